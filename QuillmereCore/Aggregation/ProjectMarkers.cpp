@@ -1,0 +1,17 @@
+#include "Aggregation/ProjectMarkers.h"
+
+#include <sys/stat.h>
+
+namespace quillmere::ProjectMarkers {
+
+bool contains(const std::string& folder) {
+    std::string path;
+    for (auto marker : markers) {
+        path.assign(folder).append("/").append(marker);
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0) return true;
+    }
+    return false;
+}
+
+} // namespace quillmere::ProjectMarkers

@@ -1,0 +1,102 @@
+#include "Platform/Linux/MountInfo.h"
+
+#include <array>
+
+#include "Platform/Linux/FileRead.h"
+
+namespace quillmere::MountInfo {
+
+std::string decodeEscapes(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        auto isOctal = [](char c) { return c >= '0' && c <= '7'; };
+        if (text[i] == '\\' && i + 3 < text.size() && isOctal(text[i + 1]) && isOctal(text[i + 2]) &&
+            isOctal(text[i + 3])) {
+            out.push_back(static_cast<char>((text[i + 1] - '0') * 64 + (text[i + 2] - '0') * 8 + (text[i + 3] - '0')));
+            i += 3;
+            continue;
+        }
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+namespace {
+
+std::vector<std::string_view> splitSpaces(std::string_view line) {
+    std::vector<std::string_view> fields;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && line[i] == ' ') ++i;
+        size_t start = i;
+        while (i < line.size() && line[i] != ' ') ++i;
+        if (i > start) fields.push_back(line.substr(start, i - start));
+    }
+    return fields;
+}
+
+} // namespace
+
+std::vector<MountEntry> parse(std::string_view text) {
+    std::vector<MountEntry> entries;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t nl = text.find('\n', pos);
+        std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+        pos = nl == std::string_view::npos ? text.size() : nl + 1;
+        auto fields = splitSpaces(line);
+        // id parent major:minor root mountpoint options [optional…] - fstype source superoptions
+        size_t dash = 0;
+        for (size_t i = 6; i < fields.size(); ++i)
+            if (fields[i] == "-") {
+                dash = i;
+                break;
+            }
+        if (dash == 0 || dash + 2 >= fields.size()) continue;
+        MountEntry e;
+        auto id = Text::parseInt(fields[0]);
+        auto parent = Text::parseInt(fields[1]);
+        auto colon = fields[2].find(':');
+        if (!id || !parent || colon == std::string_view::npos) continue;
+        auto major = Text::parseUInt(fields[2].substr(0, colon));
+        auto minor = Text::parseUInt(fields[2].substr(colon + 1));
+        if (!major || !minor) continue;
+        e.mountID = *id;
+        e.parentID = *parent;
+        e.major = static_cast<uint32_t>(*major);
+        e.minor = static_cast<uint32_t>(*minor);
+        e.root = decodeEscapes(fields[3]);
+        e.mountPoint = decodeEscapes(fields[4]);
+        e.options = std::string(fields[5]);
+        e.fsType = std::string(fields[dash + 1]);
+        e.source = decodeEscapes(fields[dash + 2]);
+        if (dash + 3 < fields.size()) e.superOptions = std::string(fields[dash + 3]);
+        entries.push_back(std::move(e));
+    }
+    return entries;
+}
+
+std::vector<MountEntry> read(const FsRoot& root) {
+    auto text = FileRead::file(root.join("/proc/self/mountinfo"));
+    if (!text) return {};
+    return parse(*text);
+}
+
+bool isNetworkOrFuse(std::string_view fsType) {
+    static constexpr std::array<std::string_view, 6> network{"nfs", "nfs4", "cifs", "smb3", "autofs", "fuse"};
+    for (auto t : network)
+        if (fsType == t) return true;
+    // "fuseblk" is a local disk (ntfs-3g, exfat-fuse) and stays.
+    return fsType.starts_with("fuse.");
+}
+
+bool isPseudo(std::string_view fsType) {
+    static constexpr std::array<std::string_view, 9> pseudo{"proc",  "sysfs",    "devtmpfs", "devpts", "tmpfs",
+                                                            "cgroup2", "cgroup", "overlay", "squashfs"};
+    for (auto t : pseudo)
+        if (fsType == t) return true;
+    return false;
+}
+
+} // namespace quillmere::MountInfo

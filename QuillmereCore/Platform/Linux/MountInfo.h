@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Platform/Linux/FsRoot.h"
+
+namespace quillmere {
+
+// One line of /proc/self/mountinfo, escapes (\040 \011 \012 \134) decoded.
+struct MountEntry {
+    int64_t mountID = 0;
+    int64_t parentID = 0;
+    uint32_t major = 0;
+    uint32_t minor = 0;
+    std::string root;       // the mounted subtree of the source (not "/" for bind mounts)
+    std::string mountPoint;
+    std::string options;
+    std::string fsType;
+    std::string source;
+    std::string superOptions;
+
+    bool operator==(const MountEntry&) const = default;
+};
+
+namespace MountInfo {
+
+std::vector<MountEntry> parse(std::string_view text);
+// root.join("/proc/self/mountinfo"); empty when unreadable.
+std::vector<MountEntry> read(const FsRoot& root = {});
+std::string decodeEscapes(std::string_view text);
+
+// Network and FUSE file systems, where stat can hang the caller.
+bool isNetworkOrFuse(std::string_view fsType);
+// Kernel pseudo file systems that hold no user files.
+bool isPseudo(std::string_view fsType);
+
+} // namespace MountInfo
+} // namespace quillmere

@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include "Platform/Linux/Env.h"
+#include "Platform/Linux/FileRead.h"
+#include "Platform/Linux/FsRoot.h"
+#include "Platform/Linux/MountInfo.h"
+#include "support/TempDir.h"
+
+using namespace quillmere;
+
+TEST(FsRoot, Join) {
+    EXPECT_EQ(FsRoot{}.join("/proc/stat"), "/proc/stat");
+    EXPECT_EQ(FsRoot{"/tmp/fx"}.join("/proc/stat"), "/tmp/fx/proc/stat");
+    EXPECT_EQ(FsRoot{"/tmp/fx/"}.join("/proc/stat"), "/tmp/fx/proc/stat");
+}
+
+TEST(MountInfo, ParsesFieldsOptionalTagsAndEscapes) {
+    const std::string text =
+        "22 1 253:0 / / rw,relatime shared:1 - ext4 /dev/vda rw\n"
+        "30 22 0:26 / /proc rw,nosuid - proc proc rw\n"
+        "41 22 8:17 /data /mnt/my\\040disk rw master:2 shared:3 - ext4 /dev/sdb1 rw,errors=remount-ro\n"
+        "garbage line\n"
+        "42 22 0:50 / /home/u/net rw - fuse.sshfs host:/x rw\n";
+    auto mounts = MountInfo::parse(text);
+    ASSERT_EQ(mounts.size(), 4u);
+    EXPECT_EQ(mounts[0].mountPoint, "/");
+    EXPECT_EQ(mounts[0].fsType, "ext4");
+    EXPECT_EQ(mounts[0].major, 253u);
+    EXPECT_EQ(mounts[2].mountPoint, "/mnt/my disk");
+    EXPECT_EQ(mounts[2].root, "/data");
+    EXPECT_EQ(mounts[2].source, "/dev/sdb1");
+    EXPECT_EQ(mounts[2].minor, 17u);
+    EXPECT_TRUE(MountInfo::isNetworkOrFuse(mounts[3].fsType));
+    EXPECT_FALSE(MountInfo::isNetworkOrFuse("fuseblk"));
+    EXPECT_TRUE(MountInfo::isPseudo("tmpfs"));
+    EXPECT_EQ(MountInfo::decodeEscapes("a\\011b\\012c\\134d\\04"), "a\tb\nc\\d\\04");
+}
+
+TEST(MountInfo, ReadsThisMachine) {
+    auto mounts = MountInfo::read();
+    bool root = false;
+    for (const auto& m : mounts) root = root || m.mountPoint == "/";
+    EXPECT_TRUE(root);
+    EXPECT_TRUE(MountInfo::read(FsRoot{"/nonexistent"}).empty());
+}
+
+TEST(Env, DefaultsAndUserDirs) {
+    test::TempDir home;
+    home.write(".config/user-dirs.dirs",
+               "# comment\nXDG_DOWNLOAD_DIR=\"$HOME/Telechargements\"\nXDG_MUSIC_DIR=\"/srv/music/\"\n"
+               "XDG_VIDEOS_DIR=relative\n");
+    Env env = Env::make(home.path(), "", "", "", "", "", "/opt/share::relative:/usr/share");
+    EXPECT_EQ(env.dataHome, home.path() + "/.local/share");
+    EXPECT_EQ(env.configHome, home.path() + "/.config");
+    EXPECT_EQ(env.appDataFolder(), home.path() + "/.local/share/Quillmere");
+    EXPECT_EQ(env.dataDirs, (std::vector<std::string>{"/opt/share", "/usr/share"}));
+    EXPECT_EQ(env.userDirs.download, home.path() + "/Telechargements");
+    EXPECT_EQ(env.userDirs.music, "/srv/music");
+    EXPECT_EQ(env.userDirs.videos, home.path() + "/Videos") << "a malformed line keeps the default";
+    EXPECT_EQ(env.userDirs.documents, home.path() + "/Documents");
+
+    Env custom = Env::make("/h", "/d", "relative-config");
+    EXPECT_EQ(custom.dataHome, "/d");
+    EXPECT_EQ(custom.configHome, "/h/.config") << "relative XDG values are ignored";
+    EXPECT_EQ(custom.dataDirs, (std::vector<std::string>{"/usr/local/share", "/usr/share"}));
+}
+
+TEST(FileRead, FilesLinksAndNumbers) {
+    test::TempDir dir;
+    dir.write("n", "  42\nrest");
+    dir.write("text", "hello");
+    EXPECT_EQ(FileRead::integer(dir / "n"), 42);
+    EXPECT_EQ(FileRead::file(dir / "text"), "hello");
+    EXPECT_FALSE(FileRead::file(dir / "missing"));
+    EXPECT_EQ(Text::parseInt("-17 kB"), -17);
+    EXPECT_FALSE(Text::parseInt("kB"));
+    EXPECT_EQ(Text::parseUInt("18446744073709551615"), UINT64_MAX);
+    EXPECT_EQ(Text::parseDouble("0.25 x"), 0.25);
+    EXPECT_EQ(Text::trim("  a b \n"), "a b");
+}
