@@ -4,6 +4,8 @@
 #include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/FsRoot.h"
 #include "Platform/Linux/MountInfo.h"
+#include "Platform/MachTime.h"
+#include "Platform/Sysctl.h"
 #include "support/TempDir.h"
 
 using namespace quillmere;
@@ -77,4 +79,16 @@ TEST(FileRead, FilesLinksAndNumbers) {
     EXPECT_EQ(Text::parseUInt("18446744073709551615"), UINT64_MAX);
     EXPECT_EQ(Text::parseDouble("0.25 x"), 0.25);
     EXPECT_EQ(Text::trim("  a b \n"), "a b");
+}
+
+TEST(Sysctl, BootTimeFromProcStat) {
+    test::TempDir root;
+    root.write("proc/stat", "cpu  1 2 3 4\nbtime 1700000000\nprocesses 5\n");
+    EXPECT_EQ(Sysctl::bootTime(FsRoot{root.path()}), 1700000000.0);
+    EXPECT_FALSE(Sysctl::bootTime(FsRoot{root / "none"}));
+    auto real = Sysctl::bootTime();
+    ASSERT_TRUE(real);
+    EXPECT_LT(*real, Clock::now());
+    EXPECT_EQ(MachTime::seconds(0), 0);
+    EXPECT_DOUBLE_EQ(MachTime::seconds(100) * 1e9 / MachTime::nanosPerTick(), 100);
 }
