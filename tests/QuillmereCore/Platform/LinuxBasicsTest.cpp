@@ -4,6 +4,8 @@
 #include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/FsRoot.h"
 #include "Platform/Linux/MountInfo.h"
+#include "Platform/Linux/VolumeNames.h"
+#include <filesystem>
 #include "Platform/MachTime.h"
 #include "Platform/Sysctl.h"
 #include "support/TempDir.h"
@@ -91,4 +93,17 @@ TEST(Sysctl, BootTimeFromProcStat) {
     EXPECT_LT(*real, Clock::now());
     EXPECT_EQ(MachTime::seconds(0), 0);
     EXPECT_DOUBLE_EQ(MachTime::seconds(100) * 1e9 / MachTime::nanosPerTick(), 100);
+}
+
+TEST(VolumeNames, LabelFromByLabelLinks) {
+    test::TempDir root;
+    root.mkdir("dev/disk/by-label");
+    std::filesystem::create_symlink("../../sdb1", root / "dev/disk/by-label/My\\x20Photos");
+    std::filesystem::create_symlink("../../sda2", root / "dev/disk/by-label/system");
+    FsRoot fx{root.path()};
+    EXPECT_EQ(VolumeNames::label("/dev/sdb1", fx), "My Photos");
+    EXPECT_FALSE(VolumeNames::label("/dev/sdc1", fx));
+    EXPECT_EQ(VolumeNames::displayName("/media/u/stick", "/dev/sdb1", fx), "My Photos");
+    EXPECT_EQ(VolumeNames::displayName("/", "/dev/vda", fx), "Startup Disk");
+    EXPECT_EQ(VolumeNames::displayName("/media/u/stick/", "/dev/sdz", fx), "stick");
 }

@@ -1,0 +1,63 @@
+#include "Platform/Linux/VolumeNames.h"
+
+#include <filesystem>
+
+#include <dirent.h>
+
+#include "Platform/Linux/FileRead.h"
+
+namespace quillmere::VolumeNames {
+
+namespace {
+
+// udev escapes unsafe bytes in link names as \xHH.
+std::string decodeHexEscapes(const std::string& name) {
+    std::string out;
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' && std::isxdigit(name[i + 2]) &&
+            std::isxdigit(name[i + 3])) {
+            out.push_back(static_cast<char>(std::stoi(name.substr(i + 2, 2), nullptr, 16)));
+            i += 3;
+        } else {
+            out.push_back(name[i]);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<std::string> label(const std::string& devicePath, const FsRoot& root) {
+    namespace fs = std::filesystem;
+    const std::string folder = root.join("/dev/disk/by-label");
+    const fs::path wanted = fs::path(devicePath).lexically_normal();
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return std::nullopt;
+    std::optional<std::string> found;
+    while (dirent* entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        auto target = FileRead::link(folder + "/" + name);
+        if (!target) continue;
+        // Links are relative ("../../sda1"); resolve them as paths below /dev/disk/by-label.
+        fs::path resolved = fs::path(*target).is_absolute() ? fs::path(*target)
+                                                             : fs::path("/dev/disk/by-label") / *target;
+        if (resolved.lexically_normal() == wanted) {
+            found = decodeHexEscapes(name);
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+std::string displayName(const std::string& mountPoint, const std::string& devicePath, const FsRoot& root) {
+    if (auto name = label(devicePath, root); name && !name->empty()) return *name;
+    if (mountPoint == "/") return "Startup Disk";
+    std::string trimmed = mountPoint;
+    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+    auto slash = trimmed.rfind('/');
+    return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+}
+
+} // namespace quillmere::VolumeNames
