@@ -44,7 +44,7 @@ public:
         uint8_t bytes[32] = {};
     };
 
-    enum Command : uint8_t { readValue = 5, keyAtIndex = 8, readKeyInfo = 9 };
+    enum CommandCode : uint8_t { readValue = 5, keyAtIndex = 8, readKeyInfo = 9 };
 
     struct Value {
         std::string type;           // four characters, e.g. "flt " or "ui16"
