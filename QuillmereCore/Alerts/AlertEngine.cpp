@@ -20,11 +20,43 @@ constexpr double kForgetAfter = 600; // seconds an application may be absent bef
 
 using Points = std::deque<TimedValue>;
 
-// First point with time >= now - seconds.
+// First point with time >= now - seconds. Windows sit at the newest end of a series, so the
+// search gallops back from the end before bisecting: few probes, all in recently touched memory
+// (a plain bisection over a thousand applications' series spends its time in cache misses).
 Points::const_iterator windowStart(const RollingSeries& series, double seconds, double now) {
     const auto& points = series.points();
-    return std::lower_bound(points.begin(), points.end(), now - seconds,
+    const double from = now - seconds;
+    if (points.empty() || points.back().time < from) return points.end();
+    ptrdiff_t hi = static_cast<ptrdiff_t>(points.size()) - 1; // points[hi].time >= from
+    ptrdiff_t lo = -1;                                         // points[lo].time < from, or before the start
+    for (ptrdiff_t step = 1;; step *= 2) {
+        const ptrdiff_t probe = hi - step;
+        if (probe < 0) break;
+        if (points[static_cast<size_t>(probe)].time < from) {
+            lo = probe;
+            break;
+        }
+        hi = probe;
+    }
+    return std::lower_bound(points.begin() + (lo + 1), points.begin() + hi, from,
                             [](const TimedValue& p, double t) { return p.time < t; });
+}
+
+// Coverage (last time minus first) and mean of a window, from one search.
+struct Window {
+    double coverage = 0;
+    std::optional<double> mean;
+};
+
+Window window(const RollingSeries& series, double seconds, double now) {
+    const auto& points = series.points();
+    auto it = windowStart(series, seconds, now);
+    if (it == points.end()) return {};
+    const double first = it->time;
+    double sum = 0;
+    size_t n = 0;
+    for (; it != points.end(); ++it, ++n) sum += it->value;
+    return {.coverage = points.back().time - first, .mean = sum / static_cast<double>(n)};
 }
 
 } // namespace
@@ -154,9 +186,8 @@ void AlertEngine::sustainedCPU(const AlertRule& r, const SystemSnapshot& s, doub
     const double w = r.window;
     for (const auto& [key, track] : apps_) {
         if (key == kSystemKey) continue;
-        if (!(track.cpu.coverage(w, now) >= 0.9 * w)) continue;
-        auto mean = track.cpu.mean(w, now);
-        if (!mean || !(r.threshold <= *mean * 100)) continue;
+        const auto [coverage, mean] = window(track.cpu, w, now);
+        if (!(coverage >= 0.9 * w) || !mean || !(r.threshold <= *mean * 100)) continue;
         if (!fire(r.kind, key, now, r.cooldown)) continue;
         out.push_back(makeAlert(r, s, *mean >= 2.0 ? AlertSeverity::critical : AlertSeverity::warning,
                                 track.name + " is keeping the CPU busy",
@@ -170,7 +201,7 @@ void AlertEngine::unusualCPU(const AlertRule& r, const SystemSnapshot& s, double
     for (const auto& [key, track] : apps_) {
         if (key == kSystemKey) continue;
         // The cheap test first: most applications are nowhere near the threshold.
-        auto current = track.cpu.mean(w, now);
+        const auto current = window(track.cpu, w, now).mean;
         if (!current || !(r.threshold <= *current * 100)) continue;
         const auto& points = track.cpu.points();
         auto hourStart = windowStart(track.cpu, 3600, now);
@@ -209,10 +240,9 @@ void AlertEngine::memoryGrowth(const AlertRule& r, const SystemSnapshot& s, doub
     const double w = r.window;
     for (const auto& [key, track] : apps_) {
         if (key == kSystemKey) continue;
-        if (!(track.memory.coverage(w, now) >= 0.75 * w)) continue;
         auto first = windowStart(track.memory, w, now);
         const auto& points = track.memory.points();
-        if (first == points.end()) continue;
+        if (first == points.end() || !(points.back().time - first->time >= 0.75 * w)) continue;
         const TimedValue start = *first, last = points.back();
         const double growth = last.value - start.value;
         // The fit needs a copy of the window; only growth past the threshold earns one.
@@ -264,9 +294,8 @@ void AlertEngine::heavyTransfer(const AlertRule& r, const SystemSnapshot& s, dou
     const double w = r.window;
     for (const auto& [key, track] : apps_) {
         const RollingSeries& series = disk ? track.write : track.net;
-        if (!(series.coverage(w, now) >= 0.9 * w)) continue;
-        auto mean = series.mean(w, now);
-        if (!mean || !(*mean >= r.threshold * 1'000'000)) continue;
+        const auto [coverage, mean] = window(series, w, now);
+        if (!(coverage >= 0.9 * w) || !mean || !(*mean >= r.threshold * 1'000'000)) continue;
         if (!fire(r.kind, key, now, r.cooldown)) continue;
         const std::string rate =
             disk ? Formatters::rate(*mean, RateUnit::bytes) : Formatters::rate(*mean); // network: the user's unit
@@ -306,9 +335,8 @@ void AlertEngine::batteryDrain(const AlertRule& r, const SystemSnapshot& s, doub
 
 void AlertEngine::highTemperature(const AlertRule& r, const SystemSnapshot& s, double now, std::vector<Alert>& out) {
     const double w = r.window;
-    if (!(cpuTemp_.coverage(w, now) >= 0.9 * w)) return;
-    auto mean = cpuTemp_.mean(w, now);
-    if (!mean || !(r.threshold <= *mean)) return;
+    const auto [coverage, mean] = window(cpuTemp_, w, now);
+    if (!(coverage >= 0.9 * w) || !mean || !(r.threshold <= *mean)) return;
     if (!fire(r.kind, "cpu", now, r.cooldown)) return;
     std::string fans = s.thermal.fans.empty() ? "no fans" : Wording::fanList(s.thermal.fans);
     out.push_back(makeAlert(r, s, AlertSeverity::warning, "CPU temperature has stayed high",
@@ -319,9 +347,8 @@ void AlertEngine::highTemperature(const AlertRule& r, const SystemSnapshot& s, d
 
 void AlertEngine::thermalPressure(const AlertRule& r, const SystemSnapshot& s, double now, std::vector<Alert>& out) {
     const double w = r.window;
-    if (!(thermal_.coverage(w, now) >= 0.8 * w)) return;
     auto it = windowStart(thermal_, w, now);
-    if (it == thermal_.points().end()) return;
+    if (it == thermal_.points().end() || !(thermal_.points().back().time - it->time >= 0.8 * w)) return;
     double lowest = std::numeric_limits<double>::infinity();
     for (; it != thermal_.points().end(); ++it) lowest = std::min(lowest, it->value);
     if (!(r.threshold <= lowest)) return;
