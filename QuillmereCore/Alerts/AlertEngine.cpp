@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "Alerts/SeriesWindow.h"
 #include "Intelligence/Wording.h"
 #include "Utilities/Formatters.h"
 #include "Utilities/Statistics.h"
@@ -17,47 +18,6 @@ namespace {
 constexpr std::string_view kSystemKey = "system";
 constexpr double kGiB = 1073741824.0;
 constexpr double kForgetAfter = 600; // seconds an application may be absent before its series go
-
-using Points = std::deque<TimedValue>;
-
-// First point with time >= now - seconds. Windows sit at the newest end of a series, so the
-// search gallops back from the end before bisecting: few probes, all in recently touched memory
-// (a plain bisection over a thousand applications' series spends its time in cache misses).
-Points::const_iterator windowStart(const RollingSeries& series, double seconds, double now) {
-    const auto& points = series.points();
-    const double from = now - seconds;
-    if (points.empty() || points.back().time < from) return points.end();
-    ptrdiff_t hi = static_cast<ptrdiff_t>(points.size()) - 1; // points[hi].time >= from
-    ptrdiff_t lo = -1;                                         // points[lo].time < from, or before the start
-    for (ptrdiff_t step = 1;; step *= 2) {
-        const ptrdiff_t probe = hi - step;
-        if (probe < 0) break;
-        if (points[static_cast<size_t>(probe)].time < from) {
-            lo = probe;
-            break;
-        }
-        hi = probe;
-    }
-    return std::lower_bound(points.begin() + (lo + 1), points.begin() + hi, from,
-                            [](const TimedValue& p, double t) { return p.time < t; });
-}
-
-// Coverage (last time minus first) and mean of a window, from one search.
-struct Window {
-    double coverage = 0;
-    std::optional<double> mean;
-};
-
-Window window(const RollingSeries& series, double seconds, double now) {
-    const auto& points = series.points();
-    auto it = windowStart(series, seconds, now);
-    if (it == points.end()) return {};
-    const double first = it->time;
-    double sum = 0;
-    size_t n = 0;
-    for (; it != points.end(); ++it, ++n) sum += it->value;
-    return {.coverage = points.back().time - first, .mean = sum / static_cast<double>(n)};
-}
 
 } // namespace
 
@@ -186,7 +146,7 @@ void AlertEngine::sustainedCPU(const AlertRule& r, const SystemSnapshot& s, doub
     const double w = r.window;
     for (const auto& [key, track] : apps_) {
         if (key == kSystemKey) continue;
-        const auto [coverage, mean] = window(track.cpu, w, now);
+        const auto [coverage, mean] = SeriesWindow::stats(track.cpu, w, now);
         if (!(coverage >= 0.9 * w) || !mean || !(r.threshold <= *mean * 100)) continue;
         if (!fire(r.kind, key, now, r.cooldown)) continue;
         out.push_back(makeAlert(r, s, *mean >= 2.0 ? AlertSeverity::critical : AlertSeverity::warning,
@@ -201,10 +161,10 @@ void AlertEngine::unusualCPU(const AlertRule& r, const SystemSnapshot& s, double
     for (const auto& [key, track] : apps_) {
         if (key == kSystemKey) continue;
         // The cheap test first: most applications are nowhere near the threshold.
-        const auto current = window(track.cpu, w, now).mean;
+        const auto current = SeriesWindow::stats(track.cpu, w, now).mean;
         if (!current || !(r.threshold <= *current * 100)) continue;
         const auto& points = track.cpu.points();
-        auto hourStart = windowStart(track.cpu, 3600, now);
+        auto hourStart = SeriesWindow::start(track.cpu, 3600, now);
         if (hourStart == points.end() || points.back().time - hourStart->time < 1800) continue;
         older.clear();
         for (auto it = hourStart; it != points.end() && it->time < now - w; ++it) older.push_back(it->value);
@@ -240,7 +200,7 @@ void AlertEngine::memoryGrowth(const AlertRule& r, const SystemSnapshot& s, doub
     const double w = r.window;
     for (const auto& [key, track] : apps_) {
         if (key == kSystemKey) continue;
-        auto first = windowStart(track.memory, w, now);
+        auto first = SeriesWindow::start(track.memory, w, now);
         const auto& points = track.memory.points();
         if (first == points.end() || !(points.back().time - first->time >= 0.75 * w)) continue;
         const TimedValue start = *first, last = points.back();
@@ -276,7 +236,7 @@ void AlertEngine::memoryPressure(const AlertRule& r, const SystemSnapshot& s, do
 }
 
 void AlertEngine::swapGrowth(const AlertRule& r, const SystemSnapshot& s, double now, std::vector<Alert>& out) {
-    auto first = windowStart(swap_, r.window, now);
+    auto first = SeriesWindow::start(swap_, r.window, now);
     if (first == swap_.points().end()) return;
     const TimedValue start = *first, last = swap_.points().back();
     const double growth = last.value - start.value;
@@ -294,7 +254,7 @@ void AlertEngine::heavyTransfer(const AlertRule& r, const SystemSnapshot& s, dou
     const double w = r.window;
     for (const auto& [key, track] : apps_) {
         const RollingSeries& series = disk ? track.write : track.net;
-        const auto [coverage, mean] = window(series, w, now);
+        const auto [coverage, mean] = SeriesWindow::stats(series, w, now);
         if (!(coverage >= 0.9 * w) || !mean || !(*mean >= r.threshold * 1'000'000)) continue;
         if (!fire(r.kind, key, now, r.cooldown)) continue;
         const std::string rate =
@@ -311,7 +271,7 @@ void AlertEngine::batteryDrain(const AlertRule& r, const SystemSnapshot& s, doub
     if (!s.battery.isPresent || s.battery.state != BatterySnapshot::State::discharging) return;
     const auto& points = battery_.points();
     std::optional<TimedValue> first, last;
-    for (auto it = windowStart(battery_, r.window, now); it != points.end(); ++it) {
+    for (auto it = SeriesWindow::start(battery_, r.window, now); it != points.end(); ++it) {
         if (it->value < 0) continue; // taken while charging or on AC
         if (!first) first = *it;
         last = *it;
@@ -335,7 +295,7 @@ void AlertEngine::batteryDrain(const AlertRule& r, const SystemSnapshot& s, doub
 
 void AlertEngine::highTemperature(const AlertRule& r, const SystemSnapshot& s, double now, std::vector<Alert>& out) {
     const double w = r.window;
-    const auto [coverage, mean] = window(cpuTemp_, w, now);
+    const auto [coverage, mean] = SeriesWindow::stats(cpuTemp_, w, now);
     if (!(coverage >= 0.9 * w) || !mean || !(r.threshold <= *mean)) return;
     if (!fire(r.kind, "cpu", now, r.cooldown)) return;
     std::string fans = s.thermal.fans.empty() ? "no fans" : Wording::fanList(s.thermal.fans);
@@ -347,7 +307,7 @@ void AlertEngine::highTemperature(const AlertRule& r, const SystemSnapshot& s, d
 
 void AlertEngine::thermalPressure(const AlertRule& r, const SystemSnapshot& s, double now, std::vector<Alert>& out) {
     const double w = r.window;
-    auto it = windowStart(thermal_, w, now);
+    auto it = SeriesWindow::start(thermal_, w, now);
     if (it == thermal_.points().end() || !(thermal_.points().back().time - it->time >= 0.8 * w)) return;
     double lowest = std::numeric_limits<double>::infinity();
     for (; it != thermal_.points().end(); ++it) lowest = std::min(lowest, it->value);
