@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,3 +24,12 @@ struct UUID {
 };
 
 } // namespace quillmere
+
+template <>
+struct std::hash<quillmere::UUID> {
+    size_t operator()(const quillmere::UUID& id) const noexcept {
+        uint64_t h = 0xcbf29ce484222325ull; // FNV-1a
+        for (uint8_t b : id.bytes) h = (h ^ b) * 0x100000001b3ull;
+        return static_cast<size_t>(h);
+    }
+};
