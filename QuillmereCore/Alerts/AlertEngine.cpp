@@ -6,7 +6,6 @@
 
 #include <fmt/format.h>
 
-#include "Alerts/SeriesWindow.h"
 #include "Intelligence/Wording.h"
 #include "Utilities/Formatters.h"
 #include "Utilities/Statistics.h"
@@ -146,7 +145,7 @@ void AlertEngine::sustainedCPU(const AlertRule& r, const SystemSnapshot& s, doub
     const double w = r.window;
     for (const auto& [key, track] : apps_) {
         if (key == kSystemKey) continue;
-        const auto [coverage, mean] = SeriesWindow::stats(track.cpu, w, now);
+        const auto [coverage, mean] = track.cpu.windowStats(w, now);
         if (!(coverage >= 0.9 * w) || !mean || !(r.threshold <= *mean * 100)) continue;
         if (!fire(r.kind, key, now, r.cooldown)) continue;
         out.push_back(makeAlert(r, s, *mean >= 2.0 ? AlertSeverity::critical : AlertSeverity::warning,
@@ -161,10 +160,10 @@ void AlertEngine::unusualCPU(const AlertRule& r, const SystemSnapshot& s, double
     for (const auto& [key, track] : apps_) {
         if (key == kSystemKey) continue;
         // The cheap test first: most applications are nowhere near the threshold.
-        const auto current = SeriesWindow::stats(track.cpu, w, now).mean;
+        const auto current = track.cpu.windowStats(w, now).mean;
         if (!current || !(r.threshold <= *current * 100)) continue;
         const auto& points = track.cpu.points();
-        auto hourStart = SeriesWindow::start(track.cpu, 3600, now);
+        auto hourStart = track.cpu.windowBegin(3600, now);
         if (hourStart == points.end() || points.back().time - hourStart->time < 1800) continue;
         older.clear();
         for (auto it = hourStart; it != points.end() && it->time < now - w; ++it) older.push_back(it->value);
@@ -200,7 +199,7 @@ void AlertEngine::memoryGrowth(const AlertRule& r, const SystemSnapshot& s, doub
     const double w = r.window;
     for (const auto& [key, track] : apps_) {
         if (key == kSystemKey) continue;
-        auto first = SeriesWindow::start(track.memory, w, now);
+        auto first = track.memory.windowBegin(w, now);
         const auto& points = track.memory.points();
         if (first == points.end() || !(points.back().time - first->time >= 0.75 * w)) continue;
         const TimedValue start = *first, last = points.back();
@@ -236,7 +235,7 @@ void AlertEngine::memoryPressure(const AlertRule& r, const SystemSnapshot& s, do
 }
 
 void AlertEngine::swapGrowth(const AlertRule& r, const SystemSnapshot& s, double now, std::vector<Alert>& out) {
-    auto first = SeriesWindow::start(swap_, r.window, now);
+    auto first = swap_.windowBegin(r.window, now);
     if (first == swap_.points().end()) return;
     const TimedValue start = *first, last = swap_.points().back();
     const double growth = last.value - start.value;
@@ -254,7 +253,7 @@ void AlertEngine::heavyTransfer(const AlertRule& r, const SystemSnapshot& s, dou
     const double w = r.window;
     for (const auto& [key, track] : apps_) {
         const RollingSeries& series = disk ? track.write : track.net;
-        const auto [coverage, mean] = SeriesWindow::stats(series, w, now);
+        const auto [coverage, mean] = series.windowStats(w, now);
         if (!(coverage >= 0.9 * w) || !mean || !(*mean >= r.threshold * 1'000'000)) continue;
         if (!fire(r.kind, key, now, r.cooldown)) continue;
         const std::string rate =
@@ -271,7 +270,7 @@ void AlertEngine::batteryDrain(const AlertRule& r, const SystemSnapshot& s, doub
     if (!s.battery.isPresent || s.battery.state != BatterySnapshot::State::discharging) return;
     const auto& points = battery_.points();
     std::optional<TimedValue> first, last;
-    for (auto it = SeriesWindow::start(battery_, r.window, now); it != points.end(); ++it) {
+    for (auto it = battery_.windowBegin(r.window, now); it != points.end(); ++it) {
         if (it->value < 0) continue; // taken while charging or on AC
         if (!first) first = *it;
         last = *it;
@@ -295,7 +294,7 @@ void AlertEngine::batteryDrain(const AlertRule& r, const SystemSnapshot& s, doub
 
 void AlertEngine::highTemperature(const AlertRule& r, const SystemSnapshot& s, double now, std::vector<Alert>& out) {
     const double w = r.window;
-    const auto [coverage, mean] = SeriesWindow::stats(cpuTemp_, w, now);
+    const auto [coverage, mean] = cpuTemp_.windowStats(w, now);
     if (!(coverage >= 0.9 * w) || !mean || !(r.threshold <= *mean)) return;
     if (!fire(r.kind, "cpu", now, r.cooldown)) return;
     std::string fans = s.thermal.fans.empty() ? "no fans" : Wording::fanList(s.thermal.fans);
@@ -307,7 +306,7 @@ void AlertEngine::highTemperature(const AlertRule& r, const SystemSnapshot& s, d
 
 void AlertEngine::thermalPressure(const AlertRule& r, const SystemSnapshot& s, double now, std::vector<Alert>& out) {
     const double w = r.window;
-    auto it = SeriesWindow::start(thermal_, w, now);
+    auto it = thermal_.windowBegin(w, now);
     if (it == thermal_.points().end() || !(thermal_.points().back().time - it->time >= 0.8 * w)) return;
     double lowest = std::numeric_limits<double>::infinity();
     for (; it != thermal_.points().end(); ++it) lowest = std::min(lowest, it->value);
