@@ -79,6 +79,16 @@ struct ProcessReader::Files {
     long statusLength = -1;
     char io[512];
     long ioLength = -1;
+
+    std::optional<ProcPid::Stat> parsedStat;
+    std::optional<ProcPid::Status> parsedStatus;
+    std::optional<ProcPid::IO> parsedIO;
+
+    void parse() {
+        if (statLength > 0) parsedStat = ProcPid::parseStat({stat, static_cast<size_t>(statLength)});
+        if (statusLength > 0) parsedStatus = ProcPid::parseStatus({status, static_cast<size_t>(statusLength)});
+        if (ioLength > 0) parsedIO = ProcPid::parseIO({io, static_cast<size_t>(ioLength)});
+    }
 };
 
 std::string ProcessReader::BSDInfo::stateLabel() const {
@@ -125,19 +135,19 @@ bool ProcessReader::readFiles(int32_t pid, Files& files, bool withIO) const {
     if (files.statLength <= 0) return false;
     files.statusLength = readOnce(proc_.get(), PidPath(pid, "status"), files.status, sizeof files.status);
     if (withIO) files.ioLength = readOnce(proc_.get(), PidPath(pid, "io"), files.io, sizeof files.io);
+    files.parse();
     return true;
 }
 
 std::optional<ProcessReader::BSDInfo> ProcessReader::infoFrom(int32_t pid, const Files& files) const {
-    if (files.statLength <= 0 || files.statusLength <= 0) return std::nullopt;
-    auto stat = ProcPid::parseStat({files.stat, static_cast<size_t>(files.statLength)});
-    auto status = ProcPid::parseStatus({files.status, static_cast<size_t>(files.statusLength)});
-    if (!stat || !status.uid) return std::nullopt;
+    const auto& stat = files.parsedStat;
+    const auto& status = files.parsedStatus;
+    if (!stat || !status || !status->uid) return std::nullopt;
     // stat's name is the same text as /proc/PID/comm, which saves a third file per process.
     return BSDInfo{.pid = pid,
                    .ppid = stat->ppid,
-                   .uid = *status.uid,
-                   .name = std::move(stat->comm),
+                   .uid = *status->uid,
+                   .name = stat->comm,
                    .status = ProcPid::statusCode(stat->state),
                    .startTime = bootTime_ + MachTime::seconds(stat->startTicks),
                    .isKernelThread = stat->isKernelThread()};
@@ -145,15 +155,12 @@ std::optional<ProcessReader::BSDInfo> ProcessReader::infoFrom(int32_t pid, const
 
 std::optional<ProcessReader::Usage> ProcessReader::usageFrom(const Files& files) {
     // io is the one file the kernel withholds from other users: refused means restricted.
-    if (files.statLength <= 0 || files.ioLength <= 0) return std::nullopt;
-    auto stat = ProcPid::parseStat({files.stat, static_cast<size_t>(files.statLength)});
-    auto io = ProcPid::parseIO({files.io, static_cast<size_t>(files.ioLength)});
+    const auto& stat = files.parsedStat;
+    const auto& io = files.parsedIO;
     if (!stat || !io) return std::nullopt;
     uint64_t footprintKB = 0;
-    if (files.statusLength > 0) {
-        auto status = ProcPid::parseStatus({files.status, static_cast<size_t>(files.statusLength)});
-        footprintKB = status.rssAnonKB.value_or(0) + status.rssShmemKB.value_or(0);
-    }
+    if (const auto& status = files.parsedStatus)
+        footprintKB = status->rssAnonKB.value_or(0) + status->rssShmemKB.value_or(0);
     return Usage{.cpuTicks = stat->utime + stat->stime,
                  .footprint = footprintKB * 1024,
                  .diskRead = io->readBytes,
@@ -178,10 +185,7 @@ std::optional<ProcessReader::Sample> ProcessReader::sample(int32_t pid) const {
     if (!readFiles(pid, files, true)) return std::nullopt;
     auto info = infoFrom(pid, files);
     if (!info) return std::nullopt;
-    auto stat = ProcPid::parseStat({files.stat, static_cast<size_t>(files.statLength)});
-    return Sample{.info = std::move(*info),
-                  .usage = usageFrom(files),
-                  .threads = stat ? std::optional<int64_t>(stat->threads) : std::nullopt};
+    return Sample{.info = std::move(*info), .usage = usageFrom(files), .threads = files.parsedStat->threads};
 }
 
 std::optional<int64_t> ProcessReader::threadCount(int32_t pid) const {

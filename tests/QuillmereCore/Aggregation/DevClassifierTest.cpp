@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "Aggregation/DevClassifier.h"
 
 using namespace quillmere;
