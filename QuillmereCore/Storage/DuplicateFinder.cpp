@@ -60,25 +60,26 @@ public:
 
     // Hashes from `offset` until end of file.
     void addRest(uint64_t offset) {
-        auto buffer = std::make_unique<unsigned char[]>(kChunk);
+        unsigned char* buffer = chunkBuffer();
         for (;;) {
-            const ssize_t n = readAt(buffer.get(), kChunk, offset);
+            const ssize_t n = readAt(buffer, kChunk, offset);
             if (n <= 0) return;
-            update(buffer.get(), static_cast<size_t>(n));
+            update(buffer, static_cast<size_t>(n));
             offset += static_cast<uint64_t>(n);
         }
     }
 
     // Hashes up to `length` bytes at `offset`; past the end it adds nothing.
     void addSample(uint64_t offset, size_t length) {
-        auto buffer = std::make_unique<unsigned char[]>(length);
+        unsigned char* buffer = chunkBuffer();
+        length = std::min(length, kChunk);
         size_t filled = 0;
         while (filled < length) {
-            const ssize_t n = readAt(buffer.get() + filled, length - filled, offset + filled);
+            const ssize_t n = readAt(buffer + filled, length - filled, offset + filled);
             if (n <= 0) break;
             filled += static_cast<size_t>(n);
         }
-        if (filled > 0) update(buffer.get(), filled);
+        if (filled > 0) update(buffer, filled);
     }
 
     std::optional<Digest> finish() {
@@ -97,6 +98,12 @@ public:
     }
 
 private:
+    // One read buffer per thread, reused by every file that thread hashes.
+    static unsigned char* chunkBuffer() {
+        thread_local const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(kChunk);
+        return buffer.get();
+    }
+
     ssize_t readAt(unsigned char* into, size_t length, uint64_t offset) {
         if (!ok()) return -1;
         for (;;) {

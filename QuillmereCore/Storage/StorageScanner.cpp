@@ -83,10 +83,15 @@ std::unordered_set<std::string> skipSet(const std::string& home, const std::vect
 
 // MARK: Context
 
+namespace {
+std::string homeFor(const Options& options) {
+    return withoutTrailingSlash(options.home.empty() ? Env::current().home : options.home);
+}
+} // namespace
+
 Context::Context(Options options, IsCancelled isCancelled, Progress progress)
-    : Context(options, std::move(isCancelled), std::move(progress),
-              options.home.empty() ? Env::current().home : options.home,
-              skipSet(options.home.empty() ? Env::current().home : options.home, MountInfo::read())) {}
+    : Context(options, std::move(isCancelled), std::move(progress), homeFor(options),
+              skipSet(homeFor(options), MountInfo::read())) {}
 
 Context::Context(Options options_, IsCancelled isCancelled_, Progress progress_, std::string home_,
                  std::unordered_set<std::string> skip_)
