@@ -41,13 +41,13 @@ inline uint64_t allocated(const std::string& path) {
 }
 
 inline void setTimes(const std::string& path, Date modified, Date accessed) {
-    auto spec = [](Date d) {
+    auto toTimespec = [](Date d) {
         timespec ts{};
         ts.tv_sec = static_cast<time_t>(d);
         ts.tv_nsec = static_cast<long>((d - static_cast<double>(ts.tv_sec)) * 1e9);
         return ts;
     };
-    const std::array<timespec, 2> times{spec(accessed), spec(modified)};
+    const std::array<timespec, 2> times{toTimespec(accessed), toTimespec(modified)};
     ::utimensat(AT_FDCWD, path.c_str(), times.data(), AT_SYMLINK_NOFOLLOW);
 }
 
