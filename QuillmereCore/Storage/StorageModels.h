@@ -1,0 +1,143 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "Platform/Linux/FsRoot.h"
+#include "Storage/StorageKind.h"
+#include "Utilities/Time.h"
+
+namespace quillmere {
+
+namespace StoragePath {
+// The last component of a path ("/a/b/" → "b", "/" → "/").
+std::string lastComponent(std::string_view path);
+// The path without its last component: "/a/b" → "/a", "/a" → "/", "/" → "/", "a" → "".
+std::string parent(std::string_view path);
+// folder + "/" + name, without doubling the slash of "/".
+std::string join(std::string_view folder, std::string_view name);
+} // namespace StoragePath
+
+// One file, bundle or folder found by a scan. Sizes are allocated bytes on disk.
+struct FileEntry {
+    std::string path; // the identity
+    std::string name;
+    uint64_t bytes = 0;
+    std::optional<Date> modified;
+    std::optional<Date> accessed;
+    StorageKind kind = StorageKind::other;
+    bool isDirectory = false;
+    std::optional<std::string> note;
+
+    bool operator==(const FileEntry&) const = default;
+
+    const std::string& id() const { return path; }
+    // The later of the access and modification dates, or the one present.
+    std::optional<Date> lastUsed() const;
+    std::string parent() const { return StoragePath::parent(path); }
+
+    // Every field in order; no name means the last component of the path.
+    static FileEntry make(std::string path, std::optional<std::string> name, uint64_t bytes,
+                          std::optional<Date> modified, std::optional<Date> accessed, StorageKind kind,
+                          bool isDirectory, std::optional<std::string> note = std::nullopt);
+};
+
+// One row of a folder listing.
+struct FolderEntry {
+    std::string path; // the identity
+    std::string name;
+    uint64_t bytes = 0;
+    int64_t fileCount = 0;
+    bool isDirectory = false;
+    bool isPackage = false;
+    std::optional<Date> modified;
+    StorageKind kind = StorageKind::other;
+    bool isRemainder = false;
+
+    bool operator==(const FolderEntry&) const = default;
+
+    const std::string& id() const { return path; }
+    // Only plain folders can be opened in the explorer.
+    bool isBrowsable() const { return isDirectory && !isPackage && !isRemainder; }
+};
+
+struct KindTotal {
+    uint64_t bytes = 0;
+    int64_t count = 0;
+
+    bool operator==(const KindTotal&) const = default;
+};
+
+// Files with identical contents, oldest first.
+struct DuplicateGroup {
+    uint64_t bytesEach = 0;
+    std::vector<FileEntry> files;
+
+    bool operator==(const DuplicateGroup&) const = default;
+
+    // The first file's path; a fresh random id for a group without files.
+    std::string id() const;
+    // What removing every copy but one would free.
+    uint64_t reclaimable() const { return files.empty() ? 0 : bytesEach * (files.size() - 1); }
+};
+
+struct ScanResult {
+    std::string root;
+    uint64_t totalBytes = 0;
+    int64_t fileCount = 0;
+    std::map<StorageKind, KindTotal> kinds; // kinds with nothing are absent
+    std::vector<FileEntry> largest;
+    std::vector<FileEntry> stale;
+    std::vector<DuplicateGroup> duplicates;
+    std::vector<FileEntry> artifacts;
+    std::unordered_map<std::string, std::vector<FolderEntry>> listings;
+    // Below 1 MB, 10 MB, 100 MB, 1 GB, and 1 GB or more (decimal units).
+    std::array<KindTotal, 5> sizeBuckets{};
+    // Days since last use: below 30, 182, 365, 730, and 730 or more.
+    std::array<KindTotal, 5> ageBuckets{};
+    int64_t unreadable = 0;
+    Date finished = 0;
+    double duration = 0;
+
+    bool operator==(const ScanResult&) const = default;
+
+    uint64_t duplicateReclaimable() const;
+};
+
+struct ScanProgress {
+    int64_t files = 0;
+    uint64_t bytes = 0;
+    std::string current;
+
+    bool operator==(const ScanProgress&) const = default;
+};
+
+struct DiskCapacity {
+    std::string name;
+    uint64_t total = 0;
+    uint64_t availableForImportantUse = 0;
+    uint64_t availableNow = 0;
+
+    bool operator==(const DiskCapacity&) const = default;
+
+    uint64_t used() const { return availableNow > total ? 0 : total - availableNow; }
+    uint64_t purgeable() const {
+        return availableNow > availableForImportantUse ? 0 : availableForImportantUse - availableNow;
+    }
+    double usedFraction() const {
+        return total == 0 ? 0 : static_cast<double>(used()) / static_cast<double>(total);
+    }
+
+    // The volume holding `path`, from statvfs; its name is the volume's label, else "Startup Disk"
+    // for the root volume, else the mount point's last component. Absent when the path cannot be
+    // examined. `root` points the mount table and label links at a fixture tree.
+    static std::optional<DiskCapacity> read(const std::string& path, const FsRoot& root = {});
+};
+
+} // namespace quillmere

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+#include <fmt/format.h>
+
+#include "Storage/StorageScanner.h"
+#include "StorageTestSupport.h"
+#include "support/TempDir.h"
+
+using namespace quillmere;
+using namespace quillmere::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+using PathGroups = std::set<std::set<std::string>>;
+
+PathGroups pathGroups(const std::vector<DuplicateGroup>& groups) {
+    PathGroups out;
+    for (const auto& group : groups) {
+        std::set<std::string> paths;
+        for (const auto& file : group.files) paths.insert(file.path);
+        out.insert(paths);
+    }
+    return out;
+}
+
+// Content that differs from block to block, so samples at different offsets differ too.
+std::string patterned(size_t length, char seed) {
+    std::string text(length, '\0');
+    for (size_t i = 0; i < length; ++i) text[i] = static_cast<char>((i / 4096 * 31 + i + seed) & 0xFF);
+    return text;
+}
+
+std::string sha256sum(const std::string& command) {
+    const std::string out = commandOutput(command + " | sha256sum");
+    return out.substr(0, out.find(' '));
+}
+
+FileEntry entryFor(const std::string& path, uint64_t bytes, std::optional<Date> modified = std::nullopt) {
+    return FileEntry{.path = path, .name = StoragePath::lastComponent(path), .bytes = bytes, .modified = modified};
+}
+
+} // namespace
+
+TEST(DuplicateFinder, ScanGroupsCopiesButNotLinksOfOneFile) {
+    TempDir dir;
+    const std::string root = dir.mkdir("home");
+    const Date now = Clock::now();
+    const std::string photo = patterned(6'000'000, 1);
+    dir.write("home/Pictures/beach.jpg", photo);
+    dir.write("home/Backup/beach copy.jpg", photo);
+    setTimes(root + "/Pictures/beach.jpg", now - 100, now - 100);
+    setTimes(root + "/Backup/beach copy.jpg", now - 5000, now - 5000);
+    // Three of one size, two identical.
+    dir.write("home/x/one.png", patterned(7'000'000, 2));
+    dir.write("home/x/two.png", patterned(7'000'000, 2));
+    std::string third = patterned(7'000'000, 2);
+    third.back() ^= 1;
+    dir.write("home/x/three.png", third);
+    // Two paths of one file are not copies; a third, real copy is.
+    dir.write("home/links/a.tif", patterned(8'000'000, 3));
+    fs::create_hard_link(root + "/links/a.tif", root + "/links/a-link.tif");
+    dir.write("home/links/a copy.tif", patterned(8'000'000, 3));
+    dir.write("home/solo/b.tif", patterned(9'000'000, 4));
+    fs::create_hard_link(root + "/solo/b.tif", root + "/solo/b-link.tif");
+
+    StorageScanner::Options options;
+    options.home = root;
+    const auto result = StorageScanner::scan(root, options);
+    ASSERT_EQ(result.duplicates.size(), 3u);
+
+    const auto& tif = result.duplicates[0];
+    ASSERT_EQ(tif.files.size(), 2u);
+    EXPECT_EQ(tif.bytesEach, allocated(root + "/links/a.tif"));
+    std::set<std::string> tifPaths{tif.files[0].path, tif.files[1].path};
+    EXPECT_TRUE(tifPaths.contains(root + "/links/a copy.tif"));
+
+    EXPECT_EQ(pathGroups({result.duplicates[1]}), (PathGroups{{root + "/x/one.png", root + "/x/two.png"}}));
+
+    const auto& beach = result.duplicates[2];
+    ASSERT_EQ(beach.files.size(), 2u);
+    EXPECT_EQ(beach.files[0].path, root + "/Backup/beach copy.jpg") << "the older copy comes first";
+    EXPECT_EQ(beach.bytesEach, allocated(root + "/Pictures/beach.jpg"));
+    EXPECT_EQ(beach.reclaimable(), beach.bytesEach);
+    EXPECT_EQ(result.duplicateReclaimable(), tif.bytesEach + result.duplicates[1].bytesEach + beach.bytesEach);
+}
+
+TEST(DuplicateFinder, GroupLimitsOrderAndVanishedFiles) {
+    TempDir dir;
+    // Thirteen identical files: only the first twelve are read.
+    std::vector<FileEntry> thirteen;
+    for (int i = 0; i < 13; ++i) {
+        const std::string path = dir.write(fmt::format("same/{:02}", i), "identical");
+        thirteen.push_back(entryFor(path, 9000, 1000.0 - i));
+    }
+    // A file with no date sorts last; one that vanished drops out.
+    thirteen[0].modified.reset();
+    auto groups = StorageScanner::duplicates({{9000, thirteen}});
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].files.size(), 12u);
+    EXPECT_EQ(groups[0].files.front().path, thirteen[11].path) << "oldest first";
+    EXPECT_EQ(groups[0].files.back().path, thirteen[0].path) << "no date last";
+    EXPECT_EQ(groups[0].bytesEach, 9000u);
+
+    const std::string lone = dir.write("pair/lone", "content");
+    const std::string gone = dir / "pair/gone";
+    EXPECT_TRUE(StorageScanner::duplicates({{7, {entryFor(lone, 7), entryFor(gone, 7)}}}).empty());
+
+    // 600 size groups of two identical files: only the 500 holding the most bytes are read.
+    StorageScanner::SizeGroups many;
+    for (uint64_t i = 0; i < 600; ++i) {
+        const std::string content = "group " + std::to_string(i);
+        many[1000 + i] = {entryFor(dir.write(fmt::format("many/{}a", i), content), 1000 + i),
+                          entryFor(dir.write(fmt::format("many/{}b", i), content), 1000 + i)};
+    }
+    groups = StorageScanner::duplicates(many);
+    ASSERT_EQ(groups.size(), 500u);
+    EXPECT_EQ(groups.front().bytesEach, 1599u);
+    EXPECT_EQ(groups.back().bytesEach, 1100u);
+
+    EXPECT_TRUE(StorageScanner::duplicates(many, [] { return true; }).empty())
+        << "cancelled before the loop, nothing is read";
+}
+
+TEST(DuplicateFinder, FingerprintsAreSha256OfWholeFilesOrThreeSamples) {
+    TempDir dir;
+    const std::string small = dir.write("small.bin", patterned(3'000'000, 5));
+    EXPECT_EQ(StorageScanner::fingerprint(small, 3'000'000), sha256sum("cat '" + small + "'"));
+    EXPECT_EQ(StorageScanner::fingerprint(small, 3'000'000), StorageScanner::fingerprint(small, 3'000'000));
+
+    const std::string large = dir.write("large.bin", patterned(40'000'000, 6));
+    EXPECT_EQ(StorageScanner::fingerprint(large, 32'000'000), sha256sum("cat '" + large + "'"))
+        << "exactly 32,000,000 bytes is read whole";
+    const uint64_t size = 40'001'536; // allocated, a little past the end
+    const std::string samples = fmt::format(
+        "(dd if='{0}' bs=262144 count=1; dd if='{0}' iflag=skip_bytes,count_bytes skip={1} count=262144;"
+        " dd if='{0}' iflag=skip_bytes,count_bytes skip={2} count=262144) 2>/dev/null",
+        large, size / 2, size - 262'144);
+    EXPECT_EQ(StorageScanner::fingerprint(large, size), sha256sum(samples));
+    EXPECT_EQ(StorageScanner::contentFingerprint(large), sha256sum("cat '" + large + "'"));
+
+    EXPECT_FALSE(StorageScanner::fingerprint(dir / "missing", 10));
+    fs::create_symlink(small, dir / "link.bin");
+    EXPECT_FALSE(StorageScanner::fingerprint(dir / "link.bin", 3'000'000)) << "a path swapped for a link is not read";
+}
+
+TEST(DuplicateFinder, SampleMatchesAreConfirmedByWholeContent) {
+    TempDir dir;
+    const std::string root = dir.mkdir("big");
+    // Forty-million-byte files of zeros; one differs in a byte none of the samples covers.
+    for (auto name : {"a.bin", "b.bin", "c.bin", "sub/d.bin"}) allocate(root + "/" + name, 40'000'000);
+    patch(root + "/c.bin", 10'000'000, "x");
+    const uint64_t size = allocated(root + "/a.bin");
+    ASSERT_EQ(allocated(root + "/c.bin"), size);
+    ASSERT_EQ(StorageScanner::fingerprint(root + "/c.bin", size), StorageScanner::fingerprint(root + "/a.bin", size));
+
+    StorageScanner::Options options;
+    options.home = dir / "home";
+    const auto result = StorageScanner::scan(root, options);
+    EXPECT_EQ(pathGroups(result.duplicates),
+              (PathGroups{{root + "/a.bin", root + "/b.bin", root + "/sub/d.bin"}}));
+}
+
+TEST(DuplicateFinder, AgreesWithJdupes) {
+    if (!haveCommand("jdupes")) GTEST_SKIP() << "jdupes is not installed";
+    TempDir dir;
+    const std::string root = dir.mkdir("set");
+    const std::string base = patterned(40'000'000, 7);
+    std::string offByOne = base;
+    offByOne[10'000'000] ^= 1;
+    dir.write("set/a.bin", base);
+    dir.write("set/b.bin", base);
+    dir.write("set/deep/er/c.bin", base);
+    dir.write("set/d.bin", offByOne);
+    dir.write("set/e.mov", patterned(6'000'000, 8));
+    dir.write("set/f.mov", patterned(6'000'000, 8));
+    dir.write("set/g.mov", patterned(6'000'000, 9));
+
+    StorageScanner::Options options;
+    options.home = dir / "home";
+    const auto ours = pathGroups(StorageScanner::scan(root, options).duplicates);
+
+    PathGroups theirs;
+    std::istringstream lines(commandOutput("jdupes -r -q '" + root + "'"));
+    std::set<std::string> group;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty()) {
+            if (!group.empty()) theirs.insert(group);
+            group.clear();
+        } else {
+            group.insert(line);
+        }
+    }
+    if (!group.empty()) theirs.insert(group);
+    EXPECT_EQ(ours, theirs);
+    EXPECT_EQ(ours.size(), 2u);
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace quillmere::tool {
+
+// One subcommand: its arguments after the subcommand's name; returns the exit status
+// (0 done, 1 failed, 2 bad arguments).
+using CommandFunction = int (*)(std::span<const std::string_view> args);
+
+struct Command {
+    std::string_view name;
+    std::string_view usage;
+    CommandFunction run;
+};
+
+int scanCommand(std::span<const std::string_view> args);
+
+// Prints a line to standard error.
+void complain(std::string_view text);
+
+} // namespace quillmere::tool
