@@ -2,11 +2,12 @@
 
 #include <array>
 #include <cmath>
+#include <algorithm>
 #include <limits>
 
-#include <unistd.h>
-
 #include <fmt/format.h>
+
+#include "Platform/HostInfo.h"
 
 namespace quillmere {
 
@@ -39,10 +40,7 @@ std::optional<CPUScale> cpuScaleFromString(std::string_view text) {
 namespace Formatters {
 
 int64_t logicalCores() {
-    static const int64_t count = [] {
-        long n = sysconf(_SC_NPROCESSORS_ONLN);
-        return n > 0 ? static_cast<int64_t>(n) : int64_t{1};
-    }();
+    static const int64_t count = std::max<int64_t>(1, HostInfo::coreLayout().logical);
     return count;
 }
 

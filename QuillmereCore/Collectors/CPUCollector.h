@@ -1,0 +1,37 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "Collectors/CPUTicks.h"
+#include "Models/CPUSnapshot.h"
+#include "Platform/HostInfo.h"
+#include "Utilities/Time.h"
+
+// Turns two readings of the per-processor tick counters into the processor part of a sample.
+// Stateless: the sampling engine keeps the previous counters and passes them back in.
+namespace quillmere::CPUCollector {
+
+// The machine-wide figures that do not come from the tick counters.
+struct Machine {
+    std::array<double, 3> loadAverage{0, 0, 0};
+    double uptime = 0;
+    std::string brand;
+};
+
+// Load averages (zeros when unreadable), uptime (now − boot time, else /proc/uptime, else 0)
+// and the processor brand of the machine under root.
+Machine readMachine(Date now = Clock::now(), const FsRoot& root = {});
+
+// Without previous counters the figures are averages since boot. A processor missing from
+// previous counts from zero; a counter that went down (a processor taken offline and back)
+// counts nothing for that interval.
+CPUSnapshot compute(const std::optional<CPUTicks>& previous, const CPUTicks& current, const CoreLayout& layout,
+                    const CoreKinds& kinds, const Machine& machine);
+
+// The same, with this machine's load averages, uptime and brand.
+CPUSnapshot compute(const std::optional<CPUTicks>& previous, const CPUTicks& current, const CoreLayout& layout,
+                    const CoreKinds& kinds);
+
+} // namespace quillmere::CPUCollector

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "Platform/Linux/FsRoot.h"
+
+namespace quillmere {
+
+// Cumulative per-processor tick counters, in processor order.
+struct CPUTicks {
+    // user, system, idle, nice
+    using Counters = std::array<uint64_t, 4>;
+    static constexpr size_t user = 0, system = 1, idle = 2, nice = 3;
+
+    std::vector<Counters> perCore;
+
+    bool operator==(const CPUTicks&) const = default;
+
+    // The counters of the machine under root; absent when they cannot be read.
+    static std::optional<CPUTicks> read(const FsRoot& root = {});
+};
+
+} // namespace quillmere

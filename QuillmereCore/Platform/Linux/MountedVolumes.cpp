@@ -1,0 +1,94 @@
+#include "Platform/Linux/MountedVolumes.h"
+
+#include <array>
+#include <limits>
+#include <map>
+#include <utility>
+
+#include <sys/statvfs.h>
+
+#include "Platform/Linux/BlockDevices.h"
+#include "Platform/Linux/VolumeNames.h"
+
+namespace quillmere::MountedVolumes {
+
+namespace {
+
+bool isUnder(std::string_view path, std::string_view folder) {
+    return path == folder || (path.starts_with(folder) && path.size() > folder.size() && path[folder.size()] == '/');
+}
+
+uint64_t product(uint64_t a, uint64_t b) {
+    if (a != 0 && b > std::numeric_limits<uint64_t>::max() / a) return std::numeric_limits<uint64_t>::max();
+    return a * b;
+}
+
+int64_t clampToSigned(uint64_t v) {
+    return v > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max()
+                                                                          : static_cast<int64_t>(v);
+}
+
+} // namespace
+
+std::optional<FsCapacity> statfs(const std::string& path) {
+    struct statvfs st {};
+    if (::statvfs(path.c_str(), &st) != 0) return std::nullopt;
+    const uint64_t unit = st.f_frsize ? st.f_frsize : st.f_bsize;
+    return FsCapacity{.total = product(st.f_blocks, unit), .available = product(st.f_bavail, unit)};
+}
+
+bool isVolumeType(std::string_view fsType) {
+    static constexpr std::array<std::string_view, 16> kept{"ext2",  "ext3",  "ext4", "xfs",   "btrfs",   "f2fs",
+                                                           "bcachefs", "zfs", "vfat", "exfat", "ntfs",    "ntfs3",
+                                                           "fuseblk", "hfsplus", "iso9660", "udf"};
+    for (auto t : kept)
+        if (fsType == t) return true;
+    return false;
+}
+
+bool isHiddenMountPoint(std::string_view mountPoint) {
+    if (isUnder(mountPoint, "/run/media")) return false;
+    for (std::string_view folder : {"/boot", "/snap", "/var/snap", "/var/lib", "/run"})
+        if (isUnder(mountPoint, folder)) return true;
+    return false;
+}
+
+std::vector<MountEntry> select(const std::vector<MountEntry>& mounts) {
+    // device → index into out
+    std::map<std::pair<uint32_t, uint32_t>, size_t> seen;
+    std::vector<MountEntry> out;
+    for (const auto& m : mounts) {
+        if (!isVolumeType(m.fsType) || isHiddenMountPoint(m.mountPoint)) continue;
+        auto device = std::pair{m.major, m.minor};
+        if (auto it = seen.find(device); it != seen.end()) {
+            if (m.mountPoint.size() < out[it->second].mountPoint.size()) out[it->second] = m;
+            continue;
+        }
+        seen.emplace(device, out.size());
+        out.push_back(m);
+    }
+    return out;
+}
+
+std::vector<VolumeResources> list(const FsRoot& root, const CapacityReader& reader) {
+    std::vector<VolumeResources> out;
+    for (const auto& m : select(MountInfo::read(root))) {
+        auto capacity = reader ? reader(root.join(m.mountPoint)) : std::nullopt;
+        if (!capacity) continue;
+        const bool ejectable = BlockDevices::isEjectable(m.major, m.minor, root);
+        const int64_t available = clampToSigned(capacity->available);
+        out.push_back(VolumeResources{.path = m.mountPoint,
+                                      .name = VolumeNames::displayName(m.mountPoint, m.source, root),
+                                      .totalCapacity = capacity->total,
+                                      .availableCapacityForImportantUsage = available,
+                                      .availableCapacity = available,
+                                      .isInternal = !ejectable,
+                                      .isRootFileSystem = m.mountPoint == "/",
+                                      .isEjectable = ejectable,
+                                      .isBrowsable = std::nullopt,
+                                      .formatDescription = m.fsType});
+    }
+    return out;
+}
+
+} // namespace quillmere::MountedVolumes

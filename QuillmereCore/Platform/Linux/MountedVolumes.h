@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Platform/Linux/FsRoot.h"
+#include "Platform/Linux/MountInfo.h"
+
+namespace quillmere {
+
+// What the system knows about one mounted volume; absent values were not reported.
+struct VolumeResources {
+    std::string path; // the mount point
+    std::optional<std::string> name;
+    std::optional<uint64_t> totalCapacity;
+    std::optional<int64_t> availableCapacityForImportantUsage;
+    std::optional<int64_t> availableCapacity;
+    std::optional<bool> isInternal;
+    std::optional<bool> isRootFileSystem;
+    std::optional<bool> isEjectable;
+    std::optional<bool> isBrowsable;
+    std::optional<std::string> formatDescription;
+
+    bool operator==(const VolumeResources&) const = default;
+};
+
+struct FsCapacity {
+    uint64_t total = 0;     // f_blocks × f_frsize
+    uint64_t available = 0; // f_bavail × f_frsize: what an ordinary user may still write
+
+    bool operator==(const FsCapacity&) const = default;
+};
+
+// Measures the file system mounted at a path (statvfs by default; tests pass a stand-in).
+using CapacityReader = std::function<std::optional<FsCapacity>(const std::string& path)>;
+
+namespace MountedVolumes {
+
+std::optional<FsCapacity> statfs(const std::string& path);
+
+// Disk file systems a person stores files on; pseudo, network and FUSE mounts are not volumes.
+bool isVolumeType(std::string_view fsType);
+// Mount points that belong to the system's plumbing (/boot, /snap, /var/snap, /var/lib, /run
+// except /run/media) rather than to the user.
+bool isHiddenMountPoint(std::string_view mountPoint);
+
+// The mounts that are volumes, one per device (major:minor): a bind mount or a second mount
+// of the same file system is the same volume, listed under its shortest mount point. Keeps
+// mount-table order otherwise.
+std::vector<MountEntry> select(const std::vector<MountEntry>& mounts);
+
+// Resources of every selected mount under root: name from its label (else "Startup Disk" for
+// "/", else the mount point's last part), capacity from reader (a mount it cannot measure is
+// left out), format = the file-system type, ejectable from sysfs.
+std::vector<VolumeResources> list(const FsRoot& root = {}, const CapacityReader& reader = statfs);
+
+} // namespace MountedVolumes
+} // namespace quillmere

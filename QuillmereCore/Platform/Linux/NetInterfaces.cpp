@@ -1,0 +1,89 @@
+#include "Platform/Linux/NetInterfaces.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include "Platform/Linux/FileRead.h"
+#include "Platform/Linux/TextLines.h"
+
+namespace quillmere::NetInterfaces {
+
+namespace {
+
+// Names come from the kernel, which never gives one with a "/"; refuse them anyway so a name
+// can never point outside the interface's folder.
+std::optional<std::string> folderOf(const std::string& name, const FsRoot& root) {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return std::nullopt;
+    return root.join("/sys/class/net/" + name);
+}
+
+bool present(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::optional<std::string> devType(const std::string& folder) {
+    auto text = FileRead::file(folder + "/uevent", 64 * 1024);
+    if (!text) return std::nullopt;
+    std::optional<std::string> found;
+    TextLines::forEach(*text, [&](std::string_view line) {
+        if (line.starts_with("DEVTYPE=")) found = std::string(Text::trim(line.substr(8)));
+    });
+    return found;
+}
+
+std::optional<std::string> driver(const std::string& folder) {
+    auto target = FileRead::link(folder + "/device/driver");
+    if (!target) return std::nullopt;
+    auto slash = target->rfind('/');
+    return slash == std::string::npos ? *target : target->substr(slash + 1);
+}
+
+} // namespace
+
+std::vector<std::string> names(const FsRoot& root) {
+    std::vector<std::string> out;
+    const std::string folder = root.join("/sys/class/net");
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return out;
+    while (dirent* entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        out.push_back(std::move(name));
+    }
+    ::closedir(dir);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+bool isUp(const std::string& name, const FsRoot& root) {
+    constexpr uint64_t kUp = 0x1;
+    auto folder = folderOf(name, root);
+    if (!folder) return false;
+    auto line = FileRead::firstLine(*folder + "/flags");
+    if (!line) return false;
+    std::string_view text = *line;
+    if (text.starts_with("0x") || text.starts_with("0X")) text.remove_prefix(2);
+    uint64_t flags = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), flags, 16);
+    return ec == std::errc() && end != text.data() && (flags & kUp);
+}
+
+InterfaceStats::Kind kind(const std::string& name, const FsRoot& root) {
+    using Kind = InterfaceStats::Kind;
+    auto folder = folderOf(name, root);
+    if (!folder) return Kind::other;
+    const auto type = devType(*folder);
+    if (type == "wireguard" || present(*folder + "/tun_flags")) return Kind::vpn;
+    if (present(*folder + "/wireless") || present(*folder + "/phy80211")) return Kind::wifi;
+    const auto drv = driver(*folder);
+    if (drv == "thunderbolt-net") return Kind::thunderbolt;
+    if (type == "wwan" || drv == "cdc_mbim" || drv == "qmi_wwan") return Kind::cellular;
+    if (FileRead::integer(*folder + "/type") == 1 && present(*folder + "/device")) return Kind::ethernet;
+    return Kind::other;
+}
+
+} // namespace quillmere::NetInterfaces

@@ -1,0 +1,30 @@
+#include "Platform/Linux/Zram.h"
+
+#include <string>
+
+#include <dirent.h>
+
+#include "Platform/Linux/FileRead.h"
+#include "Platform/Linux/TextLines.h"
+
+namespace quillmere::Zram {
+
+uint64_t memoryUsed(const FsRoot& root) {
+    const std::string folder = root.join("/sys/block");
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return 0;
+    uint64_t sum = 0;
+    while (dirent* entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        if (!name.starts_with("zram")) continue;
+        auto line = FileRead::firstLine(folder + "/" + name + "/mm_stat");
+        if (!line) continue;
+        auto f = TextLines::fields(*line);
+        if (f.size() < 3) continue;
+        sum += Text::parseUInt(f[2]).value_or(0);
+    }
+    ::closedir(dir);
+    return sum;
+}
+
+} // namespace quillmere::Zram
