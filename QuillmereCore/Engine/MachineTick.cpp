@@ -1,6 +1,7 @@
 #include "Engine/MachineTick.h"
 
 #include "Collectors/CPUCollector.h"
+#include "Collectors/GPUCollector.h"
 #include "Collectors/MemoryCollector.h"
 #include "Platform/HostInfo.h"
 #include "Platform/Linux/LoadAverage.h"
@@ -16,7 +17,8 @@ double rate(uint64_t current, uint64_t previous, double seconds) {
 
 } // namespace
 
-MachineTick::MachineTick(FsRoot root) : root_(std::move(root)), bootTime_(Sysctl::bootTime(root_)) {}
+MachineTick::MachineTick(FsRoot root)
+    : root_(std::move(root)), bootTime_(Sysctl::bootTime(root_)), thermal_(root_) {}
 
 void MachineTick::read(const TickFrame& frame, SystemSnapshot& snapshot) {
     const bool realRoot = root_.path.empty() || root_.path == "/";
@@ -44,6 +46,9 @@ void MachineTick::read(const TickFrame& frame, SystemSnapshot& snapshot) {
     } else {
         snapshot.memory = MemorySnapshot::empty();
     }
+
+    // Graphics.
+    snapshot.gpu = GPUCollector::read(realRoot ? HostInfo::cpuBrand() : HostInfo::readCPUBrand(root_), root_);
 
     // Disk counters and volumes.
     const auto counters = DiskCollector::counters(root_);
@@ -73,6 +78,25 @@ void MachineTick::read(const TickFrame& frame, SystemSnapshot& snapshot) {
     netTime_ = t2;
     net_.clear();
     for (auto& c : current) net_.emplace(c.name, std::move(c));
+
+    // Battery: the health reading keeps its period even when it finds no battery, so a machine
+    // without one is not asked on every tick.
+    if (frame.due("batteryHealth", 1800)) batteryHealth_ = BatteryCollector::readHealth(root_);
+    snapshot.battery = BatteryCollector::read(batteryHealth_, root_);
+
+    snapshot.thermal = thermal_.read(thermal_.currentThermalState());
+
+    // A battery that reports no temperature takes the mean of the battery sensors.
+    if (snapshot.battery.isPresent && !snapshot.battery.temperatureC) {
+        double sum = 0;
+        int count = 0;
+        for (const auto& sensor : snapshot.thermal.sensors)
+            if (sensor.group == SensorReading::Group::battery) {
+                sum += sensor.celsius;
+                ++count;
+            }
+        if (count > 0) snapshot.battery.temperatureC = sum / count;
+    }
 
     snapshot.macModel = realRoot ? HostInfo::marketingName() : HostInfo::readMarketingName(root_);
     snapshot.macModelIdentifier = realRoot ? HostInfo::modelIdentifier() : HostInfo::readModelIdentifier(root_);

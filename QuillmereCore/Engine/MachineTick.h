@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "Collectors/BatteryCollector.h"
 #include "Collectors/CPUTicks.h"
 #include "Collectors/DiskCollector.h"
 #include "Collectors/NetworkCollector.h"
+#include "Collectors/ThermalCollector.h"
 #include "Collectors/VMCounters.h"
 #include "Engine/TickFrame.h"
 #include "Models/SystemSnapshot.h"
@@ -41,6 +43,8 @@ private:
     std::vector<VolumeInfo> volumes_;
     NetworkCollector::Metadata netMeta_;
     std::optional<std::string> primaryInterface_;
+    std::optional<BatteryCollector::Health> batteryHealth_;
+    ThermalCollector thermal_;
 };
 
 } // namespace quillmere

@@ -23,6 +23,14 @@ public:
     double coverage(double seconds, double now) const;
     std::optional<double> latest() const;
 
+    // The first point of that window (or the end), and the window's coverage and mean in one pass.
+    std::deque<TimedValue>::const_iterator windowBegin(double seconds, double now) const;
+    struct WindowStats {
+        double coverage = 0;        // 0 when the window is empty
+        std::optional<double> mean; // absent when the window is empty
+    };
+    WindowStats windowStats(double seconds, double now) const;
+
     const std::deque<TimedValue>& points() const { return points_; }
     double maxAge() const { return maxAge_; }
     double spacing() const { return spacing_; }
@@ -31,8 +39,6 @@ public:
     bool operator==(const RollingSeries&) const = default;
 
 private:
-    std::deque<TimedValue>::const_iterator windowStart(double seconds, double now) const;
-
     std::deque<TimedValue> points_;
     double maxAge_;
     double spacing_;

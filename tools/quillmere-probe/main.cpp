@@ -1,11 +1,12 @@
 // Runs the real sampling engine headless and prints its snapshots as JSON, one per line.
 //
-//   quillmere-probe [--ticks N] [--interval S] [--window] [--popover] [--page KEY]...
-//   quillmere-probe --once
+//   quillmere-probe [--ticks N] [--interval S] [--window] [--popover] [--page KEY]... [--root DIR]
+//   quillmere-probe --once [--root DIR]
 //
 // --ticks N      run the engine's loop for N ticks (default 1) with the demand given by
 //                --window, --popover and --page; --interval S sets both sampling intervals.
 // --once         two ticks one second apart; prints the second tick's machine-wide parts.
+// --root DIR     read a copy of /proc and /sys (a fixture tree) instead of this machine.
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -26,8 +27,9 @@ namespace {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: quillmere-probe [--ticks N] [--interval S] [--window] [--popover] [--page KEY]...\n"
-                 "       quillmere-probe --once\n");
+                 "usage: quillmere-probe [--ticks N] [--interval S] [--window] [--popover] [--page KEY]... "
+                 "[--root DIR]\n"
+                 "       quillmere-probe --once [--root DIR]\n");
     return 2;
 }
 
@@ -38,8 +40,8 @@ void print(const nlohmann::json& j) {
 }
 
 // Two ticks a second apart: rates over that second, as the engine computes them.
-int once() {
-    SamplingEngine engine(std::make_unique<SystemTick>());
+int once(const FsRoot& root) {
+    SamplingEngine engine(std::make_unique<SystemTick>(root));
     engine.tickOnce();
     std::this_thread::sleep_for(std::chrono::seconds(1));
     engine.tickOnce();
@@ -60,6 +62,7 @@ int main(int argc, char** argv) {
     std::optional<double> interval;
     SamplingDemand demand;
     bool onceMode = false;
+    FsRoot root;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -72,6 +75,10 @@ int main(int argc, char** argv) {
             const char* v = value();
             if (!v) return usage();
             interval = std::strtod(v, nullptr);
+        } else if (arg == "--root") {
+            const char* v = value();
+            if (!v) return usage();
+            root.path = v;
         } else if (arg == "--window") {
             demand.windowVisible = true;
         } else if (arg == "--popover") {
@@ -84,9 +91,9 @@ int main(int argc, char** argv) {
             return usage();
         }
     }
-    if (onceMode) return once();
+    if (onceMode) return once(root);
 
-    SamplingEngine engine(std::make_unique<SystemTick>());
+    SamplingEngine engine(std::make_unique<SystemTick>(root));
     SamplingSettings settings;
     if (interval) settings.backgroundInterval = settings.foregroundInterval = *interval;
     engine.setSettings(settings);

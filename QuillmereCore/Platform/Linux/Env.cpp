@@ -87,6 +87,7 @@ Env Env::make(const std::string& home, const std::string& dataHome, const std::s
     env.runtimeDir = orDefault(runtimeDir, "");
     env.dataDirs = splitPaths(dataDirs);
     if (env.dataDirs.empty()) env.dataDirs = {"/usr/local/share", "/usr/share"};
+    env.searchPath = {"/usr/local/bin", "/usr/bin", "/bin", "/usr/local/sbin", "/usr/sbin", "/sbin"};
     auto text = FileRead::file(env.configHome + "/user-dirs.dirs", 64 * 1024);
     env.userDirs = text ? UserDirsFile::parse(*text, home) : defaultUserDirs(home);
     return env;
@@ -103,8 +104,10 @@ const Env& Env::current() {
                 home = result->pw_dir;
         }
         if (home.empty()) home = "/";
-        return make(home, envValue("XDG_DATA_HOME"), envValue("XDG_CONFIG_HOME"), envValue("XDG_STATE_HOME"),
-                    envValue("XDG_CACHE_HOME"), envValue("XDG_RUNTIME_DIR"), envValue("XDG_DATA_DIRS"));
+        Env env = make(home, envValue("XDG_DATA_HOME"), envValue("XDG_CONFIG_HOME"), envValue("XDG_STATE_HOME"),
+                       envValue("XDG_CACHE_HOME"), envValue("XDG_RUNTIME_DIR"), envValue("XDG_DATA_DIRS"));
+        if (auto path = splitPaths(envValue("PATH")); !path.empty()) env.searchPath = std::move(path);
+        return env;
     }();
     return env;
 }

@@ -80,3 +80,23 @@ TEST(SafeIndex, InsideAndOutside) {
     EXPECT_FALSE(at(v, -1));
     EXPECT_FALSE(at(v, size_t{5}));
 }
+
+// The galloping window search must agree with a plain filter for every size and cut, including
+// cuts that fall exactly on a point and windows that reach past either end.
+TEST(RollingSeries, WindowSearchAgreesWithAPlainFilter) {
+    for (int size = 0; size <= 70; ++size) {
+        RollingSeries series(1e9, 0);
+        for (int i = 0; i < size; ++i) series.append(i * 1.5 - 3, 10.0 * i);
+        const double now = 10.0 * (size - 1);
+        for (double span : {-5.0, 0.0, 5.0, 10.0, 15.0, 20.0, 95.0, 100.0, 333.0, 690.0, 700.0, 1e6}) {
+            std::vector<TimedValue> expected;
+            for (const auto& p : series.points())
+                if (p.time >= now - span) expected.push_back(p);
+            ASSERT_EQ(series.window(span, now), expected) << size << " " << span;
+            const auto stats = series.windowStats(span, now);
+            const double coverage = expected.empty() ? 0 : expected.back().time - expected.front().time;
+            EXPECT_EQ(stats.coverage, coverage) << size << " " << span;
+            EXPECT_EQ(stats.mean.has_value(), !expected.empty()) << size << " " << span;
+        }
+    }
+}

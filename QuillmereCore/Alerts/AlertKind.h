@@ -1,0 +1,42 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+namespace quillmere {
+
+// Raw value (and id) is the case name; the history stores it as the alert's rule.
+enum class AlertKind {
+    sustainedCPU,
+    excessiveMemory,
+    memoryGrowth,
+    memoryPressure,
+    swapGrowth,
+    diskWrite,
+    networkHeavy,
+    batteryDrain,
+    highTemperature,
+    thermalPressure,
+    unusualCPU,
+    idleServer,
+    lowStorage,
+};
+
+inline constexpr std::array<AlertKind, 13> allAlertKinds{
+    AlertKind::sustainedCPU,    AlertKind::excessiveMemory, AlertKind::memoryGrowth,  AlertKind::memoryPressure,
+    AlertKind::swapGrowth,      AlertKind::diskWrite,       AlertKind::networkHeavy,  AlertKind::batteryDrain,
+    AlertKind::highTemperature, AlertKind::thermalPressure, AlertKind::unusualCPU,    AlertKind::idleServer,
+    AlertKind::lowStorage,
+};
+
+std::string_view toString(AlertKind kind);
+// Exact, case-sensitive match of the case name.
+std::optional<AlertKind> alertKindFromString(std::string_view text);
+
+// Texts of the alerts page: the rule's name, its group and the unit of its threshold.
+std::string_view title(AlertKind kind);
+std::string_view kindLabel(AlertKind kind);
+std::string_view thresholdUnit(AlertKind kind);
+
+} // namespace quillmere

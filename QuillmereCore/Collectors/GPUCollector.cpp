@@ -1,0 +1,69 @@
+#include "Collectors/GPUCollector.h"
+
+#include <optional>
+#include <vector>
+
+#include "Platform/Linux/DRMCards.h"
+#include "Platform/Linux/DRMClients.h"
+#include "Platform/Linux/NvidiaSMI.h"
+#include "Platform/Linux/PCIIDs.h"
+
+namespace quillmere::GPUCollector {
+
+namespace {
+
+// One accelerator that reports figures.
+struct Accelerator {
+    std::optional<std::string> name;
+    double utilizationPercent = 0;
+    std::optional<double> utilization;
+    std::optional<uint64_t> memoryInUse;
+};
+
+std::optional<std::string> cardName(const DRMCard& card, const FsRoot& root) {
+    if (card.vendorId && card.deviceId)
+        if (auto name = PCIIDs::name(*card.vendorId, *card.deviceId, root)) return name;
+    if (!card.driver.empty()) return card.driver;
+    return std::nullopt;
+}
+
+} // namespace
+
+GPUSnapshot read(const std::string& cpuBrand, const FsRoot& root) {
+    GPUSnapshot snapshot = GPUSnapshot::empty();
+    std::vector<Accelerator> accelerators;
+    for (const auto& card : DRMCards::list(root)) {
+        snapshot.perAppAvailable = snapshot.perAppAvailable || DRMCards::hasClientStatistics(card.driver);
+        auto stats = DRMCards::statistics(card);
+        if (!stats) continue;
+        accelerators.push_back({.name = cardName(card, root),
+                                .utilizationPercent = stats->busyPercent,
+                                .utilization = stats->busyPercent / 100.0,
+                                .memoryInUse = stats->vramUsed});
+    }
+    for (const auto& gpu : NvidiaSMI::query(root)) {
+        accelerators.push_back({.name = gpu.name.empty() ? std::nullopt : std::optional(gpu.name),
+                                .utilizationPercent = gpu.utilizationPercent.value_or(0),
+                                .utilization = gpu.utilizationPercent ? std::optional(*gpu.utilizationPercent / 100.0)
+                                                                      : std::nullopt,
+                                .memoryInUse = gpu.memoryUsed});
+    }
+
+    const Accelerator* chosen = nullptr;
+    for (const auto& accelerator : accelerators) {
+        // Compared as whole percents; a later one must be strictly busier to replace.
+        if (!chosen || static_cast<int64_t>(accelerator.utilizationPercent) >
+                           static_cast<int64_t>(chosen->utilizationPercent))
+            chosen = &accelerator;
+    }
+    if (chosen) {
+        snapshot.utilization = chosen->utilization;
+        snapshot.memoryInUse = chosen->memoryInUse;
+    }
+    snapshot.name = chosen && chosen->name ? *chosen->name : cpuBrand;
+    return snapshot;
+}
+
+std::unordered_map<int32_t, uint64_t> perProcessGPUTime(const FsRoot& root) { return DRMClients::gpuTime(root); }
+
+} // namespace quillmere::GPUCollector

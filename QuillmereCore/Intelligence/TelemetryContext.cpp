@@ -1,0 +1,159 @@
+#include "Intelligence/TelemetryContext.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+namespace quillmere {
+
+namespace {
+
+constexpr double kGiB = 1073741824.0;
+constexpr double kMiB = 1048576.0;
+
+bool finite(const TelemetryContext& c) {
+    auto ok = [](std::optional<double> v) { return !v || std::isfinite(*v); };
+    if (!std::isfinite(c.capturedAt) || !std::isfinite(c.cpuPercent) || !std::isfinite(c.memoryUsedGB) ||
+        !std::isfinite(c.memoryTotalGB) || !std::isfinite(c.swapGB) || !ok(c.cpuTemperatureC))
+        return false;
+    return std::all_of(c.topApps.begin(), c.topApps.end(), [&](const TelemetryContext::App& a) {
+        return std::isfinite(a.cpuPercentOfCore) && std::isfinite(a.memoryMB) && ok(a.powerW);
+    });
+}
+
+// Lenient readers: a member of the wrong type counts as missing.
+std::optional<double> number(const nlohmann::json& j, const char* key) {
+    auto it = j.find(key);
+    if (it == j.end() || !it->is_number()) return std::nullopt;
+    return it->get<double>();
+}
+std::optional<int64_t> integer(const nlohmann::json& j, const char* key) {
+    auto it = j.find(key);
+    if (it == j.end() || !(it->is_number_integer())) return std::nullopt;
+    return it->get<int64_t>();
+}
+std::optional<std::string> text(const nlohmann::json& j, const char* key) {
+    auto it = j.find(key);
+    if (it == j.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+std::optional<std::vector<std::string>> texts(const nlohmann::json& j, const char* key) {
+    auto it = j.find(key);
+    if (it == j.end() || !it->is_array()) return std::nullopt;
+    std::vector<std::string> out;
+    for (const auto& e : *it) {
+        if (!e.is_string()) return std::nullopt;
+        out.push_back(e.get<std::string>());
+    }
+    return out;
+}
+
+} // namespace
+
+TelemetryContext TelemetryContext::make(const SystemSnapshot& s, const std::vector<Insight>& insightList,
+                                        const std::vector<std::string>& alerts) {
+    TelemetryContext c{
+        .capturedAt = s.timestamp,
+        .mac = s.macModel,
+        .cpuPercent = s.cpu.usage * 100,
+        .memoryUsedGB = static_cast<double>(s.memory.used) / kGiB,
+        .memoryTotalGB = static_cast<double>(s.memory.total) / kGiB,
+        .memoryPressure = std::string(label(s.memory.pressure)),
+        .swapGB = static_cast<double>(s.memory.swapUsed) / kGiB,
+        .thermalState = std::string(label(s.thermal.state)),
+        .cpuTemperatureC = s.thermal.cpuTemperature,
+        .batteryPercent = s.battery.isPresent ? std::optional<int64_t>(s.battery.percent) : std::nullopt,
+        .batteryHealthPercent = s.battery.healthPercent,
+        .recentAlerts = alerts,
+    };
+
+    std::vector<const ApplicationSnapshot*> apps;
+    for (const auto& app : s.applications) apps.push_back(&app);
+    std::stable_sort(apps.begin(), apps.end(), [](auto* a, auto* b) { return a->memory > b->memory; });
+    if (apps.size() > 12) apps.resize(12);
+    for (auto* app : apps)
+        c.topApps.push_back({.name = app->name, .processes = static_cast<int64_t>(app->pids.size()),
+                             .cpuPercentOfCore = app->cpu * 100,
+                             .memoryMB = static_cast<double>(app->memory) / kMiB, .powerW = app->powerW});
+
+    for (const auto& server : s.devServers) {
+        std::string ports;
+        for (size_t i = 0; i < server.ports.size(); ++i) ports += (i ? "," : "") + std::to_string(server.ports[i]);
+        c.devServers.push_back(server.kind + " :" + ports + " " + server.activity);
+    }
+    for (const auto& insight : insightList) c.insights.push_back(insight.title + ". " + insight.evidence);
+    return c;
+}
+
+std::string TelemetryContext::json() const {
+    // nlohmann would write a non-finite number as null; the summary refuses it instead.
+    if (!finite(*this)) return "{}";
+    nlohmann::json j; // std::map underneath: keys come out sorted at every level
+    j["capturedAt"] = ISO8601::format(capturedAt);
+    j["mac"] = mac;
+    j["cpuPercent"] = cpuPercent;
+    j["memoryUsedGB"] = memoryUsedGB;
+    j["memoryTotalGB"] = memoryTotalGB;
+    j["memoryPressure"] = memoryPressure;
+    j["swapGB"] = swapGB;
+    j["thermalState"] = thermalState;
+    if (cpuTemperatureC) j["cpuTemperatureC"] = *cpuTemperatureC;
+    if (batteryPercent) j["batteryPercent"] = *batteryPercent;
+    if (batteryHealthPercent) j["batteryHealthPercent"] = *batteryHealthPercent;
+    j["topApps"] = nlohmann::json::array();
+    for (const auto& app : topApps) {
+        nlohmann::json a{{"name", app.name}, {"processes", app.processes}, {"cpuPercentOfCore", app.cpuPercentOfCore},
+                         {"memoryMB", app.memoryMB}};
+        if (app.powerW) a["powerW"] = *app.powerW;
+        j["topApps"].push_back(std::move(a));
+    }
+    j["devServers"] = devServers;
+    j["insights"] = insights;
+    j["recentAlerts"] = recentAlerts;
+    try {
+        return j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    } catch (...) {
+        return "{}";
+    }
+}
+
+std::optional<TelemetryContext> TelemetryContext::fromJSON(std::string_view input) {
+    auto j = nlohmann::json::parse(input, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) return std::nullopt;
+    auto capturedText = text(j, "capturedAt");
+    auto captured = capturedText ? ISO8601::parse(*capturedText) : std::nullopt;
+    auto mac = text(j, "mac");
+    auto cpu = number(j, "cpuPercent");
+    auto used = number(j, "memoryUsedGB");
+    auto total = number(j, "memoryTotalGB");
+    auto pressure = text(j, "memoryPressure");
+    auto swap = number(j, "swapGB");
+    auto thermal = text(j, "thermalState");
+    auto servers = texts(j, "devServers");
+    auto insightTexts = texts(j, "insights");
+    auto alerts = texts(j, "recentAlerts");
+    auto apps = j.find("topApps");
+    if (!captured || !mac || !cpu || !used || !total || !pressure || !swap || !thermal || !servers || !insightTexts ||
+        !alerts || apps == j.end() || !apps->is_array())
+        return std::nullopt;
+    TelemetryContext c{.capturedAt = *captured, .mac = *mac, .cpuPercent = *cpu, .memoryUsedGB = *used,
+                       .memoryTotalGB = *total, .memoryPressure = *pressure, .swapGB = *swap,
+                       .thermalState = *thermal, .cpuTemperatureC = number(j, "cpuTemperatureC"),
+                       .batteryPercent = integer(j, "batteryPercent"),
+                       .batteryHealthPercent = integer(j, "batteryHealthPercent"), .devServers = *servers,
+                       .insights = *insightTexts, .recentAlerts = *alerts};
+    for (const auto& a : *apps) {
+        if (!a.is_object()) return std::nullopt;
+        auto name = text(a, "name");
+        auto processes = integer(a, "processes");
+        auto cpuPercent = number(a, "cpuPercentOfCore");
+        auto memory = number(a, "memoryMB");
+        if (!name || !processes || !cpuPercent || !memory) return std::nullopt;
+        c.topApps.push_back({.name = *name, .processes = *processes, .cpuPercentOfCore = *cpuPercent,
+                             .memoryMB = *memory, .powerW = number(a, "powerW")});
+    }
+    return c;
+}
+
+} // namespace quillmere

@@ -1,0 +1,420 @@
+#include "Organizer/FileOrganizer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <set>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "Organizer/OrganizerLocation.h"
+#include "Platform/Linux/FileRead.h"
+#include "Platform/Linux/SafeRename.h"
+
+namespace quillmere::FileOrganizer {
+
+namespace {
+
+std::string lowercased(std::string_view text) {
+    std::string out(text);
+    for (auto& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::string errorText(int error) {
+    char buffer[256];
+    return ::strerror_r(error, buffer, sizeof buffer);
+}
+
+// The root without trailing slashes, so that base + "/" + name is always one well-formed path
+// ("/" itself becomes the empty text).
+std::string baseOf(const std::string& root) {
+    std::string base = root;
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    return base;
+}
+
+std::string join(const std::string& base, std::string_view name) {
+    std::string out = base;
+    out.push_back('/');
+    out.append(name);
+    return out;
+}
+
+bool isPlainName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
+}
+
+bool hasDotParts(std::string_view path) {
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        auto part = path.substr(start, end - start);
+        if (part == "." || part == "..") return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// The components of `path` below `base`: at least one, none empty, "." or "..". Anything else
+// (outside the folder, the folder itself, a "/../" part) is absent.
+std::optional<std::vector<std::string>> componentsInside(const std::string& base, const std::string& path) {
+    std::string prefix = base + "/";
+    if (!path.starts_with(prefix) || path.size() == prefix.size()) return std::nullopt;
+    std::vector<std::string> parts;
+    size_t start = prefix.size();
+    while (true) {
+        size_t end = path.find('/', start);
+        std::string part = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!isPlainName(part)) return std::nullopt;
+        parts.push_back(std::move(part));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return parts;
+}
+
+UniqueFd openRoot(const std::string& root, int& error) {
+    UniqueFd fd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    error = fd ? 0 : errno;
+    return fd;
+}
+
+struct Walk {
+    UniqueFd fd;
+    int error = 0;
+    bool throughLink = false;
+};
+
+// Opens the folder `parts[0..count)` below the open root one level at a time, never following a
+// link, so a folder swapped for a link to elsewhere is refused rather than written through.
+// With `created`, missing folders are made and recorded (as base + parts).
+Walk openBelow(int rootFd, const std::string& base, const std::vector<std::string>& parts, size_t count,
+               std::vector<std::string>* created) {
+    Walk walk;
+    int current = rootFd;
+    std::string path = base;
+    for (size_t i = 0; i < count; ++i) {
+        const char* name = parts[i].c_str();
+        path = join(path, parts[i]);
+        int fd = ::openat(current, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT && created) {
+            if (::mkdirat(current, name, 0777) == 0) {
+                created->push_back(path);
+            } else if (errno != EEXIST) {
+                walk.error = errno;
+                walk.fd.reset();
+                return walk;
+            }
+            fd = ::openat(current, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        }
+        if (fd < 0) {
+            walk.error = errno;
+            struct stat st {};
+            walk.throughLink = ::fstatat(current, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+            walk.fd.reset();
+            return walk;
+        }
+        walk.fd.reset(fd);
+        current = fd;
+    }
+    if (count == 0) walk.fd.reset(::fcntl(rootFd, F_DUPFD_CLOEXEC, 0));
+    return walk;
+}
+
+// Removes a folder the run created when it holds nothing but ".DS_Store". rmdir only: a folder
+// that is not empty by then stays, whatever arrived in it.
+void removeIfEmpty(int rootFd, const std::string& base, const std::vector<std::string>& parts) {
+    Walk parent = openBelow(rootFd, base, parts, parts.size() - 1, nullptr);
+    if (!parent.fd) return;
+    const char* name = parts.back().c_str();
+    UniqueFd folder(::openat(parent.fd.get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder) return;
+    int listFd = ::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0);
+    if (listFd < 0) return;
+    DIR* dir = ::fdopendir(listFd);
+    if (!dir) {
+        ::close(listFd);
+        return;
+    }
+    bool onlyLeftovers = true;
+    while (true) {
+        errno = 0;
+        dirent* entry = ::readdir(dir);
+        if (!entry) {
+            if (errno != 0) onlyLeftovers = false;
+            break;
+        }
+        std::string_view entryName = entry->d_name;
+        if (entryName == "." || entryName == ".." || entryName == ".DS_Store") continue;
+        onlyLeftovers = false;
+        break;
+    }
+    ::closedir(dir);
+    if (!onlyLeftovers) return;
+    ::unlinkat(folder.get(), ".DS_Store", 0);
+    ::unlinkat(parent.fd.get(), name, AT_REMOVEDIR);
+}
+
+// A category or month folder that exists as anything but a real folder (a file, or a link
+// that could lead outside the chosen folder) blocks the files meant for it.
+bool isBlockedFolder(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+} // namespace
+
+bool isScreenCapture(std::string_view base, std::span<const std::string_view> prefixes) {
+    return std::any_of(prefixes.begin(), prefixes.end(),
+                       [&](std::string_view prefix) { return base.starts_with(prefix); });
+}
+
+std::optional<FileCategory> classify(std::string_view name) {
+    std::string lower = lowercased(name);
+    std::string_view extension = OrganizerPath::extension(lower);
+    if (extension.empty()) return std::nullopt;
+    std::string_view base = OrganizerPath::stem(lower);
+    const auto& table = FileCategories::byExtension();
+    auto it = table.find(std::string(extension));
+    if (it == table.end()) return std::nullopt;
+    if (it->second == FileCategory::images && isScreenCapture(base, FileCategories::screenshotPrefixes))
+        return FileCategory::screenshots;
+    if (it->second == FileCategory::videos && isScreenCapture(base, FileCategories::screenRecordingPrefixes))
+        return FileCategory::screenRecordings;
+    return it->second;
+}
+
+std::string monthFolder(Date date) {
+    int year = 0, month = 0;
+    if (std::isfinite(date)) {
+        time_t seconds = static_cast<time_t>(std::floor(date));
+        tm parts{};
+        if (::localtime_r(&seconds, &parts)) {
+            year = parts.tm_year + 1900;
+            month = parts.tm_mon + 1;
+        }
+    }
+    return fmt::format("{:04}-{:02}", year, month);
+}
+
+std::string uniqueDestination(const std::string& directory, const std::string& name,
+                              std::unordered_set<std::string>& taken) {
+    std::string_view stem = OrganizerPath::stem(name);
+    std::string_view extension = OrganizerPath::extension(name);
+    std::string candidate = join(directory, name);
+    auto inUse = [&](const std::string& path) {
+        struct stat st {};
+        return ::lstat(path.c_str(), &st) == 0 || taken.contains(lowercased(path));
+    };
+    for (int n = 2; inUse(candidate); ++n) {
+        candidate = extension.empty() ? fmt::format("{}/{} {}", directory, stem, n)
+                                      : fmt::format("{}/{} {}.{}", directory, stem, n, extension);
+    }
+    taken.insert(lowercased(candidate));
+    return candidate;
+}
+
+OrganizePlan plan(const std::string& root, OrganizeGrouping grouping, double minimumAge, Date now,
+                  const TextOrder::Compare& order) {
+    auto items = FolderListing::top(root);
+    if (!items) return OrganizePlan{.root = root, .grouping = grouping};
+    return plan(root, std::move(*items), grouping, minimumAge, now, order);
+}
+
+OrganizePlan plan(const std::string& root, std::vector<ListedItem> items, OrganizeGrouping grouping,
+                  double minimumAge, Date now, const TextOrder::Compare& order) {
+    OrganizePlan out{.root = root, .grouping = grouping};
+    std::stable_sort(items.begin(), items.end(),
+                     [&](const ListedItem& a, const ListedItem& b) { return order(a.name, b.name) < 0; });
+    const std::string base = baseOf(root);
+    std::set<std::string> blocked; // relative folders found taken by something else
+    std::unordered_set<std::string> taken;
+
+    for (const auto& item : items) {
+        const std::string& name = item.name;
+        const std::string path = join(base, name);
+        const auto& v = item.properties;
+        const bool isFolder = v && v->isDirectory;
+        const bool isPackage = isFolder && OrganizerLocation::isPackageName(name);
+        const uint64_t bytes = v ? v->allocatedBytes : 0;
+        const std::optional<Date> modified = v ? v->modified : std::nullopt;
+        auto skip = [&](SkipReason reason) {
+            out.skipped.push_back(SkippedItem{.name = name,
+                                              .path = path,
+                                              .reason = reason,
+                                              .bytes = isFolder || isPackage ? std::nullopt
+                                                                             : std::optional<uint64_t>(bytes),
+                                              .modified = modified});
+        };
+
+        if (v && v->isSymlink) {
+            skip(SkipReason::symlink);
+            continue;
+        }
+        if (isFolder || isPackage) {
+            skip(SkipReason::folder);
+            continue;
+        }
+        if (FileCategories::inProgress().contains(lowercased(OrganizerPath::extension(name)))) {
+            skip(SkipReason::inProgress);
+            continue;
+        }
+        auto category = classify(name);
+        if (!category) {
+            skip(SkipReason::unknownType);
+            continue;
+        }
+        // A date in the future counts as recent too.
+        if (modified && now - *modified < minimumAge) {
+            skip(SkipReason::recentlyModified);
+            continue;
+        }
+
+        const std::string title(toString(*category));
+        std::vector<std::string> folders{title};
+        if (grouping == OrganizeGrouping::kindAndMonth) {
+            Date when = v && v->created ? *v->created : modified ? *modified : now;
+            folders.push_back(title + "/" + monthFolder(when));
+        }
+        bool isBlocked = false;
+        for (const auto& folder : folders) {
+            if (!blocked.contains(folder) && isBlockedFolder(join(base, folder))) blocked.insert(folder);
+            if (blocked.contains(folder)) {
+                isBlocked = true;
+                break;
+            }
+        }
+        if (isBlocked) {
+            skip(SkipReason::nameTaken);
+            continue;
+        }
+        const std::string& relativeFolder = folders.back();
+        out.moves.push_back(PlannedMove{.source = path,
+                                        .category = *category,
+                                        .relativeFolder = relativeFolder,
+                                        .destination = uniqueDestination(join(base, relativeFolder), name, taken),
+                                        .bytes = bytes,
+                                        .modified = modified});
+    }
+    return out;
+}
+
+OrganizeOutcome execute(const OrganizePlan& plan, Date now) {
+    const std::string base = baseOf(plan.root);
+    const bool rootIsPlain = !hasDotParts(plan.root);
+    int rootError = 0;
+    UniqueFd rootFd = rootIsPlain ? openRoot(plan.root, rootError) : UniqueFd();
+
+    std::vector<MoveRecord> records;
+    std::vector<std::string> created;
+    std::vector<OrganizerFailure> failures;
+
+    for (const auto& move : plan.moves) {
+        const std::string name(OrganizerPath::lastComponent(move.source));
+        auto fail = [&](std::string reason) { failures.push_back({.name = name, .reason = std::move(reason)}); };
+
+        auto destination = componentsInside(base, move.destination);
+        if (!rootIsPlain || !isPlainName(name) || move.source != join(base, name) || !destination) {
+            fail(std::string(kOutsideFolder));
+            continue;
+        }
+        if (!rootFd) {
+            fail(rootError == ENOENT ? std::string(kFileGone) : errorText(rootError));
+            continue;
+        }
+        struct stat st {};
+        if (::fstatat(rootFd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            fail(errno == ENOENT ? std::string(kFileGone) : errorText(errno));
+            continue;
+        }
+        Walk parent = openBelow(rootFd.get(), base, *destination, destination->size() - 1, &created);
+        if (!parent.fd) {
+            fail(parent.throughLink ? std::string(kFolderIsLink) : errorText(parent.error));
+            continue;
+        }
+        // Never replaces: a file that appeared at the destination since planning stays untouched.
+        if (int error = SafeRename::move(rootFd.get(), name.c_str(), parent.fd.get(), destination->back().c_str())) {
+            fail(errorText(error));
+            continue;
+        }
+        records.push_back(MoveRecord{.source = move.source, .destination = move.destination});
+    }
+
+    OrganizeOutcome outcome{.failures = std::move(failures)};
+    if (!records.empty())
+        outcome.journal = OrganizeJournal{.id = UUID::random(),
+                                          .date = now,
+                                          .root = plan.root,
+                                          .moves = std::move(records),
+                                          .createdDirectories = std::move(created)};
+    return outcome;
+}
+
+UndoOutcome undo(const OrganizeJournal& journal) {
+    const std::string base = baseOf(journal.root);
+    const bool rootIsPlain = !hasDotParts(journal.root);
+    int rootError = 0;
+    UniqueFd rootFd = rootIsPlain ? openRoot(journal.root, rootError) : UniqueFd();
+    UndoOutcome outcome;
+
+    for (auto it = journal.moves.rbegin(); it != journal.moves.rend(); ++it) {
+        const std::string name(OrganizerPath::lastComponent(it->source));
+        auto fail = [&](std::string reason) {
+            outcome.failures.push_back({.name = name, .reason = std::move(reason)});
+        };
+        // A journal is outside input: every path must lie where the run itself would put it.
+        auto destination = componentsInside(base, it->destination);
+        if (!rootIsPlain || !isPlainName(name) || it->source != join(base, name) || !destination) {
+            fail(std::string(kOutsideFolder));
+            continue;
+        }
+        if (!rootFd) {
+            fail(rootError == ENOENT || rootError == ENOTDIR ? std::string(kMovedSince) : errorText(rootError));
+            continue;
+        }
+        Walk parent = openBelow(rootFd.get(), base, *destination, destination->size() - 1, nullptr);
+        if (!parent.fd) {
+            bool gone = parent.throughLink || parent.error == ENOENT || parent.error == ENOTDIR;
+            fail(gone ? std::string(kMovedSince) : errorText(parent.error));
+            continue;
+        }
+        const char* destinationName = destination->back().c_str();
+        struct stat st {};
+        if (::fstatat(parent.fd.get(), destinationName, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            fail(errno == ENOENT ? std::string(kMovedSince) : errorText(errno));
+            continue;
+        }
+        if (::fstatat(rootFd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            fail(std::string(kNameInUse));
+            continue;
+        }
+        if (int error = SafeRename::move(parent.fd.get(), destinationName, rootFd.get(), name.c_str())) {
+            fail(errorText(error));
+            continue;
+        }
+        ++outcome.restored;
+    }
+
+    for (auto it = journal.createdDirectories.rbegin(); it != journal.createdDirectories.rend(); ++it) {
+        auto parts = componentsInside(base, *it);
+        if (!rootIsPlain || !parts) {
+            outcome.failures.push_back(
+                {.name = std::string(OrganizerPath::lastComponent(*it)), .reason = std::string(kOutsideFolder)});
+            continue;
+        }
+        if (rootFd) removeIfEmpty(rootFd.get(), base, *parts);
+    }
+    return outcome;
+}
+
+} // namespace quillmere::FileOrganizer

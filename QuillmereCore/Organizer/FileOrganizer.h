@@ -1,0 +1,51 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "Organizer/OrganizerRecords.h"
+#include "Platform/Linux/FolderListing.h"
+#include "Utilities/TextOrder.h"
+#include "Utilities/Time.h"
+
+// The organizer engine: plans the moves of the loose files at the top of one folder into
+// category folders, carries them out without ever replacing a file, and undoes a run from its
+// journal. Stateless and synchronous; callers run it off the main thread. Failures are values.
+namespace quillmere::FileOrganizer {
+
+// Plans a folder without touching it. A folder that cannot be listed plans as empty.
+OrganizePlan plan(const std::string& root, OrganizeGrouping grouping, double minimumAge, Date now,
+                  const TextOrder::Compare& order = TextOrder::standard);
+// The same over a listing already made (the items must be the folder's own entries).
+OrganizePlan plan(const std::string& root, std::vector<ListedItem> items, OrganizeGrouping grouping,
+                  double minimumAge, Date now, const TextOrder::Compare& order = TextOrder::standard);
+
+// The category of a file name, by its lower-cased extension and screen-capture name prefixes.
+std::optional<FileCategory> classify(std::string_view name);
+// `base` is the lower-cased name without its extension. Linux keeps no screen-capture mark on
+// files, so only the name prefixes count.
+bool isScreenCapture(std::string_view base, std::span<const std::string_view> prefixes);
+// "2024-05": the year and month of the date in the local time zone.
+std::string monthFolder(Date date);
+// directory + "/" + name, numbered "name 2.ext", "name 3.ext"… while the path exists on disk or
+// its lower-cased form is in `taken`; the returned path is added to `taken` in lower case.
+std::string uniqueDestination(const std::string& directory, const std::string& name,
+                              std::unordered_set<std::string>& taken);
+
+// Carries out the plan's moves in order. Missing folders are created; nothing is overwritten.
+OrganizeOutcome execute(const OrganizePlan& plan, Date now);
+// Moves a run's files back, newest first, then removes the folders it created if empty.
+UndoOutcome undo(const OrganizeJournal& journal);
+
+// Per-file reasons of the organizer's own (the others are the system's error texts).
+inline constexpr std::string_view kFileGone = "The file is gone";
+inline constexpr std::string_view kMovedSince = "It was moved or deleted since";
+inline constexpr std::string_view kNameInUse = "Something else now uses the original name";
+inline constexpr std::string_view kOutsideFolder = "Not inside the organized folder";
+inline constexpr std::string_view kFolderIsLink = "A destination folder is a link";
+
+} // namespace quillmere::FileOrganizer

@@ -1,0 +1,144 @@
+#include "Organizer/OrganizerLocation.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Aggregation/ProjectMarkers.h"
+#include "Organizer/OrganizerRecords.h"
+#include "Platform/Linux/MountInfo.h"
+
+namespace quillmere {
+
+namespace {
+
+constexpr std::string_view kHomeSentence =
+    "Organizing your whole home folder would scatter apps and settings. Pick a specific folder.";
+constexpr std::string_view kSystemSentence = "This is a system or application folder.";
+constexpr std::string_view kVolumeSentence = "Pick a folder inside the volume, not the volume itself.";
+constexpr std::string_view kProjectSentence = "This looks like a software project. Moving its files would break it.";
+constexpr std::string_view kPackageSentence = "This is a package, not a plain folder.";
+
+std::string withoutTrailingSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+bool isFolder(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string lowercased(std::string_view text) {
+    std::string out(text);
+    for (auto& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::string effectiveUserName() {
+    struct passwd pw {};
+    struct passwd* result = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(::geteuid(), &pw, buffer, sizeof buffer, &result) == 0 && result && result->pw_name)
+        return result->pw_name;
+    return {};
+}
+
+} // namespace
+
+bool OrganizerLocation::isPackageName(std::string_view name) {
+    auto extension = lowercased(OrganizerPath::extension(name));
+    return std::find(packageExtensions.begin(), packageExtensions.end(), extension) != packageExtensions.end();
+}
+
+std::vector<std::string> OrganizerLocation::systemRoots(const std::string& home) {
+    std::vector<std::string> roots{"/System", "/Library", "/usr", "/bin", "/sbin", "/private", "/etc",
+                                   "/var", "/opt", "/Applications", home + "/Library",
+                                   // Linux: the rest of the system, and the home's settings and caches.
+                                   "/boot", "/dev", "/lib", "/lib32", "/lib64", "/proc", "/root", "/run",
+                                   "/snap", "/srv", "/sys", "/tmp", home + "/.config", home + "/.local",
+                                   home + "/.cache", home + "/snap"};
+    return roots;
+}
+
+OrganizerLocation::Surroundings OrganizerLocation::Surroundings::current(const std::string& home) {
+    Surroundings s{.home = home, .userName = effectiveUserName()};
+    for (const auto& mount : MountInfo::read()) s.mountPoints.push_back(mount.mountPoint);
+    s.systemRoots = OrganizerLocation::systemRoots(home);
+    // A home reached through a link (/home → /usr/home) must guard its resolved form too.
+    auto resolvedHome = resolve(home);
+    if (resolvedHome != withoutTrailingSlashes(home))
+        for (auto& root : OrganizerLocation::systemRoots(resolvedHome))
+            if (std::find(s.systemRoots.begin(), s.systemRoots.end(), root) == s.systemRoots.end())
+                s.systemRoots.push_back(root);
+    return s;
+}
+
+std::string OrganizerLocation::resolve(const std::string& path) {
+    std::error_code ec;
+    auto resolved = std::filesystem::weakly_canonical(path, ec);
+    std::string out = ec ? std::filesystem::path(path).lexically_normal().string() : resolved.string();
+    return withoutTrailingSlashes(out);
+}
+
+std::optional<std::string> OrganizerLocation::refusalReason(const std::string& path, const Surroundings& s) {
+    const std::string r = resolve(path);
+    const std::string home = withoutTrailingSlashes(s.home);
+    // The home given may itself be a link; its resolved form is the same folder.
+    if (r == "/" || r == home || (!home.empty() && r == resolve(home))) return std::string(kHomeSentence);
+
+    for (const auto& root : s.systemRoots)
+        if (r == root || (r.size() > root.size() && r.starts_with(root) && r[root.size()] == '/'))
+            return std::string(kSystemSentence);
+
+    bool volume = r == "/media" || r == "/mnt" ||
+                  (!s.userName.empty() && (r == "/media/" + s.userName || r == "/run/media/" + s.userName));
+    for (const auto& mountPoint : s.mountPoints)
+        volume = volume || (mountPoint != "/" && withoutTrailingSlashes(mountPoint) == r);
+    if (volume) return std::string(kVolumeSentence);
+
+    if (ProjectMarkers::contains(r)) return std::string(kProjectSentence);
+
+    if (isPackageName(OrganizerPath::lastComponent(r))) return std::string(kPackageSentence);
+    return std::nullopt;
+}
+
+std::optional<std::string> OrganizerLocation::refusalReason(const std::string& path, const std::string& home) {
+    return refusalReason(path, Surroundings::current(home));
+}
+
+std::optional<std::string> OrganizerLocation::screenshotFolder(const UserDirs& dirs) {
+    std::string folder = dirs.pictures + "/Screenshots";
+    if (isFolder(folder)) return folder;
+    return std::nullopt;
+}
+
+std::vector<OrganizerLocation> OrganizerLocation::common(const UserDirs& dirs) {
+    std::vector<OrganizerLocation> rows{
+        {.name = "Downloads", .symbol = "arrow.down.circle", .path = dirs.download},
+        {.name = "Desktop", .symbol = "menubar.dock.rectangle", .path = dirs.desktop},
+        {.name = "Documents", .symbol = "doc", .path = dirs.documents},
+        {.name = "Pictures", .symbol = "photo.on.rectangle", .path = dirs.pictures},
+        {.name = "Movies", .symbol = "film", .path = dirs.videos},
+        {.name = "Music", .symbol = "music.note.house", .path = dirs.music},
+    };
+    if (auto screenshots = screenshotFolder(dirs)) {
+        bool listed = std::any_of(rows.begin(), rows.end(), [&](const auto& row) { return row.path == *screenshots; });
+        if (!listed)
+            rows.insert(rows.begin() + 2,
+                        OrganizerLocation{.name = "Screenshots folder", .symbol = "camera.viewfinder", .path = *screenshots});
+    }
+    std::erase_if(rows, [](const OrganizerLocation& row) { return !exists(row.path); });
+    return rows;
+}
+
+} // namespace quillmere

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "Organizer/FileCategory.h"
+#include "Utilities/TextOrder.h"
+#include "Utilities/Time.h"
+#include "Utilities/UUID.h"
+
+namespace quillmere {
+
+// How moved files are arranged; the label is also the stored setting's value.
+enum class OrganizeGrouping { kind, kindAndMonth };
+inline constexpr std::array<OrganizeGrouping, 2> organizeGroupings{OrganizeGrouping::kind,
+                                                                   OrganizeGrouping::kindAndMonth};
+std::string_view toString(OrganizeGrouping grouping);
+std::optional<OrganizeGrouping> organizeGroupingFromString(std::string_view label);
+
+// Why an item stays where it is; the text is what the user sees.
+enum class SkipReason { folder, symlink, inProgress, recentlyModified, unknownType, nameTaken };
+std::string_view toString(SkipReason reason);
+std::optional<SkipReason> skipReasonFromString(std::string_view text);
+
+struct SkippedItem {
+    std::string name;
+    std::string path;
+    SkipReason reason = SkipReason::unknownType;
+    std::optional<uint64_t> bytes; // absent for folders and packages
+    std::optional<Date> modified;
+
+    bool operator==(const SkippedItem&) const = default;
+};
+
+struct PlannedMove {
+    std::string source;
+    FileCategory category = FileCategory::documents;
+    std::string relativeFolder; // "Images" or "Images/2024-05"
+    std::string destination;
+    uint64_t bytes = 0;
+    std::optional<Date> modified;
+
+    bool operator==(const PlannedMove&) const = default;
+
+    std::string name() const;
+    // The destination had to be numbered to avoid a collision.
+    bool isRenamed() const;
+};
+
+struct OrganizePlan {
+    std::string root;
+    OrganizeGrouping grouping = OrganizeGrouping::kind;
+    std::vector<PlannedMove> moves;     // in listing order
+    std::vector<SkippedItem> skipped;   // in listing order
+
+    uint64_t totalBytes() const;
+    // Distinct destination folders ("Images/2024-05" and "Images/2024-06" are two).
+    int folderCount() const;
+    // Categories in declaration order, each with its moves sorted by name (stable).
+    std::vector<std::pair<FileCategory, std::vector<PlannedMove>>> byCategory(
+        const TextOrder::Compare& order = TextOrder::standard) const;
+    // The same plan without the moves whose source is in the set.
+    OrganizePlan removing(const std::set<std::string>& sources) const;
+};
+
+struct MoveRecord {
+    std::string source;
+    std::string destination;
+
+    bool operator==(const MoveRecord&) const = default;
+};
+
+// One organize run, enough to undo it.
+struct OrganizeJournal {
+    UUID id;
+    Date date = 0;
+    std::string root;
+    std::vector<MoveRecord> moves;              // in execution order
+    std::vector<std::string> createdDirectories; // in creation order, outermost first
+
+    bool operator==(const OrganizeJournal&) const = default;
+};
+
+// A file that was not moved (or moved back) and why, as a short phrase.
+struct OrganizerFailure {
+    std::string name;
+    std::string reason;
+
+    bool operator==(const OrganizerFailure&) const = default;
+};
+
+struct OrganizeOutcome {
+    std::optional<OrganizeJournal> journal; // present only when at least one file moved
+    std::vector<OrganizerFailure> failures;
+
+    bool operator==(const OrganizeOutcome&) const = default;
+};
+
+struct UndoOutcome {
+    int restored = 0;
+    std::vector<OrganizerFailure> failures;
+
+    bool operator==(const UndoOutcome&) const = default;
+};
+
+namespace OrganizerPath {
+// Text after the last "/".
+std::string_view lastComponent(std::string_view path);
+// Text of the name after its last "." (empty without one; a leading dot starts no extension).
+std::string_view extension(std::string_view name);
+// The name without "." and its extension.
+std::string_view stem(std::string_view name);
+} // namespace OrganizerPath
+
+} // namespace quillmere

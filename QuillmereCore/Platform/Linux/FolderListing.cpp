@@ -1,0 +1,65 @@
+#include "Platform/Linux/FolderListing.h"
+
+#include <cerrno>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Platform/Linux/FileRead.h"
+
+namespace quillmere {
+
+namespace {
+
+Date toDate(const statx_timestamp& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+} // namespace
+
+std::optional<ItemProperties> FolderListing::propertiesAt(int dirfd, const char* name) {
+    struct statx sx {};
+    if (::statx(dirfd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                STATX_TYPE | STATX_MTIME | STATX_BTIME | STATX_BLOCKS, &sx) != 0)
+        return std::nullopt;
+    ItemProperties p;
+    if (sx.stx_mask & STATX_TYPE) {
+        p.isDirectory = S_ISDIR(sx.stx_mode);
+        p.isSymlink = S_ISLNK(sx.stx_mode);
+        p.isRegular = S_ISREG(sx.stx_mode);
+    }
+    if (sx.stx_mask & STATX_BLOCKS) p.allocatedBytes = static_cast<uint64_t>(sx.stx_blocks) * 512;
+    if (sx.stx_mask & STATX_MTIME) p.modified = toDate(sx.stx_mtime);
+    // Many file systems (and older kernels) keep no birth time; then there is no creation date.
+    if (sx.stx_mask & STATX_BTIME) p.created = toDate(sx.stx_btime);
+    return p;
+}
+
+std::optional<std::vector<ListedItem>> FolderListing::top(const std::string& folder) {
+    UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd) return std::nullopt;
+    UniqueFd listFd(::dup(fd.get()));
+    if (!listFd) return std::nullopt;
+    DIR* dir = ::fdopendir(listFd.get());
+    if (!dir) return std::nullopt;
+    listFd.release();
+    std::vector<ListedItem> items;
+    bool failed = false;
+    while (true) {
+        errno = 0;
+        dirent* entry = ::readdir(dir);
+        if (!entry) {
+            failed = errno != 0;
+            break;
+        }
+        if (entry->d_name[0] == '.') continue;
+        items.push_back(ListedItem{.name = entry->d_name, .properties = propertiesAt(fd.get(), entry->d_name)});
+    }
+    ::closedir(dir);
+    if (failed) return std::nullopt;
+    return items;
+}
+
+} // namespace quillmere

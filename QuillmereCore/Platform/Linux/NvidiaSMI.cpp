@@ -1,0 +1,57 @@
+#include "Platform/Linux/NvidiaSMI.h"
+
+#include <cmath>
+
+#include <unistd.h>
+
+#include "Platform/Command.h"
+#include "Platform/Linux/FileRead.h"
+
+namespace quillmere::NvidiaSMI {
+
+namespace {
+
+// A whole field as a figure; "[N/A]" and the like stand for absent; anything else is no figure.
+bool figure(std::string_view field, std::optional<double>& out) {
+    field = Text::trim(field);
+    if (field.starts_with("[")) return true;
+    if (field.empty() || field.find_first_not_of("0123456789.") != std::string_view::npos) return false;
+    out = Text::parseDouble(field);
+    return out.has_value();
+}
+
+} // namespace
+
+std::vector<NvidiaGPU> parse(std::string_view csv) {
+    std::vector<NvidiaGPU> out;
+    size_t pos = 0;
+    while (pos < csv.size()) {
+        size_t end = csv.find('\n', pos);
+        if (end == std::string_view::npos) end = csv.size();
+        std::string_view line = csv.substr(pos, end - pos);
+        pos = end + 1;
+        // The name comes first and the figures last, so split from the right.
+        auto second = line.rfind(',');
+        if (second == std::string_view::npos || second == 0) continue;
+        auto first = line.rfind(',', second - 1);
+        if (first == std::string_view::npos) continue;
+        std::optional<double> utilization, mebibytes;
+        if (!figure(line.substr(first + 1, second - first - 1), utilization) ||
+            !figure(line.substr(second + 1), mebibytes))
+            continue;
+        NvidiaGPU gpu{.name = std::string(Text::trim(line.substr(0, first))), .utilizationPercent = utilization};
+        if (mebibytes) gpu.memoryUsed = static_cast<uint64_t>(std::llround(*mebibytes * 1048576.0));
+        out.push_back(std::move(gpu));
+    }
+    return out;
+}
+
+std::vector<NvidiaGPU> query(const FsRoot& root) {
+    const std::string path = root.join(kPath);
+    if (::access(path.c_str(), X_OK) != 0) return {};
+    auto text = Command::run(path, {"--query-gpu=name,utilization.gpu,memory.used", "--format=csv,noheader,nounits"},
+                             kTimeout);
+    return text ? parse(*text) : std::vector<NvidiaGPU>{};
+}
+
+} // namespace quillmere::NvidiaSMI

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Platform/Linux/FsRoot.h"
+
+namespace quillmere {
+
+struct NvidiaGPU {
+    std::string name;
+    std::optional<double> utilizationPercent;
+    std::optional<uint64_t> memoryUsed; // bytes
+
+    bool operator==(const NvidiaGPU&) const = default;
+};
+
+// NVIDIA's proprietary driver tells its figures only through its own tool.
+namespace NvidiaSMI {
+
+inline constexpr std::string_view kPath = "/usr/bin/nvidia-smi";
+inline constexpr double kTimeout = 2.0;
+
+// Lines of "name, utilization %, memory used MiB" ("--format=csv,noheader,nounits"); figures the
+// driver does not support ("[N/A]") are absent; lines of anything else are skipped.
+std::vector<NvidiaGPU> parse(std::string_view csv);
+
+// Runs the tool when it is installed (under root); empty otherwise.
+std::vector<NvidiaGPU> query(const FsRoot& root = {});
+
+} // namespace NvidiaSMI
+} // namespace quillmere

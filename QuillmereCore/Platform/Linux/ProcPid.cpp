@@ -1,0 +1,134 @@
+#include "Platform/Linux/ProcPid.h"
+
+#include <array>
+
+#include "Platform/Linux/FileRead.h"
+
+namespace quillmere::ProcPid {
+
+namespace {
+
+// Calls f(line) for each line of text.
+template <typename F>
+void forEachLine(std::string_view text, F&& f) {
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t nl = text.find('\n', pos);
+        if (nl == std::string_view::npos) nl = text.size();
+        f(text.substr(pos, nl - pos));
+        pos = nl + 1;
+    }
+}
+
+std::optional<uint64_t> valueAfter(std::string_view line, std::string_view key) {
+    if (!line.starts_with(key)) return std::nullopt;
+    return Text::parseUInt(line.substr(key.size()));
+}
+
+} // namespace
+
+std::optional<Stat> parseStat(std::string_view text) {
+    // The name may hold ")" itself, so fields start after the last one.
+    size_t open = text.find('(');
+    size_t close = text.rfind(')');
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
+
+    // Fields 3 to 22 after the name; index 0 is field 3.
+    std::array<std::string_view, 20> fields{};
+    size_t count = 0;
+    size_t pos = close + 1;
+    while (count < fields.size()) {
+        while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\n')) ++pos;
+        if (pos >= text.size()) break;
+        size_t end = pos;
+        while (end < text.size() && text[end] != ' ' && text[end] != '\n') ++end;
+        fields[count++] = text.substr(pos, end - pos);
+        pos = end;
+    }
+    if (count < fields.size() || fields[0].size() != 1) return std::nullopt;
+
+    auto field = [&](int number) { return fields[static_cast<size_t>(number - 3)]; };
+    auto ppid = Text::parseInt(field(4));
+    auto flags = Text::parseUInt(field(9));
+    auto utime = Text::parseUInt(field(14));
+    auto stime = Text::parseUInt(field(15));
+    auto threads = Text::parseInt(field(20));
+    auto start = Text::parseUInt(field(22));
+    if (!ppid || !flags || !utime || !stime || !threads || !start) return std::nullopt;
+
+    return Stat{.comm = std::string(text.substr(open + 1, close - open - 1)),
+                .state = field(3)[0],
+                .ppid = static_cast<int32_t>(*ppid),
+                .flags = static_cast<uint32_t>(*flags),
+                .utime = *utime,
+                .stime = *stime,
+                .threads = *threads,
+                .startTicks = *start};
+}
+
+Status parseStatus(std::string_view text) {
+    Status status;
+    forEachLine(text, [&](std::string_view line) {
+        if (auto v = valueAfter(line, "Uid:")) status.uid = static_cast<uint32_t>(*v);
+        else if (auto anon = valueAfter(line, "RssAnon:")) status.rssAnonKB = anon;
+        else if (auto shmem = valueAfter(line, "RssShmem:")) status.rssShmemKB = shmem;
+    });
+    return status;
+}
+
+std::optional<IO> parseIO(std::string_view text) {
+    std::optional<uint64_t> read, written;
+    forEachLine(text, [&](std::string_view line) {
+        if (auto v = valueAfter(line, "read_bytes:")) read = v;
+        else if (auto w = valueAfter(line, "write_bytes:")) written = w;
+    });
+    if (!read || !written) return std::nullopt;
+    return IO{.readBytes = *read, .writeBytes = *written};
+}
+
+std::vector<std::string> splitCmdline(std::string_view text) {
+    std::vector<std::string> out;
+    if (text.empty()) return out;
+    if (text.back() == '\0') text.remove_suffix(1);
+    size_t pos = 0;
+    while (true) {
+        size_t nul = text.find('\0', pos);
+        if (nul == std::string_view::npos) {
+            out.emplace_back(text.substr(pos));
+            break;
+        }
+        out.emplace_back(text.substr(pos, nul - pos));
+        pos = nul + 1;
+    }
+    return out;
+}
+
+std::optional<std::string> cgroupPath(std::string_view text) {
+    std::optional<std::string> unified, systemd;
+    forEachLine(text, [&](std::string_view line) {
+        if (line.starts_with("0::")) unified = std::string(line.substr(3));
+        else if (auto at = line.find(":name=systemd:"); at != std::string_view::npos)
+            systemd = std::string(line.substr(at + 14));
+    });
+    // On a hybrid system the unified line can be a bare "/" while systemd keeps its units in v1.
+    if (unified && (*unified != "/" || !systemd)) return unified;
+    return systemd;
+}
+
+uint32_t statusCode(char state) {
+    switch (state) {
+    case 'R': return 2;
+    case 'S': case 'D': case 'I': case 'W': case 'P': return 3;
+    case 'T': case 't': return 4;
+    case 'Z': case 'X': case 'x': return 5;
+    default: return 0;
+    }
+}
+
+std::string stripDeleted(std::string path) {
+    constexpr std::string_view suffix = " (deleted)";
+    if (std::string_view(path).ends_with(suffix)) path.resize(path.size() - suffix.size());
+    return path;
+}
+
+} // namespace quillmere::ProcPid

@@ -1,0 +1,462 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "Organizer/FileOrganizer.h"
+#include "Platform/Linux/FileRead.h"
+#include "support/TempDir.h"
+
+using namespace quillmere;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr Date kLongAgo = 1'700'000'000;    // November 2023
+constexpr Date kMay2024 = 1'715'774'400;    // 2024-05-15 12:00 UTC: May in every time zone
+constexpr Date kJune2024 = 1'718'452'800;   // 2024-06-15 12:00 UTC
+constexpr Date kJuly2024 = 1'721'044'800;   // 2024-07-15 12:00 UTC
+
+void setModified(const std::string& path, Date when) {
+    timespec times[2]{};
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(when);
+    times[1].tv_nsec = static_cast<long>((when - static_cast<double>(static_cast<time_t>(when))) * 1e9);
+    ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+// Writes files (relative path → content) and dates them long ago.
+void files(const test::TempDir& dir, const std::map<std::string, std::string>& contents) {
+    for (const auto& [name, content] : contents) setModified(dir.write(name, content), kLongAgo);
+}
+
+std::string contentOf(const std::string& path) { return FileRead::file(path).value_or("<missing>"); }
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Every item below a folder: "file:<content>@<modified>", "folder" or "link:<target>".
+std::map<std::string, std::string> tree(const std::string& root) {
+    std::map<std::string, std::string> out;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        std::string relative = fs::relative(entry.path(), root).string();
+        if (entry.is_symlink()) out[relative] = "link:" + fs::read_symlink(entry.path()).string();
+        else if (entry.is_directory()) out[relative] = "folder";
+        else {
+            struct stat st {};
+            ::lstat(entry.path().c_str(), &st);
+            out[relative] = "file:" + contentOf(entry.path().string()) + "@" + std::to_string(st.st_mtim.tv_sec) + "." +
+                            std::to_string(st.st_mtim.tv_nsec);
+        }
+    }
+    return out;
+}
+
+// The folder's listing with creation dates set as given (absent for names not in the map), for
+// file systems that always record a birth time of "now".
+std::vector<ListedItem> listing(const std::string& root, const std::map<std::string, Date>& created) {
+    auto items = FolderListing::top(root).value();
+    for (auto& item : items) {
+        if (!item.properties) continue;
+        auto it = created.find(item.name);
+        item.properties->created = it == created.end() ? std::nullopt : std::optional<Date>(it->second);
+    }
+    return items;
+}
+
+
+std::string lowercased(std::string text) {
+    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+int compareBytes(std::string_view a, std::string_view b) { return a.compare(b) < 0 ? -1 : a == b ? 0 : 1; }
+
+} // namespace
+
+TEST(FileOrganizer, Classify) {
+    struct Case { std::string name; std::optional<FileCategory> expected; };
+    for (const auto& c : std::vector<Case>{{"archive.tar.gz", FileCategory::archives},
+                                           {"notes.MD", FileCategory::documents},
+                                           {"deck.key", FileCategory::presentations},
+                                           {"Screenshot 2024-05-01 at 10.00.00.png", FileCategory::screenshots},
+                                           {"Simulator Screenshot - Phone.png", FileCategory::screenshots},
+                                           {"CleanShot 2024.MOV", FileCategory::screenRecordings},
+                                           {"cleanshot 2024.png", FileCategory::screenshots},
+                                           {"Screen Recording 1.mov", FileCategory::screenRecordings},
+                                           {"Screen Recording 1.png", FileCategory::images},
+                                           {"Screenshot.pdf", FileCategory::documents},
+                                           {"IMG_1.png", FileCategory::images},
+                                           {"Tool.AppImage", FileCategory::installers},
+                                           {"notes", std::nullopt},
+                                           {".env", std::nullopt},
+                                           {"photo.", std::nullopt},
+                                           {"data.unknown", std::nullopt}})
+        EXPECT_EQ(FileOrganizer::classify(c.name), c.expected) << c.name;
+}
+
+TEST(FileOrganizer, MonthFolderAndUniqueDestination) {
+    EXPECT_EQ(FileOrganizer::monthFolder(kMay2024), "2024-05");
+    EXPECT_EQ(FileOrganizer::monthFolder(kJuly2024), "2024-07");
+
+    test::TempDir dir;
+    files(dir, {{"Documents/report.pdf", ""}, {"Documents/report 2.pdf", ""}, {"Documents/README", ""}});
+    std::string folder = dir / "Documents";
+    // `taken` holds lower-cased paths claimed earlier in the run.
+    std::unordered_set<std::string> taken{lowercased(folder + "/report 3.pdf")};
+    EXPECT_EQ(FileOrganizer::uniqueDestination(folder, "report.pdf", taken), folder + "/report 4.pdf");
+    EXPECT_EQ(FileOrganizer::uniqueDestination(folder, "REPORT 4.pdf", taken), folder + "/REPORT 4 2.pdf");
+    EXPECT_EQ(FileOrganizer::uniqueDestination(folder, "README", taken), folder + "/README 2");
+    EXPECT_EQ(FileOrganizer::uniqueDestination(folder, "new.pdf", taken), folder + "/new.pdf");
+    EXPECT_TRUE(taken.contains(lowercased(folder + "/new.pdf")));
+}
+
+TEST(FileOrganizer, PlansTheExampleFolderWithoutTouchingIt) {
+    test::TempDir dir, elsewhere;
+    files(dir, {{"Screenshot 2024-05-01 at 10.00.00.png", "shot"},
+                {"report.pdf", "new report"},
+                {"Documents/report.pdf", "old report"},
+                {"setup.dmg.crdownload", "partial"},
+                {"film.mkv.part", "partial"},
+                {"notes", "n"},
+                {"movie.mov", "m"},
+                {".hidden.png", "h"}});
+    dir.mkdir("Projects");
+    fs::create_directory_symlink(elsewhere.path(), dir / "alias");
+    Date now = Clock::now();
+    setModified(dir / "movie.mov", now - 5);
+    auto before = tree(dir.path());
+
+    OrganizePlan plan = FileOrganizer::plan(dir.path(), OrganizeGrouping::kind, 30, now);
+
+    EXPECT_EQ(tree(dir.path()), before);
+    EXPECT_EQ(plan.root, dir.path());
+    ASSERT_EQ(plan.moves.size(), 2u);
+    EXPECT_EQ(plan.moves[0].source, dir / "report.pdf");
+    EXPECT_EQ(plan.moves[0].destination, dir / "Documents/report 2.pdf");
+    EXPECT_EQ(plan.moves[0].relativeFolder, "Documents");
+    EXPECT_TRUE(plan.moves[0].isRenamed());
+    EXPECT_GT(plan.moves[0].bytes, 0u);
+    EXPECT_EQ(plan.moves[0].modified, kLongAgo);
+    EXPECT_EQ(plan.moves[1].destination, dir / "Screenshots/Screenshot 2024-05-01 at 10.00.00.png");
+    EXPECT_EQ(plan.moves[1].category, FileCategory::screenshots);
+
+    struct Skip { std::string name; SkipReason reason; bool hasBytes; };
+    std::vector<Skip> expected{{"alias", SkipReason::symlink, true},
+                               {"Documents", SkipReason::folder, false},
+                               {"film.mkv.part", SkipReason::inProgress, true},
+                               {"movie.mov", SkipReason::recentlyModified, true},
+                               {"notes", SkipReason::unknownType, true},
+                               {"Projects", SkipReason::folder, false},
+                               {"setup.dmg.crdownload", SkipReason::inProgress, true}};
+    ASSERT_EQ(plan.skipped.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(plan.skipped[i].name, expected[i].name);
+        EXPECT_EQ(plan.skipped[i].path, dir / expected[i].name);
+        EXPECT_EQ(plan.skipped[i].reason, expected[i].reason) << expected[i].name;
+        EXPECT_EQ(plan.skipped[i].bytes.has_value(), expected[i].hasBytes) << expected[i].name;
+    }
+
+    // Planning again after organizing: the category folders are folders, the rest waits.
+    FileOrganizer::execute(plan, now);
+    auto again = FileOrganizer::plan(dir.path(), OrganizeGrouping::kind, 30, now);
+    EXPECT_TRUE(again.moves.empty());
+    EXPECT_EQ(again.skipped.size(), expected.size() + 1);
+}
+
+TEST(FileOrganizer, CaseClashAndAFileNamedLikeACategory) {
+    test::TempDir dir;
+    files(dir, {{"Photo.JPG", "upper"}, {"photo.jpg", "lower"}, {"doc.pdf", "d"}});
+    // Byte order puts "Photo.JPG" first; "photo.jpg" gets a number even on a case-sensitive disk.
+    auto plan = FileOrganizer::plan(dir.path(), OrganizeGrouping::kind, 30, Clock::now(), compareBytes);
+    ASSERT_EQ(plan.moves.size(), 3u);
+    EXPECT_EQ(plan.moves[0].destination, dir / "Images/Photo.JPG");
+    EXPECT_EQ(plan.moves[1].destination, dir / "Documents/doc.pdf");
+    EXPECT_EQ(plan.moves[2].destination, dir / "Images/photo 2.jpg");
+
+    files(dir, {{"Images", "a file, not a folder"}});
+    plan = FileOrganizer::plan(dir.path(), OrganizeGrouping::kind, 30, Clock::now(), compareBytes);
+    ASSERT_EQ(plan.moves.size(), 1u);
+    EXPECT_EQ(plan.moves[0].destination, dir / "Documents/doc.pdf");
+    std::vector<std::pair<std::string, SkipReason>> skipped;
+    for (const auto& s : plan.skipped) skipped.emplace_back(s.name, s.reason);
+    EXPECT_EQ(skipped, (std::vector<std::pair<std::string, SkipReason>>{{"Images", SkipReason::unknownType},
+                                                                        {"Photo.JPG", SkipReason::nameTaken},
+                                                                        {"photo.jpg", SkipReason::nameTaken}}));
+}
+
+TEST(FileOrganizer, RecentMeansYoungerThanTheMinimumAgeOrFuture) {
+    test::TempDir dir;
+    Date now = Clock::now();
+    files(dir, {{"future.pdf", ""}, {"second-ago.pdf", ""}, {"minute-ago.pdf", ""}});
+    setModified(dir / "future.pdf", now + 3600);
+    setModified(dir / "second-ago.pdf", now - 1);
+    setModified(dir / "minute-ago.pdf", now - 60);
+    auto names = [](const auto& list) {
+        std::vector<std::string> out;
+        for (const auto& item : list) out.push_back(std::string(OrganizerPath::lastComponent(item.destination)));
+        return out;
+    };
+    auto plan = FileOrganizer::plan(dir.path(), OrganizeGrouping::kind, 0, now);
+    EXPECT_EQ(names(plan.moves), (std::vector<std::string>{"minute-ago.pdf", "second-ago.pdf"}));
+    ASSERT_EQ(plan.skipped.size(), 1u);
+    EXPECT_EQ(plan.skipped[0].reason, SkipReason::recentlyModified);
+    plan = FileOrganizer::plan(dir.path(), OrganizeGrouping::kind, 30, now);
+    EXPECT_EQ(names(plan.moves), (std::vector<std::string>{"minute-ago.pdf"}));
+}
+
+TEST(FileOrganizer, MonthGroupingPrefersCreationThenModificationThenNow) {
+    test::TempDir dir;
+    files(dir, {{"a.jpg", "a"}, {"b.jpg", "b"}, {"c.pdf", "c"}});
+    setModified(dir / "a.jpg", kJuly2024);
+    setModified(dir / "b.jpg", kJune2024);
+    auto items = listing(dir.path(), {{"a.jpg", kMay2024}});
+    for (auto& item : items)
+        if (item.name == "c.pdf") item.properties = std::nullopt; // unreadable: no dates at all
+    Date now = Clock::now();
+
+    auto plan = FileOrganizer::plan(dir.path(), items, OrganizeGrouping::kindAndMonth, 30, now);
+    std::map<std::string, std::string> folders;
+    for (const auto& move : plan.moves) folders[move.name()] = move.relativeFolder;
+    std::map<std::string, std::string> expected{
+        {"a.jpg", "Images/2024-05"}, {"b.jpg", "Images/2024-06"}, {"c.pdf", "Documents/" + FileOrganizer::monthFolder(now)}};
+    EXPECT_EQ(folders, expected);
+
+    auto outcome = FileOrganizer::execute(plan, now);
+    ASSERT_TRUE(outcome.journal);
+    EXPECT_TRUE(outcome.failures.empty());
+    // Each folder is made once, a category folder before the month folders inside it.
+    const auto& created = outcome.journal->createdDirectories;
+    EXPECT_EQ(created.size(), static_cast<size_t>(plan.folderCount() + 2));
+    for (size_t i = 0; i < created.size(); ++i) {
+        std::string parent = created[i].substr(0, created[i].rfind('/'));
+        EXPECT_TRUE(parent == dir.path() || std::find(created.begin(), created.begin() + i, parent) != created.begin() + i)
+            << created[i];
+    }
+    EXPECT_EQ(contentOf(dir / "Images/2024-05/a.jpg"), "a");
+}
+
+TEST(FileOrganizer, UnlistableFolderPlansEmpty) {
+    test::TempDir dir;
+    files(dir, {{"file.pdf", ""}});
+    for (const auto& root : {dir / "missing", dir / "file.pdf"}) {
+        auto plan = FileOrganizer::plan(root, OrganizeGrouping::kindAndMonth, 30, Clock::now());
+        EXPECT_EQ(plan.root, root);
+        EXPECT_EQ(plan.grouping, OrganizeGrouping::kindAndMonth);
+        EXPECT_TRUE(plan.moves.empty());
+        EXPECT_TRUE(plan.skipped.empty());
+    }
+}
+
+TEST(FileOrganizer, LinkedCategoryOrMonthFolderIsBlocked) {
+    test::TempDir dir, outside;
+    files(dir, {{"a.png", "a"}, {"b.pdf", "b"}});
+    fs::create_directory_symlink(outside.path(), dir / "Images");
+    auto plan = FileOrganizer::plan(dir.path(), OrganizeGrouping::kind, 30, Clock::now());
+    ASSERT_EQ(plan.moves.size(), 1u);
+    EXPECT_EQ(plan.moves[0].name(), "b.pdf");
+    ASSERT_EQ(plan.skipped.size(), 2u);
+    EXPECT_EQ(plan.skipped[0].name, "a.png");
+    EXPECT_EQ(plan.skipped[0].reason, SkipReason::nameTaken);
+    EXPECT_EQ(plan.skipped[1].name, "Images");
+    EXPECT_EQ(plan.skipped[1].reason, SkipReason::symlink);
+    FileOrganizer::execute(plan, Clock::now());
+    EXPECT_TRUE(tree(outside.path()).empty());
+
+    // A real category folder whose month folder is a link out.
+    test::TempDir month;
+    files(month, {{"c.png", "c"}});
+    month.mkdir("Images");
+    fs::create_directory_symlink(outside.path(), month / "Images/2024-05");
+    plan = FileOrganizer::plan(month.path(), listing(month.path(), {{"c.png", kMay2024}}),
+                               OrganizeGrouping::kindAndMonth, 30, Clock::now());
+    EXPECT_TRUE(plan.moves.empty());
+    ASSERT_EQ(plan.skipped.size(), 2u);
+    EXPECT_EQ(plan.skipped[0].reason, SkipReason::nameTaken);
+    EXPECT_EQ(plan.skipped[1].reason, SkipReason::folder);
+}
+
+TEST(FileOrganizer, FolderSwappedForALinkAfterPlanningIsNotWrittenThrough) {
+    test::TempDir dir, outside;
+    files(dir, {{"a.png", "a"}, {"c.pdf", "c"}});
+    auto plan = FileOrganizer::plan(dir.path(), OrganizeGrouping::kind, 30, Clock::now());
+    ASSERT_EQ(plan.moves.size(), 2u);
+    fs::create_directory_symlink(outside.path(), dir / "Images");
+
+    auto outcome = FileOrganizer::execute(plan, Clock::now());
+    EXPECT_EQ(outcome.failures,
+              (std::vector<OrganizerFailure>{{"a.png", std::string(FileOrganizer::kFolderIsLink)}}));
+    EXPECT_TRUE(tree(outside.path()).empty());
+    EXPECT_EQ(contentOf(dir / "a.png"), "a");
+    EXPECT_EQ(contentOf(dir / "Documents/c.pdf"), "c");
+}
+
+TEST(FileOrganizer, ExecuteThenUndoRestoresTheTreeExactly) {
+    test::TempDir dir;
+    files(dir, {{"a.jpg", "a"},
+                {"b.JPG", "b"},
+                {"report.pdf", "new"},
+                {"Documents/report.pdf", "old"},
+                {"Documents/.DS_Store", "finder"},
+                {"notes", "n"},
+                {".hidden.png", "h"},
+                {"sub/inner.png", "i"},
+                {"song.mp3", "s"},
+                {"archive.tar.gz", "t"},
+                {"Screen Recording 2.mov", "r"}});
+    fs::create_symlink("a.jpg", dir / "link.png");
+    auto before = tree(dir.path());
+
+    auto plan = FileOrganizer::plan(dir.path(), OrganizeGrouping::kindAndMonth, 30, Clock::now());
+    ASSERT_EQ(plan.moves.size(), 6u);
+    Date now = Clock::now() + 0.75;
+    auto outcome = FileOrganizer::execute(plan, now);
+    EXPECT_TRUE(outcome.failures.empty());
+    ASSERT_TRUE(outcome.journal);
+    const auto& journal = *outcome.journal;
+    EXPECT_EQ(journal.root, dir.path());
+    EXPECT_EQ(journal.date, now);
+    ASSERT_EQ(journal.moves.size(), plan.moves.size());
+    for (size_t i = 0; i < plan.moves.size(); ++i) {
+        EXPECT_EQ(journal.moves[i], (MoveRecord{plan.moves[i].source, plan.moves[i].destination}));
+        EXPECT_FALSE(exists(plan.moves[i].source));
+        EXPECT_TRUE(exists(plan.moves[i].destination));
+    }
+    // A folder that was there before is never the run's to remove.
+    EXPECT_EQ(std::count(journal.createdDirectories.begin(), journal.createdDirectories.end(), dir / "Documents"), 0);
+    EXPECT_EQ(contentOf(dir / "Documents/report.pdf"), "old");
+
+    auto undone = FileOrganizer::undo(journal);
+    EXPECT_EQ(undone.restored, 6);
+    EXPECT_TRUE(undone.failures.empty());
+    EXPECT_EQ(tree(dir.path()), before);
+}
+
+TEST(FileOrganizer, FileAppearingAtTheDestinationSurvives) {
+    test::TempDir dir;
+    files(dir, {{"a.pdf", "mine"}, {"b.pdf", "b"}});
+    auto plan = FileOrganizer::plan(dir.path(), OrganizeGrouping::kind, 30, Clock::now());
+    ASSERT_EQ(plan.moves.size(), 2u);
+    dir.write("Documents/a.pdf", "theirs");
+
+    auto outcome = FileOrganizer::execute(plan, Clock::now());
+    EXPECT_EQ(outcome.failures, (std::vector<OrganizerFailure>{{"a.pdf", std::strerror(EEXIST)}}));
+    EXPECT_EQ(contentOf(dir / "Documents/a.pdf"), "theirs");
+    EXPECT_EQ(contentOf(dir / "a.pdf"), "mine");
+    EXPECT_EQ(contentOf(dir / "Documents/b.pdf"), "b");
+    ASSERT_TRUE(outcome.journal);
+    EXPECT_EQ(outcome.journal->moves, (std::vector<MoveRecord>{{dir / "b.pdf", dir / "Documents/b.pdf"}}));
+    EXPECT_TRUE(outcome.journal->createdDirectories.empty());
+}
+
+TEST(FileOrganizer, ExecuteFailuresAndEmptyPlans) {
+    test::TempDir dir, outside;
+    EXPECT_EQ(FileOrganizer::execute(OrganizePlan{.root = dir.path()}, 0), OrganizeOutcome{});
+
+    files(dir, {{"a.pdf", "a"}, {"b.png", "b"}, {"c.png", "c"}, {"d.pdf", "d"}});
+    auto plan = FileOrganizer::plan(dir.path(), listing(dir.path(), {{"b.png", kMay2024}, {"c.png", kMay2024}}),
+                                    OrganizeGrouping::kindAndMonth, 30, Clock::now());
+    ASSERT_EQ(plan.moves.size(), 4u);
+    fs::remove(dir / "a.pdf");
+    fs::remove(dir / "d.pdf");
+    // Something took the month folder's name after planning.
+    dir.write("Images/2024-05", "a file");
+    // A plan is handed in from outside: a move out of the folder is refused.
+    plan.moves.push_back(PlannedMove{.source = dir / "c.png", .destination = outside / "c.png"});
+    plan.moves.push_back(PlannedMove{.source = dir / "c.png", .destination = dir / "Images/../../c.png"});
+
+    auto outcome = FileOrganizer::execute(plan, Clock::now());
+    EXPECT_FALSE(outcome.journal);
+    EXPECT_EQ(outcome.failures,
+              (std::vector<OrganizerFailure>{{"a.pdf", std::string(FileOrganizer::kFileGone)},
+                                             {"b.png", std::strerror(ENOTDIR)},
+                                             {"c.png", std::strerror(ENOTDIR)},
+                                             {"d.pdf", std::string(FileOrganizer::kFileGone)},
+                                             {"c.png", std::string(FileOrganizer::kOutsideFolder)},
+                                             {"c.png", std::string(FileOrganizer::kOutsideFolder)}}));
+    EXPECT_TRUE(tree(outside.path()).empty());
+    EXPECT_EQ(contentOf(dir / "c.png"), "c");
+}
+
+TEST(FileOrganizer, UndoLeavesWhatChangedSince) {
+    test::TempDir dir;
+    files(dir, {{"a.png", "a"}, {"b.png", "b"}, {"c.png", "c"}, {"d.pdf", "d"}, {"e.mp3", "e"}});
+    auto outcome = FileOrganizer::execute(FileOrganizer::plan(dir.path(), OrganizeGrouping::kind, 30, Clock::now()),
+                                          Clock::now());
+    ASSERT_TRUE(outcome.journal);
+    fs::remove(dir / "Images/b.png");
+    dir.write("c.png", "someone else's");
+    dir.write("Documents/.DS_Store", "finder");
+    dir.mkdir("Audio/kept");
+
+    auto undone = FileOrganizer::undo(*outcome.journal);
+    EXPECT_EQ(undone.restored, 3);
+    EXPECT_EQ(undone.failures, (std::vector<OrganizerFailure>{{"c.png", std::string(FileOrganizer::kNameInUse)},
+                                                              {"b.png", std::string(FileOrganizer::kMovedSince)}}));
+    EXPECT_EQ(contentOf(dir / "c.png"), "someone else's");
+    EXPECT_EQ(contentOf(dir / "Images/c.png"), "c");
+    EXPECT_EQ(contentOf(dir / "a.png"), "a");
+    EXPECT_FALSE(exists(dir / "Documents"));  // held nothing but .DS_Store
+    EXPECT_TRUE(exists(dir / "Audio/kept"));  // never removed recursively
+
+    // Undoing a run whose files are all gone still clears its empty folders.
+    test::TempDir gone;
+    files(gone, {{"x.pdf", "x"}, {"y.png", "y"}});
+    outcome = FileOrganizer::execute(FileOrganizer::plan(gone.path(), OrganizeGrouping::kind, 30, Clock::now()),
+                                     Clock::now());
+    ASSERT_TRUE(outcome.journal);
+    fs::remove(gone / "Documents/x.pdf");
+    fs::remove(gone / "Images/y.png");
+    undone = FileOrganizer::undo(*outcome.journal);
+    EXPECT_EQ(undone.restored, 0);
+    EXPECT_EQ(undone.failures, (std::vector<OrganizerFailure>{{"y.png", std::string(FileOrganizer::kMovedSince)},
+                                                              {"x.pdf", std::string(FileOrganizer::kMovedSince)}}));
+    EXPECT_TRUE(tree(gone.path()).empty());
+}
+
+TEST(FileOrganizer, UndoRefusesJournalPathsOutsideTheFolder) {
+    test::TempDir dir, outside;
+    files(outside, {{"secret.txt", "secret"}});
+    outside.mkdir("empty");
+    files(dir, {{"Images/x.png", "x"}, {"Images/u.png", "u"}, {"Images/v.png", "v"}});
+    std::string up = dir / ("../" + fs::path(outside.path()).filename().string());
+    OrganizeJournal journal{
+        .id = UUID::random(),
+        .root = dir.path(),
+        .moves = {{dir / "u.png", dir / "Images/u.png"},
+                  {outside / "secret.txt", dir / "Images/x.png"},
+                  {dir / "y.png", up + "/secret.txt"},
+                  {dir / "z.png", outside / "secret.txt"},
+                  {dir / "Images/v.png", dir / "v.png"},
+                  {dir / "w.png", dir.path()},
+                  {dir / "..", dir / "Images/x.png"}},
+        .createdDirectories = {outside / "empty", up + "/empty", dir.path()}};
+    auto outsideBefore = tree(outside.path());
+
+    auto undone = FileOrganizer::undo(journal);
+    EXPECT_EQ(undone.restored, 1);
+    std::vector<std::string> names;
+    for (const auto& failure : undone.failures) {
+        EXPECT_EQ(failure.reason, FileOrganizer::kOutsideFolder) << failure.name;
+        names.push_back(failure.name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"..", "w.png", "v.png", "z.png", "y.png", "secret.txt",
+                                               fs::path(dir.path()).filename().string(), "empty", "empty"}));
+    EXPECT_EQ(tree(outside.path()), outsideBefore);
+    EXPECT_EQ(contentOf(dir / "u.png"), "u");
+    EXPECT_EQ(contentOf(dir / "Images/x.png"), "x");
+
+    // A root with a ".." part is refused whole.
+    journal.root = dir / "../" + fs::path(dir.path()).filename().string();
+    journal.moves = {{journal.root + "/x.png", journal.root + "/Images/x.png"}};
+    journal.createdDirectories = {};
+    undone = FileOrganizer::undo(journal);
+    EXPECT_EQ(undone.restored, 0);
+    EXPECT_EQ(undone.failures, (std::vector<OrganizerFailure>{{"x.png", std::string(FileOrganizer::kOutsideFolder)}}));
+}

@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+
+#include "Organizer/FileOrganizer.h"
+#include "Organizer/OrganizerJSON.h"
+#include "Organizer/OrganizerJournalStore.h"
+#include "Platform/Linux/FileRead.h"
+#include "support/TempDir.h"
+
+using namespace quillmere;
+namespace fs = std::filesystem;
+
+namespace {
+
+OrganizeJournal journal(const std::string& root, Date date = 1'714'557'600.75) {
+    return OrganizeJournal{.id = UUID::random(),
+                           .date = date,
+                           .root = root,
+                           .moves = {{root + "/a.png", root + "/Images/2024-05/a.png"}, {root + "/b.pdf", root + "/Documents/b.pdf"}},
+                           .createdDirectories = {root + "/Images", root + "/Images/2024-05"}};
+}
+
+std::vector<std::string> roots(const std::vector<OrganizeJournal>& journals) {
+    std::vector<std::string> out;
+    for (const auto& j : journals) out.push_back(j.root);
+    return out;
+}
+
+std::vector<std::string> entries(const std::string& folder) {
+    std::vector<std::string> out;
+    for (const auto& entry : fs::directory_iterator(folder)) out.push_back(entry.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+unsigned mode(const std::string& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_mode & 0777;
+}
+
+} // namespace
+
+TEST(OrganizerJournalStore, FirstAppendCreatesAPrivateFile) {
+    test::TempDir data;
+    auto store = OrganizerJournalStore::inDataFolder(data / "share/Quillmere");
+    EXPECT_EQ(mode(data / "share/Quillmere"), 0700u);
+    ASSERT_TRUE(store.path());
+    EXPECT_EQ(*store.path(), data / "share/Quillmere/organizer-journal.json");
+    EXPECT_TRUE(store.load().empty());
+    EXPECT_TRUE(entries(data / "share/Quillmere").empty());
+
+    OrganizeJournal appended = journal("/home/ann/Downloads");
+    store.append(appended);
+    EXPECT_EQ(entries(data / "share/Quillmere"), std::vector<std::string>{"organizer-journal.json"});
+    EXPECT_EQ(mode(*store.path()), 0600u);
+
+    // Read back equal but for the date, which keeps whole seconds.
+    auto loaded = store.load();
+    ASSERT_EQ(loaded.size(), 1u);
+    OrganizeJournal expected = appended;
+    expected.date = 1'714'557'600;
+    EXPECT_EQ(loaded[0], expected);
+
+    auto document = nlohmann::json::parse(FileRead::file(*store.path()).value());
+    ASSERT_TRUE(document.is_array());
+    EXPECT_EQ(document[0]["id"], appended.id.string());
+    EXPECT_EQ(document[0]["date"], "2024-05-01T10:00:00Z");
+    EXPECT_EQ(document[0]["moves"][1]["destination"], "/home/ann/Downloads/Documents/b.pdf");
+
+    // A looser folder of ours is tightened.
+    ::chmod((data / "share/Quillmere").c_str(), 0755);
+    OrganizerJournalStore::inDataFolder(data / "share/Quillmere");
+    EXPECT_EQ(mode(data / "share/Quillmere"), 0700u);
+}
+
+TEST(OrganizerJournalStore, KeepsTheNewestUpToTheLimit) {
+    test::TempDir data;
+    OrganizerJournalStore store(data / "journal.json");
+    for (int i = 1; i <= 11; ++i) store.append(journal("/run" + std::to_string(i)));
+    auto loaded = store.load();
+    ASSERT_EQ(loaded.size(), 10u);
+    EXPECT_EQ(loaded.front().root, "/run11");
+    EXPECT_EQ(loaded.back().root, "/run2");
+
+    // A file written with a larger limit loads whole and is trimmed at the next append.
+    OrganizerJournalStore small(data / "journal.json", 3);
+    EXPECT_EQ(small.load().size(), 10u);
+    small.append(journal("/run12"));
+    EXPECT_EQ(roots(small.load()), (std::vector<std::string>{"/run12", "/run11", "/run10"}));
+
+    small.remove(UUID::random());
+    EXPECT_EQ(roots(small.load()), (std::vector<std::string>{"/run12", "/run11", "/run10"}));
+    small.remove(small.load()[1].id);
+    EXPECT_EQ(roots(small.load()), (std::vector<std::string>{"/run12", "/run10"}));
+
+    OrganizerJournalStore fresh(data / "other.json");
+    fresh.remove(UUID::random());
+    EXPECT_EQ(FileRead::file(data / "other.json"), "[]");
+}
+
+TEST(OrganizerJournalStore, ABadRecordIsSkippedAndTheFileKeptAside) {
+    auto good = nlohmann::json(journal("/good"));
+    struct Case { std::string what; nlohmann::json record; };
+    std::vector<Case> cases;
+    for (const char* key : {"id", "date", "root", "moves", "createdDirectories"}) {
+        auto record = good;
+        record.erase(key);
+        cases.push_back({std::string("no ") + key, record});
+    }
+    auto record = good;
+    record["date"] = "1 May 2024";
+    cases.push_back({"date not ISO 8601", record});
+    record = good;
+    record["id"] = "run-1";
+    cases.push_back({"id not a UUID", record});
+    record = good;
+    record["moves"][0] = "a.png";
+    cases.push_back({"move not an object", record});
+    record = good;
+    record["createdDirectories"][0] = 7;
+    cases.push_back({"folder not text", record});
+    cases.push_back({"not an object", nlohmann::json::array()});
+
+    for (const auto& c : cases) {
+        test::TempDir data;
+        auto first = nlohmann::json(journal("/first"));
+        auto last = nlohmann::json(journal("/last"));
+        std::string original = nlohmann::json::array({first, c.record, last}).dump();
+        data.write("journal.json", original);
+        OrganizerJournalStore store(data / "journal.json");
+        EXPECT_EQ(roots(store.load()), (std::vector<std::string>{"/first", "/last"})) << c.what;
+
+        store.append(journal("/new"));
+        EXPECT_EQ(roots(store.load()), (std::vector<std::string>{"/new", "/first", "/last"})) << c.what;
+        EXPECT_EQ(FileRead::file(data / "journal.json.unreadable"), original) << c.what;
+    }
+}
+
+TEST(OrganizerJournalStore, AnUnreadableFileIsMovedAsideNotOverwritten) {
+    test::TempDir data;
+    data.write("journal.json", "{ not json");
+    data.write("journal.json.unreadable", "an earlier one");
+    OrganizerJournalStore store(data / "journal.json");
+    EXPECT_TRUE(store.load().empty());
+    store.append(journal("/new"));
+    EXPECT_EQ(roots(store.load()), std::vector<std::string>{"/new"});
+    EXPECT_EQ(FileRead::file(data / "journal.json.unreadable"), "an earlier one");
+    EXPECT_EQ(FileRead::file(data / "journal.json.unreadable-2"), "{ not json");
+
+    // A document that is not an array is as unreadable.
+    data.write("journal.json", "{\"id\": 1}");
+    store.remove(UUID::random());
+    EXPECT_EQ(FileRead::file(data / "journal.json"), "[]");
+    EXPECT_EQ(FileRead::file(data / "journal.json.unreadable-3"), "{\"id\": 1}");
+}
+
+TEST(OrganizerJournalStore, WithoutADataFolderJournalsStayInMemory) {
+    auto store = OrganizerJournalStore::inDataFolder("");
+    EXPECT_FALSE(store.path());
+    auto a = journal("/a"), b = journal("/b");
+    store.append(a);
+    store.append(b);
+    EXPECT_EQ(roots(store.load()), (std::vector<std::string>{"/b", "/a"}));
+    store.remove(b.id);
+    EXPECT_EQ(store.load(), std::vector<OrganizeJournal>{a});
+}
+
+TEST(OrganizerJournalStore, ARunUndoneFromTheFileOnDisk) {
+    test::TempDir folder, data;
+    const std::string latin1 = "caf\xE9.pdf"; // not UTF-8: the journal cannot hold its name
+    for (const std::string name : {"a.jpg", "b.png", "report.pdf", "song.mp3", "notes", "Archive.ZIP"})
+        folder.write(name, name + " content");
+    folder.write(latin1, "latin-1 name");
+    folder.write("Documents/report.pdf", "older report");
+    auto listingOf = [&] {
+        std::map<std::string, std::string> out;
+        for (const auto& entry : fs::recursive_directory_iterator(folder.path()))
+            out[entry.path().string()] = entry.is_directory() ? "folder" : FileRead::file(entry.path()).value();
+        return out;
+    };
+    auto before = listingOf();
+
+    auto plan = FileOrganizer::plan(folder.path(), OrganizeGrouping::kindAndMonth, 0, Clock::now() + 60);
+    auto outcome = FileOrganizer::execute(plan, Clock::now());
+    ASSERT_TRUE(outcome.journal);
+    EXPECT_TRUE(outcome.failures.empty());
+    OrganizerJournalStore::inDataFolder(data / "Quillmere").append(*outcome.journal);
+
+    auto loaded = OrganizerJournalStore::inDataFolder(data / "Quillmere").load();
+    ASSERT_EQ(loaded.size(), 1u);
+    auto undone = FileOrganizer::undo(loaded[0]);
+    EXPECT_EQ(undone.restored, static_cast<int>(plan.moves.size()) - 1);
+    EXPECT_EQ(undone.failures,
+              (std::vector<OrganizerFailure>{{"caf\uFFFD.pdf", std::string(FileOrganizer::kMovedSince)}}));
+
+    // Nothing lost or overwritten: the one file the journal could not name waits in its folder.
+    auto after = listingOf();
+    for (const auto& [path, content] : before) {
+        if (path.ends_with(latin1)) continue;
+        EXPECT_EQ(after[path], content) << path;
+    }
+    std::string kept;
+    for (const auto& [path, content] : after)
+        if (path.ends_with("/" + latin1) && path != folder / latin1) kept = content;
+    EXPECT_EQ(kept, "latin-1 name");
+}

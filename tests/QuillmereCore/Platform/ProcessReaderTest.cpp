@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "Platform/Linux/ProcPid.h"
+#include "Platform/MachTime.h"
+#include "Platform/ProcessReader.h"
+#include "support/TempDir.h"
+
+using namespace quillmere;
+
+namespace {
+
+const FsRoot kFixture{QUILLMERE_FIXTURES "/processes"};
+constexpr Date kFixtureBoot = 1700000000;
+
+} // namespace
+
+TEST(ProcPid, StatSplitsAfterTheLastParenthesis) {
+    auto stat = ProcPid::parseStat(
+        "3000 (a) b (c) T 2250 3000 3000 0 -1 2129984 100 0 2 0 17 4 0 0 20 0 3 0 9700 1048576 100 0\n");
+    ASSERT_TRUE(stat);
+    EXPECT_EQ(stat->comm, "a) b (c");
+    EXPECT_EQ(stat->state, 'T');
+    EXPECT_EQ(stat->ppid, 2250);
+    EXPECT_EQ(stat->utime, 17u);
+    EXPECT_EQ(stat->stime, 4u);
+    EXPECT_EQ(stat->threads, 3);
+    EXPECT_EQ(stat->startTicks, 9700u);
+    EXPECT_TRUE(stat->isKernelThread());
+
+    for (const char* broken : {"", "12 (x S 1 2", "12 (x) S 1 2 3", "12 (x) SS 1 1 1 0 -1 0 0 0 0 0 1 1 0 0 20 0 1 0 5",
+                               "12 (x) S one 1 1 0 -1 0 0 0 0 0 1 1 0 0 20 0 1 0 5"})
+        EXPECT_FALSE(ProcPid::parseStat(broken)) << broken;
+}
+
+TEST(ProcPid, StatusIOCmdlineAndCgroup) {
+    auto status = ProcPid::parseStatus("Name:\tx\nUid:\t1000\t0\t0\t0\nRssAnon:\t  120 kB\nRssShmem:\t8 kB\n");
+    EXPECT_EQ(status.uid, 1000u) << "the real uid is the first field";
+    EXPECT_EQ(status.rssAnonKB, 120u);
+    EXPECT_EQ(status.rssShmemKB, 8u);
+    EXPECT_EQ(ProcPid::parseStatus("Name:\tkthreadd\nUid:\t0\t0\t0\t0\n").rssAnonKB, std::nullopt);
+
+    auto io = ProcPid::parseIO("rchar: 9\nwchar: 9\nread_bytes: 4096\nwrite_bytes: 8192\ncancelled_write_bytes: 4096\n");
+    EXPECT_EQ(io, (ProcPid::IO{.readBytes = 4096, .writeBytes = 8192}));
+    EXPECT_FALSE(ProcPid::parseIO("rchar: 9\n"));
+
+    using Args = std::vector<std::string>;
+    struct Case { std::string text; Args expected; };
+    for (const auto& c : std::vector<Case>{{std::string("a\0b c\0\0", 7), {"a", "b c", ""}},
+                                           {std::string("sshd: me [priv]"), {"sshd: me [priv]"}},
+                                           {std::string("\0", 1), {""}},
+                                           {"", {}}})
+        EXPECT_EQ(ProcPid::splitCmdline(c.text), c.expected);
+
+    EXPECT_EQ(ProcPid::cgroupPath("0::/user.slice/user-1000.slice/session-3.scope\n"),
+              "/user.slice/user-1000.slice/session-3.scope");
+    EXPECT_EQ(ProcPid::cgroupPath("12:name=systemd:/system.slice/cron.service\n4:memory:/x\n0::/\n"),
+              "/system.slice/cron.service")
+        << "a hybrid system keeps systemd's units in the v1 hierarchy";
+    EXPECT_EQ(ProcPid::cgroupPath("0::/\n"), "/");
+    EXPECT_FALSE(ProcPid::cgroupPath("4:memory:/x\n"));
+}
+
+TEST(ProcessReader, StatesAndLabels) {
+    struct Case { char state; uint32_t status; const char* label; };
+    for (auto c : std::vector<Case>{{'R', 2, "Running"}, {'S', 3, "Sleeping"}, {'D', 3, "Sleeping"},
+                                    {'I', 3, "Sleeping"}, {'T', 4, "Stopped"}, {'t', 4, "Stopped"},
+                                    {'Z', 5, "Zombie"}, {'X', 5, "Zombie"}, {'?', 0, "Unknown"}}) {
+        ProcessReader::BSDInfo info{.status = ProcPid::statusCode(c.state)};
+        EXPECT_EQ(info.status, c.status) << c.state;
+        EXPECT_EQ(info.stateLabel(), c.label) << c.state;
+        EXPECT_EQ(info.isZombie(), c.status == 5);
+    }
+    EXPECT_EQ(ProcessReader::BSDInfo{.status = 1}.stateLabel(), "Starting");
+    EXPECT_EQ(ProcessReader::BSDInfo{.status = 6}.stateLabel(), "Unknown");
+}
+
+TEST(ProcessReader, FixtureTable) {
+    ProcessReader reader(kFixture);
+    ASSERT_TRUE(reader.isOpen());
+    EXPECT_EQ(reader.bootTime(), kFixtureBoot);
+
+    auto pids = reader.allPIDs();
+    std::sort(pids.begin(), pids.end());
+    EXPECT_EQ(pids, (std::vector<int32_t>{1,    2,    45,   400,  410,  1000, 1100, 1200, 2000,
+                                          2001, 2100, 2150, 2160, 2170, 2240, 2250, 2300, 2400,
+                                          2401, 2500, 2600, 2700, 2800, 2900, 3000}))
+        << "only numeric entries";
+
+    auto shell = reader.bsdInfo(1100);
+    ASSERT_TRUE(shell);
+    EXPECT_EQ(*shell, (ProcessReader::BSDInfo{.pid = 1100, .ppid = 1000, .uid = 1000, .name = "gnome-shell",
+                                              .status = 3, .startTime = kFixtureBoot + MachTime::seconds(3100)}));
+    EXPECT_EQ(reader.usage(1100), (ProcessReader::Usage{.cpuTicks = 12000,
+                                                        .footprint = (250000 + 40000) * 1024ull,
+                                                        .diskRead = 1 << 20,
+                                                        .diskWritten = 0}));
+    EXPECT_EQ(reader.threadCount(1100), 20);
+    EXPECT_EQ(reader.path(1100), "/usr/bin/gnome-shell");
+    EXPECT_EQ(reader.arguments(1100), (std::vector<std::string>{"/usr/bin/gnome-shell"}));
+    EXPECT_EQ(reader.cgroup(1100), "/user.slice/user-1000.slice/user@1000.service/session.slice/org.gnome.Shell@wayland.service");
+
+    auto sample = reader.sample(1100);
+    ASSERT_TRUE(sample);
+    EXPECT_EQ(sample->info, *shell);
+    EXPECT_EQ(sample->usage, reader.usage(1100));
+    EXPECT_EQ(sample->threads, 20);
+
+    auto odd = reader.bsdInfo(3000);
+    ASSERT_TRUE(odd);
+    EXPECT_EQ(odd->name, "a) b (c");
+    EXPECT_EQ(odd->stateLabel(), "Stopped");
+
+    auto worker = reader.sample(45);
+    ASSERT_TRUE(worker);
+    EXPECT_TRUE(worker->info.isKernelThread);
+    EXPECT_EQ(worker->info.name, "kworker/0:1-events");
+    EXPECT_EQ(worker->usage->footprint, 0u) << "kernel threads own no memory of their own";
+    EXPECT_FALSE(reader.path(45));
+    EXPECT_EQ(reader.arguments(45), std::vector<std::string>{});
+    EXPECT_TRUE(reader.bsdInfo(2800)->isZombie());
+
+    EXPECT_EQ(reader.path(2900), "/home/me/.cache/upd/updater") << "a replaced executable keeps its name";
+    EXPECT_EQ(reader.currentDirectory(2900), "/home/me/.cache/upd");
+}
+
+TEST(ProcessReader, RefusedAndVanishedReadsAreAbsent) {
+    ProcessReader reader(kFixture);
+    // Another user's process: io, exe and cwd refused, the table facts still readable.
+    auto other = reader.sample(2600);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->info.uid, 1001u);
+    EXPECT_FALSE(other->usage) << "usage refused marks the process restricted";
+    EXPECT_FALSE(reader.usage(2600));
+    EXPECT_FALSE(reader.path(2600));
+    EXPECT_FALSE(reader.currentDirectory(2600));
+    EXPECT_EQ(reader.arguments(2600), (std::vector<std::string>{"vim", "notes.md"}));
+
+    for (int32_t pid : {99999, 0, -4}) {
+        EXPECT_FALSE(reader.bsdInfo(pid)) << pid;
+        EXPECT_FALSE(reader.sample(pid)) << pid;
+        EXPECT_FALSE(reader.usage(pid)) << pid;
+        EXPECT_FALSE(reader.path(pid)) << pid;
+        EXPECT_FALSE(reader.arguments(pid)) << pid;
+        EXPECT_FALSE(reader.threadCount(pid)) << pid;
+        EXPECT_FALSE(reader.currentDirectory(pid)) << pid;
+        EXPECT_FALSE(reader.cgroup(pid)) << pid;
+    }
+
+    ProcessReader missing(FsRoot{"/nonexistent-root"});
+    EXPECT_FALSE(missing.isOpen());
+    EXPECT_TRUE(missing.allPIDs().empty());
+    EXPECT_FALSE(missing.bsdInfo(1));
+}
+
+TEST(ProcessReader, UserNames) {
+    EXPECT_EQ(ProcessReader::userName(0), "root");
+    EXPECT_EQ(ProcessReader::userName(3999999999u), "3999999999");
+    EXPECT_EQ(ProcessReader::responsiblePID(4242), 4242);
+}
+
+namespace {
+
+// A shell waiting on its input, started in a folder with arguments of our choosing.
+struct WaitingChild {
+    pid_t pid = -1;
+    int input = -1;
+
+    WaitingChild(const std::string& folder, const std::vector<std::string>& args) {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) return;
+        std::vector<char*> argv;
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        pid = ::fork();
+        if (pid == 0) {
+            ::dup2(fds[0], 0);
+            if (::chdir(folder.c_str()) != 0) ::_exit(126);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(fds[0]);
+        input = fds[1];
+    }
+    ~WaitingChild() {
+        if (input >= 0) ::close(input);
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+} // namespace
+
+TEST(ProcessReader, ReadsASpawnedChild) {
+    test::TempDir dir;
+    const std::vector<std::string> args{"/bin/sh", "-c", "read line", "quillmere-child", "two words", ""};
+    const Date before = Clock::now();
+    WaitingChild child(dir.path(), args);
+    ASSERT_GT(child.pid, 0);
+
+    ProcessReader reader;
+    // The fork is visible before the exec; wait until the child runs the shell.
+    std::optional<std::vector<std::string>> seen;
+    for (int i = 0; i < 200 && seen != args; ++i) {
+        seen = reader.arguments(child.pid);
+        if (seen != args) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(seen, args) << "arguments keep their spaces and the empty last one";
+
+    char real[PATH_MAX];
+    ASSERT_TRUE(::realpath(dir.path().c_str(), real));
+    EXPECT_EQ(reader.currentDirectory(child.pid), std::string(real));
+    ASSERT_TRUE(::realpath("/bin/sh", real));
+    EXPECT_EQ(reader.path(child.pid), std::string(real));
+
+    auto sample = reader.sample(child.pid);
+    ASSERT_TRUE(sample);
+    EXPECT_EQ(sample->info.ppid, ::getpid());
+    EXPECT_EQ(sample->info.uid, ::getuid());
+    EXPECT_FALSE(sample->info.isKernelThread);
+    EXPECT_NEAR(sample->info.startTime, before, 1.0);
+    EXPECT_TRUE(sample->usage) << "our own child is never restricted";
+    EXPECT_GE(sample->threads.value_or(0), 1);
+
+    auto pids = reader.allPIDs();
+    EXPECT_NE(std::find(pids.begin(), pids.end(), child.pid), pids.end());
+    EXPECT_NE(std::find(pids.begin(), pids.end(), ::getpid()), pids.end());
+}
+
+// Root reads every io file; an ordinary user reading root's process must find it restricted.
+TEST(ProcessReader, AnotherUsersProcessIsRestricted) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to drop to another user";
+    const pid_t parent = ::getpid();
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) ::_exit(100);
+        // Changing credentials makes a process undumpable, which hides even its own io file;
+        // a program started as the user is dumpable.
+        ::prctl(PR_SET_DUMPABLE, 1);
+        ProcessReader reader;
+        int failures = 0;
+        auto sample = reader.sample(parent);
+        if (!sample) failures |= 1;
+        else if (sample->usage || sample->info.uid != 0) failures |= 2;
+        if (reader.usage(parent)) failures |= 4;
+        if (reader.path(parent) || reader.currentDirectory(parent)) failures |= 8;
+        if (!reader.arguments(parent)) failures |= 16;
+        if (!reader.usage(::getpid())) failures |= 32; // its own process stays readable
+        ::_exit(failures);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "failure bits: " << WEXITSTATUS(status);
+}

@@ -1,0 +1,122 @@
+// Plans, organizes or undoes one folder with the organizer engine and prints the plan and the
+// journal as JSON, for checks by hand.
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "Organizer/FileOrganizer.h"
+#include "Organizer/OrganizerJSON.h"
+#include "Organizer/OrganizerJournalStore.h"
+#include "Organizer/OrganizerLocation.h"
+#include "Platform/Linux/Env.h"
+#include "Platform/Linux/FileRead.h"
+#include "Utilities/Time.h"
+
+using namespace quillmere;
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: quillmere-organize plan|run|undo DIR [--month] [--min-age SECONDS] [--journal FILE] [--force]\n"
+    "       quillmere-organize journals [--journal FILE]\n"
+    "  plan      print what organizing DIR would move\n"
+    "  run       organize DIR and keep the run's journal\n"
+    "  undo      undo the newest journalled run of DIR\n"
+    "  journals  print the journal file\n"
+    "  --month   group by kind, then month\n"
+    "  --force   organize even a folder the refusal rules reject\n";
+
+void print(const nlohmann::json& j) {
+    std::puts(j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+}
+
+std::string absoluteFolder(std::string path) {
+    if (!path.empty() && path.front() != '/') {
+        char buffer[4096];
+        if (::getcwd(buffer, sizeof buffer)) path = std::string(buffer) + "/" + path;
+    }
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string_view> args(argv + 1, argv + argc);
+    if (args.empty()) {
+        std::fputs(kUsage, stderr);
+        return 64;
+    }
+    std::string_view command = args[0];
+    std::string folder;
+    std::string journalPath;
+    OrganizeGrouping grouping = OrganizeGrouping::kind;
+    double minimumAge = 30;
+    bool force = false;
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--month") grouping = OrganizeGrouping::kindAndMonth;
+        else if (args[i] == "--force") force = true;
+        else if (args[i] == "--journal" && i + 1 < args.size()) journalPath = std::string(args[++i]);
+        else if (args[i] == "--min-age" && i + 1 < args.size()) {
+            auto value = Text::parseDouble(args[++i]);
+            if (!value || *value < 0) {
+                std::fputs(kUsage, stderr);
+                return 64;
+            }
+            minimumAge = *value;
+        } else if (folder.empty() && !args[i].starts_with("--")) folder = absoluteFolder(std::string(args[i]));
+        else {
+            std::fputs(kUsage, stderr);
+            return 64;
+        }
+    }
+
+    const Env& env = Env::current();
+    OrganizerJournalStore store = journalPath.empty() ? OrganizerJournalStore::inDataFolder(env.appDataFolder())
+                                                      : OrganizerJournalStore(journalPath);
+    if (command == "journals") {
+        print(nlohmann::json{{"path", store.path() ? nlohmann::json(*store.path()) : nlohmann::json(nullptr)},
+                             {"journals", store.load()}});
+        return 0;
+    }
+    if (folder.empty() || (command != "plan" && command != "run" && command != "undo")) {
+        std::fputs(kUsage, stderr);
+        return 64;
+    }
+
+    if (command == "undo") {
+        for (const auto& journal : store.load()) {
+            if (absoluteFolder(journal.root) != folder) continue;
+            UndoOutcome outcome = FileOrganizer::undo(journal);
+            store.remove(journal.id);
+            print(nlohmann::json{{"journal", journal}, {"undo", outcome}});
+            return outcome.failures.empty() ? 0 : 1;
+        }
+        print(nlohmann::json{{"error", "No journalled run of this folder."}});
+        return 1;
+    }
+
+    auto refusal = OrganizerLocation::refusalReason(folder, env.home);
+    nlohmann::json refusalJSON = refusal ? nlohmann::json(*refusal) : nlohmann::json(nullptr);
+    OrganizePlan plan = FileOrganizer::plan(folder, grouping, minimumAge, Clock::now());
+    if (command == "plan") {
+        print(nlohmann::json{{"refusal", refusalJSON}, {"plan", plan}});
+        return 0;
+    }
+    if (refusal && !force) {
+        print(nlohmann::json{{"refusal", refusalJSON}});
+        return 2;
+    }
+    OrganizeOutcome outcome = FileOrganizer::execute(plan, Clock::now());
+    if (outcome.journal) store.append(*outcome.journal);
+    print(nlohmann::json{{"refusal", refusalJSON},
+                         {"plan", plan},
+                         {"outcome", outcome},
+                         {"journalFile", store.path() ? nlohmann::json(*store.path()) : nlohmann::json(nullptr)}});
+    return outcome.failures.empty() ? 0 : 1;
+}
