@@ -1,28 +1,120 @@
-// Runs the real engine headless and prints snapshots as JSON, one per line.
-// --once: reads this machine's collectors twice, one second apart, and prints one object.
-// --root DIR: reads the hardware parts from a copy of /sys and /proc.
+// Runs the real sampling engine headless and prints its snapshots as JSON, one per line.
+//
+//   quillmere-probe [--ticks N] [--interval S] [--window] [--popover] [--page KEY]... [--root DIR]
+//   quillmere-probe --once [--root DIR]
+//
+// --ticks N      run the engine's loop for N ticks (default 1) with the demand given by
+//                --window, --popover and --page; --interval S sets both sampling intervals.
+// --once         two ticks one second apart; prints the second tick's machine-wide parts.
+// --root DIR     read a copy of /proc and /sys (a fixture tree) instead of this machine.
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
 
-#include "HardwareParts.h"
-#include "MachineParts.h"
+#include "Engine/SamplingEngine.h"
+#include "Engine/SystemTick.h"
 #include "Models/SnapshotJSON.h"
-#include "Utilities/Time.h"
+
+using namespace quillmere;
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: quillmere-probe [--ticks N] [--interval S] [--window] [--popover] [--page KEY]... "
+                 "[--root DIR]\n"
+                 "       quillmere-probe --once [--root DIR]\n");
+    return 2;
+}
+
+void print(const nlohmann::json& j) {
+    std::fputs(j.dump().c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+// Two ticks a second apart: rates over that second, as the engine computes them.
+int once(const FsRoot& root) {
+    SamplingEngine engine(std::make_unique<SystemTick>(root));
+    engine.tickOnce();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    engine.tickOnce();
+    const SystemSnapshot s = engine.latest();
+    nlohmann::json j = s;
+    nlohmann::json out = nlohmann::json::object();
+    for (const char* key : {"interval", "cpu", "memory", "gpu", "disk", "network", "battery", "thermal", "macModel",
+                            "macModelIdentifier"})
+        out[key] = j[key];
+    print(out);
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
-    using namespace quillmere;
-    bool once = false;
+    long ticks = 1;
+    std::optional<double> interval;
+    SamplingDemand demand;
+    bool onceMode = false;
+    FsRoot root;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--once") == 0) once = true;
-        else if (std::strcmp(argv[i], "--root") == 0 && i + 1 < argc) ++i;
-        else {
-            std::fprintf(stderr, "usage: quillmere-probe [--once] [--root DIR]\n");
-            return 2;
+        const std::string arg = argv[i];
+        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        if (arg == "--once") {
+            onceMode = true;
+        } else if (arg == "--ticks") {
+            const char* v = value();
+            if (!v || (ticks = std::strtol(v, nullptr, 10)) < 1) return usage();
+        } else if (arg == "--interval") {
+            const char* v = value();
+            if (!v) return usage();
+            interval = std::strtod(v, nullptr);
+        } else if (arg == "--root") {
+            const char* v = value();
+            if (!v) return usage();
+            root.path = v;
+        } else if (arg == "--window") {
+            demand.windowVisible = true;
+        } else if (arg == "--popover") {
+            demand.popoverVisible = true;
+        } else if (arg == "--page") {
+            const char* v = value();
+            if (!v) return usage();
+            demand.pages.insert(v);
+        } else {
+            return usage();
         }
     }
-    nlohmann::json j = once ? nlohmann::json::object() : nlohmann::json(SystemSnapshot::empty(Clock::now()));
-    if (once) probe::fillMachineParts(j);
-    probe::addHardwareParts(j, probe::rootFromArguments(argc, argv));
-    std::puts(j.dump().c_str());
+    if (onceMode) return once(root);
+
+    SamplingEngine engine(std::make_unique<SystemTick>(root));
+    SamplingSettings settings;
+    if (interval) settings.backgroundInterval = settings.foregroundInterval = *interval;
+    engine.setSettings(settings);
+    engine.setDemand(demand);
+
+    std::mutex mutex;
+    std::condition_variable done;
+    long seen = 0;
+    engine.addConsumer([&](const SystemSnapshot& snapshot) {
+        // Printing happens on the engine's thread, in tick order.
+        if (seen >= ticks) return;
+        print(nlohmann::json(snapshot));
+        std::lock_guard lock(mutex);
+        ++seen;
+        done.notify_all();
+    });
+    engine.start();
+    {
+        std::unique_lock lock(mutex);
+        done.wait(lock, [&] { return seen >= ticks; });
+    }
+    engine.stop();
     return 0;
 }

@@ -1,0 +1,105 @@
+#include "Engine/MachineTick.h"
+
+#include "Collectors/CPUCollector.h"
+#include "Collectors/GPUCollector.h"
+#include "Collectors/MemoryCollector.h"
+#include "Platform/HostInfo.h"
+#include "Platform/Linux/LoadAverage.h"
+#include "Platform/Sysctl.h"
+
+namespace quillmere {
+
+namespace {
+
+double rate(uint64_t current, uint64_t previous, double seconds) {
+    return current >= previous ? static_cast<double>(current - previous) / seconds : 0;
+}
+
+} // namespace
+
+MachineTick::MachineTick(FsRoot root)
+    : root_(std::move(root)), bootTime_(Sysctl::bootTime(root_)), thermal_(root_) {}
+
+void MachineTick::read(const TickFrame& frame, SystemSnapshot& snapshot) {
+    const bool realRoot = root_.path.empty() || root_.path == "/";
+
+    // Processor. A failed read keeps the last good counters for the next attempt.
+    if (auto ticks = CPUTicks::read(root_)) {
+        CPUCollector::Machine machine;
+        if (auto load = LoadAverage::read(root_)) machine.loadAverage = *load;
+        // Boot time never changes; reading it once spares a second pass over /proc/stat.
+        if (bootTime_) machine.uptime = frame.now - *bootTime_;
+        else if (auto up = Sysctl::uptime(root_)) machine.uptime = *up;
+        machine.brand = realRoot ? HostInfo::cpuBrand() : HostInfo::readCPUBrand(root_);
+        const auto layout = realRoot ? HostInfo::coreLayout() : HostInfo::readCoreLayout(root_);
+        const auto kinds = realRoot ? HostInfo::coreKinds() : HostInfo::readCoreKinds(root_);
+        snapshot.cpu = CPUCollector::compute(cpuTicks_, *ticks, layout, kinds, machine);
+        cpuTicks_ = std::move(ticks);
+    } else {
+        snapshot.cpu = CPUSnapshot::empty();
+    }
+
+    // Memory.
+    if (auto memory = MemoryCollector::readSystem(vm_, frame.interval, root_)) {
+        snapshot.memory = memory->first;
+        vm_ = memory->second;
+    } else {
+        snapshot.memory = MemorySnapshot::empty();
+    }
+
+    // Graphics.
+    snapshot.gpu = GPUCollector::read(realRoot ? HostInfo::cpuBrand() : HostInfo::readCPUBrand(root_), root_);
+
+    // Disk counters and volumes.
+    const auto counters = DiskCollector::counters(root_);
+    double readRate = 0, writeRate = 0;
+    if (disk_ && disk_->time < frame.t) {
+        const double seconds = frame.t - disk_->time;
+        readRate = rate(counters.read, disk_->counters.read, seconds);
+        writeRate = rate(counters.written, disk_->counters.written, seconds);
+    }
+    disk_ = DiskReading{counters, frame.t};
+    if (frame.due("volumes", frame.anyUI() ? 10 : 60)) volumes_ = DiskCollector::volumes(root_);
+    snapshot.disk = DiskSnapshot{.readBytesPerSec = readRate,
+                                 .writeBytesPerSec = writeRate,
+                                 .totalRead = counters.read,
+                                 .totalWritten = counters.written,
+                                 .volumes = volumes_};
+
+    // Network: its interval is measured right after its own read.
+    if (frame.due("netmeta", 30)) {
+        netMeta_ = NetworkCollector::interfaceMetadata(root_);
+        primaryInterface_ = NetworkCollector::primaryInterface(root_);
+    }
+    auto current = NetworkCollector::counters(root_);
+    const double t2 = Monotonic::now();
+    const double netInterval = netTime_ > 0 ? t2 - netTime_ : 0;
+    snapshot.network = NetworkCollector::compute(current, net_, netInterval, netMeta_, primaryInterface_);
+    netTime_ = t2;
+    net_.clear();
+    for (auto& c : current) net_.emplace(c.name, std::move(c));
+
+    // Battery: the health reading keeps its period even when it finds no battery, so a machine
+    // without one is not asked on every tick.
+    if (frame.due("batteryHealth", 1800)) batteryHealth_ = BatteryCollector::readHealth(root_);
+    snapshot.battery = BatteryCollector::read(batteryHealth_, root_);
+
+    snapshot.thermal = thermal_.read(thermal_.currentThermalState());
+
+    // A battery that reports no temperature takes the mean of the battery sensors.
+    if (snapshot.battery.isPresent && !snapshot.battery.temperatureC) {
+        double sum = 0;
+        int count = 0;
+        for (const auto& sensor : snapshot.thermal.sensors)
+            if (sensor.group == SensorReading::Group::battery) {
+                sum += sensor.celsius;
+                ++count;
+            }
+        if (count > 0) snapshot.battery.temperatureC = sum / count;
+    }
+
+    snapshot.macModel = realRoot ? HostInfo::marketingName() : HostInfo::readMarketingName(root_);
+    snapshot.macModelIdentifier = realRoot ? HostInfo::modelIdentifier() : HostInfo::readModelIdentifier(root_);
+}
+
+} // namespace quillmere

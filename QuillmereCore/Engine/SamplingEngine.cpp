@@ -1,0 +1,135 @@
+#include "Engine/SamplingEngine.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace quillmere {
+
+SamplingEngine::SamplingEngine(std::unique_ptr<SnapshotBuilder> builder, std::unique_ptr<Sleeper> sleeper,
+                               Clocks clocks)
+    : builder_(std::move(builder)), sleeper_(std::move(sleeper)), clocks_(std::move(clocks)),
+      latest_(SystemSnapshot::empty(clocks_.wall())) {}
+
+SamplingEngine::~SamplingEngine() { stop(); }
+
+SystemSnapshot SamplingEngine::latest() const {
+    std::lock_guard lock(mutex_);
+    return latest_;
+}
+
+void SamplingEngine::addConsumer(Consumer consumer) {
+    std::lock_guard lock(mutex_);
+    consumers_.push_back(std::move(consumer));
+}
+
+void SamplingEngine::setDemand(const SamplingDemand& demand) {
+    bool wake;
+    {
+        std::lock_guard lock(mutex_);
+        const bool wakeForUI = !demand_.popoverVisible && !demand_.windowVisible && demand.anyUI();
+        const bool pagesCovered = std::includes(demand_.pages.begin(), demand_.pages.end(), demand.pages.begin(),
+                                                demand.pages.end());
+        demand_ = demand;
+        wake = wakeForUI || !pagesCovered;
+    }
+    if (wake) sleeper_->wake();
+}
+
+void SamplingEngine::setSettings(const SamplingSettings& settings) {
+    std::lock_guard lock(mutex_);
+    settings_ = settings.sanitized();
+}
+
+void SamplingEngine::setRunningApps(const std::map<std::string, int32_t>& apps) {
+    std::lock_guard lock(mutex_);
+    runningApps_ = apps;
+}
+
+SamplingDemand SamplingEngine::demand() const {
+    std::lock_guard lock(mutex_);
+    return demand_;
+}
+
+SamplingSettings SamplingEngine::settings() const {
+    std::lock_guard lock(mutex_);
+    return settings_;
+}
+
+void SamplingEngine::start() {
+    std::lock_guard lock(mutex_);
+    if (loop_.joinable()) return;
+    loop_ = std::jthread([this](std::stop_token stop) { run(stop); });
+}
+
+void SamplingEngine::stop() {
+    std::jthread loop;
+    {
+        std::lock_guard lock(mutex_);
+        loop = std::move(loop_);
+    }
+    if (!loop.joinable()) return;
+    loop.request_stop(); // also ends a sleep in progress
+    loop.join();
+}
+
+void SamplingEngine::refreshNow() {
+    {
+        std::lock_guard lock(mutex_);
+        refreshPorts_ = true;
+    }
+    sleeper_->wake();
+}
+
+double SamplingEngine::nextInterval() const {
+    std::lock_guard lock(mutex_);
+    if (demand_.windowVisible && demand_.has("cpu")) return 1.0;
+    if (demand_.anyUI()) return settings_.foregroundInterval;
+    return settings_.backgroundInterval;
+}
+
+bool SamplingEngine::due(const std::string& key, double period, double now) {
+    std::lock_guard lock(mutex_);
+    return cadence_.due(key, period, now);
+}
+
+void SamplingEngine::tickOnce() {
+    std::lock_guard tickLock(tickMutex_);
+    TickFrame frame;
+    frame.now = clocks_.wall();
+    frame.t = clocks_.monotonic();
+    bool refresh;
+    {
+        std::lock_guard lock(mutex_);
+        frame.interval = lastTick_ > 0 ? std::max(0.0, frame.t - lastTick_) : 0;
+        lastTick_ = frame.t;
+        frame.demand = demand_;
+        frame.settings = settings_;
+        frame.runningApps = runningApps_;
+        refresh = std::exchange(refreshPorts_, false);
+    }
+    frame.due = [this, t = frame.t](const std::string& key, double period) { return due(key, period, t); };
+    if (refresh) builder_->refreshPorts();
+
+    SystemSnapshot snapshot = builder_->build(frame);
+    snapshot.timestamp = frame.now;
+    snapshot.interval = frame.interval;
+    snapshot.monotonic = frame.t;
+
+    std::vector<Consumer> consumers;
+    {
+        std::lock_guard lock(mutex_);
+        latest_ = snapshot;
+        consumers = consumers_;
+    }
+    for (const auto& consumer : consumers) consumer(snapshot);
+}
+
+void SamplingEngine::run(std::stop_token stop) {
+    while (!stop.stop_requested()) {
+        tickOnce();
+        if (stop.stop_requested()) break;
+        sleeper_->sleep(nextInterval(), stop);
+    }
+}
+
+} // namespace quillmere

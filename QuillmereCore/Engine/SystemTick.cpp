@@ -1,0 +1,13 @@
+#include "Engine/SystemTick.h"
+
+namespace quillmere {
+
+SystemTick::SystemTick(FsRoot root) : machine_(std::move(root)) {}
+
+SystemSnapshot SystemTick::build(const TickFrame& frame) {
+    SystemSnapshot snapshot = SystemSnapshot::empty(frame.now);
+    machine_.read(frame, snapshot);
+    return snapshot;
+}
+
+} // namespace quillmere

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "Engine/MachineTick.h"
+#include "Engine/SnapshotBuilder.h"
+#include "Platform/Linux/FsRoot.h"
+
+namespace quillmere {
+
+// The real tick: the machine-wide readings, then the process side, then the developer
+// services and devices, assembled into one snapshot.
+class SystemTick final : public SnapshotBuilder {
+public:
+    explicit SystemTick(FsRoot root = {});
+    SystemSnapshot build(const TickFrame& frame) override;
+
+private:
+    MachineTick machine_;
+};
+
+} // namespace quillmere
