@@ -1,12 +1,15 @@
 // Runs the real sampling engine headless and prints its snapshots as JSON, one per line.
 //
 //   quillmere-probe [--ticks N] [--interval S] [--window] [--popover] [--page KEY]... [--root DIR]
+//                   [--history FILE]
 //   quillmere-probe --once [--root DIR]
 //
 // --ticks N      run the engine's loop for N ticks (default 1) with the demand given by
 //                --window, --popover and --page; --interval S sets both sampling intervals.
 // --once         two ticks one second apart; prints the second tick's machine-wide parts.
 // --root DIR     read a copy of /proc and /sys (a fixture tree) instead of this machine.
+// --history FILE fold every snapshot into that history database (flushed before exit), as the
+//                application's history consumer does; watch it with sqlite3.
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -19,6 +22,7 @@
 
 #include "Engine/SamplingEngine.h"
 #include "Engine/SystemTick.h"
+#include "HistoryOption.h"
 #include "Models/SnapshotJSON.h"
 
 using namespace quillmere;
@@ -28,7 +32,7 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "usage: quillmere-probe [--ticks N] [--interval S] [--window] [--popover] [--page KEY]... "
-                 "[--root DIR]\n"
+                 "[--root DIR] [--history FILE]\n"
                  "       quillmere-probe --once [--root DIR]\n");
     return 2;
 }
@@ -79,6 +83,8 @@ int main(int argc, char** argv) {
             const char* v = value();
             if (!v) return usage();
             root.path = v;
+        } else if (arg == "--history" || arg.starts_with("--history=")) {
+            if (arg == "--history" && !value()) return usage(); // read by HistoryOption
         } else if (arg == "--window") {
             demand.windowVisible = true;
         } else if (arg == "--popover") {
@@ -92,6 +98,11 @@ int main(int argc, char** argv) {
         }
     }
     if (onceMode) return once(root);
+    auto history = probe::HistoryOption::fromArguments(argc, argv);
+    if (history.error()) {
+        std::fprintf(stderr, "quillmere-probe: %s\n", history.error()->c_str());
+        return 2;
+    }
 
     SamplingEngine engine(std::make_unique<SystemTick>(root));
     SamplingSettings settings;
@@ -102,6 +113,8 @@ int main(int argc, char** argv) {
     std::mutex mutex;
     std::condition_variable done;
     long seen = 0;
+    // History first, then the printer: the order the application registers its consumers.
+    engine.addConsumer([&](const SystemSnapshot& snapshot) { history.ingest(snapshot); });
     engine.addConsumer([&](const SystemSnapshot& snapshot) {
         // Printing happens on the engine's thread, in tick order.
         if (seen >= ticks) return;
@@ -116,5 +129,6 @@ int main(int argc, char** argv) {
         done.wait(lock, [&] { return seen >= ticks; });
     }
     engine.stop();
+    history.finish();
     return 0;
 }

@@ -1,0 +1,577 @@
+#include "History/HistoryStore.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+namespace quillmere {
+
+namespace {
+
+const char* const kSchema = R"(CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT);
+CREATE TABLE IF NOT EXISTS system_samples(
+    bucket INTEGER NOT NULL, res INTEGER NOT NULL,
+    cpu REAL, cpu_max REAL, cpu_user REAL, cpu_sys REAL,
+    mem_used REAL, mem_used_max REAL, mem_app REAL, mem_wired REAL, mem_compressed REAL, mem_cached REAL,
+    swap_used REAL, pressure REAL, pressure_level_max REAL,
+    gpu REAL, gpu_max REAL,
+    disk_read REAL, disk_write REAL, net_in REAL, net_out REAL,
+    battery_pct REAL, power_w REAL, cpu_temp REAL, cpu_temp_max REAL, gpu_temp REAL, fan_rpm REAL,
+    samples INTEGER,
+    PRIMARY KEY(bucket, res));
+CREATE TABLE IF NOT EXISTS apps(app_key TEXT PRIMARY KEY, name TEXT NOT NULL, bundle_id TEXT, last_seen INTEGER);
+CREATE TABLE IF NOT EXISTS app_samples(
+    bucket INTEGER NOT NULL, res INTEGER NOT NULL, app_key TEXT NOT NULL,
+    cpu REAL, cpu_max REAL, mem REAL, mem_max REAL, energy_j REAL,
+    disk_read REAL, disk_write REAL, net_in REAL, net_out REAL, gpu REAL,
+    samples INTEGER,
+    PRIMARY KEY(app_key, bucket, res));
+CREATE INDEX IF NOT EXISTS app_samples_bucket ON app_samples(bucket);
+CREATE TABLE IF NOT EXISTS alerts(id INTEGER PRIMARY KEY AUTOINCREMENT, ts INTEGER, rule TEXT, severity TEXT, title TEXT, body TEXT, subject TEXT);
+CREATE INDEX IF NOT EXISTS alerts_ts ON alerts(ts);
+CREATE TABLE IF NOT EXISTS sessions(id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT, start INTEGER, end INTEGER, summary TEXT);
+CREATE TABLE IF NOT EXISTS storage_snapshots(path TEXT, ts INTEGER, bytes INTEGER, PRIMARY KEY(path, ts));
+INSERT OR IGNORE INTO meta(key, value) VALUES('schema', '1');
+)";
+
+const std::string kInsertSystem =
+    "INSERT OR REPLACE INTO system_samples VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+const std::string kInsertApp = "INSERT OR REPLACE INTO app_samples VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+const std::string kUpsertApp =
+    "INSERT INTO apps(app_key, name, bundle_id, last_seen) VALUES(?,?,?,?) "
+    "ON CONFLICT(app_key) DO UPDATE SET name=excluded.name, last_seen=excluded.last_seen";
+
+constexpr int64_t kDay = 86'400;
+constexpr int64_t kStorageKeep = 7'776'000; // 90 days
+
+// a − b, pinned to the 64-bit range instead of wrapping.
+int64_t saturatingSubtract(int64_t a, __int128 b) {
+    const __int128 result = static_cast<__int128>(a) - b;
+    if (result > std::numeric_limits<int64_t>::max()) return std::numeric_limits<int64_t>::max();
+    if (result < std::numeric_limits<int64_t>::min()) return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(result);
+}
+
+SystemRow readSystemRow(const SQLiteDatabase::Row& row) {
+    const auto real = [&](int column) { return row.real(column).value_or(0); };
+    return SystemRow{
+        .bucket = row.integer(0),
+        .res = row.integer(1),
+        .cpu = real(2),
+        .cpuMax = real(3),
+        .cpuUser = real(4),
+        .cpuSystem = real(5),
+        .memUsed = real(6),
+        .memUsedMax = real(7),
+        .memApp = real(8),
+        .memWired = real(9),
+        .memCompressed = real(10),
+        .memCached = real(11),
+        .swapUsed = real(12),
+        .pressure = real(13),
+        .pressureLevelMax = row.real(14).value_or(1.0),
+        .gpu = row.real(15),
+        .gpuMax = row.real(16),
+        .diskRead = real(17),
+        .diskWrite = real(18),
+        .netIn = real(19),
+        .netOut = real(20),
+        .batteryPct = row.real(21),
+        .powerW = row.real(22),
+        .cpuTemp = row.real(23),
+        .cpuTempMax = row.real(24),
+        .gpuTemp = row.real(25),
+        .fanRPM = row.real(26),
+        .samples = row.integer(27),
+    };
+}
+
+AppRow readAppRow(const SQLiteDatabase::Row& row) {
+    const auto real = [&](int column) { return row.real(column).value_or(0); };
+    return AppRow{
+        .bucket = row.integer(0),
+        .res = row.integer(1),
+        .appKey = row.text(2).value_or(""),
+        .cpu = real(3),
+        .cpuMax = real(4),
+        .mem = real(5),
+        .memMax = real(6),
+        .energyJ = real(7),
+        .diskRead = real(8),
+        .diskWrite = real(9),
+        .netIn = real(10),
+        .netOut = real(11),
+        .gpu = real(12),
+        .samples = row.integer(13),
+    };
+}
+
+// The file is made private before SQLite opens it; SQLite gives "-wal" and "-shm" the same mode.
+void precreatePrivate(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+}
+
+template <typename Row>
+void keepNewest(std::vector<Row>& rows, size_t limit) {
+    if (rows.size() > limit) rows.erase(rows.begin(), rows.end() - static_cast<std::ptrdiff_t>(limit));
+}
+
+} // namespace
+
+std::string HistoryStore::defaultDirectory(const Env& env) {
+    return env.appDataFolder();
+}
+
+std::string HistoryStore::prepareDefaultLocation(const Env& env) {
+    const std::string folder = defaultDirectory(env);
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(folder).parent_path(), error);
+    // Usage history is private: the folder is the owner's alone, even when it was made looser.
+    if (::mkdir(folder.c_str(), 0700) != 0) {
+        struct stat info {};
+        if (::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && (info.st_mode & 077) != 0)
+            ::chmod(folder.c_str(), 0700);
+    }
+    return folder + "/history.sqlite";
+}
+
+HistoryStore::HistoryStore(std::optional<std::string> path, HistoryClock clock)
+    : path_(path ? *path : prepareDefaultLocation()), clock_(std::move(clock)), lastFlush_(clock_.monotonic()) {
+    try {
+        precreatePrivate(path_);
+        auto db = std::make_unique<SQLiteDatabase>(path_);
+        db->execute(kSchema);
+        db_ = std::move(db);
+    } catch (const SQLiteError& error) {
+        openError_ = error.description();
+    }
+}
+
+HistoryStore::~HistoryStore() = default;
+
+bool HistoryStore::isAvailable() const {
+    std::lock_guard lock(lock_);
+    return db_ != nullptr;
+}
+
+std::optional<std::string> HistoryStore::openError() const {
+    std::lock_guard lock(lock_);
+    return openError_;
+}
+
+int64_t HistoryStore::retentionDays() const {
+    std::lock_guard lock(lock_);
+    return retentionDays_;
+}
+
+void HistoryStore::setRetention(int64_t days) {
+    std::lock_guard lock(lock_);
+    retentionDays_ = std::max<int64_t>(days, 1);
+}
+
+void HistoryStore::ingest(const SystemSnapshot& snapshot) {
+    std::lock_guard lock(lock_);
+    if (!db_) return;
+    if (auto closed = accumulator_.add(snapshot)) {
+        pendingSystem_.push_back(std::move(closed->system));
+        pendingApps_.insert(pendingApps_.end(), std::make_move_iterator(closed->apps.begin()),
+                            std::make_move_iterator(closed->apps.end()));
+    }
+    const double now = clock_.monotonic();
+    if (now - lastFlush_ >= kFlushPeriod) flushLocked();
+    if (!lastMaintenance_ || now - *lastMaintenance_ >= kMaintenancePeriod) maintainLocked(clock_.wall());
+}
+
+void HistoryStore::flush() {
+    std::lock_guard lock(lock_);
+    flushLocked();
+}
+
+void HistoryStore::insert(const SystemRow& r) {
+    db_->run(kInsertSystem,
+             {r.bucket,         r.res,         r.cpu,          r.cpuMax,         r.cpuUser,          r.cpuSystem,
+              r.memUsed,        r.memUsedMax,  r.memApp,       r.memWired,       r.memCompressed,    r.memCached,
+              r.swapUsed,       r.pressure,    r.pressureLevelMax, sqlReal(r.gpu), sqlReal(r.gpuMax), r.diskRead,
+              r.diskWrite,      r.netIn,       r.netOut,       sqlReal(r.batteryPct), sqlReal(r.powerW),
+              sqlReal(r.cpuTemp), sqlReal(r.cpuTempMax), sqlReal(r.gpuTemp), sqlReal(r.fanRPM), r.samples});
+}
+
+void HistoryStore::insert(const AppRow& r) {
+    db_->run(kInsertApp, {r.bucket, r.res, r.appKey, r.cpu, r.cpuMax, r.mem, r.memMax, r.energyJ, r.diskRead,
+                          r.diskWrite, r.netIn, r.netOut, r.gpu, r.samples});
+}
+
+void HistoryStore::flushLocked() {
+    if (!db_ || (pendingSystem_.empty() && pendingApps_.empty())) {
+        lastFlush_ = clock_.monotonic();
+        return;
+    }
+    const auto& names = accumulator_.appNames;
+    // Keys whose apps row this transaction wrote; they join knownApps only once it commits, so a
+    // rolled-back name is written again at the next flush.
+    std::unordered_set<std::string> learned;
+    try {
+        db_->transaction([&] {
+            for (const auto& row : pendingSystem_) insert(row);
+            for (const auto& row : pendingApps_) {
+                insert(row);
+                if (knownApps_.contains(row.appKey) || learned.contains(row.appKey)) continue;
+                const auto name = names.find(row.appKey);
+                if (name == names.end()) continue;
+                db_->run(kUpsertApp, {row.appKey, name->second.name, sqlText(name->second.bundleID), row.bucket});
+                learned.insert(row.appKey);
+            }
+        });
+        knownApps_.merge(learned);
+        pendingSystem_.clear();
+        pendingApps_.clear();
+    } catch (const SQLiteError&) {
+        keepNewest(pendingApps_, kMaxPendingApps);
+        keepNewest(pendingSystem_, kMaxPendingSystem);
+    }
+    lastFlush_ = clock_.monotonic();
+}
+
+void HistoryStore::maintain(Date now) {
+    std::lock_guard lock(lock_);
+    maintainLocked(now);
+}
+
+void HistoryStore::maintainLocked(Date now) {
+    if (!db_) return;
+    lastMaintenance_ = clock_.monotonic();
+    const int64_t t = unixSeconds(now);
+    try {
+        db_->transaction([&] {
+            rollup(60, 900, saturatingSubtract(t, kDay));
+            rollup(900, 3600, saturatingSubtract(t, 7 * kDay));
+            const int64_t cutoff = saturatingSubtract(t, static_cast<__int128>(retentionDays_) * kDay);
+            db_->run("DELETE FROM system_samples WHERE bucket < ?", {cutoff});
+            db_->run("DELETE FROM app_samples WHERE bucket < ?", {cutoff});
+            db_->run("DELETE FROM alerts WHERE ts < ?", {cutoff});
+            db_->run("DELETE FROM storage_snapshots WHERE ts < ?", {saturatingSubtract(t, kStorageKeep)});
+        });
+    } catch (const SQLiteError&) {
+        return;
+    }
+    try {
+        db_->execute("PRAGMA wal_checkpoint(TRUNCATE);");
+    } catch (const SQLiteError&) {
+    }
+}
+
+void HistoryStore::rollup(int64_t from, int64_t to, int64_t olderThan) {
+    const int64_t cut = (olderThan / to) * to;
+    db_->run(fmt::format(
+                 "INSERT OR REPLACE INTO system_samples SELECT (bucket / {0}) * {0}, {0}, AVG(cpu), MAX(cpu_max), "
+                 "AVG(cpu_user), AVG(cpu_sys), AVG(mem_used), MAX(mem_used_max), AVG(mem_app), AVG(mem_wired), "
+                 "AVG(mem_compressed), AVG(mem_cached), AVG(swap_used), AVG(pressure), MAX(pressure_level_max), "
+                 "AVG(gpu), MAX(gpu_max), SUM(disk_read), SUM(disk_write), SUM(net_in), SUM(net_out), "
+                 "AVG(battery_pct), AVG(power_w), AVG(cpu_temp), MAX(cpu_temp_max), AVG(gpu_temp), AVG(fan_rpm), "
+                 "SUM(samples) FROM system_samples WHERE res = ? AND bucket < ? GROUP BY bucket / {0}",
+                 to),
+             {from, cut});
+    db_->run("DELETE FROM system_samples WHERE res = ? AND bucket < ?", {from, cut});
+    // Application means divide by the finer buckets the coarse one holds: absent minutes count as idle.
+    const std::string n = fmt::format("{}.0", to / from);
+    db_->run(fmt::format("INSERT OR REPLACE INTO app_samples SELECT (bucket / {0}) * {0}, {0}, app_key, "
+                         "SUM(cpu) / {1}, MAX(cpu_max), SUM(mem) / {1}, MAX(mem_max), SUM(energy_j), "
+                         "SUM(disk_read), SUM(disk_write), SUM(net_in), SUM(net_out), SUM(gpu) / {1}, SUM(samples) "
+                         "FROM app_samples WHERE res = ? AND bucket < ? GROUP BY app_key, bucket / {0}",
+                         to, n),
+             {from, cut});
+    db_->run("DELETE FROM app_samples WHERE res = ? AND bucket < ?", {from, cut});
+}
+
+std::vector<SystemRow> HistoryStore::systemRows(Date since, Date until) {
+    std::lock_guard lock(lock_);
+    if (!db_) return {};
+    std::vector<SystemRow> rows;
+    try {
+        rows = db_->query("SELECT * FROM system_samples WHERE bucket >= ? AND bucket <= ? ORDER BY bucket",
+                          {unixSeconds(since), unixSeconds(until)}, readSystemRow);
+    } catch (const SQLiteError&) {
+        rows.clear();
+    }
+    for (const auto& row : pendingSystem_)
+        if (row.date() >= since && row.date() <= until) rows.push_back(row);
+    return rows;
+}
+
+std::vector<AppRow> HistoryStore::appRows(const std::string& appKey, Date since) {
+    std::lock_guard lock(lock_);
+    if (!db_) return {};
+    std::vector<AppRow> rows;
+    try {
+        rows = db_->query("SELECT bucket, res, app_key, cpu, cpu_max, mem, mem_max, energy_j, disk_read, "
+                          "disk_write, net_in, net_out, gpu, samples FROM app_samples WHERE app_key = ? AND "
+                          "bucket >= ? ORDER BY bucket",
+                          {appKey, unixSeconds(since)}, readAppRow);
+    } catch (const SQLiteError&) {
+        rows.clear();
+    }
+    for (const auto& row : pendingApps_)
+        if (row.appKey == appKey && row.date() >= since) rows.push_back(row);
+    return rows;
+}
+
+std::vector<AppUsageSummary> HistoryStore::topApps(Date since, int64_t limit) {
+    std::lock_guard lock(lock_);
+    if (!db_) return {};
+    const double window = std::max(clock_.wall() - since, 60.0);
+    flushLocked();
+    const int64_t rowLimit =
+        limit > std::numeric_limits<int64_t>::max() / 4 ? std::numeric_limits<int64_t>::max() : limit * 4;
+    try {
+        return db_->query(
+            "SELECT s.app_key, COALESCE(a.name, s.app_key), a.bundle_id, SUM(s.cpu * s.res) / ?, MAX(s.mem_max), "
+            "SUM(s.mem * s.res) / SUM(s.res), SUM(s.energy_j), SUM(s.disk_write), SUM(s.disk_read), SUM(s.net_in), "
+            "SUM(s.net_out), SUM(s.res) / 60.0 FROM app_samples s LEFT JOIN apps a ON a.app_key = s.app_key WHERE "
+            "s.bucket >= ? GROUP BY s.app_key ORDER BY SUM(s.cpu * s.res) DESC LIMIT ?",
+            {window, unixSeconds(since), rowLimit}, [](const SQLiteDatabase::Row& row) {
+                const auto real = [&](int column) { return row.real(column).value_or(0); };
+                return AppUsageSummary{.appKey = row.text(0).value_or(""),
+                                       .name = row.text(1).value_or(""),
+                                       .bundleID = row.text(2),
+                                       .avgCPU = real(3),
+                                       .peakMemory = real(4),
+                                       .avgMemory = real(5),
+                                       .energyJ = real(6),
+                                       .diskWrite = real(7),
+                                       .diskRead = real(8),
+                                       .netIn = real(9),
+                                       .netOut = real(10),
+                                       .activeMinutes = real(11)};
+            });
+    } catch (const SQLiteError&) {
+        return {};
+    }
+}
+
+Totals HistoryStore::totals(Date since) {
+    std::lock_guard lock(lock_);
+    if (!db_) return {};
+    Totals totals;
+    try {
+        const auto rows = db_->query(
+            "SELECT SUM(disk_read), SUM(disk_write), SUM(net_in), SUM(net_out), SUM(power_w * res) / 3600.0 FROM "
+            "system_samples WHERE bucket >= ?",
+            {unixSeconds(since)}, [](const SQLiteDatabase::Row& row) {
+                const auto real = [&](int column) { return row.real(column).value_or(0); };
+                return Totals{.diskRead = real(0), .diskWrite = real(1), .netIn = real(2), .netOut = real(3),
+                              .energyWh = real(4)};
+            });
+        if (!rows.empty()) totals = rows.front();
+    } catch (const SQLiteError&) {
+        totals = {};
+    }
+    for (const auto& row : pendingSystem_) {
+        if (!(row.date() >= since)) continue;
+        totals.diskRead += row.diskRead;
+        totals.diskWrite += row.diskWrite;
+        totals.netIn += row.netIn;
+        totals.netOut += row.netOut;
+        totals.energyWh += row.powerW.value_or(0) * static_cast<double>(row.res) / 3600.0;
+    }
+    return totals;
+}
+
+std::optional<Date> HistoryStore::earliestSample() {
+    std::lock_guard lock(lock_);
+    if (!db_) return std::nullopt;
+    std::optional<Date> earliest;
+    try {
+        const auto rows = db_->query("SELECT MIN(bucket) FROM system_samples", {},
+                                     [](const SQLiteDatabase::Row& row) { return row.real(0); });
+        if (!rows.empty()) earliest = rows.front();
+    } catch (const SQLiteError&) {
+        earliest.reset();
+    }
+    for (const auto& row : pendingSystem_)
+        if (!earliest || row.date() < *earliest) earliest = row.date();
+    return earliest;
+}
+
+std::optional<std::string> HistoryStore::appName(const std::string& appKey) {
+    std::lock_guard lock(lock_);
+    if (!db_) return std::nullopt;
+    try {
+        const auto rows = db_->query("SELECT name FROM apps WHERE app_key = ?", {appKey},
+                                     [](const SQLiteDatabase::Row& row) { return row.text(0); });
+        if (!rows.empty()) return rows.front();
+    } catch (const SQLiteError&) {
+    }
+    return std::nullopt;
+}
+
+int64_t HistoryStore::insertReturningId(const std::string& sql, const std::vector<SQLValue>& values) {
+    if (!db_) return 0;
+    try {
+        db_->run(sql, values);
+    } catch (const SQLiteError&) {
+        // last_insert_rowid() would now name an earlier row, possibly of another table.
+        return 0;
+    }
+    try {
+        const auto ids = db_->query("SELECT last_insert_rowid()", {},
+                                    [](const SQLiteDatabase::Row& row) { return row.integer(0); });
+        return ids.empty() ? 0 : ids.front();
+    } catch (const SQLiteError&) {
+        return 0;
+    }
+}
+
+int64_t HistoryStore::recordAlert(Date date, const std::string& rule, const std::string& severity,
+                                  const std::string& title, const std::string& body,
+                                  const std::optional<std::string>& subject) {
+    std::lock_guard lock(lock_);
+    return insertReturningId("INSERT INTO alerts(ts, rule, severity, title, body, subject) VALUES(?,?,?,?,?,?)",
+                             {unixSeconds(date), rule, severity, title, body, sqlText(subject)});
+}
+
+std::vector<StoredAlert> HistoryStore::alerts(int64_t limit) {
+    std::lock_guard lock(lock_);
+    if (!db_) return {};
+    try {
+        return db_->query("SELECT id, ts, rule, severity, title, body, subject FROM alerts ORDER BY ts DESC LIMIT ?",
+                          {limit}, [](const SQLiteDatabase::Row& row) {
+                              return StoredAlert{.id = row.integer(0),
+                                                 .date = static_cast<Date>(row.integer(1)),
+                                                 .rule = row.text(2).value_or(""),
+                                                 .severity = row.text(3).value_or(""),
+                                                 .title = row.text(4).value_or(""),
+                                                 .body = row.text(5).value_or(""),
+                                                 .subject = row.text(6)};
+                          });
+    } catch (const SQLiteError&) {
+        return {};
+    }
+}
+
+void HistoryStore::clearAlerts() {
+    std::lock_guard lock(lock_);
+    if (!db_) return;
+    try {
+        db_->run("DELETE FROM alerts");
+    } catch (const SQLiteError&) {
+    }
+}
+
+int64_t HistoryStore::startSession(const std::string& name, Date start) {
+    std::lock_guard lock(lock_);
+    return insertReturningId("INSERT INTO sessions(name, start) VALUES(?, ?)", {name, unixSeconds(start)});
+}
+
+void HistoryStore::finishSession(int64_t id, Date end, const std::string& summaryJSON) {
+    std::lock_guard lock(lock_);
+    if (!db_) return;
+    try {
+        db_->run("UPDATE sessions SET end = ?, summary = ? WHERE id = ?", {unixSeconds(end), summaryJSON, id});
+    } catch (const SQLiteError&) {
+    }
+}
+
+std::vector<StoredSession> HistoryStore::sessions() {
+    std::lock_guard lock(lock_);
+    if (!db_) return {};
+    try {
+        return db_->query("SELECT id, name, start, end, summary FROM sessions ORDER BY start DESC", {},
+                          [](const SQLiteDatabase::Row& row) {
+                              return StoredSession{.id = row.integer(0),
+                                                   .name = row.text(1).value_or("Session"),
+                                                   .start = static_cast<Date>(row.integer(2)),
+                                                   .end = row.real(3),
+                                                   .summaryJSON = row.text(4)};
+                          });
+    } catch (const SQLiteError&) {
+        return {};
+    }
+}
+
+void HistoryStore::deleteSession(int64_t id) {
+    std::lock_guard lock(lock_);
+    if (!db_) return;
+    try {
+        db_->run("DELETE FROM sessions WHERE id = ?", {id});
+    } catch (const SQLiteError&) {
+    }
+}
+
+void HistoryStore::recordStorage(const std::string& path, uint64_t bytes, Date date) {
+    std::lock_guard lock(lock_);
+    if (!db_) return;
+    // The column is signed; a count beyond its range is pinned rather than wrapped negative.
+    const auto stored = static_cast<int64_t>(std::min<uint64_t>(bytes, std::numeric_limits<int64_t>::max()));
+    try {
+        db_->run("INSERT OR REPLACE INTO storage_snapshots VALUES(?,?,?)", {path, unixSeconds(date), stored});
+    } catch (const SQLiteError&) {
+    }
+}
+
+namespace {
+
+StorageRecord readStorageRecord(const SQLiteDatabase::Row& row) {
+    const int64_t bytes = row.integer(1);
+    return StorageRecord{.date = static_cast<Date>(row.integer(0)),
+                         .bytes = bytes < 0 ? 0 : static_cast<uint64_t>(bytes)};
+}
+
+} // namespace
+
+std::optional<StorageRecord> HistoryStore::storageBaseline(const std::string& path, Date since) {
+    std::lock_guard lock(lock_);
+    if (!db_) return std::nullopt;
+    try {
+        const auto rows = db_->query(
+            "SELECT ts, bytes FROM storage_snapshots WHERE path = ? AND ts >= ? ORDER BY ts ASC LIMIT 1",
+            {path, unixSeconds(since)}, readStorageRecord);
+        if (!rows.empty()) return rows.front();
+    } catch (const SQLiteError&) {
+    }
+    return std::nullopt;
+}
+
+std::vector<StorageRecord> HistoryStore::storageSeries(const std::string& path, Date since) {
+    std::lock_guard lock(lock_);
+    if (!db_) return {};
+    try {
+        return db_->query("SELECT ts, bytes FROM storage_snapshots WHERE path = ? AND ts >= ? ORDER BY ts ASC",
+                          {path, unixSeconds(since)}, readStorageRecord);
+    } catch (const SQLiteError&) {
+        return {};
+    }
+}
+
+void HistoryStore::clearAll() {
+    std::lock_guard lock(lock_);
+    if (!db_) return;
+    try {
+        db_->transaction([&] {
+            for (const char* table : {"system_samples", "app_samples", "apps", "alerts", "sessions", "storage_snapshots"})
+                db_->run(std::string("DELETE FROM ") + table);
+        });
+    } catch (const SQLiteError&) {
+    }
+    try {
+        db_->execute("VACUUM;");
+    } catch (const SQLiteError&) {
+    }
+    pendingSystem_.clear();
+    pendingApps_.clear();
+    knownApps_.clear();
+    accumulator_ = MinuteAccumulator(60);
+}
+
+uint64_t HistoryStore::sizeOnDisk() {
+    std::lock_guard lock(lock_);
+    return db_ ? db_->fileSize() : 0;
+}
+
+} // namespace quillmere

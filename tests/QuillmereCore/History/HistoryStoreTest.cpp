@@ -1,0 +1,556 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <regex>
+#include <thread>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <fmt/format.h>
+
+#include "History/HistoryRange.h"
+#include "History/HistoryStore.h"
+#include "SnapshotFactory.h"
+#include "support/TempDir.h"
+
+using namespace quillmere;
+using namespace quillmere::test;
+
+namespace {
+
+constexpr Date kNoon = kMay1 + 12 * 3600;
+
+// A store on a file in a temporary folder, with clocks the test moves by hand.
+struct Fixture {
+    struct Clocks {
+        Date wall = kNoon;
+        double monotonic = 1000;
+    };
+
+    TempDir dir;
+    std::string path = dir / "history.sqlite";
+    std::shared_ptr<Clocks> clocks = std::make_shared<Clocks>();
+    std::unique_ptr<HistoryStore> store;
+
+    Fixture() { reopen(); }
+
+    void reopen() {
+        store.reset();
+        auto c = clocks;
+        store = std::make_unique<HistoryStore>(
+            path, HistoryClock{.wall = [c] { return c->wall; }, .monotonic = [c] { return c->monotonic; }});
+    }
+
+    // Ingests with the wall clock at the snapshot's time; the monotonic clock moves as far forward
+    // unless `quietly`, which keeps the flush and maintenance throttles where they are.
+    void ingest(const SystemSnapshot& s, bool quietly = false) {
+        if (!quietly) clocks->monotonic += std::max(s.timestamp - clocks->wall, 0.0);
+        clocks->wall = s.timestamp;
+        store->ingest(s);
+    }
+    void ingestAt(Date t, double interval, std::vector<ApplicationSnapshot> apps = {}, double cpu = 0) {
+        auto s = snapshotAt(t, interval, std::move(apps));
+        s.cpu.usage = cpu;
+        ingest(s);
+    }
+
+    // Every row of a statement on a connection of our own, columns joined by "|", NULL as "-".
+    std::vector<std::string> sql(const std::string& statement) {
+        SQLiteDatabase peek(path);
+        std::vector<std::string> out;
+        peek.query(statement, {}, [&](const SQLiteDatabase::Row& row) {
+            std::string line;
+            for (int i = 0; i < sqlite3_column_count(row.stmt); ++i)
+                line += (i ? "|" : "") + row.text(i).value_or("-");
+            out.push_back(line);
+            return 0;
+        });
+        return out;
+    }
+    std::string one(const std::string& statement) {
+        const auto rows = sql(statement);
+        return rows.empty() ? "<none>" : rows.front();
+    }
+    void exec(const std::string& statement) { SQLiteDatabase(path).execute(statement); }
+};
+
+std::string collapse(std::string text) {
+    text = std::regex_replace(text, std::regex("\\s+"), " ");
+    return text;
+}
+
+// Every column of a minute row gets its own figure, so a column written out of place shows.
+SystemSnapshot richSnapshot(Date t, int i) {
+    SystemSnapshot s = snapshotAt(t, 2, {appWith("a", 0.5, 300'000'000)});
+    s.cpu = {.usage = 0.5 + 0.01 * i, .user = 0.3, .system = 0.2};
+    s.memory = {.app = 2'000, .wired = 3'000, .compressed = 4'000, .cached = 5'000, .used = 10'000u + i,
+                .swapUsed = 6'000, .pressure = MemoryPressure::warning, .availablePercent = 30};
+    s.gpu.utilization = 0.25;
+    s.disk = {.readBytesPerSec = 7, .writeBytesPerSec = 11};
+    s.network = {.inRate = 13, .outRate = 17};
+    s.battery = {.isPresent = true, .percent = 80, .systemPowerW = 9};
+    s.thermal = {.cpuTemperature = 55, .cpuHottest = 71, .gpuTemperature = 48, .fans = {{.rpm = 1200}}};
+    s.applications[0].diskWriteRate = 19;
+    s.applications[0].powerW = 1.5;
+    return s;
+}
+
+mode_t modeOf(const std::string& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info.st_mode & 07777;
+}
+
+} // namespace
+
+TEST(HistoryStore, CreatesExactlyTheSchemaAndReopeningChangesNothing) {
+    Fixture f;
+    ASSERT_TRUE(f.store->isAvailable()) << f.store->openError().value_or("");
+    const std::vector<std::string> expected = {
+        "table|meta|CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT)",
+        "table|system_samples|CREATE TABLE system_samples( bucket INTEGER NOT NULL, res INTEGER NOT NULL, cpu REAL, "
+        "cpu_max REAL, cpu_user REAL, cpu_sys REAL, mem_used REAL, mem_used_max REAL, mem_app REAL, mem_wired REAL, "
+        "mem_compressed REAL, mem_cached REAL, swap_used REAL, pressure REAL, pressure_level_max REAL, gpu REAL, "
+        "gpu_max REAL, disk_read REAL, disk_write REAL, net_in REAL, net_out REAL, battery_pct REAL, power_w REAL, "
+        "cpu_temp REAL, cpu_temp_max REAL, gpu_temp REAL, fan_rpm REAL, samples INTEGER, PRIMARY KEY(bucket, res))",
+        "table|apps|CREATE TABLE apps(app_key TEXT PRIMARY KEY, name TEXT NOT NULL, bundle_id TEXT, last_seen INTEGER)",
+        "table|app_samples|CREATE TABLE app_samples( bucket INTEGER NOT NULL, res INTEGER NOT NULL, app_key TEXT NOT "
+        "NULL, cpu REAL, cpu_max REAL, mem REAL, mem_max REAL, energy_j REAL, disk_read REAL, disk_write REAL, net_in "
+        "REAL, net_out REAL, gpu REAL, samples INTEGER, PRIMARY KEY(app_key, bucket, res))",
+        "index|app_samples_bucket|CREATE INDEX app_samples_bucket ON app_samples(bucket)",
+        "table|alerts|CREATE TABLE alerts(id INTEGER PRIMARY KEY AUTOINCREMENT, ts INTEGER, rule TEXT, severity TEXT, "
+        "title TEXT, body TEXT, subject TEXT)",
+        "index|alerts_ts|CREATE INDEX alerts_ts ON alerts(ts)",
+        "table|sessions|CREATE TABLE sessions(id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT, start INTEGER, end "
+        "INTEGER, summary TEXT)",
+        "table|storage_snapshots|CREATE TABLE storage_snapshots(path TEXT, ts INTEGER, bytes INTEGER, PRIMARY "
+        "KEY(path, ts))",
+    };
+    auto schema = [&] {
+        std::vector<std::string> rows;
+        for (const auto& row : f.sql("SELECT type, name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' "
+                                     "ORDER BY rowid"))
+            rows.push_back(collapse(row));
+        return rows;
+    };
+    EXPECT_EQ(schema(), expected);
+    EXPECT_EQ(f.sql("SELECT * FROM meta"), std::vector<std::string>{"schema|1"});
+
+    // An existing file keeps its tables, rows and schema version.
+    const int64_t alert = f.store->recordAlert(kNoon, "cpu", "warning", "t", "b", std::nullopt);
+    f.exec("UPDATE meta SET value = '2' WHERE key = 'schema'");
+    f.reopen();
+    ASSERT_TRUE(f.store->isAvailable());
+    EXPECT_EQ(schema(), expected);
+    EXPECT_EQ(f.sql("SELECT * FROM meta"), std::vector<std::string>{"schema|2"});
+    ASSERT_EQ(f.store->alerts(10).size(), 1u);
+    EXPECT_EQ(f.store->alerts(10)[0].id, alert);
+}
+
+TEST(HistoryStore, DefaultFolderAndFilesArePrivate) {
+    TempDir dir;
+    const Env env = Env::make(dir / "home", dir / "data");
+    EXPECT_EQ(HistoryStore::defaultDirectory(env), dir / "data/Quillmere");
+    const std::string file = HistoryStore::prepareDefaultLocation(env);
+    EXPECT_EQ(file, dir / "data/Quillmere/history.sqlite");
+    EXPECT_EQ(modeOf(dir / "data/Quillmere"), 0700u);
+
+    ::chmod((dir / "data/Quillmere").c_str(), 0755);
+    HistoryStore::prepareDefaultLocation(env);
+    EXPECT_EQ(modeOf(dir / "data/Quillmere"), 0700u) << "a looser folder is tightened";
+
+    HistoryStore store(file);
+    ASSERT_TRUE(store.isAvailable());
+    store.recordAlert(kNoon, "r", "s", "t", "b", std::nullopt);
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        ASSERT_TRUE(std::filesystem::exists(file + suffix)) << suffix;
+        EXPECT_EQ(modeOf(file + suffix), 0600u) << suffix;
+    }
+}
+
+TEST(HistoryStore, WithoutDatabaseAnswersEmptyAndKeepsTheOpenError) {
+    TempDir dir;
+    struct Case { std::string path; std::string error; };
+    const std::vector<Case> cases = {
+        {dir / "missing/history.sqlite", "unable to open database file"},
+        {dir.write("garbage.sqlite", std::string(4096, 'x')), "file is not a database"},
+    };
+    for (const auto& c : cases) {
+        HistoryStore store(c.path);
+        EXPECT_FALSE(store.isAvailable()) << c.path;
+        EXPECT_EQ(store.openError(), c.error);
+        for (int i = 0; i < 3; ++i) store.ingest(snapshotAt(kNoon + i * 60, 2, {appWith("a", 1)}));
+        store.flush();
+        store.maintain(kNoon);
+        EXPECT_TRUE(store.systemRows(0, 1e12).empty());
+        EXPECT_TRUE(store.appRows("a", 0).empty());
+        EXPECT_TRUE(store.topApps(0, 25).empty());
+        EXPECT_EQ(store.totals(0), Totals());
+        EXPECT_EQ(store.earliestSample(), std::nullopt);
+        EXPECT_EQ(store.recordAlert(kNoon, "r", "s", "t", "b", std::nullopt), 0);
+        EXPECT_EQ(store.startSession("s", kNoon), 0);
+        EXPECT_TRUE(store.sessions().empty());
+        EXPECT_TRUE(store.alerts(10).empty());
+        EXPECT_EQ(store.sizeOnDisk(), 0u);
+        store.clearAll();
+    }
+}
+
+TEST(HistoryStore, PendingMinutesAreWrittenOnceAMinuteAndMaintenanceRunsFirst) {
+    Fixture f;
+    f.store->recordAlert(kNoon - 40 * 86400, "old", "s", "t", "b", std::nullopt);
+    f.clocks->wall = kNoon + 20; // the store was made at 12:00:20
+    f.ingestAt(kNoon + 20, 0);   // first intake: maintenance prunes the 40-day-old alert
+    EXPECT_TRUE(f.store->alerts(10).empty());
+
+    for (int i = 0; i < 19; ++i) f.ingest(richSnapshot(kNoon + 22 + 2 * i, i));
+    f.ingestAt(kNoon + 60, 2); // closes 12:00; 40 s since the store was made: no flush yet
+    EXPECT_EQ(f.one("SELECT COUNT(*) FROM system_samples"), "0");
+    const auto pending = f.store->systemRows(kNoon, kNoon + 3600);
+    ASSERT_EQ(pending.size(), 1u) << "the pending minute is merged; the open one never is";
+    EXPECT_EQ(pending[0].bucket, int64_t(kNoon));
+    EXPECT_EQ(pending[0].samples, 19);
+    const auto pendingApps = f.store->appRows("a", kNoon);
+    EXPECT_EQ(pendingApps.size(), 1u);
+
+    f.ingestAt(kNoon + 80, 2); // 60 s after creation
+    EXPECT_EQ(f.one("SELECT bucket, samples FROM system_samples"), fmt::format("{}|19", int64_t(kNoon)));
+    EXPECT_EQ(f.one("SELECT app_key, name, bundle_id, last_seen FROM apps"), fmt::format("a|App a|-|{}", int64_t(kNoon)));
+    EXPECT_EQ(f.store->systemRows(kNoon, kNoon + 3600), pending) << "every column reads back as written";
+    EXPECT_EQ(f.store->appRows("a", kNoon), pendingApps);
+
+    for (Date t = kNoon + 82; t <= kNoon + 180; t += 2) f.ingestAt(t, 2);
+    EXPECT_EQ(f.one("SELECT COUNT(*) FROM system_samples"), "2") << "12:01 written at the next flush, 12:02 pending";
+    EXPECT_EQ(f.store->systemRows(kNoon, kNoon + 3600).size(), 3u);
+}
+
+TEST(HistoryStore, RowsReadBackWithTheirNullRules) {
+    Fixture f;
+    f.exec("INSERT INTO system_samples(bucket, res, battery_pct, samples) VALUES(600, 900, NULL, 3)");
+    f.exec("INSERT INTO app_samples(bucket, res, app_key, cpu) VALUES(600, 900, 'k', NULL)");
+    const auto rows = f.store->systemRows(0, 1000);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], (SystemRow{.bucket = 600, .res = 900, .pressureLevelMax = 1.0, .samples = 3}));
+    EXPECT_EQ(rows[0].cpu, 0);
+    EXPECT_EQ(rows[0].batteryPct, std::nullopt);
+    EXPECT_EQ(f.store->appRows("k", 0), std::vector<AppRow>{(AppRow{.bucket = 600, .res = 900, .appKey = "k"})});
+
+    SystemRow quarter{.bucket = 900, .res = 900, .diskRead = 9000, .netOut = 1800};
+    EXPECT_EQ(quarter.diskReadRate(), 10);
+    EXPECT_EQ(quarter.netOutRate(), 2);
+    EXPECT_EQ(quarter.date(), 900.0);
+}
+
+TEST(HistoryStore, FailedFlushKeepsTheNewestPendingRowsUpToTheCaps) {
+    Fixture f;
+    std::vector<ApplicationSnapshot> apps;
+    for (int i = 0; i < 20; ++i) apps.push_back(appWith(fmt::format("app{:02}", i), 0.5));
+    {
+        // Another connection holds the write lock: every flush and maintenance fails at "BEGIN IMMEDIATE;".
+        SQLiteDatabase other(f.path);
+        other.execute("BEGIN IMMEDIATE;");
+        for (int minute = 0; minute < 1600; ++minute) f.ingestAt(kNoon + minute * 60, 2, apps);
+        EXPECT_EQ(f.one("SELECT COUNT(*) FROM system_samples"), "0");
+        const auto pending = f.store->systemRows(0, 1e12);
+        ASSERT_EQ(pending.size(), 1500u);
+        EXPECT_EQ(pending.front().bucket, int64_t(kNoon) + 99 * 60) << "1,599 closed minutes, oldest 99 dropped";
+        other.execute("ROLLBACK;");
+    }
+    f.store->flush();
+    EXPECT_EQ(f.one("SELECT COUNT(*), MIN(bucket) FROM system_samples"), fmt::format("1500|{}", int64_t(kNoon) + 99 * 60));
+    EXPECT_EQ(f.one("SELECT COUNT(*), MIN(bucket) FROM app_samples"), fmt::format("20000|{}", int64_t(kNoon) + 599 * 60));
+    EXPECT_EQ(f.one("SELECT COUNT(*) FROM apps"), "20");
+}
+
+// An apps row written inside a transaction that then rolls back must be written again.
+TEST(HistoryStore, NamesAreLearnedOnlyWhenTheirFlushCommits) {
+    Fixture f;
+    f.exec("CREATE TRIGGER refuse BEFORE INSERT ON app_samples WHEN NEW.app_key = 'bad' "
+           "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    f.ingestAt(kNoon, 2, {appWith("good", 0.9), appWith("bad", 0.1)});
+    f.ingestAt(kNoon + 60, 2);
+    f.store->flush();
+    EXPECT_EQ(f.one("SELECT COUNT(*) FROM apps"), "0");
+    EXPECT_EQ(f.one("SELECT COUNT(*) FROM system_samples"), "0") << "the whole flush rolled back";
+    EXPECT_EQ(f.store->systemRows(0, 1e12).size(), 1u) << "and stays pending";
+
+    f.exec("DROP TRIGGER refuse");
+    f.store->flush();
+    EXPECT_EQ(f.sql("SELECT app_key, name FROM apps ORDER BY app_key"),
+              (std::vector<std::string>{"bad|App bad", "good|App good"}));
+    EXPECT_EQ(f.one("SELECT COUNT(*) FROM app_samples"), "2");
+}
+
+TEST(HistoryStore, ClockSteppingBackDoesNotOverwriteStoredMinutes) {
+    Fixture f;
+    for (Date t = kNoon; t < kNoon + 240; t += 10) f.ingestAt(t, 10, {}, 0.25);
+    f.store->flush();
+    const std::string closed = fmt::format("SELECT * FROM system_samples WHERE bucket < {} ORDER BY bucket",
+                                           int64_t(kNoon) + 180);
+    const auto before = f.sql(closed);
+    ASSERT_EQ(before.size(), 3u);
+    // The wall clock steps back two minutes; snapshots keep coming with other figures.
+    for (Date t = kNoon + 100; t < kNoon + 250; t += 10) f.ingestAt(t, 10, {}, 0.75);
+    f.store->flush();
+    EXPECT_EQ(f.sql(closed), before);
+    EXPECT_EQ(f.one("SELECT COUNT(*) FROM system_samples"), "4") << "12:03 goes on counting";
+}
+
+TEST(HistoryStore, MaintenanceRollsUpCompleteQuartersAndHours) {
+    Fixture f;
+    const Date day = kMay1;                      // minute rows of May 1
+    const Date now = kMay1 + 86400 + 10 * 3600 + 7 * 60 + 30; // May 2, 10:07:30
+    f.clocks->wall = day;
+    // Snapshots in 09:45, 09:50, 09:55 (the app in each, 0.5 CPU), 10:00 and 10:01 of May 1.
+    int i = 0;
+    for (int minute : {9 * 60 + 45, 9 * 60 + 50, 9 * 60 + 55, 10 * 60, 10 * 60 + 1, 10 * 60 + 2}) {
+        const Date t = day + minute * 60;
+        auto s = snapshotAt(t, 2, minute < 600 ? std::vector{appWith("a", 0.5)} : std::vector<ApplicationSnapshot>{});
+        s.cpu.usage = 0.3 * ++i;
+        s.disk.writeBytesPerSec = 100;
+        f.clocks->wall = t;
+        f.store->ingest(s);
+    }
+    f.store->flush();
+    const int64_t quarter = int64_t(day) + 9 * 3600 + 45 * 60;
+    // A stale coarse row for the same quarter is replaced, not added to.
+    f.exec(fmt::format("INSERT INTO system_samples(bucket, res, cpu, samples) VALUES({}, 900, 99, 99)", quarter));
+    // Four 15-minute rows eight days back become one hour; the application is in two of them.
+    const int64_t hour = int64_t(now) - 8 * 86400 - 7 * 60 - 30;
+    for (int q = 0; q < 4; ++q) {
+        f.exec(fmt::format("INSERT INTO system_samples(bucket, res, cpu, disk_write, samples) VALUES({}, 900, {}, 10, 1)",
+                           hour + q * 900, 0.1 * (q + 1)));
+        if (q < 2)
+            f.exec(fmt::format("INSERT INTO app_samples(bucket, res, app_key, cpu, mem, samples) "
+                               "VALUES({}, 900, 'h', 0.4, 100, 15)", hour + q * 900));
+    }
+    f.store->maintain(now);
+
+    EXPECT_EQ(f.sql("SELECT bucket - " + std::to_string(int64_t(day)) +
+                    ", res, round(cpu, 6), disk_write, samples FROM system_samples ORDER BY bucket"),
+              (std::vector<std::string>{
+                  fmt::format("{}|3600|0.25|40.0|4", hour - int64_t(day)),
+                  "35100|900|0.6|600.0|3", // the three minutes that exist, averaged; bytes added
+                  "36000|60|1.2|200.0|1",  // 10:00 is not older than the quarter cut: stays a minute
+                  "36060|60|1.5|200.0|1",
+              }));
+    EXPECT_EQ(f.sql("SELECT bucket - " + std::to_string(int64_t(day)) +
+                    ", res, app_key, round(cpu, 6), mem, samples FROM app_samples ORDER BY bucket"),
+              (std::vector<std::string>{
+                  fmt::format("{}|3600|h|0.2|50.0|30", hour - int64_t(day)),
+                  "35100|900|a|0.1|0.0|3", // 1.5 CPU over 15 minutes
+              }));
+}
+
+TEST(HistoryStore, RetentionPrunesSamplesAlertsAndOldStorageRecords) {
+    Fixture f;
+    f.store->setRetention(0);
+    EXPECT_EQ(f.store->retentionDays(), 1);
+    f.store->setRetention(-5);
+    EXPECT_EQ(f.store->retentionDays(), 1);
+    const int64_t t = int64_t(kNoon);
+    for (int64_t res : {60, 900, 3600}) {
+        f.exec(fmt::format("INSERT INTO system_samples(bucket, res) VALUES({}, {})", t - 86400 - 3600, res));
+        f.exec(fmt::format("INSERT INTO app_samples(bucket, res, app_key) VALUES({}, {}, 'k')", t - 86400 - 3600, res));
+    }
+    f.exec(fmt::format("INSERT INTO system_samples(bucket, res) VALUES({}, 60)", t - 86400 + 60));
+    f.store->recordAlert(t - 86400 - 1, "old", "s", "t", "b", std::nullopt);
+    f.store->recordAlert(t - 86400, "kept", "s", "t", "b", std::nullopt);
+    f.store->recordStorage("/", 1, t - 91 * 86400);
+    f.store->recordStorage("/", 2, t - 89 * 86400);
+    const int64_t session = f.store->startSession("s", t - 400 * 86400);
+    f.store->maintain(kNoon);
+
+    EXPECT_EQ(f.sql("SELECT bucket, res FROM system_samples"),
+              std::vector<std::string>{fmt::format("{}|60", t - 86400 + 60)});
+    EXPECT_EQ(f.one("SELECT COUNT(*) FROM app_samples"), "0");
+    ASSERT_EQ(f.store->alerts(10).size(), 1u);
+    EXPECT_EQ(f.store->alerts(10)[0].rule, "kept");
+    EXPECT_EQ(f.store->storageSeries("/", 0), (std::vector<StorageRecord>{{.date = double(t - 89 * 86400), .bytes = 2}}));
+    ASSERT_EQ(f.store->sessions().size(), 1u) << "sessions are never pruned";
+    EXPECT_EQ(f.store->sessions()[0].id, session);
+    EXPECT_EQ(std::filesystem::file_size(f.path + "-wal"), 0u) << "the log is truncated after maintenance";
+}
+
+TEST(HistoryStore, TopAppsArithmetic) {
+    Fixture f;
+    const int64_t start = int64_t(kNoon) - 3600;
+    f.exec(fmt::format("INSERT INTO app_samples VALUES({}, 900, 'x', 0.2, 0.5, 100, 300, 7, 1, 2, 3, 4, 0, 15)", start));
+    f.exec(fmt::format("INSERT INTO app_samples VALUES({}, 60, 'x', 0.5, 0.5, 400, 500, 1, 1, 1, 1, 1, 0, 1)", start + 900));
+    f.exec("INSERT INTO apps VALUES('x', 'Ex', 'x.desktop', 0)");
+    f.exec(fmt::format("INSERT INTO app_samples(bucket, res, app_key, cpu, mem) VALUES({}, 60, 'y', 0.01, 0)", start));
+
+    const auto top = f.store->topApps(kNoon - 3600, 25);
+    ASSERT_EQ(top.size(), 2u);
+    EXPECT_EQ(top[0], (AppUsageSummary{.appKey = "x", .name = "Ex", .bundleID = "x.desktop",
+                                       .avgCPU = (0.2 * 900 + 0.5 * 60) / 3600, .peakMemory = 500,
+                                       .avgMemory = (100.0 * 900 + 400 * 60) / 960, .energyJ = 8, .diskWrite = 3,
+                                       .diskRead = 2, .netIn = 4, .netOut = 5, .activeMinutes = 16}));
+    EXPECT_EQ(top[1].name, "y") << "no apps row: named by its key";
+    EXPECT_EQ(top[1].bundleID, std::nullopt);
+
+    // A window under a minute divides by 60 s; rows before `since` are left out.
+    const auto recent = f.store->topApps(kNoon - 10, 25);
+    EXPECT_TRUE(recent.empty());
+    f.exec(fmt::format("INSERT INTO app_samples(bucket, res, app_key, cpu) VALUES({}, 60, 'z', 0.3)", int64_t(kNoon)));
+    ASSERT_EQ(f.store->topApps(kNoon - 10, 25).size(), 1u);
+    EXPECT_DOUBLE_EQ(f.store->topApps(kNoon - 10, 25)[0].avgCPU, 0.3);
+
+    // Up to four times the limit; pending minutes are flushed first, with their names.
+    for (int i = 0; i < 30; ++i)
+        f.exec(fmt::format("INSERT INTO app_samples(bucket, res, app_key, cpu) VALUES({}, 60, 'n{}', {})", start,
+                           i, 0.001 * i));
+    EXPECT_EQ(f.store->topApps(kNoon - 3600, 5).size(), 20u);
+    f.ingest(snapshotAt(kNoon + 60, 2, {appWith("p", 10)}), true);
+    f.ingest(snapshotAt(kNoon + 120, 2), true);
+    ASSERT_EQ(f.one("SELECT COUNT(*) FROM app_samples WHERE app_key = 'p'"), "0");
+    const auto withPending = f.store->topApps(kNoon - 3600, 1);
+    ASSERT_EQ(withPending.size(), 4u);
+    EXPECT_EQ(withPending[0].appKey, "p");
+    EXPECT_EQ(withPending[0].name, "App p");
+}
+
+TEST(HistoryStore, TotalsEarliestAndRowsMergePendingMinutes) {
+    Fixture f;
+    EXPECT_EQ(f.store->earliestSample(), std::nullopt);
+    auto s = snapshotAt(kNoon, 2, {appWith("a", 1)});
+    s.thermal.systemPowerW = 10;
+    s.disk.readBytesPerSec = 5;
+    f.ingest(s, true);
+    f.ingest(snapshotAt(kNoon + 60, 0), true);
+    EXPECT_EQ(f.store->earliestSample(), kNoon) << "from the pending minute alone";
+    f.exec(fmt::format("INSERT INTO system_samples(bucket, res, disk_read, power_w) VALUES({}, 900, 100, 20)",
+                       int64_t(kNoon) - 900));
+    EXPECT_EQ(f.store->earliestSample(), kNoon - 900);
+
+    const Totals totals = f.store->totals(kNoon - 900);
+    EXPECT_DOUBLE_EQ(totals.diskRead, 110);
+    EXPECT_DOUBLE_EQ(totals.energyWh, 20.0 * 900 / 3600 + 10.0 * 60 / 3600);
+    EXPECT_DOUBLE_EQ(f.store->totals(kNoon).energyWh, 10.0 * 60 / 3600);
+
+    const auto rows = f.store->systemRows(kNoon - 3600, kNoon + 3600);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].res, 900);
+    EXPECT_EQ(rows[1].bucket, int64_t(kNoon));
+    EXPECT_EQ(f.store->appRows("a", kNoon).size(), 1u);
+    EXPECT_TRUE(f.store->appRows("a", kNoon + 1).empty());
+}
+
+TEST(HistoryStore, AlertsSessionsAndStorageRecords) {
+    Fixture f;
+    const int64_t first = f.store->recordAlert(kNoon + 0.9, "cpu", "warning", "Hot", "Body", std::nullopt);
+    const int64_t second = f.store->recordAlert(kNoon + 60, "memory", "critical", "Full", "Body", "Firefox");
+    EXPECT_EQ(second, first + 1);
+    auto alerts = f.store->alerts(200);
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[0], (StoredAlert{.id = second, .date = kNoon + 60, .rule = "memory", .severity = "critical",
+                                      .title = "Full", .body = "Body", .subject = "Firefox"}));
+    EXPECT_EQ(alerts[1].subject, std::nullopt);
+    EXPECT_EQ(alerts[1].date, kNoon) << "whole seconds";
+    EXPECT_EQ(f.store->alerts(1).size(), 1u);
+    f.store->clearAlerts();
+    EXPECT_TRUE(f.store->alerts(200).empty());
+
+    const int64_t a = f.store->startSession("Build", kNoon);
+    const int64_t b = f.store->startSession("Later", kNoon + 100);
+    auto sessions = f.store->sessions();
+    ASSERT_EQ(sessions.size(), 2u);
+    EXPECT_EQ(sessions[0], (StoredSession{.id = b, .name = "Later", .start = kNoon + 100}));
+    f.store->finishSession(a, kNoon + 50.5, "{\"name\":\"Build\"}");
+    f.store->finishSession(0, kNoon + 50, "ignored");
+    sessions = f.store->sessions();
+    EXPECT_EQ(sessions[1], (StoredSession{.id = a, .name = "Build", .start = kNoon, .end = kNoon + 50,
+                                          .summaryJSON = "{\"name\":\"Build\"}"}));
+    EXPECT_EQ(sessions[0].end, std::nullopt);
+    f.exec("INSERT INTO sessions(name, start) VALUES(NULL, 1)");
+    EXPECT_EQ(f.store->sessions().back().name, "Session");
+    f.store->deleteSession(b);
+    EXPECT_EQ(f.store->sessions().size(), 2u);
+
+    f.store->recordStorage("/", 500, kNoon);
+    f.store->recordStorage("/", 700, kNoon + 0.5); // same second: replaced
+    f.store->recordStorage("/", 900, kNoon + 60);
+    f.store->recordStorage("/home", 1, kNoon);
+    f.exec(fmt::format("INSERT INTO storage_snapshots VALUES('/', {}, -5)", int64_t(kNoon) + 120));
+    EXPECT_EQ(f.store->storageSeries("/", kNoon),
+              (std::vector<StorageRecord>{{kNoon, 700}, {kNoon + 60, 900}, {kNoon + 120, 0}}));
+    EXPECT_EQ(f.store->storageBaseline("/", kNoon + 1), (StorageRecord{kNoon + 60, 900}));
+    EXPECT_EQ(f.store->storageBaseline("/", kNoon + 121), std::nullopt);
+}
+
+TEST(HistoryStore, FailedInsertReturnsNoId) {
+    Fixture f;
+    const int64_t session = f.store->startSession("s", kNoon);
+    ASSERT_GT(session, 0);
+    f.exec("CREATE TRIGGER refuse BEFORE INSERT ON alerts BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    EXPECT_EQ(f.store->recordAlert(kNoon, "r", "s", "t", "b", std::nullopt), 0) << "not the session's id";
+    f.exec("CREATE TRIGGER refuseSessions BEFORE INSERT ON sessions BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    EXPECT_EQ(f.store->startSession("t", kNoon), 0);
+    f.store->finishSession(0, kNoon + 10, "{}");
+    EXPECT_EQ(f.store->sessions()[0].end, std::nullopt) << "finishing no id updates nothing";
+}
+
+TEST(HistoryStore, ClearAllEmptiesEverythingButMeta) {
+    Fixture f;
+    for (int minute = 0; minute < 300; ++minute)
+        f.ingestAt(kNoon + minute * 60, 2, {appWith("a", 0.5), appWith("b", 0.5)});
+    const int64_t alert = f.store->recordAlert(kNoon, "r", "s", "t", "b", std::nullopt);
+    f.store->startSession("s", kNoon);
+    f.store->recordStorage("/", 1, kNoon);
+    f.ingest(snapshotAt(kNoon + 300 * 60 + 1, 2), true); // leaves a pending minute and an open one
+    ASSERT_FALSE(f.store->systemRows(kNoon + 299 * 60, 1e12).empty());
+
+    f.store->clearAll();
+    for (const char* table : {"system_samples", "app_samples", "apps", "alerts", "sessions", "storage_snapshots"})
+        EXPECT_EQ(f.one(std::string("SELECT COUNT(*) FROM ") + table), "0") << table;
+    EXPECT_EQ(f.sql("SELECT * FROM meta"), std::vector<std::string>{"schema|1"});
+    EXPECT_TRUE(f.store->systemRows(0, 1e12).empty()) << "pending minutes are forgotten";
+    EXPECT_EQ(f.one("PRAGMA freelist_count"), "0") << "vacuumed";
+    EXPECT_GT(f.store->recordAlert(kNoon, "r", "s", "t", "b", std::nullopt), alert) << "ids keep counting";
+
+    // The open minute is gone too, and names are written again.
+    f.ingestAt(kNoon + 301 * 60 + 5, 2, {appWith("a", 0.5)});
+    f.ingestAt(kNoon + 302 * 60, 2);
+    f.store->flush();
+    EXPECT_EQ(f.sql("SELECT bucket, samples FROM system_samples"),
+              std::vector<std::string>{fmt::format("{}|1", int64_t(kNoon) + 301 * 60)});
+    EXPECT_EQ(f.one("SELECT name FROM apps"), "App a");
+}
+
+TEST(HistoryStore, IngestAndQueriesFromTwoThreads) {
+    Fixture f;
+    std::atomic<bool> done = false;
+    std::thread writer([&] {
+        for (int i = 0; i < 3 * 1800; ++i) {
+            auto s = snapshotAt(kNoon + i * 2, 2, {appWith("a", 0.5), appWith("b", 0.25)});
+            f.store->ingest(s);
+        }
+        done = true;
+    });
+    size_t reads = 0;
+    while (!done) {
+        f.store->systemRows(0, 1e12);
+        f.store->topApps(kNoon - 3600, 25);
+        f.store->totals(0);
+        ++reads;
+    }
+    writer.join();
+    f.store->flush();
+    EXPECT_GT(reads, 0u);
+    EXPECT_EQ(f.store->systemRows(0, 1e12).size(), 179u);
+}
+
+TEST(HistoryRange, TextLabelsAndSeconds) {
+    std::vector<std::tuple<std::string, std::string, double>> seen;
+    for (HistoryRange r : allHistoryRanges)
+        seen.emplace_back(std::string(toString(r)), std::string(label(r)), seconds(r));
+    EXPECT_EQ(seen, (std::vector<std::tuple<std::string, std::string, double>>{{"1H", "1 hour", 3600},
+                                                                              {"12H", "12 hours", 43200},
+                                                                              {"24H", "24 hours", 86400},
+                                                                              {"7D", "7 days", 604800},
+                                                                              {"30D", "30 days", 2592000}}));
+    EXPECT_EQ(historyRangeFromString("7D"), HistoryRange::days7);
+    EXPECT_EQ(historyRangeFromString("7d"), std::nullopt);
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+#include "Models/SystemSnapshot.h"
+
+namespace quillmere::test {
+
+// 2024-05-01T00:00:00Z.
+inline constexpr Date kMay1 = 1'714'521'600;
+
+inline SystemSnapshot snapshotAt(Date timestamp, double interval, std::vector<ApplicationSnapshot> apps = {}) {
+    SystemSnapshot s = SystemSnapshot::empty(timestamp);
+    s.interval = interval;
+    s.applications = std::move(apps);
+    return s;
+}
+
+inline ApplicationSnapshot appWith(const std::string& key, double cpu, uint64_t memory = 0) {
+    return ApplicationSnapshot{.key = key, .name = "App " + key, .cpu = cpu, .memory = memory};
+}
+
+} // namespace quillmere::test
