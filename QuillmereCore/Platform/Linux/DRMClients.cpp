@@ -11,17 +11,14 @@
 
 #include "Platform/Linux/DirList.h"
 #include "Platform/Linux/FileRead.h"
+#include "Platform/Linux/TextLines.h"
 
 namespace quillmere::DRMClients {
 
 ClientUsage parseFdinfo(std::string_view text) {
     ClientUsage usage;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
+    std::string_view line;
+    for (TextLines::Cursor lines(text); lines.next(line);) {
         auto colon = line.find(':');
         if (colon == std::string_view::npos) continue;
         std::string_view key = line.substr(0, colon);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "Platform/Linux/FileRead.h"
+#include "Platform/Linux/TextLines.h"
 
 namespace quillmere {
 
@@ -109,12 +110,9 @@ std::optional<DesktopEntry> parse(std::string_view text) {
     DesktopEntry entry;
     bool found = false;
     bool inGroup = false;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t nl = text.find('\n', pos);
-        if (nl == std::string_view::npos) nl = text.size();
-        std::string_view line = Text::trim(text.substr(pos, nl - pos));
-        pos = nl + 1;
+    std::string_view raw;
+    for (TextLines::Cursor lines(text); lines.next(raw);) {
+        std::string_view line = Text::trim(raw);
         if (line.empty() || line.front() == '#') continue;
         if (line.front() == '[') {
             inGroup = line == "[Desktop Entry]";

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "Platform/Linux/FileRead.h"
+#include "Platform/Linux/TextLines.h"
 
 namespace quillmere::MountInfo {
 
@@ -22,30 +23,12 @@ std::string decodeEscapes(std::string_view text) {
     return out;
 }
 
-namespace {
-
-std::vector<std::string_view> splitSpaces(std::string_view line) {
-    std::vector<std::string_view> fields;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && line[i] == ' ') ++i;
-        size_t start = i;
-        while (i < line.size() && line[i] != ' ') ++i;
-        if (i > start) fields.push_back(line.substr(start, i - start));
-    }
-    return fields;
-}
-
-} // namespace
-
 std::vector<MountEntry> parse(std::string_view text) {
     std::vector<MountEntry> entries;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t nl = text.find('\n', pos);
-        std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
-        pos = nl == std::string_view::npos ? text.size() : nl + 1;
-        auto fields = splitSpaces(line);
+    std::string_view line;
+    for (TextLines::Cursor lines(text); lines.next(line);) {
+        // Spaces inside fields are escaped as \040, so blanks separate fields.
+        auto fields = TextLines::fields(line);
         // id parent major:minor root mountpoint options [optional…] - fstype source superoptions
         size_t dash = 0;
         for (size_t i = 6; i < fields.size(); ++i)

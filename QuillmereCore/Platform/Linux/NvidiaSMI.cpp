@@ -6,6 +6,7 @@
 
 #include "Platform/Command.h"
 #include "Platform/Linux/FileRead.h"
+#include "Platform/Linux/TextLines.h"
 
 namespace quillmere::NvidiaSMI {
 
@@ -24,12 +25,8 @@ bool figure(std::string_view field, std::optional<double>& out) {
 
 std::vector<NvidiaGPU> parse(std::string_view csv) {
     std::vector<NvidiaGPU> out;
-    size_t pos = 0;
-    while (pos < csv.size()) {
-        size_t end = csv.find('\n', pos);
-        if (end == std::string_view::npos) end = csv.size();
-        std::string_view line = csv.substr(pos, end - pos);
-        pos = end + 1;
+    std::string_view line;
+    for (TextLines::Cursor lines(csv); lines.next(line);) {
         // The name comes first and the figures last, so split from the right.
         auto second = line.rfind(',');
         if (second == std::string_view::npos || second == 0) continue;

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "Platform/Linux/FileRead.h"
+#include "Platform/Linux/TextLines.h"
 
 namespace quillmere::PCIIDs {
 
@@ -24,12 +25,8 @@ std::optional<std::pair<uint16_t, std::string_view>> entry(std::string_view line
 
 std::optional<std::string> lookup(std::string_view text, uint16_t vendor, uint16_t device) {
     std::optional<std::string_view> vendorName;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
+    std::string_view line;
+    for (TextLines::Cursor lines(text); lines.next(line);) {
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.empty() || line.front() == '#') continue;
         if (!vendorName) {

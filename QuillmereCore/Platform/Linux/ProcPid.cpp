@@ -3,22 +3,11 @@
 #include <array>
 
 #include "Platform/Linux/FileRead.h"
+#include "Platform/Linux/TextLines.h"
 
 namespace quillmere::ProcPid {
 
 namespace {
-
-// Calls f(line) for each line of text.
-template <typename F>
-void forEachLine(std::string_view text, F&& f) {
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t nl = text.find('\n', pos);
-        if (nl == std::string_view::npos) nl = text.size();
-        f(text.substr(pos, nl - pos));
-        pos = nl + 1;
-    }
-}
 
 std::optional<uint64_t> valueAfter(std::string_view line, std::string_view key) {
     if (!line.starts_with(key)) return std::nullopt;
@@ -68,7 +57,7 @@ std::optional<Stat> parseStat(std::string_view text) {
 
 Status parseStatus(std::string_view text) {
     Status status;
-    forEachLine(text, [&](std::string_view line) {
+    TextLines::forEach(text, [&](std::string_view line) {
         if (auto v = valueAfter(line, "Uid:")) status.uid = static_cast<uint32_t>(*v);
         else if (auto anon = valueAfter(line, "RssAnon:")) status.rssAnonKB = anon;
         else if (auto shmem = valueAfter(line, "RssShmem:")) status.rssShmemKB = shmem;
@@ -78,7 +67,7 @@ Status parseStatus(std::string_view text) {
 
 std::optional<IO> parseIO(std::string_view text) {
     std::optional<uint64_t> read, written;
-    forEachLine(text, [&](std::string_view line) {
+    TextLines::forEach(text, [&](std::string_view line) {
         if (auto v = valueAfter(line, "read_bytes:")) read = v;
         else if (auto w = valueAfter(line, "write_bytes:")) written = w;
     });
@@ -105,7 +94,7 @@ std::vector<std::string> splitCmdline(std::string_view text) {
 
 std::optional<std::string> cgroupPath(std::string_view text) {
     std::optional<std::string> unified, systemd;
-    forEachLine(text, [&](std::string_view line) {
+    TextLines::forEach(text, [&](std::string_view line) {
         if (line.starts_with("0::")) unified = std::string(line.substr(3));
         else if (auto at = line.find(":name=systemd:"); at != std::string_view::npos)
             systemd = std::string(line.substr(at + 14));

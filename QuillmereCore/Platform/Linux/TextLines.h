@@ -5,16 +5,31 @@
 
 namespace quillmere::TextLines {
 
-// Calls fn(line) for every line of text, without the newline; a last line without one counts.
+// Steps through the lines of text, without their newlines; a last line without one counts.
+//   std::string_view line;
+//   for (TextLines::Cursor lines(text); lines.next(line);) { ... }
+class Cursor {
+public:
+    explicit Cursor(std::string_view text) : text_(text) {}
+    bool next(std::string_view& line) {
+        if (pos_ >= text_.size()) return false;
+        size_t nl = text_.find('\n', pos_);
+        if (nl == std::string_view::npos) nl = text_.size();
+        line = text_.substr(pos_, nl - pos_);
+        pos_ = nl + 1;
+        return true;
+    }
+
+private:
+    std::string_view text_;
+    size_t pos_ = 0;
+};
+
+// Calls fn(line) for every line of text.
 template <typename Fn>
 void forEach(std::string_view text, Fn&& fn) {
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t nl = text.find('\n', pos);
-        if (nl == std::string_view::npos) nl = text.size();
-        fn(text.substr(pos, nl - pos));
-        pos = nl + 1;
-    }
+    std::string_view line;
+    for (Cursor lines(text); lines.next(line);) fn(line);
 }
 
 // The blank-separated fields of one line (spaces and tabs).
