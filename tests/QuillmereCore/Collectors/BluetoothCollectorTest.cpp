@@ -56,7 +56,7 @@ TEST(BluetoothCollector, ParsesThePairedDevicesOfBlueZ) {
         {.name = "Studio Headphones", .address = "AC:80:0A:11:22:33", .kind = "Headphones", .connected = true,
          .battery = 70},
         {.name = "Pad", .address = "E4:17:D8:00:00:01", .kind = "Gamepad", .connected = true, .battery = 15},
-        {.name = "MX Master 3", .address = "C8:3F:26:44:55:66", .kind = "Mouse", .connected = false},
+        {.name = "Travel Mouse", .address = "C8:3F:26:44:55:66", .kind = "Mouse", .connected = false},
         // Alias of the wrong type falls back to Name; a text "Connected" is not true.
         {.name = "Speaker Box", .address = "F0:00:00:00:00:02", .kind = "Device", .connected = false},
     };
@@ -90,7 +90,7 @@ TEST(BluetoothCollector, KindsFromIcons) {
 
 TEST(BluetoothCollector, HIDBatteriesFromPowerSupply) {
     test::TempDir root;
-    hidBattery(root, "hid-aa:bb:cc:dd:ee:ff-battery", 80, "MX Keys");
+    hidBattery(root, "hid-aa:bb:cc:dd:ee:ff-battery", 80, "Desk Keys");
     hidBattery(root, "hid-0003:046d:c52b.0004-battery", 35, "Wireless Mouse");
     hidBattery(root, "hid-11:22:33:44:55:66-battery", std::nullopt, "No Level");
     hidBattery(root, "hid-22:33:44:55:66:77-battery", 50, std::nullopt);
@@ -98,7 +98,7 @@ TEST(BluetoothCollector, HIDBatteriesFromPowerSupply) {
 
     EXPECT_EQ(hidBatteries(FsRoot{root.path()}), (std::map<std::string, HIDBattery>{
                                                      {"0003:046D:C52B.0004", {35, "Wireless Mouse"}},
-                                                     {"AA:BB:CC:DD:EE:FF", {80, "MX Keys"}},
+                                                     {"AA:BB:CC:DD:EE:FF", {80, "Desk Keys"}},
                                                  }));
     EXPECT_TRUE(hidBatteries(FsRoot{root / "nothing"}).empty());
 }
@@ -147,20 +147,20 @@ TEST(BluetoothCollector, Order) {
 
 TEST(BluetoothCollector, ReadsBlueZThroughBusctl) {
     test::TempDir dir;
-    hidBattery(dir, "hid-c8-3f-26-44-55-66-battery", 25, "MX Master 3");
+    hidBattery(dir, "hid-c8-3f-26-44-55-66-battery", 25, "Travel Mouse");
     const std::string busctl = fakeBusctl(dir, "cat '" + kBlueZ + "'");
 
     const auto devices = read(busctl, FsRoot{dir.path()});
     EXPECT_EQ(FileRead::file(dir / "bin/arguments"),
               "--system\n--json=short\ncall\norg.bluez\n/\norg.freedesktop.DBus.ObjectManager\nGetManagedObjects\n");
-    EXPECT_EQ(names(devices), (std::vector<std::string>{"Pad", "MX Master 3", "Studio Headphones", "Speaker Box"}));
+    EXPECT_EQ(names(devices), (std::vector<std::string>{"Pad", "Travel Mouse", "Studio Headphones", "Speaker Box"}));
     ASSERT_GE(devices.size(), 2u);
     EXPECT_TRUE(devices[1].connected) << "its HID battery marks the mouse connected";
     EXPECT_EQ(devices[1].battery, 25);
 
     // Without BlueZ busctl fails; without busctl nothing runs: only the HID batteries remain.
     const std::string failing = fakeBusctl(dir, "echo 'Failed to connect to bus' >&2; exit 1");
-    EXPECT_EQ(names(read(failing, FsRoot{dir.path()})), (std::vector<std::string>{"MX Master 3"}));
-    EXPECT_EQ(names(read(dir / "bin/missing", FsRoot{dir.path()})), (std::vector<std::string>{"MX Master 3"}));
+    EXPECT_EQ(names(read(failing, FsRoot{dir.path()})), (std::vector<std::string>{"Travel Mouse"}));
+    EXPECT_EQ(names(read(dir / "bin/missing", FsRoot{dir.path()})), (std::vector<std::string>{"Travel Mouse"}));
     EXPECT_TRUE(read(dir / "bin/missing", FsRoot{dir / "empty"}).empty());
 }
