@@ -25,6 +25,8 @@ struct DockerStatus {
     std::vector<DockerContainer> containers;
     std::optional<std::string> error;
 
+    bool operator==(const DockerStatus&) const = default;
+
     // No engine socket on this machine.
     static DockerStatus unavailable() { return {}; }
 };

@@ -107,6 +107,7 @@ const Env& Env::current() {
         Env env = make(home, envValue("XDG_DATA_HOME"), envValue("XDG_CONFIG_HOME"), envValue("XDG_STATE_HOME"),
                        envValue("XDG_CACHE_HOME"), envValue("XDG_RUNTIME_DIR"), envValue("XDG_DATA_DIRS"));
         if (auto path = splitPaths(envValue("PATH")); !path.empty()) env.searchPath = std::move(path);
+        env.dockerHost = envValue("DOCKER_HOST");
         return env;
     }();
     return env;

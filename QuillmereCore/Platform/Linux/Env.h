@@ -27,6 +27,7 @@ struct Env {
     std::string stateHome;  // $XDG_STATE_HOME or home/.local/state
     std::string cacheHome;  // $XDG_CACHE_HOME or home/.cache
     std::string runtimeDir; // $XDG_RUNTIME_DIR, may be empty
+    std::string dockerHost; // $DOCKER_HOST, may be empty
     std::vector<std::string> dataDirs; // $XDG_DATA_DIRS or /usr/local/share:/usr/share
     std::vector<std::string> searchPath; // $PATH's absolute folders, or the usual bin folders
     UserDirs userDirs;

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Models/DockerStatus.h"
+#include "Models/ListeningPort.h"
+#include "Platform/Linux/Env.h"
+
+// Local developer services: the container engine behind its unix socket, and the loaded models
+// of the local AI servers on the loopback address. Stateless; callable from any thread.
+namespace quillmere::DevServicesCollector {
+
+// ---- Container engine ----
+
+inline constexpr const char* kContainersPath = "/containers/json?all=1";
+inline constexpr double kDockerTimeout = 2.0;
+inline constexpr size_t kReceiveBuffer = 16'384;
+inline constexpr size_t kMaxAnswer = 8'388'608; // reading stops after the chunk that passes this
+inline constexpr size_t kMaxSocketPath = 103;
+inline constexpr const char* kNotResponding = "Docker isn't responding on its socket.";
+
+// Where an engine may listen, in the order tried: DOCKER_HOST when it names a unix socket, the
+// rootless engine, Docker Desktop, the system engine, Podman's compatible API, Colima.
+std::vector<std::string> dockerSocketCandidates(const Env& env = Env::current());
+
+// The container list from the first candidate that exists; only that one is asked. No candidate
+// is `DockerStatus::unavailable()`; any trouble with the one asked is an unreachable status with
+// the error text. Blocks for the exchange (at most about 2 s per stalled send or receive).
+DockerStatus docker();
+DockerStatus docker(const std::vector<std::string>& candidates);
+
+// The whole request for a path: an HTTP/1.0 GET with the one Host header.
+std::string request(std::string_view path);
+
+// One HTTP/1.0 GET over a unix stream socket: the bytes after the first blank line of the
+// answer, undecoded; absent on any failure or when the answer has no blank line. The time limit
+// applies to each blocked send or receive, in whole seconds (at least one).
+std::optional<std::string> unixSocketGET(const std::string& path, const std::string& socketPath, double timeout);
+
+// The status for an answer body (absent: the exchange failed) read from `socketPath`.
+DockerStatus containerList(const std::string& socketPath, const std::optional<std::string>& body);
+
+// ---- Local AI servers ----
+
+// What one server reports as loaded.
+struct LoadedModels {
+    std::vector<std::string> names;  // in the server's order
+    std::optional<uint64_t> memory;  // total bytes; absent when unknown or 0
+
+    bool operator==(const LoadedModels&) const = default;
+};
+
+// Keyed by the pid of the listening server that was asked.
+using AIModelMap = std::map<int32_t, LoadedModels>;
+
+// Which loopback ports are the two servers (tests move them to ephemeral ports).
+struct AIServers {
+    uint16_t ollamaPort = 11434;   // asked at "/api/ps"
+    uint16_t lmStudioPort = 1234;  // asked at "/api/v0/models"
+    double timeout = 1.5;          // per request, seconds
+};
+
+// Asks each server that a TCP listener on a loopback or wildcard address shows, at 127.0.0.1,
+// with no proxy. All requests run at once; answers are applied in the order of `listening`, so a
+// later entry of the same pid replaces an earlier one. A server that fails is left out.
+AIModelMap aiModels(const std::vector<ListeningPort>& listening, const AIServers& servers = {});
+
+// Body parsers; absent when the body is not the expected JSON.
+std::optional<LoadedModels> ollamaModels(std::string_view body);
+std::optional<LoadedModels> lmStudioModels(std::string_view body);
+
+} // namespace quillmere::DevServicesCollector

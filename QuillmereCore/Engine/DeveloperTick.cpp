@@ -1,0 +1,42 @@
+#include "Engine/DeveloperTick.h"
+
+namespace quillmere {
+
+void DeveloperTick::read(const TickFrame& frame, const Inputs& in, SystemSnapshot& snapshot) {
+    // The demand and settings are the frame's copies, so a change while the AI servers are asked
+    // does not alter the periods used later in this tick.
+    const bool anyUI = frame.anyUI();
+
+    snapshot.devServers = Aggregator::devServers(in.processes, in.ports, frame.settings.idleServerThreshold,
+                                                 in.activity, in.lifetimeCPUSeconds);
+
+    if (frame.settings.projectDetection)
+        snapshot.projects = Aggregator::projects(in.processes, in.ports, snapshot.devServers, in.projectName);
+    else
+        snapshot.projects.clear();
+
+    // AI models: every 5 s while a visible page shows them, every 60 s while nothing is visible,
+    // never while something else is on screen.
+    std::optional<double> aiPeriod;
+    if (frame.registered("ai") || frame.registered("projects")) aiPeriod = anyUI ? 5 : 60;
+    else if (!anyUI) aiPeriod = 60;
+    if (aiPeriod && frame.due("aiModels", *aiPeriod))
+        aiModels_ = DevServicesCollector::aiModels(in.ports, sources_.aiServers);
+
+    snapshot.aiWorkloads = Aggregator::aiWorkloads(in.processes, in.applications, in.ports, aiModels_);
+
+    if ((frame.registered("docker") || frame.registered("projects")) && frame.due("docker", 5))
+        docker_ = DevServicesCollector::docker(sources_.dockerSockets);
+
+    const double bluetoothPeriod = frame.registered("devices") ? 20 : anyUI ? 60 : 300;
+    if (frame.due("bluetooth", bluetoothPeriod)) {
+        bluetooth_ = BluetoothCollector::read(sources_.busctl, sources_.root);
+        bluetoothUpdated_ = frame.now;
+    }
+
+    snapshot.docker = docker_;
+    snapshot.bluetooth = bluetooth_;
+    snapshot.bluetoothUpdated = bluetoothUpdated_;
+}
+
+} // namespace quillmere
