@@ -5,10 +5,11 @@ namespace quillmere {
 void DeveloperTick::read(const TickFrame& frame, const Inputs& in, SystemSnapshot& snapshot) {
     // The demand and settings are the frame's copies, so a change while the AI servers are asked
     // does not alter the periods used later in this tick.
+    // Uptimes are measured to the tick's own instant, like every other figure of the snapshot.
     const bool anyUI = frame.anyUI();
 
     snapshot.devServers = Aggregator::devServers(in.processes, in.ports, frame.settings.idleServerThreshold,
-                                                 in.activity, in.lifetimeCPUSeconds);
+                                                 in.activity, in.lifetimeCPUSeconds, frame.now);
 
     if (frame.settings.projectDetection)
         snapshot.projects = Aggregator::projects(in.processes, in.ports, snapshot.devServers, in.projectName);
@@ -23,7 +24,8 @@ void DeveloperTick::read(const TickFrame& frame, const Inputs& in, SystemSnapsho
     if (aiPeriod && frame.due("aiModels", *aiPeriod))
         aiModels_ = DevServicesCollector::aiModels(in.ports, sources_.aiServers);
 
-    snapshot.aiWorkloads = Aggregator::aiWorkloads(in.processes, in.applications, in.ports, aiModels_);
+    snapshot.aiWorkloads =
+        Aggregator::aiWorkloads(in.processes, in.applications, in.ports, aiModels_, frame.now);
 
     if ((frame.registered("docker") || frame.registered("projects")) && frame.due("docker", 5))
         docker_ = DevServicesCollector::docker(sources_.dockerSockets);
