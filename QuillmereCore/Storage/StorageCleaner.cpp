@@ -168,6 +168,43 @@ std::optional<Verdict> judge(const std::string& path, const Places& at) {
     return std::nullopt;
 }
 
+// Whether `path` names the open folder now: each of its components opened in turn without
+// following a link, ending at the folder's own inode.
+bool namesFolder(const std::string& path, int folderFd) {
+    UniqueFd at(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    for (const auto part : split(path)) {
+        if (!at) return false;
+        at = UniqueFd(::openat(at.get(), std::string(part).c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    }
+    struct stat reached {};
+    struct stat folder {};
+    return at && ::fstat(at.get(), &reached) == 0 && ::fstat(folderFd, &folder) == 0 &&
+           reached.st_dev == folder.st_dev && reached.st_ino == folder.st_ino;
+}
+
+// The parent folder of an item, opened, with the real path it has: the kernel's name for the
+// descriptor, checked to lead to it through real folders only. Absent when the folder is gone
+// (`error` ENOENT) or cannot be pinned to one path.
+std::optional<std::pair<UniqueFd, std::string>> openParent(const std::string& parent, int& error) {
+    UniqueFd fd(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd) {
+        error = errno == ENOTDIR ? ENOENT : errno;
+        return std::nullopt;
+    }
+    std::string real;
+    if (auto named = FileRead::link("/proc/self/fd/" + std::to_string(fd.get()))) {
+        real = std::move(*named);
+    } else if (char* text = ::realpath(parent.c_str(), nullptr)) {
+        real = text;
+        std::free(text);
+    }
+    if (real.empty() || real.front() != '/' || !namesFolder(real, fd.get())) {
+        error = ESTALE;
+        return std::nullopt;
+    }
+    return std::make_pair(std::move(fd), std::move(real));
+}
+
 std::string tail(const std::string& text, size_t characters) {
     size_t count = 0;
     size_t at = text.size();
@@ -227,27 +264,17 @@ RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env
         const std::string standard = standardized(item.path);
         const std::string name = StoragePath::lastComponent(standard);
 
-        // Everything below acts through this descriptor, which is checked to be the folder whose
-        // real path passes the rules: swapping a folder for a link afterwards changes nothing.
-        UniqueFd parentFd(::open(StoragePath::parent(standard).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!parentFd) {
-            if (errno != ENOENT && errno != ENOTDIR) fail(item.path, errorText(errno));
+        // Everything below acts through this descriptor, pinned to the real path that is judged
+        // next: swapping a folder for a link afterwards changes nothing.
+        int error = 0;
+        auto opened = openParent(StoragePath::parent(standard), error);
+        if (!opened) {
+            if (error == ESTALE) fail(item.path, std::string(kChanged));
+            else if (error != ENOENT) fail(item.path, errorText(error));
             continue;
         }
-        char* realText = ::realpath(StoragePath::parent(standard).c_str(), nullptr);
-        if (!realText) {
-            if (errno != ENOENT && errno != ENOTDIR) fail(item.path, errorText(errno));
-            continue;
-        }
-        const std::string realParent(realText);
-        std::free(realText);
-        struct stat opened {};
-        struct stat named {};
-        if (::fstat(parentFd.get(), &opened) != 0 || ::stat(realParent.c_str(), &named) != 0 ||
-            opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
-            fail(item.path, std::string(kChanged));
-            continue;
-        }
+        const UniqueFd& parentFd = opened->first;
+        const std::string& realParent = opened->second;
         const std::string realPath = StoragePath::join(realParent, name);
         if (const Verdict v = verdict(realPath, env); !v.allowed) {
             fail(item.path, v.reason);
