@@ -289,8 +289,8 @@ RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env
 
         const bool inTrash = startsWith(standard, trashFiles + "/") || startsWith(realPath, realTrashFiles + "/");
         if (permanently || inTrash) {
-            if (const int error = TreeRemoval::removeAt(parentFd.get(), name.c_str()); error != 0) {
-                fail(item.path, errorText(error));
+            if (const int failed = TreeRemoval::removeAt(parentFd.get(), name.c_str()); failed != 0) {
+                fail(item.path, errorText(failed));
                 continue;
             }
             // A trashed item's info goes with it, or the Trash would list a ghost.
