@@ -96,9 +96,9 @@ bool follow(ChildProcess& child, SteadyClock::time_point deadline, OutputSink* s
 } // namespace
 
 std::optional<Result> execute(const std::string& path, const std::vector<std::string>& arguments,
-                              double timeout, std::optional<size_t> maxOutputBytes) {
+                              double timeout, std::optional<size_t> maxOutputBytes, StandardError standardError) {
     if (!isExecutableFile(path)) return std::nullopt;
-    auto child = ChildProcess::spawn(path, arguments);
+    auto child = ChildProcess::spawn(path, arguments, standardError == StandardError::intoOutput);
     if (!child) return std::nullopt;
     // Taken after the launch, so a slow start does not count against the limit.
     const auto deadline = deadlineAfter(timeout);

@@ -6,7 +6,7 @@
 #include <vector>
 
 // The one way the core runs an outside tool: an absolute path and an argument vector (never a
-// shell), standard input and error on /dev/null, a time limit, and the child always reaped.
+// shell), standard input on /dev/null, standard error on /dev/null unless asked for, a time limit, and the child always reaped.
 // Safe to call from several threads at once; runs share nothing.
 namespace quillmere::Command {
 
@@ -22,11 +22,17 @@ struct Result {
     bool operator==(const Result&) const = default;
 };
 
+enum class StandardError {
+    discard,   // to /dev/null
+    intoOutput // interleaved with standard output on the one pipe
+};
+
 // Runs the executable at `path` with `arguments` (its own name is not part of them) until its
 // output ends and it exits, or until `timeout` seconds after the launch. Absent when the path is
 // not absolute, not an executable file, or the launch fails. `maxOutputBytes` caps what is kept.
 std::optional<Result> execute(const std::string& path, const std::vector<std::string>& arguments,
-                              double timeout, std::optional<size_t> maxOutputBytes = std::nullopt);
+                              double timeout, std::optional<size_t> maxOutputBytes = std::nullopt,
+                              StandardError standardError = StandardError::discard);
 
 // The common form: standard output as UTF-8 text (invalid bytes replaced by U+FFFD), whatever
 // the exit status; absent when `execute` is absent or timed out.

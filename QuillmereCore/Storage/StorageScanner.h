@@ -9,6 +9,7 @@
 #include <set>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -119,6 +120,27 @@ WalkTotals walk(const std::string& folder, int64_t depth, std::optional<StorageK
 
 // Largest first; past `limit` rows the rest fold into one remainder row.
 std::vector<FolderEntry> collapse(std::vector<FolderEntry> rows, const std::string& folder, int64_t limit);
+
+// Whether a location exists and may be listed.
+enum class Access {
+    ok,      // it exists, and it could be listed or the failure was not a refusal
+    missing, // nothing is there (or a link whose target is missing)
+    denied   // it exists but listing it was refused
+};
+std::string_view toString(Access access);
+
+// The size on disk and file count of one path: a folder with everything below it (links and
+// skipped folders excluded), a file as itself with a count of 1, nothing as (0, 0). `home`
+// empty means this user's home.
+WalkTotals measure(const std::string& path, const IsCancelled& isCancelled = {}, const std::string& home = {});
+
+// The rows of one folder, each child sized with everything below it, largest first, folded
+// after 400 rows. Empty when the folder cannot be read or is not written in its standard form
+// (a trailing slash, "//", "." or ".." components).
+std::vector<FolderEntry> listing(const std::string& folder, const IsCancelled& isCancelled = {},
+                                 const std::string& home = {});
+
+Access access(const std::string& path);
 
 // Walks the tree below `root` once: totals per kind, largest and stale files, duplicates,
 // project build folders, listings, histograms. Blocks; returns what it gathered when cancelled.

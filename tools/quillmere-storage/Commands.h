@@ -16,6 +16,12 @@ struct Command {
 };
 
 int scanCommand(std::span<const std::string_view> args);
+int listCommand(std::span<const std::string_view> args);
+int appsCommand(std::span<const std::string_view> args);
+int verdictCommand(std::span<const std::string_view> args);
+int trashCommand(std::span<const std::string_view> args);
+int emptyTrashCommand(std::span<const std::string_view> args);
+int cleanScanCommand(std::span<const std::string_view> args);
 
 // Prints a line to standard error.
 void complain(std::string_view text);

@@ -18,6 +18,12 @@ namespace {
 constexpr std::array commands{
     Command{"scan", "scan DIR [--no-duplicates] [--largest N] [--parallel-depth N] [--home PATH] [--full]",
             scanCommand},
+    Command{"list", "list DIR", listCommand},
+    Command{"apps", "apps", appsCommand},
+    Command{"verdict", "verdict PATH", verdictCommand},
+    Command{"trash", "trash PATH... [--permanently]", trashCommand},
+    Command{"empty-trash", "empty-trash", emptyTrashCommand},
+    Command{"clean-scan", "clean-scan ID", cleanScanCommand},
 };
 
 int usage() {

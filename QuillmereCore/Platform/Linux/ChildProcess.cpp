@@ -22,7 +22,7 @@ struct SpawnSetup {
     posix_spawn_file_actions_t actions;
     bool ok = false;
 
-    explicit SpawnSetup(int outputWriteFd) {
+    SpawnSetup(int outputWriteFd, bool errorIntoOutput) {
         if (posix_spawnattr_init(&attr) != 0) return;
         if (posix_spawn_file_actions_init(&actions) != 0) {
             posix_spawnattr_destroy(&attr);
@@ -39,7 +39,9 @@ struct SpawnSetup {
              posix_spawnattr_setsigdefault(&attr, &all) == 0 &&
              posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0 &&
              posix_spawn_file_actions_adddup2(&actions, outputWriteFd, STDOUT_FILENO) == 0 &&
-             posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0) == 0;
+             (errorIntoOutput
+                  ? posix_spawn_file_actions_adddup2(&actions, outputWriteFd, STDERR_FILENO) == 0
+                  : posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0) == 0);
     }
     ~SpawnSetup() {
         posix_spawnattr_destroy(&attr);
@@ -97,14 +99,15 @@ ChildProcess::~ChildProcess() {
     }
 }
 
-std::optional<ChildProcess> ChildProcess::spawn(const std::string& path, const std::vector<std::string>& arguments) {
+std::optional<ChildProcess> ChildProcess::spawn(const std::string& path, const std::vector<std::string>& arguments,
+                                                bool errorIntoOutput) {
     int fds[2];
     // Close-on-exec, so a child spawned by another thread at the same moment never holds
     // our pipe open.
     if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
     UniqueFd readEnd(fds[0]), writeEnd(fds[1]);
 
-    SpawnSetup setup(writeEnd.get());
+    SpawnSetup setup(writeEnd.get(), errorIntoOutput);
     if (!setup.ok) return std::nullopt;
 
     std::vector<std::string> argvTexts;

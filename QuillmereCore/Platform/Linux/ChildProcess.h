@@ -11,13 +11,14 @@
 namespace quillmere {
 
 // One child started through posix_spawn in a process group of its own, with standard input
-// and error on /dev/null and standard output on a pipe. The object owns the child: whatever
+// on /dev/null, standard output on a pipe and standard error on /dev/null (or on the same pipe). The object owns the child: whatever
 // happens, the destructor kills a child that was never reaped and reaps it.
 class ChildProcess {
 public:
     // Starts `path` (absolute, never searched) with argv[1...] = arguments and LC_ALL=C added
     // to the inherited environment. Absent when the launch fails.
-    static std::optional<ChildProcess> spawn(const std::string& path, const std::vector<std::string>& arguments);
+    static std::optional<ChildProcess> spawn(const std::string& path, const std::vector<std::string>& arguments,
+                                             bool errorIntoOutput = false);
 
     ChildProcess(ChildProcess&& other) noexcept;
     ChildProcess& operator=(ChildProcess&&) = delete;

@@ -1,0 +1,104 @@
+#include "Storage/AppScanner.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "Platform/Linux/DesktopEntries.h"
+#include "Storage/ConcurrentLoop.h"
+
+namespace quillmere::AppScanner {
+
+namespace {
+
+struct Child {
+    std::string name;
+    bool isDirectory = false; // a real folder, not a link to one
+    bool isFile = false;      // a regular file, or a link to one
+};
+
+// Children of a folder by name, hidden ones left out; empty when it cannot be read.
+std::vector<Child> children(const std::string& folder) {
+    std::vector<Child> out;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return out;
+    const int fd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        struct stat st {};
+        if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        Child child{.name = entry->d_name, .isDirectory = S_ISDIR(st.st_mode), .isFile = S_ISREG(st.st_mode)};
+        if (S_ISLNK(st.st_mode) && ::fstatat(fd, entry->d_name, &st, 0) == 0) child.isFile = S_ISREG(st.st_mode);
+        out.push_back(std::move(child));
+    }
+    ::closedir(dir);
+    std::sort(out.begin(), out.end(), [](const Child& a, const Child& b) { return a.name < b.name; });
+    return out;
+}
+
+// A Flatpak installation: each app folder, named by the exported desktop entry's Name.
+void addFlatpaks(const std::string& installation, std::vector<Candidate>& out) {
+    for (const auto& child : children(installation + "/app")) {
+        if (!child.isDirectory) continue;
+        std::string name = child.name;
+        if (auto entry = DesktopEntryFile::read(installation + "/exports/share/applications/" + child.name + ".desktop"))
+            if (auto found = entry->names.find(""); found != entry->names.end() && !found->second.empty())
+                name = found->second;
+        out.push_back({.path = installation + "/app/" + child.name, .name = std::move(name), .isDirectory = true});
+    }
+}
+
+bool endsWithAppImage(const std::string& name) {
+    constexpr std::string_view suffix = ".appimage";
+    if (name.size() <= suffix.size()) return false;
+    return std::equal(suffix.begin(), suffix.end(), name.end() - static_cast<long>(suffix.size()),
+                      [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : b); });
+}
+
+} // namespace
+
+std::vector<Candidate> candidates(const Env& env, const FsRoot& root) {
+    std::vector<Candidate> out;
+    addFlatpaks(root.join("/var/lib/flatpak"), out);
+    addFlatpaks(env.dataHome + "/flatpak", out);
+    const std::string appImages = env.home + "/Applications";
+    for (const auto& child : children(appImages))
+        if (child.isFile && endsWithAppImage(child.name))
+            out.push_back({.path = appImages + "/" + child.name,
+                           .name = child.name.substr(0, child.name.size() - 9),
+                           .isDirectory = false});
+    const std::string opt = root.join("/opt");
+    for (const auto& child : children(opt))
+        if (child.isDirectory) out.push_back({.path = opt + "/" + child.name, .name = child.name, .isDirectory = true});
+    return out;
+}
+
+std::vector<FileEntry> installed(const StorageScanner::IsCancelled& isCancelled, const Env& env, const FsRoot& root) {
+    const auto found = candidates(env, root);
+    std::vector<std::optional<FileEntry>> slots(found.size());
+    std::mutex slotsLock; // guards slots
+    ConcurrentLoop::run(found.size(), [&](size_t i) {
+        if (isCancelled && isCancelled()) return;
+        const auto totals = StorageScanner::measure(found[i].path, isCancelled, env.home);
+        FileEntry entry{.path = found[i].path,
+                        .name = found[i].name,
+                        .bytes = totals.bytes,
+                        .accessed = lastUsed(found[i].path),
+                        .kind = StorageKind::applications,
+                        .isDirectory = found[i].isDirectory};
+        std::lock_guard guard(slotsLock);
+        slots[i] = std::move(entry);
+    });
+    std::vector<FileEntry> out;
+    for (auto& slot : slots)
+        if (slot) out.push_back(std::move(*slot));
+    std::stable_sort(out.begin(), out.end(), [](const FileEntry& a, const FileEntry& b) { return a.bytes > b.bytes; });
+    return out;
+}
+
+std::optional<Date> lastUsed(const std::string&) { return std::nullopt; }
+
+} // namespace quillmere::AppScanner

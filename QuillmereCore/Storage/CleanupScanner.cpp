@@ -1,0 +1,50 @@
+#include "Storage/CleanupScanner.h"
+
+#include <algorithm>
+
+#include <sys/stat.h>
+
+namespace quillmere::CleanupScanner {
+
+CleanupScan scan(const CleanupCategory& category, const StorageScanner::IsCancelled& isCancelled,
+                 const std::string& home) {
+    using StorageScanner::Access;
+    CleanupScan result;
+    for (const auto& source : category.sources) {
+        if (isCancelled && isCancelled()) break;
+        struct stat st {};
+        if (::stat(source.path.c_str(), &st) != 0) continue;
+
+        if (category.mode == CleanupCategory::Mode::whole) {
+            const auto totals = StorageScanner::measure(source.path, isCancelled, home);
+            if (totals.bytes != 0)
+                result.entries.push_back(FolderEntry{.path = source.path,
+                                                     .name = source.label.value_or(StoragePath::lastComponent(source.path)),
+                                                     .bytes = totals.bytes,
+                                                     .fileCount = totals.files,
+                                                     .isDirectory = true,
+                                                     .kind = StorageKind::caches});
+            result.access = Access::ok;
+            continue;
+        }
+
+        if (StorageScanner::access(source.path) == Access::denied) {
+            if (result.access != Access::ok) result.access = Access::denied;
+            continue;
+        }
+        for (auto& row : StorageScanner::listing(source.path, isCancelled, home)) {
+            if (row.isRemainder) continue;
+            if (std::any_of(category.excludedPrefixes.begin(), category.excludedPrefixes.end(),
+                            [&](const std::string& prefix) { return row.name.starts_with(prefix); }))
+                continue;
+            if (source.label) row.name = *source.label + " \u00B7 " + row.name;
+            result.entries.push_back(std::move(row));
+        }
+        result.access = Access::ok;
+    }
+    std::stable_sort(result.entries.begin(), result.entries.end(),
+                     [](const FolderEntry& a, const FolderEntry& b) { return a.bytes > b.bytes; });
+    return result;
+}
+
+} // namespace quillmere::CleanupScanner

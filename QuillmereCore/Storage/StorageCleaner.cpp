@@ -1,0 +1,335 @@
+#include "Storage/StorageCleaner.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string_view>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "Platform/Command.h"
+#include "Platform/Linux/FileRead.h"
+#include "Platform/Linux/Trash.h"
+#include "Platform/Linux/TreeRemoval.h"
+#include "Utilities/UTF8.h"
+
+namespace quillmere::StorageCleaner {
+
+namespace {
+
+constexpr std::string_view kNotAbsolute = "Not an absolute path.";
+constexpr std::string_view kTopLevel = "This is a top-level folder.";
+constexpr std::string_view kWholeApps = "Only whole apps can be removed from /Applications.";
+constexpr std::string_view kOutsideHome = "Files outside your home folder aren't touched.";
+constexpr std::string_view kNeeded = "Linux or another app needs this location.";
+constexpr std::string_view kHidden = "Hidden configuration items in your home folder are kept.";
+constexpr std::string_view kTopLibrary = "This is a top-level Library folder.";
+constexpr std::string_view kResolvesOutside = "This location resolves outside your home folder.";
+constexpr std::string_view kChanged = "This location changed while it was being checked.";
+
+constexpr size_t kOutputTail = 600;
+
+constexpr std::array kProtectedHomeFolders{"Desktop", "Documents", "Downloads", "Library",   "Movies",   "Music",
+                                           "Pictures", "Public",   "Applications", ".Trash", "Videos", "Templates"};
+constexpr std::array kAllowedHomeDotFolders{".npm",  ".cache",    ".gradle",   ".bun",     ".yarn",
+                                            ".pnpm-store", ".cargo", ".orbstack", ".colima", ".ollama",
+                                            ".lmstudio",   ".nvm",   ".m2"};
+constexpr std::array kProtectedSubtrees{"/.ssh",
+                                        "/.gnupg",
+                                        "/Library/Keychains",
+                                        "/Library/Mobile Documents",
+                                        "/Library/CloudStorage",
+                                        "/Library/Preferences",
+                                        "/Library/Mail",
+                                        "/.pki",
+                                        "/.local/share/keyrings",
+                                        "/.password-store",
+                                        "/.config",
+                                        "/.mozilla",
+                                        "/.thunderbird"};
+
+std::string errorText(int error) {
+    char buffer[256];
+    return ::strerror_r(error, buffer, sizeof buffer);
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) { return text.starts_with(prefix); }
+
+// "." and empty components dropped, ".." taken back, no trailing slash; "/" when nothing is left.
+std::string standardized(std::string_view path) {
+    std::vector<std::string_view> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        const std::string_view part = path.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    if (parts.empty()) return "/";
+    std::string out;
+    for (const auto part : parts) {
+        out.push_back('/');
+        out.append(part);
+    }
+    return out;
+}
+
+std::vector<std::string_view> split(std::string_view text) {
+    std::vector<std::string_view> parts;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('/', start);
+        if (end == std::string_view::npos) end = text.size();
+        if (end > start) parts.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+// Every link resolved in the part of the path that exists; the rest appended as written.
+std::string resolved(const std::string& standard) {
+    std::string head = standard;
+    std::string tail;
+    for (;;) {
+        if (char* real = ::realpath(head.c_str(), nullptr)) {
+            std::string out(real);
+            std::free(real);
+            if (out == "/" && !tail.empty()) return tail;
+            return out + tail;
+        }
+        if (head == "/") return standard;
+        const auto slash = head.rfind('/');
+        tail = head.substr(slash) + tail;
+        head = slash == 0 ? "/" : head.substr(0, slash);
+    }
+}
+
+// The places the rules protect, written from one form of the home folder.
+struct Places {
+    std::string home;
+    std::set<std::string, std::less<>> homeFolders; // names directly in home
+    std::vector<std::string> subtrees;              // absolute
+};
+
+Places places(const Env& env, bool resolveLinks) {
+    const std::string home = standardized(env.home);
+    Places out{.home = resolveLinks ? resolved(home) : home};
+    out.homeFolders.insert(kProtectedHomeFolders.begin(), kProtectedHomeFolders.end());
+    const UserDirs& dirs = env.userDirs;
+    for (const auto* dir : {&dirs.desktop, &dirs.download, &dirs.documents, &dirs.music, &dirs.pictures, &dirs.videos,
+                            &dirs.templates, &dirs.publicShare}) {
+        const std::string folder = standardized(*dir);
+        if (folder != home && StoragePath::parent(folder) == home) out.homeFolders.insert(StoragePath::lastComponent(folder));
+    }
+    std::vector<std::string> subtrees;
+    for (const auto* suffix : kProtectedSubtrees) subtrees.push_back(home + suffix);
+    // The same places where the XDG variables move them, when that is inside home.
+    for (const auto& moved : {standardized(env.configHome), standardized(env.dataHome) + "/keyrings"})
+        if (startsWith(moved, home + "/")) subtrees.push_back(moved);
+    for (auto& subtree : subtrees) out.subtrees.push_back(resolveLinks ? resolved(subtree) : std::move(subtree));
+    return out;
+}
+
+// Rules 4 to 9 on one form of the path: a decision, or none when they let it through.
+std::optional<Verdict> judge(const std::string& path, const Places& at) {
+    const std::string& home = at.home;
+    if (path == "/" || path == home) return Verdict::refuse(std::string(kTopLevel));
+    if (startsWith(path, "/Applications/")) {
+        const auto parts = split(std::string_view(path).substr(14));
+        if (parts.size() == 1 && parts.front().ends_with(".app")) return Verdict::allow();
+        return Verdict::refuse(std::string(kWholeApps));
+    }
+    if (home == "/" || !startsWith(path, home + "/")) return Verdict::refuse(std::string(kOutsideHome));
+    for (const auto& subtree : at.subtrees)
+        if (path == subtree || startsWith(path, subtree + "/")) return Verdict::refuse(std::string(kNeeded));
+    const auto below = split(std::string_view(path).substr(home.size() + 1));
+    if (below.size() == 1) {
+        const std::string_view name = below.front();
+        if (at.homeFolders.contains(name))
+            return Verdict::refuse(fmt::format("\u201C{}\u201D is a standard Linux folder.", name));
+        if (name.starts_with('.') &&
+            std::find(kAllowedHomeDotFolders.begin(), kAllowedHomeDotFolders.end(), name) == kAllowedHomeDotFolders.end())
+            return Verdict::refuse(std::string(kHidden));
+    }
+    if (below.size() == 2 && (below.front() == "Library" || below.front() == ".local"))
+        return Verdict::refuse(std::string(kTopLibrary));
+    return std::nullopt;
+}
+
+// Whether `path` names the open folder now: each of its components opened in turn without
+// following a link, ending at the folder's own inode.
+bool namesFolder(const std::string& path, int folderFd) {
+    UniqueFd at(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    for (const auto part : split(path)) {
+        if (!at) return false;
+        at = UniqueFd(::openat(at.get(), std::string(part).c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    }
+    struct stat reached {};
+    struct stat folder {};
+    return at && ::fstat(at.get(), &reached) == 0 && ::fstat(folderFd, &folder) == 0 &&
+           reached.st_dev == folder.st_dev && reached.st_ino == folder.st_ino;
+}
+
+// The parent folder of an item, opened, with the real path it has: the kernel's name for the
+// descriptor, checked to lead to it through real folders only. Absent when the folder is gone
+// (`error` ENOENT) or cannot be pinned to one path.
+std::optional<std::pair<UniqueFd, std::string>> openParent(const std::string& parent, int& error) {
+    UniqueFd fd(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd) {
+        error = errno == ENOTDIR ? ENOENT : errno;
+        return std::nullopt;
+    }
+    std::string real;
+    if (auto named = FileRead::link("/proc/self/fd/" + std::to_string(fd.get()))) {
+        real = std::move(*named);
+    } else if (char* text = ::realpath(parent.c_str(), nullptr)) {
+        real = text;
+        std::free(text);
+    }
+    if (real.empty() || real.front() != '/' || !namesFolder(real, fd.get())) {
+        error = ESTALE;
+        return std::nullopt;
+    }
+    return std::make_pair(std::move(fd), std::move(real));
+}
+
+std::string tail(const std::string& text, size_t characters) {
+    size_t count = 0;
+    size_t at = text.size();
+    while (at > 0 && count < characters) {
+        --at;
+        // Count code points: a continuation byte belongs to the character before it.
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80) ++count;
+    }
+    return text.substr(at);
+}
+
+std::string trimmed(const std::string& text) {
+    constexpr std::string_view blanks = " \t\n\r\v\f";
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+} // namespace
+
+Verdict verdict(const std::string& path, const Env& env) {
+    if (!startsWith(path, "/")) return Verdict::refuse(std::string(kNotAbsolute));
+    if (path.find("/../") != std::string::npos || path.ends_with("/..")) return Verdict::refuse(std::string(kNotAbsolute));
+
+    const std::string standard = standardized(path);
+    const auto written = judge(standard, places(env, false));
+    if (written && !written->allowed) return *written;
+
+    const std::string parent = StoragePath::parent(standard);
+    const std::string realParent = resolved(parent);
+    const Places real = places(env, true);
+    // A whole app in /Applications was let through by its own rule.
+    if (!written) {
+        const bool inHome = realParent == real.home || startsWith(realParent, real.home + "/");
+        if (!inHome && !startsWith(realParent, "/Applications/")) return Verdict::refuse(std::string(kResolvesOutside));
+    }
+    // The same rules where the item really is, so a linked folder cannot lead around them.
+    if (const auto there = judge(StoragePath::join(realParent, StoragePath::lastComponent(standard)), real);
+        there && !there->allowed)
+        return *there;
+    return Verdict::allow();
+}
+
+RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env& env) {
+    RemovalReport report;
+    const std::string trashFiles = standardized(Trash::homeTrash(env) + "/files");
+    const std::string realTrashFiles = resolved(trashFiles);
+    auto fail = [&report](const std::string& path, std::string reason) {
+        report.failures.push_back({.path = path, .reason = std::move(reason)});
+    };
+
+    for (const auto& item : items) {
+        if (const Verdict v = verdict(item.path, env); !v.allowed) {
+            fail(item.path, v.reason);
+            continue;
+        }
+        const std::string standard = standardized(item.path);
+        const std::string name = StoragePath::lastComponent(standard);
+
+        // Everything below acts through this descriptor, pinned to the real path that is judged
+        // next: swapping a folder for a link afterwards changes nothing.
+        int error = 0;
+        auto opened = openParent(StoragePath::parent(standard), error);
+        if (!opened) {
+            if (error == ESTALE) fail(item.path, std::string(kChanged));
+            else if (error != ENOENT) fail(item.path, errorText(error));
+            continue;
+        }
+        const UniqueFd& parentFd = opened->first;
+        const std::string& realParent = opened->second;
+        const std::string realPath = StoragePath::join(realParent, name);
+        if (const Verdict v = verdict(realPath, env); !v.allowed) {
+            fail(item.path, v.reason);
+            continue;
+        }
+
+        struct stat st {};
+        if (::fstatat(parentFd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT) fail(item.path, errorText(errno));
+            continue;
+        }
+
+        const bool inTrash = startsWith(standard, trashFiles + "/") || startsWith(realPath, realTrashFiles + "/");
+        if (permanently || inTrash) {
+            if (const int failed = TreeRemoval::removeAt(parentFd.get(), name.c_str()); failed != 0) {
+                fail(item.path, errorText(failed));
+                continue;
+            }
+            // A trashed item's info goes with it, or the Trash would list a ghost.
+            if (realParent == realTrashFiles) {
+                UniqueFd info(::open((Trash::homeTrash(env) + "/info").c_str(),
+                                     O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                if (info) ::unlinkat(info.get(), (name + ".trashinfo").c_str(), 0);
+            }
+            report.removed.push_back(item.path);
+            report.freed += item.bytes;
+        } else {
+            const auto moved = Trash::moveAt(parentFd.get(), realParent, name, env);
+            if (!moved.ok()) {
+                fail(item.path, moved.error);
+                continue;
+            }
+            report.removed.push_back(item.path);
+            report.trashed += item.bytes;
+        }
+    }
+    return report;
+}
+
+std::optional<std::string> emptyTrash(const Env& env) { return Trash::empty(env); }
+
+CommandOutcome run(const CleanupCommand& command, double timeout) {
+    const auto executable = command.resolved();
+    if (!executable) return {.success = false, .output = command.title + " isn't available: the tool isn't installed."};
+    const auto result = Command::execute(*executable, command.arguments, timeout, std::nullopt,
+                                         Command::StandardError::intoOutput);
+    if (!result) return {.success = false, .output = command.title + " couldn't be started."};
+    if (result->timedOut) return {.success = false, .output = "Timed out."};
+
+    const bool success = result->exitStatus == 0;
+    const std::string text = trimmed(UTF8::repaired(result->output));
+    if (!text.empty()) return {.success = success, .output = tail(text, kOutputTail)};
+    if (success) return {.success = true, .output = "Done."};
+    if (result->exitStatus) return {.success = false, .output = fmt::format("Exited with status {}.", *result->exitStatus)};
+    return {.success = false, .output = "Ended by a signal."};
+}
+
+} // namespace quillmere::StorageCleaner

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/Linux/Env.h"
+#include "Storage/CleanupCatalog.h"
+
+namespace quillmere {
+
+struct RemovalFailure {
+    std::string path;
+    std::string reason; // fit to show as it is
+
+    bool operator==(const RemovalFailure&) const = default;
+};
+
+// What one removal request did.
+struct RemovalReport {
+    std::vector<std::string> removed; // trashed or deleted, in request order
+    uint64_t freed = 0;               // given sizes of what was deleted for good
+    uint64_t trashed = 0;             // given sizes of what went to the Trash
+    std::vector<RemovalFailure> failures;
+
+    bool operator==(const RemovalReport&) const = default;
+};
+
+// Where the storage feature removes files: fixed protection rules first, then the Trash or
+// permanent deletion; also emptying the Trash and running the catalog's cleanup tools.
+namespace StorageCleaner {
+
+struct Verdict {
+    bool allowed = true;
+    std::string reason; // the refusal's text; empty when allowed
+
+    bool operator==(const Verdict&) const = default;
+
+    static Verdict allow() { return {}; }
+    static Verdict refuse(std::string reason) { return {.allowed = false, .reason = std::move(reason)}; }
+};
+
+struct Item {
+    std::string path;
+    uint64_t bytes = 0; // the caller's size, only added up
+
+    bool operator==(const Item&) const = default;
+};
+
+struct CommandOutcome {
+    bool success = false;
+    std::string output;
+
+    bool operator==(const CommandOutcome&) const = default;
+};
+
+// Whether the path may be removed. The rules hold for the path as written (standardized) and
+// for where it really is (its parent with every link resolved), so a link cannot lead them
+// anywhere they protect. The item itself is never resolved: removing a link removes the link.
+Verdict verdict(const std::string& path, const Env& env = Env::current());
+
+// Judges every item, then moves it to the Trash, or deletes it when `permanently` or when it is
+// already in the Trash. Each item is acted on through its opened parent folder, checked to be
+// the folder that was judged. An item that is gone is skipped silently.
+RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env& env = Env::current());
+
+// Deletes everything in the Trash. Absent when it worked, else the message to show.
+std::optional<std::string> emptyTrash(const Env& env = Env::current());
+
+// Runs the command's tool with its arguments, standard output and error together, for at most
+// `timeout` seconds (then its whole process group is ended). The output is the tail of what it
+// printed, or a sentence about how it ended.
+CommandOutcome run(const CleanupCommand& command, double timeout);
+
+} // namespace StorageCleaner
+} // namespace quillmere

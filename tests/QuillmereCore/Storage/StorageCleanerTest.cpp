@@ -1,0 +1,504 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+
+#include "Platform/Linux/FileRead.h"
+#include "Storage/StorageCleaner.h"
+#include "StorageTestSupport.h"
+#include "support/TempDir.h"
+
+using namespace quillmere;
+using namespace quillmere::test;
+namespace fs = std::filesystem;
+using Verdict = StorageCleaner::Verdict;
+
+namespace {
+
+const std::string kNotAbsolute = "Not an absolute path.";
+const std::string kTopLevel = "This is a top-level folder.";
+const std::string kWholeApps = "Only whole apps can be removed from /Applications.";
+const std::string kOutside = "Files outside your home folder aren't touched.";
+const std::string kNeeded = "Linux or another app needs this location.";
+const std::string kHidden = "Hidden configuration items in your home folder are kept.";
+const std::string kTopLibrary = "This is a top-level Library folder.";
+const std::string kResolvesOutside = "This location resolves outside your home folder.";
+
+std::string standardFolder(const std::string& name) { return "\u201C" + name + "\u201D is a standard Linux folder."; }
+
+// A temporary home with its data folder inside, the way most people have it.
+struct Home {
+    TempDir dir;
+    std::string path = fs::canonical(dir.path()).string() + "/home";
+    std::string data = path + "/.local/share";
+    Env env;
+
+    Home() {
+        fs::create_directories(path);
+        env = Env::make(path, data);
+    }
+    std::string operator/(const std::string& relative) const { return path + "/" + relative; }
+    std::string trash(const std::string& relative) const { return data + "/Trash/" + relative; }
+};
+
+// The Trash as a file manager sees it: gio through a private session bus, with the test's
+// HOME and XDG_DATA_HOME. Absent when gio's trash support is not installed.
+std::optional<std::map<std::string, std::string>> gioTrash(const Home& home, const std::string& action = "--list") {
+    const std::string command = "cd / && env HOME='" + home.path + "' XDG_DATA_HOME='" + home.data +
+                                "' dbus-run-session -- gio trash " + action + " 2>/dev/null";
+    std::string out;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return std::nullopt;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    const int status = ::pclose(pipe);
+    if (status != 0) return std::nullopt;
+    std::map<std::string, std::string> items; // trash URI → original path
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line))
+        if (auto tab = line.find('\t'); tab != std::string::npos) items[line.substr(0, tab)] = line.substr(tab + 1);
+    return items;
+}
+
+// The original paths gio lists below `home` (it lists every mounted volume's trash too), with
+// its "\xNN" escapes of non-ASCII bytes undone.
+std::vector<std::string> originals(const std::map<std::string, std::string>& items, const Home& home) {
+    std::vector<std::string> out;
+    for (const auto& [uri, shown] : items) {
+        std::string original;
+        for (size_t i = 0; i < shown.size(); ++i) {
+            if (shown.compare(i, 2, "\\x") == 0 && i + 3 < shown.size()) {
+                original.push_back(static_cast<char>(std::stoi(shown.substr(i + 2, 2), nullptr, 16)));
+                i += 3;
+            } else {
+                original.push_back(shown[i]);
+            }
+        }
+        if (original.starts_with(home.path + "/")) out.push_back(original);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::string read(const std::string& path) { return FileRead::file(path).value_or("<missing>"); }
+
+std::string script(const TempDir& dir, const std::string& name, const std::string& body) {
+    const std::string path = dir.write(name, "#!/bin/sh\n" + body + "\n");
+    fs::permissions(path, fs::perms::owner_all);
+    return path;
+}
+
+} // namespace
+
+TEST(StorageCleaner, VerdictRules) {
+    Home home;
+    const std::string h = home.path;
+    // An XDG user folder under a name of its own is as protected as the standard ones.
+    TempDir scratch;
+    const std::string config = h + "/.config";
+    fs::create_directories(config);
+    std::ofstream(config + "/user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\nXDG_MUSIC_DIR=\"/srv/music\"\n";
+    const Env env = Env::make(h, home.data);
+    fs::create_directories(h + "/Documents");
+
+    struct Case {
+        std::string path;
+        std::optional<std::string> refusal; // none: allowed
+    };
+    const std::vector<Case> cases{
+        {"relative/file.txt", kNotAbsolute},
+        {h + "/work/../work/file.txt", kNotAbsolute},
+        {h + "/work/..", kNotAbsolute},
+        {"/", kTopLevel},
+        {h, kTopLevel},
+        {h + "/", kTopLevel},
+        {h + "//./", kTopLevel},
+        {"/Applications/Editor.app", std::nullopt},
+        {"/Applications/Editor.app/Contents", kWholeApps},
+        {"/Applications/Utilities", kWholeApps},
+        {"/Applications/Utilities/Terminal.app", kWholeApps},
+        {"/Applications", kOutside},
+        {"/Applicationsfoo/x.app", kOutside},
+        {"/etc/passwd", kOutside},
+        {h + "-other/file", kOutside},
+        {h + "/Documents", standardFolder("Documents")},
+        {h + "/Documents/report.pdf", std::nullopt},
+        {h + "/Videos", standardFolder("Videos")},
+        {h + "/Templates", standardFolder("Templates")},
+        {h + "/Bilder", standardFolder("Bilder")},
+        {h + "/Pictures", standardFolder("Pictures")},
+        {h + "/.ssh", kNeeded},
+        {h + "/.ssh/id_ed25519", kNeeded},
+        {h + "/.ssh-backup", kHidden},
+        {h + "/.gnupg/private-keys-v1.d/key", kNeeded},
+        {h + "/.config", kNeeded},
+        {h + "/.config/app/settings.ini", kNeeded},
+        {h + "/.local/share/keyrings/login.keyring", kNeeded},
+        {h + "/.password-store/mail.gpg", kNeeded},
+        {h + "/.mozilla/firefox/profile", kNeeded},
+        {h + "/Library/Preferences/x.plist", kNeeded},
+        {h + "/.bashrc", kHidden},
+        {h + "/.npm", std::nullopt},
+        {h + "/.cache", std::nullopt},
+        {h + "/project/.git", std::nullopt},
+        {h + "/Library/Caches", kTopLibrary},
+        {h + "/Library/Caches/org.example", std::nullopt},
+        {h + "/.local/share", kTopLibrary},
+        {h + "/.local/share/app-data", std::nullopt},
+        {h + "/.local/share/Trash/files/old.txt", std::nullopt},
+        {h + "/work/./file.txt", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const Verdict verdict = StorageCleaner::verdict(c.path, env);
+        EXPECT_EQ(verdict, c.refusal ? Verdict::refuse(*c.refusal) : Verdict::allow()) << c.path;
+    }
+}
+
+TEST(StorageCleaner, LinksNeverLeadTheRulesAround) {
+    Home home;
+    const std::string h = home.path;
+    TempDir outside;
+    const std::string elsewhere = fs::canonical(outside.path()).string();
+    home.dir.write("home/.ssh/id_ed25519", "private key");
+    home.dir.write("home/.config/app/settings.ini", "setting");
+    home.dir.write("home/Documents/report.pdf", "report");
+    home.dir.write("home/.local/share/keep.db", "data");
+    outside.write("secret.txt", "outside");
+    fs::create_directories(h + "/links");
+    fs::create_symlink(h + "/.ssh", h + "/links/to-ssh");
+    fs::create_symlink(elsewhere, h + "/links/to-outside");
+    fs::create_symlink(h, h + "/links/to-home");
+    fs::create_symlink(h + "/.config", h + "/links/to-config");
+    fs::create_symlink(h + "/.local", h + "/links/to-local");
+    fs::create_symlink(h + "/Documents", h + "/links/to-documents");
+    fs::create_symlink("/etc", h + "/links/to-etc");
+    // A protected place that is itself a link keeps its protection where it really is.
+    home.dir.write("home/dotfiles/gnupg/pubring.kbx", "keys");
+    fs::create_symlink(h + "/dotfiles/gnupg", h + "/.gnupg");
+
+    struct Case {
+        std::string path;
+        std::optional<std::string> refusal;
+    };
+    const std::vector<Case> cases{
+        {h + "/links/to-ssh/id_ed25519", kNeeded},
+        {h + "/links/to-outside/secret.txt", kResolvesOutside},
+        {h + "/links/to-etc/passwd", kResolvesOutside},
+        {h + "/links/to-home/Documents", standardFolder("Documents")},
+        {h + "/links/to-home/.bashrc", kHidden},
+        {h + "/links/to-home/.ssh", kNeeded},
+        {h + "/links/to-home/.local/share", kTopLibrary},
+        {h + "/links/to-local/share", kTopLibrary},
+        {h + "/links/to-config/app/settings.ini", kNeeded},
+        {h + "/links/to-home/links/to-ssh/id_ed25519", kNeeded},
+        {h + "/dotfiles/gnupg/pubring.kbx", kNeeded},
+        // Files inside a standard folder stay removable through a link to it, and a link
+        // itself is only a link.
+        {h + "/links/to-documents/report.pdf", std::nullopt},
+        {h + "/links/to-ssh", std::nullopt},
+        {h + "/links/to-etc", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StorageCleaner::verdict(c.path, home.env), c.refusal ? Verdict::refuse(*c.refusal) : Verdict::allow())
+            << c.path;
+
+    // Removal holds to the same answers and leaves every target in place.
+    std::vector<StorageCleaner::Item> attacks;
+    for (const auto& c : cases)
+        if (c.refusal) attacks.push_back({.path = c.path, .bytes = 1});
+    for (bool permanently : {false, true}) {
+        const auto report = StorageCleaner::remove(attacks, permanently, home.env);
+        EXPECT_TRUE(report.removed.empty());
+        ASSERT_EQ(report.failures.size(), attacks.size());
+        for (size_t i = 0; i < attacks.size(); ++i) EXPECT_EQ(report.failures[i].path, attacks[i].path);
+    }
+    EXPECT_EQ(read(h + "/.ssh/id_ed25519"), "private key");
+    EXPECT_EQ(read(h + "/.config/app/settings.ini"), "setting");
+    EXPECT_EQ(read(elsewhere + "/secret.txt"), "outside");
+    EXPECT_EQ(read(h + "/dotfiles/gnupg/pubring.kbx"), "keys");
+    EXPECT_TRUE(fs::exists(h + "/Documents"));
+
+    // Removing a link removes the link, never what it points to.
+    const auto links = StorageCleaner::remove({{.path = h + "/links/to-ssh", .bytes = 0},
+                                               {.path = h + "/links/to-outside", .bytes = 0}},
+                                              true, home.env);
+    EXPECT_EQ(links.removed.size(), 2u);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(h + "/links/to-ssh")));
+    EXPECT_EQ(read(h + "/.ssh/id_ed25519"), "private key");
+    EXPECT_EQ(read(elsewhere + "/secret.txt"), "outside");
+}
+
+TEST(StorageCleaner, AFolderSwappedForALinkDuringRemovalReachesNothing) {
+    Home home;
+    home.dir.write("home/.ssh/id_ed25519", "private key");
+    home.dir.write("home/work/x/id_ed25519", "decoy");
+    fs::create_symlink("../.ssh", home / "work/y");
+    UniqueFd decoys(::open((home / "work/x").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(decoys);
+
+    // x and y trade places over and over: x is the decoy folder one moment, a link to ~/.ssh the
+    // next. Judging the path and then removing by path would sooner or later delete the key.
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        while (!stop)
+            ::renameat2(AT_FDCWD, (home / "work/x").c_str(), AT_FDCWD, (home / "work/y").c_str(), RENAME_EXCHANGE);
+    });
+    for (int i = 0; i < 3000; ++i) {
+        ::close(::openat(decoys.get(), "id_ed25519", O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+        StorageCleaner::remove({{.path = home / "work/x/id_ed25519"}}, true, home.env);
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_EQ(read(home / ".ssh/id_ed25519"), "private key");
+}
+
+TEST(StorageCleaner, PermanentRemovalNeverFollowsLinksInsideTheTree) {
+    Home home;
+    TempDir outside;
+    outside.write("keep/precious.txt", "precious");
+    home.dir.write("home/build/out/a.o", "object");
+    home.dir.write("home/build/out/deep/b.o", "object");
+    fs::create_symlink(outside / "keep", home / "build/out/linked-folder");
+    fs::create_symlink(outside / "keep/precious.txt", home / "build/linked-file");
+
+    const auto report = StorageCleaner::remove({{.path = home / "build", .bytes = 12'288}}, true, home.env);
+    EXPECT_EQ(report.removed, std::vector<std::string>{home / "build"});
+    EXPECT_EQ(report.freed, 12'288u);
+    EXPECT_EQ(report.trashed, 0u);
+    EXPECT_TRUE(report.failures.empty());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(home / "build")));
+    EXPECT_EQ(read(outside / "keep/precious.txt"), "precious");
+}
+
+TEST(StorageCleaner, TrashedItemsAreListedAndRestoredByTheFileManager) {
+    Home home;
+    const std::string file = home.dir.write("home/work/report.pdf", "first");
+    home.dir.write("home/work/folder/inside.txt", "inside");
+    home.dir.write("home/work/my notes \u00FC%.txt", "notes");
+
+    const auto report = StorageCleaner::remove({{.path = file, .bytes = 10},
+                                                {.path = home / "work/folder", .bytes = 20},
+                                                {.path = home / "work/my notes \u00FC%.txt", .bytes = 30},
+                                                {.path = home / "work/gone.txt", .bytes = 40}},
+                                               false, home.env);
+    EXPECT_TRUE(report.failures.empty()) << report.failures.front().reason;
+    EXPECT_EQ(report.removed.size(), 3u) << "a vanished item is neither removed nor a failure";
+    EXPECT_EQ(report.trashed, 60u);
+    EXPECT_EQ(report.freed, 0u);
+    EXPECT_EQ(read(home.trash("files/report.pdf")), "first");
+    EXPECT_EQ(read(home.trash("files/folder/inside.txt")), "inside");
+    const std::string info = read(home.trash("info/my notes \u00FC%.txt.trashinfo"));
+    EXPECT_TRUE(info.starts_with("[Trash Info]\nPath=" + home.path + "/work/my%20notes%20%C3%BC%25.txt\nDeletionDate="))
+        << info;
+
+    // The same name again: the newcomer gets a number before its extension.
+    home.dir.write("home/work/report.pdf", "second");
+    ASSERT_TRUE(StorageCleaner::remove({{.path = file, .bytes = 1}}, false, home.env).failures.empty());
+    EXPECT_EQ(read(home.trash("files/report 2.pdf")), "second");
+    EXPECT_TRUE(fs::exists(home.trash("info/report 2.pdf.trashinfo")));
+    EXPECT_EQ(read(home.trash("files/report.pdf")), "first");
+
+    auto listed = gioTrash(home);
+    if (!listed) GTEST_SKIP() << "gio cannot list the Trash here (gvfs missing)";
+    EXPECT_EQ(originals(*listed, home), (std::vector<std::string>{home / "work/folder", home / "work/my notes \u00FC%.txt",
+                                                            file, file}));
+    // Restoring as a file manager does puts the item back where it was.
+    ASSERT_TRUE(gioTrash(home, "--restore 'trash:///folder'"));
+    EXPECT_EQ(read(home / "work/folder/inside.txt"), "inside");
+    EXPECT_FALSE(fs::exists(home.trash("info/folder.trashinfo")));
+}
+
+TEST(StorageCleaner, ItemsAlreadyInTheTrashAreDeletedWithTheirInfo) {
+    Home home;
+    home.dir.write("home/old.log", "log");
+    home.dir.write("home/keep.log", "keep");
+    ASSERT_TRUE(StorageCleaner::remove({{.path = home / "old.log"}, {.path = home / "keep.log"}}, false, home.env)
+                    .failures.empty());
+
+    const auto report = StorageCleaner::remove({{.path = home.trash("files/old.log"), .bytes = 4096}}, false, home.env);
+    EXPECT_EQ(report.removed, std::vector<std::string>{home.trash("files/old.log")});
+    EXPECT_EQ(report.freed, 4096u) << "deleted for good, not trashed again";
+    EXPECT_EQ(report.trashed, 0u);
+    EXPECT_FALSE(fs::exists(home.trash("files/old.log")));
+    EXPECT_FALSE(fs::exists(home.trash("info/old.log.trashinfo")));
+    EXPECT_TRUE(fs::exists(home.trash("info/keep.log.trashinfo")));
+    if (auto listed = gioTrash(home)) EXPECT_EQ(originals(*listed, home), std::vector<std::string>{home / "keep.log"});
+
+    EXPECT_EQ(StorageCleaner::remove({}, false, home.env), RemovalReport{});
+}
+
+TEST(StorageCleaner, EmptyingTheTrash) {
+    Home home;
+    EXPECT_EQ(StorageCleaner::emptyTrash(home.env), std::nullopt) << "no Trash yet is nothing to do";
+    home.dir.write("home/a.txt", "a");
+    home.dir.write("home/tree/b/c.txt", "c");
+    ASSERT_TRUE(StorageCleaner::remove({{.path = home / "a.txt"}, {.path = home / "tree"}}, false, home.env)
+                    .failures.empty());
+    home.dir.write("home/.local/share/Trash/directorysizes", "4096 0 tree\n");
+
+    EXPECT_EQ(StorageCleaner::emptyTrash(home.env), std::nullopt);
+    EXPECT_TRUE(fs::is_empty(home.trash("files")));
+    EXPECT_TRUE(fs::is_empty(home.trash("info")));
+    EXPECT_FALSE(fs::exists(home.trash("directorysizes")));
+    if (auto listed = gioTrash(home)) EXPECT_TRUE(originals(*listed, home).empty());
+
+    // An item that cannot be deleted keeps its info and the message says why.
+    home.dir.write("home/stuck/inner.txt", "stuck");
+    home.dir.write("home/loose.txt", "loose");
+    ASSERT_TRUE(StorageCleaner::remove({{.path = home / "stuck"}, {.path = home / "loose.txt"}}, false, home.env)
+                    .failures.empty());
+    giveToOrdinaryUser(home.path, home.dir.path());
+    if (::geteuid() == 0) ::chown(home.trash("files/stuck").c_str(), 0, 0);
+    fs::permissions(home.trash("files/stuck"), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    if (::geteuid() != 0) fs::permissions(home.trash("files/stuck"), fs::perms::owner_read | fs::perms::owner_exec);
+    const int answer = asOrdinaryUser([&] {
+        const auto message = StorageCleaner::emptyTrash(home.env);
+        return message == std::optional<std::string>("Permission denied") ? 0 : 1;
+    });
+    EXPECT_EQ(answer, 0);
+    EXPECT_TRUE(fs::exists(home.trash("files/stuck/inner.txt")));
+    EXPECT_TRUE(fs::exists(home.trash("info/stuck.trashinfo")));
+    EXPECT_FALSE(fs::exists(home.trash("files/loose.txt")));
+    EXPECT_FALSE(fs::exists(home.trash("info/loose.txt.trashinfo")));
+}
+
+TEST(StorageCleaner, RefusedAndFailedItemsAreReportedInOrder) {
+    Home home;
+    home.dir.write("home/ok.txt", "ok");
+    home.dir.write("home/shared/locked.txt", "locked");
+    home.dir.write("home/shared/also-locked.txt", "locked");
+    giveToOrdinaryUser(home.path, home.dir.path());
+    // A folder the user may read but not change.
+    if (::geteuid() == 0) ::chown((home / "shared").c_str(), 0, 0);
+    fs::permissions(home / "shared", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    if (::geteuid() != 0) fs::permissions(home / "shared", fs::perms::owner_read | fs::perms::owner_exec);
+
+    const std::vector<StorageCleaner::Item> items{{.path = home / ".bashrc", .bytes = 1},
+                                                  {.path = home / "shared/locked.txt", .bytes = 2},
+                                                  {.path = home / "ok.txt", .bytes = 3}};
+    const int answer = asOrdinaryUser([&] {
+        const auto trashed = StorageCleaner::remove(items, false, home.env);
+        const auto deleted = StorageCleaner::remove({{.path = home / "shared/also-locked.txt", .bytes = 4}}, true, home.env);
+        const RemovalReport expected{.removed = {home / "ok.txt"},
+                                     .trashed = 3,
+                                     .failures = {{.path = home / ".bashrc", .reason = kHidden},
+                                                  {.path = home / "shared/locked.txt", .reason = "Permission denied"}}};
+        const RemovalReport expectedDelete{
+            .failures = {{.path = home / "shared/also-locked.txt", .reason = "Permission denied"}}};
+        return (trashed == expected ? 0 : 1) | (deleted == expectedDelete ? 0 : 2);
+    });
+    EXPECT_EQ(answer, 0);
+    EXPECT_TRUE(fs::exists(home / "shared/locked.txt"));
+    EXPECT_TRUE(fs::exists(home / "shared/also-locked.txt"));
+    EXPECT_TRUE(fs::exists(home.trash("files/ok.txt")));
+}
+
+TEST(StorageCleaner, ItemsOnAnotherFileSystemUseThatVolumesTrash) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a second file system needs root";
+    Home home;
+    const std::string volume = home / "volume";
+    fs::create_directories(volume);
+    // ext4 on a loop device is what file managers list; tmpfs still shows the layout.
+    const std::string image = home.dir / "volume.img";
+    const bool ext4 = commandOutput("truncate -s 8M '" + image + "' && mkfs.ext4 -q '" + image + "' && mount -o loop '" +
+                                    image + "' '" + volume + "' && echo ok 2>/dev/null")
+                          .starts_with("ok");
+    if (!ext4 && commandOutput("mount -t tmpfs -o size=4m tmpfs '" + volume + "' && echo ok").empty())
+        GTEST_SKIP() << "no second file system could be mounted";
+    struct Unmount {
+        std::string path;
+        ~Unmount() { commandOutput("umount '" + path + "'"); }
+    } unmount{volume};
+    const std::string uid = std::to_string(::getuid());
+
+    home.dir.write("home/volume/film.mkv", "film");
+    auto report = StorageCleaner::remove({{.path = volume + "/film.mkv", .bytes = 5}}, false, home.env);
+    ASSERT_TRUE(report.failures.empty()) << report.failures.front().reason;
+    EXPECT_EQ(report.trashed, 5u);
+    EXPECT_EQ(read(volume + "/.Trash-" + uid + "/files/film.mkv"), "film");
+    EXPECT_TRUE(read(volume + "/.Trash-" + uid + "/info/film.mkv.trashinfo").starts_with("[Trash Info]\nPath=film.mkv\n"))
+        << "paths in a volume's trash are relative to the volume";
+    EXPECT_EQ(fs::status(volume + "/.Trash-" + uid).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_FALSE(fs::exists(home.trash("files/film.mkv")));
+    if (ext4)
+        if (auto listed = gioTrash(home)) EXPECT_EQ(originals(*listed, home), std::vector<std::string>{volume + "/film.mkv"});
+
+    // A shared, sticky .Trash takes precedence over .Trash-$uid.
+    fs::create_directory(volume + "/.Trash");
+    fs::permissions(volume + "/.Trash", fs::perms::all | fs::perms::sticky_bit);
+    home.dir.write("home/volume/sub/song.ogg", "song");
+    report = StorageCleaner::remove({{.path = volume + "/sub/song.ogg"}}, false, home.env);
+    ASSERT_TRUE(report.failures.empty()) << report.failures.front().reason;
+    EXPECT_EQ(read(volume + "/.Trash/" + uid + "/files/song.ogg"), "song");
+    EXPECT_TRUE(read(volume + "/.Trash/" + uid + "/info/song.ogg.trashinfo").starts_with("[Trash Info]\nPath=sub/song.ogg\n"));
+
+    // Neither usable (no sticky bit, and .Trash-$uid taken by a file): a clear failure, nothing copied.
+    fs::permissions(volume + "/.Trash", fs::perms::owner_all);
+    fs::remove_all(volume + "/.Trash-" + uid);
+    home.dir.write("home/volume/.Trash-" + uid, "not a folder");
+    home.dir.write("home/volume/stays.txt", "stays");
+    report = StorageCleaner::remove({{.path = volume + "/stays.txt"}}, false, home.env);
+    ASSERT_EQ(report.failures.size(), 1u);
+    EXPECT_EQ(report.failures.front().reason,
+              "The volume at " + volume + " has no Trash that can take this item (Not a directory).");
+    EXPECT_EQ(read(volume + "/stays.txt"), "stays");
+    EXPECT_FALSE(fs::exists(home.trash("files/stays.txt")));
+}
+
+TEST(StorageCleaner, CleanupToolsAndTheirResultTexts) {
+    TempDir dir;
+    const std::string pidFile = dir / "tool.pid";
+    const std::string thousand(1000, 'x');
+    struct Case {
+        std::string name, body;
+        bool success;
+        std::string output;
+    };
+    const std::vector<Case> cases{
+        {"quiet-fail", "exit 3", false, "Exited with status 3."},
+        {"quiet-ok", "exit 0", true, "Done."},
+        {"blank-ok", "printf '  \\n\\n'", true, "Done."},
+        {"chatty", "printf '%s' '" + thousand.substr(0, 400) + "'; printf 'y%.0s' $(seq 600); echo", true,
+         std::string(600, 'y')},
+        {"error-text", "echo 'Cannot connect to the daemon.' >&2; exit 1", false, "Cannot connect to the daemon."},
+        {"signalled", "kill -9 $$", false, "Ended by a signal."},
+        {"sleepy", "echo $$ > '" + pidFile + "'; sleep 30 & sleep 30", false, "Timed out."},
+    };
+    for (const auto& c : cases) {
+        const CleanupCommand command{.title = "Run " + c.name, .executables = {dir / "missing", script(dir, c.name, c.body)}};
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(StorageCleaner::run(command, 1.0), (StorageCleaner::CommandOutcome{c.success, c.output})) << c.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.name;
+    }
+    // The tool timed out: its whole group, the background sleep too, is gone.
+    const auto group = Text::parseInt(read(pidFile));
+    ASSERT_TRUE(group);
+    bool alive = true;
+    for (int i = 0; i < 200 && alive; ++i) {
+        alive = ::kill(-static_cast<pid_t>(*group), 0) == 0;
+        if (alive) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(alive);
+
+    // The last 600 characters, not bytes.
+    const CleanupCommand accents{.title = "Accents",
+                                 .executables = {script(dir, "accents", "printf 'a%.0s' $(seq 100); printf '\\303\\251%.0s' $(seq 700)")}};
+    std::string expected;
+    for (int i = 0; i < 600; ++i) expected += "\u00E9";
+    EXPECT_EQ(StorageCleaner::run(accents, 5).output, expected);
+
+    const CleanupCommand missing{.title = "Run brew cleanup", .executables = {dir / "nope", dir / "nada"}};
+    EXPECT_EQ(StorageCleaner::run(missing, 5),
+              (StorageCleaner::CommandOutcome{false, "Run brew cleanup isn't available: the tool isn't installed."}));
+}

@@ -1,0 +1,146 @@
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "Commands.h"
+#include "Storage/AppScanner.h"
+#include "Storage/CleanupCatalog.h"
+#include "Storage/CleanupScanner.h"
+#include "Storage/StorageCleaner.h"
+#include "Storage/StorageJSON.h"
+#include "Storage/StorageScanner.h"
+
+namespace quillmere::tool {
+
+namespace {
+
+void print(const nlohmann::json& out) {
+    const std::string text = out.dump(2);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+}
+
+// A relative argument is taken from the current folder; nothing else is changed, so the rules
+// still see any "..".
+std::string absolute(std::string_view path) {
+    if (path.starts_with('/')) return std::string(path);
+    std::error_code ec;
+    const auto here = std::filesystem::current_path(ec);
+    return ec ? std::string(path) : (here / std::string(path)).string();
+}
+
+nlohmann::json reportJSON(const RemovalReport& report) {
+    nlohmann::json failures = nlohmann::json::array();
+    for (const auto& failure : report.failures) failures.push_back({{"path", failure.path}, {"reason", failure.reason}});
+    return {{"removed", report.removed},
+            {"freed", report.freed},
+            {"trashed", report.trashed},
+            {"failures", failures}};
+}
+
+} // namespace
+
+// Whether the protection rules let a path be removed.
+int verdictCommand(std::span<const std::string_view> args) {
+    if (args.size() != 1) {
+        complain("verdict: one path is required");
+        return 2;
+    }
+    const std::string path = absolute(args[0]);
+    const auto verdict = StorageCleaner::verdict(path);
+    print({{"path", path}, {"allowed", verdict.allowed},
+           {"reason", verdict.allowed ? nlohmann::json(nullptr) : nlohmann::json(verdict.reason)}});
+    return verdict.allowed ? 0 : 1;
+}
+
+// Moves paths to the Trash (or deletes them with --permanently) under the protection rules.
+int trashCommand(std::span<const std::string_view> args) {
+    bool permanently = false;
+    std::vector<StorageCleaner::Item> items;
+    for (const auto arg : args) {
+        if (arg == "--permanently") {
+            permanently = true;
+            continue;
+        }
+        const std::string path = absolute(arg);
+        items.push_back({.path = path, .bytes = StorageScanner::measure(path).bytes});
+    }
+    if (items.empty()) {
+        complain("trash: at least one path is required");
+        return 2;
+    }
+    const auto report = StorageCleaner::remove(items, permanently);
+    print(reportJSON(report));
+    return report.failures.empty() ? 0 : 1;
+}
+
+int emptyTrashCommand(std::span<const std::string_view> args) {
+    if (!args.empty()) {
+        complain("empty-trash: no arguments");
+        return 2;
+    }
+    const auto message = StorageCleaner::emptyTrash();
+    print({{"emptied", !message}, {"message", message ? nlohmann::json(*message) : nlohmann::json(nullptr)}});
+    return message ? 1 : 0;
+}
+
+// One cleanup category measured; with no id, the catalog's ids.
+int cleanScanCommand(std::span<const std::string_view> args) {
+    if (args.size() != 1) {
+        nlohmann::json ids = nlohmann::json::array();
+        for (const auto& category : CleanupCatalog::all()) ids.push_back(category.id);
+        complain("clean-scan: one category id is required, one of: " + ids.dump());
+        return 2;
+    }
+    const auto category = CleanupCatalog::category(args[0]);
+    if (!category) {
+        complain("clean-scan: no such category: " + std::string(args[0]));
+        return 2;
+    }
+    const auto scan = CleanupScanner::scan(*category);
+    nlohmann::json sources = nlohmann::json::array();
+    for (const auto& source : category->sources)
+        sources.push_back({{"label", source.label ? nlohmann::json(*source.label) : nlohmann::json(nullptr)},
+                           {"path", source.path}});
+    nlohmann::json command = nullptr;
+    if (category->command) {
+        const auto resolved = category->command->resolved();
+        command = {{"title", category->command->title},
+                   {"resolved", resolved ? nlohmann::json(*resolved) : nlohmann::json(nullptr)}};
+    }
+    print({{"id", category->id},
+           {"name", category->name},
+           {"safety", std::string(toString(category->safety))},
+           {"sources", sources},
+           {"command", command},
+           {"access", std::string(StorageScanner::toString(scan.access))},
+           {"bytes", scan.bytes()},
+           {"entries", scan.entries}});
+    return 0;
+}
+
+// The rows of one folder as the explorer lists them.
+int listCommand(std::span<const std::string_view> args) {
+    if (args.size() != 1) {
+        complain("list: one folder is required");
+        return 2;
+    }
+    const std::string folder = absolute(args[0]);
+    print({{"folder", folder},
+           {"access", std::string(StorageScanner::toString(StorageScanner::access(folder)))},
+           {"rows", StorageScanner::listing(folder)}});
+    return 0;
+}
+
+int appsCommand(std::span<const std::string_view> args) {
+    if (!args.empty()) {
+        complain("apps: no arguments");
+        return 2;
+    }
+    print(AppScanner::installed());
+    return 0;
+}
+
+} // namespace quillmere::tool
