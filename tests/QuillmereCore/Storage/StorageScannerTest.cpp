@@ -315,8 +315,12 @@ TEST(StorageScanner, UnreadableFoldersAndFileRoots) {
     const bool asRoot = ::geteuid() == 0;
     if (!asRoot) fs::permissions(root + "/locked", fs::perms::none);
 
-    // The tool scans as an ordinary user: root ignores file modes.
-    const std::string tool = std::string(QUILLMERE_TOOLS_DIR) + "/quillmere-storage";
+    // The tool scans as an ordinary user: root ignores file modes. It runs from a copy beside the
+    // tree, since the build folder may sit where that user cannot reach (a checkout under /root).
+    const std::string tool = dir / "quillmere-storage";
+    fs::copy_file(std::string(QUILLMERE_TOOLS_DIR) + "/quillmere-storage", tool);
+    fs::permissions(tool, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
     const std::string home = root;
     int out[2];
     ASSERT_EQ(::pipe(out), 0);
