@@ -101,6 +101,7 @@ ProcessCollector::Output ProcessCollector::sample(double at, const SystemEntries
                                                   bool refreshProjects,
                                                   const std::unordered_set<int32_t>& listeningPIDs) {
     const double now = at;
+    const Date wallNow = Clock::now(); // only to tell the age of processes
     const double nanosPerTick = MachTime::nanosPerTick();
     entries_.refresh();
 
@@ -213,10 +214,11 @@ ProcessCollector::Output ProcessCollector::sample(double at, const SystemEntries
             }
         }
 
+        // Keys become names and JSON text: the kernel's name goes in as valid UTF-8.
         grouperInputs.push_back(AppGrouper::Input{.pid = pid,
                                                   .ppid = info.ppid,
                                                   .responsiblePID = statics.responsiblePID,
-                                                  .name = info.name,
+                                                  .name = UTF8::repaired(info.name),
                                                   .path = statics.path,
                                                   .cgroup = statics.cgroup,
                                                   .isKernelThread = statics.isKernelThread});
@@ -240,9 +242,8 @@ ProcessCollector::Output ProcessCollector::sample(double at, const SystemEntries
         auto key = keys.find(p.pid);
         p.appKey = key == keys.end() ? AppGrouper::systemKey : key->second;
         auto& statics = statics_.at(p.pid);
-        auto first = firstSeen_.find(p.pid);
-        statics.cgroupUnsettled = p.appKey.starts_with("exe:") && first != firstSeen_.end() &&
-                                  now - first->second < kCgroupSettle && !statics.isKernelThread;
+        statics.cgroupUnsettled = p.appKey.starts_with("exe:") && !statics.isKernelThread && p.startTime &&
+                                  wallNow - *p.startTime < kCgroupSettle;
     }
     return output;
 }

@@ -40,8 +40,8 @@ public:
         std::optional<std::string> cgroup;
         std::string bsdName; // the kernel's name when these facts were read
         bool isKernelThread = false;
-        // Desktops move a freshly launched app into its own unit just after it starts; until the
-        // process has an application key, its cgroup is read again for a few seconds.
+        // Desktops move a freshly launched app into its own unit just after it starts: a young
+        // process without an application has its cgroup read again on the next sample.
         bool cgroupUnsettled = false;
 
         bool operator==(const StaticInfo&) const = default;
@@ -101,7 +101,8 @@ public:
     static constexpr double kActiveNetwork = 2048; // bytes per second, in and out together
     // Start times further apart than this are different processes.
     static constexpr double kSameStart = 1.0;
-    // How long after first seeing a process without an application its cgroup is read again.
+    // Until this age (seconds since its start) a process without an application is watched for
+    // its move into an application's unit.
     static constexpr double kCgroupSettle = 10;
 
 private:

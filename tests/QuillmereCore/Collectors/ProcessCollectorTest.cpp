@@ -123,6 +123,7 @@ TEST(ProcessCollector, NamesStatesAndEndedProcesses) {
     EXPECT_FALSE(rig.collector.statics().contains(16));
     EXPECT_EQ(find(out, 14)->appKey, "system");
     EXPECT_EQ(find(out, 11)->appKey, "exe:zsh");
+    EXPECT_EQ(find(out, 15)->appKey, "exe:bad\xEF\xBF\xBD name") << "keys are valid UTF-8 too";
 
     rig.proc.remove(10);
     rig.proc.put({.pid = 11, .comm = "bash", .state = 'Z'});
@@ -276,6 +277,29 @@ TEST(ProcessCollector, AProgramStartedInPlaceIsReadAgain) {
     EXPECT_EQ(exec->devKind, "Node");
     EXPECT_DOUBLE_EQ(exec->cpu, 1.0) << "still the same process: its counters go on";
     EXPECT_EQ(rig.collector.activity(950, 2).observed, 2);
+}
+
+TEST(ProcessCollector, AFreshAppMovedIntoItsUnitGetsItsKey) {
+    Rig rig;
+    const std::string entry = rig.home.write("share/applications/org.example.Editor.desktop",
+                                             "[Desktop Entry]\nType=Application\nName=Editor\nExec=editor-launcher\n");
+    const std::string shell = "/user.slice/user-1000.slice/user@1000.service/session.slice/shell.service";
+    const std::string unit = "/user.slice/user-1000.slice/user@1000.service/app.slice/app-gnome-org.example.Editor-42.scope";
+    const auto justNow = static_cast<uint64_t>((Clock::now() - FakeProc::kBoot) * 100);
+    FakeProc::Process fresh{.pid = 40, .comm = "editor", .startTicks = justNow, .exe = "/opt/editor", .cgroup = shell};
+    FakeProc::Process old{.pid = 41, .comm = "editor", .exe = "/opt/editor", .cgroup = shell};
+    rig.proc.put(fresh);
+    rig.proc.put(old);
+    auto first = rig.sample(0);
+    EXPECT_EQ(find(first, 40)->appKey, "exe:editor");
+
+    // The desktop moves both into the app's unit; only the young one is still watched.
+    fresh.cgroup = old.cgroup = unit;
+    rig.proc.put(fresh);
+    rig.proc.put(old);
+    auto second = rig.sample(1);
+    EXPECT_EQ(find(second, 40)->appKey, entry);
+    EXPECT_EQ(find(second, 41)->appKey, "exe:editor") << "a process's facts are read once";
 }
 
 namespace {
