@@ -196,7 +196,7 @@ ProcessCollector::Output ProcessCollector::sample(double at, const SystemEntries
         if (statics.uid == myUID_ && (statics.dev || listeningPIDs.contains(pid))) {
             if (refreshProjects || (!statics.cwd && !statics.projectKey)) {
                 auto cwd = reader_.currentDirectory(pid);
-                statics.projectKey = projectDetector_.project(cwd, statics.arguments);
+                statics.projectKey = repaired(projectDetector_.project(cwd, statics.arguments));
                 statics.cwd = repaired(cwd);
             }
             p.cwd = statics.cwd;
