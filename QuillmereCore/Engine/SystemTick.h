@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Engine/MachineTick.h"
+#include "Engine/ProcessTick.h"
 #include "Engine/SnapshotBuilder.h"
 #include "Platform/Linux/FsRoot.h"
 
@@ -12,9 +13,11 @@ class SystemTick final : public SnapshotBuilder {
 public:
     explicit SystemTick(FsRoot root = {});
     SystemSnapshot build(const TickFrame& frame) override;
+    void refreshPorts() override { processes_.refreshPorts(); }
 
 private:
     MachineTick machine_;
+    ProcessTick processes_;
 };
 
 } // namespace quillmere

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "Aggregation/DevClassifier.h"
+#include "Aggregation/ProjectDetector.h"
+#include "Collectors/NettopSampler.h"
+#include "Collectors/SystemProcessSampler.h"
+#include "Models/ProcessSnapshot.h"
+#include "Platform/Linux/DesktopEntries.h"
+#include "Platform/Linux/Env.h"
+#include "Platform/Linux/FsRoot.h"
+#include "Platform/ProcessReader.h"
+
+namespace quillmere {
+
+// One ProcessSnapshot per process on every tick. Remembers per process incarnation the facts that
+// do not change, the previous counters (for rates), when the process was first seen and when it
+// was last active. A pid reused by a new process is told apart by its start time.
+// Used only from the engine's loop thread; it has no lock of its own.
+class ProcessCollector {
+public:
+    // Facts read once per process incarnation.
+    struct StaticInfo {
+        Date start = 0; // identifies the incarnation
+        std::optional<std::string> path;
+        int32_t responsiblePID = 0;
+        uint32_t uid = 0;
+        std::string user;
+        std::optional<std::vector<std::string>> arguments; // the program's own user's processes only
+        std::optional<DevClassifier::Match> dev;             // likewise
+        std::optional<std::string> cwd;
+        std::optional<std::string> projectKey;
+        std::optional<std::string> commandLine; // arguments joined with spaces, as valid UTF-8
+        std::optional<std::string> cgroup;
+        std::string bsdName; // the kernel's name when these facts were read
+        bool isKernelThread = false;
+        // Desktops move a freshly launched app into its own unit just after it starts: a young
+        // process without an application has its cgroup read again on the next sample.
+        bool cgroupUnsettled = false;
+
+        bool operator==(const StaticInfo&) const = default;
+    };
+
+    struct Previous {
+        ProcessReader::Usage usage;
+        double time = 0;
+
+        bool operator==(const Previous&) const = default;
+    };
+
+    struct Output {
+        std::vector<ProcessSnapshot> processes; // in /proc's order
+        int64_t restrictedCount = 0;
+        std::unordered_map<int32_t, double> lifetimeCPUSeconds; // unrestricted processes only
+
+        bool operator==(const Output&) const = default;
+    };
+
+    struct Activity {
+        std::optional<double> sinceActive; // absent: never active in this incarnation
+        double observed = 0;               // since first seen; 0 when unknown
+
+        bool operator==(const Activity&) const = default;
+    };
+
+    using SystemEntries = std::unordered_map<int32_t, SystemProcessSampler::Entry>;
+    using NetworkRates = std::unordered_map<int32_t, NettopSampler::Rates>;
+    using GPUShares = std::unordered_map<int32_t, double>;
+
+    struct Options {
+        FsRoot root;
+        std::optional<Env> env;      // home for projects, folders of desktop entries; default: this process's
+        std::optional<uint32_t> uid; // the program's own user; default getuid()
+    };
+
+    explicit ProcessCollector(Options options = {});
+    ProcessCollector(const ProcessCollector&) = delete;
+    ProcessCollector& operator=(const ProcessCollector&) = delete;
+
+    // One tick at time `at` (seconds; only differences matter). A null map is an absent one:
+    // systemEntries when hidden-process figures are not wanted, network when it is not measured.
+    Output sample(double at, const SystemEntries* systemEntries, const NetworkRates* network, const GPUShares* gpu,
+                  bool refreshProjects, const std::unordered_set<int32_t>& listeningPIDs);
+
+    Activity activity(int32_t pid, double now) const;
+    // Forget the cached working folder and project, so the next sample reads them again.
+    void refreshCWD(int32_t pid);
+
+    uint32_t myUID() const { return myUID_; }
+    ProjectDetector& projectDetector() { return projectDetector_; }
+    const std::unordered_map<int32_t, StaticInfo>& statics() const { return statics_; }
+
+    // A process with CPU above this fraction of a core, or traffic above the rate below, is active.
+    static constexpr double kActiveCPU = 0.01;
+    static constexpr double kActiveNetwork = 2048; // bytes per second, in and out together
+    // Start times further apart than this are different processes.
+    static constexpr double kSameStart = 1.0;
+    // Until this age (seconds since its start) a process without an application is watched for
+    // its move into an application's unit.
+    static constexpr double kCgroupSettle = 10;
+
+private:
+    StaticInfo readStatics(const ProcessReader::BSDInfo& info);
+    void readProgram(const ProcessReader::BSDInfo& info, StaticInfo& statics);
+    const std::string& userName(uint32_t uid);
+
+    ProcessReader reader_;
+    DesktopEntries entries_;
+    ProjectDetector projectDetector_;
+    const uint32_t myUID_;
+    std::unordered_map<int32_t, StaticInfo> statics_;
+    std::unordered_map<int32_t, Previous> previous_;
+    std::unordered_map<int32_t, double> lastActive_;
+    std::unordered_map<int32_t, double> firstSeen_;
+    std::unordered_map<uint32_t, std::string> userNames_;
+};
+
+} // namespace quillmere

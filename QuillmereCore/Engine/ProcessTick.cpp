@@ -1,0 +1,142 @@
+#include "Engine/ProcessTick.h"
+
+#include <unordered_set>
+
+#include "Aggregation/ApplicationAggregator.h"
+#include "Platform/SocketReader.h"
+
+namespace quillmere {
+
+namespace {
+
+bool isLive(const FsRoot& root) { return root.path.empty() || root.path == "/"; }
+
+// A fixture tree has no tools to run.
+std::optional<std::string> noTool() { return std::nullopt; }
+
+NettopSampler makeNettop(NettopSampler::Runner runner, bool live) {
+    if (runner) return NettopSampler(std::move(runner));
+    if (!live) return NettopSampler(noTool);
+    return NettopSampler();
+}
+
+SystemProcessSampler makeSystemProcs(SystemProcessSampler::Runner runner, bool live) {
+    if (runner) return SystemProcessSampler(std::move(runner));
+    if (!live) return SystemProcessSampler(noTool);
+    return SystemProcessSampler();
+}
+
+GPUProcessSampler makeGPUProcs(GPUProcessSampler::Reader reader, const FsRoot& root) {
+    if (reader) return GPUProcessSampler(std::move(reader));
+    return GPUProcessSampler(root);
+}
+
+} // namespace
+
+ProcessTick::ProcessTick(Options options)
+    : root_(options.collector.root),
+      collector_(options.collector),
+      nettop_(makeNettop(std::move(options.nettop), isLive(root_))),
+      systemProcs_(makeSystemProcs(std::move(options.ps), isLive(root_))),
+      gpuProcs_(makeGPUProcs(std::move(options.gpu), root_)) {}
+
+bool ProcessTick::isNotable(const ProcessSnapshot& p) {
+    return p.cpu > kNotableCPU || p.memory > kNotableMemory || p.isDevProcess ||
+           (!p.isRestricted && p.diskWriteRate > 0);
+}
+
+std::vector<ProcessSnapshot> ProcessTick::trimmed(const std::vector<ProcessSnapshot>& processes) {
+    std::vector<ProcessSnapshot> kept;
+    for (const auto& p : processes)
+        if (isNotable(p)) kept.push_back(p);
+    return kept;
+}
+
+std::vector<ListeningPort> ProcessTick::withoutRepeats(const std::vector<ListeningPort>& ports) {
+    std::vector<ListeningPort> kept;
+    std::unordered_set<std::string> ids;
+    kept.reserve(ports.size());
+    for (const auto& port : ports)
+        if (ids.insert(port.id()).second) kept.push_back(port);
+    return kept;
+}
+
+void ProcessTick::read(const TickFrame& frame, SystemSnapshot& snapshot) {
+    const auto& settings = frame.settings;
+    const bool anyUI = frame.anyUI();
+    const double t = frame.t;
+
+    if (settings.perProcessNetwork && frame.due("nettop", anyUI ? 4 : 30)) nettop_.sample(t);
+
+    // The hidden-process tool runs only while something shows its figures.
+    const bool systemWanted = settings.includeSystemProcesses && anyUI;
+    if (systemWanted && frame.due("ps", frame.demand.windowVisible ? 4 : 5)) systemProcs_.sample(t);
+
+    const double gpuPeriod = !anyUI ? 10 : frame.registered("gpu") ? 2 : 4;
+    if (frame.due("gpuProcs", gpuPeriod)) gpuProcs_.sample(t);
+
+    bool portsDue = false;
+    if (settings.projectDetection) {
+        const bool wantPorts = frame.registered("projects") || frame.registered("ports") || frame.registered("ai") ||
+                               frame.registered("network");
+        const double period = frame.demand.windowVisible && wantPorts ? 4 : anyUI ? 10 : 20;
+        portsDue = frame.due("ports", portsForced_ ? 0 : period);
+        portsForced_ = false;
+    }
+
+    std::unordered_set<int32_t> listeningPIDs;
+    for (const auto& port : ports_) listeningPIDs.insert(port.pid);
+    const bool networkAvailable = settings.perProcessNetwork && nettop_.isAvailable();
+    auto output = collector_.sample(t, systemWanted ? &systemProcs_.last() : nullptr,
+                                    networkAvailable ? &nettop_.lastRates() : nullptr, &gpuProcs_.last(), portsDue,
+                                    listeningPIDs);
+
+    if (portsDue) gatherPorts(frame, output.processes, listeningPIDs);
+
+    // Ports of ended processes go on every tick; connections wait for the next gathering.
+    std::unordered_set<int32_t> alive;
+    alive.reserve(output.processes.size());
+    for (const auto& p : output.processes) alive.insert(p.pid);
+    std::erase_if(ports_, [&](const ListeningPort& port) { return !alive.contains(port.pid); });
+
+    // Applications see every process, whatever the published list keeps.
+    applications_ = Aggregator::applications(output.processes, bundles_, frame.runningApps, networkAvailable, true);
+
+    snapshot.processes = anyUI ? output.processes : trimmed(output.processes);
+    snapshot.applications = applications_;
+    snapshot.ports = ports_;
+    snapshot.connections = connections_;
+    snapshot.processCount = static_cast<int64_t>(output.processes.size());
+    snapshot.restrictedProcessCount = output.restrictedCount;
+    snapshot.systemProcessMetricsIncluded = systemWanted;
+    snapshot.perProcessNetworkAvailable = networkAvailable;
+
+    processes_ = std::move(output.processes);
+    lifetimeCPUSeconds_ = std::move(output.lifetimeCPUSeconds);
+}
+
+void ProcessTick::gatherPorts(const TickFrame& frame, const std::vector<ProcessSnapshot>& processes,
+                              const std::unordered_set<int32_t>& listeningPIDs) {
+    const bool includeConnections = frame.registered("network") || frame.registered("ports");
+    // One read of the kernel's socket tables serves every process of the scan.
+    const auto table = SocketTable::read(root_);
+    std::vector<ListeningPort> found;
+    std::vector<NetworkConnection> connections;
+    for (const auto& p : processes) {
+        if (p.uid != collector_.myUID() || p.isRestricted) continue;
+        auto result = SocketReader::sockets(p.pid, includeConnections, table, root_);
+        found.insert(found.end(), std::make_move_iterator(result.listening.begin()),
+                     std::make_move_iterator(result.listening.end()));
+        connections.insert(connections.end(), std::make_move_iterator(result.connections.begin()),
+                           std::make_move_iterator(result.connections.end()));
+    }
+    ports_ = withoutRepeats(found);
+    connections_ = std::move(connections);
+
+    // A process that began listening since the last gathering was sampled this tick as a
+    // non-listener; its folder and project are read afresh on the next sample.
+    for (const auto& port : ports_)
+        if (!listeningPIDs.contains(port.pid)) collector_.refreshCWD(port.pid);
+}
+
+} // namespace quillmere

@@ -1,0 +1,107 @@
+#include "Platform/SocketReader.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <utility>
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace quillmere::SocketReader {
+
+namespace {
+
+constexpr uint8_t kTCPEstablished = 0x01;
+constexpr uint8_t kTCPSynSent = 0x02;
+constexpr uint8_t kTCPCloseWait = 0x08;
+constexpr uint8_t kTCPListen = 0x0A;
+
+// (descriptor number, socket inode) of every socket descriptor, in descriptor order.
+std::vector<std::pair<int, uint64_t>> socketDescriptors(int32_t pid, const FsRoot& root) {
+    std::vector<std::pair<int, uint64_t>> found;
+    if (pid <= 0) return found;
+    const std::string folder = root.join("/proc/" + std::to_string(pid) + "/fd");
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return found;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return found;
+    }
+    char target[64];
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        int number = 0;
+        auto end = name + std::strlen(name);
+        auto [ptr, ec] = std::from_chars(name, end, number);
+        if (ec != std::errc() || ptr != end) continue;
+        // A descriptor closed since the listing simply fails here.
+        ssize_t n = ::readlinkat(::dirfd(dir), name, target, sizeof target);
+        if (n <= 0 || static_cast<size_t>(n) >= sizeof target) continue;
+        if (auto inode = SocketTable::inodeOfLink({target, static_cast<size_t>(n)}))
+            found.emplace_back(number, *inode);
+    }
+    ::closedir(dir);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+} // namespace
+
+std::string addressText(const SocketTable::Address& address) {
+    const size_t size = address.v6 ? 16 : 4;
+    if (std::all_of(address.bytes.begin(), address.bytes.begin() + static_cast<long>(size),
+                    [](uint8_t b) { return b == 0; }))
+        return "*";
+    char text[INET6_ADDRSTRLEN] = {};
+    if (!::inet_ntop(address.v6 ? AF_INET6 : AF_INET, address.bytes.data(), text, sizeof text)) return "*";
+    std::string result(text);
+    if (result.starts_with("::ffff:") && result.find('.') != std::string::npos) result.erase(0, 7);
+    return result;
+}
+
+Result sockets(int32_t pid, bool includeConnections, const SocketTable::Table& table, const FsRoot& root) {
+    Result result;
+    for (const auto& [descriptor, inode] : socketDescriptors(pid, root)) {
+        auto it = table.find(inode);
+        if (it == table.end()) continue; // unix, netlink or another namespace's socket
+        const auto& s = it->second;
+        auto connection = [&](const char* proto, const char* state) {
+            result.connections.push_back(NetworkConnection{.pid = pid,
+                                                           .proto = proto,
+                                                           .localAddress = addressText(s.local),
+                                                           .localPort = s.localPort,
+                                                           .remoteAddress = addressText(s.remote),
+                                                           .remotePort = s.remotePort,
+                                                           .state = state});
+        };
+        if (s.tcp) {
+            if (s.state == kTCPListen) {
+                result.listening.push_back(
+                    ListeningPort{.port = s.localPort, .address = addressText(s.local), .proto = "TCP", .pid = pid});
+            } else if (includeConnections) {
+                if (s.state == kTCPSynSent) connection("TCP", "Connecting");
+                else if (s.state == kTCPEstablished) connection("TCP", "Established");
+                else if (s.state == kTCPCloseWait) connection("TCP", "Closing");
+            }
+        } else {
+            if (s.localPort == 0) continue;
+            if (s.remotePort == 0)
+                result.listening.push_back(
+                    ListeningPort{.port = s.localPort, .address = addressText(s.local), .proto = "UDP", .pid = pid});
+            else if (includeConnections)
+                connection("UDP", "\u2014");
+        }
+    }
+    if (!includeConnections) result.connections.clear();
+    return result;
+}
+
+Result sockets(int32_t pid, bool includeConnections, const FsRoot& root) {
+    return sockets(pid, includeConnections, SocketTable::read(root), root);
+}
+
+} // namespace quillmere::SocketReader
