@@ -1,3 +1,4 @@
+#include <unordered_map>
 #include <benchmark/benchmark.h>
 
 #include <fmt/format.h>
@@ -14,7 +15,7 @@ namespace {
 struct Machine {
     std::vector<ProcessSnapshot> processes;
     std::vector<ListeningPort> ports;
-    std::map<int32_t, double> lifetime;
+    std::unordered_map<int32_t, double> lifetime;
 
     explicit Machine(int count) {
         const Date now = Clock::now();
@@ -49,7 +50,7 @@ struct Machine {
 static void BM_DeveloperAggregationsPerTick(benchmark::State& state) {
     Machine machine(static_cast<int>(state.range(0)));
     const Aggregator::ActivityOf activity = [](int32_t pid) {
-        return Aggregator::ProcessActivity{.sinceActive = pid % 3 ? std::optional<double>(pid % 500) : std::nullopt,
+        return ProcessActivity{.sinceActive = pid % 3 ? std::optional<double>(pid % 500) : std::nullopt,
                                            .observed = 600};
     };
     const Aggregator::ProjectNameOf name = [](const std::string& key) { return key.substr(key.rfind('/') + 1); };

@@ -54,7 +54,7 @@ std::optional<std::vector<std::string>> splitArguments(const std::optional<std::
 
 std::vector<DevServer> devServers(const std::vector<ProcessSnapshot>& processes, const std::vector<ListeningPort>& ports,
                                   double idleThreshold, const ActivityOf& activity,
-                                  const std::map<int32_t, double>& lifetimeCPU, Date now) {
+                                  const std::unordered_map<int32_t, double>& lifetimeCPU, Date now) {
     const PortsByPID served = tcpPorts(ports, true);
     std::vector<DevServer> out;
     for (const auto& p : processes) {

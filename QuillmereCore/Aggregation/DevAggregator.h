@@ -5,8 +5,10 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "Aggregation/ProcessActivity.h"
 #include "Collectors/DevServicesCollector.h"
 #include "Models/AIWorkload.h"
 #include "Models/ApplicationSnapshot.h"
@@ -18,15 +20,9 @@
 
 // The developer views of a tick: development servers with their idle verdict, projects and
 // local AI workloads, built from the full process list and the listening ports. No state.
+#include "Aggregation/ProcessActivity.h"
+
 namespace quillmere::Aggregator {
-
-// How recently a process was busy, as the process collector tracks it.
-struct ProcessActivity {
-    std::optional<double> sinceActive; // seconds since last active; absent when never seen active
-    double observed = 0;               // seconds since first seen; 0 when not tracked
-
-    bool operator==(const ProcessActivity&) const = default;
-};
 
 using ActivityOf = std::function<ProcessActivity(int32_t pid)>;
 using ProjectNameOf = std::function<std::string(const std::string& projectKey)>;
@@ -40,7 +36,7 @@ inline constexpr double kBarelyUsedQuiet = 120;
 // longest running. `now` is the wall clock the uptimes are measured to.
 std::vector<DevServer> devServers(const std::vector<ProcessSnapshot>& processes, const std::vector<ListeningPort>& ports,
                                   double idleThreshold, const ActivityOf& activity,
-                                  const std::map<int32_t, double>& lifetimeCPU, Date now = Clock::now());
+                                  const std::unordered_map<int32_t, double>& lifetimeCPU, Date now = Clock::now());
 
 // Processes grouped by project key, the largest memory first.
 std::vector<ProjectSnapshot> projects(const std::vector<ProcessSnapshot>& processes,

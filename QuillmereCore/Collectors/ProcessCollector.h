@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Aggregation/DevClassifier.h"
+#include "Aggregation/ProcessActivity.h"
 #include "Aggregation/ProjectDetector.h"
 #include "Collectors/NettopSampler.h"
 #include "Collectors/SystemProcessSampler.h"
@@ -62,12 +63,7 @@ public:
         bool operator==(const Output&) const = default;
     };
 
-    struct Activity {
-        std::optional<double> sinceActive; // absent: never active in this incarnation
-        double observed = 0;               // since first seen; 0 when unknown
-
-        bool operator==(const Activity&) const = default;
-    };
+    using Activity = ProcessActivity;
 
     using SystemEntries = std::unordered_map<int32_t, SystemProcessSampler::Entry>;
     using NetworkRates = std::unordered_map<int32_t, NettopSampler::Rates>;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <unordered_map>
 #include <map>
 #include <optional>
 #include <string>
@@ -33,7 +34,7 @@ public:
         const std::vector<ProcessSnapshot>& processes; // the full list, before any trimming
         const std::vector<ApplicationSnapshot>& applications;
         const std::vector<ListeningPort>& ports;
-        const std::map<int32_t, double>& lifetimeCPUSeconds;
+        const std::unordered_map<int32_t, double>& lifetimeCPUSeconds;
         Aggregator::ActivityOf activity;  // the process collector's activity at this tick
         Aggregator::ProjectNameOf projectName;
     };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Engine/DeveloperTick.h"
 #include "Engine/MachineTick.h"
 #include "Engine/ProcessTick.h"
 #include "Engine/SnapshotBuilder.h"
@@ -18,6 +19,7 @@ public:
 private:
     MachineTick machine_;
     ProcessTick processes_;
+    DeveloperTick developer_;
 };
 
 } // namespace quillmere

@@ -1,3 +1,4 @@
+#include <unordered_map>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -46,7 +47,7 @@ struct ProcessSide {
     std::vector<ProcessSnapshot> processes;
     std::vector<ApplicationSnapshot> applications;
     std::vector<ListeningPort> ports;
-    std::map<int32_t, double> lifetime;
+    std::unordered_map<int32_t, double> lifetime;
 
     explicit ProcessSide(uint16_t ollamaPort) {
         processes = {
@@ -64,7 +65,7 @@ struct ProcessSide {
                 .applications = applications,
                 .ports = ports,
                 .lifetimeCPUSeconds = lifetime,
-                .activity = [](int32_t) { return Aggregator::ProcessActivity{.sinceActive = 3, .observed = 300}; },
+                .activity = [](int32_t) { return ProcessActivity{.sinceActive = 3, .observed = 300}; },
                 .projectName = [](const std::string& key) { return "project " + key; }};
     }
 };
