@@ -36,11 +36,11 @@ public:
         if (!timer_ || !event_) {
             if (!stop.stop_requested()) fallbackSleep(seconds);
         } else {
-            itimerspec spec{};
+            itimerspec timeout{};
             const double s = std::max(seconds, 0.001);
-            spec.it_value.tv_sec = static_cast<time_t>(s);
-            spec.it_value.tv_nsec = static_cast<long>((s - std::floor(s)) * 1e9);
-            ::timerfd_settime(timer_.get(), 0, &spec, nullptr);
+            timeout.it_value.tv_sec = static_cast<time_t>(s);
+            timeout.it_value.tv_nsec = static_cast<long>((s - std::floor(s)) * 1e9);
+            ::timerfd_settime(timer_.get(), 0, &timeout, nullptr);
             pollfd fds[2] = {{timer_.get(), POLLIN, 0}, {event_.get(), POLLIN, 0}};
             while (::poll(fds, 2, -1) < 0 && errno == EINTR) {
             }
