@@ -6,24 +6,12 @@
 #include <unistd.h>
 
 #include "Platform/Command.h"
+#include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/TextLines.h"
 
 namespace quillmere {
 
 namespace {
-
-// The whole text as a decimal number; a sign, blanks or trailing characters make it absent.
-template <typename T>
-std::optional<T> wholeNumber(std::string_view text) {
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-        if (!text.empty() && text.front() == '-') return std::nullopt;
-    }
-    T value{};
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || ptr != text.data() + text.size() || text.empty()) return std::nullopt;
-    return value;
-}
 
 std::vector<std::string_view> splitKeepingEmpty(std::string_view line, char separator) {
     std::vector<std::string_view> fields;
@@ -83,9 +71,9 @@ std::unordered_map<int32_t, NettopSampler::Totals> NettopSampler::parse(std::str
         if (fields.size() < 3) return;
         auto dot = fields[0].rfind('.');
         if (dot == std::string_view::npos || dot + 1 == fields[0].size()) return;
-        auto pid = wholeNumber<int32_t>(fields[0].substr(dot + 1));
-        auto bytesIn = wholeNumber<uint64_t>(fields[1]);
-        auto bytesOut = wholeNumber<uint64_t>(fields[2]);
+        auto pid = Text::parseWhole<int32_t>(fields[0].substr(dot + 1));
+        auto bytesIn = Text::parseWhole<uint64_t>(fields[1]);
+        auto bytesOut = Text::parseWhole<uint64_t>(fields[2]);
         if (!pid || !bytesIn || !bytesOut) return;
         auto& entry = totals[*pid];
         entry.bytesIn += *bytesIn;

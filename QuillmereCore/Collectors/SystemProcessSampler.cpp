@@ -4,37 +4,10 @@
 #include <cmath>
 
 #include "Platform/Command.h"
+#include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/TextLines.h"
 
 namespace quillmere {
-
-namespace {
-
-template <typename T>
-std::optional<T> wholeNumber(std::string_view text) {
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-        if (!text.empty() && text.front() == '-') return std::nullopt;
-    }
-    T value{};
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-std::vector<std::string_view> spaceFields(std::string_view line) {
-    std::vector<std::string_view> fields;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && line[i] == ' ') ++i;
-        size_t start = i;
-        while (i < line.size() && line[i] != ' ') ++i;
-        if (i > start) fields.push_back(line.substr(start, i - start));
-    }
-    return fields;
-}
-
-} // namespace
 
 SystemProcessSampler::SystemProcessSampler()
     : runner_([] { return Command::run(kToolPath, {"-axo", "pid=,time=,rss="}, 4); }) {}
@@ -62,11 +35,11 @@ std::unordered_map<int32_t, SystemProcessSampler::Entry> SystemProcessSampler::s
 std::unordered_map<int32_t, SystemProcessSampler::Totals> SystemProcessSampler::parse(std::string_view text) {
     std::unordered_map<int32_t, Totals> totals;
     TextLines::forEach(text, [&](std::string_view line) {
-        auto fields = spaceFields(line);
+        auto fields = TextLines::fields(line);
         if (fields.size() < 3) return;
-        auto pid = wholeNumber<int32_t>(fields[0]);
+        auto pid = Text::parseWhole<int32_t>(fields[0]);
         auto centis = parseCPUTime(fields[1]);
-        auto rssKB = wholeNumber<uint64_t>(fields[2]);
+        auto rssKB = Text::parseWhole<uint64_t>(fields[2]);
         if (!pid || !centis || !rssKB) return;
         totals.insert_or_assign(*pid, Totals{.centis = *centis, .rssKB = *rssKB});
     });
@@ -78,7 +51,7 @@ std::optional<uint64_t> SystemProcessSampler::parseCPUTime(std::string_view text
     std::string_view clock = text;
     if (auto dash = text.find('-'); dash != std::string_view::npos) {
         // An unreadable day count counts as none; the clock part still decides.
-        if (auto d = wholeNumber<uint64_t>(text.substr(0, dash))) days = static_cast<double>(*d);
+        if (auto d = Text::parseWhole<uint64_t>(text.substr(0, dash))) days = static_cast<double>(*d);
         clock = text.substr(dash + 1);
     }
     double seconds = 0;
