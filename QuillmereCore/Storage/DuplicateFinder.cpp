@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include <fcntl.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -149,6 +150,9 @@ std::vector<std::optional<Digest>> digestAll(const std::vector<std::pair<const F
                                              bool whole, const IsCancelled& isCancelled) {
     std::vector<std::optional<Digest>> slots(work.size());
     std::mutex slotsLock; // guards slots
+    // OpenSSL loads its configuration on first use and keeps per-thread error state; doing that
+    // on the calling thread keeps it out of the long-lived pool threads.
+    OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr);
     ConcurrentLoop::run(work.size(), [&](size_t i) {
         if (isCancelled && isCancelled()) return;
         auto digest = digestOf(work[i].first->path, work[i].second, whole);
