@@ -13,6 +13,7 @@
 #include "Collectors/ProcessCollector.h"
 #include "Collectors/SystemProcessSampler.h"
 #include "Utilities/Time.h"
+#include "support/OrdinaryUser.h"
 
 using namespace quillmere;
 using test::FakeProc;
@@ -346,11 +347,7 @@ TEST(ProcessCollector, ABusyChildShowsAboutOneCore) {
 TEST(ProcessCollector, ARestrictedProcessKeepsTheSamplersFigures) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to drop to another user";
     const pid_t parent = ::getpid();
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) ::_exit(100);
-        ::prctl(PR_SET_DUMPABLE, 1);
+    const int bits = test::asOrdinaryUser([&] {
         ProcessCollector collector({.env = Env::make("/nonexistent")});
         SystemProcessSampler ps;
         ps.sample(Monotonic::now());
@@ -359,17 +356,14 @@ TEST(ProcessCollector, ARestrictedProcessKeepsTheSamplersFigures) {
         int failures = 0;
         const auto* root = find(out, parent);
         const auto entry = ps.last().find(parent);
-        if (!root || entry == ps.last().end()) ::_exit(101);
+        if (!root || entry == ps.last().end()) return 101;
         if (!root->isRestricted || !root->memoryIsRSS) failures |= 1;
         if (root->memory != entry->second.rss || root->memory == 0) failures |= 2;
         if (root->cpu != entry->second.cpu) failures |= 4;
         if (out.restrictedCount < 1 || out.lifetimeCPUSeconds.contains(parent)) failures |= 8;
         const auto* self = find(out, ::getpid());
         if (!self || self->isRestricted || self->memoryIsRSS) failures |= 16;
-        ::_exit(failures);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "failure bits: " << WEXITSTATUS(status);
+        return failures;
+    });
+    EXPECT_EQ(bits, 0) << "failure bits";
 }

@@ -14,6 +14,7 @@
 #include "Platform/MachTime.h"
 #include "Platform/ProcessReader.h"
 #include "support/TempDir.h"
+#include "support/OrdinaryUser.h"
 
 using namespace quillmere;
 
@@ -242,13 +243,7 @@ TEST(ProcessReader, ReadsASpawnedChild) {
 TEST(ProcessReader, AnotherUsersProcessIsRestricted) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to drop to another user";
     const pid_t parent = ::getpid();
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) ::_exit(100);
-        // Changing credentials makes a process undumpable, which hides even its own io file;
-        // a program started as the user is dumpable.
-        ::prctl(PR_SET_DUMPABLE, 1);
+    const int bits = test::asOrdinaryUser([&] {
         ProcessReader reader;
         int failures = 0;
         auto sample = reader.sample(parent);
@@ -258,10 +253,7 @@ TEST(ProcessReader, AnotherUsersProcessIsRestricted) {
         if (reader.path(parent) || reader.currentDirectory(parent)) failures |= 8;
         if (!reader.arguments(parent)) failures |= 16;
         if (!reader.usage(::getpid())) failures |= 32; // its own process stays readable
-        ::_exit(failures);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "failure bits: " << WEXITSTATUS(status);
+        return failures;
+    });
+    EXPECT_EQ(bits, 0) << "failure bits";
 }

@@ -13,6 +13,7 @@
 #include "Platform/Linux/FileRead.h"
 #include "Platform/SocketReader.h"
 #include "support/TempDir.h"
+#include "support/OrdinaryUser.h"
 
 using namespace quillmere;
 
@@ -184,14 +185,6 @@ TEST(SocketReader, SocketsOfThisProcess) {
 
     // Another user sees no descriptor of ours.
     if (::geteuid() != 0) return;
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) ::_exit(100);
-        ::prctl(PR_SET_DUMPABLE, 1);
-        ::_exit(SocketReader::sockets(me, true) == SocketReader::Result{} ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(test::asOrdinaryUser([&] { return SocketReader::sockets(me, true) == SocketReader::Result{} ? 0 : 1; }),
+              0);
 }

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "Utilities/Time.h"
+#include "support/OrdinaryUser.h"
 
 namespace quillmere::test {
 
@@ -65,27 +66,6 @@ inline std::string commandOutput(const std::string& command) {
         ::pclose(pipe);
     }
     return out;
-}
-
-// The ordinary user tests run as when they need file modes to count: root ignores them.
-inline constexpr uid_t kNobody = 65534;
-
-// Runs `body` in a forked child that, under root, first drops to uid and gid 65534; returns the
-// child's exit status (body's answer), or 90 when the drop failed. The child must not start
-// threads of the parent's pools: only the calling thread exists there.
-inline int asOrdinaryUser(const std::function<int()>& body) {
-    const pid_t child = ::fork();
-    if (child < 0) return 92;
-    if (child == 0) {
-        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
-                                 ::setresuid(kNobody, kNobody, kNobody) != 0))
-            ::_exit(90);
-        ::_exit(body());
-    }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 91;
 }
 
 // Hands a tree to the ordinary user (under root) and lets everyone pass through `through`, so
