@@ -333,7 +333,9 @@ TEST(StorageCleaner, ItemsAlreadyInTheTrashAreDeletedWithTheirInfo) {
     EXPECT_FALSE(fs::exists(home.trash("files/old.log")));
     EXPECT_FALSE(fs::exists(home.trash("info/old.log.trashinfo")));
     EXPECT_TRUE(fs::exists(home.trash("info/keep.log.trashinfo")));
-    if (auto listed = gioTrash(home)) EXPECT_EQ(originals(*listed, home), std::vector<std::string>{home / "keep.log"});
+    if (auto listed = gioTrash(home)) {
+        EXPECT_EQ(originals(*listed, home), std::vector<std::string>{home / "keep.log"});
+    }
 
     EXPECT_EQ(StorageCleaner::remove({}, false, home.env), RemovalReport{});
 }
@@ -351,7 +353,9 @@ TEST(StorageCleaner, EmptyingTheTrash) {
     EXPECT_TRUE(fs::is_empty(home.trash("files")));
     EXPECT_TRUE(fs::is_empty(home.trash("info")));
     EXPECT_FALSE(fs::exists(home.trash("directorysizes")));
-    if (auto listed = gioTrash(home)) EXPECT_TRUE(originals(*listed, home).empty());
+    if (auto listed = gioTrash(home)) {
+        EXPECT_TRUE(originals(*listed, home).empty());
+    }
 
     // An item that cannot be deleted keeps its info and the message says why.
     home.dir.write("home/stuck/inner.txt", "stuck");
@@ -432,7 +436,9 @@ TEST(StorageCleaner, ItemsOnAnotherFileSystemUseThatVolumesTrash) {
     EXPECT_EQ(fs::status(volume + "/.Trash-" + uid).permissions() & fs::perms::all, fs::perms::owner_all);
     EXPECT_FALSE(fs::exists(home.trash("files/film.mkv")));
     if (ext4)
-        if (auto listed = gioTrash(home)) EXPECT_EQ(originals(*listed, home), std::vector<std::string>{volume + "/film.mkv"});
+        if (auto listed = gioTrash(home)) {
+            EXPECT_EQ(originals(*listed, home), std::vector<std::string>{volume + "/film.mkv"});
+        }
 
     // A shared, sticky .Trash takes precedence over .Trash-$uid.
     fs::create_directory(volume + "/.Trash");

@@ -86,9 +86,13 @@ TEST(Treemap, TilesCoverTheRectangleInProportion) {
         for (size_t i = 0; i < tiles.size(); ++i) {
             covered += tiles[i].area();
             EXPECT_NEAR(tiles[i].area(), bounds.area() * values[i] / total, 1e-6 * bounds.area()) << round << ":" << i;
-            if (values[i] > 0) EXPECT_TRUE(inside(tiles[i], bounds)) << round << ":" << i;
+            if (values[i] > 0) {
+                EXPECT_TRUE(inside(tiles[i], bounds)) << round << ":" << i;
+            }
             for (size_t j = 0; j < i; ++j)
-                if (values[i] > 0 && values[j] > 0) EXPECT_FALSE(overlap(tiles[i], tiles[j])) << round << ":" << i << "," << j;
+                if (values[i] > 0 && values[j] > 0) {
+                    EXPECT_FALSE(overlap(tiles[i], tiles[j])) << round << ":" << i << "," << j;
+                }
         }
         EXPECT_NEAR(covered, bounds.area(), 1e-6 * bounds.area()) << round;
     }
