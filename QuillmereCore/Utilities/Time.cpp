@@ -1,5 +1,6 @@
 #include "Utilities/Time.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <ctime>
@@ -22,6 +23,8 @@ double Monotonic::now() {
 
 std::string ISO8601::format(Date date) {
     if (!std::isfinite(date)) date = 0;
+    // Years 0001–9999: the range the text form can hold (and the cast stays defined).
+    date = std::clamp(date, -62135596800.0, 253402300799.0);
     time_t seconds = static_cast<time_t>(std::floor(date));
     tm parts{};
     gmtime_r(&seconds, &parts);
