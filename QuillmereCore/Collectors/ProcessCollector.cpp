@@ -203,8 +203,9 @@ ProcessCollector::Output ProcessCollector::sample(double at, const SystemEntries
             p.projectKey = statics.projectKey;
             bool tracked = statics.dev.has_value();
             if (!tracked && statics.projectKey) {
+                // An unclassified listener is known only by its own name.
                 p.isDevProcess = true;
-                p.devKind = ProjectDetector::displayName(*statics.projectKey);
+                p.devKind = p.name;
                 tracked = true;
             }
             if (tracked) {

@@ -228,7 +228,8 @@ TEST(ProcessCollector, ListenersOfTheUserJoinTheirProjects) {
     work.write("webshop/package.json", "{}");
     work.mkdir("webshop/src");
     work.write("blog/Cargo.toml", "");
-    rig.proc.put({.pid = 900, .comm = "myserver", .exe = "/opt/x/myserver", .cwd = work / "webshop/src"});
+    // The kernel's name is cut short; the snapshot's name is the executable's.
+    rig.proc.put({.pid = 900, .comm = "myserver", .exe = "/opt/x/myserver-main", .cwd = work / "webshop/src"});
     rig.proc.put({.pid = 901, .comm = "otherd", .exe = "/opt/x/otherd", .cwd = rig.home.path()});
     rig.proc.put({.pid = 902, .comm = "quiet", .exe = "/opt/x/quiet", .cwd = work / "webshop"});
     rig.proc.put({.pid = 903, .comm = "node", .cpuTicks = 0, .exe = "/usr/bin/node", .cwd = work / "blog",
@@ -237,7 +238,7 @@ TEST(ProcessCollector, ListenersOfTheUserJoinTheirProjects) {
     auto out = rig.sample(0, {900, 901});
     const auto* server = find(out, 900);
     EXPECT_TRUE(server->isDevProcess) << "a listener with a project is a developer process";
-    EXPECT_EQ(server->devKind, "webshop");
+    EXPECT_EQ(server->devKind, "myserver-main") << "named after the process, not its project";
     EXPECT_EQ(server->projectKey, work / "webshop");
     EXPECT_EQ(server->cwd, work / "webshop/src");
     EXPECT_FALSE(rig.collector.statics().at(900).dev) << "its classification stays empty";
@@ -251,12 +252,12 @@ TEST(ProcessCollector, ListenersOfTheUserJoinTheirProjects) {
     EXPECT_EQ(find(out, 903)->projectKey, work / "blog");
 
     // The server moves to another project: the cached one holds until a refresh.
-    auto moved = FakeProc::Process{.pid = 900, .comm = "myserver", .exe = "/opt/x/myserver", .cwd = work / "blog"};
+    auto moved = FakeProc::Process{.pid = 900, .comm = "myserver", .exe = "/opt/x/myserver-main", .cwd = work / "blog"};
     rig.proc.put(moved);
     EXPECT_EQ(find(rig.sample(1, {900, 901}), 900)->projectKey, work / "webshop");
     rig.collector.refreshCWD(900);
     EXPECT_EQ(find(rig.sample(2, {900, 901}), 900)->projectKey, work / "blog");
-    EXPECT_EQ(find(rig.sample(3, {900, 901}), 900)->devKind, "blog");
+    EXPECT_EQ(find(rig.sample(3, {900, 901}), 900)->devKind, "myserver-main");
     moved.cwd = work / "webshop";
     rig.proc.put(moved);
     EXPECT_EQ(find(rig.sample(4, {900, 901}, true), 900)->projectKey, work / "webshop") << "a refresh tick re-reads";

@@ -187,7 +187,7 @@ TEST(ProcessTick, PortsOfTheUsersProcesses) {
     auto second = rig.run(kStart + 1, hidden);
     ASSERT_EQ(pids(second.processes), (std::vector<int32_t>{20}));
     EXPECT_EQ(second.processes[0].projectKey, work / "shop");
-    EXPECT_EQ(second.processes[0].devKind, "shop");
+    EXPECT_EQ(second.processes[0].devKind, "server");
 
     // A new listener waits for the next gathering, unless the ports are asked for now.
     rig.listen(22, 5, 101);
