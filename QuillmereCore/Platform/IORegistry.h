@@ -14,7 +14,7 @@ namespace quillmere::IORegistry {
 // sequences replaced. May be empty. Absent when the machine has no device tree.
 std::optional<std::string> productName(const FsRoot& root = {});
 
-// Text up to the first NUL byte, with every invalid UTF-8 sequence replaced by U+FFFD.
+// Text up to the first NUL byte, each ill-formed UTF-8 sequence replaced by one U+FFFD.
 std::string decodeProductName(std::string_view bytes);
 
 } // namespace quillmere::IORegistry

@@ -108,7 +108,9 @@ TEST(IORegistry, ProductNameBytes) {
                                            {"No NUL", "No NUL"},
                                            {"Caf\xC3\xA9", "Caf\xC3\xA9"},
                                            {"Bad\xFFName", "Bad\xEF\xBF\xBDName"},
-                                           {"Cut\xE2\x82", "Cut\xEF\xBF\xBD\xEF\xBF\xBD"}})
+                                           // A cut sequence is one bad sequence, not one per byte.
+                                           {"Cut\xE2\x82", "Cut\xEF\xBF\xBD"},
+                                           {"A\xE2\x82" "B\xC0\xAF", "A\xEF\xBF\xBD" "B\xEF\xBF\xBD\xEF\xBF\xBD"}})
         EXPECT_EQ(IORegistry::decodeProductName(c.bytes), c.expected);
     test::TempDir none;
     EXPECT_FALSE(IORegistry::productName(FsRoot{none.path()})) << "no device tree";
