@@ -36,19 +36,18 @@ std::optional<int64_t> milliampHours(const PowerSupply& battery, const char* cha
     return std::nullopt;
 }
 
-// Not clamped to 100: a gauge that over-reports shows what it reports.
+// Held to 0…100: a gauge that over-reports (or an energy reading above the full mark) must not
+// show a charge above full.
 int64_t percentOf(const PowerSupply& battery) {
-    auto ratio = [](int64_t now, int64_t full) {
-        const double percent = std::round(static_cast<double>(now) / static_cast<double>(full) * 100.0);
-        // Only absurd counters leave this range; it keeps the conversion defined.
-        return static_cast<int64_t>(std::clamp(percent, -1e15, 1e15));
-    };
-    if (auto capacity = battery.integer("capacity")) return *capacity;
-    if (auto now = battery.integer("energy_now"), full = battery.integer("energy_full"); now && full && *full > 0)
-        return ratio(*now, *full);
-    if (auto now = battery.integer("charge_now"), full = battery.integer("charge_full"); now && full && *full > 0)
-        return ratio(*now, *full);
-    return 0;
+    double percent = 0;
+    if (auto capacity = battery.integer("capacity")) {
+        percent = static_cast<double>(*capacity);
+    } else if (auto now = battery.integer("energy_now"), full = battery.integer("energy_full"); now && full && *full > 0) {
+        percent = std::round(static_cast<double>(*now) / static_cast<double>(*full) * 100.0);
+    } else if (auto cnow = battery.integer("charge_now"), cfull = battery.integer("charge_full"); cnow && cfull && *cfull > 0) {
+        percent = std::round(static_cast<double>(*cnow) / static_cast<double>(*cfull) * 100.0);
+    }
+    return static_cast<int64_t>(std::clamp(percent, 0.0, 100.0));
 }
 
 // Minutes to full while charging, to empty otherwise: the kernel's own estimate when it has
