@@ -246,7 +246,8 @@ OrganizePlan plan(const std::string& root, std::vector<ListedItem> items, Organi
         const auto& v = item.properties;
         const bool isFolder = v && v->isDirectory;
         const bool isPackage = isFolder && OrganizerLocation::isPackageName(name);
-        const uint64_t bytes = v ? v->allocatedBytes : 0;
+        // A link records no size: what it takes on disk is not a file of the folder.
+        const uint64_t bytes = v && !v->isSymlink ? v->allocatedBytes : 0;
         const std::optional<Date> modified = v ? v->modified : std::nullopt;
         auto skip = [&](SkipReason reason) {
             out.skipped.push_back(SkippedItem{.name = name,

@@ -128,7 +128,9 @@ TEST(FileOrganizer, PlansTheExampleFolderWithoutTouchingIt) {
                 {"movie.mov", "m"},
                 {".hidden.png", "h"}});
     dir.mkdir("Projects");
-    fs::create_directory_symlink(elsewhere.path(), dir / "alias");
+    // A target this long takes a block of its own on most file systems.
+    const std::string farAway = elsewhere.mkdir(std::string(80, 'd'));
+    fs::create_directory_symlink(farAway, dir / "alias");
     Date now = Clock::now();
     setModified(dir / "movie.mov", now - 5);
     auto before = tree(dir.path());
@@ -162,6 +164,7 @@ TEST(FileOrganizer, PlansTheExampleFolderWithoutTouchingIt) {
         EXPECT_EQ(plan.skipped[i].reason, expected[i].reason) << expected[i].name;
         EXPECT_EQ(plan.skipped[i].bytes.has_value(), expected[i].hasBytes) << expected[i].name;
     }
+    EXPECT_EQ(plan.skipped[0].bytes, 0u) << "a link records no size";
 
     // Planning again after organizing: the category folders are folders, the rest waits.
     FileOrganizer::execute(plan, now);
