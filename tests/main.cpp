@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #ifdef QUILLMERE_WITH_UI
 #include <QApplication>
-#include <cstdlib>
 #endif
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
+    // Where the build compiled the locales some tests switch to; glibc reads it at each setlocale.
+    setenv("LOCPATH", QUILLMERE_TEST_LOCALES, 0);
 #ifdef QUILLMERE_WITH_UI
     // Widget tests need an application object; no display is required.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);

@@ -18,10 +18,18 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
+// Sets errno when the answer is no.
 bool isExecutableFile(const std::string& path) {
-    if (path.empty() || path.front() != '/') return false;
+    if (path.empty() || path.front() != '/') {
+        errno = EINVAL;
+        return false;
+    }
     struct stat info{};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    if (::stat(path.c_str(), &info) != 0) return false;
+    if (!S_ISREG(info.st_mode)) {
+        errno = EACCES;
+        return false;
+    }
     return ::access(path.c_str(), X_OK) == 0;
 }
 
@@ -114,7 +122,9 @@ std::optional<Result> execute(const std::string& path, const std::vector<std::st
         child->signalGroup(SIGKILL);
     }
     child->closeOutput();
-    result.exitStatus = child->reap();
+    const auto ending = child->reap();
+    result.exitStatus = ending.exitStatus;
+    result.signal = ending.signal;
     return result;
 }
 

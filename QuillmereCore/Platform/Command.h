@@ -16,6 +16,7 @@ inline constexpr double kTerminationGrace = 0.2;
 struct Result {
     std::string output;            // standard output, raw bytes (at most the cap)
     std::optional<int> exitStatus; // exit code; absent when a signal ended the child
+    std::optional<int> signal;     // the signal that ended the child, when one did
     bool timedOut = false;         // output or exit not complete by the limit; the group was killed
     bool truncated = false;        // output past the cap was read and dropped
 
@@ -29,7 +30,8 @@ enum class StandardError {
 
 // Runs the executable at `path` with `arguments` (its own name is not part of them) until its
 // output ends and it exits, or until `timeout` seconds after the launch. Absent when the path is
-// not absolute, not an executable file, or the launch fails. `maxOutputBytes` caps what is kept.
+// not absolute, not an executable file, or the launch fails, with errno telling why.
+// `maxOutputBytes` caps what is kept.
 std::optional<Result> execute(const std::string& path, const std::vector<std::string>& arguments,
                               double timeout, std::optional<size_t> maxOutputBytes = std::nullopt,
                               StandardError standardError = StandardError::discard);

@@ -321,15 +321,15 @@ CommandOutcome run(const CleanupCommand& command, double timeout) {
     if (!executable) return {.success = false, .output = command.title + " isn't available: the tool isn't installed."};
     const auto result = Command::execute(*executable, command.arguments, timeout, std::nullopt,
                                          Command::StandardError::intoOutput);
-    if (!result) return {.success = false, .output = command.title + " couldn't be started."};
+    if (!result) return {.success = false, .output = std::string(std::strerror(errno)) + "."};
     if (result->timedOut) return {.success = false, .output = "Timed out."};
 
     const bool success = result->exitStatus == 0;
     const std::string text = trimmed(UTF8::repaired(result->output));
     if (!text.empty()) return {.success = success, .output = tail(text, kOutputTail)};
     if (success) return {.success = true, .output = "Done."};
-    if (result->exitStatus) return {.success = false, .output = fmt::format("Exited with status {}.", *result->exitStatus)};
-    return {.success = false, .output = "Ended by a signal."};
+    // A tool ended by a signal reports the signal's number as its status.
+    return {.success = false, .output = fmt::format("Exited with status {}.", result->exitStatus.value_or(result->signal.value_or(-1)))};
 }
 
 } // namespace quillmere::StorageCleaner

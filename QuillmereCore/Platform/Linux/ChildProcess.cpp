@@ -108,7 +108,10 @@ std::optional<ChildProcess> ChildProcess::spawn(const std::string& path, const s
     UniqueFd readEnd(fds[0]), writeEnd(fds[1]);
 
     SpawnSetup setup(writeEnd.get(), errorIntoOutput);
-    if (!setup.ok) return std::nullopt;
+    if (!setup.ok) {
+        errno = ENOMEM;
+        return std::nullopt;
+    }
 
     std::vector<std::string> argvTexts;
     argvTexts.reserve(arguments.size() + 1);
@@ -119,8 +122,11 @@ std::optional<ChildProcess> ChildProcess::spawn(const std::string& path, const s
     auto envp = pointers(envTexts);
 
     pid_t pid = -1;
-    if (::posix_spawn(&pid, path.c_str(), &setup.actions, &setup.attr, argv.data(), envp.data()) != 0)
+    if (int error = ::posix_spawn(&pid, path.c_str(), &setup.actions, &setup.attr, argv.data(), envp.data());
+        error != 0) {
+        errno = error;
         return std::nullopt;
+    }
     writeEnd.reset();
     return ChildProcess(pid, std::move(readEnd), UniqueFd(openPidfd(pid)));
 }
@@ -140,8 +146,8 @@ void ChildProcess::signalGroup(int signal) const {
     ::kill(pid_, signal);
 }
 
-std::optional<int> ChildProcess::reap() {
-    if (pid_ <= 0) return std::nullopt;
+ChildProcess::Ending ChildProcess::reap() {
+    if (pid_ <= 0) return {};
     int status = 0;
     pid_t got;
     do {
@@ -149,8 +155,9 @@ std::optional<int> ChildProcess::reap() {
     } while (got < 0 && errno == EINTR);
     pid_ = -1;
     exitFd_.reset();
-    if (got > 0 && WIFEXITED(status)) return WEXITSTATUS(status);
-    return std::nullopt;
+    if (got > 0 && WIFEXITED(status)) return {.exitStatus = WEXITSTATUS(status)};
+    if (got > 0 && WIFSIGNALED(status)) return {.signal = WTERMSIG(status)};
+    return {};
 }
 
 } // namespace quillmere

@@ -16,7 +16,7 @@ namespace quillmere {
 class ChildProcess {
 public:
     // Starts `path` (absolute, never searched) with argv[1...] = arguments and LC_ALL=C added
-    // to the inherited environment. Absent when the launch fails.
+    // to the inherited environment. Absent when the launch fails, with errno telling why.
     static std::optional<ChildProcess> spawn(const std::string& path, const std::vector<std::string>& arguments,
                                              bool errorIntoOutput = false);
 
@@ -37,8 +37,13 @@ public:
     bool hasExited() const;
     // Sends a signal to the whole group and to the child itself (in case it left the group).
     void signalGroup(int signal) const;
-    // Waits for the child and returns its exit code; absent when a signal ended it.
-    std::optional<int> reap();
+    // How the child ended: its exit code, or the signal that ended it.
+    struct Ending {
+        std::optional<int> exitStatus;
+        std::optional<int> signal;
+    };
+    // Waits for the child (once; later calls give an empty ending).
+    Ending reap();
 
 private:
     ChildProcess(pid_t pid, UniqueFd output, UniqueFd exitFd);

@@ -84,9 +84,11 @@ TEST(Command, CapturesStandardOutputOnly) {
         std::vector<std::string> arguments;
         std::string expected;
         std::optional<int> status;
+        std::optional<int> signal;
     };
     const std::vector<Case> cases = {
         {"fails", "echo printed; exit 3", {}, "printed\n", 3},
+        {"killed", "echo before; kill -9 $$", {}, "before\n", std::nullopt, 9},
         {"silent", "exit 0", {}, "", 0},
         {"stderr", "echo out; echo err >&2", {}, "out\n", 0},
         {"stdin", "cat; echo done", {}, "done\n", 0},
@@ -100,6 +102,7 @@ TEST(Command, CapturesStandardOutputOnly) {
         ASSERT_TRUE(result) << c.name;
         EXPECT_FALSE(result->timedOut) << c.name;
         EXPECT_EQ(result->exitStatus, c.status) << c.name;
+        EXPECT_EQ(result->signal, c.signal) << c.name;
         EXPECT_EQ(Command::run(path, c.arguments, 5), c.expected) << c.name;
     }
     EXPECT_FALSE(hasUnreapedChild());

@@ -1,3 +1,4 @@
+#include <fstream>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -478,7 +479,7 @@ TEST(StorageCleaner, CleanupToolsAndTheirResultTexts) {
         {"chatty", "printf '%s' '" + thousand.substr(0, 400) + "'; printf 'y%.0s' $(seq 600); echo", true,
          std::string(600, 'y')},
         {"error-text", "echo 'Cannot connect to the daemon.' >&2; exit 1", false, "Cannot connect to the daemon."},
-        {"signalled", "kill -9 $$", false, "Ended by a signal."},
+        {"signalled", "kill -9 $$", false, "Exited with status 9."},
         {"sleepy", "echo $$ > '" + pidFile + "'; sleep 30 & sleep 30", false, "Timed out."},
     };
     for (const auto& c : cases) {
@@ -503,6 +504,14 @@ TEST(StorageCleaner, CleanupToolsAndTheirResultTexts) {
     std::string expected;
     for (int i = 0; i < 600; ++i) expected += "\u00E9";
     EXPECT_EQ(StorageCleaner::run(accents, 5).output, expected);
+
+    // A launch that fails gives the system's reason.
+    const std::string badInterpreter = dir / "bad-interpreter";
+    std::ofstream(badInterpreter) << "#!/nonexistent/shell\n";
+    fs::permissions(badInterpreter, fs::perms::owner_all);
+    const CleanupCommand unlaunchable{.title = "Run it", .executables = {badInterpreter}};
+    EXPECT_EQ(StorageCleaner::run(unlaunchable, 5),
+              (StorageCleaner::CommandOutcome{false, "No such file or directory."}));
 
     const CleanupCommand missing{.title = "Run brew cleanup", .executables = {dir / "nope", dir / "nada"}};
     EXPECT_EQ(StorageCleaner::run(missing, 5),
