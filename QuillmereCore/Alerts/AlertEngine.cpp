@@ -201,7 +201,8 @@ void AlertEngine::excessiveMemory(const AlertRule& r, const SystemSnapshot& s, d
         const double share = static_cast<double>(app.memory) / static_cast<double>(total) * 100;
         if (!reaches(share, r.threshold)) continue;
         if (!fire(r.kind, app.key, now, r.cooldown)) continue;
-        out.push_back(makeAlert(r, s, reaches(share, 1.5 * r.threshold) ? AlertSeverity::critical : AlertSeverity::warning,
+        const auto severity = reaches(share, 1.5 * r.threshold) ? AlertSeverity::critical : AlertSeverity::warning;
+        out.push_back(makeAlert(r, s, severity,
                                 app.name + " is using " + Formatters::bytes(app.memory),
                                 "That's " + Wording::whole(share) + "% of this computer's " + Formatters::bytes(total) +
                                     " of memory, across " + std::to_string(app.pids.size()) + " processes.",

@@ -69,8 +69,8 @@ std::unordered_map<int32_t, uint64_t> perProcessGPUTime(const FsRoot& root) {
     // The scan opens every descriptor of every process: not worth it for drivers that publish
     // no per-client time (NVIDIA's, or no card at all).
     const auto cards = DRMCards::list(root);
-    if (std::none_of(cards.begin(), cards.end(), [](const DRMCard& card) { return DRMCards::hasClientStatistics(card.driver); }))
-        return {};
+    const auto publishes = [](const DRMCard& card) { return DRMCards::hasClientStatistics(card.driver); };
+    if (std::none_of(cards.begin(), cards.end(), publishes)) return {};
     return DRMClients::gpuTime(root);
 }
 

@@ -1,7 +1,5 @@
 #include "Collectors/ProcessCollector.h"
 
-#include <cmath>
-
 #include <unistd.h>
 
 #include "Aggregation/AppGrouper.h"

@@ -13,7 +13,8 @@ bool isLive(const FsRoot& root) { return root.path.empty() || root.path == "/"; 
 } // namespace
 
 BootClock::BootClock(FsRoot root, Clocks clocks) : root_(std::move(root)), clocks_(std::move(clocks)) {
-    if (!clocks_.wall && !clocks_.sinceBoot && isLive(root_)) clocks_ = {.wall = Clock::now, .sinceBoot = Monotonic::now};
+    if (!clocks_.wall && !clocks_.sinceBoot && isLive(root_))
+        clocks_ = {.wall = Clock::now, .sinceBoot = Monotonic::now};
     derive(offsetNow());
 }
 

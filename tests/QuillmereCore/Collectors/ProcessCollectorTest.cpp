@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <thread>
 
 #include <signal.h>
+#include <time.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -368,6 +370,31 @@ struct Burner {
     }
 };
 
+// Two samples 1.5 s apart. Besides the collector's figure, the cores the process was given
+// meanwhile by its kernel CPU clock: a loaded machine (other builds) lends a busy loop less than
+// a core, and the collector must show what it got.
+struct BusyReading {
+    ProcessCollector::Output output;
+    double given = -1; // cores between the two samples
+    double spent = -1; // CPU seconds since the start, at the second sample
+};
+
+BusyReading sampleTwice(ProcessCollector& collector, pid_t pid) {
+    clockid_t clock{};
+    if (::clock_getcpuclockid(pid, &clock) != 0) return {};
+    auto cpuSeconds = [clock] {
+        timespec ts{};
+        ::clock_gettime(clock, &ts);
+        return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+    };
+    const ProcessCollector::GPUShares gpu;
+    const double t1 = Monotonic::now(), c1 = cpuSeconds();
+    collector.sample(t1, nullptr, &gpu, false, {});
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const double t2 = Monotonic::now(), c2 = cpuSeconds();
+    return {collector.sample(t2, nullptr, &gpu, false, {}), (c2 - c1) / (t2 - t1), c2};
+}
+
 } // namespace
 
 TEST(ProcessCollector, ABusyChildShowsAboutOneCore) {
@@ -379,13 +406,13 @@ TEST(ProcessCollector, ABusyChildShowsAboutOneCore) {
     auto first = collector.sample(Monotonic::now(), nullptr, &gpu, false, {});
     ASSERT_TRUE(find(first, burner.pid));
     EXPECT_EQ(find(first, burner.pid)->cpu, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    auto second = collector.sample(Monotonic::now(), nullptr, &gpu, false, {});
+    auto [second, given, spent] = sampleTwice(collector, burner.pid);
     const auto* busy = find(second, burner.pid);
     ASSERT_TRUE(busy);
-    EXPECT_NEAR(busy->cpu, 1.0, 0.2);
+    EXPECT_NEAR(busy->cpu, given, 0.1);
+    EXPECT_GT(busy->cpu, 0.25) << "about one core on an idle machine";
     EXPECT_EQ(busy->state, "Running");
-    EXPECT_GT(second.lifetimeCPUSeconds.at(burner.pid), 1.0);
+    EXPECT_NEAR(second.lifetimeCPUSeconds.at(burner.pid), spent, 0.2);
     EXPECT_LT(find(second, ::getpid())->cpu, 0.5);
 }
 
@@ -398,18 +425,14 @@ TEST(ProcessCollector, ARootOwnedBusyProcessSeenByAnOrdinaryUser) {
     const pid_t busy = burner.pid;
     const int bits = test::asOrdinaryUser([&] {
         ProcessCollector collector({.env = Env::make("/nonexistent")});
-        const ProcessCollector::GPUShares gpu;
-        collector.sample(Monotonic::now(), nullptr, &gpu, false, {});
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        auto out = collector.sample(Monotonic::now(), nullptr, &gpu, false, {});
+        auto [out, given, spent] = sampleTwice(collector, busy);
         int failures = 0;
         const auto* root = find(out, busy);
-        if (!root) return 101;
+        if (!root || given < 0) return 101;
         if (root->uid != 0 || !root->isRestricted || root->memoryIsRSS) failures |= 1;
         if (root->memory == 0) failures |= 2;
-        // About one core on an idle machine; a loaded one (other builds) lends it less.
-        if (!(root->cpu > 0.25 && root->cpu < 1.2)) failures |= 4;
-        if (out.restrictedCount < 1 || !out.lifetimeCPUSeconds.contains(busy)) failures |= 8;
+        if (!(std::fabs(root->cpu - given) < 0.1 && root->cpu > 0.25)) failures |= 4;
+        if (out.restrictedCount < 1 || std::fabs(out.lifetimeCPUSeconds[busy] - spent) > 0.2) failures |= 8;
         if (root->diskReadTotal != 0 || root->diskWriteRate != 0) failures |= 16;
         const auto* self = find(out, ::getpid());
         if (!self || self->isRestricted) failures |= 32;

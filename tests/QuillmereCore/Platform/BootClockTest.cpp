@@ -17,7 +17,8 @@ struct Machine {
 
     void btime(int64_t seconds) const { dir.write("proc/stat", fmt::format("cpu  1 2 3 4\nbtime {}\n", seconds)); }
     BootClock clock() {
-        return BootClock(FsRoot{dir.path()}, {.wall = [this] { return wall; }, .sinceBoot = [this] { return sinceBoot; }});
+        return BootClock(FsRoot{dir.path()},
+                         {.wall = [this] { return wall; }, .sinceBoot = [this] { return sinceBoot; }});
     }
 };
 
