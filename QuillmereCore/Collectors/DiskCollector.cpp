@@ -47,7 +47,8 @@ std::vector<VolumeInfo> volumes(const std::vector<VolumeResources>& resources) {
                                  .available = available,
                                  .isInternal = r.isInternal.value_or(false),
                                  .isRoot = r.isRootFileSystem.value_or(r.path == "/"),
-                                 .isEjectable = r.isEjectable.value_or(false)});
+                                 .isEjectable = r.isEjectable.value_or(false),
+                                 .usedSpace = r.usedCapacity});
     }
     std::stable_sort(out.begin(), out.end(), [](const VolumeInfo& a, const VolumeInfo& b) {
         if (a.isRoot != b.isRoot) return a.isRoot;

@@ -18,7 +18,7 @@ double rate(uint64_t current, uint64_t previous, double seconds) {
 } // namespace
 
 MachineTick::MachineTick(FsRoot root)
-    : root_(std::move(root)), bootTime_(Sysctl::bootTime(root_)), thermal_(root_) {}
+    : root_(std::move(root)), bootClock_(root_), thermal_(root_) {}
 
 void MachineTick::read(const TickFrame& frame, SystemSnapshot& snapshot) {
     const bool realRoot = root_.path.empty() || root_.path == "/";
@@ -27,8 +27,8 @@ void MachineTick::read(const TickFrame& frame, SystemSnapshot& snapshot) {
     if (auto ticks = CPUTicks::read(root_)) {
         CPUCollector::Machine machine;
         if (auto load = LoadAverage::read(root_)) machine.loadAverage = *load;
-        // Boot time never changes; reading it once spares a second pass over /proc/stat.
-        if (bootTime_) machine.uptime = frame.now - *bootTime_;
+        // The boot instant is read from /proc/stat again only after a wall-clock step.
+        if (auto boot = bootClock_.instant()) machine.uptime = frame.now - *boot;
         else if (auto up = Sysctl::uptime(root_)) machine.uptime = *up;
         machine.brand = realRoot ? HostInfo::cpuBrand() : HostInfo::readCPUBrand(root_);
         const auto layout = realRoot ? HostInfo::coreLayout() : HostInfo::readCoreLayout(root_);

@@ -79,7 +79,8 @@ void to_json(json& j, const GPUSnapshot& v) {
 void to_json(json& j, const VolumeInfo& v) {
     j = {{"name", v.name},           {"mountPoint", v.mountPoint}, {"fileSystem", v.fileSystem},
          {"total", v.total},         {"available", v.available},   {"isInternal", v.isInternal},
-         {"isRoot", v.isRoot},       {"isEjectable", v.isEjectable}};
+         {"isRoot", v.isRoot},       {"isEjectable", v.isEjectable}, {"used", v.used()},
+         {"usedFraction", number(v.usedFraction())}};
 }
 
 void to_json(json& j, const DiskSnapshot& v) {

@@ -358,6 +358,62 @@ TEST(AlertEngine, BatteryDrainCountsOnlyDischargingTime) {
     EXPECT_TRUE(plugged.of(AlertKind::batteryDrain).empty()) << "plugging in stops the rule at once";
 }
 
+TEST(AlertEngine, ChargerMarkersNeverMixWithPercentages) {
+    // Two-second ticks: fifteen of them fall into one 30 s point of the battery series.
+    struct Phase { int seconds; bool discharging; };
+    struct Case {
+        std::string what;
+        int percentPerHour;
+        std::vector<Phase> phases;
+        std::optional<double> firesAt; // seconds from the start
+        std::string title;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"100 s on the charger in the middle of a slow drain", 10,
+              {{1200, true}, {100, false}, {300, true}}, std::nullopt, ""},
+             // Unplugged at the tick 102 s in; the discharging points span 720 s at the tick
+             // 720 s later.
+             {"a steep drain right after unplugging fires on time", 30,
+              {{100, false}, {1000, true}}, 102 + 720, "Battery is draining at 30% per hour"},
+         }) {
+        Feed feed;
+        int discharged = 0; // seconds
+        for (const auto& phase : c.phases)
+            for (int t = 0; t < phase.seconds; t += 2) {
+                feed.step(2, [&](SystemSnapshot& s) {
+                    s.battery.isPresent = true;
+                    s.battery.state = phase.discharging ? BatterySnapshot::State::discharging
+                                                        : BatterySnapshot::State::charging;
+                    s.battery.percent = 80 - discharged * c.percentPerHour / 3600;
+                });
+                if (phase.discharging) discharged += 2;
+            }
+        auto fired = feed.of(AlertKind::batteryDrain);
+        if (!c.firesAt) {
+            EXPECT_TRUE(fired.empty()) << c.what << ": " << fired[0].alert.title;
+            continue;
+        }
+        ASSERT_FALSE(fired.empty()) << c.what;
+        EXPECT_EQ(fired[0].elapsed, *c.firesAt) << c.what;
+        EXPECT_EQ(fired[0].alert.title, c.title) << c.what;
+    }
+}
+
+TEST(AlertEngine, ThresholdsAllowForRoundingError) {
+    // A steady 0.8 cores averages to 79.99999999999994 % over the window: it is on the threshold.
+    Feed cpu;
+    cpu.run(300, 2, [](int, SystemSnapshot& s) { s.applications = {app("exe:job", "job", 0.8)}; });
+    EXPECT_EQ(cpu.of(AlertKind::sustainedCPU).size(), 1u);
+
+    // 29 GB of 100 GB comes out as 28.999999999999996 % free: on the threshold, not below it.
+    Feed storage(rulesWith(AlertKind::lowStorage, 29));
+    storage.step(2, [](SystemSnapshot& s) {
+        s.disk.volumes = {{.name = "Startup Disk", .mountPoint = "/", .total = 100'000'000'000,
+                           .available = 29'000'000'000, .isRoot = true}};
+    });
+    EXPECT_TRUE(storage.of(AlertKind::lowStorage).empty());
+}
+
 TEST(AlertEngine, HighTemperatureTexts) {
     struct Case { std::vector<FanReading> fans; std::string body; };
     for (const auto& c : std::vector<Case>{
