@@ -1,7 +1,7 @@
 // Runs the real sampling engine headless and prints its snapshots as JSON, one per line.
 //
 //   quillmere-probe [--ticks N] [--interval S] [--window] [--popover] [--page KEY]... [--root DIR]
-//                   [--history FILE]
+//                   [--history FILE] [--quiet]
 //   quillmere-probe --once [--root DIR]
 //
 // --ticks N      run the engine's loop for N ticks (default 1) with the demand given by
@@ -10,6 +10,8 @@
 // --root DIR     read a copy of /proc and /sys (a fixture tree) instead of this machine.
 // --history FILE fold every snapshot into that history database (flushed before exit), as the
 //                application's history consumer does; watch it with sqlite3.
+// --quiet        print nothing: for timing the engine alone, without the JSON it never makes
+//                in the application.
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -32,7 +34,7 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "usage: quillmere-probe [--ticks N] [--interval S] [--window] [--popover] [--page KEY]... "
-                 "[--root DIR] [--history FILE]\n"
+                 "[--root DIR] [--history FILE] [--quiet]\n"
                  "       quillmere-probe --once [--root DIR]\n");
     return 2;
 }
@@ -66,6 +68,7 @@ int main(int argc, char** argv) {
     std::optional<double> interval;
     SamplingDemand demand;
     bool onceMode = false;
+    bool quiet = false;
     FsRoot root;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -85,6 +88,8 @@ int main(int argc, char** argv) {
             root.path = v;
         } else if (arg == "--history" || arg.starts_with("--history=")) {
             if (arg == "--history" && !value()) return usage(); // read by HistoryOption
+        } else if (arg == "--quiet") {
+            quiet = true;
         } else if (arg == "--window") {
             demand.windowVisible = true;
         } else if (arg == "--popover") {
@@ -118,7 +123,7 @@ int main(int argc, char** argv) {
     engine.addConsumer([&](const SystemSnapshot& snapshot) {
         // Printing happens on the engine's thread, in tick order.
         if (seen >= ticks) return;
-        print(nlohmann::json(snapshot));
+        if (!quiet) print(nlohmann::json(snapshot));
         std::lock_guard lock(mutex);
         ++seen;
         done.notify_all();
