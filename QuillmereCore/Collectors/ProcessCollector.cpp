@@ -108,6 +108,7 @@ ProcessCollector::Output ProcessCollector::sample(double at, const NetworkRates*
 
     Output output;
     const auto pids = reader_.allPIDs();
+    reader_.keepFilesOf(pids);
     output.processes.reserve(pids.size());
     std::unordered_set<int32_t> seen;
     seen.reserve(pids.size());

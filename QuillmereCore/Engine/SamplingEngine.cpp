@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "Platform/Linux/DescriptorLimit.h"
+
 namespace quillmere {
 
 SamplingEngine::SamplingEngine(std::unique_ptr<SnapshotBuilder> builder, std::unique_ptr<Sleeper> sleeper,
@@ -58,6 +60,8 @@ SamplingSettings SamplingEngine::settings() const {
 void SamplingEngine::start() {
     std::lock_guard lock(mutex_);
     if (loop_.joinable()) return;
+    // The process reader keeps a few files of every process open between ticks.
+    DescriptorLimit::raiseToHard();
     loop_ = std::jthread([this](std::stop_token stop) { run(stop); });
 }
 

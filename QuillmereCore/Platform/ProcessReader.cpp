@@ -1,14 +1,18 @@
 #include "Platform/ProcessReader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cerrno>
 #include <cstring>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <pwd.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include "Platform/Linux/DescriptorLimit.h"
 #include "Platform/Linux/ProcPid.h"
 #include "Platform/MachTime.h"
 
@@ -43,6 +47,33 @@ long readOnce(int dirfd, const PidPath& path, char* buffer, size_t capacity) {
         n = ::read(fd.get(), buffer, capacity);
     } while (n < 0 && errno == EINTR);
     return n;
+}
+
+// A /proc file renders afresh when read from offset 0.
+long readFromStart(const UniqueFd& fd, char* buffer, size_t capacity) {
+    ssize_t n;
+    do {
+        n = ::pread(fd.get(), buffer, capacity, 0);
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
+
+UniqueFd openIn(int dirfd, const PidPath& path) {
+    return UniqueFd(::openat(dirfd, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+}
+
+bool refused(int error) { return error == EACCES || error == EPERM; }
+bool outOfDescriptors(int error) { return error == EMFILE || error == ENFILE; }
+
+bool isProcfs(int fd) {
+    struct statfs info {};
+    return fd >= 0 && ::fstatfs(fd, &info) == 0 && info.f_type == PROC_SUPER_MAGIC;
+}
+
+// Descriptors the reader may keep, leaving the rest of the program a quarter of the limit.
+size_t budgetFor(size_t softLimit) {
+    const size_t reserve = std::max<size_t>(256, softLimit / 4);
+    return softLimit > reserve ? softLimit - reserve : 0;
 }
 
 } // namespace
@@ -80,7 +111,10 @@ std::string ProcessReader::BSDInfo::stateLabel() const {
 ProcessReader::ProcessReader(const FsRoot& root, BootClock::Clocks clocks)
     : proc_(::open(root.join("/proc").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
       bootClock_(root, std::move(clocks)),
-      bootTime_(bootClock_.instant().value_or(0)) {}
+      bootTime_(bootClock_.instant().value_or(0)),
+      keepsFiles_(isProcfs(proc_.get())),
+      euid_(::geteuid()),
+      keptBudget_(keepsFiles_ ? budgetFor(DescriptorLimit::soft()) : 0) {}
 
 void ProcessReader::updateBootTime() { bootTime_ = bootClock_.instant().value_or(0); }
 
@@ -106,6 +140,92 @@ std::vector<int32_t> ProcessReader::allPIDs() const {
     }
     ::closedir(dir);
     return pids;
+}
+
+void ProcessReader::keepFilesOf(const std::vector<int32_t>& listed) {
+    keptBudget_ = keepsFiles_ ? std::min(budgetFor(DescriptorLimit::soft()), keptCap_) : 0;
+    if (kept_.empty()) return;
+    std::vector<int32_t> sorted = listed;
+    std::sort(sorted.begin(), sorted.end());
+    for (auto it = kept_.begin(); it != kept_.end();) {
+        auto next = std::next(it);
+        if (!std::binary_search(sorted.begin(), sorted.end(), it->first)) release(it);
+        it = next;
+    }
+}
+
+void ProcessReader::release(std::unordered_map<int32_t, Kept>::iterator it) {
+    keptCount_ -= it->second.count();
+    kept_.erase(it);
+}
+
+bool ProcessReader::readKept(int32_t pid, Files& files) {
+    if (!proc_ || pid <= 0) return false;
+    if (auto it = kept_.find(pid); it != kept_.end()) {
+        const size_t before = it->second.count();
+        if (readThrough(pid, it->second, files, false)) {
+            keptCount_ = keptCount_ - before + it->second.count();
+            return true;
+        }
+        // Opened for a process that has ended: the pid may name another process by now.
+        release(it);
+    }
+    Kept opened;
+    if (!openKept(pid, opened)) return readFiles(pid, files, true);
+    if (!readThrough(pid, opened, files, true)) return false;
+    keptCount_ += opened.count();
+    kept_.emplace(pid, std::move(opened));
+    return true;
+}
+
+bool ProcessReader::openKept(int32_t pid, Kept& kept) {
+    if (keptCount_ + 3 > keptBudget_) return false;
+    // The three files are opened before any is read: a stat that then reads proves the
+    // process alive after the last open, so no file can belong to a later holder of the pid.
+    for (auto [fd, leaf] : {std::pair{&kept.stat, "stat"}, {&kept.status, "status"}, {&kept.io, "io"}}) {
+        *fd = openIn(proc_.get(), PidPath(pid, leaf));
+        if (*fd) continue;
+        if (outOfDescriptors(errno)) {
+            keptCap_ = keptCount_;
+            keptBudget_ = std::min(keptBudget_, keptCap_);
+            return false;
+        }
+        if (fd != &kept.io) return false;
+        kept.ioRefused = refused(errno);
+    }
+    return true;
+}
+
+bool ProcessReader::readThrough(int32_t pid, Kept& kept, Files& files, bool justOpened) {
+    files.statLength = readFromStart(kept.stat, files.stat, sizeof files.stat);
+    if (files.statLength <= 0) return false;
+    files.statusLength = readFromStart(kept.status, files.status, sizeof files.status);
+    if (files.statusLength <= 0) return false;
+    files.parse();
+    if (!files.parsedStatus || !files.parsedStatus->uid) return true;
+    const uint32_t uid = *files.parsedStatus->uid;
+
+    if (justOpened && kept.ioRefused) kept.refusedUid = uid;
+    if (!kept.io && !justOpened && (!kept.ioRefused || kept.refusedUid != uid || uid == euid_) &&
+        keptCount_ + 1 <= keptBudget_) {
+        kept.io = openIn(proc_.get(), PidPath(pid, "io"));
+        if (!kept.io) {
+            kept.ioRefused = refused(errno);
+            kept.refusedUid = uid;
+        } else if (readFromStart(kept.stat, files.stat, 1) <= 0) {
+            return false; // ended before its io was opened: that io may be another process's
+        }
+    }
+    if (kept.io) {
+        files.ioLength = readFromStart(kept.io, files.io, sizeof files.io);
+        if (files.ioLength < 0 && refused(errno)) {
+            kept.io.reset();
+            kept.ioRefused = true;
+            kept.refusedUid = uid;
+        }
+        if (files.ioLength > 0) files.parsedIO = ProcPid::parseIO({files.io, static_cast<size_t>(files.ioLength)});
+    }
+    return true;
 }
 
 bool ProcessReader::readFiles(int32_t pid, Files& files, bool withIO) const {
@@ -157,9 +277,9 @@ std::optional<ProcessReader::Usage> ProcessReader::usage(int32_t pid) const {
     return usageFrom(files);
 }
 
-std::optional<ProcessReader::Sample> ProcessReader::sample(int32_t pid) const {
+std::optional<ProcessReader::Sample> ProcessReader::sample(int32_t pid) {
     Files files;
-    if (!readFiles(pid, files, true)) return std::nullopt;
+    if (!(keepsFiles_ ? readKept(pid, files) : readFiles(pid, files, true))) return std::nullopt;
     auto info = infoFrom(pid, files);
     auto usage = usageFrom(files);
     if (!info || !usage) return std::nullopt;

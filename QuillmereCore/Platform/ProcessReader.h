@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Platform/BootClock.h"
@@ -16,7 +17,10 @@ namespace quillmere {
 // The kernel's per-process facts, read from /proc through one folder descriptor held open.
 // Every read is one openat and one read into a fixed buffer (cmdline excepted), so the process
 // collector can call it for every process on every tick. A refused or vanished read is absent.
-// Safe to use from several threads at once, except updateBootTime.
+// On the live /proc, sample keeps each process's stat, status and io open from one call to the
+// next and reads them again from their start: one system call per file instead of three.
+// The const reads are safe to use from several threads at once; sample, allPIDs and
+// updateBootTime are for one thread.
 class ProcessReader {
 public:
     struct BSDInfo {
@@ -85,8 +89,16 @@ public:
     // The process's systemd cgroup (the unified hierarchy's path), for application keys.
     std::optional<std::string> cgroup(int32_t pid) const;
 
-    // bsdInfo, usage and threadCount together, reading each file once.
-    std::optional<Sample> sample(int32_t pid) const;
+    // bsdInfo, usage and threadCount together, reading each file once. The files stay open (on
+    // the live /proc, while descriptors last) and are tied to the process they were opened for:
+    // after it ends they fail, even when its pid already names another process, and are opened
+    // again for that one.
+    std::optional<Sample> sample(int32_t pid);
+    // Once per pass over the processes, with the latest listing: closes the files of processes
+    // no longer listed and takes the descriptor budget from the limit again.
+    void keepFilesOf(const std::vector<int32_t>& listed);
+    // Descriptors sample keeps open now.
+    size_t keptDescriptors() const { return keptCount_; }
 
     // The boot instant start times are counted from.
     Date bootTime() const { return bootTime_; }
@@ -95,13 +107,35 @@ public:
 
 private:
     struct Files;
+    // One process's files held open between samples.
+    struct Kept {
+        UniqueFd stat, status, io;
+        // The kernel shows io only to the process's own user (and to a privileged reader): once
+        // refused, it is asked again only when the process's real uid has changed.
+        bool ioRefused = false;
+        uint32_t refusedUid = 0;
+
+        size_t count() const { return size_t{stat.valid()} + status.valid() + io.valid(); }
+    };
+
     bool readFiles(int32_t pid, Files& files, bool withIO) const;
+    bool readKept(int32_t pid, Files& files);
+    bool openKept(int32_t pid, Kept& kept);
+    bool readThrough(int32_t pid, Kept& kept, Files& files, bool justOpened);
+    void release(std::unordered_map<int32_t, Kept>::iterator it);
     std::optional<BSDInfo> infoFrom(int32_t pid, const Files& files) const;
     static std::optional<Usage> usageFrom(const Files& files);
 
     UniqueFd proc_;
     BootClock bootClock_;
     Date bootTime_ = 0;
+
+    bool keepsFiles_ = false; // only procfs ties a descriptor to one process
+    uint32_t euid_ = 0;
+    std::unordered_map<int32_t, Kept> kept_;
+    size_t keptCount_ = 0;
+    size_t keptBudget_ = 0;      // from the soft descriptor limit, taken again at every pass
+    size_t keptCap_ = SIZE_MAX;  // lowered when an open ran out of descriptors
 };
 
 } // namespace quillmere

@@ -56,12 +56,20 @@ std::optional<Stat> parseStat(std::string_view text) {
 }
 
 Status parseStatus(std::string_view text) {
+    // Read on every tick for every process: go straight to the three lines of some fifty.
+    auto lineValue = [text](std::string_view key) -> std::optional<uint64_t> {
+        size_t at = 0;
+        while (true) {
+            at = text.find(key, at);
+            if (at == std::string_view::npos) return std::nullopt;
+            if (at == 0 || text[at - 1] == '\n') return valueAfter(text.substr(at, text.find('\n', at) - at), key);
+            ++at;
+        }
+    };
     Status status;
-    TextLines::forEach(text, [&](std::string_view line) {
-        if (auto v = valueAfter(line, "Uid:")) status.uid = static_cast<uint32_t>(*v);
-        else if (auto anon = valueAfter(line, "RssAnon:")) status.rssAnonKB = anon;
-        else if (auto shmem = valueAfter(line, "RssShmem:")) status.rssShmemKB = shmem;
-    });
+    if (auto uid = lineValue("Uid:")) status.uid = static_cast<uint32_t>(*uid);
+    status.rssAnonKB = lineValue("RssAnon:");
+    status.rssShmemKB = lineValue("RssShmem:");
     return status;
 }
 

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include <fcntl.h>
+#include <linux/sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -255,10 +260,115 @@ TEST(ProcessReader, AnotherUsersProcessIsRestricted) {
         if (!sample->usage.isRestricted() || sample->info.uid != 0) failures |= 2;
         if (sample->usage.footprint == 0 || !sample->threads) failures |= 4;
         if (reader.path(parent) || reader.currentDirectory(parent)) failures |= 8;
+        // Read again through the files kept open: io stays refused, and is not held open.
+        auto again = reader.sample(parent);
+        if (!again || !again->usage.isRestricted() || again->usage.footprint == 0) failures |= 64;
+        if (reader.keptDescriptors() != 2) failures |= 128;
         if (!reader.arguments(parent)) failures |= 16;
         auto own = reader.usage(::getpid());
         if (!own || own->isRestricted()) failures |= 32; // its own process stays readable
         return failures;
     });
     EXPECT_EQ(bits, 0) << "failure bits";
+}
+
+namespace {
+
+// A child that names itself and waits to be killed; with a pid given it is placed at that pid
+// (clone3's set_tid, which needs root). pid is -1 (and errno set) when it could not be started.
+struct NamedChild {
+    pid_t pid = -1;
+
+    NamedChild(const char* name, pid_t at = 0) {
+        int ready[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0) return;
+        if (at > 0) {
+            pid_t wanted = at;
+            clone_args args{};
+            args.exit_signal = SIGCHLD;
+            args.set_tid = reinterpret_cast<uint64_t>(&wanted);
+            args.set_tid_size = 1;
+            pid = static_cast<pid_t>(::syscall(SYS_clone3, &args, sizeof args));
+        } else {
+            pid = ::fork();
+        }
+        if (pid == 0) {
+            ::prctl(PR_SET_NAME, name);
+            if (::write(ready[1], "x", 1) != 1) ::_exit(1);
+            while (true) ::pause();
+        }
+        const int error = errno;
+        ::close(ready[1]);
+        char byte;
+        if (pid > 0 && ::read(ready[0], &byte, 1) != 1) end();
+        ::close(ready[0]);
+        errno = error;
+    }
+    ~NamedChild() { end(); }
+
+    void end() {
+        if (pid <= 0) return;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+};
+
+} // namespace
+
+// Files kept open between samples belong to the process they were opened for: when it has ended
+// and its pid names a new process, a sample reads the new one, never the old one's leftovers.
+TEST(ProcessReader, KeptFilesNeverReadTheNextHolderOfAPid) {
+    if (::geteuid() != 0) GTEST_SKIP() << "placing a process at a chosen pid needs root";
+    ProcessReader reader;
+    NamedChild first("first-holder");
+    ASSERT_GT(first.pid, 0);
+    const pid_t pid = first.pid;
+    auto before = reader.sample(pid);
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->info.name, "first-holder");
+    ASSERT_EQ(reader.keptDescriptors(), 3u) << "stat, status and io stay open on the live /proc";
+
+    first.end();
+    NamedChild next("next-holder", pid);
+    if (next.pid < 0) GTEST_SKIP() << "the pid could not be handed on: " << std::strerror(errno);
+    ASSERT_EQ(next.pid, pid);
+
+    auto after = reader.sample(pid);
+    ASSERT_TRUE(after) << "the new holder is read afresh";
+    EXPECT_EQ(after->info.name, "next-holder");
+    EXPECT_GE(after->info.startTicks, before->info.startTicks);
+    EXPECT_EQ(reader.keptDescriptors(), 3u) << "the old files are closed, not leaked";
+
+    next.end();
+    reader.keepFilesOf(reader.allPIDs());
+    EXPECT_EQ(reader.keptDescriptors(), 0u) << "an ended process's files close at the next pass";
+}
+
+TEST(ProcessReader, ShortOfDescriptorsAProcessIsStillRead) {
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    // Just above the quarter kept for the rest of the program: room for the files of a few processes.
+    struct rlimit low = saved;
+    low.rlim_cur = std::min<rlim_t>(300, saved.rlim_max);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    struct Restore {
+        rlimit limit;
+        ~Restore() { ::setrlimit(RLIMIT_NOFILE, &limit); }
+    } restore{saved};
+
+    ProcessReader reader;
+    const auto pids = reader.allPIDs();
+    reader.keepFilesOf(pids);
+    for (int32_t pid : pids) reader.sample(pid);
+    EXPECT_LE(reader.keptDescriptors(), 300u - 256u);
+
+    NamedChild late("late-child");
+    ASSERT_GT(late.pid, 0);
+    for (int round = 0; round < 2; ++round) {
+        auto sample = reader.sample(late.pid);
+        ASSERT_TRUE(sample) << "read with one open, read and close per file";
+        EXPECT_EQ(sample->info.name, "late-child");
+        EXPECT_FALSE(sample->usage.isRestricted());
+    }
 }
