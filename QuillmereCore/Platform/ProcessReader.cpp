@@ -90,9 +90,18 @@ struct ProcessReader::Files {
     std::optional<ProcPid::Status> parsedStatus;
     std::optional<ProcPid::IO> parsedIO;
 
-    void parse() {
+    // Parses stat; false when status has nothing to add: a kernel thread runs as root and owns
+    // no memory, and leaving its status unread spares a large share of a tick's reading.
+    bool parseStat() {
         if (statLength > 0) parsedStat = ProcPid::parseStat({stat, static_cast<size_t>(statLength)});
+        if (!parsedStat || !parsedStat->isKernelThread()) return true;
+        parsedStatus = ProcPid::Status{.uid = 0};
+        return false;
+    }
+    void parseStatus() {
         if (statusLength > 0) parsedStatus = ProcPid::parseStatus({status, static_cast<size_t>(statusLength)});
+    }
+    void parseIO() {
         if (ioLength > 0) parsedIO = ProcPid::parseIO({io, static_cast<size_t>(ioLength)});
     }
 };
@@ -199,9 +208,19 @@ bool ProcessReader::openKept(int32_t pid, Kept& kept) {
 bool ProcessReader::readThrough(int32_t pid, Kept& kept, Files& files, bool justOpened) {
     files.statLength = readFromStart(kept.stat, files.stat, sizeof files.stat);
     if (files.statLength <= 0) return false;
-    files.statusLength = readFromStart(kept.status, files.status, sizeof files.status);
-    if (files.statusLength <= 0) return false;
-    files.parse();
+    if (!files.parseStat()) {
+        kept.status.reset();
+    } else if (files.parsedStat && kept.statAtStatus == files.parsedStat && kept.statusReused < kStatusReuse) {
+        files.parsedStatus = kept.lastStatus;
+        ++kept.statusReused;
+    } else {
+        files.statusLength = readFromStart(kept.status, files.status, sizeof files.status);
+        if (files.statusLength <= 0) return false;
+        files.parseStatus();
+        kept.statAtStatus = files.parsedStat;
+        kept.lastStatus = files.parsedStatus.value_or(ProcPid::Status{});
+        kept.statusReused = 0;
+    }
     if (!files.parsedStatus || !files.parsedStatus->uid) return true;
     const uint32_t uid = *files.parsedStatus->uid;
 
@@ -223,7 +242,7 @@ bool ProcessReader::readThrough(int32_t pid, Kept& kept, Files& files, bool just
             kept.ioRefused = true;
             kept.refusedUid = uid;
         }
-        if (files.ioLength > 0) files.parsedIO = ProcPid::parseIO({files.io, static_cast<size_t>(files.ioLength)});
+        files.parseIO();
     }
     return true;
 }
@@ -232,9 +251,14 @@ bool ProcessReader::readFiles(int32_t pid, Files& files, bool withIO) const {
     if (!proc_ || pid <= 0) return false;
     files.statLength = readOnce(proc_.get(), PidPath(pid, "stat"), files.stat, sizeof files.stat);
     if (files.statLength <= 0) return false;
-    files.statusLength = readOnce(proc_.get(), PidPath(pid, "status"), files.status, sizeof files.status);
-    if (withIO) files.ioLength = readOnce(proc_.get(), PidPath(pid, "io"), files.io, sizeof files.io);
-    files.parse();
+    if (files.parseStat()) {
+        files.statusLength = readOnce(proc_.get(), PidPath(pid, "status"), files.status, sizeof files.status);
+        files.parseStatus();
+    }
+    if (withIO) {
+        files.ioLength = readOnce(proc_.get(), PidPath(pid, "io"), files.io, sizeof files.io);
+        files.parseIO();
+    }
     return true;
 }
 

@@ -114,6 +114,12 @@ private:
         // refused, it is asked again only when the process's real uid has changed.
         bool ioRefused = false;
         uint32_t refusedUid = 0;
+        // What status gives (owner, anonymous and shared memory) changes only with what stat
+        // shows (run time, faults, size, threads, name, state): while stat reads as it did when
+        // status was last read, that reading stands, for a few samples at most.
+        std::optional<ProcPid::Stat> statAtStatus;
+        ProcPid::Status lastStatus;
+        int statusReused = 0;
 
         size_t count() const { return size_t{stat.valid()} + status.valid() + io.valid(); }
     };
@@ -129,6 +135,10 @@ private:
     UniqueFd proc_;
     BootClock bootClock_;
     Date bootTime_ = 0;
+
+    // An unchanged process's status is read again at least every this many samples, so an owner
+    // change that left no trace in stat shows within that many ticks.
+    static constexpr int kStatusReuse = 9;
 
     bool keepsFiles_ = false; // only procfs ties a descriptor to one process
     uint32_t euid_ = 0;

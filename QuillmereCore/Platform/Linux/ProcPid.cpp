@@ -22,8 +22,8 @@ std::optional<Stat> parseStat(std::string_view text) {
     size_t close = text.rfind(')');
     if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
 
-    // Fields 3 to 22 after the name; index 0 is field 3.
-    std::array<std::string_view, 20> fields{};
+    // Fields 3 to 24 after the name; index 0 is field 3. The last two may be missing.
+    std::array<std::string_view, 22> fields{};
     size_t count = 0;
     size_t pos = close + 1;
     while (count < fields.size()) {
@@ -34,25 +34,31 @@ std::optional<Stat> parseStat(std::string_view text) {
         fields[count++] = text.substr(pos, end - pos);
         pos = end;
     }
-    if (count < fields.size() || fields[0].size() != 1) return std::nullopt;
+    if (count < fields.size() - 2 || fields[0].size() != 1) return std::nullopt;
 
     auto field = [&](int number) { return fields[static_cast<size_t>(number - 3)]; };
     auto ppid = Text::parseInt(field(4));
     auto flags = Text::parseUInt(field(9));
+    auto minflt = Text::parseUInt(field(10));
+    auto majflt = Text::parseUInt(field(12));
     auto utime = Text::parseUInt(field(14));
     auto stime = Text::parseUInt(field(15));
     auto threads = Text::parseInt(field(20));
     auto start = Text::parseUInt(field(22));
-    if (!ppid || !flags || !utime || !stime || !threads || !start) return std::nullopt;
+    if (!ppid || !flags || !minflt || !majflt || !utime || !stime || !threads || !start) return std::nullopt;
 
     return Stat{.comm = std::string(text.substr(open + 1, close - open - 1)),
                 .state = field(3)[0],
                 .ppid = static_cast<int32_t>(*ppid),
                 .flags = static_cast<uint32_t>(*flags),
+                .minflt = *minflt,
+                .majflt = *majflt,
                 .utime = *utime,
                 .stime = *stime,
                 .threads = *threads,
-                .startTicks = *start};
+                .startTicks = *start,
+                .vsize = Text::parseUInt(field(23)).value_or(0),
+                .rss = Text::parseUInt(field(24)).value_or(0)};
 }
 
 Status parseStatus(std::string_view text) {

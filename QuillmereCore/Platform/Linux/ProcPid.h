@@ -14,10 +14,14 @@ struct Stat {
     char state = '?';      // field 3
     int32_t ppid = 0;      // field 4
     uint32_t flags = 0;    // field 9 (PF_* bits)
+    uint64_t minflt = 0;   // field 10
+    uint64_t majflt = 0;   // field 12
     uint64_t utime = 0;    // field 14, clock ticks
     uint64_t stime = 0;    // field 15, clock ticks
     int64_t threads = 0;   // field 20
     uint64_t startTicks = 0; // field 22, clock ticks after boot
+    uint64_t vsize = 0;    // field 23, bytes (0 when the line stops short of it)
+    uint64_t rss = 0;      // field 24, pages
 
     bool operator==(const Stat&) const = default;
 

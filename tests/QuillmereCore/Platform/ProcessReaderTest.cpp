@@ -10,6 +10,7 @@
 #include <linux/sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -41,6 +42,10 @@ TEST(ProcPid, StatSplitsAfterTheLastParenthesis) {
     EXPECT_EQ(stat->stime, 4u);
     EXPECT_EQ(stat->threads, 3);
     EXPECT_EQ(stat->startTicks, 9700u);
+    EXPECT_EQ(stat->minflt, 100u);
+    EXPECT_EQ(stat->majflt, 2u);
+    EXPECT_EQ(stat->vsize, 1048576u);
+    EXPECT_EQ(stat->rss, 100u);
     EXPECT_TRUE(stat->isKernelThread());
 
     for (const char* broken : {"", "12 (x S 1 2", "12 (x) S 1 2 3", "12 (x) SS 1 1 1 0 -1 0 0 0 0 0 1 1 0 0 20 0 1 0 5",
@@ -371,4 +376,74 @@ TEST(ProcessReader, ShortOfDescriptorsAProcessIsStillRead) {
         EXPECT_EQ(sample->info.name, "late-child");
         EXPECT_FALSE(sample->usage.isRestricted());
     }
+}
+
+namespace {
+
+// A child that, on a byte from the test, touches 16 MB of new memory ('m') or hands itself to
+// another user ('u'), and answers once done.
+struct ObedientChild {
+    static constexpr size_t kGrowth = 16 << 20;
+    pid_t pid = -1;
+    int commands = -1;
+    int answers = -1;
+
+    ObedientChild() {
+        int down[2], up[2];
+        if (::pipe2(down, O_CLOEXEC) != 0 || ::pipe2(up, O_CLOEXEC) != 0) return;
+        pid = ::fork();
+        if (pid == 0) {
+            char command;
+            while (::read(down[0], &command, 1) == 1) {
+                if (command == 'm') {
+                    void* memory = ::mmap(nullptr, kGrowth, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+                    if (memory != MAP_FAILED) std::memset(memory, 1, kGrowth);
+                } else if (command == 'u' && ::setresuid(test::kNobody, test::kNobody, test::kNobody) != 0) {
+                    ::_exit(1);
+                }
+                if (::write(up[1], &command, 1) != 1) ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        ::close(down[0]);
+        ::close(up[1]);
+        commands = down[1];
+        answers = up[0];
+    }
+    ~ObedientChild() {
+        ::close(commands);
+        ::close(answers);
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    bool order(char command) {
+        char answer;
+        return ::write(commands, &command, 1) == 1 && ::read(answers, &answer, 1) == 1 && answer == command;
+    }
+};
+
+} // namespace
+
+// Between reads of status an unchanged stat stands in for it: new memory must show at the next
+// sample, and a change of owner that leaves stat as it was within a few.
+TEST(ProcessReader, KeptStatusFollowsMemoryAtOnceAndOwnersSoon) {
+    ProcessReader reader;
+    ObedientChild child;
+    ASSERT_GT(child.pid, 0);
+    auto before = reader.sample(child.pid);
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(reader.sample(child.pid));
+
+    ASSERT_TRUE(child.order('m'));
+    auto grown = reader.sample(child.pid);
+    ASSERT_TRUE(grown);
+    EXPECT_GE(grown->usage.footprint, before->usage.footprint + ObedientChild::kGrowth);
+
+    if (::geteuid() != 0) return;
+    ASSERT_TRUE(child.order('u'));
+    std::optional<uint32_t> uid;
+    for (int samples = 0; samples < 10 && uid != test::kNobody; ++samples) uid = reader.sample(child.pid)->info.uid;
+    EXPECT_EQ(uid, test::kNobody);
 }
