@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quillmere::SocketReader {
@@ -31,6 +32,9 @@ std::vector<std::pair<int, uint64_t>> socketDescriptors(int32_t pid, const FsRoo
         ::close(fd);
         return found;
     }
+    // This program's own descriptors answer fstat without a path to walk; the process reader
+    // keeps a few open for every process.
+    const bool own = pid == ::getpid() && (root.path.empty() || root.path == "/");
     char target[64];
     while (const dirent* entry = ::readdir(dir)) {
         const char* name = entry->d_name;
@@ -38,6 +42,11 @@ std::vector<std::pair<int, uint64_t>> socketDescriptors(int32_t pid, const FsRoo
         auto end = name + std::strlen(name);
         auto [ptr, ec] = std::from_chars(name, end, number);
         if (ec != std::errc() || ptr != end) continue;
+        if (own) {
+            struct stat info {};
+            if (::fstat(number, &info) == 0 && S_ISSOCK(info.st_mode)) found.emplace_back(number, info.st_ino);
+            continue;
+        }
         // A descriptor closed since the listing simply fails here.
         ssize_t n = ::readlinkat(::dirfd(dir), name, target, sizeof target);
         if (n <= 0 || static_cast<size_t>(n) >= sizeof target) continue;
