@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -26,6 +27,11 @@ struct History {
     std::unique_ptr<HistoryStore> store;
     double ingestSeconds = 0;
     int64_t snapshots = 0;
+    // The worst hold of one tick, in the thread's CPU time (the work done) and in wall time (which
+    // a loaded machine stretches), and the intakes whose work passed 20 ms.
+    double slowestIngestCPU = 0;
+    double slowestIngestWall = 0;
+    int64_t ingestsOver20ms = 0;
 };
 
 SystemSnapshot makeSnapshot() {
@@ -83,7 +89,14 @@ History& history() {
         for (Date t = start; t < end; t += kStep, ++n) {
             *now = t;
             advance(s, t, n);
+            const auto before = std::chrono::steady_clock::now();
+            const double cpuBefore = ThreadCPU::now();
             h.store->ingest(s);
+            const double work = ThreadCPU::now() - cpuBefore;
+            const double held = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+            h.slowestIngestCPU = std::max(h.slowestIngestCPU, work);
+            h.slowestIngestWall = std::max(h.slowestIngestWall, held);
+            if (work > 0.020) ++h.ingestsOver20ms;
         }
         *now = end;
         h.store->flush();
@@ -102,6 +115,9 @@ void BM_Ingest30Days(benchmark::State& state) {
     state.counters["snapshots"] = static_cast<double>(h.snapshots);
     state.counters["us_per_snapshot"] = h.ingestSeconds * 1e6 / static_cast<double>(h.snapshots);
     state.counters["db_bytes"] = static_cast<double>(h.store->sizeOnDisk());
+    state.counters["slowest_ingest_cpu_ms"] = h.slowestIngestCPU * 1e3;
+    state.counters["slowest_ingest_wall_ms"] = h.slowestIngestWall * 1e3;
+    state.counters["ingests_over_20ms_cpu"] = static_cast<double>(h.ingestsOver20ms);
 }
 BENCHMARK(BM_Ingest30Days)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -1,6 +1,7 @@
 #include "History/HistoryStore.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <limits>
 
@@ -47,6 +48,31 @@ const std::string kUpsertApp =
     "INSERT INTO apps(app_key, name, bundle_id, last_seen) VALUES(?,?,?,?) "
     "ON CONFLICT(app_key) DO UPDATE SET name=excluded.name, last_seen=excluded.last_seen";
 
+// A cutoff brought down to the start of its coarse bucket, so only complete coarse buckets form.
+int64_t rollupCut(int64_t to, int64_t olderThan) { return (olderThan / to) * to; }
+
+// The finer buckets that roll up with `bucket` into one coarse bucket of `to` seconds, as
+// "GROUP BY bucket / to" groups them: SQL's division truncates toward zero, so the group of 0
+// reaches below it.
+std::pair<int64_t, int64_t> coarseBucketSpan(int64_t bucket, int64_t to) {
+    const __int128 group = bucket / to;
+    const __int128 low = group > 0 ? group * to : group * to - to + 1;
+    const __int128 high = group >= 0 ? group * to + to : group * to + 1;
+    const auto pin = [](__int128 v) {
+        return static_cast<int64_t>(std::clamp<__int128>(v, std::numeric_limits<int64_t>::min(),
+                                                         std::numeric_limits<int64_t>::max()));
+    };
+    return {pin(low), pin(high)};
+}
+
+// What topApps adds up, per row of app_samples and per application over a span of buckets.
+const std::string kUsageRows = "SELECT bucket, res, app_key, cpu * res, mem_max, mem * res, res, energy_j, disk_write, "
+                               "disk_read, net_in, net_out, 1 FROM app_samples";
+const std::string kUsageSums =
+    "SELECT app_key, SUM(cpu * res), MAX(mem_max), SUM(mem * res), SUM(res), SUM(energy_j), SUM(disk_write), "
+    "SUM(disk_read), SUM(net_in), SUM(net_out), COUNT(*), MAX(res = 60), MAX(res = 900) FROM app_samples "
+    "WHERE bucket >= ? AND bucket < ? GROUP BY app_key";
+
 constexpr int64_t kDay = 86'400;
 constexpr int64_t kStorageKeep = 7'776'000; // 90 days
 
@@ -56,6 +82,38 @@ int64_t saturatingSubtract(int64_t a, __int128 b) {
     if (result > std::numeric_limits<int64_t>::max()) return std::numeric_limits<int64_t>::max();
     if (result < std::numeric_limits<int64_t>::min()) return std::numeric_limits<int64_t>::min();
     return static_cast<int64_t>(result);
+}
+
+// Ten columns from `first`: cpu × res, mem_max, mem × res, res, energy, disk write, disk read,
+// net in, net out, row count. NULL adds nothing, as in SQL's sums.
+AppUsageSums readUsageSums(const SQLiteDatabase::Row& row, int first) {
+    const auto real = [&](int column) { return row.real(first + column).value_or(0); };
+    return AppUsageSums{.cpuSeconds = real(0),
+                        .memSeconds = real(2),
+                        .seconds = real(3),
+                        .energyJ = real(4),
+                        .diskWrite = real(5),
+                        .diskRead = real(6),
+                        .netIn = real(7),
+                        .netOut = real(8),
+                        .memMax = row.real(first + 1),
+                        .rows = row.integer(first + 9)};
+}
+
+// A row as this store writes it. SQLite stores NaN as NULL, which sums skip.
+AppUsageSums usageOf(const AppRow& r) {
+    const auto res = static_cast<double>(r.res);
+    const auto stored = [](double v) { return std::isnan(v) ? 0.0 : v; };
+    return AppUsageSums{.cpuSeconds = stored(r.cpu * res),
+                        .memSeconds = stored(r.mem * res),
+                        .seconds = res,
+                        .energyJ = stored(r.energyJ),
+                        .diskWrite = stored(r.diskWrite),
+                        .diskRead = stored(r.diskRead),
+                        .netIn = stored(r.netIn),
+                        .netOut = stored(r.netOut),
+                        .memMax = std::isnan(r.memMax) ? std::nullopt : std::optional(r.memMax),
+                        .rows = 1};
 }
 
 SystemRow readSystemRow(const SQLiteDatabase::Row& row) {
@@ -152,6 +210,7 @@ HistoryStore::HistoryStore(std::optional<std::string> path, HistoryClock clock)
     } catch (const SQLiteError& error) {
         openError_ = error.description();
     }
+    rebuildUsage();
 }
 
 HistoryStore::~HistoryStore() = default;
@@ -186,7 +245,8 @@ void HistoryStore::ingest(const SystemSnapshot& snapshot) {
     }
     const double now = clock_.monotonic();
     if (now - lastFlush_ >= kFlushPeriod) flushLocked();
-    if (!lastMaintenance_ || now - *lastMaintenance_ >= kMaintenancePeriod) maintainLocked(clock_.wall());
+    if (!lastMaintenance_ || now - *lastMaintenance_ >= kMaintenancePeriod) startMaintenance(clock_.wall());
+    continueMaintenance(kMaintenanceSlice);
 }
 
 void HistoryStore::flush() {
@@ -230,6 +290,17 @@ void HistoryStore::flushLocked() {
             }
         });
         knownApps_.merge(learned);
+        if (usageVersion_) {
+            // Rows newer than anything in the file when the sums were built are new; an older one
+            // may have replaced a row, so its block is read again.
+            std::vector<int64_t> replaced;
+            for (const auto& row : pendingApps_) {
+                if (row.bucket > usageNewest_) usage_.add(row.bucket, row.res, row.appKey, usageOf(row));
+                else replaced.push_back(usage_.blockOf(row.bucket).first);
+            }
+            refreshUsage(replaced);
+            usage_.moveHoursFrom(saturatingSubtract(unixSeconds(clock_.wall()), kDay));
+        }
         pendingSystem_.clear();
         pendingApps_.clear();
     } catch (const SQLiteError&) {
@@ -241,53 +312,144 @@ void HistoryStore::flushLocked() {
 
 void HistoryStore::maintain(Date now) {
     std::lock_guard lock(lock_);
-    maintainLocked(now);
+    startMaintenance(now);
+    while (maintenanceStep()) {
+    }
 }
 
-void HistoryStore::maintainLocked(Date now) {
+void HistoryStore::startMaintenance(Date now) {
     if (!db_) return;
     lastMaintenance_ = clock_.monotonic();
     const int64_t t = unixSeconds(now);
-    try {
-        db_->transaction([&] {
-            rollup(60, 900, saturatingSubtract(t, kDay));
-            rollup(900, 3600, saturatingSubtract(t, 7 * kDay));
-            const int64_t cutoff = saturatingSubtract(t, static_cast<__int128>(retentionDays_) * kDay);
-            db_->run("DELETE FROM system_samples WHERE bucket < ?", {cutoff});
-            db_->run("DELETE FROM app_samples WHERE bucket < ?", {cutoff});
-            db_->run("DELETE FROM alerts WHERE ts < ?", {cutoff});
-            db_->run("DELETE FROM storage_snapshots WHERE ts < ?", {saturatingSubtract(t, kStorageKeep)});
-        });
-    } catch (const SQLiteError&) {
-        return;
-    }
-    try {
-        db_->execute("PRAGMA wal_checkpoint(TRUNCATE);");
-    } catch (const SQLiteError&) {
+    maintenance_ = Maintenance{.t = t,
+                               .cutoff = saturatingSubtract(t, static_cast<__int128>(retentionDays_) * kDay),
+                               .from = oldestRow(60, AppUsageTotals::kMinuteRows)};
+}
+
+void HistoryStore::continueMaintenance(double budget) {
+    if (!maintenance_) return;
+    const double start = clock_.work();
+    while (maintenanceStep() && clock_.work() - start < budget) {
     }
 }
 
-void HistoryStore::rollup(int64_t from, int64_t to, int64_t olderThan) {
-    const int64_t cut = (olderThan / to) * to;
+bool HistoryStore::maintenanceStep() {
+    if (!maintenance_ || !db_) return false;
+    using Stage = Maintenance::Stage;
+    Maintenance& m = *maintenance_;
+    try {
+        switch (m.stage) {
+        case Stage::minutes:
+            // Minute rows older than a day become 15-minute rows, then those older than a week hours.
+            if (rollupStep(60, 900, saturatingSubtract(m.t, kDay))) return true;
+            m.stage = Stage::quarters;
+            m.from = oldestRow(900, AppUsageTotals::kQuarterRows);
+            return true;
+        case Stage::quarters:
+            if (rollupStep(900, 3600, saturatingSubtract(m.t, 7 * kDay))) return true;
+            m.stage = Stage::samples;
+            return true;
+        case Stage::samples: {
+            // Expired application rows go a day at a time: after a shorter retention there are many.
+            const auto oldest = db_->query("SELECT MIN(bucket) FROM app_samples", {},
+                                           [](const SQLiteDatabase::Row& row) { return row.real(0); });
+            if (oldest.empty() || !oldest.front() || *oldest.front() >= static_cast<double>(m.cutoff)) {
+                m.stage = Stage::records;
+                return true;
+            }
+            const int64_t end = std::min(m.cutoff, saturatingSubtract(static_cast<int64_t>(*oldest.front()), -kDay));
+            db_->run("DELETE FROM app_samples WHERE bucket < ?", {end});
+            usage_.dropBefore(end);
+            refreshUsage({usage_.blockOf(end).first});
+            return true;
+        }
+        case Stage::records:
+            db_->transaction([&] {
+                db_->run("DELETE FROM system_samples WHERE bucket < ?", {m.cutoff});
+                db_->run("DELETE FROM alerts WHERE ts < ?", {m.cutoff});
+                db_->run("DELETE FROM storage_snapshots WHERE ts < ?", {saturatingSubtract(m.t, kStorageKeep)});
+            });
+            usage_.moveHoursFrom(saturatingSubtract(m.t, kDay));
+            m.stage = Stage::checkpoint;
+            return true;
+        case Stage::checkpoint:
+            try {
+                db_->execute("PRAGMA wal_checkpoint(TRUNCATE);");
+            } catch (const SQLiteError&) {
+            }
+            maintenance_.reset();
+            return false;
+        }
+    } catch (const SQLiteError&) {
+        // Dropped until the next hour; what committed before stays, each step whole.
+        maintenance_.reset();
+    }
+    return false;
+}
+
+std::optional<int64_t> HistoryStore::oldestRow(int64_t res, uint8_t kind) {
+    // The machine's rows are few and keyed by bucket first: the oldest is found at once, where a
+    // search of the application rows would walk every older row. This store writes both for the
+    // same minutes; the running sums, while no one else has written, know the application rows'
+    // blocks. (Application rows of another writer older than any machine row wait for the next
+    // maintenance after the sums are built again.)
+    std::optional<int64_t> oldest;
+    try {
+        const auto rows = db_->query("SELECT MIN(bucket) FROM system_samples WHERE res = ?", {res},
+                                     [](const SQLiteDatabase::Row& row) { return row.real(0); });
+        if (!rows.empty() && rows.front()) oldest = static_cast<int64_t>(*rows.front());
+        if (usageVersion_ && dataVersion() == *usageVersion_)
+            if (auto blocks = usage_.blocksWith(kind, std::numeric_limits<int64_t>::max()); !blocks.empty())
+                oldest = std::min(oldest.value_or(blocks.front()), blocks.front());
+    } catch (const SQLiteError&) {
+    }
+    return oldest;
+}
+
+bool HistoryStore::rollupStep(int64_t from, int64_t to, int64_t olderThan) {
+    Maintenance& m = *maintenance_;
+    const int64_t cut = rollupCut(to, olderThan);
+    if (!m.from || *m.from >= cut) return false;
+    // The next finer row at or after where the last step ended, in either table.
+    std::optional<int64_t> next;
+    for (const char* sql : {"SELECT MIN(bucket) FROM system_samples WHERE res = ? AND bucket >= ? AND bucket < ?",
+                            "SELECT MIN(bucket) FROM app_samples WHERE res = ? AND bucket >= ? AND bucket < ?"}) {
+        const auto rows =
+            db_->query(sql, {from, *m.from, cut}, [](const SQLiteDatabase::Row& row) { return row.real(0); });
+        if (rows.empty() || !rows.front()) continue;
+        const auto bucket = static_cast<int64_t>(*rows.front());
+        next = std::min(next.value_or(bucket), bucket);
+    }
+    if (!next) return false;
+    // Every finer row of that one coarse bucket (SQL's division truncates toward zero), and no more.
+    const auto [low, high] = coarseBucketSpan(*next, to);
+    const int64_t end = std::min(high, cut);
+    m.from = end;
+    db_->transaction([&] { rollup(from, to, low, end); });
+    refreshUsage(usage_.blocksOver(low, end));
+    return true;
+}
+
+void HistoryStore::rollup(int64_t from, int64_t to, int64_t low, int64_t end) {
     db_->run(fmt::format(
                  "INSERT OR REPLACE INTO system_samples SELECT (bucket / {0}) * {0}, {0}, AVG(cpu), MAX(cpu_max), "
                  "AVG(cpu_user), AVG(cpu_sys), AVG(mem_used), MAX(mem_used_max), AVG(mem_app), AVG(mem_wired), "
                  "AVG(mem_compressed), AVG(mem_cached), AVG(swap_used), AVG(pressure), MAX(pressure_level_max), "
                  "AVG(gpu), MAX(gpu_max), SUM(disk_read), SUM(disk_write), SUM(net_in), SUM(net_out), "
                  "AVG(battery_pct), AVG(power_w), AVG(cpu_temp), MAX(cpu_temp_max), AVG(gpu_temp), AVG(fan_rpm), "
-                 "SUM(samples) FROM system_samples WHERE res = ? AND bucket < ? GROUP BY bucket / {0}",
+                 "SUM(samples) FROM system_samples WHERE res = ? AND bucket >= ? AND bucket < ? GROUP BY bucket / {0}",
                  to),
-             {from, cut});
-    db_->run("DELETE FROM system_samples WHERE res = ? AND bucket < ?", {from, cut});
+             {from, low, end});
+    db_->run("DELETE FROM system_samples WHERE res = ? AND bucket >= ? AND bucket < ?", {from, low, end});
     // Application means divide by the finer buckets the coarse one holds: absent minutes count as idle.
     const std::string n = fmt::format("{}.0", to / from);
     db_->run(fmt::format("INSERT OR REPLACE INTO app_samples SELECT (bucket / {0}) * {0}, {0}, app_key, "
                          "SUM(cpu) / {1}, MAX(cpu_max), SUM(mem) / {1}, MAX(mem_max), SUM(energy_j), "
                          "SUM(disk_read), SUM(disk_write), SUM(net_in), SUM(net_out), SUM(gpu) / {1}, SUM(samples) "
-                         "FROM app_samples WHERE res = ? AND bucket < ? GROUP BY app_key, bucket / {0}",
+                         "FROM app_samples WHERE res = ? AND bucket >= ? AND bucket < ? GROUP BY app_key, bucket / {0}",
                          to, n),
-             {from, cut});
-    db_->run("DELETE FROM app_samples WHERE res = ? AND bucket < ?", {from, cut});
+             {from, low, end});
+    db_->run("DELETE FROM app_samples WHERE res = ? AND bucket >= ? AND bucket < ?", {from, low, end});
 }
 
 std::vector<SystemRow> HistoryStore::systemRows(Date since, Date until) {
@@ -327,32 +489,110 @@ std::vector<AppUsageSummary> HistoryStore::topApps(Date since, int64_t limit) {
     if (!db_) return {};
     const double window = std::max(clock_.wall() - since, 60.0);
     flushLocked();
-    const int64_t rowLimit =
-        limit > std::numeric_limits<int64_t>::max() / 4 ? std::numeric_limits<int64_t>::max() : limit * 4;
+    // SQL's LIMIT: a negative count is no limit.
+    const size_t rowLimit = limit < 0 || limit > std::numeric_limits<int64_t>::max() / 4
+                                ? std::numeric_limits<size_t>::max()
+                                : static_cast<size_t>(limit) * 4;
     try {
-        return db_->query(
-            "SELECT s.app_key, COALESCE(a.name, s.app_key), a.bundle_id, SUM(s.cpu * s.res) / ?, MAX(s.mem_max), "
-            "SUM(s.mem * s.res) / SUM(s.res), SUM(s.energy_j), SUM(s.disk_write), SUM(s.disk_read), SUM(s.net_in), "
-            "SUM(s.net_out), SUM(s.res) / 60.0 FROM app_samples s LEFT JOIN apps a ON a.app_key = s.app_key WHERE "
-            "s.bucket >= ? GROUP BY s.app_key ORDER BY SUM(s.cpu * s.res) DESC LIMIT ?",
-            {window, unixSeconds(since), rowLimit}, [](const SQLiteDatabase::Row& row) {
-                const auto real = [&](int column) { return row.real(column).value_or(0); };
-                return AppUsageSummary{.appKey = row.text(0).value_or(""),
-                                       .name = row.text(1).value_or(""),
-                                       .bundleID = row.text(2),
-                                       .avgCPU = real(3),
-                                       .peakMemory = real(4),
-                                       .avgMemory = real(5),
-                                       .energyJ = real(6),
-                                       .diskWrite = real(7),
-                                       .diskRead = real(8),
-                                       .netIn = real(9),
-                                       .netOut = real(10),
-                                       .activeMinutes = real(11)};
+        if (!usageVersion_ || dataVersion() != *usageVersion_) rebuildUsage();
+        if (!usageVersion_) return {};
+        // The running sums from the first whole block on; the rows before it from the file.
+        const int64_t from = unixSeconds(since);
+        const int64_t edge = usage_.edge(from);
+        auto sums = usage_.sumsFrom(edge);
+        if (from < edge)
+            for (auto& [key, partial] : usageRows(from, edge)) sums[key].add(partial);
+
+        std::vector<std::pair<std::string, AppUsageSums>> ranked(std::make_move_iterator(sums.begin()),
+                                                                 std::make_move_iterator(sums.end()));
+        std::erase_if(ranked, [](const auto& entry) { return entry.second.rows == 0; });
+        // Most processor-seconds first; equal ones in key order, as the grouping gives them. A sum
+        // that is not a number (infinities of both signs) ranks last, as SQL's NULL does.
+        const auto rank = [](double v) { return std::isnan(v) ? -std::numeric_limits<double>::infinity() : v; };
+        std::sort(ranked.begin(), ranked.end(), [&](const auto& a, const auto& b) {
+            const double x = rank(a.second.cpuSeconds), y = rank(b.second.cpuSeconds);
+            return x != y ? x > y : a.first < b.first;
+        });
+        if (ranked.size() > rowLimit) ranked.resize(rowLimit);
+
+        std::vector<AppUsageSummary> top;
+        top.reserve(ranked.size());
+        for (const auto& [key, s] : ranked) {
+            AppUsageSummary summary{.appKey = key,
+                                    .name = key,
+                                    .avgCPU = s.cpuSeconds / window,
+                                    .peakMemory = s.memMax.value_or(0),
+                                    .avgMemory = s.seconds != 0 ? s.memSeconds / s.seconds : 0,
+                                    .energyJ = s.energyJ,
+                                    .diskWrite = s.diskWrite,
+                                    .diskRead = s.diskRead,
+                                    .netIn = s.netIn,
+                                    .netOut = s.netOut,
+                                    .activeMinutes = s.seconds / 60.0};
+            db_->each("SELECT name, bundle_id FROM apps WHERE app_key = ?", {key}, [&](const SQLiteDatabase::Row& row) {
+                if (auto name = row.text(0)) summary.name = *name;
+                summary.bundleID = row.text(1);
             });
+            top.push_back(std::move(summary));
+        }
+        return top;
     } catch (const SQLiteError&) {
         return {};
     }
+}
+
+int64_t HistoryStore::dataVersion() {
+    return db_->query("PRAGMA data_version", {}, [](const SQLiteDatabase::Row& row) { return row.integer(0); })
+        .at(0);
+}
+
+void HistoryStore::rebuildUsage() {
+    usageVersion_.reset();
+    usage_.clear(0);
+    if (!db_) return;
+    try {
+        // The version first: a write that lands while the rows are read makes the next check fail.
+        const int64_t version = dataVersion();
+        usage_.clear(saturatingSubtract(unixSeconds(clock_.wall()), kDay));
+        int64_t newest = std::numeric_limits<int64_t>::min();
+        db_->each(kUsageRows, {}, [&](const SQLiteDatabase::Row& row) {
+            const int64_t bucket = row.integer(0);
+            newest = std::max(newest, bucket);
+            usage_.add(bucket, row.integer(1), row.text(2).value_or(""), readUsageSums(row, 3));
+        });
+        usageNewest_ = newest;
+        usageVersion_ = version;
+    } catch (const SQLiteError&) {
+        usage_.clear(0);
+    }
+}
+
+void HistoryStore::refreshUsage(const std::vector<int64_t>& blockStarts) {
+    if (!usageVersion_) return;
+    std::vector<int64_t> starts = blockStarts;
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    try {
+        for (int64_t start : starts) {
+            const auto [first, length] = usage_.blockOf(start);
+            uint8_t kinds = 0;
+            auto rows = usageRows(first, saturatingSubtract(first, -static_cast<__int128>(length)), &kinds);
+            usage_.replace(first, rows, kinds);
+        }
+    } catch (const SQLiteError&) {
+        usageVersion_.reset();
+    }
+}
+
+std::vector<std::pair<std::string, AppUsageSums>> HistoryStore::usageRows(int64_t from, int64_t to,
+                                                                          uint8_t* resolutions) {
+    std::vector<std::pair<std::string, AppUsageSums>> rows;
+    db_->each(kUsageSums, {from, to}, [&](const SQLiteDatabase::Row& row) {
+        rows.emplace_back(row.text(0).value_or(""), readUsageSums(row, 1));
+        if (resolutions && row.integer(11)) *resolutions |= AppUsageTotals::kMinuteRows;
+        if (resolutions && row.integer(12)) *resolutions |= AppUsageTotals::kQuarterRows;
+    });
+    return rows;
 }
 
 Totals HistoryStore::totals(Date since) {
@@ -567,6 +807,8 @@ void HistoryStore::clearAll() {
     pendingApps_.clear();
     knownApps_.clear();
     accumulator_ = MinuteAccumulator(60);
+    maintenance_.reset();
+    rebuildUsage();
 }
 
 uint64_t HistoryStore::sizeOnDisk() {

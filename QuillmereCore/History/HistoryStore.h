@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "History/AppUsageTotals.h"
 #include "History/HistoryRecords.h"
 #include "History/HistoryRows.h"
 #include "History/MinuteAccumulator.h"
@@ -20,10 +21,12 @@
 namespace quillmere {
 
 // The clocks the store reads: the wall clock for dates in the database, the monotonic clock for the
-// flush and maintenance throttles, so a wall-clock step neither stalls nor hurries them.
+// flush and maintenance throttles, so a wall-clock step neither stalls nor hurries them, and the
+// thread's CPU time for the share of maintenance one intake does.
 struct HistoryClock {
     std::function<Date()> wall = Clock::now;
     std::function<double()> monotonic = Monotonic::now;
+    std::function<double()> work = ThreadCPU::now;
 };
 
 // The machine's history in one SQLite file: one-minute rows written in batches, rolled up to
@@ -36,6 +39,9 @@ public:
     static constexpr size_t kMaxPendingSystem = 1'500;
     static constexpr double kFlushPeriod = 60;
     static constexpr double kMaintenancePeriod = 3'600;
+    // Work an intake may give to the maintenance in progress (seconds of the work clock), so no
+    // tick waits long for it; one step at least.
+    static constexpr double kMaintenanceSlice = 0.008;
 
     // Without a path: the file "history.sqlite" in the default folder (made 0700 first).
     explicit HistoryStore(std::optional<std::string> path = std::nullopt, HistoryClock clock = {});
@@ -60,7 +66,8 @@ public:
     void ingest(const SystemSnapshot& snapshot);
     // Writes the closed minutes still pending in one transaction (kept, capped, when it fails).
     void flush();
-    // Rollups, retention, storage-record expiry, then a TRUNCATE checkpoint.
+    // Rollups, retention, storage-record expiry, then a TRUNCATE checkpoint, all at once. An
+    // intake does the same a few small transactions at a time.
     void maintain(Date now);
 
     std::vector<SystemRow> systemRows(Date since, Date until);
@@ -93,11 +100,31 @@ public:
 
 private:
     void flushLocked();
-    void maintainLocked(Date now);
+    // One maintenance from its start: each step rolls up one coarse bucket, deletes up to a day
+    // of expired application rows, or does the cheap deletions or the checkpoint.
+    struct Maintenance {
+        enum class Stage { minutes, quarters, samples, records, checkpoint };
+        int64_t t = 0;
+        int64_t cutoff = 0;
+        Stage stage = Stage::minutes;
+        std::optional<int64_t> from; // where the next rollup looks for rows; absent: none left
+    };
+
+    void startMaintenance(Date now);
+    void continueMaintenance(double budget);
+    // Runs the next step; false once the maintenance has ended (done, or failed and dropped).
+    bool maintenanceStep();
+    bool rollupStep(int64_t from, int64_t to, int64_t olderThan);
+    void rollup(int64_t from, int64_t to, int64_t low, int64_t end);
+    std::optional<int64_t> oldestRow(int64_t res, uint8_t kind);
     void insert(const SystemRow& row);
     void insert(const AppRow& row);
-    void rollup(int64_t from, int64_t to, int64_t olderThan);
     int64_t insertReturningId(const std::string& sql, const std::vector<SQLValue>& values);
+    void rebuildUsage();
+    void refreshUsage(const std::vector<int64_t>& blockStarts);
+    std::vector<std::pair<std::string, AppUsageSums>> usageRows(int64_t from, int64_t to,
+                                                                uint8_t* resolutions = nullptr);
+    int64_t dataVersion();
 
     const std::string path_;
     const HistoryClock clock_;
@@ -110,8 +137,16 @@ private:
     std::vector<AppRow> pendingApps_;
     double lastFlush_;                       // monotonic
     std::optional<double> lastMaintenance_;  // monotonic; absent until the first maintenance
+    std::optional<Maintenance> maintenance_; // the one in progress
     std::unordered_set<std::string> knownApps_;
     int64_t retentionDays_ = 30;
+
+    // Running sums of app_samples for topApps, built at open and kept in step with every write
+    // of this store; built again when another connection has written (PRAGMA data_version moved)
+    // or a write left them unsure (usageVersion_ absent).
+    AppUsageTotals usage_;
+    std::optional<int64_t> usageVersion_;
+    int64_t usageNewest_ = 0; // the newest bucket when built: a row up to it may replace one
 };
 
 } // namespace quillmere

@@ -82,6 +82,9 @@ public:
         each(sql, values, [&](const Row& row) { rows.push_back(map(row)); });
         return rows;
     }
+    // Prepares (or reuses), binds and hands every row to onRow, keeping none.
+    void each(const std::string& sql, const std::vector<SQLValue>& values,
+              const std::function<void(const Row&)>& onRow);
     // The body between "BEGIN IMMEDIATE;" and "COMMIT;"; a failure rolls back and rethrows it.
     void transaction(const std::function<void()>& body);
 
@@ -91,8 +94,7 @@ public:
 private:
     sqlite3_stmt* prepared(const std::string& sql);
     void bind(sqlite3_stmt* stmt, const std::vector<SQLValue>& values);
-    void each(const std::string& sql, const std::vector<SQLValue>& values,
-              const std::function<void(const Row&)>& onRow);
+
     void close();
 
     sqlite3* db_ = nullptr;

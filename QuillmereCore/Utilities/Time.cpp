@@ -15,11 +15,19 @@ Date Clock::now() {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
-double Monotonic::now() {
+namespace {
+
+double secondsOn(clockid_t clock) {
     timespec ts{};
-    clock_gettime(CLOCK_BOOTTIME, &ts);
+    clock_gettime(clock, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
+
+} // namespace
+
+double Monotonic::now() { return secondsOn(CLOCK_BOOTTIME); }
+
+double ThreadCPU::now() { return secondsOn(CLOCK_THREAD_CPUTIME_ID); }
 
 std::string ISO8601::format(Date date) {
     if (!std::isfinite(date)) date = 0;

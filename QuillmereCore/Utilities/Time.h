@@ -20,6 +20,11 @@ namespace Monotonic {
 double now();
 }
 
+namespace ThreadCPU {
+// CPU seconds the calling thread has used: the work it did, whatever else the machine runs.
+double now();
+}
+
 namespace ISO8601 {
 // "2026-12-14T05:08:39Z": whole seconds, UTC; fractions are truncated.
 std::string format(Date date);

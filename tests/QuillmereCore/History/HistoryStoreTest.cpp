@@ -27,6 +27,10 @@ struct Fixture {
     struct Clocks {
         Date wall = kNoon;
         double monotonic = 1000;
+        // What each read of the work clock adds: with none, an intake's share of maintenance
+        // never runs out and a maintenance ends within the intake that starts it.
+        double workPerRead = 0;
+        double work = 0;
     };
 
     TempDir dir;
@@ -40,7 +44,9 @@ struct Fixture {
         store.reset();
         auto c = clocks;
         store = std::make_unique<HistoryStore>(
-            path, HistoryClock{.wall = [c] { return c->wall; }, .monotonic = [c] { return c->monotonic; }});
+            path, HistoryClock{.wall = [c] { return c->wall; },
+                               .monotonic = [c] { return c->monotonic; },
+                               .work = [c] { return c->work += c->workPerRead; }});
     }
 
     // Ingests with the wall clock at the snapshot's time; the monotonic clock moves as far forward
@@ -344,6 +350,55 @@ TEST(HistoryStore, MaintenanceRollsUpCompleteQuartersAndHours) {
               }));
 }
 
+// Left to the intakes, a maintenance goes a step at a time, each its own transaction, and ends
+// as one run at once does.
+TEST(HistoryStore, MaintenanceByIntakesEndsAsOneRunAtOnce) {
+    Fixture atOnce, byIntakes;
+    const int64_t t = int64_t(kNoon);
+    for (Fixture* f : {&atOnce, &byIntakes}) {
+        SQLiteDatabase db(f->path);
+        db.transaction([&] {
+            auto add = [&](int64_t bucket, int64_t res, int i) {
+                db.run("INSERT INTO system_samples(bucket, res, cpu, disk_write, samples) VALUES(?, ?, ?, ?, 1)",
+                       {bucket, res, 0.01 * (i % 50), double(i)});
+                for (const char* key : {"a", "b"})
+                    if ((i + key[0]) % 3 != 0)
+                        db.run("INSERT INTO app_samples(bucket, res, app_key, cpu, mem, samples) "
+                               "VALUES(?, ?, ?, ?, ?, 1)",
+                               {bucket, res, key, 0.001 * i, 1e6 + i});
+            };
+            int i = 0;
+            for (int64_t b = t - 40 * 86400; b < t - 29 * 86400; b += 3600) add(b, 3600, ++i); // partly expired
+            for (int64_t b = t - 8 * 86400; b < t - 6 * 86400; b += 900) add(b, 900, ++i);     // a week old
+            for (int64_t b = t - 30 * 3600; b < t; b += 60)                                     // minutes, with a gap
+                if (b < t - 28 * 3600 || b > t - 27 * 3600) add(b, 60, ++i);
+        });
+        f->store->recordAlert(kNoon - 31 * 86400, "old", "s", "t", "b", std::nullopt);
+        f->reopen();
+    }
+    const std::vector<std::string> tables{"SELECT * FROM system_samples ORDER BY bucket, res",
+                                          "SELECT * FROM app_samples ORDER BY app_key, bucket, res",
+                                          "SELECT COUNT(*) FROM alerts"};
+    auto contents = [&](Fixture& f) {
+        std::vector<std::string> all;
+        for (const auto& table : tables)
+            for (auto& row : f.sql(table)) all.push_back(std::move(row));
+        return all;
+    };
+    atOnce.store->maintain(kNoon);
+    const auto maintained = contents(atOnce);
+    ASSERT_NE(maintained, contents(byIntakes));
+
+    byIntakes.clocks->workPerRead = 1; // every step uses up an intake's share
+    auto logSize = [&] { return std::filesystem::file_size(byIntakes.path + "-wal"); };
+    int intakes = 0;
+    for (; intakes < 500 && (contents(byIntakes) != maintained || logSize() != 0); ++intakes)
+        byIntakes.ingest(snapshotAt(kNoon + intakes, 1), true);
+    EXPECT_EQ(contents(byIntakes), maintained);
+    EXPECT_EQ(logSize(), 0u) << "the checkpoint ends it";
+    EXPECT_GT(intakes, 20) << "a step or so an intake";
+}
+
 TEST(HistoryStore, RetentionPrunesSamplesAlertsAndOldStorageRecords) {
     Fixture f;
     f.store->setRetention(0);
@@ -410,6 +465,118 @@ TEST(HistoryStore, TopAppsArithmetic) {
     ASSERT_EQ(withPending.size(), 4u);
     EXPECT_EQ(withPending[0].appKey, "p");
     EXPECT_EQ(withPending[0].name, "App p");
+}
+
+namespace {
+
+// The ranking as one SQL statement over the file computes it, on a connection of its own.
+std::vector<AppUsageSummary> rankedBySQL(Fixture& f, Date since, int64_t limit) {
+    SQLiteDatabase db(f.path);
+    return db.query(
+        "SELECT s.app_key, COALESCE(a.name, s.app_key), a.bundle_id, SUM(s.cpu * s.res) / ?, MAX(s.mem_max), "
+        "SUM(s.mem * s.res) / SUM(s.res), SUM(s.energy_j), SUM(s.disk_write), SUM(s.disk_read), SUM(s.net_in), "
+        "SUM(s.net_out), SUM(s.res) / 60.0 FROM app_samples s LEFT JOIN apps a ON a.app_key = s.app_key WHERE "
+        "s.bucket >= ? GROUP BY s.app_key ORDER BY SUM(s.cpu * s.res) DESC LIMIT ?",
+        {std::max(f.clocks->wall - since, 60.0), unixSeconds(since), limit * 4}, [](const SQLiteDatabase::Row& row) {
+            const auto real = [&](int column) { return row.real(column).value_or(0); };
+            return AppUsageSummary{.appKey = row.text(0).value_or(""), .name = row.text(1).value_or(""),
+                                   .bundleID = row.text(2), .avgCPU = real(3), .peakMemory = real(4),
+                                   .avgMemory = real(5), .energyJ = real(6), .diskWrite = real(7),
+                                   .diskRead = real(8), .netIn = real(9), .netOut = real(10),
+                                   .activeMinutes = real(11)};
+        });
+}
+
+// topApps from every kind of start: each range back from now, block edges and the instants just
+// beside them, before all history and after now; the same applications in the same order as
+// the statement, each figure equal but for the rounding of sums added in another order.
+void expectRankingsMatchTheStatement(Fixture& f, const std::string& stage) {
+    const Date now = f.clocks->wall;
+    const Date hour = std::floor(now / 3600) * 3600;
+    const Date day = std::floor(now / 86400) * 86400;
+    std::vector<Date> starts{hour, hour + 1, hour - 3599, day - 86400, day - 86400 - 1, day - 86400 + 60,
+                             day - 3 * 86400 + 1800, day - 9 * 86400 - 1, now - 40 * 86400, now + 30};
+    for (HistoryRange range : allHistoryRanges) starts.push_back(now - seconds(range));
+    for (Date since : starts) {
+        for (int64_t limit : {25, 1}) {
+            const auto got = f.store->topApps(since, limit);
+            const auto want = rankedBySQL(f, since, limit);
+            const std::string where = fmt::format("{}: from now {:+} s, limit {}", stage, since - now, limit);
+            ASSERT_EQ(got.size(), want.size()) << where;
+            for (size_t i = 0; i < got.size(); ++i) {
+                EXPECT_EQ(got[i].appKey, want[i].appKey) << where << ", rank " << i;
+                EXPECT_EQ(got[i].name, want[i].name) << where;
+                EXPECT_EQ(got[i].bundleID, want[i].bundleID) << where;
+                const std::pair<double, double> figures[] = {
+                    {got[i].avgCPU, want[i].avgCPU},       {got[i].peakMemory, want[i].peakMemory},
+                    {got[i].avgMemory, want[i].avgMemory}, {got[i].energyJ, want[i].energyJ},
+                    {got[i].diskWrite, want[i].diskWrite}, {got[i].diskRead, want[i].diskRead},
+                    {got[i].netIn, want[i].netIn},         {got[i].netOut, want[i].netOut},
+                    {got[i].activeMinutes, want[i].activeMinutes}};
+                for (const auto& [a, b] : figures) EXPECT_NEAR(a, b, 1e-9 * std::max(1.0, std::fabs(b))) << where;
+            }
+        }
+    }
+}
+
+} // namespace
+
+// The ranking comes from running sums kept beside the file; whatever wrote the rows (this store's
+// flushes and maintenance, or another connection) it must answer as the statement over the file.
+TEST(HistoryStore, TopAppsAnswersAsTheStatementOverTheFileFromEveryStart) {
+    Fixture f;
+    const int64_t now = int64_t(kNoon);
+    {
+        // Thirty days written before this store opened: hours, then quarters, then minutes.
+        SQLiteDatabase db(f.path);
+        db.transaction([&] {
+            db.run("INSERT INTO apps VALUES('a', 'Alpha', 'alpha.desktop', 0), ('b', 'Beta', NULL, 0), "
+                   "('c', 'Gamma', 'gamma.desktop', 0), ('e', 'Even', NULL, 0), ('f', 'Fair', NULL, 0)");
+            const char* insert = "INSERT INTO app_samples VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+            int i = 0;
+            auto row = [&](int64_t bucket, int64_t res, const char* key) {
+                ++i;
+                db.run(insert, {bucket, res, key, 0.01 * (i % 37), 0.5, 1e6 * (1 + i % 11), 2e6 * (1 + i % 13),
+                                0.25 * i, double(i % 7), double(i % 5), double(i % 3), double(i % 2), 0.0,
+                                int64_t(res / 2)});
+            };
+            for (int64_t t = now - 30 * 86400; t < now - 7 * 86400; t += 3600)
+                for (const char* key : {"a", "b", "c"})
+                    if ((t / 3600 + key[0]) % 5 != 0) row(t, 3600, key);
+            for (int64_t t = now - 7 * 86400; t < now - 86400; t += 900)
+                for (const char* key : {"a", "b", "d"})
+                    if ((t / 900 + key[0]) % 4 != 0) row(t, 900, key);
+            for (int64_t t = now - 86400; t < now - 600; t += 60)
+                for (const char* key : {"a", "c", "d"})
+                    if ((t / 60 + key[0]) % 3 != 0) row(t, 60, key);
+            // Unknown figures, and two applications that tie.
+            db.run(insert, {now - 20 * 86400 + 1800, int64_t(3600), "c", SQLNull{}, SQLNull{}, SQLNull{}, SQLNull{},
+                            1.0, 1.0, 1.0, 1.0, 1.0, 0.0, int64_t(1)});
+            for (const char* key : {"e", "f"})
+                db.run(insert, {now - 2 * 86400, int64_t(900), key, 0.2, 0.2, 5.0, 5.0, 0.0, 0.0, 0.0, 0.0, 0.0,
+                                0.0, int64_t(1)});
+        });
+    }
+    f.reopen();
+    expectRankingsMatchTheStatement(f, "opened");
+
+    // The last minutes through this store: flushed once a minute, then ranked with them.
+    for (Date t = kNoon - 540; t <= kNoon + 120; t += 10)
+        f.ingestAt(t, 10, {appWith("a", 0.3, 400'000'000), appWith("g", 1.5, 100'000'000)});
+    expectRankingsMatchTheStatement(f, "after flushes");
+
+    // A day and a half later, with maintenance rolling minutes up and dropping the oldest hours.
+    for (Date t = kNoon + 130; t <= kNoon + 36 * 3600; t += 1800) f.ingestAt(t, 10, {appWith("h", 0.1)});
+    f.store->maintain(f.clocks->wall);
+    expectRankingsMatchTheStatement(f, "after maintenance");
+
+    // Another connection writes; then everything is cleared.
+    f.exec(fmt::format("INSERT INTO app_samples(bucket, res, app_key, cpu, mem) VALUES({}, 60, 'z', 9, 1)",
+                       int64_t(f.clocks->wall) - 120));
+    expectRankingsMatchTheStatement(f, "after another writer");
+    f.store->clearAll();
+    expectRankingsMatchTheStatement(f, "cleared");
+    EXPECT_TRUE(f.store->topApps(0, 25).empty());
 }
 
 TEST(HistoryStore, TotalsEarliestAndRowsMergePendingMinutes) {
