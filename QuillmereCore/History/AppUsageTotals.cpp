@@ -40,6 +40,18 @@ void AppUsageSums::add(const AppUsageSums& other) {
     rows += other.rows;
 }
 
+AppUsageSums AppUsageSums::change(const AppUsageSums& before, const AppUsageSums& after) {
+    return AppUsageSums{.cpuSeconds = after.cpuSeconds - before.cpuSeconds,
+                        .memSeconds = after.memSeconds - before.memSeconds,
+                        .seconds = after.seconds - before.seconds,
+                        .energyJ = after.energyJ - before.energyJ,
+                        .diskWrite = after.diskWrite - before.diskWrite,
+                        .diskRead = after.diskRead - before.diskRead,
+                        .netIn = after.netIn - before.netIn,
+                        .netOut = after.netOut - before.netOut,
+                        .rows = after.rows - before.rows};
+}
+
 void AppUsageTotals::clear(int64_t hoursFrom) {
     hoursFrom_ = floorTo(hoursFrom, kDay);
     days_.clear();
@@ -59,31 +71,26 @@ uint32_t AppUsageTotals::idOf(const std::string& appKey) {
     return it->second;
 }
 
-void AppUsageTotals::add(int64_t bucket, int64_t res, const std::string& appKey, const AppUsageSums& row) {
+void AppUsageTotals::add(int64_t bucket, const std::string& appKey, const AppUsageSums& sums) {
     const int64_t start = blockOf(bucket).first;
-    Block& block = blocksAt(start)[start];
-    if (res == 60) block.resolutions |= kMinuteRows;
-    if (res == 900) block.resolutions |= kQuarterRows;
-    addTo(block, idOf(appKey), row);
+    addTo(blocksAt(start)[start], idOf(appKey), sums);
 }
 
 void AppUsageTotals::addTo(Block& block, uint32_t id, const AppUsageSums& sums) {
-    auto app =
-        std::find_if(block.apps.begin(), block.apps.end(), [id](const auto& entry) { return entry.first == id; });
-    if (app == block.apps.end()) block.apps.emplace_back(id, sums);
+    auto app = std::find_if(block.begin(), block.end(), [id](const auto& entry) { return entry.first == id; });
+    if (app == block.end()) block.emplace_back(id, sums);
     else app->second.add(sums);
 }
 
-void AppUsageTotals::replace(int64_t blockStart, const std::vector<std::pair<std::string, AppUsageSums>>& apps,
-                             uint8_t resolutions) {
+void AppUsageTotals::replace(int64_t blockStart, const std::vector<std::pair<std::string, AppUsageSums>>& apps) {
     auto& blocks = blocksAt(blockStart);
     if (apps.empty()) {
         blocks.erase(blockStart);
         return;
     }
-    Block block{.resolutions = resolutions};
-    block.apps.reserve(apps.size());
-    for (const auto& [key, sums] : apps) block.apps.emplace_back(idOf(key), sums);
+    Block block;
+    block.reserve(apps.size());
+    for (const auto& [key, sums] : apps) block.emplace_back(idOf(key), sums);
     blocks.insert_or_assign(blockStart, std::move(block));
 }
 
@@ -98,26 +105,9 @@ void AppUsageTotals::moveHoursFrom(int64_t hoursFrom) {
     if (hoursFrom <= hoursFrom_) return;
     for (auto it = hours_.begin(); it != hours_.end() && it->first < hoursFrom; it = hours_.erase(it)) {
         Block& day = days_[floorTo(it->first, kDay)];
-        day.resolutions |= it->second.resolutions;
-        for (const auto& [id, sums] : it->second.apps) addTo(day, id, sums);
+        for (const auto& [id, sums] : it->second) addTo(day, id, sums);
     }
     hoursFrom_ = hoursFrom;
-}
-
-std::vector<int64_t> AppUsageTotals::blocksWith(uint8_t kind, int64_t before) const {
-    std::vector<int64_t> starts;
-    for (const auto* blocks : {&days_, &hours_})
-        for (auto it = blocks->begin(); it != blocks->end() && it->first < before; ++it)
-            if (it->second.resolutions & kind) starts.push_back(it->first);
-    return starts;
-}
-
-std::vector<int64_t> AppUsageTotals::blocksOver(int64_t from, int64_t to) const {
-    std::vector<int64_t> starts;
-    for (auto [blocks, length] : {std::pair{&days_, kDay}, std::pair{&hours_, kHour}})
-        for (auto it = blocks->lower_bound(floorTo(from, length)); it != blocks->end() && it->first < to; ++it)
-            if (endOf(it->first, length) > from) starts.push_back(it->first);
-    return starts;
 }
 
 int64_t AppUsageTotals::edge(int64_t since) const {
@@ -128,7 +118,7 @@ std::unordered_map<std::string, AppUsageSums> AppUsageTotals::sumsFrom(int64_t e
     std::vector<std::optional<AppUsageSums>> byId(keys_.size());
     for (const auto* blocks : {&days_, &hours_})
         for (auto it = blocks->lower_bound(edge); it != blocks->end(); ++it)
-            for (const auto& [id, sums] : it->second.apps) {
+            for (const auto& [id, sums] : it->second) {
                 if (byId[id]) byId[id]->add(sums);
                 else byId[id] = sums;
             }

@@ -26,18 +26,17 @@ struct AppUsageSums {
     bool operator==(const AppUsageSums&) const = default;
 
     void add(const AppUsageSums& other);
+    // What turns `before` into `after`, maxima aside (a maximum cannot be taken back).
+    static AppUsageSums change(const AppUsageSums& before, const AppUsageSums& after);
 };
 
 // The sums of every application's rows by block of time, kept beside the history database so a
 // ranking over any period reads at most one block's rows from it: day blocks before hoursFrom
-// (where rows are coarse), hour blocks from it on (where the minutes are). A block also knows
-// whether it holds rows of one minute or of 15 minutes, which maintenance rolls up.
+// (where rows are coarse), hour blocks from it on (where the minutes are).
 class AppUsageTotals {
 public:
     static constexpr int64_t kHour = 3'600;
     static constexpr int64_t kDay = 86'400;
-    static constexpr uint8_t kMinuteRows = 1;
-    static constexpr uint8_t kQuarterRows = 2;
 
     // Everything forgotten; hour blocks from hoursFrom (brought down to a day) on.
     void clear(int64_t hoursFrom);
@@ -45,20 +44,14 @@ public:
 
     // The start and length of the block a bucket falls in.
     std::pair<int64_t, int64_t> blockOf(int64_t bucket) const;
-    // One row of an application (res 60 or 900 marks the block).
-    void add(int64_t bucket, int64_t res, const std::string& appKey, const AppUsageSums& row);
+    // One row of an application, or a change to its rows, in the block of `bucket`.
+    void add(int64_t bucket, const std::string& appKey, const AppUsageSums& sums);
     // Everything a block holds, read again from the database.
-    void replace(int64_t blockStart, const std::vector<std::pair<std::string, AppUsageSums>>& apps,
-                 uint8_t resolutions);
+    void replace(int64_t blockStart, const std::vector<std::pair<std::string, AppUsageSums>>& apps);
     // Blocks wholly before cutoff go; the one that straddles it is left for the caller to replace.
     void dropBefore(int64_t cutoff);
     // Folds the hour blocks before a later hoursFrom into their days.
     void moveHoursFrom(int64_t hoursFrom);
-    // Starts of the blocks holding rows of a kind (kMinuteRows, kQuarterRows) that begin before
-    // `before`, oldest first.
-    std::vector<int64_t> blocksWith(uint8_t kind, int64_t before) const;
-    // Starts of the blocks that hold rows in [from, to).
-    std::vector<int64_t> blocksOver(int64_t from, int64_t to) const;
 
     // Where a ranking from `since` stops reading the database: the start of the first whole block.
     int64_t edge(int64_t since) const;
@@ -66,10 +59,8 @@ public:
     std::unordered_map<std::string, AppUsageSums> sumsFrom(int64_t edge) const;
 
 private:
-    struct Block {
-        uint8_t resolutions = 0;
-        std::vector<std::pair<uint32_t, AppUsageSums>> apps; // by interned key
-    };
+    // The applications of one block, by interned key.
+    using Block = std::vector<std::pair<uint32_t, AppUsageSums>>;
 
     uint32_t idOf(const std::string& appKey);
     static void addTo(Block& block, uint32_t id, const AppUsageSums& sums);

@@ -66,12 +66,12 @@ std::pair<int64_t, int64_t> coarseBucketSpan(int64_t bucket, int64_t to) {
 }
 
 // What topApps adds up, per row of app_samples and per application over a span of buckets.
-const std::string kUsageRows = "SELECT bucket, res, app_key, cpu * res, mem_max, mem * res, res, energy_j, disk_write, "
+const std::string kUsageRows = "SELECT bucket, app_key, cpu * res, mem_max, mem * res, res, energy_j, disk_write, "
                                "disk_read, net_in, net_out, 1 FROM app_samples";
 const std::string kUsageSums =
     "SELECT app_key, SUM(cpu * res), MAX(mem_max), SUM(mem * res), SUM(res), SUM(energy_j), SUM(disk_write), "
-    "SUM(disk_read), SUM(net_in), SUM(net_out), COUNT(*), MAX(res = 60), MAX(res = 900) FROM app_samples "
-    "WHERE bucket >= ? AND bucket < ? GROUP BY app_key";
+    "SUM(disk_read), SUM(net_in), SUM(net_out), COUNT(*) FROM app_samples WHERE bucket >= ? AND bucket < ? "
+    "GROUP BY app_key";
 
 constexpr int64_t kDay = 86'400;
 constexpr int64_t kStorageKeep = 7'776'000; // 90 days
@@ -295,7 +295,7 @@ void HistoryStore::flushLocked() {
             // may have replaced a row, so its block is read again.
             std::vector<int64_t> replaced;
             for (const auto& row : pendingApps_) {
-                if (row.bucket > usageNewest_) usage_.add(row.bucket, row.res, row.appKey, usageOf(row));
+                if (row.bucket > usageNewest_) usage_.add(row.bucket, row.appKey, usageOf(row));
                 else replaced.push_back(usage_.blockOf(row.bucket).first);
             }
             refreshUsage(replaced);
@@ -323,7 +323,7 @@ void HistoryStore::startMaintenance(Date now) {
     const int64_t t = unixSeconds(now);
     maintenance_ = Maintenance{.t = t,
                                .cutoff = saturatingSubtract(t, static_cast<__int128>(retentionDays_) * kDay),
-                               .from = oldestRow(60, AppUsageTotals::kMinuteRows)};
+                               .from = oldestRow(60)};
 }
 
 void HistoryStore::continueMaintenance(double budget) {
@@ -343,7 +343,7 @@ bool HistoryStore::maintenanceStep() {
             // Minute rows older than a day become 15-minute rows, then those older than a week hours.
             if (rollupStep(60, 900, saturatingSubtract(m.t, kDay))) return true;
             m.stage = Stage::quarters;
-            m.from = oldestRow(900, AppUsageTotals::kQuarterRows);
+            m.from = oldestRow(900);
             return true;
         case Stage::quarters:
             if (rollupStep(900, 3600, saturatingSubtract(m.t, 7 * kDay))) return true;
@@ -387,23 +387,17 @@ bool HistoryStore::maintenanceStep() {
     return false;
 }
 
-std::optional<int64_t> HistoryStore::oldestRow(int64_t res, uint8_t kind) {
-    // The machine's rows are few and keyed by bucket first: the oldest is found at once, where a
-    // search of the application rows would walk every older row. This store writes both for the
-    // same minutes; the running sums, while no one else has written, know the application rows'
-    // blocks. (Application rows of another writer older than any machine row wait for the next
-    // maintenance after the sums are built again.)
-    std::optional<int64_t> oldest;
+std::optional<int64_t> HistoryStore::oldestRow(int64_t res) {
+    // The machine's rows are few and keyed by bucket first, so the oldest is found at once where
+    // a search of the application rows would walk every older row; this store writes both for
+    // the same minutes.
     try {
         const auto rows = db_->query("SELECT MIN(bucket) FROM system_samples WHERE res = ?", {res},
                                      [](const SQLiteDatabase::Row& row) { return row.real(0); });
-        if (!rows.empty() && rows.front()) oldest = static_cast<int64_t>(*rows.front());
-        if (usageVersion_ && dataVersion() == *usageVersion_)
-            if (auto blocks = usage_.blocksWith(kind, std::numeric_limits<int64_t>::max()); !blocks.empty())
-                oldest = std::min(oldest.value_or(blocks.front()), blocks.front());
+        if (!rows.empty() && rows.front()) return static_cast<int64_t>(*rows.front());
     } catch (const SQLiteError&) {
     }
-    return oldest;
+    return std::nullopt;
 }
 
 bool HistoryStore::rollupStep(int64_t from, int64_t to, int64_t olderThan) {
@@ -425,8 +419,25 @@ bool HistoryStore::rollupStep(int64_t from, int64_t to, int64_t olderThan) {
     const auto [low, high] = coarseBucketSpan(*next, to);
     const int64_t end = std::min(high, cut);
     m.from = end;
-    db_->transaction([&] { rollup(from, to, low, end); });
-    refreshUsage(usage_.blocksOver(low, end));
+    // The running sums take the change to these rows, which lie in one block: fewer rows, longer
+    // ones, the same totals. A coarse row replaced with a lower maximum makes the block be read again.
+    std::vector<std::pair<std::string, AppUsageSums>> before, after;
+    db_->transaction([&] {
+        if (usageVersion_) before = usageRows(low, end);
+        rollup(from, to, low, end);
+        if (usageVersion_) after = usageRows(low, end);
+    });
+    if (usageVersion_) {
+        std::unordered_map<std::string, AppUsageSums> was(before.begin(), before.end());
+        bool lowered = false;
+        for (const auto& [key, now] : after) {
+            const AppUsageSums old = was.contains(key) ? was[key] : AppUsageSums{};
+            usage_.add(low, key, AppUsageSums::change(old, now));
+            lowered |= old.memMax > now.memMax;
+            was.erase(key);
+        }
+        if (lowered || !was.empty()) refreshUsage({usage_.blockOf(low).first});
+    }
     return true;
 }
 
@@ -558,7 +569,7 @@ void HistoryStore::rebuildUsage() {
         db_->each(kUsageRows, {}, [&](const SQLiteDatabase::Row& row) {
             const int64_t bucket = row.integer(0);
             newest = std::max(newest, bucket);
-            usage_.add(bucket, row.integer(1), row.text(2).value_or(""), readUsageSums(row, 3));
+            usage_.add(bucket, row.text(1).value_or(""), readUsageSums(row, 2));
         });
         usageNewest_ = newest;
         usageVersion_ = version;
@@ -575,22 +586,17 @@ void HistoryStore::refreshUsage(const std::vector<int64_t>& blockStarts) {
     try {
         for (int64_t start : starts) {
             const auto [first, length] = usage_.blockOf(start);
-            uint8_t kinds = 0;
-            auto rows = usageRows(first, saturatingSubtract(first, -static_cast<__int128>(length)), &kinds);
-            usage_.replace(first, rows, kinds);
+            usage_.replace(first, usageRows(first, saturatingSubtract(first, -static_cast<__int128>(length))));
         }
     } catch (const SQLiteError&) {
         usageVersion_.reset();
     }
 }
 
-std::vector<std::pair<std::string, AppUsageSums>> HistoryStore::usageRows(int64_t from, int64_t to,
-                                                                          uint8_t* resolutions) {
+std::vector<std::pair<std::string, AppUsageSums>> HistoryStore::usageRows(int64_t from, int64_t to) {
     std::vector<std::pair<std::string, AppUsageSums>> rows;
     db_->each(kUsageSums, {from, to}, [&](const SQLiteDatabase::Row& row) {
         rows.emplace_back(row.text(0).value_or(""), readUsageSums(row, 1));
-        if (resolutions && row.integer(11)) *resolutions |= AppUsageTotals::kMinuteRows;
-        if (resolutions && row.integer(12)) *resolutions |= AppUsageTotals::kQuarterRows;
     });
     return rows;
 }

@@ -116,14 +116,14 @@ private:
     bool maintenanceStep();
     bool rollupStep(int64_t from, int64_t to, int64_t olderThan);
     void rollup(int64_t from, int64_t to, int64_t low, int64_t end);
-    std::optional<int64_t> oldestRow(int64_t res, uint8_t kind);
+    std::optional<int64_t> oldestRow(int64_t res);
     void insert(const SystemRow& row);
     void insert(const AppRow& row);
     int64_t insertReturningId(const std::string& sql, const std::vector<SQLValue>& values);
     void rebuildUsage();
     void refreshUsage(const std::vector<int64_t>& blockStarts);
-    std::vector<std::pair<std::string, AppUsageSums>> usageRows(int64_t from, int64_t to,
-                                                                uint8_t* resolutions = nullptr);
+    // What topApps adds up of the rows in [from, to), by application.
+    std::vector<std::pair<std::string, AppUsageSums>> usageRows(int64_t from, int64_t to);
     int64_t dataVersion();
 
     const std::string path_;
