@@ -40,7 +40,6 @@ public:
 
     // Everything forgotten; hour blocks from hoursFrom (brought down to a day) on.
     void clear(int64_t hoursFrom);
-    int64_t hoursFrom() const { return hoursFrom_; }
 
     // The start and length of the block a bucket falls in.
     std::pair<int64_t, int64_t> blockOf(int64_t bucket) const;
