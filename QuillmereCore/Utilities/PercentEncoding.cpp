@@ -1,17 +1,8 @@
 #include "Utilities/PercentEncoding.h"
 
+#include "Utilities/Hex.h"
+
 namespace quillmere::PercentEncoding {
-
-namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-} // namespace
 
 std::string encode(std::string_view bytes) {
     static constexpr char hexDigits[] = "0123456789ABCDEF";
@@ -41,8 +32,8 @@ std::optional<std::string> decode(std::string_view text) {
             continue;
         }
         if (i + 2 >= text.size()) return std::nullopt;
-        const int high = hexValue(text[i + 1]);
-        const int low = hexValue(text[i + 2]);
+        const int high = Hex::value(text[i + 1]);
+        const int low = Hex::value(text[i + 2]);
         if (high < 0 || low < 0) return std::nullopt;
         out.push_back(static_cast<char>(high * 16 + low));
         i += 2;
