@@ -156,9 +156,8 @@ std::string infoText(std::string_view path, Date deletionDate) {
     std::tm local{};
     ::localtime_r(&seconds, &local);
     return fmt::format("[Trash Info]\nPath={}\nDeletionDate={:04}-{:02}-{:02}T{:02}:{:02}:{:02}\n",
-                       PercentEncoding::encode(path),
-                       local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                       local.tm_sec);
+                       PercentEncoding::encode(path), local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                       local.tm_hour, local.tm_min, local.tm_sec);
 }
 
 std::string storedName(const std::string& name, int number) {
