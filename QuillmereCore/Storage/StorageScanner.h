@@ -136,8 +136,7 @@ std::string_view toString(Access access);
 
 // The size on disk and file count of one path: a folder with everything below it (links and
 // skipped folders excluded), a file or a link as itself with a count of 1 (a link's own size,
-// never its target's), nothing as (0, 0). `home`
-// empty means this user's home.
+// never its target's), nothing as (0, 0). `home` empty means this user's home.
 WalkTotals measure(const std::string& path, const IsCancelled& isCancelled = {}, const std::string& home = {});
 
 // The rows of one folder, each child sized with everything below it, largest first, folded
@@ -160,8 +159,8 @@ ScanResult scan(const std::string& root, const Options& options, std::stop_token
 // paths of one inode are one file.
 std::vector<DuplicateGroup> duplicates(const SizeGroups& sizeGroups, const IsCancelled& isCancelled = {});
 
-// SHA-256 in lower-case hex: of the whole file up to 32,000,000 bytes of `size`, else of three
-// 262,144-byte samples (start, middle, end). Absent when the file cannot be read.
+// SHA-256 in lower-case hex: of the whole file when `size` (its length) is up to 32,000,000
+// bytes, else of three 262,144-byte samples (start, middle, end). Absent when it cannot be read.
 std::optional<std::string> fingerprint(const std::string& path, uint64_t size);
 // SHA-256 of the whole file, whatever its size.
 std::optional<std::string> contentFingerprint(const std::string& path);
