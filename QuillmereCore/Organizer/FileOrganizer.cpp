@@ -373,6 +373,11 @@ UndoOutcome undo(const OrganizeJournal& journal) {
         auto fail = [&](std::string reason) {
             outcome.failures.push_back({.name = name, .reason = std::move(reason)});
         };
+        // The system refused (permissions, a busy or locked file): the record stays worth trying.
+        auto refused = [&](int error) {
+            fail(errorText(error));
+            outcome.retry.insert(outcome.retry.begin(), *it);
+        };
         // A journal is outside input: every path must lie where the run itself would put it.
         auto destination = componentsInside(base, it->destination);
         if (!rootIsPlain || !isPlainName(name) || it->source != join(base, name) || !destination) {
@@ -380,19 +385,21 @@ UndoOutcome undo(const OrganizeJournal& journal) {
             continue;
         }
         if (!rootFd) {
-            fail(rootError == ENOENT || rootError == ENOTDIR ? std::string(kMovedSince) : errorText(rootError));
+            if (rootError == ENOENT || rootError == ENOTDIR) fail(std::string(kMovedSince));
+            else refused(rootError);
             continue;
         }
         Walk parent = openBelow(rootFd.get(), base, *destination, destination->size() - 1, nullptr);
         if (!parent.fd) {
-            bool gone = parent.throughLink || parent.error == ENOENT || parent.error == ENOTDIR;
-            fail(gone ? std::string(kMovedSince) : errorText(parent.error));
+            if (parent.throughLink || parent.error == ENOENT || parent.error == ENOTDIR) fail(std::string(kMovedSince));
+            else refused(parent.error);
             continue;
         }
         const char* destinationName = destination->back().c_str();
         struct stat st {};
         if (::fstatat(parent.fd.get(), destinationName, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            fail(errno == ENOENT ? std::string(kMovedSince) : errorText(errno));
+            if (errno == ENOENT) fail(std::string(kMovedSince));
+            else refused(errno);
             continue;
         }
         if (::fstatat(rootFd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -400,7 +407,7 @@ UndoOutcome undo(const OrganizeJournal& journal) {
             continue;
         }
         if (int error = SafeRename::move(parent.fd.get(), destinationName, rootFd.get(), name.c_str())) {
-            fail(errorText(error));
+            refused(error);
             continue;
         }
         ++outcome.restored;

@@ -38,7 +38,8 @@ std::string uniqueDestination(const std::string& directory, const std::string& n
 
 // Carries out the plan's moves in order. Missing folders are created; nothing is overwritten.
 OrganizeOutcome execute(const OrganizePlan& plan, Date now);
-// Moves a run's files back, newest first, then removes the folders it created if empty.
+// Moves a run's files back, newest first, then removes the folders it created if empty. The
+// outcome names the records that may still be undone later.
 UndoOutcome undo(const OrganizeJournal& journal);
 
 // Per-file reasons of the organizer's own (the others are the system's error texts).

@@ -140,4 +140,16 @@ void OrganizerJournalStore::remove(const UUID& id) {
     save(journals, before);
 }
 
+void OrganizerJournalStore::replace(const OrganizeJournal& journal) {
+    Contents before = read();
+    std::vector<OrganizeJournal> journals = before.journals;
+    bool found = false;
+    for (auto& stored : journals)
+        if (stored.id == journal.id) {
+            stored = journal;
+            found = true;
+        }
+    if (found) save(journals, before);
+}
+
 } // namespace quillmere

@@ -35,6 +35,9 @@ public:
     void append(const OrganizeJournal& journal);
     // Drops every journal with that id; the file is rewritten even when none matched.
     void remove(const UUID& id);
+    // Puts the journal where the one with its id is, keeping its place (after an undo that left
+    // files to try again); nothing when no journal has that id.
+    void replace(const OrganizeJournal& journal);
 
     const std::optional<std::string>& path() const { return path_; }
     int limit() const { return limit_; }

@@ -57,4 +57,15 @@ std::string repaired(std::string_view bytes) {
     return out;
 }
 
+bool isValid(std::string_view bytes) {
+    size_t i = 0;
+    while (i < bytes.size()) {
+        size_t consumed = 0;
+        const size_t length = sequenceLength(bytes, i, consumed);
+        if (length == 0) return false;
+        i += length;
+    }
+    return true;
+}
+
 } // namespace quillmere::UTF8

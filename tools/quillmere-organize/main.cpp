@@ -93,7 +93,14 @@ int main(int argc, char** argv) {
         for (const auto& journal : store.load()) {
             if (absoluteFolder(journal.root) != folder) continue;
             UndoOutcome outcome = FileOrganizer::undo(journal);
-            store.remove(journal.id);
+            // Files the system refused to move back stay journalled, so a later undo can retry.
+            if (outcome.retry.empty()) {
+                store.remove(journal.id);
+            } else {
+                OrganizeJournal rest = journal;
+                rest.moves = outcome.retry;
+                store.replace(rest);
+            }
             print(nlohmann::json{{"journal", journal}, {"undo", outcome}});
             return outcome.failures.empty() ? 0 : 1;
         }

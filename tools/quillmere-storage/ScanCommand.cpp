@@ -77,9 +77,7 @@ int scanCommand(std::span<const std::string_view> args) {
                {"artifacts", result.artifacts.size()},
                {"stale", result.stale.size()}};
     }
-    const std::string text = out.dump(2);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
+    print(out);
     return 0;
 }
 

@@ -19,5 +19,8 @@ TEST(UTF8, ReplacesEachIllFormedSequenceOnce) {
              {"\x80\x80", r + r},                    // stray continuations
              {std::string("nul\0in", 6), std::string("nul\0in", 6)},
          })
+    {
         EXPECT_EQ(UTF8::repaired(c.in), c.out) << c.in;
+        EXPECT_EQ(UTF8::isValid(c.in), c.in == c.out) << c.in;
+    }
 }
