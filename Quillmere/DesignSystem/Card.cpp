@@ -16,6 +16,8 @@ Card::Card(std::optional<QString> title, std::optional<std::string> symbol, QWid
     column->setSpacing(8);
     if (title) {
         header_ = new QWidget(this);
+        // As tall as a badge, so panels of one row start level whatever their headers carry.
+        header_->setMinimumHeight(22);
         auto* line = new QHBoxLayout(header_);
         line->setContentsMargins(4, 0, 4, 0);
         line->setSpacing(8);

@@ -35,7 +35,7 @@ EmptyState::EmptyState(const QString& title, std::string symbol, const QString& 
     setMinimumHeight(180);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 24);
+    column->setContentsMargins(48, 24, 48, 24);
     column->setSpacing(8);
     column->addStretch(1);
     column->addWidget(new LargeSymbol(std::move(symbol), this), 0, Qt::AlignHCenter);
@@ -47,8 +47,7 @@ EmptyState::EmptyState(const QString& title, std::string symbol, const QString& 
     auto* text = new Label(message, Theme::font(TextStyle::body), Foreground::secondary, this);
     text->setAlignment(Qt::AlignHCenter);
     text->setWordWrap(true);
-    text->setMaximumWidth(520);
-    column->addWidget(text, 0, Qt::AlignHCenter);
+    column->addWidget(text);
     column->addStretch(1);
     setAccessibleName(title);
     setAccessibleDescription(message);

@@ -52,12 +52,6 @@ private:
     int angle_ = 0;
 };
 
-// The scroll area's content: it takes the viewport's width and grows with its cards.
-class ScrollContent : public QWidget {
-public:
-    using QWidget::QWidget;
-};
-
 } // namespace
 
 PageScaffold::PageScaffold(PageRegistry* registry, std::vector<std::string> keys, PageHeader header, PageOptions options,
@@ -97,9 +91,9 @@ PageScaffold::PageScaffold(PageRegistry* registry, std::vector<std::string> keys
         scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll_->viewport()->setAutoFillBackground(false);
         scroll_->setAutoFillBackground(false);
-        bodyHost = new ScrollContent();
-        bodyHost->setAutoFillBackground(false);
+        bodyHost = new QWidget();
         scroll_->setWidget(bodyHost);
+        bodyHost->setAutoFillBackground(false); // setWidget turns it on; the backdrop must show through
         MinimalScroller::apply(scroll_);
         column->addWidget(scroll_, 1);
     }

@@ -220,6 +220,14 @@ void drawGlyph(QPainter& p, Glyph glyph, const QRectF& rect) {
         circleWith(p, x, true);
         break;
     }
+    case Glyph::infoCircle:
+    case Glyph::infoCircleFill: {
+        QPainterPath i = polyline({{8, 7.2}, {8, 11.6}});
+        i.moveTo(8, 4.7);
+        i.lineTo(8, 4.71);
+        circleWith(p, i, glyph == Glyph::infoCircleFill);
+        break;
+    }
     case Glyph::minusCircleFill: circleWith(p, polyline({{5, 8}, {11, 8}}), true); break;
     case Glyph::octagonExclaim: {
         QPainterPath octagon;

@@ -24,9 +24,9 @@ constexpr std::array kTable = std::to_array<Entry>({
     {"archivebox", "package-x-generic-symbolic", G::shippingbox},
     {"arrow.clockwise", "view-refresh-symbolic", G::dot},
     {"arrow.counterclockwise", "edit-undo-symbolic", G::dot},
-    {"arrow.down.app", "software-update-available-symbolic", G::dot},
+    {"arrow.down.app", "folder-download-symbolic", G::dot},
     {"arrow.down.circle", "folder-download-symbolic", G::dot},
-    {"arrow.down.circle.fill", "software-update-available-symbolic", G::dot},
+    {"arrow.down.circle.fill", "folder-download-symbolic", G::dot},
     {"arrow.left.arrow.right", "", G::arrowsLeftRight},
     {"arrow.right", "go-next-symbolic", G::dot},
     {"arrow.triangle.2.circlepath", "emblem-synchronizing-symbolic", G::dot},
@@ -97,8 +97,8 @@ constexpr std::array kTable = std::to_array<Entry>({
     {"heart.text.square", "emblem-favorite-symbolic", G::ecg},
     {"hourglass", "", G::hourglass},
     {"house", "user-home-symbolic", G::dot},
-    {"info.circle", "dialog-information-symbolic", G::circle},
-    {"info.circle.fill", "dialog-information-symbolic", G::circleFill},
+    {"info.circle", "", G::infoCircle},
+    {"info.circle.fill", "", G::infoCircleFill},
     {"internaldrive", "drive-harddisk-symbolic", G::cylinder},
     {"internaldrive.fill", "drive-harddisk-symbolic", G::cylinder},
     {"iphone", "phone-symbolic", G::dot},
@@ -215,8 +215,17 @@ void ensureIconTheme() {
     static bool done = false;
     if (done) return;
     done = true;
-    if (QIcon::themeName().isEmpty() || !QIcon::hasThemeIcon(QStringLiteral("folder-symbolic")))
+    if (QIcon::themeName().isEmpty() || !QIcon::hasThemeIcon(QStringLiteral("folder-symbolic"))) {
+        // Without a desktop's platform theme (offscreen, bare X11) Qt may not look in the XDG
+        // icon folders at all.
+        QStringList paths = QIcon::themeSearchPaths();
+        QString dirs = qEnvironmentVariable("XDG_DATA_DIRS");
+        if (dirs.isEmpty()) dirs = QStringLiteral("/usr/local/share:/usr/share");
+        for (const QString& dir : dirs.split(QLatin1Char(':'), Qt::SkipEmptyParts))
+            if (!paths.contains(dir + QStringLiteral("/icons"))) paths << dir + QStringLiteral("/icons");
+        QIcon::setThemeSearchPaths(paths);
         QIcon::setThemeName(QStringLiteral("Adwaita"));
+    }
 }
 
 bool isDrawn(std::string_view name) {

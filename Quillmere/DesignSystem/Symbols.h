@@ -17,7 +17,7 @@ namespace quillmere {
 enum class Glyph {
     dot, cpu, memorychip, thermometerMedium, thermometerHigh, brain, shippingbox, gauge50, gauge67, fan, bolt,
     boltFill, sparkles, chartBar, chartLine, chartPie, checklist, circle, circleFill, checkCircle, checkCircleFill,
-    xCircleFill, minusCircleFill, octagonExclaim, triangleExclaim, code, cylinder, gpu, ports, ruler, radiowaves,
+    xCircleFill, minusCircleFill, infoCircle, infoCircleFill, octagonExclaim, triangleExclaim, code, cylinder, gpu, ports, ruler, radiowaves,
     sliders, stethoscope, tray2, wand, ecg, hourglass, arrowsLeftRight, treemap, bug
 };
 

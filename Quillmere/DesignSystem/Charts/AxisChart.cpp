@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include <QDateTime>
+#include <QLocale>
 #include <QPainter>
+#include <QRegularExpression>
 
 #include "DesignSystem/Charts/ChartScale.h"
 #include "DesignSystem/Text.h"
@@ -61,6 +63,15 @@ void AxisChart::rebuildLabels() {
         labels_.push_back(format_ ? qs(format_(v)) : QString());
         labelWidth_ = std::max(labelWidth_, metrics.horizontalAdvance(labels_.back()));
     }
+}
+
+QString AxisChart::clockTime(double time) {
+    static const QString format = [] {
+        QString f = QLocale::system().timeFormat(QLocale::ShortFormat);
+        f.remove(QRegularExpression(QStringLiteral("[:.,]?s+|[:.,]?z+|\\s*t+")));
+        return f.trimmed();
+    }();
+    return QLocale::system().toString(QDateTime::fromSecsSinceEpoch(static_cast<qint64>(std::llround(time))).time(), format);
 }
 
 QRectF AxisChart::plotRect() const {

@@ -45,7 +45,7 @@ std::optional<std::pair<double, double>> HistoryChart::timeRange() const {
 QString HistoryChart::timeLabel(double time, double step) const {
     const QDateTime when = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(std::llround(time)));
     const QLocale locale = QLocale::system();
-    if (step < 86400) return locale.toString(when.time(), QLocale::ShortFormat);
+    if (step < 86400) return clockTime(time);
     const bool dayFirst = locale.dateFormat(QLocale::ShortFormat).indexOf(QLatin1Char('d')) <
                           locale.dateFormat(QLocale::ShortFormat).indexOf(QLatin1Char('M'));
     return locale.toString(when.date(), dayFirst ? QStringLiteral("d MMM") : QStringLiteral("MMM d"));

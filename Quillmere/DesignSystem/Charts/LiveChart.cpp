@@ -59,10 +59,7 @@ std::optional<std::pair<double, double>> LiveChart::timeRange() const {
     return range;
 }
 
-QString LiveChart::timeLabel(double time, double) const {
-    return QLocale::system().toString(QDateTime::fromSecsSinceEpoch(static_cast<qint64>(std::llround(time))).time(),
-                                      QLocale::ShortFormat);
-}
+QString LiveChart::timeLabel(double time, double) const { return clockTime(time); }
 
 void LiveChart::paintMarks(QPainter& p, const QRectF& plot, double t0, double t1) const {
     const Theme& theme = Theme::shared();
