@@ -10,7 +10,7 @@ int columnCount(double width, double minimum, double spacing, size_t children) {
     const double denominator = minimum + spacing;
     if (!std::isfinite(width) || !std::isfinite(denominator) || denominator <= 0) return 1;
     const double fit = std::trunc((width + spacing) / denominator);
-    if (!std::isfinite(fit) || fit < 1) return 1;
+    if (std::isnan(fit) || fit < 1) return 1;
     return static_cast<int>(std::min(fit, limit)); // clamped before the conversion, so it cannot overflow
 }
 
