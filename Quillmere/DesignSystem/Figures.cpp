@@ -59,12 +59,13 @@ BigFigure::BigFigure(const QString& value, std::optional<QString> unit, std::opt
 
 void BigFigure::setFigure(const QString& value, std::optional<QString> unit, std::optional<QString> caption) {
     if (value == value_ && unit == unit_ && caption == caption_) return;
+    const QSize before = sizeHint();
     value_ = value;
     unit_ = std::move(unit);
     caption_ = std::move(caption);
     setAccessibleName(value_ + (unit_ ? QLatin1Char(' ') + *unit_ : QString()) +
                       (caption_ ? QStringLiteral(", ") + *caption_ : QString()));
-    updateGeometry(); // the width follows the digits
+    if (sizeHint() != before) updateGeometry(); // digits are tabular, so usually no relayout
     update();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QEnterEvent>
 #include <QPainter>
+#include <QtMath>
 
 #include "DesignSystem/Theme.h"
 
@@ -55,8 +56,21 @@ void GlassPanel::setTint(std::optional<QColor> tint) {
 }
 
 void GlassPanel::paintEvent(QPaintEvent*) {
+    const bool dark = Theme::shared().isDark();
+    const qreal dpr = devicePixelRatioF();
+    const QString key = QStringLiteral("%1x%2@%3|%4%5|%6")
+                            .arg(width()).arg(height()).arg(dpr).arg(dark).arg(hovered_)
+                            .arg(tint_ ? tint_->rgba() : 0u);
+    if (key != cacheKey_) {
+        cache_ = QPixmap(QSize(qCeil(width() * dpr), qCeil(height() * dpr)));
+        cache_.setDevicePixelRatio(dpr);
+        cache_.fill(Qt::transparent);
+        QPainter layer(&cache_);
+        Glass::paint(layer, rect(), shape_, tint_, hovered_, dark);
+        cacheKey_ = key;
+    }
     QPainter painter(this);
-    Glass::paint(painter, rect(), shape_, tint_, hovered_, Theme::shared().isDark());
+    painter.drawPixmap(0, 0, cache_);
 }
 
 void GlassPanel::enterEvent(QEnterEvent* event) {
@@ -80,9 +94,17 @@ AmbientBackdrop::AmbientBackdrop(QWidget* parent) : QWidget(parent) {
     connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
 }
 
+QColor AmbientBackdrop::color(bool dark, const QColor& window) {
+    const QColor wash = Theme::withAlpha(Theme::primary(dark), dark ? 0.02 : 0.025);
+    const double a = wash.alphaF();
+    const auto mix = [a](double under, double over) { return under * (1 - a) + over * a; };
+    return QColor::fromRgbF(static_cast<float>(mix(window.redF(), wash.redF())),
+                            static_cast<float>(mix(window.greenF(), wash.greenF())),
+                            static_cast<float>(mix(window.blueF(), wash.blueF())));
+}
+
 void AmbientBackdrop::paint(QPainter& painter, const QRectF& rect, bool dark, const QColor& window) {
-    painter.fillRect(rect, window);
-    painter.fillRect(rect, Theme::withAlpha(Theme::primary(dark), dark ? 0.02 : 0.025));
+    painter.fillRect(rect, color(dark, window));
 }
 
 void AmbientBackdrop::paintEvent(QPaintEvent*) {

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QWidget>
 
 namespace quillmere {
@@ -54,6 +55,10 @@ private:
     std::optional<QColor> tint_;
     bool interactive_ = false;
     bool hovered_ = false;
+    // Rasterising a translucent rounded outline costs milliseconds per card; the surface only
+    // changes with size, pixel ratio, scheme, hover and tint, so it is drawn once per state.
+    QPixmap cache_;
+    QString cacheKey_;
 };
 
 // The faint wash behind every page: the window colour with the primary colour over it at 0.02 (dark)
@@ -63,6 +68,8 @@ class AmbientBackdrop : public QWidget {
 public:
     explicit AmbientBackdrop(QWidget* parent = nullptr);
     static void paint(QPainter& painter, const QRectF& rect, bool dark, const QColor& window);
+    // The wash over the window colour, as one opaque colour: one fill instead of a blend per pixel.
+    static QColor color(bool dark, const QColor& window);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

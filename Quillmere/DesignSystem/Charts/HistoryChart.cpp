@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include "DesignSystem/Charts/ChartScale.h"
+#include "DesignSystem/Charts/Stroke.h"
 #include "DesignSystem/Theme.h"
 
 namespace quillmere {
@@ -65,9 +66,7 @@ void HistoryChart::paintMarks(QPainter& p, const QRectF& plot, double t0, double
     p.setPen(Qt::NoPen);
     p.setBrush(gradient);
     p.drawPolygon(area);
-    p.setPen(QPen(color, 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    p.drawPolyline(line);
+    strokeLine(p, line, color, 1.3);
 }
 
 } // namespace quillmere

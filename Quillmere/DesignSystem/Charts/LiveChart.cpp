@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include "DesignSystem/Charts/ChartScale.h"
+#include "DesignSystem/Charts/Stroke.h"
 #include "DesignSystem/Theme.h"
 
 namespace quillmere {
@@ -79,9 +80,7 @@ void LiveChart::paintMarks(QPainter& p, const QRectF& plot, double t0, double t1
             p.setBrush(gradient);
             p.drawPolygon(area);
         }
-        p.setPen(QPen(color, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.setBrush(Qt::NoBrush);
-        p.drawPolyline(line_);
+        strokeLine(p, line_, color, 1.5);
     }
 }
 

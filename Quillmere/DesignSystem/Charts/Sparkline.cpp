@@ -5,6 +5,7 @@
 #include <QPainterPath>
 
 #include "DesignSystem/Charts/ChartScale.h"
+#include "DesignSystem/Charts/Stroke.h"
 #include "DesignSystem/Theme.h"
 
 namespace quillmere {
@@ -24,25 +25,23 @@ void Sparkline::setValues(std::span<const double> values) {
 void Sparkline::paint(QPainter& p, const QRectF& rect) const {
     const auto points = ChartScale::sparkline(values_, maxValue_, rect.width(), rect.height());
     if (points.empty()) return;
-    QPainterPath line;
-    line.moveTo(rect.left() + points[0].x, rect.top() + points[0].y);
-    for (size_t i = 1; i < points.size(); ++i) line.lineTo(rect.left() + points[i].x, rect.top() + points[i].y);
+    QPolygonF line;
+    line.reserve(static_cast<qsizetype>(points.size()));
+    for (const auto& pt : points) line << QPointF(rect.left() + pt.x, rect.top() + pt.y);
     const QColor color = Theme::shared().color(hue_);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     if (filled_) {
-        QPainterPath area = line;
-        area.lineTo(rect.right(), rect.bottom());
-        area.lineTo(rect.left(), rect.bottom());
-        area.closeSubpath();
+        QPolygonF area = line;
+        area << rect.bottomRight() << rect.bottomLeft();
         QLinearGradient gradient(rect.topLeft(), rect.bottomLeft());
         gradient.setColorAt(0, Theme::withAlpha(color, 0.32));
         gradient.setColorAt(1, Theme::withAlpha(color, 0));
-        p.fillPath(area, gradient);
+        p.setPen(Qt::NoPen);
+        p.setBrush(gradient);
+        p.drawPolygon(area);
     }
-    p.setPen(QPen(color, lineWidth_, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(line);
+    strokeLine(p, line, color, lineWidth_);
     p.restore();
 }
 
