@@ -23,6 +23,14 @@ Foreground valueForeground(const QString& value) {
     return StatusStyle::isUnavailable(ss(value)) ? Foreground::secondary : Foreground::primary;
 }
 
+// Shows a value, muted when it is "Unavailable", and names the pair for accessibility.
+void showValue(QWidget* owner, const Label* name, Label* label, const QString& value) {
+    if (value == label->text()) return;
+    label->setText(value);
+    label->setForeground(valueForeground(value));
+    owner->setAccessibleName(name->text() + QStringLiteral(": ") + value);
+}
+
 // A small filled circle in a series colour.
 class Dot : public QWidget {
 public:
@@ -136,12 +144,7 @@ StatItem::StatItem(const QString& label, const QString& value, std::optional<Hue
     setAccessibleName(label + QStringLiteral(": ") + value);
 }
 
-void StatItem::setValue(const QString& value) {
-    if (value == value_->text()) return;
-    value_->setText(value);
-    value_->setForeground(valueForeground(value));
-    setAccessibleName(label_->text() + QStringLiteral(": ") + value);
-}
+void StatItem::setValue(const QString& value) { showValue(this, label_, value_, value); }
 
 void StatItem::setLabel(const QString& label) { label_->setTextIfChanged(label); }
 
@@ -199,11 +202,6 @@ KeyValueRow::KeyValueRow(const QString& key, const QString& value, QWidget* pare
     setAccessibleName(key + QStringLiteral(": ") + value);
 }
 
-void KeyValueRow::setValue(const QString& value) {
-    if (value == value_->text()) return;
-    value_->setText(value);
-    value_->setForeground(valueForeground(value));
-    setAccessibleName(key_->text() + QStringLiteral(": ") + value);
-}
+void KeyValueRow::setValue(const QString& value) { showValue(this, key_, value_, value); }
 
 } // namespace quillmere

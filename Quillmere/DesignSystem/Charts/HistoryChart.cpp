@@ -8,7 +8,7 @@
 #include <QPainter>
 
 #include "DesignSystem/Charts/ChartScale.h"
-#include "DesignSystem/Charts/Stroke.h"
+#include "DesignSystem/Charts/LineMarks.h"
 #include "DesignSystem/Theme.h"
 
 namespace quillmere {
@@ -58,14 +58,7 @@ void HistoryChart::paintMarks(QPainter& p, const QRectF& plot, double t0, double
     QPolygonF line;
     line.reserve(static_cast<qsizetype>(points_.size()));
     for (const Point& pt : points_) line << QPointF(xFor(pt.date, plot, t0, t1), yFor(pt.value, plot));
-    QPolygonF area = line;
-    area << QPointF(line.last().x(), plot.bottom()) << QPointF(line.first().x(), plot.bottom());
-    QLinearGradient gradient(plot.topLeft(), plot.bottomLeft());
-    gradient.setColorAt(0, Theme::withAlpha(color, 0.22));
-    gradient.setColorAt(1, Theme::withAlpha(color, 0.02));
-    p.setPen(Qt::NoPen);
-    p.setBrush(gradient);
-    p.drawPolygon(area);
+    fillUnder(p, line, plot.top(), plot.bottom(), color, 0.22, 0.02);
     strokeLine(p, line, color, 1.3);
 }
 

@@ -6,7 +6,7 @@
 #include <QPainter>
 
 #include "DesignSystem/Charts/ChartScale.h"
-#include "DesignSystem/Charts/Stroke.h"
+#include "DesignSystem/Charts/LineMarks.h"
 #include "DesignSystem/Theme.h"
 
 namespace quillmere {
@@ -70,16 +70,7 @@ void LiveChart::paintMarks(QPainter& p, const QRectF& plot, double t0, double t1
         for (size_t i = 0; i < s.points.size(); ++i)
             line_[static_cast<qsizetype>(i)] = QPointF(xFor(s.points[i].time, plot, t0, t1), yFor(s.points[i].value, plot));
         const QColor color = theme.color(s.hue);
-        if (drawsArea()) {
-            QPolygonF area = line_;
-            area << QPointF(line_.last().x(), plot.bottom()) << QPointF(line_.first().x(), plot.bottom());
-            QLinearGradient gradient(plot.topLeft(), plot.bottomLeft());
-            gradient.setColorAt(0, Theme::withAlpha(color, 0.25));
-            gradient.setColorAt(1, Theme::withAlpha(color, 0.02));
-            p.setPen(Qt::NoPen);
-            p.setBrush(gradient);
-            p.drawPolygon(area);
-        }
+        if (drawsArea()) fillUnder(p, line_, plot.top(), plot.bottom(), color, 0.25, 0.02);
         strokeLine(p, line_, color, 1.5);
     }
 }

@@ -5,7 +5,7 @@
 #include <QPainterPath>
 
 #include "DesignSystem/Charts/ChartScale.h"
-#include "DesignSystem/Charts/Stroke.h"
+#include "DesignSystem/Charts/LineMarks.h"
 #include "DesignSystem/Theme.h"
 
 namespace quillmere {
@@ -31,16 +31,7 @@ void Sparkline::paint(QPainter& p, const QRectF& rect) const {
     const QColor color = Theme::shared().color(hue_);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    if (filled_) {
-        QPolygonF area = line;
-        area << rect.bottomRight() << rect.bottomLeft();
-        QLinearGradient gradient(rect.topLeft(), rect.bottomLeft());
-        gradient.setColorAt(0, Theme::withAlpha(color, 0.32));
-        gradient.setColorAt(1, Theme::withAlpha(color, 0));
-        p.setPen(Qt::NoPen);
-        p.setBrush(gradient);
-        p.drawPolygon(area);
-    }
+    if (filled_) fillUnder(p, line, rect.top(), rect.bottom(), color, 0.32, 0);
     strokeLine(p, line, color, lineWidth_);
     p.restore();
 }

@@ -12,4 +12,9 @@ namespace quillmere {
 // opaque, so the overlaps do not show.
 void strokeLine(QPainter& painter, const QPolygonF& line, const QColor& color, double width);
 
+// Fills between the line and `bottom` with `color` fading from `topOpacity` at `top` to
+// `bottomOpacity` at `bottom`.
+void fillUnder(QPainter& painter, const QPolygonF& line, double top, double bottom, const QColor& color,
+               double topOpacity, double bottomOpacity);
+
 } // namespace quillmere
