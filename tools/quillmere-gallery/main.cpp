@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -382,7 +383,8 @@ int main(int argc, char* argv[]) {
     Theme::shared().setAppearance(dark ? Theme::Appearance::dark : Theme::Appearance::light);
     std::unique_ptr<QWidget> window(sheet == QLatin1String("symbols") ? symbolsSheet() : componentsPage(false));
     window->setWindowTitle(QStringLiteral("Quillmere gallery"));
-    window->resize(1240, 800);
+    const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableSize() : QSize(1240, 800);
+    window->resize(QSize(1240, 800).boundedTo(screen));
     window->show();
     return QApplication::exec();
 }
