@@ -308,8 +308,8 @@ AlertText noMailProgramAlert() {
             .buttons = {"OK"}};
 }
 
-void offerCrashReportIfNeeded(const HandledCrashStore& store, QWidget* parent) {
-    const auto crash = crashToOffer(store, secondsNow());
+void offerCrashReportIfNeeded(const HandledCrashStore& store, QWidget* parent, const std::string& folder) {
+    const auto crash = crashToOffer(store, secondsNow(), folder);
     if (!crash) return;
     switch (runAlert(crashOfferAlert(), parent, /*floating=*/true)) {
     case 0: compose(crash, parent); break;

@@ -79,7 +79,8 @@ AlertText noMailProgramAlert();
 
 // The launch offer: when a crash is to be offered, an alert with "Email Report…", "Show Crash Log"
 // and "Don't Send".
-void offerCrashReportIfNeeded(const HandledCrashStore& store, QWidget* parent = nullptr);
+void offerCrashReportIfNeeded(const HandledCrashStore& store, QWidget* parent = nullptr,
+                              const std::string& folder = CrashWriter::reportsFolder());
 // Runs the offer two seconds from now, after the launch has settled. Dropped with `context`.
 void scheduleCrashOffer(HandledCrashStore store, QObject* context);
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QDesktopServices>
 #include <QLabel>
 #include <QPushButton>
 
@@ -10,26 +9,13 @@
 #include "support/Alerts.h"
 #include "support/FakeHTTPServer.h"
 #include "support/TLSServer.h"
+#include "support/UrlCatcher.h"
 
 using namespace quillmere;
 using test::TLSServer;
+using test::UrlCatcher;
 
 namespace {
-
-// Records the URLs the program asks the desktop to open.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    explicit UrlCatcher(const QString& scheme) : scheme_(scheme) { QDesktopServices::setUrlHandler(scheme_, this, "open"); }
-    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(scheme_); }
-    std::vector<QUrl> opened;
-
-public slots:
-    void open(const QUrl& url) { opened.push_back(url); }
-
-private:
-    QString scheme_;
-};
 
 // The maker's site, served locally over TLS by a CA made for the test.
 struct Site {
@@ -252,5 +238,3 @@ TEST(UpdatePrompts, DownloadOpensOnlyWhenChosen) {
     EXPECT_EQ(ok.seen()->buttons, std::vector<std::string>{"OK"});
     EXPECT_EQ(browser.opened.size(), 1u);
 }
-
-#include "UpdateCheckerTest.moc"
