@@ -41,7 +41,7 @@ int runAlert(const AlertText& text, QWidget* parent, bool floating) {
     bold.setPointSizeF(bold.pointSizeF() * 1.1);
     message->setFont(bold);
     auto* informative = plainLabel(text.informative, "informative", &dialog);
-    informative->setMinimumWidth(380);
+    informative->setMinimumWidth(400);
     informative->setVisible(!text.informative.empty());
 
     const int escapeIndex = text.buttons.empty() ? 0 : static_cast<int>(text.buttons.size()) - 1;

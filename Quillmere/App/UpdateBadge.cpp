@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
+#include <QToolButton>
 
 #include "App/UpdateChecker.h"
 
@@ -61,15 +61,18 @@ UpdateBadge::UpdateBadge(UpdateChecker& checker, QWidget* parent) : QWidget(pare
     text_->setMinimumWidth(0);
     text_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
-    get_ = new QPushButton(QStringLiteral("Get"), this);
-    get_->setFlat(true);
+    // A tool button sizes to its text, as a link does; a push button keeps a wide minimum.
+    get_ = new QToolButton(this);
+    get_->setText(QStringLiteral("Get"));
+    get_->setAutoRaise(true);
+    get_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     get_->setCursor(Qt::PointingHandCursor);
     get_->setFocusPolicy(Qt::TabFocus);
     QFont semibold = get_->font();
     semibold.setPixelSize(12);
     semibold.setWeight(QFont::DemiBold);
     get_->setFont(semibold);
-    connect(get_, &QPushButton::clicked, this, [this] {
+    connect(get_, &QToolButton::clicked, this, [this] {
         // Read again: a check may have changed the release since the row was drawn.
         if (auto url = checker_.availableDownload()) QDesktopServices::openUrl(*url);
     });

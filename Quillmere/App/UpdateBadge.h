@@ -3,7 +3,7 @@
 #include <QWidget>
 
 class QLabel;
-class QPushButton;
+class QToolButton;
 
 namespace quillmere {
 
@@ -29,7 +29,7 @@ private:
     UpdateChecker& checker_;
     QLabel* icon_ = nullptr;
     QLabel* text_ = nullptr;
-    QPushButton* get_ = nullptr;
+    QToolButton* get_ = nullptr;
     QString fullText_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 
 #include "App/UpdateBadge.h"
 #include "App/UpdateChecker.h"
@@ -102,7 +103,7 @@ TEST(UpdateChecker, AReleaseElsewhereIsShownButNotOffered) {
     ASSERT_TRUE(checker.availableUpdate());
     EXPECT_EQ(checker.availableDownload(), std::nullopt);
     EXPECT_FALSE(badge.isHidden());
-    badge.findChild<QPushButton*>()->click();
+    badge.findChild<QToolButton*>()->click();
     EXPECT_TRUE(browser.opened.empty());
 
     site.answer = {.body = R"({"version":"2.0","file":"http://127.0.0.1/Quillmere-2.0.AppImage"})"};
@@ -180,7 +181,7 @@ TEST(UpdateBadge, ShowsTheNewerReleaseAndOpensItsDownload) {
         return label->toolTip() == QStringLiteral("Update 1.5 available");
     });
     EXPECT_TRUE(saysUpdate);
-    auto* get = badge.findChild<QPushButton*>();
+    auto* get = badge.findChild<QToolButton*>();
     ASSERT_TRUE(get);
     EXPECT_EQ(get->text(), QStringLiteral("Get"));
     get->click();
