@@ -24,6 +24,7 @@
 #include "App/FileManager.h"
 #include "Platform/Command.h"
 #include "Platform/HostInfo.h"
+#include "Platform/Sysctl.h"
 #include "Platform/Linux/CPUInfo.h"
 #include "Platform/Linux/DMI.h"
 #include "Platform/Linux/FileRead.h"
@@ -230,7 +231,7 @@ std::string redact(std::string_view input, const Identity& who) {
 }
 
 std::string systemInfo(const FsRoot& root) {
-    const auto kernel = FileRead::firstLine(root.join("/proc/sys/kernel/osrelease"));
+    const auto kernel = Sysctl::string("kernel.osrelease", root); // uname's release
     const auto memory = HostInfo::readPhysicalMemory(root);
     return "Quillmere: " + AppInfo::appVersion() + "\n" + //
            "Linux: " + OSRelease::prettyName(root).value_or("?") + ", kernel " + kernel.value_or("?") + "\n" +
