@@ -1,6 +1,5 @@
 #include "App/FileManager.h"
 
-#include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -18,8 +17,7 @@ void openFolderOf(const QString& path) {
 
 } // namespace
 
-void reveal(const QString& path) {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+void reveal(const QString& path, const QDBusConnection& bus) {
     if (!QFileInfo::exists(path) || !bus.isConnected()) {
         openFolderOf(path);
         return;

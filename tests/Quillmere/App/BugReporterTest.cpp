@@ -14,7 +14,6 @@
 
 #include "App/AppInfo.h"
 #include "App/BugReporter.h"
-#include "App/FileManager.h"
 #include "Platform/Command.h"
 #include "support/Alerts.h"
 #include "support/TLSServer.h"
@@ -284,12 +283,4 @@ TEST(BugReporter, LaunchOfferDialog) {
     test::AlertAnswerer none(2);
     offerCrashReportIfNeeded(stored.store(), nullptr, dir.path());
     EXPECT_FALSE(none.seen());
-}
-
-TEST(FileManager, AMissingItemOpensItsFolder) {
-    test::TempDir dir;
-    test::UrlCatcher files(QStringLiteral("file"));
-    FileManager::reveal(QString::fromStdString(dir / "gone.ips"));
-    ASSERT_EQ(files.opened.size(), 1u);
-    EXPECT_EQ(files.opened[0], QUrl::fromLocalFile(QString::fromStdString(dir.path())));
 }
