@@ -1,13 +1,11 @@
 #pragma once
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QHostAddress>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QSslSocket>
 #include <QTcpServer>
-#include <QTimer>
 
 #include <functional>
 #include <string>
@@ -74,19 +72,5 @@ private:
     Handler handler_;
     std::vector<std::string> paths_;
 };
-
-// Runs the event loop until `done` holds or the time is up; whether it held.
-inline bool waitFor(const std::function<bool()>& done, int milliseconds = 10000) {
-    if (done()) return true;
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done()) loop.quit();
-    });
-    poll.start(5);
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-    return done();
-}
 
 } // namespace quillmere::test

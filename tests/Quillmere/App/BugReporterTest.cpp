@@ -16,7 +16,7 @@
 #include "App/BugReporter.h"
 #include "Platform/Command.h"
 #include "support/Alerts.h"
-#include "support/TLSServer.h"
+#include "support/EventLoop.h"
 #include "support/TempDir.h"
 #include "support/UrlCatcher.h"
 

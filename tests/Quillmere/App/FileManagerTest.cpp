@@ -5,7 +5,7 @@
 #include <QProcess>
 
 #include "App/FileManager.h"
-#include "support/TLSServer.h"
+#include "support/EventLoop.h"
 #include "support/TempDir.h"
 #include "support/UrlCatcher.h"
 

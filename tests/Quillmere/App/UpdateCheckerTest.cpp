@@ -8,6 +8,7 @@
 #include "App/UpdateChecker.h"
 #include "App/UpdatePrompts.h"
 #include "support/Alerts.h"
+#include "support/EventLoop.h"
 #include "support/FakeHTTPServer.h"
 #include "support/TLSServer.h"
 #include "support/UrlCatcher.h"
