@@ -12,6 +12,7 @@
 
 #include "Organizer/OrganizerJSON.h"
 #include "Platform/Linux/FileRead.h"
+#include "Platform/Linux/PrivateFolder.h"
 #include "Platform/Linux/SafeRename.h"
 
 namespace quillmere {
@@ -25,17 +26,6 @@ std::string parentOf(const std::string& path) {
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return path.substr(0, slash);
-}
-
-// mkdir -p with private folders; an existing folder of ours that is looser is tightened.
-void makePrivateFolder(const std::string& folder) {
-    for (size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1))
-        ::mkdir(folder.substr(0, slash).c_str(), 0700);
-    ::mkdir(folder.c_str(), 0700);
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-        (st.st_mode & 077) != 0)
-        ::chmod(folder.c_str(), 0700);
 }
 
 bool writeAll(int fd, std::string_view bytes) {
