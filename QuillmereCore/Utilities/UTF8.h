@@ -9,4 +9,9 @@ namespace quillmere::UTF8 {
 // stray byte) becomes U+FFFD; everything well-formed is kept as it is.
 std::string repaired(std::string_view bytes);
 
+// The bytes repaired, with every control character (C0, DEL, C1), line and paragraph separator
+// and bidirectional mark, embedding, override or isolate replaced by U+FFFD: a name set inside a
+// sentence can then neither break its lines nor reorder the text around it.
+std::string displaySafe(std::string_view bytes);
+
 } // namespace quillmere::UTF8
