@@ -72,7 +72,7 @@ StorageModel::StorageModel(QObject* parent) : StorageModel(Setup{}, parent) {}
 StorageModel::StorageModel(Setup setup, QObject* parent)
     : QObject(parent), env_(std::move(setup.env)), trashFolder_(Trash::homeTrash(env_) + "/files"),
       catalog_(CleanupCatalog::make(env_)), systemRoot_(std::move(setup.systemRoot)),
-      commandTimeout_(setup.commandTimeout), confirmer_(std::move(setup.confirmer)),
+      commandTimeout_(setup.commandTimeout), clock_(std::move(setup.clock)), confirmer_(std::move(setup.confirmer)),
       capacity_(DiskCapacity::read(kCapacityPath)), explorerRoot_(env_.home), explorerPath_(env_.home),
       cancelFlag_(std::make_shared<CancelFlag>()), closing_(std::make_shared<CancelFlag>()) {
     if (!confirmer_) confirmer_ = std::make_shared<DialogConfirmer>();
@@ -174,10 +174,10 @@ void StorageModel::refreshCapacity() {
     // snapshot and both record one.
     launch(
         Lane::history,
-        [history = history_, capacity = capacity_] {
-            if (capacity && history->storageSeries(kCapacityPath, Clock::now() - kSnapshotSpacing).empty())
-                history->recordStorage(kCapacityPath, capacity->used(), Clock::now());
-            return history->storageSeries(kCapacityPath, Clock::now() - kTrendSpan);
+        [history = history_, capacity = capacity_, now = clock_] {
+            if (capacity && history->storageSeries(kCapacityPath, now() - kSnapshotSpacing).empty())
+                history->recordStorage(kCapacityPath, capacity->used(), now());
+            return history->storageSeries(kCapacityPath, now() - kTrendSpan);
         },
         [this, generation](std::vector<StorageRecord> series) {
             if (!isNewest("trend", generation)) return;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "Platform/Linux/FsRoot.h"
 #include "Storage/CleanupCatalog.h"
 #include "Storage/StorageModels.h"
+#include "Utilities/Time.h"
 
 namespace quillmere {
 
@@ -50,6 +52,7 @@ public:
         std::shared_ptr<Confirmer> confirmer; // none: the application-modal dialog
         FsRoot systemRoot;                    // where /opt and /var/lib/flatpak are looked for
         double commandTimeout = 600;          // seconds a cleanup tool may run
+        std::function<Date()> clock = Clock::now; // dates of used-space snapshots; called on a worker
     };
 
     using Listings = std::unordered_map<std::string, std::vector<FolderEntry>>;
@@ -173,6 +176,7 @@ private:
     const std::vector<CleanupCategory> catalog_;
     const FsRoot systemRoot_;
     const double commandTimeout_;
+    const std::function<Date()> clock_;
     std::shared_ptr<Confirmer> confirmer_;
 
     std::shared_ptr<HistoryStore> history_;
