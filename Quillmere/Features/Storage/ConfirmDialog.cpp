@@ -1,5 +1,7 @@
 #include "Features/Storage/ConfirmDialog.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -14,6 +16,7 @@ namespace {
 
 constexpr int kIconSize = 48;
 constexpr int kTextWidth = 400;
+constexpr int kMinimumButtonWidth = 92;
 
 QLabel* plainLabel(const std::string& text, QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -72,6 +75,7 @@ ConfirmDialog::ConfirmDialog(const ConfirmRequest& request, QWidget* parent) : Q
         button->setAutoDefault(false);
         button->setEnabled(spec.enabled);
         button->setProperty("destructive", spec.destructive);
+        button->setMinimumWidth(std::max(kMinimumButtonWidth, button->sizeHint().width() + 20));
         connect(button, &QPushButton::clicked, this, [this, i, cancel = spec.cancel] {
             if (cancel) {
                 reject();
