@@ -436,10 +436,10 @@ void StorageModel::emptyTrash() {
     };
     launch(
         Lane::userInitiated,
-        [byEntry, trash = trashFolder_, env = env_] {
+        [byEntry, trash = trashFolder_, env = env_, isCancelled = polling(closing_)] {
             // Measured now, not taken from the last scan, which may be stale or missing.
             if (!byEntry) {
-                const uint64_t held = StorageScanner::measure(trash, {}, env.home).bytes;
+                const uint64_t held = StorageScanner::measure(trash, isCancelled, env.home).bytes;
                 return Emptied{.error = StorageCleaner::emptyTrash(env), .freed = held};
             }
             auto names = DirList::names(trash);
@@ -447,7 +447,7 @@ void StorageModel::emptyTrash() {
             std::vector<StorageCleaner::Item> items;
             for (const auto& name : names) {
                 const std::string path = trash + "/" + name;
-                items.push_back({.path = path, .bytes = StorageScanner::measure(path, {}, env.home).bytes});
+                items.push_back({.path = path, .bytes = StorageScanner::measure(path, isCancelled, env.home).bytes});
             }
             const auto report = StorageCleaner::remove(items, true, env);
             if (report.failures.empty()) return Emptied{.freed = report.freed};

@@ -448,6 +448,23 @@ TEST(StorageModel, CleanupToolsRunOneAtATime) {
     EXPECT_EQ(h.confirmer->asked.size(), before);
 }
 
+TEST(StorageModel, ToolsRunAtBackgroundPriority) {
+    if (!haveCommand("ionice")) GTEST_SKIP() << "needs ionice (util-linux)";
+    StorageModelHarness h;
+    const std::string path = h.dir.write("tools/report", "#!/bin/sh\necho $(nice) $(ionice)\n");
+    fs::permissions(path, fs::perms::owner_all);
+    const CleanupCategory category{.id = "report",
+                                   .command = CleanupCommand{.title = "Report", .executables = {path}}};
+    h.confirmer->answers = {0};
+    h.model->runCommand(category);
+    ASSERT_TRUE(settle(*h.model));
+    ASSERT_TRUE(h.model->outcome());
+    const std::string& message = h.model->outcome()->message;
+    ASSERT_TRUE(message.starts_with("Report: ")) << message;
+    EXPECT_GE(std::stoi(message.substr(8)), 10) << message;
+    EXPECT_TRUE(message.ends_with(" best-effort: prio 7")) << message;
+}
+
 TEST(StorageModel, EqualWritesStaySilentWhereTheyShould) {
     StorageModelHarness h;
     StorageModel& m = *h.model;
