@@ -116,16 +116,21 @@ AppRow readAppRow(const SQLiteDatabase::Row& row) {
 }
 
 // Usage history is private. The file is made 0600 before SQLite opens it, so "-wal" and "-shm"
-// get the same mode; a file (or log) left looser by an earlier run is tightened.
-void makePrivate(const std::string& path) {
+// get the same mode; a file (or log) left looser by an earlier run is tightened. Gives the errno of
+// opening the database file, 0 when it opened.
+int makePrivate(const std::string& path) {
+    int error = 0;
     for (const char* suffix : {"", "-wal", "-shm"}) {
-        const int create = *suffix == '\0' ? O_CREAT : 0;
-        UniqueFd fd(::open((path + suffix).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | create, 0600));
+        const bool main = *suffix == '\0';
+        UniqueFd fd(::open((path + suffix).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | (main ? O_CREAT : 0),
+                           0600));
+        if (main && !fd) error = errno;
         struct stat info {};
         if (fd && ::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
             (info.st_mode & 077) != 0)
             ::fchmod(fd.get(), 0600);
     }
+    return error;
 }
 
 std::string folderOf(const std::string& path) {
@@ -134,9 +139,16 @@ std::string folderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// SQLite's message with the system's reason, when it was a file that failed.
+std::string withReason(const SQLiteError& error) {
+    if (error.systemError() == 0) return error.description();
+    return fmt::format("{} ({})", error.description(), errorText(error.systemError()));
+}
+
 // SQLite says only "unable to open database file"; the user needs to know which folder or file
-// refused and why.
-std::string explainedOpenError(const std::string& message, const std::string& path) {
+// refused and why. `openError` is the errno of our own open of the file.
+std::string explainedOpenError(const SQLiteError& error, const std::string& path, int openError) {
+    const std::string& message = error.description();
     const std::string folder = folderOf(path);
     struct stat info {};
     if (::stat(folder.c_str(), &info) != 0)
@@ -146,7 +158,8 @@ std::string explainedOpenError(const std::string& message, const std::string& pa
         return fmt::format("{} (cannot write in the folder {}: {})", message, folder, errorText(errno));
     if (::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) != 0 && errno != ENOENT)
         return fmt::format("{} (cannot write the file {}: {})", message, path, errorText(errno));
-    return message;
+    if (openError != 0) return fmt::format("{} (cannot open {}: {})", message, path, errorText(openError));
+    return withReason(error);
 }
 
 template <typename Row>
@@ -175,13 +188,13 @@ std::string HistoryStore::prepareDefaultLocation(const Env& env) {
 
 HistoryStore::HistoryStore(std::optional<std::string> path, HistoryClock clock)
     : path_(path ? *path : prepareDefaultLocation()), clock_(std::move(clock)), lastFlush_(clock_.monotonic()) {
+    const int fileError = makePrivate(path_);
     try {
-        makePrivate(path_);
         auto db = std::make_unique<SQLiteDatabase>(path_);
         db->execute(kSchema);
         db_ = std::move(db);
     } catch (const SQLiteError& error) {
-        openError_ = explainedOpenError(error.description(), path_);
+        openError_ = explainedOpenError(error, path_, fileError);
     }
 }
 
@@ -203,7 +216,7 @@ std::optional<TimedError> HistoryStore::lastWriteError() const {
 }
 
 void HistoryStore::noteWriteError(const SQLiteError& error) {
-    lastWriteError_ = TimedError{.message = error.description(), .date = clock_.wall()};
+    lastWriteError_ = TimedError{.message = withReason(error), .date = clock_.wall()};
 }
 
 int64_t HistoryStore::retentionDays() const {

@@ -53,7 +53,7 @@ struct Fixture {
     }
     void ingestAt(Date t, double interval, std::vector<ApplicationSnapshot> apps = {}, double cpu = 0) {
         auto s = snapshotAt(t, interval, std::move(apps));
-        s.cpu.usage = cpu;
+        s.cpu->usage = cpu;
         ingest(s);
     }
 
@@ -361,7 +361,7 @@ TEST(HistoryStore, MaintenanceRollsUpCompleteQuartersAndHours) {
     for (int minute : {9 * 60 + 45, 9 * 60 + 50, 9 * 60 + 55, 10 * 60, 10 * 60 + 1, 10 * 60 + 2}) {
         const Date t = day + minute * 60;
         auto s = snapshotAt(t, 2, minute < 600 ? std::vector{appWith("a", 0.5)} : std::vector<ApplicationSnapshot>{});
-        s.cpu.usage = 0.3 * ++i;
+        s.cpu->usage = 0.3 * ++i;
         s.disk.writeBytesPerSec = 100;
         f.clocks->wall = t;
         f.store->ingest(s);
