@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+#include <QDBusConnection>
+#include <QString>
+
+#include "Alerts/Alert.h"
+#include "Platform/Linux/Env.h"
+
+namespace quillmere {
+
+// Posts alerts to the desktop's notification service (org.freedesktop.Notifications on the
+// session bus), only when the program runs installed. Sending never waits: the bus starts an
+// activatable service itself, and a desktop without one answers with an error nobody waits for.
+class Notifier {
+public:
+    Notifier(QDBusConnection bus, bool installed);
+
+    // The program counts as installed when its desktop entry, quillmere.desktop, is in one of the
+    // XDG application folders.
+    static bool isInstalled(const Env& env = Env::current());
+
+    bool installed() const { return installed_; }
+    void post(const Alert& alert) const;
+    // The service may read markup in the body: & < > become entities, so text from outside (an
+    // application's name) is shown as written.
+    static QString escapedBody(const std::string& body);
+
+private:
+    QDBusConnection bus_;
+    bool installed_;
+};
+
+} // namespace quillmere
