@@ -174,8 +174,7 @@ void AppModel::pushDemand() {
 }
 
 void AppModel::registerPage(const std::string& key) {
-    ++pageRefs_[key];
-    demand_.pages.insert(key);
+    if (++pageRefs_[key] > 0) demand_.pages.insert(key);
     pushDemand();
 }
 

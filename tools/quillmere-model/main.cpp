@@ -88,6 +88,15 @@ nlohmann::ordered_json describe(AppModel& model) {
     j["history"] = model.history()->path();
     j["historyError"] = optional(model.history()->openError());
     j["settings"] = model.settings().fileName().toStdString();
+    const auto& p = model.settings().values();
+    j["preferences"] = {{"temperatureUnit", toString(p.temperatureUnit)},
+                        {"rateUnit", toString(p.rateUnit)},
+                        {"cpuScale", toString(p.cpuScale)},
+                        {"backgroundInterval", p.backgroundInterval},
+                        {"foregroundInterval", p.foregroundInterval},
+                        {"retentionDays", p.retentionDays},
+                        {"idleThresholdHours", p.idleThresholdHours},
+                        {"notificationsEnabled", p.notificationsEnabled}};
     return j;
 }
 
