@@ -8,7 +8,7 @@
 
 namespace quillmere {
 
-AlertCenter::AlertCenter(std::shared_ptr<HistoryStore> history, HistoryPost post, const AppSettings& settings,
+AlertCenter::AlertCenter(std::shared_ptr<HistoryStore> history, WorkerPost post, const AppSettings& settings,
                          const Notifier& notifier, QObject* parent)
     : QObject(parent), history_(std::move(history)), post_(std::move(post)), settings_(settings),
       notifier_(notifier) {}

@@ -9,7 +9,7 @@
 #include <QObject>
 
 #include "Alerts/Alert.h"
-#include "App/HistoryWork.h"
+#include "App/WorkerPost.h"
 #include "App/Notifier.h"
 #include "History/HistoryStore.h"
 
@@ -26,7 +26,7 @@ public:
     static constexpr size_t kMaxAlerts = 300;
     static constexpr int64_t kLoadedAtStart = 200;
 
-    AlertCenter(std::shared_ptr<HistoryStore> history, HistoryPost post, const AppSettings& settings,
+    AlertCenter(std::shared_ptr<HistoryStore> history, WorkerPost post, const AppSettings& settings,
                 const Notifier& notifier, QObject* parent = nullptr);
 
     const std::vector<Alert>& alerts() const { return alerts_; }
@@ -50,7 +50,7 @@ private:
     void assign(std::vector<Alert> alerts);
 
     std::shared_ptr<HistoryStore> history_;
-    HistoryPost post_;
+    WorkerPost post_;
     const AppSettings& settings_;
     const Notifier& notifier_;
     std::vector<Alert> alerts_;

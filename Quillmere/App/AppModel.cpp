@@ -15,21 +15,6 @@
 
 namespace quillmere {
 
-namespace {
-
-QDBusConnection notificationBus(const std::optional<QDBusConnection>& given, bool installed) {
-    if (given) return *given;
-    // Not installed, nothing is posted: leave the session bus alone.
-    return installed ? QDBusConnection::sessionBus() : QDBusConnection(QStringLiteral("quillmere-no-bus"));
-}
-
-bool installed(AppModel::Options& options) {
-    if (!options.installed) options.installed = Notifier::isInstalled();
-    return *options.installed;
-}
-
-} // namespace
-
 AppModel::AppModel(QObject* parent) : AppModel(Options{}, parent) {}
 
 AppModel::AppModel(Options options, QObject* parent)
@@ -40,10 +25,10 @@ AppModel::AppModel(Options options, QObject* parent)
                                                                : std::make_unique<SystemTick>(options.root))),
       history_(std::make_shared<HistoryStore>(options.historyPath)),
       alertEngine_(AlertRule::defaults()),
-      historyQueue_(std::make_unique<SerialQueue>()),
-      notifier_(notificationBus(options.notificationBus, installed(options)), installed(options)),
+      worker_(std::make_unique<SerialQueue>()),
+      notifier_(options.installed ? *options.installed : Notifier::isInstalled(), options.notificationBus),
       snapshot_(std::make_shared<const SystemSnapshot>(SystemSnapshot::empty(options.clocks.wall()))) {
-    HistoryPost post = [queue = historyQueue_.get()](std::function<void()> task) { queue->post(std::move(task)); };
+    WorkerPost post = [queue = worker_.get()](std::function<void()> task) { queue->post(std::move(task)); };
     navigation_ = new Navigation(*settings_, this);
     live_ = new LiveSeries(this);
     alerts_ = new AlertCenter(history_, post, *settings_, notifier_, this);
@@ -54,15 +39,15 @@ AppModel::AppModel(Options options, QObject* parent)
     RunningApps::Scan scan = [root = options.root, uid = static_cast<uint32_t>(::getuid()), entries] {
         return RunningApplications::scan(root, uid, *entries);
     };
-    runningApps_ = new RunningApps(std::move(scan), [engine = engine_.get()](const RunningApps::Map& apps) {
-        engine->setRunningApps(apps);
-    }, this);
+    runningApps_ = new RunningApps(
+        std::move(scan), post, [engine = engine_.get()](const RunningApps::Map& apps) { engine->setRunningApps(apps); },
+        this);
 }
 
 AppModel::~AppModel() {
-    // History work still queued runs first (it may start the engine), then sampling ends; answers
-    // posted back to the parts die with them.
-    historyQueue_.reset();
+    // Work still queued runs first (it may start the engine), then sampling ends; answers posted
+    // back to the parts die with them.
+    worker_.reset();
     engine_->stop();
 }
 
@@ -73,7 +58,7 @@ void AppModel::start() {
 
     const int64_t retention = settings_->retentionDays();
     const SamplingSettings sampling = settings_->samplingSettings();
-    historyQueue_->post([this, history = history_, engine = engine_.get(), retention, sampling] {
+    worker_->post([this, history = history_, engine = engine_.get(), retention, sampling] {
         history->setRetention(retention);
         engine->setSettings(sampling);
         // The history first: every snapshot is stored before the model sees it.
@@ -199,7 +184,7 @@ void AppModel::applySettings() {
     alertEngine_.update(settings_->alertRules());
     const SamplingSettings sampling = settings_->samplingSettings();
     const int64_t retention = settings_->retentionDays();
-    historyQueue_->post([engine = engine_.get(), history = history_, sampling, retention] {
+    worker_->post([engine = engine_.get(), history = history_, sampling, retention] {
         engine->setSettings(sampling);
         history->setRetention(retention);
     });
@@ -207,12 +192,12 @@ void AppModel::applySettings() {
 
 void AppModel::shutdown(double timeout) {
     engine_->stop();
-    historyQueue_->post([history = history_] { history->flush(); });
-    historyQueue_->waitIdle(timeout);
+    worker_->post([history = history_] { history->flush(); });
+    worker_->waitIdle(timeout);
 }
 
-bool AppModel::settleHistory(double timeout) {
-    const bool done = historyQueue_->waitIdle(timeout);
+bool AppModel::settleWorker(double timeout) {
+    const bool done = worker_->waitIdle(timeout);
     QCoreApplication::sendPostedEvents();
     return done;
 }

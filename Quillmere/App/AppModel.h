@@ -111,9 +111,9 @@ public:
     // At quit: ends sampling and writes the closed minutes, waiting at most `timeout` seconds for
     // the database. The minute in progress and a running recording are not saved.
     void shutdown(double timeout = 2);
-    // Blocks until the history work handed over so far is done and its answers are delivered, at
+    // Blocks until the worker's tasks handed over so far are done and their answers delivered, at
     // most `timeout` seconds (tools and tests).
-    bool settleHistory(double timeout);
+    bool settleWorker(double timeout);
 
 signals:
     void snapshotApplied();
@@ -131,7 +131,7 @@ private:
     std::unique_ptr<SamplingEngine> engine_;
     std::shared_ptr<HistoryStore> history_;
     AlertEngine alertEngine_;
-    std::unique_ptr<SerialQueue> historyQueue_;
+    std::unique_ptr<SerialQueue> worker_;
     Notifier notifier_;
 
     // Parts, children of this object.

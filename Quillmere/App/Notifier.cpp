@@ -10,7 +10,7 @@
 
 namespace quillmere {
 
-Notifier::Notifier(QDBusConnection bus, bool installed) : bus_(std::move(bus)), installed_(installed) {}
+Notifier::Notifier(bool installed, std::optional<QDBusConnection> bus) : installed_(installed), bus_(std::move(bus)) {}
 
 bool Notifier::isInstalled(const Env& env) {
     std::error_code ec;
@@ -34,7 +34,9 @@ QString Notifier::escapedBody(const std::string& body) {
 }
 
 void Notifier::post(const Alert& alert) const {
-    if (!installed_ || !bus_.isConnected()) return;
+    if (!installed_) return;
+    const QDBusConnection bus = bus_ ? *bus_ : QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return;
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
@@ -42,7 +44,7 @@ void Notifier::post(const Alert& alert) const {
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("quillmere"));
     call << QStringLiteral("Quillmere") << 0u << QStringLiteral("quillmere") << QString::fromStdString(alert.title)
          << escapedBody(alert.body) << QStringList() << hints << -1;
-    bus_.send(call);
+    bus.send(call);
 }
 
 } // namespace quillmere

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include <QDBusConnection>
@@ -15,7 +16,8 @@ namespace quillmere {
 // activatable service itself, and a desktop without one answers with an error nobody waits for.
 class Notifier {
 public:
-    Notifier(QDBusConnection bus, bool installed);
+    // Without a bus given, the session bus, reached only when there is something to post.
+    explicit Notifier(bool installed, std::optional<QDBusConnection> bus = std::nullopt);
 
     // The program counts as installed when its desktop entry, quillmere.desktop, is in one of the
     // XDG application folders.
@@ -28,8 +30,8 @@ public:
     static QString escapedBody(const std::string& body);
 
 private:
-    QDBusConnection bus_;
     bool installed_;
+    std::optional<QDBusConnection> bus_;
 };
 
 } // namespace quillmere

@@ -1,13 +1,12 @@
 #include "App/RunningApps.h"
 
-#include <QFuture>
+#include <QMetaObject>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace quillmere {
 
-RunningApps::RunningApps(Scan scan, std::function<void(const Map&)> push, QObject* parent)
-    : QObject(parent), scan_(std::move(scan)), push_(std::move(push)) {}
+RunningApps::RunningApps(Scan scan, WorkerPost post, std::function<void(const Map&)> push, QObject* parent)
+    : QObject(parent), scan_(std::move(scan)), post_(std::move(post)), push_(std::move(push)) {}
 
 void RunningApps::start() {
     if (timer_) return;
@@ -21,13 +20,18 @@ void RunningApps::start() {
 void RunningApps::rescan() {
     if (scanning_) return;
     scanning_ = true;
-    QtConcurrent::run(scan_).then(this, [this](Map apps) {
-        scanning_ = false;
-        if (pushed_ && apps == apps_) return;
-        pushed_ = true;
-        apps_ = std::move(apps);
-        push_(apps_);
-        emit changed();
+    post_([this, scan = scan_] {
+        QMetaObject::invokeMethod(
+            this,
+            [this, apps = scan()]() mutable {
+                scanning_ = false;
+                if (pushed_ && apps == apps_) return;
+                pushed_ = true;
+                apps_ = std::move(apps);
+                push_(apps_);
+                emit changed();
+            },
+            Qt::QueuedConnection);
     });
 }
 

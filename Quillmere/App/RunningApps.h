@@ -7,20 +7,21 @@
 
 #include <QObject>
 
+#include "App/WorkerPost.h"
+
 class QTimer;
 
 namespace quillmere {
 
-// The desktop's running applications (entry path → first pid), scanned off the main thread every
-// 5 s. A launch or a quit changes the map; only a changed map is handed on. Main thread only.
+// The desktop's running applications (entry path → first pid), scanned on the worker every 5 s. A launch or a quit changes the map; only a changed map is handed on. Main thread only.
 class RunningApps final : public QObject {
     Q_OBJECT
 public:
     using Map = std::map<std::string, int32_t>;
-    using Scan = std::function<Map()>; // runs on a worker thread
+    using Scan = std::function<Map()>; // runs on the worker
     static constexpr int kPeriodMs = 5000;
 
-    RunningApps(Scan scan, std::function<void(const Map&)> push, QObject* parent = nullptr);
+    RunningApps(Scan scan, WorkerPost post, std::function<void(const Map&)> push, QObject* parent = nullptr);
 
     // Scans now and then every period; a second call does nothing.
     void start();
@@ -33,6 +34,7 @@ signals:
 
 private:
     Scan scan_;
+    WorkerPost post_;
     std::function<void(const Map&)> push_;
     QTimer* timer_ = nullptr;
     Map apps_;

@@ -4,7 +4,7 @@
 
 namespace quillmere {
 
-SessionController::SessionController(std::shared_ptr<HistoryStore> history, HistoryPost post,
+SessionController::SessionController(std::shared_ptr<HistoryStore> history, WorkerPost post,
                                      std::function<Date()> wall, QObject* parent)
     : QObject(parent), history_(std::move(history)), post_(std::move(post)), wall_(std::move(wall)) {}
 

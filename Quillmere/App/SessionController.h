@@ -8,7 +8,7 @@
 
 #include <QObject>
 
-#include "App/HistoryWork.h"
+#include "App/WorkerPost.h"
 #include "History/HistoryStore.h"
 #include "Sessions/SessionRecorder.h"
 
@@ -19,7 +19,7 @@ namespace quillmere {
 class SessionController final : public QObject {
     Q_OBJECT
 public:
-    SessionController(std::shared_ptr<HistoryStore> history, HistoryPost post,
+    SessionController(std::shared_ptr<HistoryStore> history, WorkerPost post,
                       std::function<Date()> wall = Clock::now, QObject* parent = nullptr);
 
     bool isRecording() const { return session_.has_value(); }
@@ -41,12 +41,12 @@ signals:
 
 private:
     std::shared_ptr<HistoryStore> history_;
-    HistoryPost post_;
+    WorkerPost post_;
     std::function<Date()> wall_;
     std::optional<SessionRecorder> session_;
     std::optional<SessionSummary> lastSummary_;
     int64_t sessionID_ = 0;
-    // The running or last recording's row id, written and read only by history work.
+    // The running or last recording's row id, written and read only on the worker.
     std::shared_ptr<int64_t> row_;
 };
 

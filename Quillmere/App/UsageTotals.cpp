@@ -4,7 +4,7 @@
 
 namespace quillmere {
 
-UsageTotals::UsageTotals(std::shared_ptr<HistoryStore> history, HistoryPost post, AppClocks clocks, QObject* parent)
+UsageTotals::UsageTotals(std::shared_ptr<HistoryStore> history, WorkerPost post, AppClocks clocks, QObject* parent)
     : QObject(parent), history_(std::move(history)), post_(std::move(post)), clocks_(std::move(clocks)) {}
 
 void UsageTotals::addLaunch(const SystemSnapshot& s) {

@@ -7,7 +7,7 @@
 
 #include <QObject>
 
-#include "App/HistoryWork.h"
+#include "App/WorkerPost.h"
 #include "History/DailyUsage.h"
 #include "History/HistoryStore.h"
 #include "Models/SystemSnapshot.h"
@@ -27,7 +27,7 @@ class UsageTotals final : public QObject {
 public:
     static constexpr double kRefreshPeriod = 60; // seconds
 
-    UsageTotals(std::shared_ptr<HistoryStore> history, HistoryPost post, AppClocks clocks = {},
+    UsageTotals(std::shared_ptr<HistoryStore> history, WorkerPost post, AppClocks clocks = {},
                 QObject* parent = nullptr);
 
     const DailyUsage& daily() const { return daily_; }
@@ -48,7 +48,7 @@ signals:
 
 private:
     std::shared_ptr<HistoryStore> history_;
-    HistoryPost post_;
+    WorkerPost post_;
     AppClocks clocks_;
     DailyUsage daily_;
     Totals launch_;

@@ -32,7 +32,7 @@ void BM_AppModelApply(benchmark::State& state) {
         return std::make_shared<const SystemSnapshot>(s); // made on the engine's thread in the program
     };
     for (int i = 0; i < 300; ++i) model.apply(next());
-    model.settleHistory(30);
+    model.settleWorker(30);
 
     for (auto _ : state) {
         state.PauseTiming();
@@ -40,7 +40,7 @@ void BM_AppModelApply(benchmark::State& state) {
         state.ResumeTiming();
         model.apply(std::move(snapshot));
     }
-    model.settleHistory(30);
+    model.settleWorker(30);
     state.counters["alerts"] = static_cast<double>(model.alerts().alerts().size());
 }
 BENCHMARK(BM_AppModelApply)

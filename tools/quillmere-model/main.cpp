@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
     QCoreApplication::exec();
 
     model.shutdown(2);
-    model.settleHistory(2);
+    model.settleWorker(2);
     print(model);
     return 0;
 }

@@ -45,7 +45,7 @@ struct Fixture {
         model = std::make_unique<AppModel>(std::move(options));
     }
 
-    void settle() { ASSERT_TRUE(model->settleHistory(10)); }
+    void settle() { ASSERT_TRUE(model->settleWorker(10)); }
 };
 
 // A snapshot `t` seconds after kStart, on a monotonic clock that runs alongside.

@@ -77,8 +77,8 @@ TEST_F(NotifierOnABus, AScriptedAlertReachesThePeerWithItsTitleAndEscapedBody) {
 TEST_F(NotifierOnABus, OnlyWhenTheRuleThePreferenceAndTheInstallationAllow) {
     test::TempDir dir;
     AppSettings settings(QString::fromStdString(dir / "Quillmere.conf"));
-    const Notifier installed(bus.connection(), true);
-    const Notifier notInstalled(bus.connection(), false);
+    const Notifier installed(true, bus.connection());
+    const Notifier notInstalled(false, bus.connection());
     auto history = std::make_shared<HistoryStore>(dir / "history.sqlite");
     auto post = [](std::function<void()>) {}; // recording is not what this test is about
     AlertCenter center(history, post, settings, installed);

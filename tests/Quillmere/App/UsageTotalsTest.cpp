@@ -12,10 +12,10 @@ using namespace quillmere;
 
 namespace {
 
-// History work captured instead of run, so a test decides when (and in which order) it runs.
+// Worker tasks captured instead of run, so a test decides when (and in which order) it runs.
 struct CapturedWork {
     std::vector<std::function<void()>> tasks;
-    HistoryPost post() {
+    WorkerPost post() {
         return [this](std::function<void()> task) { tasks.push_back(std::move(task)); };
     }
     void run(size_t i) {
