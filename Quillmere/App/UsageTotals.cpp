@@ -9,11 +9,12 @@ UsageTotals::UsageTotals(std::shared_ptr<HistoryStore> history, WorkerPost post,
 
 void UsageTotals::addLaunch(const SystemSnapshot& s) {
     if (!(s.interval > 0)) return;
+    const Totals before = launch_;
     launch_.diskRead += s.interval * s.disk.readBytesPerSec;
     launch_.diskWrite += s.interval * s.disk.writeBytesPerSec;
     launch_.netIn += s.interval * s.network.inRate;
     launch_.netOut += s.interval * s.network.outRate;
-    emit launchTotalsChanged();
+    if (launch_ != before) emit launchTotalsChanged();
 }
 
 void UsageTotals::refresh() {

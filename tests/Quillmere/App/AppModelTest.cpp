@@ -79,8 +79,9 @@ TEST(AppModel, TheFirstSnapshotOnlyCounts) {
     EXPECT_TRUE(m.alerts().alerts().empty());
     EXPECT_TRUE(m.health().empty());
 
-    int firstSignals = 0, applied = 0;
+    int firstSignals = 0, applied = 0, totalsSignals = 0;
     QObject::connect(&m, &AppModel::hasFirstSampleChanged, [&] { ++firstSignals; });
+    QObject::connect(&m.totals(), &UsageTotals::launchTotalsChanged, [&] { ++totalsSignals; });
     QObject::connect(&m, &AppModel::snapshotApplied, [&] { ++applied; });
 
     SystemSnapshot first = tickAt(0, 0);
@@ -95,9 +96,10 @@ TEST(AppModel, TheFirstSnapshotOnlyCounts) {
     second.disk.readBytesPerSec = 1000;
     second.network.outRate = 50;
     m.apply(second);
-    m.apply(tickAt(4));
+    m.apply(tickAt(4)); // nothing read or sent: the totals stay, unsignalled
     EXPECT_TRUE(m.hasFirstSample());
     EXPECT_EQ(firstSignals, 1);
+    EXPECT_EQ(totalsSignals, 1);
     EXPECT_EQ(applied, 3);
     EXPECT_EQ(m.live().points(LiveKey::cpu).size(), 2u);
     EXPECT_EQ(m.totals().launchTotals(), (Totals{.diskRead = 2000, .netOut = 100}));
