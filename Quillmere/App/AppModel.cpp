@@ -34,6 +34,9 @@ AppModel::AppModel(Options options, QObject* parent)
     alerts_ = new AlertCenter(history_, post, *settings_, notifier_, this);
     sessions_ = new SessionController(history_, post, options.clocks.wall, this);
     totals_ = new UsageTotals(history_, post, options.clocks, this);
+    updates_ = new UpdateChecker(std::move(options.updates), this);
+    storage_ = new StorageModel(std::move(options.storage), this);
+    scheduleUpdateChecks_ = options.scheduleUpdateChecks;
 
     auto entries = std::make_shared<DesktopEntries>(Env::current(), options.root);
     RunningApps::Scan scan = [root = options.root, uid = static_cast<uint32_t>(::getuid()), entries] {
@@ -54,6 +57,9 @@ AppModel::~AppModel() {
 void AppModel::start() {
     if (engineBooted_) return;
     engineBooted_ = true;
+    // The setting is asked at every daily firing, so switching it off needs no restart.
+    if (scheduleUpdateChecks_) updates_->scheduleChecks([this] { return settings_->checkForUpdates(); });
+    storage_->setHistory(history_);
     alertEngine_.update(settings_->alertRules());
 
     const int64_t retention = settings_->retentionDays();

@@ -19,10 +19,12 @@
 #include "App/PageRegistry.h"
 #include "App/RunningApps.h"
 #include "App/SessionController.h"
+#include "App/UpdateChecker.h"
 #include "App/UsageTotals.h"
 #include "Engine/SamplingDemand.h"
 #include "Engine/SamplingEngine.h"
 #include "Engine/SnapshotBuilder.h"
+#include "Features/Storage/StorageModel.h"
 #include "History/HistoryStore.h"
 #include "Intelligence/HealthCategory.h"
 #include "Intelligence/Insight.h"
@@ -50,6 +52,9 @@ public:
         std::optional<QDBusConnection> notificationBus; // default: the session bus
         std::optional<bool> installed;                 // default: the desktop entry is found
         AppClocks clocks;
+        UpdateChecker::Options updates;                 // default: the release site
+        bool scheduleUpdateChecks = true;               // false: checks only when asked (tests)
+        StorageModel::Setup storage;                    // default: the user's home and Trash
     };
 
     explicit AppModel(QObject* parent = nullptr);
@@ -72,6 +77,8 @@ public:
     RunningApps& runningApps() { return *runningApps_; }
     SamplingEngine& engine() { return *engine_; }
     AlertEngine& alertEngine() { return alertEngine_; }
+    UpdateChecker& updates() { return *updates_; }
+    StorageModel& storage() { return *storage_; }
     // For the storage model, which records disk use in the same database.
     const std::shared_ptr<HistoryStore>& history() const { return history_; }
 
@@ -141,6 +148,9 @@ private:
     SessionController* sessions_ = nullptr;
     UsageTotals* totals_ = nullptr;
     RunningApps* runningApps_ = nullptr;
+    UpdateChecker* updates_ = nullptr;
+    StorageModel* storage_ = nullptr;
+    bool scheduleUpdateChecks_ = true;
 
     std::shared_ptr<const SystemSnapshot> snapshot_;
     bool hasFirstSample_ = false;

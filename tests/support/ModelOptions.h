@@ -15,6 +15,8 @@ inline AppModel::Options modelOptionsIn(const TempDir& dir) {
     options.settingsFile = QString::fromStdString(dir / "Quillmere.conf");
     options.root = FsRoot{dir / "root"};
     options.installed = false;
+    options.scheduleUpdateChecks = false; // tests never reach the release site
+    options.storage.env = Env::make(dir / "home"); // the storage model never sees the real home
     return options;
 }
 
