@@ -4,10 +4,28 @@
 
 namespace quillmere {
 
+// The one main window. Closing only hides it (the program lives on in the tray); it tells its
+// manager when it is closed, minimized or restored, and when the display stops or starts
+// showing it, so sampling can follow what the user can see.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget* parent = nullptr);
+
+signals:
+    void closing();
+    void minimizedChanged(bool minimized);
+    void exposedChanged(bool exposed);
+    void fullScreenChanged(bool fullScreen);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool exposed_ = false;
 };
 
 } // namespace quillmere

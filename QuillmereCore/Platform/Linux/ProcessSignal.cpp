@@ -1,0 +1,45 @@
+#include "Platform/Linux/ProcessSignal.h"
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include <sys/pidfd.h>
+#include <unistd.h>
+
+#include "Platform/Linux/FileRead.h"
+#include "Platform/Linux/ProcPid.h"
+
+namespace quillmere::ProcessSignal {
+
+Identity current(int32_t pid) {
+    if (pid <= 0) return {};
+    const std::string folder = "/proc/" + std::to_string(pid);
+    const auto stat = FileRead::file(folder + "/stat", 4096);
+    const auto status = FileRead::file(folder + "/status", 16384);
+    if (!stat || !status) return {};
+    const auto parsed = ProcPid::parseStat(*stat);
+    const auto uid = ProcPid::parseStatus(*status).uid;
+    if (!parsed || !uid) return {};
+    return Identity{.pid = pid, .startTicks = parsed->startTicks, .uid = *uid};
+}
+
+int send(const Identity& expected, int signal) {
+    if (expected.pid <= 0) return ESRCH;
+    const UniqueFd pidfd(::pidfd_open(expected.pid, 0));
+    if (!pidfd) return errno;
+    // Read after the pidfd was opened: a process that took the pid later cannot match a sample
+    // taken earlier, so a match means the pidfd holds the process described.
+    if (current(expected.pid) != expected) return ESRCH;
+    if (::pidfd_send_signal(pidfd.get(), signal, nullptr, 0) != 0) return errno;
+    return 0;
+}
+
+std::string errorText(int error) {
+    char buffer[256];
+    // The GNU strerror_r may return a static string instead of filling the buffer.
+    const char* text = ::strerror_r(error, buffer, sizeof buffer);
+    return text ? text : buffer;
+}
+
+} // namespace quillmere::ProcessSignal
