@@ -4,13 +4,21 @@
 #include <cstring>
 #include <optional>
 
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/ProcPid.h"
 
 namespace quillmere::ProcessSignal {
+
+namespace {
+
+// Called directly: glibc 2.36 declares the wrappers without C linkage for C++.
+int pidfdOpen(int32_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+int pidfdSendSignal(int pidfd, int signal) { return static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0)); }
+
+} // namespace
 
 Identity current(int32_t pid) {
     if (pid <= 0) return {};
@@ -26,12 +34,12 @@ Identity current(int32_t pid) {
 
 int send(const Identity& expected, int signal) {
     if (expected.pid <= 0) return ESRCH;
-    const UniqueFd pidfd(::pidfd_open(expected.pid, 0));
+    const UniqueFd pidfd(pidfdOpen(expected.pid));
     if (!pidfd) return errno;
     // Read after the pidfd was opened: a process that took the pid later cannot match a sample
     // taken earlier, so a match means the pidfd holds the process described.
     if (current(expected.pid) != expected) return ESRCH;
-    if (::pidfd_send_signal(pidfd.get(), signal, nullptr, 0) != 0) return errno;
+    if (pidfdSendSignal(pidfd.get(), signal) != 0) return errno;
     return 0;
 }
 
