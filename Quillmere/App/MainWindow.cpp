@@ -20,7 +20,7 @@ void MainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() != QEvent::WindowStateChange) return;
     const auto old = static_cast<QWindowStateChangeEvent*>(event)->oldState();
-    if (old.testFlag(Qt::WindowMinimized) != isMinimized()) emit minimizedChanged(isMinimized());
+    if (old.testFlag(Qt::WindowMinimized) != isMinimized()) emit seenMayHaveChanged();
     if (old.testFlag(Qt::WindowFullScreen) != isFullScreen()) emit fullScreenChanged(isFullScreen());
 }
 
@@ -35,7 +35,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         const bool exposed = windowHandle()->isExposed();
         if (exposed != exposed_) {
             exposed_ = exposed;
-            emit exposedChanged(exposed);
+            emit seenMayHaveChanged();
         }
     }
     return QMainWindow::eventFilter(watched, event);

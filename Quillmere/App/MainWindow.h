@@ -12,10 +12,13 @@ class MainWindow : public QMainWindow {
 public:
     explicit MainWindow(QWidget* parent = nullptr);
 
+    // Shown, not minimized, and not hidden by the display as far as the platform tells.
+    bool isSeen() const { return isVisible() && !isMinimized() && exposed_; }
+
 signals:
     void closing();
-    void minimizedChanged(bool minimized);
-    void exposedChanged(bool exposed);
+    // Minimized, restored, exposed or covered: isSeen() may differ.
+    void seenMayHaveChanged();
     void fullScreenChanged(bool fullScreen);
 
 protected:

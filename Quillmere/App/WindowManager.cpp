@@ -53,8 +53,7 @@ void WindowManager::create() {
         saveGeometry();
         report(false);
     });
-    connect(window_, &MainWindow::minimizedChanged, this, [this](bool minimized) { report(!minimized); });
-    connect(window_, &MainWindow::exposedChanged, this, [this](bool exposed) { report(exposed); });
+    connect(window_, &MainWindow::seenMayHaveChanged, this, [this] { report(window_->isSeen()); });
     emit windowCreated(window_);
 }
 
@@ -72,6 +71,11 @@ void WindowManager::saveGeometry() {
     if (window_) model_.settings().writeValue(QLatin1String(SettingKeys::mainWindow), window_->saveGeometry());
 }
 
-void WindowManager::report(bool visible) { model_.setWindowVisible(visible); }
+void WindowManager::report(bool visible) {
+    // Expose events come with every repaint on some platforms; the engine hears only of changes.
+    if (visible == reported_) return;
+    reported_ = visible;
+    model_.setWindowVisible(visible);
+}
 
 } // namespace quillmere

@@ -48,6 +48,7 @@ private:
     AppModel& model_;
     ContentFactory factory_;
     MainWindow* window_ = nullptr; // owned here: a top-level window has no parent
+    std::optional<bool> reported_;
 };
 
 } // namespace quillmere
