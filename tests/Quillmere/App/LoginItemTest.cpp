@@ -1,27 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include <QProcess>
 
 #include "App/LoginItem.h"
 #include "Platform/Linux/DesktopEntries.h"
+#include "Platform/Linux/FileRead.h"
 #include "support/OrdinaryUser.h"
 #include "support/TempDir.h"
 
 using namespace quillmere;
 
 namespace {
-
-std::string read(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // desktop-file-validate's verdict: empty when it accepts the file.
 std::string validate(const std::string& path) {
@@ -58,7 +50,7 @@ TEST(LoginItem, WritesAnEntryTheDesktopAcceptsAndReadsBack) {
     LoginItem::set(true, env, program);
     const std::string path = LoginItem::entryPath(env);
     EXPECT_EQ(path, dir / "config/autostart/quillmere.desktop");
-    EXPECT_EQ(read(path), "[Desktop Entry]\nType=Application\nName=Quillmere\nExec=" + LoginItem::execLine(program) +
+    EXPECT_EQ(FileRead::file(path).value_or("<missing>"), "[Desktop Entry]\nType=Application\nName=Quillmere\nExec=" + LoginItem::execLine(program) +
                               "\nX-GNOME-Autostart-enabled=true\n");
     EXPECT_TRUE(LoginItem::isEnabled(env));
     EXPECT_EQ(validate(path), "");
