@@ -26,6 +26,7 @@ namespace {
 // down into its 22 × 22 pixels. Trays that size icons by request (trayer, stalonetray and the
 // like) accept a wider window, so the figures keep their width there.
 const QString kEmbeddingName = QStringLiteral("QSystemTrayIconSys");
+constexpr int kEmbeddingPadding = 4; // on each side of a figure image
 
 // The desktop's text colour, opaque: tray images have no template tinting on Linux.
 QColor foreground() {
@@ -178,7 +179,8 @@ void StatusBarController::claimEmbedding(Item& item, const std::optional<std::ve
 
 void StatusBarController::fitEmbedding(Item& item) {
     if (!item.embedding || item.shownSize.isEmpty()) return;
-    const QSize size(std::max(item.shownSize.width(), static_cast<int>(TrayIconRenderer::kHeight)),
+    // Trays put icons edge to edge; a little room keeps separate items apart.
+    const QSize size(std::max(item.shownSize.width() + 2 * kEmbeddingPadding, static_cast<int>(TrayIconRenderer::kHeight)),
                      static_cast<int>(TrayIconRenderer::kHeight));
     if (item.embedding->minimumSize() == size) return;
     item.embedding->setMinimumSize(size);

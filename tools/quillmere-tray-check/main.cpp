@@ -2,7 +2,7 @@
 // host before the program's launch sequence hosts them:
 //   quillmere-tray-check [--temp] [--dark] [--layout combined|separate|iconOnly]
 //                        [--metrics cpu,memory,network,...] [--rate bits] [--tab overview|apps|dev]
-//                        [--click SECONDS] [--right-click SECONDS] [--open SECONDS]
+//                        [--click SECONDS[,SECONDS...]] [--right-click SECONDS] [--open SECONDS]
 // --temp keeps settings and history in a temporary folder; --metrics switches on exactly those,
 // in that order; --click and --right-click press the first item through the X server (xdotool);
 // --open shows the popover without a click. Prints where the items are and every window request.
@@ -104,8 +104,9 @@ int main(int argc, char** argv) {
         }
         std::fflush(stdout);
     });
-    if (auto s = option(argc, argv, "--click"); !s.empty())
-        QTimer::singleShot(static_cast<int>(std::atof(s.c_str()) * 1000), &controller, [&] { press(controller, 1); });
+    // "6,9": a click at 6 s and another at 9 s.
+    for (const auto& at : QString::fromStdString(option(argc, argv, "--click")).split(u',', Qt::SkipEmptyParts))
+        QTimer::singleShot(static_cast<int>(at.toDouble() * 1000), &controller, [&] { press(controller, 1); });
     if (auto s = option(argc, argv, "--right-click"); !s.empty())
         QTimer::singleShot(static_cast<int>(std::atof(s.c_str()) * 1000), &controller, [&] { press(controller, 3); });
     if (auto s = option(argc, argv, "--open"); !s.empty())
