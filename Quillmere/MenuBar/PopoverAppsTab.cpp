@@ -34,7 +34,8 @@ std::vector<PopoverAppsTab::Row> PopoverAppsTab::makeRows(QLayout* layout) {
     std::vector<Row> rows;
     for (size_t i = 0; i < P::kRows; ++i) {
         Row row;
-        row.area = new PressableArea(this);
+        row.area = new QWidget(this);
+        row.click = new ClickArea(row.area);
         auto* inner = new QVBoxLayout(row.area);
         inner->setContentsMargins(0, 0, 0, 0);
         row.content = new AppShareRow({}, kIconSize, row.area);
@@ -59,8 +60,8 @@ void PopoverAppsTab::fill(std::vector<Row>& rows, const std::vector<P::AppRow>& 
         if (row.key != d.key) {
             row.key = d.key;
             // One connection per row, re-made with its application.
-            disconnect(row.area, &PressableArea::clicked, this, nullptr);
-            connect(row.area, &PressableArea::clicked, this, [this, key = d.key] { open(key); });
+            disconnect(row.click, &ClickArea::clicked, this, nullptr);
+            connect(row.click, &ClickArea::clicked, this, [this, key = d.key] { open(key); });
         }
         row.area->show();
     }

@@ -11,8 +11,8 @@ namespace quillmere {
 
 class AppModel;
 class AppShareRow;
+class ClickArea;
 class Label;
-class PressableArea;
 
 // The popover's applications tab: the six using the most memory and the six using the most CPU;
 // a row opens its application in the main window.
@@ -27,7 +27,8 @@ public:
 
 private:
     struct Row {
-        PressableArea* area = nullptr;
+        QWidget* area = nullptr;
+        ClickArea* click = nullptr;
         AppShareRow* content = nullptr;
         std::string key;
     };

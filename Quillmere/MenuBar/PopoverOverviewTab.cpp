@@ -11,6 +11,7 @@
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
+#include "MenuBar/PopoverParts.h"
 
 namespace quillmere {
 
@@ -37,7 +38,9 @@ P::Series seriesOf(const LiveSeries& live) {
 
 } // namespace
 
-PopoverMetricRow::PopoverMetricRow(const P::MetricRow& row, QWidget* parent) : PressablePanel(parent), row_(row) {
+PopoverMetricRow::PopoverMetricRow(const P::MetricRow& row, QWidget* parent)
+    : GlassPanel(GlassShape::rounded(12), std::nullopt, true, parent), row_(row) {
+    connect(new ClickArea(this), &ClickArea::clicked, this, &PopoverMetricRow::clicked);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 9, 12, 9);
     layout->setSpacing(10);
@@ -130,7 +133,7 @@ void PopoverOverviewTab::build(const P::View& view) {
 
     for (size_t i = 0; i < view.rows.size(); ++i) {
         auto* row = new PopoverMetricRow(view.rows[i], this);
-        connect(row, &PressablePanel::clicked, this, [this, row] {
+        connect(row, &PopoverMetricRow::clicked, this, [this, row] {
             model_.navigation().setSelectedPage(row->row().page);
             if (showWindow_) showWindow_(row->row().page);
         });

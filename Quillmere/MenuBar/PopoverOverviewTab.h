@@ -5,7 +5,7 @@
 #include <QWidget>
 
 #include "MenuBar/PopoverOverviewPresenter.h"
-#include "MenuBar/PopoverParts.h"
+#include "DesignSystem/Surface.h"
 #include "MenuBar/StatusBarController.h"
 
 class QLabel;
@@ -20,12 +20,15 @@ class Sparkline;
 class UsageBar;
 
 // One metric of the overview tab: symbol, title and value over a bar, and a sparkline.
-class PopoverMetricRow final : public PressablePanel {
+class PopoverMetricRow final : public GlassPanel {
     Q_OBJECT
 public:
     explicit PopoverMetricRow(const PopoverOverviewPresenter::MetricRow& row, QWidget* parent = nullptr);
     void setRow(const PopoverOverviewPresenter::MetricRow& row);
     const PopoverOverviewPresenter::MetricRow& row() const { return row_; }
+
+signals:
+    void clicked();
 
 private:
     void paintSymbol();

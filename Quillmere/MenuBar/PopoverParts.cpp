@@ -1,42 +1,29 @@
 #include "MenuBar/PopoverParts.h"
 
 #include <QMouseEvent>
+#include <QWidget>
 
 namespace quillmere {
 
-namespace {
-// A click is a press and a release inside the widget, as with any button.
-bool releasedInside(QWidget* w, QMouseEvent* e, bool& pressed) {
-    const bool click = pressed && e->button() == Qt::LeftButton && w->rect().contains(e->position().toPoint());
-    pressed = false;
-    return click;
-}
-} // namespace
-
-PressablePanel::PressablePanel(QWidget* parent) : GlassPanel(GlassShape::rounded(12), std::nullopt, true, parent) {
-    setCursor(Qt::PointingHandCursor);
+ClickArea::ClickArea(QWidget* widget) : QObject(widget), widget_(widget) {
+    widget->setCursor(Qt::PointingHandCursor);
+    widget->installEventFilter(this);
 }
 
-void PressablePanel::mousePressEvent(QMouseEvent* e) {
-    pressed_ = e->button() == Qt::LeftButton;
-    e->accept();
-}
-
-void PressablePanel::mouseReleaseEvent(QMouseEvent* e) {
-    if (releasedInside(this, e, pressed_)) emit clicked();
-    e->accept();
-}
-
-PressableArea::PressableArea(QWidget* parent) : QWidget(parent) { setCursor(Qt::PointingHandCursor); }
-
-void PressableArea::mousePressEvent(QMouseEvent* e) {
-    pressed_ = e->button() == Qt::LeftButton;
-    e->accept();
-}
-
-void PressableArea::mouseReleaseEvent(QMouseEvent* e) {
-    if (releasedInside(this, e, pressed_)) emit clicked();
-    e->accept();
+bool ClickArea::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != widget_) return false;
+    if (event->type() == QEvent::MouseButtonPress) {
+        pressed_ = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto* e = static_cast<QMouseEvent*>(event);
+        const bool click = pressed_ && e->button() == Qt::LeftButton && widget_->rect().contains(e->position().toPoint());
+        pressed_ = false;
+        if (click) emit clicked();
+        return true;
+    }
+    return false;
 }
 
 } // namespace quillmere

@@ -1,42 +1,26 @@
 #pragma once
 
-#include <QWidget>
+#include <QObject>
 
-#include "DesignSystem/Surface.h"
+class QWidget;
 
 namespace quillmere {
 
-// A glass panel that acts as one button: the whole rounded shape takes the click.
-class PressablePanel : public GlassPanel {
+// Makes a whole widget a button: a press and a release inside it (or inside a child that does not
+// take the mouse) is a click. Rows of the popover are buttons this way, surface and all.
+class ClickArea final : public QObject {
     Q_OBJECT
 public:
-    explicit PressablePanel(QWidget* parent = nullptr);
+    explicit ClickArea(QWidget* widget);
 
 signals:
     void clicked();
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool pressed_ = false;
-};
-
-// A plain area that acts as one button (no surface of its own).
-class PressableArea : public QWidget {
-    Q_OBJECT
-public:
-    explicit PressableArea(QWidget* parent = nullptr);
-
-signals:
-    void clicked();
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
+    QWidget* widget_;
     bool pressed_ = false;
 };
 

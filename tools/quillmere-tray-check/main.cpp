@@ -8,6 +8,7 @@
 // --open shows the popover without a click. Prints where the items are and every window request.
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QProcess>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
@@ -15,7 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,18 +29,6 @@
 using namespace quillmere;
 
 namespace {
-
-std::string option(int argc, char** argv, const char* name, std::string fallback = {}) {
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], name) == 0) return argv[i + 1];
-    return fallback;
-}
-
-bool flag(int argc, char** argv, const char* name) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], name) == 0) return true;
-    return false;
-}
 
 std::vector<MenuBarItemConfig> only(const std::string& list) {
     std::vector<MenuBarItemConfig> items;
@@ -69,9 +58,11 @@ void press(StatusBarController& controller, int button) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before the model reads its settings; the folder goes with the program.
     std::unique_ptr<QTemporaryDir> temp;
-    if (flag(argc, argv, "--temp")) {
-        temp = std::make_unique<QTemporaryDir>();
+    for (int i = 1; i < argc; ++i)
+        if (QByteArray(argv[i]) == "--temp") temp = std::make_unique<QTemporaryDir>();
+    if (temp) {
         ::setenv("XDG_CONFIG_HOME", qPrintable(temp->filePath(QStringLiteral("config"))), 1);
         ::setenv("XDG_DATA_HOME", qPrintable(temp->filePath(QStringLiteral("data"))), 1);
     }
@@ -79,15 +70,30 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Quillmere"));
     QApplication::setApplicationName(QStringLiteral("Quillmere"));
     QApplication::setQuitOnLastWindowClosed(false);
+
+    QCommandLineParser args;
+    args.addHelpOption();
+    const QCommandLineOption tempOption(QStringLiteral("temp"), QStringLiteral("Settings and history in a temporary folder."));
+    const QCommandLineOption dark(QStringLiteral("dark"), QStringLiteral("The dark scheme."));
+    const QCommandLineOption layout(QStringLiteral("layout"), QStringLiteral("combined, separate or iconOnly."), QStringLiteral("layout"));
+    const QCommandLineOption metrics(QStringLiteral("metrics"), QStringLiteral("Exactly these metrics, in this order."), QStringLiteral("list"));
+    const QCommandLineOption rate(QStringLiteral("rate"), QStringLiteral("bytes or bits."), QStringLiteral("unit"));
+    const QCommandLineOption tab(QStringLiteral("tab"), QStringLiteral("The stored popover tab."), QStringLiteral("tab"));
+    const QCommandLineOption click(QStringLiteral("click"), QStringLiteral("Left-click the first item at these seconds."), QStringLiteral("seconds"));
+    const QCommandLineOption rightClick(QStringLiteral("right-click"), QStringLiteral("Right-click it."), QStringLiteral("seconds"));
+    const QCommandLineOption open(QStringLiteral("open"), QStringLiteral("Open the popover without a click."), QStringLiteral("seconds"));
+    args.addOptions({tempOption, dark, layout, metrics, rate, tab, click, rightClick, open});
+    args.process(app);
+
     Symbols::ensureIconTheme();
-    if (flag(argc, argv, "--dark")) Theme::shared().setAppearance(Theme::Appearance::dark);
+    if (args.isSet(dark)) Theme::shared().setAppearance(Theme::Appearance::dark);
 
     AppModel model;
     AppSettings& settings = model.settings();
-    if (auto layout = menuBarLayoutFromString(option(argc, argv, "--layout"))) settings.setMenuBarLayout(*layout);
-    if (auto metrics = option(argc, argv, "--metrics"); !metrics.empty()) settings.setMenuBarItems(only(metrics));
-    if (auto rate = rateUnitFromString(option(argc, argv, "--rate"))) settings.setRateUnit(*rate);
-    if (auto tab = option(argc, argv, "--tab"); !tab.empty()) settings.setPopoverTab(tab);
+    if (auto l = menuBarLayoutFromString(args.value(layout).toStdString())) settings.setMenuBarLayout(*l);
+    if (args.isSet(metrics)) settings.setMenuBarItems(only(args.value(metrics).toStdString()));
+    if (auto r = rateUnitFromString(args.value(rate).toStdString())) settings.setRateUnit(*r);
+    if (args.isSet(tab)) settings.setPopoverTab(args.value(tab).toStdString());
     model.start();
 
     StatusBarController controller(model, [](std::optional<Page> page) {
@@ -104,14 +110,13 @@ int main(int argc, char** argv) {
         }
         std::fflush(stdout);
     });
-    // "6,9": a click at 6 s and another at 9 s.
-    for (const auto& at : QString::fromStdString(option(argc, argv, "--click")).split(u',', Qt::SkipEmptyParts))
-        QTimer::singleShot(static_cast<int>(at.toDouble() * 1000), &controller, [&] { press(controller, 1); });
-    if (auto s = option(argc, argv, "--right-click"); !s.empty())
-        QTimer::singleShot(static_cast<int>(std::atof(s.c_str()) * 1000), &controller, [&] { press(controller, 3); });
-    if (auto s = option(argc, argv, "--open"); !s.empty())
-        QTimer::singleShot(static_cast<int>(std::atof(s.c_str()) * 1000), &controller,
-                           [&] { controller.clicked(controller.item(controller.itemKeys().back())); });
+    auto at = [&](const QCommandLineOption& option, const std::function<void()>& action) {
+        for (const auto& seconds : args.value(option).split(u',', Qt::SkipEmptyParts))
+            QTimer::singleShot(static_cast<int>(seconds.toDouble() * 1000), &controller, action);
+    };
+    at(click, [&] { press(controller, 1); });
+    at(rightClick, [&] { press(controller, 3); });
+    at(open, [&] { controller.clicked(controller.item(controller.itemKeys().back())); });
     const int rc = QApplication::exec();
     model.shutdown();
     return rc;

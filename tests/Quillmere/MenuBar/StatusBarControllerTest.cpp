@@ -202,9 +202,10 @@ TEST(StatusBarController, RowsOpenTheirPage) {
     EXPECT_TRUE(popover.isVisible());
 
     popover.selectTab("apps");
-    auto rowsOfApps = popover.appsTab().findChildren<PressableArea*>();
+    auto rowsOfApps = popover.appsTab().findChildren<ClickArea*>();
     ASSERT_FALSE(rowsOfApps.empty());
-    QTest::mouseClick(rowsOfApps.front(), Qt::LeftButton); // the largest memory user
+    // The largest memory user.
+    QTest::mouseClick(qobject_cast<QWidget*>(rowsOfApps.front()->parent()), Qt::LeftButton);
     EXPECT_EQ(f.model->navigation().selectedPage(), Page::applications);
     EXPECT_EQ(f.model->navigation().selectedAppKey(), "/usr/share/applications/editor.desktop");
     EXPECT_EQ(f.shown, (std::vector<std::optional<Page>>{Page::network, Page::applications}));
