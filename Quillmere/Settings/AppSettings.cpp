@@ -214,20 +214,23 @@ void AppSettings::setAppearance(AppearanceMode value) {
 
 void AppSettings::setTemperatureUnit(TemperatureUnit value) {
     writeJSON(K::temperatureUnit, optionJSON(toString(value)));
+    // Observers format with the new unit as soon as they hear of it.
+    if (!loading_) Formatters::temperatureUnit = value;
     update(v_.temperatureUnit, value, &AppSettings::temperatureUnitChanged);
-    if (!loading_) copyUnitsToFormatters();
 }
 
 void AppSettings::setRateUnit(RateUnit value) {
     writeJSON(K::rateUnit, optionJSON(toString(value)));
+    // Observers format with the new unit as soon as they hear of it.
+    if (!loading_) Formatters::rateUnit = value;
     update(v_.rateUnit, value, &AppSettings::rateUnitChanged);
-    if (!loading_) copyUnitsToFormatters();
 }
 
 void AppSettings::setCpuScale(CPUScale value) {
     writeJSON(K::cpuScale, optionJSON(toString(value)));
+    // Observers format with the new unit as soon as they hear of it.
+    if (!loading_) Formatters::cpuScale = value;
     update(v_.cpuScale, value, &AppSettings::cpuScaleChanged);
-    if (!loading_) copyUnitsToFormatters();
 }
 
 void AppSettings::setShowInDock(bool value) {

@@ -146,7 +146,11 @@ TEST(AppSettings, WritesAtOnceInTheStoredFormsAndSignalsOnlyChanges) {
     const std::string file = dir / "Quillmere.conf";
     AppSettings settings(QString::fromStdString(file));
     int rateSignals = 0, intervalSignals = 0, rulesSignals = 0;
-    QObject::connect(&settings, &AppSettings::rateUnitChanged, [&] { ++rateSignals; });
+    std::vector<RateUnit> unitsSeen; // what an observer formats with when it hears of the change
+    QObject::connect(&settings, &AppSettings::rateUnitChanged, [&] {
+        ++rateSignals;
+        unitsSeen.push_back(Formatters::rateUnit.load());
+    });
     QObject::connect(&settings, &AppSettings::backgroundIntervalChanged, [&] { ++intervalSignals; });
     QObject::connect(&settings, &AppSettings::alertRulesChanged, [&] { ++rulesSignals; });
 
@@ -159,6 +163,7 @@ TEST(AppSettings, WritesAtOnceInTheStoredFormsAndSignalsOnlyChanges) {
     settings.setRateUnit(RateUnit::bits);
     settings.setAlertRules(AlertRule::defaults());
     EXPECT_EQ(rateSignals, 1);
+    EXPECT_EQ(unitsSeen, std::vector<RateUnit>{RateUnit::bits});
     EXPECT_EQ(intervalSignals, 1);
     EXPECT_EQ(rulesSignals, 0);
     QSettings raw(QString::fromStdString(file), QSettings::NativeFormat);
