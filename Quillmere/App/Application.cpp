@@ -17,6 +17,7 @@
 #include "DesignSystem/Logo.h"
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Text.h"
+#include "MenuBar/StatusBarController.h"
 
 namespace quillmere {
 
@@ -62,7 +63,10 @@ Application::Application(Options options, QObject* parent)
 
 Application::~Application() {
     stop();
-    delete windows_; // before the model its window reads
+    // Before the model they read, which goes before the children of this object would.
+    delete statusBar_;
+    statusBar_ = nullptr;
+    delete windows_;
     windows_ = nullptr;
 }
 
@@ -77,8 +81,9 @@ void Application::buildMenu(MainWindow* window) {
 
 void Application::launch(const QStringList& arguments) {
     model_->start();
-    // Tray: the status-bar controller is created here, once the model has started:
-    // statusBar_ = std::make_unique<StatusBarController>(*model_, [this](std::optional<Page> page) { windows_->showMainWindow(page); });
+    // The tray observes a started model.
+    statusBar_ = new StatusBarController(
+        *model_, [this](std::optional<Page> page) { windows_->showMainWindow(page); }, this);
 
     const LaunchPlan plan = planLaunch(LaunchArguments::parse(toStrings(arguments)), trayAvailable_);
     bringUp(plan);

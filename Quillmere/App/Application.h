@@ -14,11 +14,12 @@ namespace quillmere {
 
 class MainMenu;
 class MainWindow;
+class StatusBarController;
 
-// The program from launch to quit: owns the model and the window manager, builds the menu with
-// the window, starts the model, brings the window up as the command line asks, offers a crash
-// report two seconds later, and at quit writes the history's closed minutes (at most 2 s), which
-// is also what SIGTERM, SIGINT and SIGHUP lead to. Main thread only.
+// The program from launch to quit: owns the model, the window manager and the tray, builds the
+// menu with the window, starts the model, brings the window up as the command line asks, offers a
+// crash report two seconds later, and at quit writes the history's closed minutes (at most 2 s),
+// which is also what SIGTERM, SIGINT and SIGHUP lead to. Main thread only.
 class Application final : public QObject {
     Q_OBJECT
 public:
@@ -51,6 +52,7 @@ private:
 
     std::unique_ptr<AppModel> model_;
     WindowManager* windows_ = nullptr;
+    StatusBarController* statusBar_ = nullptr; // made at launch, kept for the life of the program
     bool trayAvailable_ = false;
     bool offerCrashReport_ = true;
     bool stopped_ = false;

@@ -42,11 +42,16 @@ void WindowManager::create() {
     window_->setCentralWidget(factory_ ? factory_(window_) : pageFrame(model_.navigation(), window_));
     const QByteArray saved = model_.settings().storedValue(QLatin1String(SettingKeys::mainWindow)).toByteArray();
     if (saved.isEmpty() || !window_->restoreGeometry(saved)) {
-        window_->resize(1240, 800);
+        QSize size(1240, 800);
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            // A small screen gets a window it can show whole, down to the minimum size.
+            size = size.boundedTo(screen->availableGeometry().size()).expandedTo(window_->minimumSize());
+            window_->resize(size);
             QRect frame = window_->frameGeometry();
             frame.moveCenter(screen->availableGeometry().center());
             window_->move(frame.topLeft());
+        } else {
+            window_->resize(size);
         }
     }
     connect(window_, &MainWindow::closing, this, [this] {

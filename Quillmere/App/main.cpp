@@ -28,7 +28,8 @@ int main(int argc, char* argv[]) {
 
     SignalQuit signalQuit;
     Application shell({});
-    // Main window content: shell.windows().setContentFactory(...) here, before launch.
+    // The window's content (the sidebar and pages) is set here, before launch:
+    // shell.windows().setContentFactory([&shell](QWidget* parent) { return new RootView(shell.model(), parent); });
     QObject::connect(&instance, &SingleInstance::argumentsReceived, &shell, &Application::handOver);
     shell.launch(arguments);
     return QApplication::exec();
