@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 
 #include "App/MainWindow.h"
@@ -17,7 +21,10 @@ TEST(WindowManager, OneWindowThatHidesOnCloseAndComesBackAsItWas) {
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Quillmere"));
     EXPECT_EQ(window->minimumSize(), QSize(960, 620));
-    EXPECT_EQ(window->size(), QSize(1240, 800));
+    // 1240 × 800 where the screen has room, else as much as it shows, down to the minimum.
+    const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
+    EXPECT_EQ(window->width(), std::clamp(room.width(), 960, 1240)) << room.width();
+    EXPECT_EQ(window->height(), std::clamp(room.height(), 620, 800)) << room.height();
     EXPECT_TRUE(f.model().demand().windowVisible);
     // Until the sidebar and pages are set, the frame names the selected page.
     auto* title = window->findChild<QLabel*>(QStringLiteral("pageTitle"));
