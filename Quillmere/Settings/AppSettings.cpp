@@ -1,8 +1,11 @@
 #include "Settings/AppSettings.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QSettings>
+
+#include <fmt/format.h>
 
 namespace quillmere {
 
@@ -336,6 +339,16 @@ bool AppSettings::assignStored(const QString& key, const QString& text) {
         return true;
     }
     return false;
+}
+
+double AppSettings::lastHandledCrashTimestamp() const {
+    const double value = readDouble(storedText(K::lastHandledCrashTimestamp), 0);
+    return std::isfinite(value) ? value : 0;
+}
+
+void AppSettings::setLastHandledCrashTimestamp(double seconds) {
+    // The shortest text that reads back as the same double, whatever the locale.
+    writeValue(QLatin1String(K::lastHandledCrashTimestamp), QString::fromStdString(fmt::format("{}", seconds)));
 }
 
 QVariant AppSettings::storedValue(const QString& key) const { return store_->value(key); }

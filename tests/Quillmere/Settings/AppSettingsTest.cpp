@@ -286,3 +286,17 @@ TEST(AppSettings, AssignStoredReadsTextAsTheFileIs) {
     EXPECT_FALSE(settings.assignStored("noSuchKey", "1"));
     Formatters::temperatureUnit = TemperatureUnit::celsius;
 }
+
+TEST(AppSettings, HandledCrashTimeReadsBackExactly) {
+    test::TempDir dir;
+    const QString file = confWith(dir, "crash", "lastHandledCrashTimestamp=not a number");
+    {
+        AppSettings settings(file);
+        EXPECT_EQ(settings.lastHandledCrashTimestamp(), 0);
+        settings.setLastHandledCrashTimestamp(1767225600.1234567);
+    }
+    AppSettings reread(file);
+    EXPECT_EQ(reread.lastHandledCrashTimestamp(), 1767225600.1234567); // every bit, not a rounded print
+    reread.setLastHandledCrashTimestamp(std::nextafter(1767225600.0, 2e9));
+    EXPECT_EQ(AppSettings(file).lastHandledCrashTimestamp(), std::nextafter(1767225600.0, 2e9));
+}
