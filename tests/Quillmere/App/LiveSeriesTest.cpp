@@ -70,6 +70,15 @@ TEST(LiveSeries, MissingValuesAddNothingAndOldPointsStay) {
 
     live.append(at(1004, 0)); // the first snapshot after a start adds nothing
     EXPECT_EQ(count(live, LiveKey::memUsed), 2u);
+
+    // Readings that could not be taken add no point, and the core history keeps its cores.
+    SystemSnapshot unread = at(1006);
+    unread.cpu.reset();
+    unread.memory.reset();
+    live.append(unread);
+    for (auto key : {LiveKey::cpu, LiveKey::cpuUser, LiveKey::memUsed, LiveKey::memPressure, LiveKey::swap})
+        EXPECT_FALSE(liveValue(key, unread)) << toString(key);
+    EXPECT_EQ(count(live, LiveKey::memUsed), 2u);
 }
 
 TEST(LiveSeries, KeepsFiveMinutesAndAveragesTheWindow) {
@@ -107,6 +116,12 @@ TEST(LiveSeries, CoreHistoryKeepsSixtyAndRestartsWhenCoresChange) {
     EXPECT_EQ(live.coreHistory()[3].size(), 60u);
     EXPECT_DOUBLE_EQ(live.coreHistory()[3].front(), 0.01);
     EXPECT_DOUBLE_EQ(live.coreHistory()[3].back(), 0.60);
+
+    SystemSnapshot unread = s; // a tick that could not read the processor keeps the history
+    unread.cpu.reset();
+    live.append(unread);
+    ASSERT_EQ(live.coreHistory().size(), 4u);
+    EXPECT_EQ(live.coreHistory()[3].size(), 60u);
 
     s.cpu->cores.resize(2);
     live.append(s);

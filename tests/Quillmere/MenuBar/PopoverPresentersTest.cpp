@@ -62,6 +62,19 @@ TEST(PopoverOverview, RowsOfADesktopWithoutBattery) {
     EXPECT_TRUE(view.insights.empty());
 }
 
+// Readings that failed are the word, with no bar and no pressure line, never 0%.
+TEST(PopoverOverview, ProcessorAndMemoryThatCouldNotBeRead) {
+    SystemSnapshot s = desktop();
+    s.cpu.reset();
+    s.memory.reset();
+    const auto view = PopoverOverviewPresenter::present(s, {}, {});
+    for (size_t i : {0u, 1u}) {
+        EXPECT_EQ(view.rows[i].value, "Unavailable") << view.rows[i].title;
+        EXPECT_FALSE(view.rows[i].fraction) << view.rows[i].title;
+    }
+    EXPECT_FALSE(view.pressure);
+}
+
 TEST(PopoverOverview, BatteryRowAndValuesBeforeTheFirstSample) {
     SystemSnapshot s = desktop();
     s.battery = {.isPresent = true, .percent = 64, .state = BatterySnapshot::State::discharging};
