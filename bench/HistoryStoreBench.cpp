@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -32,6 +33,9 @@ struct History {
     double slowestIngestCPU = 0;
     double slowestIngestWall = 0;
     int64_t ingestsOver20ms = 0;
+    int64_t ingestsOver20msWall = 0;
+    double medianIngestCPU = 0;
+    double medianFlushIngestCPU = 0; // the slowest intake of each simulated minute (the one that writes)
 };
 
 SystemSnapshot makeSnapshot() {
@@ -71,6 +75,13 @@ void advance(SystemSnapshot& s, Date t, int64_t n) {
     }
 }
 
+double median(std::vector<double>& values) {
+    if (values.empty()) return 0;
+    auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
 History& history() {
     static std::unique_ptr<History> built = [] {
         auto made = std::make_unique<History>();
@@ -86,6 +97,9 @@ History& history() {
         SystemSnapshot s = makeSnapshot();
         const auto began = std::chrono::steady_clock::now();
         int64_t n = 0;
+        std::vector<double> works;
+        std::vector<double> flushWorks;
+        double minuteSlowest = 0;
         for (Date t = start; t < end; t += kStep, ++n) {
             *now = t;
             advance(s, t, n);
@@ -97,7 +111,16 @@ History& history() {
             h.slowestIngestCPU = std::max(h.slowestIngestCPU, work);
             h.slowestIngestWall = std::max(h.slowestIngestWall, held);
             if (work > 0.020) ++h.ingestsOver20ms;
+            if (held > 0.020) ++h.ingestsOver20msWall;
+            works.push_back(work);
+            minuteSlowest = std::max(minuteSlowest, work);
+            if (n % 30 == 29) {
+                flushWorks.push_back(minuteSlowest);
+                minuteSlowest = 0;
+            }
         }
+        h.medianIngestCPU = median(works);
+        h.medianFlushIngestCPU = median(flushWorks);
         *now = end;
         h.store->flush();
         h.store->maintain(end);
@@ -117,7 +140,10 @@ void BM_Ingest30Days(benchmark::State& state) {
     state.counters["db_bytes"] = static_cast<double>(h.store->sizeOnDisk());
     state.counters["slowest_ingest_cpu_ms"] = h.slowestIngestCPU * 1e3;
     state.counters["slowest_ingest_wall_ms"] = h.slowestIngestWall * 1e3;
+    state.counters["median_ingest_cpu_us"] = h.medianIngestCPU * 1e6;
+    state.counters["median_minute_ingest_cpu_us"] = h.medianFlushIngestCPU * 1e6;
     state.counters["ingests_over_20ms_cpu"] = static_cast<double>(h.ingestsOver20ms);
+    state.counters["ingests_over_20ms_wall"] = static_cast<double>(h.ingestsOver20msWall);
 }
 BENCHMARK(BM_Ingest30Days)->Iterations(1)->Unit(benchmark::kSecond);
 

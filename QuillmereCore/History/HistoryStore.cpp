@@ -297,8 +297,17 @@ void HistoryStore::ingest(const SystemSnapshot& snapshot) {
                             std::make_move_iterator(closed->apps.end()));
     }
     const double now = clock_.monotonic();
-    if (now - lastFlush_ >= kFlushPeriod) flushLocked();
-    if (!lastMaintenance_ || now - *lastMaintenance_ >= kMaintenancePeriod) startMaintenance(clock_.wall());
+    const bool flushes = now - lastFlush_ >= kFlushPeriod;
+    if (flushes) flushLocked();
+    const bool due = !lastMaintenance_ || now - *lastMaintenance_ >= kMaintenancePeriod;
+    // The minute's write and a maintenance step would make one long tick: the step (or the start)
+    // waits for the next intake, unless the last one waited too (ticks a minute apart all write).
+    if (flushes && (due || maintenance_) && !maintenanceWaited_) {
+        maintenanceWaited_ = true;
+        return;
+    }
+    maintenanceWaited_ = false;
+    if (due) startMaintenance(clock_.wall());
     continueMaintenance(kMaintenanceSlice);
 }
 

@@ -145,6 +145,7 @@ private:
     double lastFlush_;                       // monotonic
     std::optional<double> lastMaintenance_;  // monotonic; absent until the first maintenance
     std::optional<Maintenance> maintenance_; // the one in progress
+    bool maintenanceWaited_ = false;         // the last intake left its step to this one
     std::unordered_set<std::string> knownApps_;
     int64_t retentionDays_ = 30;
 
