@@ -11,7 +11,9 @@
 #include "Engine/SystemTick.h"
 #include "Intelligence/HealthEvaluator.h"
 #include "Intelligence/InsightEngine.h"
+#include "Platform/HostInfo.h"
 #include "Platform/Linux/RunningApplications.h"
+#include "Utilities/Formatters.h"
 
 namespace quillmere {
 
@@ -29,6 +31,7 @@ AppModel::AppModel(Options options, QObject* parent)
       worker_(std::make_unique<SerialQueue>()),
       notifier_(options.installed ? *options.installed : Notifier::isInstalled(), options.notificationBus),
       snapshot_(std::make_shared<const SystemSnapshot>(SystemSnapshot::empty(options.clocks.wall()))) {
+    Formatters::logicalCores = std::max<int64_t>(1, HostInfo::coreLayout().logical);
     WorkerPost post = [queue = worker_.get()](std::function<void()> task) { queue->post(std::move(task)); };
     navigation_ = new Navigation(*settings_, this);
     live_ = new LiveSeries(this);

@@ -29,6 +29,7 @@
 #include "Platform/Linux/DMI.h"
 #include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/OSRelease.h"
+#include "Utilities/TextNumbers.h"
 
 namespace quillmere::BugReporter {
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "Features/Storage/ConfirmDialog.h"
+#include "Platform/Linux/ErrorText.h"
 #include "Platform/Linux/ProcessSignal.h"
 #include "Utilities/Formatters.h"
 
@@ -39,7 +40,7 @@ void showFailure(Confirmer& confirmer, const std::string& text) {
 // Sends the signal and reports a failure with the system's text.
 Outcome signalled(Confirmer& confirmer, const ProcessSnapshot& process, bool force) {
     if (const int error = sendTo(process, force)) {
-        const std::string text = ProcessSignal::errorText(error);
+        const std::string text = errorText(error);
         showFailure(confirmer, text);
         return Outcome::failed(text);
     }

@@ -145,7 +145,7 @@ std::vector<ProjectSnapshot> projects(const std::vector<ProcessSnapshot>& proces
 std::vector<AIWorkload> aiWorkloads(const std::vector<ProcessSnapshot>& processes,
                                     const std::vector<ApplicationSnapshot>& /*apps*/,
                                     const std::vector<ListeningPort>& ports,
-                                    const DevServicesCollector::AIModelMap& models, Date now) {
+                                    const AIModelMap& models, Date now) {
     const PortsByPID listeners = tcpPorts(ports, false);
     std::vector<AIWorkload> out;
     for (const auto& p : processes) {

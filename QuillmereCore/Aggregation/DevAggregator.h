@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "Aggregation/ProcessActivity.h"
-#include "Collectors/DevServicesCollector.h"
 #include "Models/AIWorkload.h"
 #include "Models/ApplicationSnapshot.h"
 #include "Models/DevServer.h"
@@ -20,8 +19,6 @@
 
 // The developer views of a tick: development servers with their idle verdict, projects and
 // local AI workloads, built from the full process list and the listening ports. No state.
-#include "Aggregation/ProcessActivity.h"
-
 namespace quillmere::Aggregator {
 
 using ActivityOf = std::function<ProcessActivity(int32_t pid)>;
@@ -47,6 +44,6 @@ std::vector<ProjectSnapshot> projects(const std::vector<ProcessSnapshot>& proces
 std::vector<AIWorkload> aiWorkloads(const std::vector<ProcessSnapshot>& processes,
                                     const std::vector<ApplicationSnapshot>& apps,
                                     const std::vector<ListeningPort>& ports,
-                                    const DevServicesCollector::AIModelMap& models, Date now = Clock::now());
+                                    const AIModelMap& models, Date now = Clock::now());
 
 } // namespace quillmere::Aggregator

@@ -1,17 +1,11 @@
 #include "Aggregation/DevClassifier.h"
+#include "Utilities/Ascii.h"
 
 #include <array>
 
 namespace quillmere::DevClassifier {
 
 namespace {
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 std::string_view lastComponent(std::string_view path) {
     auto slash = path.rfind('/');
@@ -141,7 +135,7 @@ const std::vector<Hint>& hintNeedles() {
             {"rails server", {"Rails", C::server}},
             {"jekyll", {"Jekyll", C::server}},
         };
-        for (auto& hint : list) hint.needle = lower(hint.needle);
+        for (auto& hint : list) hint.needle = Ascii::lowercased(hint.needle);
         return list;
     }();
     return hints;
@@ -149,11 +143,11 @@ const std::vector<Hint>& hintNeedles() {
 
 std::optional<Match> classify(std::string_view name, const std::optional<std::string>& path,
                               const std::optional<std::vector<std::string>>& arguments) {
-    const std::string executable = lower(path ? lastComponent(*path) : name);
+    const std::string executable = Ascii::lowercased(path ? lastComponent(*path) : name);
 
     std::optional<Match> match;
     if (const Match* m = row(executable)) match = *m;
-    else if (const Match* byName = row(lower(name))) match = *byName;
+    else if (const Match* byName = row(Ascii::lowercased(name))) match = *byName;
     else if (executable.starts_with("python")) match = *row("python");
     else if (executable.starts_with("postgres")) match = *row("postgres");
     else if (executable.starts_with("php")) match = *row("php");
@@ -171,7 +165,7 @@ std::optional<Match> classify(std::string_view name, const std::optional<std::st
         if (i > 1) joined.push_back(' ');
         joined.append(args[i]);
     }
-    joined = lower(joined);
+    joined = Ascii::lowercased(joined);
     for (const auto& hint : hintNeedles())
         if (joined.find(hint.needle) != std::string::npos) return hint.match;
 
@@ -189,7 +183,7 @@ std::optional<Match> classify(std::string_view name, const std::optional<std::st
 
 std::optional<std::string> aiRuntime(const std::optional<std::string>& bundlePath) {
     if (!bundlePath) return std::nullopt;
-    const std::string p = lower(*bundlePath);
+    const std::string p = Ascii::lowercased(*bundlePath);
     if (p.find("lm studio") != std::string::npos) return "LM Studio";
     if (p.find("ollama") != std::string::npos) return "Ollama";
     // Application keys are desktop files here; ".app" keeps meaning for a key from elsewhere.

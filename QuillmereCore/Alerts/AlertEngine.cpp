@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 
 #include "Intelligence/Wording.h"
+#include "Utilities/Ascii.h"
+#include "Utilities/ByteUnits.h"
 #include "Utilities/Formatters.h"
 #include "Utilities/Statistics.h"
 
@@ -15,7 +17,6 @@ namespace quillmere {
 namespace {
 
 constexpr std::string_view kSystemKey = "system";
-constexpr double kGiB = 1073741824.0;
 constexpr double kForgetAfter = 600; // seconds an application may be absent before its series go
 constexpr double kNotDischarging = -1; // the battery series' marker for time on the charger
 
@@ -221,7 +222,7 @@ void AlertEngine::memoryGrowth(const AlertRule& r, const SystemSnapshot& s, doub
         const TimedValue start = *first, last = points.back();
         const double growth = last.value - start.value;
         // The fit needs a copy of the window; only growth past the threshold earns one.
-        if (!reaches(growth / kGiB, r.threshold)) continue;
+        if (!reaches(growth / static_cast<double>(ByteUnits::GiB), r.threshold)) continue;
         auto fit = Statistics::linearFit(std::vector<TimedValue>(first, points.end()));
         if (!fit || !(fit->slope > 0) || !(fit->r2 >= 0.8)) continue;
         if (!fire(r.kind, key, now, r.cooldown)) continue;
@@ -246,7 +247,7 @@ void AlertEngine::memoryPressure(const AlertRule& r, const SystemSnapshot& s, do
     out.push_back(makeAlert(r, s,
                             memory.pressure == MemoryPressure::critical ? AlertSeverity::critical
                                                                         : AlertSeverity::warning,
-                            "Memory pressure has been " + Wording::lowercased(label(memory.pressure)) + " for " +
+                            "Memory pressure has been " + Ascii::lowercased(label(memory.pressure)) + " for " +
                                 Formatters::duration(elapsed),
                             std::move(body), std::string(kSystemKey)));
 }
@@ -256,7 +257,7 @@ void AlertEngine::swapGrowth(const AlertRule& r, const SystemSnapshot& s, double
     if (first == swap_.points().end()) return;
     const TimedValue start = *first, last = swap_.points().back();
     const double growth = last.value - start.value;
-    if (!reaches(growth / kGiB, r.threshold)) return;
+    if (!reaches(growth / static_cast<double>(ByteUnits::GiB), r.threshold)) return;
     if (!fire(r.kind, std::string(kSystemKey), now, r.cooldown)) return;
     out.push_back(makeAlert(r, s, AlertSeverity::warning, "Swap grew by " + Formatters::bytes(growth),
                             "Swap went from " + Formatters::bytes(start.value) + " to " + Formatters::bytes(last.value) +
@@ -329,7 +330,7 @@ void AlertEngine::thermalPressure(const AlertRule& r, const SystemSnapshot& s, d
     for (; it != thermal_.points().end(); ++it) lowest = std::min(lowest, it->value);
     if (!reaches(lowest, r.threshold)) return;
     if (!fire(r.kind, "thermal", now, r.cooldown)) return;
-    const std::string level = Wording::lowercased(label(s.thermal.state));
+    const std::string level = Ascii::lowercased(label(s.thermal.state));
     out.push_back(makeAlert(r, s,
                             s.thermal.state == ThermalLevel::critical ? AlertSeverity::critical : AlertSeverity::warning,
                             "Linux reports " + level + " thermal pressure",

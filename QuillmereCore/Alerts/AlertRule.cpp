@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "Utilities/JSONList.h"
+#include "Utilities/JSONMember.h"
 
 namespace quillmere {
 
@@ -47,7 +48,7 @@ nlohmann::ordered_json AlertRule::toJSON() const {
 
 std::optional<AlertRule> AlertRule::fromJSON(const nlohmann::json& object) {
     if (!object.is_object()) return std::nullopt;
-    auto member = [&](const char* key) { return JSONList::member(object, key); };
+    auto member = [&](const char* key) { return JSONMember::find(object, key); };
     const auto* kind = member("kind");
     const auto* enabled = member("enabled");
     const auto* threshold = member("threshold");

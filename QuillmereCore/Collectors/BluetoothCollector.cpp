@@ -6,7 +6,6 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Command.h"
-#include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/PowerSupply.h"
 
 namespace quillmere::BluetoothCollector {

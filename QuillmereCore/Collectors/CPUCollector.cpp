@@ -2,15 +2,12 @@
 
 #include "Platform/Linux/LoadAverage.h"
 #include "Platform/Sysctl.h"
+#include "Utilities/Counters.h"
 #include "Utilities/SafeIndex.h"
 
 namespace quillmere::CPUCollector {
 
 namespace {
-
-// Linux's counters are 64-bit and never wrap; a decrease means the processor went offline and
-// came back with fresh counters, so count nothing rather than a bogus 32-bit wrap.
-uint64_t delta(uint64_t current, uint64_t baseline) { return current >= baseline ? current - baseline : 0; }
 
 CoreLoad::Kind kindOf(int64_t index, const CoreLayout& layout, const CoreKinds& kinds) {
     if (auto it = kinds.find(index); it != kinds.end()) return it->second;
@@ -37,10 +34,10 @@ CPUSnapshot compute(const std::optional<CPUTicks>& previous, const CPUTicks& cur
     for (size_t i = 0; i < current.perCore.size(); ++i) {
         const auto& now = current.perCore[i];
         const auto base = previous ? at(previous->perCore, i).value_or(CPUTicks::Counters{}) : CPUTicks::Counters{};
-        const double userTicks = static_cast<double>(delta(now[CPUTicks::user], base[CPUTicks::user])) +
-                                 static_cast<double>(delta(now[CPUTicks::nice], base[CPUTicks::nice]));
-        const double systemTicks = static_cast<double>(delta(now[CPUTicks::system], base[CPUTicks::system]));
-        const double idleTicks = static_cast<double>(delta(now[CPUTicks::idle], base[CPUTicks::idle]));
+        const double userTicks = static_cast<double>(Counters::delta(now[CPUTicks::user], base[CPUTicks::user])) +
+                                 static_cast<double>(Counters::delta(now[CPUTicks::nice], base[CPUTicks::nice]));
+        const double systemTicks = static_cast<double>(Counters::delta(now[CPUTicks::system], base[CPUTicks::system]));
+        const double idleTicks = static_cast<double>(Counters::delta(now[CPUTicks::idle], base[CPUTicks::idle]));
         const double total = userTicks + systemTicks + idleTicks;
 
         const auto index = static_cast<int64_t>(i);

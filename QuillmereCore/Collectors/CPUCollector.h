@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "Collectors/CPUTicks.h"
 #include "Models/CPUSnapshot.h"
 #include "Platform/HostInfo.h"
+#include "Platform/Linux/ProcStat.h"
 #include "Utilities/Time.h"
 
 // Turns two readings of the per-processor tick counters into the processor part of a sample.

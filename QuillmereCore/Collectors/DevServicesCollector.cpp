@@ -15,7 +15,8 @@
 #include <sys/time.h>
 #include <sys/un.h>
 
-#include "Platform/Linux/FileRead.h"
+#include "Platform/Linux/UniqueFd.h"
+#include "Utilities/JSONMember.h"
 
 namespace quillmere::DevServicesCollector {
 
@@ -40,10 +41,7 @@ std::string prefixCharacters(const std::string& text, size_t count) {
     return text.substr(0, i);
 }
 
-std::string textMember(const json& object, const char* key) {
-    auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
+std::string textMember(const json& object, const char* key) { return JSONMember::text(object, key).value_or(""); }
 
 bool isArrayOf(const json& value, bool (json::*test)() const noexcept) {
     if (!value.is_array()) return false;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Models/AIWorkload.h"
 #include "Models/DockerStatus.h"
 #include "Models/ListeningPort.h"
 #include "Platform/Linux/Env.h"
@@ -47,17 +48,6 @@ std::optional<std::string> unixSocketGET(const std::string& path, const std::str
 DockerStatus containerList(const std::string& socketPath, const std::optional<std::string>& body);
 
 // ---- Local AI servers ----
-
-// What one server reports as loaded.
-struct LoadedModels {
-    std::vector<std::string> names;  // in the server's order
-    std::optional<uint64_t> memory;  // total bytes; absent when unknown or 0
-
-    bool operator==(const LoadedModels&) const = default;
-};
-
-// Keyed by the pid of the listening server that was asked.
-using AIModelMap = std::map<int32_t, LoadedModels>;
 
 // Which loopback ports are the two servers (tests move them to ephemeral ports).
 struct AIServers {

@@ -4,6 +4,9 @@
 #include <optional>
 #include <vector>
 
+#include <unistd.h>
+
+#include "Platform/Command.h"
 #include "Platform/Linux/DRMCards.h"
 #include "Platform/Linux/DRMClients.h"
 #include "Platform/Linux/NvidiaSMI.h"
@@ -28,6 +31,15 @@ std::optional<std::string> cardName(const DRMCard& card, const FsRoot& root) {
     return std::nullopt;
 }
 
+// Runs NVIDIA's tool when it is installed (under root).
+std::vector<NvidiaGPU> nvidiaGPUs(const FsRoot& root) {
+    const std::string path = root.join(NvidiaSMI::kPath);
+    if (::access(path.c_str(), X_OK) != 0) return {};
+    auto text = Command::run(path, std::vector<std::string>(std::begin(NvidiaSMI::kArguments), std::end(NvidiaSMI::kArguments)),
+                             NvidiaSMI::kTimeout);
+    return text ? NvidiaSMI::parse(*text) : std::vector<NvidiaGPU>{};
+}
+
 } // namespace
 
 GPUSnapshot read(const std::string& cpuBrand, const FsRoot& root) {
@@ -42,7 +54,7 @@ GPUSnapshot read(const std::string& cpuBrand, const FsRoot& root) {
                                 .utilization = stats->busyPercent / 100.0,
                                 .memoryInUse = stats->vramUsed});
     }
-    for (const auto& gpu : NvidiaSMI::query(root)) {
+    for (const auto& gpu : nvidiaGPUs(root)) {
         accelerators.push_back({.name = gpu.name.empty() ? std::nullopt : std::optional(gpu.name),
                                 .utilizationPercent = gpu.utilizationPercent.value_or(0),
                                 .utilization = gpu.utilizationPercent ? std::optional(*gpu.utilizationPercent / 100.0)

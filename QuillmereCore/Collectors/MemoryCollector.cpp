@@ -4,14 +4,11 @@
 #include "Platform/Linux/MemoryStatus.h"
 #include "Platform/Linux/PressureStall.h"
 #include "Platform/Linux/Zram.h"
+#include "Utilities/Counters.h"
 
 namespace quillmere::MemoryCollector {
 
 namespace {
-
-double rate(uint64_t current, uint64_t previous, double interval) {
-    return current >= previous ? static_cast<double>(current - previous) / interval : 0;
-}
 
 MemoryPressure pressureOf(int64_t level) {
     if (level >= 4) return MemoryPressure::critical;
@@ -38,8 +35,8 @@ MemorySnapshot compute(const VMCounters& counters, const std::optional<VMCounter
     m.swapIns = counters.swapins;
     m.swapOuts = counters.swapouts;
     if (previous && interval > 0) {
-        m.swapInRate = rate(counters.swapins, previous->swapins, interval);
-        m.swapOutRate = rate(counters.swapouts, previous->swapouts, interval);
+        m.swapInRate = Counters::rate(counters.swapins, previous->swapins, interval);
+        m.swapOutRate = Counters::rate(counters.swapouts, previous->swapouts, interval);
     }
     m.pressure = pressureOf(pressureLevel);
     m.availablePercent = availablePercent;

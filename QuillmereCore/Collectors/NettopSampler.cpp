@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include "Platform/Command.h"
-#include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/TextLines.h"
+#include "Utilities/TextNumbers.h"
 
 namespace quillmere {
 

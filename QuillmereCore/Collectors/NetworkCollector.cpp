@@ -7,6 +7,7 @@
 #include "Platform/Linux/NetDev.h"
 #include "Platform/Linux/NetInterfaces.h"
 #include "Platform/Linux/NetRoute.h"
+#include "Utilities/Counters.h"
 
 namespace quillmere::NetworkCollector {
 
@@ -21,10 +22,6 @@ constexpr std::array<std::string_view, 7> kVPN{"tun", "wg", "ppp", "tailscale", 
 template <size_t N>
 bool hasPrefix(std::string_view name, const std::array<std::string_view, N>& prefixes) {
     return std::any_of(prefixes.begin(), prefixes.end(), [&](std::string_view p) { return name.starts_with(p); });
-}
-
-double rate(uint64_t current, uint64_t previous, double interval) {
-    return current >= previous ? static_cast<double>(current - previous) / interval : 0;
 }
 
 uint64_t saturatingAdd(uint64_t a, uint64_t b) {
@@ -64,8 +61,8 @@ NetworkSnapshot compute(const std::vector<InterfaceCounter>& current,
         if (!isCountable(c.name)) continue;
         double inRate = 0, outRate = 0;
         if (auto it = previous.find(c.name); it != previous.end() && interval > 0) {
-            inRate = rate(c.bytesIn, it->second.bytesIn, interval);
-            outRate = rate(c.bytesOut, it->second.bytesOut, interval);
+            inRate = Counters::rate(c.bytesIn, it->second.bytesIn, interval);
+            outRate = Counters::rate(c.bytesOut, it->second.bytesOut, interval);
         }
         std::string displayName;
         InterfaceStats::Kind kind = InterfaceStats::Kind::other;

@@ -4,6 +4,7 @@
 
 #include "Aggregation/AppGrouper.h"
 #include "Platform/MachTime.h"
+#include "Utilities/Counters.h"
 #include "Utilities/UTF8.h"
 
 namespace quillmere {
@@ -48,10 +49,6 @@ std::string stateLabel(uint32_t status) {
     case 4: return "Stopped";
     default: return "Unknown";
     }
-}
-
-double rate(uint64_t current, uint64_t previous, double seconds) {
-    return current >= previous ? static_cast<double>(current - previous) / seconds : 0;
 }
 
 uint64_t distance(uint64_t a, uint64_t b) { return a > b ? a - b : b - a; }
@@ -174,10 +171,10 @@ ProcessCollector::Output ProcessCollector::sample(double at, const NetworkRates*
             // Only between two readable io files: a process that changes owner must not count
             // its whole history as one tick's I/O.
             if (usage.disk && old.disk) {
-                p.diskReadRate = rate(usage.disk->readBytes, old.disk->readBytes, dt);
-                p.diskWriteRate = rate(usage.disk->writeBytes, old.disk->writeBytes, dt);
+                p.diskReadRate = Counters::rate(usage.disk->readBytes, old.disk->readBytes, dt);
+                p.diskWriteRate = Counters::rate(usage.disk->writeBytes, old.disk->writeBytes, dt);
             }
-            if (usage.energyNJ != 0 || old.energyNJ != 0) p.powerW = rate(usage.energyNJ, old.energyNJ, dt) / 1e9;
+            if (usage.energyNJ != 0 || old.energyNJ != 0) p.powerW = Counters::rate(usage.energyNJ, old.energyNJ, dt) / 1e9;
         }
         previous_.insert_or_assign(pid, Previous{.usage = usage, .time = now});
 

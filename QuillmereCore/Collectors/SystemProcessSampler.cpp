@@ -4,8 +4,9 @@
 #include <cmath>
 
 #include "Platform/Command.h"
-#include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/TextLines.h"
+#include "Utilities/ByteUnits.h"
+#include "Utilities/TextNumbers.h"
 
 namespace quillmere {
 
@@ -26,7 +27,7 @@ std::unordered_map<int32_t, SystemProcessSampler::Entry> SystemProcessSampler::s
     entries.reserve(totals.size());
     for (const auto& [pid, t] : totals) {
         auto rate = rates.find(pid);
-        entries.emplace(pid, Entry{.cpu = (rate == rates.end() ? 0.0 : rate->second) / 100, .rss = t.rssKB * 1024});
+        entries.emplace(pid, Entry{.cpu = (rate == rates.end() ? 0.0 : rate->second) / 100, .rss = t.rssKB * ByteUnits::KiB});
     }
     last_ = entries;
     return entries;

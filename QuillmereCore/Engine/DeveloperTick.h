@@ -47,14 +47,14 @@ public:
     // Fills devServers, projects, aiWorkloads, bluetooth, bluetoothUpdated and docker.
     void read(const TickFrame& frame, const Inputs& inputs, SystemSnapshot& snapshot);
 
-    const DevServicesCollector::AIModelMap& aiModels() const { return aiModels_; }
+    const AIModelMap& aiModels() const { return aiModels_; }
 
 private:
     Sources sources_;
     std::vector<BluetoothDevice> bluetooth_;
     std::optional<Date> bluetoothUpdated_;
     std::optional<DockerStatus> docker_;
-    DevServicesCollector::AIModelMap aiModels_;
+    AIModelMap aiModels_;
 };
 
 } // namespace quillmere

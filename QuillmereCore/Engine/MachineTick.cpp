@@ -6,16 +6,9 @@
 #include "Platform/HostInfo.h"
 #include "Platform/Linux/LoadAverage.h"
 #include "Platform/Sysctl.h"
+#include "Utilities/Counters.h"
 
 namespace quillmere {
-
-namespace {
-
-double rate(uint64_t current, uint64_t previous, double seconds) {
-    return current >= previous ? static_cast<double>(current - previous) / seconds : 0;
-}
-
-} // namespace
 
 MachineTick::MachineTick(FsRoot root)
     : root_(std::move(root)), bootClock_(root_), thermal_(root_) {}
@@ -57,8 +50,8 @@ void MachineTick::read(const TickFrame& frame, SystemSnapshot& snapshot) {
     if (const auto counters = DiskCollector::counters(root_)) {
         if (disk_ && disk_->time < frame.t) {
             const double seconds = frame.t - disk_->time;
-            readRate = rate(counters->read, disk_->counters.read, seconds);
-            writeRate = rate(counters->written, disk_->counters.written, seconds);
+            readRate = Counters::rate(counters->read, disk_->counters.read, seconds);
+            writeRate = Counters::rate(counters->written, disk_->counters.written, seconds);
         }
         disk_ = DiskReading{*counters, frame.t};
     }

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "Collectors/BatteryCollector.h"
-#include "Collectors/CPUTicks.h"
 #include "Collectors/DiskCollector.h"
 #include "Collectors/NetworkCollector.h"
 #include "Collectors/ThermalCollector.h"
@@ -15,6 +14,7 @@
 #include "Models/SystemSnapshot.h"
 #include "Platform/BootClock.h"
 #include "Platform/Linux/FsRoot.h"
+#include "Platform/Linux/ProcStat.h"
 
 namespace quillmere {
 

@@ -13,7 +13,7 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
-#include "Platform/Linux/FileRead.h"
+#include "Platform/Linux/UniqueFd.h"
 
 namespace quillmere {
 

@@ -12,7 +12,7 @@
 #include <fmt/format.h>
 
 #include "Platform/Linux/ErrorText.h"
-#include "Platform/Linux/FileRead.h"
+#include "Platform/Linux/UniqueFd.h"
 
 namespace quillmere {
 

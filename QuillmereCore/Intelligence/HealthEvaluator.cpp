@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "Intelligence/Wording.h"
+#include "Utilities/Ascii.h"
 #include "Utilities/Formatters.h"
 
 namespace quillmere::HealthEvaluator {
@@ -62,7 +63,7 @@ HealthCategory memory(const SystemSnapshot& s, std::optional<double> pressureEle
     const std::string_view statusLabel = status == Status::good ? "Normal" : status == Status::elevated ? "Pressure" : "Critical";
     std::vector<std::string> evidence;
     if (pressureElevatedFor && *pressureElevatedFor > 60)
-        evidence.push_back("Pressure has stayed " + Wording::lowercased(label(m.pressure)) + " for " +
+        evidence.push_back("Pressure has stayed " + Ascii::lowercased(label(m.pressure)) + " for " +
                            Formatters::duration(*pressureElevatedFor) + ".");
     evidence.push_back("Memory pressure " + std::to_string(m.pressurePercent()) + "% (" + std::string(label(m.pressure)) +
                        ").");

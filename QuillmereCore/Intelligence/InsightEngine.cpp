@@ -6,6 +6,8 @@
 #include <fmt/format.h>
 
 #include "Intelligence/Wording.h"
+#include "Utilities/Ascii.h"
+#include "Utilities/ByteUnits.h"
 #include "Utilities/Formatters.h"
 
 namespace quillmere::InsightEngine {
@@ -13,8 +15,6 @@ namespace quillmere::InsightEngine {
 namespace {
 
 using Level = Insight::Level;
-constexpr uint64_t kGiB = 1073741824ull;
-constexpr uint64_t k4GiB = 4294967296ull;
 
 std::string isoDay(Date date) {
     const std::string iso = ISO8601::format(date);
@@ -29,7 +29,7 @@ void memoryShare(const std::vector<const ApplicationSnapshot*>& apps, std::vecto
         total += app->memory;
         if (!top || app->memory > top->memory) top = app;
     }
-    if (total == 0 || top->memory <= kGiB) return;
+    if (total == 0 || top->memory <= ByteUnits::GiB) return;
     const double share = static_cast<double>(top->memory) / static_cast<double>(total);
     if (!(share >= 0.3)) return;
     out.push_back({.id = "mem-share", .level = share >= 0.5 ? Level::notice : Level::info, .symbol = "memorychip",
@@ -43,7 +43,7 @@ void pressure(const SystemSnapshot& s, const InsightContext& c, std::vector<Insi
     if (!c.pressureElevatedFor || !(*c.pressureElevatedFor >= 60) || !s.memory) return;
     const auto& m = *s.memory;
     out.push_back({.id = "pressure", .level = Level::warning, .symbol = "gauge.with.dots.needle.67percent",
-                   .title = "Your computer has been under " + Wording::lowercased(label(m.pressure)) +
+                   .title = "Your computer has been under " + Ascii::lowercased(label(m.pressure)) +
                             " memory pressure for " + Formatters::duration(*c.pressureElevatedFor),
                    .evidence = "Memory pressure " + std::to_string(m.pressurePercent()) + "%, " +
                                Formatters::bytes(m.compressed) + " compressed, " + Formatters::bytes(m.swapUsed) +
@@ -52,9 +52,9 @@ void pressure(const SystemSnapshot& s, const InsightContext& c, std::vector<Insi
 }
 
 void swap(const SystemSnapshot& s, std::vector<Insight>& out) {
-    if (!s.memory || s.memory->swapUsed <= kGiB) return;
+    if (!s.memory || s.memory->swapUsed <= ByteUnits::GiB) return;
     const auto& m = *s.memory;
-    out.push_back({.id = "swap", .level = m.swapUsed > k4GiB ? Level::notice : Level::info,
+    out.push_back({.id = "swap", .level = m.swapUsed > 4 * ByteUnits::GiB ? Level::notice : Level::info,
                    .symbol = "arrow.left.arrow.right",
                    .title = "Linux is using " + Formatters::bytes(m.swapUsed) + " of swap",
                    .evidence = "Swap means memory contents were written to disk because RAM ran short. "
@@ -72,7 +72,7 @@ void containers(const SystemSnapshot& s, std::vector<Insight>& out) {
         mem += app.memory;
         if (!first) first = &app;
     }
-    if (mem <= kGiB) return;
+    if (mem <= ByteUnits::GiB) return;
     std::string evidence;
     if (s.docker) {
         const auto running = std::count_if(s.docker->containers.begin(), s.docker->containers.end(),
@@ -82,7 +82,7 @@ void containers(const SystemSnapshot& s, std::vector<Insight>& out) {
     } else {
         evidence = "The Docker VM keeps its memory reserved even when containers are idle.";
     }
-    out.push_back({.id = "docker", .level = mem > k4GiB ? Level::notice : Level::info, .symbol = "shippingbox",
+    out.push_back({.id = "docker", .level = mem > 4 * ByteUnits::GiB ? Level::notice : Level::info, .symbol = "shippingbox",
                    .title = "Docker is using " + Formatters::bytes(mem) + " of memory", .evidence = std::move(evidence),
                    .appKey = first ? std::optional<std::string>(first->key) : std::nullopt,
                    .destination = "projects"});
@@ -186,7 +186,7 @@ void thermal(const SystemSnapshot& s, std::vector<Insight>& out) {
     std::string evidence = "CPU " + Formatters::temperature(t.cpuTemperature);
     if (!t.fans.empty()) evidence += ", fans " + Wording::fanList(t.fans);
     out.push_back({.id = "thermal", .level = Level::warning, .symbol = "thermometer.high",
-                   .title = "Linux reports " + Wording::lowercased(label(t.state)) + " thermal pressure",
+                   .title = "Linux reports " + Ascii::lowercased(label(t.state)) + " thermal pressure",
                    .evidence = evidence + ".", .destination = "thermal"});
 }
 

@@ -5,12 +5,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Utilities/ByteUnits.h"
+#include "Utilities/JSONMember.h"
+
 namespace quillmere {
 
 namespace {
 
-constexpr double kGiB = 1073741824.0;
-constexpr double kMiB = 1048576.0;
 
 bool finite(const TelemetryContext& c) {
     auto ok = [](std::optional<double> v) { return !v || std::isfinite(*v); };
@@ -22,32 +23,11 @@ bool finite(const TelemetryContext& c) {
     });
 }
 
-// Lenient readers: a member of the wrong type counts as missing.
-std::optional<double> number(const nlohmann::json& j, const char* key) {
-    auto it = j.find(key);
-    if (it == j.end() || !it->is_number()) return std::nullopt;
-    return it->get<double>();
-}
-std::optional<int64_t> integer(const nlohmann::json& j, const char* key) {
-    auto it = j.find(key);
-    if (it == j.end() || !(it->is_number_integer())) return std::nullopt;
-    return it->get<int64_t>();
-}
-std::optional<std::string> text(const nlohmann::json& j, const char* key) {
-    auto it = j.find(key);
-    if (it == j.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
-}
-std::optional<std::vector<std::string>> texts(const nlohmann::json& j, const char* key) {
-    auto it = j.find(key);
-    if (it == j.end() || !it->is_array()) return std::nullopt;
-    std::vector<std::string> out;
-    for (const auto& e : *it) {
-        if (!e.is_string()) return std::nullopt;
-        out.push_back(e.get<std::string>());
-    }
-    return out;
-}
+// A member of the wrong type counts as missing.
+using JSONMember::integer;
+using JSONMember::number;
+using JSONMember::text;
+using JSONMember::texts;
 
 } // namespace
 
@@ -65,10 +45,10 @@ TelemetryContext TelemetryContext::make(const SystemSnapshot& s, const std::vect
 
     if (s.cpu) c.cpuPercent = s.cpu->usage * 100;
     if (const auto& m = s.memory) {
-        c.memoryUsedGB = static_cast<double>(m->used) / kGiB;
-        c.memoryTotalGB = static_cast<double>(m->total) / kGiB;
+        c.memoryUsedGB = static_cast<double>(m->used) / static_cast<double>(ByteUnits::GiB);
+        c.memoryTotalGB = static_cast<double>(m->total) / static_cast<double>(ByteUnits::GiB);
         c.memoryPressure = std::string(label(m->pressure));
-        c.swapGB = static_cast<double>(m->swapUsed) / kGiB;
+        c.swapGB = static_cast<double>(m->swapUsed) / static_cast<double>(ByteUnits::GiB);
     }
 
     std::vector<const ApplicationSnapshot*> apps;
@@ -78,7 +58,7 @@ TelemetryContext TelemetryContext::make(const SystemSnapshot& s, const std::vect
     for (auto* app : apps)
         c.topApps.push_back({.name = app->name, .processes = static_cast<int64_t>(app->pids.size()),
                              .cpuPercentOfCore = app->cpu * 100,
-                             .memoryMB = static_cast<double>(app->memory) / kMiB, .powerW = app->powerW});
+                             .memoryMB = static_cast<double>(app->memory) / static_cast<double>(ByteUnits::MiB), .powerW = app->powerW});
 
     for (const auto& server : s.devServers) {
         std::string ports;

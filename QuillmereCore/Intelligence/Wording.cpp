@@ -1,4 +1,5 @@
 #include "Intelligence/Wording.h"
+#include "Utilities/Ascii.h"
 
 #include <cmath>
 
@@ -11,15 +12,8 @@ std::string whole(double x) {
     return fmt::format("{:.0f}", std::trunc(x) + 0.0);
 }
 
-std::string lowercased(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 bool containsIgnoringCase(std::string_view text, std::string_view word) {
-    return lowercased(text).find(lowercased(word)) != std::string::npos;
+    return Ascii::lowercased(text).find(Ascii::lowercased(word)) != std::string::npos;
 }
 
 std::string joinedPorts(const std::vector<uint16_t>& ports, std::string_view separator) {

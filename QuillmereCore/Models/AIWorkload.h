@@ -1,11 +1,23 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace quillmere {
+
+// What one local AI server reports as loaded.
+struct LoadedModels {
+    std::vector<std::string> names;  // in the server's order
+    std::optional<uint64_t> memory;  // total bytes; absent when unknown or 0
+
+    bool operator==(const LoadedModels&) const = default;
+};
+
+// Keyed by the pid of the listening server that was asked.
+using AIModelMap = std::map<int32_t, LoadedModels>;
 
 // A local AI runtime process and the models it reports as loaded.
 struct AIWorkload {

@@ -15,24 +15,14 @@
 #include <fmt/format.h>
 
 #include "Organizer/OrganizerLocation.h"
-#include "Platform/Linux/FileRead.h"
+#include "Platform/Linux/ErrorText.h"
 #include "Platform/Linux/SafeRename.h"
+#include "Platform/Linux/UniqueFd.h"
+#include "Utilities/Ascii.h"
 
 namespace quillmere::FileOrganizer {
 
 namespace {
-
-std::string lowercased(std::string_view text) {
-    std::string out(text);
-    for (auto& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-std::string errorText(int error) {
-    char buffer[256];
-    return ::strerror_r(error, buffer, sizeof buffer);
-}
 
 // The root without trailing slashes, so that base + "/" + name is always one well-formed path
 // ("/" itself becomes the empty text).
@@ -180,7 +170,7 @@ bool isScreenCapture(std::string_view base, std::span<const std::string_view> pr
 }
 
 std::optional<FileCategory> classify(std::string_view name) {
-    std::string lower = lowercased(name);
+    std::string lower = Ascii::lowercased(name);
     std::string_view extension = OrganizerPath::extension(lower);
     if (extension.empty()) return std::nullopt;
     std::string_view base = OrganizerPath::stem(lower);
@@ -214,13 +204,13 @@ std::string uniqueDestination(const std::string& directory, const std::string& n
     std::string candidate = join(directory, name);
     auto inUse = [&](const std::string& path) {
         struct stat st {};
-        return ::lstat(path.c_str(), &st) == 0 || taken.contains(lowercased(path));
+        return ::lstat(path.c_str(), &st) == 0 || taken.contains(Ascii::lowercased(path));
     };
     for (int n = 2; inUse(candidate); ++n) {
         candidate = extension.empty() ? fmt::format("{}/{} {}", directory, stem, n)
                                       : fmt::format("{}/{} {}.{}", directory, stem, n, extension);
     }
-    taken.insert(lowercased(candidate));
+    taken.insert(Ascii::lowercased(candidate));
     return candidate;
 }
 
@@ -266,7 +256,7 @@ OrganizePlan plan(const std::string& root, std::vector<ListedItem> items, Organi
             skip(SkipReason::folder);
             continue;
         }
-        if (FileCategories::inProgress().contains(lowercased(OrganizerPath::extension(name)))) {
+        if (FileCategories::inProgress().contains(Ascii::lowercased(OrganizerPath::extension(name)))) {
             skip(SkipReason::inProgress);
             continue;
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Utilities/JSONMember.h"
 #include "Utilities/PercentEncoding.h"
 #include "Utilities/UTF8.h"
 
@@ -44,15 +45,9 @@ nlohmann::json optionalDate(const std::optional<Date>& date) {
     return date ? nlohmann::json(ISO8601::format(*date)) : nlohmann::json(nullptr);
 }
 
-const std::string* stringMember(const nlohmann::json& object, std::string_view key) {
-    auto it = object.find(key);
-    if (it == object.end() || !it->is_string()) return nullptr;
-    return it->get_ptr<const std::string*>();
-}
-
 // The text under `key`, exact when its bytes were kept beside it; absent when either is malformed.
 std::optional<std::string> textMember(const nlohmann::json& object, std::string_view key) {
-    const std::string* readable = stringMember(object, key);
+    const std::string* readable = JSONMember::string(object, key);
     if (!readable) return std::nullopt;
     auto exact = object.find(exactKey(key));
     if (exact == object.end()) return *readable;
@@ -118,8 +113,8 @@ void to_json(nlohmann::json& j, const UndoOutcome& v) {
 
 std::optional<OrganizeJournal> OrganizerJSON::journal(const nlohmann::json& j) {
     if (!j.is_object()) return std::nullopt;
-    const std::string* id = stringMember(j, "id");
-    const std::string* date = stringMember(j, "date");
+    const std::string* id = JSONMember::string(j, "id");
+    const std::string* date = JSONMember::string(j, "date");
     const auto root = textMember(j, "root");
     auto moves = j.find("moves");
     auto created = j.find("createdDirectories");

@@ -16,6 +16,7 @@
 #include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/PrivateFolder.h"
 #include "Platform/Linux/SafeRename.h"
+#include "Platform/Linux/UniqueFd.h"
 
 namespace quillmere {
 

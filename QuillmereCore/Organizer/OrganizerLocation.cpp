@@ -10,6 +10,7 @@
 #include "Aggregation/ProjectMarkers.h"
 #include "Organizer/OrganizerRecords.h"
 #include "Platform/Linux/MountInfo.h"
+#include "Utilities/Ascii.h"
 
 namespace quillmere {
 
@@ -37,13 +38,6 @@ bool isFolder(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string lowercased(std::string_view text) {
-    std::string out(text);
-    for (auto& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 std::string effectiveUserName() {
     struct passwd pw {};
     struct passwd* result = nullptr;
@@ -56,7 +50,7 @@ std::string effectiveUserName() {
 } // namespace
 
 bool OrganizerLocation::isPackageName(std::string_view name) {
-    auto extension = lowercased(OrganizerPath::extension(name));
+    auto extension = Ascii::lowercased(OrganizerPath::extension(name));
     return std::find(packageExtensions.begin(), packageExtensions.end(), extension) != packageExtensions.end();
 }
 

@@ -13,8 +13,10 @@
 #include <unistd.h>
 
 #include "Platform/Linux/DescriptorLimit.h"
+#include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/ProcPid.h"
 #include "Platform/MachTime.h"
+#include "Utilities/ByteUnits.h"
 
 namespace quillmere {
 
@@ -284,7 +286,7 @@ std::optional<ProcessReader::Usage> ProcessReader::usageFrom(const Files& files)
     // Kernel threads have no RssAnon line: they own no memory of their own.
     const uint64_t footprintKB = status->rssAnonKB.value_or(0) + status->rssShmemKB.value_or(0);
     return Usage{.cpuTicks = stat->utime + stat->stime,
-                 .footprint = footprintKB * 1024,
+                 .footprint = footprintKB * ByteUnits::KiB,
                  .disk = files.parsedIO,
                  .energyNJ = 0};
 }

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "Platform/BootClock.h"
-#include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/FsRoot.h"
 #include "Platform/Linux/ProcPid.h"
+#include "Platform/Linux/UniqueFd.h"
 #include "Utilities/Time.h"
 
 namespace quillmere {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Utilities/JSONList.h"
+#include "Utilities/JSONMember.h"
 #include "Utilities/RawValues.h"
 
 namespace quillmere {
@@ -52,7 +53,7 @@ nlohmann::ordered_json MenuBarItemConfig::toJSON() const {
 
 std::optional<MenuBarItemConfig> MenuBarItemConfig::fromJSON(const nlohmann::json& object) {
     if (!object.is_object()) return std::nullopt;
-    auto member = [&](const char* key) { return JSONList::member(object, key); };
+    auto member = [&](const char* key) { return JSONMember::find(object, key); };
     const auto* metric = member("metric");
     const auto* enabled = member("enabled");
     const auto* style = member("style");

@@ -9,6 +9,7 @@
 
 #include "Platform/Linux/DesktopEntries.h"
 #include "Storage/ConcurrentLoop.h"
+#include "Utilities/Ascii.h"
 
 namespace quillmere::AppScanner {
 
@@ -55,7 +56,7 @@ bool endsWithAppImage(const std::string& name) {
     constexpr std::string_view suffix = ".appimage";
     if (name.size() <= suffix.size()) return false;
     return std::equal(suffix.begin(), suffix.end(), name.end() - static_cast<long>(suffix.size()),
-                      [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : b); });
+                      [](char a, char b) { return a == Ascii::lower(b); });
 }
 
 } // namespace

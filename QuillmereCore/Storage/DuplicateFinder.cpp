@@ -14,6 +14,7 @@
 
 #include "Storage/ConcurrentLoop.h"
 #include "Storage/StorageScanner.h"
+#include "Utilities/ByteUnits.h"
 
 namespace quillmere::StorageScanner {
 
@@ -22,7 +23,7 @@ namespace {
 constexpr size_t kMaxGroups = 500;
 constexpr size_t kMaxFilesPerGroup = 12;
 constexpr uint64_t kWholeFileLimit = 32'000'000;
-constexpr size_t kChunk = 1'048'576;
+constexpr size_t kChunk = ByteUnits::MiB;
 constexpr size_t kSample = 262'144;
 
 // A fingerprint with the inode it was taken from, so two paths of one file are recognised.

@@ -15,9 +15,11 @@
 #include <fmt/format.h>
 
 #include "Platform/Command.h"
+#include "Platform/Linux/ErrorText.h"
 #include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/Trash.h"
 #include "Platform/Linux/TreeRemoval.h"
+#include "Platform/Linux/UniqueFd.h"
 #include "Utilities/UTF8.h"
 
 namespace quillmere::StorageCleaner {
@@ -56,11 +58,6 @@ constexpr std::array kProtectedSubtrees{"/.ssh",
                                         "/.config",
                                         "/.mozilla",
                                         "/.thunderbird"};
-
-std::string errorText(int error) {
-    char buffer[256];
-    return ::strerror_r(error, buffer, sizeof buffer);
-}
 
 bool startsWith(std::string_view text, std::string_view prefix) { return text.starts_with(prefix); }
 
@@ -364,7 +361,7 @@ CommandOutcome run(const CleanupCommand& command, double timeout) {
     if (!executable) return {.success = false, .output = command.title + " isn't available: the tool isn't installed."};
     const auto result = Command::execute(*executable, command.arguments, timeout, std::nullopt,
                                          Command::StandardError::intoOutput);
-    if (!result) return {.success = false, .output = std::string(std::strerror(errno)) + "."};
+    if (!result) return {.success = false, .output = errorText(errno) + "."};
     if (result->timedOut) return {.success = false, .output = "Timed out."};
 
     const bool success = result->exitStatus == 0;

@@ -1,4 +1,5 @@
 #include "Storage/StorageKind.h"
+#include "Utilities/Ascii.h"
 
 #include <initializer_list>
 #include <utility>
@@ -111,8 +112,7 @@ std::string lowerCased(std::string_view text) {
             i += kelvin.size() - 1;
             continue;
         }
-        char c = text[i];
-        out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+        out.push_back(Ascii::lower(text[i]));
     }
     return out;
 }

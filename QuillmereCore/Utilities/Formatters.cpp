@@ -7,8 +7,6 @@
 
 #include <fmt/format.h>
 
-#include "Platform/HostInfo.h"
-
 namespace quillmere {
 
 namespace {
@@ -38,11 +36,6 @@ std::optional<CPUScale> cpuScaleFromString(std::string_view text) {
 }
 
 namespace Formatters {
-
-int64_t logicalCores() {
-    static const int64_t count = std::max<int64_t>(1, HostInfo::coreLayout().logical);
-    return count;
-}
 
 std::string bytes(double value, std::optional<int> decimals) {
     static constexpr std::array<std::string_view, 6> units{"B", "KB", "MB", "GB", "TB", "PB"};
@@ -112,7 +105,7 @@ std::string diskRate(std::optional<double> bytesPerSecond) { return rate(bytesPe
 
 std::string cpu(double fraction) {
     double v = fraction;
-    if (cpuScale.load() == CPUScale::perMac) v /= static_cast<double>(std::max<int64_t>(1, logicalCores()));
+    if (cpuScale.load() == CPUScale::perMac) v /= static_cast<double>(std::max<int64_t>(1, logicalCores.load()));
     const double p = v * 100;
     if (p >= 10) return fmt::format("{:.0f}%", p);
     return fmt::format("{:.1f}%", p);

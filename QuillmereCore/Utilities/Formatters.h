@@ -27,9 +27,8 @@ namespace Formatters {
 inline std::atomic<TemperatureUnit> temperatureUnit{TemperatureUnit::celsius};
 inline std::atomic<RateUnit> rateUnit{RateUnit::bytes};
 inline std::atomic<CPUScale> cpuScale{CPUScale::perCore};
-
-// Logical processors online, fixed at first use.
-int64_t logicalCores();
+// Logical processors online, handed in at start-up; "perMac" figures divide by it.
+inline std::atomic<int64_t> logicalCores{1};
 
 std::string bytes(double value, std::optional<int> decimals = std::nullopt);
 template <std::integral T>

@@ -9,12 +9,6 @@
 
 namespace quillmere::JSONList {
 
-// A member of a JSON object, or null when the object lacks it.
-inline const nlohmann::json* member(const nlohmann::json& object, const char* key) {
-    auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
-}
-
 // A list as one compact JSON array text; each element gives its own ordered object.
 template <typename T>
 std::string encode(const std::vector<T>& items) {

@@ -1,12 +1,12 @@
 #include "Utilities/TextOrder.h"
 
+#include "Utilities/Ascii.h"
+
 namespace quillmere::TextOrder {
 
 namespace {
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-unsigned char fold(char c) {
-    return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-}
+unsigned char fold(char c) { return static_cast<unsigned char>(Ascii::lower(c)); }
 } // namespace
 
 int standard(std::string_view a, std::string_view b) {

@@ -17,7 +17,7 @@
 #include "Organizer/OrganizerLocation.h"
 #include "Platform/Linux/Env.h"
 #include "Platform/Linux/ErrorText.h"
-#include "Platform/Linux/FileRead.h"
+#include "Utilities/TextNumbers.h"
 #include "Utilities/Time.h"
 
 using namespace quillmere;

@@ -8,9 +8,9 @@
 #include <sys/stat.h>
 
 #include "Platform/Linux/ErrorText.h"
-#include "Platform/Linux/FileRead.h"
 #include "Storage/StorageJSON.h"
 #include "Storage/StorageScanner.h"
+#include "Utilities/TextNumbers.h"
 
 namespace quillmere::tool {
 

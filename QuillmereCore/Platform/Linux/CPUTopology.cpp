@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "Platform/Linux/FileRead.h"
+#include "Utilities/TextNumbers.h"
 
 namespace quillmere::CPUTopology {
 

@@ -6,7 +6,7 @@
 
 #include <sys/types.h>
 
-#include "Platform/Linux/FileRead.h"
+#include "Platform/Linux/UniqueFd.h"
 
 namespace quillmere {
 

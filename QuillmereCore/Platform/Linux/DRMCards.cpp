@@ -1,12 +1,12 @@
 #include "Platform/Linux/DRMCards.h"
 
 #include <array>
-#include <charconv>
 
 #include <unistd.h>
 
 #include "Platform/Linux/DirList.h"
 #include "Platform/Linux/FileRead.h"
+#include "Utilities/Hex.h"
 
 namespace quillmere::DRMCards {
 
@@ -15,12 +15,7 @@ namespace {
 std::optional<uint16_t> hexId(const std::string& path) {
     auto text = FileRead::firstLine(path);
     if (!text) return std::nullopt;
-    std::string_view view(*text);
-    if (view.starts_with("0x") || view.starts_with("0X")) view.remove_prefix(2);
-    uint16_t value = 0;
-    auto [ptr, ec] = std::from_chars(view.data(), view.data() + view.size(), value, 16);
-    if (ec != std::errc() || ptr != view.data() + view.size() || view.empty()) return std::nullopt;
-    return value;
+    return Hex::parsePrefixed<uint16_t>(*text);
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include "Platform/Linux/DirList.h"
 #include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/TextLines.h"
+#include "Platform/Linux/UniqueFd.h"
+#include "Utilities/TextNumbers.h"
 
 namespace quillmere::DRMClients {
 

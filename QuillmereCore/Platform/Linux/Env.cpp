@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "Platform/Linux/FileRead.h"
+#include "Utilities/TextNumbers.h"
 
 namespace quillmere {
 

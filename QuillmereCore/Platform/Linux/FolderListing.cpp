@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "Platform/Linux/FileRead.h"
+#include "Platform/Linux/UniqueFd.h"
 
 namespace quillmere {
 

@@ -4,6 +4,8 @@
 
 #include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/TextLines.h"
+#include "Utilities/ByteUnits.h"
+#include "Utilities/TextNumbers.h"
 
 namespace quillmere {
 
@@ -18,8 +20,9 @@ MemInfo MemInfo::parse(std::string_view text) {
         if (!value) return;
         uint64_t bytes = *value;
         if (f.size() > 1 && f[1] == "kB")
-            bytes = *value > std::numeric_limits<uint64_t>::max() / 1024 ? std::numeric_limits<uint64_t>::max()
-                                                                         : *value * 1024;
+            bytes = *value > std::numeric_limits<uint64_t>::max() / ByteUnits::KiB
+                        ? std::numeric_limits<uint64_t>::max()
+                        : *value * ByteUnits::KiB;
         info.values.emplace(std::string(Text::trim(line.substr(0, colon))), bytes);
     });
     return info;

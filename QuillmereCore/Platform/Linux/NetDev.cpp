@@ -2,6 +2,7 @@
 
 #include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/TextLines.h"
+#include "Utilities/TextNumbers.h"
 
 namespace quillmere::NetDev {
 

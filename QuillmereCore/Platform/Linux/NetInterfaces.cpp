@@ -1,13 +1,14 @@
 #include "Platform/Linux/NetInterfaces.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/TextLines.h"
+#include "Utilities/Hex.h"
+#include "Utilities/TextNumbers.h"
 
 namespace quillmere::NetInterfaces {
 
@@ -65,11 +66,8 @@ bool isUp(const std::string& name, const FsRoot& root) {
     if (!folder) return false;
     auto line = FileRead::firstLine(*folder + "/flags");
     if (!line) return false;
-    std::string_view text = *line;
-    if (text.starts_with("0x") || text.starts_with("0X")) text.remove_prefix(2);
-    uint64_t flags = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), flags, 16);
-    return ec == std::errc() && end != text.data() && (flags & kUp);
+    const auto flags = Hex::parsePrefixed(*line);
+    return flags && (*flags & kUp);
 }
 
 InterfaceStats::Kind kind(const std::string& name, const FsRoot& root) {

@@ -1,23 +1,13 @@
 #include "Platform/Linux/NetRoute.h"
 
-#include <charconv>
 #include <cstdint>
 
 #include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/TextLines.h"
+#include "Utilities/Hex.h"
+#include "Utilities/TextNumbers.h"
 
 namespace quillmere::NetRoute {
-
-namespace {
-
-std::optional<uint64_t> hex(std::string_view text) {
-    uint64_t value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-} // namespace
 
 std::optional<std::string> parseDefaultInterface(std::string_view text) {
     constexpr uint64_t kRouteUp = 0x1;
@@ -27,10 +17,10 @@ std::optional<std::string> parseDefaultInterface(std::string_view text) {
         // Iface Destination Gateway Flags RefCnt Use Metric Mask MTU Window IRTT
         auto f = TextLines::fields(line);
         if (f.size() < 8) return;
-        auto destination = hex(f[1]);
-        auto flags = hex(f[3]);
+        auto destination = Hex::parseWhole(f[1]);
+        auto flags = Hex::parseWhole(f[3]);
         auto metric = Text::parseInt(f[6]);
-        auto mask = hex(f[7]);
+        auto mask = Hex::parseWhole(f[7]);
         if (!destination || !flags || !metric || !mask) return; // the header row
         if (*destination != 0 || *mask != 0 || !(*flags & kRouteUp)) return;
         if (!best || *metric < bestMetric) {

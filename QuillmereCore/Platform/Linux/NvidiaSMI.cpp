@@ -2,11 +2,9 @@
 
 #include <cmath>
 
-#include <unistd.h>
-
-#include "Platform/Command.h"
-#include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/TextLines.h"
+#include "Utilities/ByteUnits.h"
+#include "Utilities/TextNumbers.h"
 
 namespace quillmere::NvidiaSMI {
 
@@ -37,18 +35,10 @@ std::vector<NvidiaGPU> parse(std::string_view csv) {
             !figure(line.substr(second + 1), mebibytes))
             continue;
         NvidiaGPU gpu{.name = std::string(Text::trim(line.substr(0, first))), .utilizationPercent = utilization};
-        if (mebibytes) gpu.memoryUsed = static_cast<uint64_t>(std::llround(*mebibytes * 1048576.0));
+        if (mebibytes) gpu.memoryUsed = static_cast<uint64_t>(std::llround(*mebibytes * static_cast<double>(ByteUnits::MiB)));
         out.push_back(std::move(gpu));
     }
     return out;
-}
-
-std::vector<NvidiaGPU> query(const FsRoot& root) {
-    const std::string path = root.join(kPath);
-    if (::access(path.c_str(), X_OK) != 0) return {};
-    auto text = Command::run(path, {"--query-gpu=name,utilization.gpu,memory.used", "--format=csv,noheader,nounits"},
-                             kTimeout);
-    return text ? parse(*text) : std::vector<NvidiaGPU>{};
 }
 
 } // namespace quillmere::NvidiaSMI

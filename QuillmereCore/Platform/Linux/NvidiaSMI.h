@@ -6,8 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "Platform/Linux/FsRoot.h"
-
 namespace quillmere {
 
 struct NvidiaGPU {
@@ -18,18 +16,18 @@ struct NvidiaGPU {
     bool operator==(const NvidiaGPU&) const = default;
 };
 
-// NVIDIA's proprietary driver tells its figures only through its own tool.
+// NVIDIA's proprietary driver tells its figures only through its own tool; the GPU collector
+// runs it with these arguments and this reads what it prints.
 namespace NvidiaSMI {
 
 inline constexpr std::string_view kPath = "/usr/bin/nvidia-smi";
 inline constexpr double kTimeout = 2.0;
+inline constexpr std::string_view kArguments[] = {"--query-gpu=name,utilization.gpu,memory.used",
+                                                  "--format=csv,noheader,nounits"};
 
 // Lines of "name, utilization %, memory used MiB" ("--format=csv,noheader,nounits"); figures the
 // driver does not support ("[N/A]") are absent; lines of anything else are skipped.
 std::vector<NvidiaGPU> parse(std::string_view csv);
-
-// Runs the tool when it is installed (under root); empty otherwise.
-std::vector<NvidiaGPU> query(const FsRoot& root = {});
 
 } // namespace NvidiaSMI
 } // namespace quillmere

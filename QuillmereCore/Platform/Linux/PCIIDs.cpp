@@ -1,12 +1,12 @@
 #include "Platform/Linux/PCIIDs.h"
 
-#include <charconv>
 #include <map>
 #include <mutex>
 #include <tuple>
 
 #include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/TextLines.h"
+#include "Utilities/Hex.h"
 
 namespace quillmere::PCIIDs {
 
@@ -15,10 +15,9 @@ namespace {
 // "1002  Advanced Micro…" → id and name; absent unless four hex digits and two spaces lead.
 std::optional<std::pair<uint16_t, std::string_view>> entry(std::string_view line) {
     if (line.size() < 7 || line.substr(4, 2) != "  ") return std::nullopt;
-    uint16_t id = 0;
-    auto [ptr, ec] = std::from_chars(line.data(), line.data() + 4, id, 16);
-    if (ec != std::errc() || ptr != line.data() + 4) return std::nullopt;
-    return std::pair{id, line.substr(6)};
+    const auto id = Hex::parseWhole<uint16_t>(line.substr(0, 4));
+    if (!id) return std::nullopt;
+    return std::pair{*id, line.substr(6)};
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/TextLines.h"
+#include "Utilities/TextNumbers.h"
 
 namespace quillmere::ProcPid {
 

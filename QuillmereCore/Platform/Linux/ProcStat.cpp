@@ -2,6 +2,7 @@
 
 #include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/TextLines.h"
+#include "Utilities/TextNumbers.h"
 
 namespace quillmere::ProcStat {
 
@@ -47,3 +48,9 @@ std::optional<CPUTicks> readCPUTicks(const FsRoot& root) {
 }
 
 } // namespace quillmere::ProcStat
+
+namespace quillmere {
+
+std::optional<CPUTicks> CPUTicks::read(const FsRoot& root) { return ProcStat::readCPUTicks(root); }
+
+} // namespace quillmere

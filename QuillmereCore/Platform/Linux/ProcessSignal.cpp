@@ -9,6 +9,7 @@
 
 #include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/ProcPid.h"
+#include "Platform/Linux/UniqueFd.h"
 
 namespace quillmere::ProcessSignal {
 
@@ -41,13 +42,6 @@ int send(const Identity& expected, int signal) {
     if (current(expected.pid) != expected) return ESRCH;
     if (pidfdSendSignal(pidfd.get(), signal) != 0) return errno;
     return 0;
-}
-
-std::string errorText(int error) {
-    char buffer[256];
-    // The GNU strerror_r may return a static string instead of filling the buffer.
-    const char* text = ::strerror_r(error, buffer, sizeof buffer);
-    return text ? text : buffer;
 }
 
 } // namespace quillmere::ProcessSignal

@@ -22,7 +22,4 @@ Identity current(int32_t pid);
 // or an errno value; a process that is gone or no longer the one described gives ESRCH.
 int send(const Identity& expected, int signal);
 
-// The system's text for an errno value ("No such process").
-std::string errorText(int error);
-
 } // namespace quillmere::ProcessSignal

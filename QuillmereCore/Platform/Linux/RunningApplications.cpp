@@ -8,6 +8,7 @@
 #include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/ProcPid.h"
 #include "Platform/Linux/TextLines.h"
+#include "Utilities/TextNumbers.h"
 
 namespace quillmere::RunningApplications {
 

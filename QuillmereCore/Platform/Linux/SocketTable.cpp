@@ -5,25 +5,18 @@
 
 #include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/TextLines.h"
+#include "Utilities/Hex.h"
 
 namespace quillmere::SocketTable {
 
 namespace {
-
-template <typename T>
-std::optional<T> hexNumber(std::string_view text) {
-    T value{};
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
-    if (text.empty() || ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
-    return value;
-}
 
 // "0100007F:0277" → address and port.
 bool parseEndpoint(std::string_view text, Address& address, uint16_t& port) {
     auto colon = text.find(':');
     if (colon == std::string_view::npos) return false;
     auto a = parseAddress(text.substr(0, colon));
-    auto p = hexNumber<uint16_t>(text.substr(colon + 1));
+    auto p = Hex::parseWhole<uint16_t>(text.substr(colon + 1));
     if (!a || !p) return false;
     address = *a;
     port = *p;
@@ -36,7 +29,7 @@ std::optional<Address> parseAddress(std::string_view hex) {
     if (hex.size() != 8 && hex.size() != 32) return std::nullopt;
     Address address{.v6 = hex.size() == 32};
     for (size_t word = 0; word < hex.size() / 8; ++word) {
-        auto value = hexNumber<uint32_t>(hex.substr(word * 8, 8));
+        auto value = Hex::parseWhole<uint32_t>(hex.substr(word * 8, 8));
         if (!value) return std::nullopt;
         // The kernel prints the word as it lies in memory, read as a host integer: copying the
         // integer back gives the bytes in their network order on any endianness.
@@ -64,7 +57,7 @@ void parse(std::string_view text, bool tcp, bool v6, Table& into) {
         if (!parseEndpoint(fields[1], socket.local, socket.localPort)) return;
         if (!parseEndpoint(fields[2], socket.remote, socket.remotePort)) return;
         if (socket.local.v6 != v6 || socket.remote.v6 != v6) return;
-        auto state = hexNumber<uint8_t>(fields[3]);
+        auto state = Hex::parseWhole<uint8_t>(fields[3]);
         uint64_t inode = 0;
         auto [ptr, ec] = std::from_chars(fields[9].data(), fields[9].data() + fields[9].size(), inode);
         if (!state || ec != std::errc() || ptr != fields[9].data() + fields[9].size()) return;

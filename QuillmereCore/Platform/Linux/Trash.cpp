@@ -12,10 +12,11 @@
 
 #include <fmt/format.h>
 
-#include "Platform/Linux/FileRead.h"
+#include "Platform/Linux/ErrorText.h"
 #include "Platform/Linux/MountInfo.h"
 #include "Platform/Linux/SafeRename.h"
 #include "Platform/Linux/TreeRemoval.h"
+#include "Platform/Linux/UniqueFd.h"
 #include "Utilities/PercentEncoding.h"
 
 namespace quillmere::Trash {
@@ -24,11 +25,6 @@ namespace {
 
 constexpr int kMaxNumber = 10'000;
 constexpr std::string_view kInfoSuffix = ".trashinfo";
-
-std::string errorText(int error) {
-    char buffer[256];
-    return ::strerror_r(error, buffer, sizeof buffer);
-}
 
 // mkdir -p; the folders made get `mode`.
 int makeFolders(const std::string& path, mode_t mode) {

@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "Platform/Linux/FileRead.h"
+#include "Platform/Linux/UniqueFd.h"
 
 namespace quillmere::TreeRemoval {
 

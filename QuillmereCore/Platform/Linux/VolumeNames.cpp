@@ -5,6 +5,7 @@
 #include <dirent.h>
 
 #include "Platform/Linux/FileRead.h"
+#include "Utilities/Hex.h"
 
 namespace quillmere::VolumeNames {
 
@@ -14,9 +15,9 @@ namespace {
 std::string decodeHexEscapes(const std::string& name) {
     std::string out;
     for (size_t i = 0; i < name.size(); ++i) {
-        if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' && std::isxdigit(name[i + 2]) &&
-            std::isxdigit(name[i + 3])) {
-            out.push_back(static_cast<char>(std::stoi(name.substr(i + 2, 2), nullptr, 16)));
+        if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' && Hex::value(name[i + 2]) >= 0 &&
+            Hex::value(name[i + 3]) >= 0) {
+            out.push_back(static_cast<char>(Hex::value(name[i + 2]) * 16 + Hex::value(name[i + 3])));
             i += 3;
         } else {
             out.push_back(name[i]);

@@ -6,6 +6,7 @@
 
 #include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/TextLines.h"
+#include "Utilities/TextNumbers.h"
 
 namespace quillmere::Zram {
 

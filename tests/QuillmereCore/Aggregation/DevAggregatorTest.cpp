@@ -5,8 +5,6 @@
 
 using namespace quillmere;
 using namespace quillmere::Aggregator;
-using DevServicesCollector::AIModelMap;
-using DevServicesCollector::LoadedModels;
 
 namespace {
 

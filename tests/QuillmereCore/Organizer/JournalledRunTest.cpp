@@ -10,7 +10,6 @@
 
 #include "Organizer/FileOrganizer.h"
 #include "Organizer/JournalledRun.h"
-#include "Platform/Linux/FileRead.h"
 #include "support/TempDir.h"
 
 using namespace quillmere;

@@ -10,6 +10,7 @@
 
 #include "Platform/Command.h"
 #include "Platform/Linux/FileRead.h"
+#include "Utilities/TextNumbers.h"
 #include "support/TempDir.h"
 
 using namespace quillmere;

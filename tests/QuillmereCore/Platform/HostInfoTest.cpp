@@ -7,7 +7,6 @@
 #include "Platform/Linux/CPUTopology.h"
 #include "Platform/Linux/MemInfo.h"
 #include "Platform/Sysctl.h"
-#include "Utilities/Formatters.h"
 #include "support/TempDir.h"
 
 using namespace quillmere;
@@ -83,7 +82,6 @@ TEST(HostInfo, ThisMachine) {
     ASSERT_TRUE(info);
     EXPECT_EQ(HostInfo::physicalMemory(), info->bytes("MemTotal"));
     EXPECT_EQ(HostInfo::pageSize(), static_cast<uint64_t>(sysconf(_SC_PAGESIZE)));
-    EXPECT_EQ(Formatters::logicalCores(), HostInfo::coreLayout().logical);
     EXPECT_GT(HostInfo::coreLayout().logical, 0);
     EXPECT_FALSE(HostInfo::cpuBrand().empty());
 }

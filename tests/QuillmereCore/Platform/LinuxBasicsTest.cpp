@@ -8,6 +8,7 @@
 #include <filesystem>
 #include "Platform/MachTime.h"
 #include "Platform/Sysctl.h"
+#include "Utilities/TextNumbers.h"
 #include "support/TempDir.h"
 
 using namespace quillmere;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "Platform/Linux/ErrorText.h"
 #include "Platform/Linux/ProcessSignal.h"
 #include "support/Children.h"
 
@@ -30,7 +31,7 @@ TEST(ProcessSignal, AnotherStartOrOwnerIsAnotherProcess) {
     ::kill(child, SIGKILL);
     test::reap(child);
     EXPECT_EQ(ProcessSignal::send(identity, SIGTERM), ESRCH); // exited and reaped
-    EXPECT_EQ(ProcessSignal::errorText(ESRCH), "No such process");
+    EXPECT_EQ(errorText(ESRCH), "No such process");
 }
 
 // The pid of a process that ended is given to a new one: a signal meant for the old process

@@ -9,6 +9,7 @@
 
 #include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/SafeRename.h"
+#include "Platform/Linux/UniqueFd.h"
 #include "support/TempDir.h"
 
 using namespace quillmere;

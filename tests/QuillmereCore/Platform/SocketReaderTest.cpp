@@ -10,7 +10,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "Platform/Linux/FileRead.h"
 #include "Platform/SocketReader.h"
 #include "support/TempDir.h"
 #include "support/OrdinaryUser.h"

@@ -8,6 +8,7 @@
 
 #include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/Trash.h"
+#include "Platform/Linux/UniqueFd.h"
 #include "Utilities/PercentEncoding.h"
 #include "support/TempDir.h"
 

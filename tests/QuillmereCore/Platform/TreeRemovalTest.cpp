@@ -10,8 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/TreeRemoval.h"
+#include "Platform/Linux/UniqueFd.h"
 #include "support/TempDir.h"
 
 using namespace quillmere;

@@ -16,8 +16,10 @@
 #include <stdio.h>
 
 #include "Platform/Linux/FileRead.h"
+#include "Platform/Linux/UniqueFd.h"
 #include "Storage/StorageCleaner.h"
 #include "StorageTestSupport.h"
+#include "Utilities/TextNumbers.h"
 #include "support/TempDir.h"
 
 using namespace quillmere;

@@ -11,8 +11,8 @@
 #include <nlohmann/json.hpp>
 #include <sys/wait.h>
 
-#include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/TreeRemoval.h"
+#include "Platform/Linux/UniqueFd.h"
 #include "Storage/StorageScanner.h"
 #include "StorageTestSupport.h"
 #include "support/TempDir.h"

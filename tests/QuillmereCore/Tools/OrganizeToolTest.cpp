@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "Platform/Linux/FileRead.h"
+#include "Platform/Linux/UniqueFd.h"
 #include "support/TempDir.h"
 #include "support/ToolRun.h"
 

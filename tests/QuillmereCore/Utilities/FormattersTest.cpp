@@ -16,6 +16,7 @@ struct SettingsGuard {
         Formatters::temperatureUnit = TemperatureUnit::celsius;
         Formatters::rateUnit = RateUnit::bytes;
         Formatters::cpuScale = CPUScale::perCore;
+        Formatters::logicalCores = 1;
     }
 };
 } // namespace
@@ -86,8 +87,10 @@ TEST(Formatters, CPU) {
     EXPECT_EQ(Formatters::cpu(0.05), "5.0%");
     EXPECT_EQ(Formatters::cpu(2.5), "250%");
     Formatters::cpuScale = CPUScale::perMac;
-    const double cores = static_cast<double>(Formatters::logicalCores());
-    EXPECT_EQ(Formatters::cpu(cores * 0.25), "25%");
+    Formatters::logicalCores = 8;
+    EXPECT_EQ(Formatters::cpu(2.0), "25%");
+    Formatters::logicalCores = 0; // never divides by zero
+    EXPECT_EQ(Formatters::cpu(0.5), "50%");
 }
 
 TEST(Formatters, DurationAndMinutes) {
