@@ -9,6 +9,7 @@
 
 #include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/MountInfo.h"
+#include "Platform/Linux/UniqueFd.h"
 
 namespace quillmere {
 
@@ -52,13 +53,12 @@ bool statExists(const std::string& path) {
 
 std::vector<std::string> readNames(const std::string& folder) {
     std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
+    const UniqueDir dir(::opendir(folder.c_str()));
     if (!dir) return names;
-    while (const dirent* entry = ::readdir(dir)) {
+    while (const dirent* entry = ::readdir(dir.get())) {
         std::string_view name = entry->d_name;
         if (name != "." && name != "..") names.emplace_back(name);
     }
-    ::closedir(dir);
     return names;
 }
 

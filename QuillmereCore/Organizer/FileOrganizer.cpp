@@ -129,17 +129,12 @@ void removeIfEmpty(int rootFd, const std::string& base, const std::vector<std::s
     const char* name = parts.back().c_str();
     UniqueFd folder(::openat(parent.fd.get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder) return;
-    int listFd = ::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0);
-    if (listFd < 0) return;
-    DIR* dir = ::fdopendir(listFd);
-    if (!dir) {
-        ::close(listFd);
-        return;
-    }
+    const UniqueDir dir = UniqueDir::adopt(::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0));
+    if (!dir) return;
     bool onlyLeftovers = true;
     while (true) {
         errno = 0;
-        dirent* entry = ::readdir(dir);
+        dirent* entry = ::readdir(dir.get());
         if (!entry) {
             if (errno != 0) onlyLeftovers = false;
             break;
@@ -149,7 +144,6 @@ void removeIfEmpty(int rootFd, const std::string& base, const std::vector<std::s
         onlyLeftovers = false;
         break;
     }
-    ::closedir(dir);
     if (!onlyLeftovers) return;
     ::unlinkat(folder.get(), ".DS_Store", 0);
     ::unlinkat(parent.fd.get(), name, AT_REMOVEDIR);

@@ -15,6 +15,7 @@
 #include "Platform/Linux/DescriptorLimit.h"
 #include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/ProcPid.h"
+#include "Platform/Linux/UniqueFd.h"
 #include "Platform/MachTime.h"
 #include "Utilities/ByteUnits.h"
 
@@ -133,15 +134,10 @@ std::vector<int32_t> ProcessReader::allPIDs() const {
     std::vector<int32_t> pids;
     if (!proc_) return pids;
     // A fresh descriptor per listing: a DIR stream keeps its position.
-    int fd = ::openat(proc_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return pids;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return pids;
-    }
+    const UniqueDir dir = UniqueDir::adopt(::openat(proc_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir) return pids;
     pids.reserve(512);
-    while (const dirent* entry = ::readdir(dir)) {
+    while (const dirent* entry = ::readdir(dir.get())) {
         const char* name = entry->d_name;
         if (name[0] < '1' || name[0] > '9') continue;
         int32_t pid = 0;
@@ -149,7 +145,6 @@ std::vector<int32_t> ProcessReader::allPIDs() const {
         auto [ptr, ec] = std::from_chars(name, end, pid);
         if (ec == std::errc() && ptr == end && pid > 0) pids.push_back(pid);
     }
-    ::closedir(dir);
     return pids;
 }
 

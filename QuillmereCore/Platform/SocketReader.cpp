@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Platform/Linux/UniqueFd.h"
+
 namespace quillmere::SocketReader {
 
 namespace {
@@ -25,18 +27,13 @@ std::vector<std::pair<int, uint64_t>> socketDescriptors(int32_t pid, const FsRoo
     std::vector<std::pair<int, uint64_t>> found;
     if (pid <= 0) return found;
     const std::string folder = root.join("/proc/" + std::to_string(pid) + "/fd");
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return found;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return found;
-    }
+    const UniqueDir dir = UniqueDir::adopt(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir) return found;
     // This program's own descriptors answer fstat without a path to walk; the process reader
     // keeps a few open for every process.
     const bool own = pid == ::getpid() && (root.path.empty() || root.path == "/");
     char target[64];
-    while (const dirent* entry = ::readdir(dir)) {
+    while (const dirent* entry = ::readdir(dir.get())) {
         const char* name = entry->d_name;
         int number = 0;
         auto end = name + std::strlen(name);
@@ -48,12 +45,11 @@ std::vector<std::pair<int, uint64_t>> socketDescriptors(int32_t pid, const FsRoo
             continue;
         }
         // A descriptor closed since the listing simply fails here.
-        ssize_t n = ::readlinkat(::dirfd(dir), name, target, sizeof target);
+        ssize_t n = ::readlinkat(::dirfd(dir.get()), name, target, sizeof target);
         if (n <= 0 || static_cast<size_t>(n) >= sizeof target) continue;
         if (auto inode = SocketTable::inodeOfLink({target, static_cast<size_t>(n)}))
             found.emplace_back(number, *inode);
     }
-    ::closedir(dir);
     std::sort(found.begin(), found.end());
     return found;
 }

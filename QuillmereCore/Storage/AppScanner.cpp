@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "Platform/Linux/DesktopEntries.h"
+#include "Platform/Linux/UniqueFd.h"
 #include "Storage/ConcurrentLoop.h"
 #include "Utilities/Ascii.h"
 
@@ -24,10 +25,10 @@ struct Child {
 // Children of a folder by name, hidden ones left out; empty when it cannot be read.
 std::vector<Child> children(const std::string& folder) {
     std::vector<Child> out;
-    DIR* dir = ::opendir(folder.c_str());
+    const UniqueDir dir(::opendir(folder.c_str()));
     if (!dir) return out;
-    const int fd = ::dirfd(dir);
-    while (const dirent* entry = ::readdir(dir)) {
+    const int fd = ::dirfd(dir.get());
+    while (const dirent* entry = ::readdir(dir.get())) {
         if (entry->d_name[0] == '.') continue;
         struct stat st {};
         if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
@@ -35,7 +36,6 @@ std::vector<Child> children(const std::string& folder) {
         if (S_ISLNK(st.st_mode) && ::fstatat(fd, entry->d_name, &st, 0) == 0) child.isFile = S_ISREG(st.st_mode);
         out.push_back(std::move(child));
     }
-    ::closedir(dir);
     std::sort(out.begin(), out.end(), [](const Child& a, const Child& b) { return a.name < b.name; });
     return out;
 }

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include "Platform/Linux/UniqueFd.h"
 #include "Storage/StorageScanner.h"
 
 namespace quillmere::StorageScanner {
@@ -76,11 +77,7 @@ Access access(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR || errno == ELOOP))
         return Access::missing;
-    DIR* dir = ::opendir(path.c_str());
-    if (dir) {
-        ::closedir(dir);
-        return Access::ok;
-    }
+    if (UniqueDir(::opendir(path.c_str()))) return Access::ok;
     return errno == EACCES || errno == EPERM ? Access::denied : Access::ok;
 }
 

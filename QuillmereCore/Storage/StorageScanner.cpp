@@ -14,6 +14,7 @@
 #include "Aggregation/ProjectMarkers.h"
 #include "Platform/Linux/Env.h"
 #include "Platform/Linux/FolderOpen.h"
+#include "Platform/Linux/UniqueFd.h"
 #include "Storage/ConcurrentLoop.h"
 #include "Utilities/Time.h"
 
@@ -228,24 +229,16 @@ public:
         const int fd = place.anchor == AT_FDCWD
                            ? ::open(place.relative.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
                            : FolderOpen::below(place.anchor, place.relative);
-        if (fd < 0) return;
-        dir_ = ::fdopendir(fd);
-        if (!dir_) ::close(fd);
+        dir_ = UniqueDir::adopt(fd);
     }
-    ~OpenFolder() { close(); }
-    OpenFolder(const OpenFolder&) = delete;
-    OpenFolder& operator=(const OpenFolder&) = delete;
 
-    explicit operator bool() const { return dir_ != nullptr; }
-    DIR* dir() const { return dir_; }
-    int fd() const { return ::dirfd(dir_); }
-    void close() {
-        if (dir_) ::closedir(dir_);
-        dir_ = nullptr;
-    }
+    explicit operator bool() const { return static_cast<bool>(dir_); }
+    DIR* dir() const { return dir_.get(); }
+    int fd() const { return ::dirfd(dir_.get()); }
+    void close() { dir_.reset(); }
 
 private:
-    DIR* dir_ = nullptr;
+    UniqueDir dir_;
 };
 
 // Lists a folder with one fstatat per child, relative to the open folder. Children whose

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "Platform/Linux/FileRead.h"
+#include "Platform/Linux/UniqueFd.h"
 #include "Utilities/TextNumbers.h"
 
 namespace quillmere::CPUTopology {
@@ -75,10 +76,10 @@ std::optional<Tiers> tiers(const FsRoot& root) {
     }
 
     const std::string cpuFolder = root.join("/sys/devices/system/cpu");
-    DIR* dir = ::opendir(cpuFolder.c_str());
+    const UniqueDir dir(::opendir(cpuFolder.c_str()));
     if (!dir) return std::nullopt;
     std::map<int64_t, int64_t> capacity;
-    while (dirent* entry = ::readdir(dir)) {
+    while (dirent* entry = ::readdir(dir.get())) {
         std::string_view name = entry->d_name;
         if (!name.starts_with("cpu") || name.size() == 3) continue;
         if (!std::all_of(name.begin() + 3, name.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
@@ -86,7 +87,6 @@ std::optional<Tiers> tiers(const FsRoot& root) {
         auto value = FileRead::integer(cpuFolder + "/" + std::string(name) + "/cpu_capacity");
         if (id && value) capacity[*id] = *value;
     }
-    ::closedir(dir);
     if (capacity.empty()) return std::nullopt;
     int64_t highest = 0;
     for (const auto& [id, value] : capacity) highest = std::max(highest, value);

@@ -48,20 +48,14 @@ std::unordered_map<int32_t, uint64_t> gpuTime(const FsRoot& root) {
         if (pid <= 0 || pid > INT32_MAX) continue;
         UniqueFd pidDir(::open((proc + "/" + std::to_string(pid)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!pidDir) continue;
-        int fdDirFd = ::openat(pidDir.get(), "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fdDirFd < 0) continue; // another user's process
-        DIR* fdDir = ::fdopendir(fdDirFd);
-        if (!fdDir) {
-            ::close(fdDirFd);
-            continue;
-        }
+        const UniqueDir fdDir = UniqueDir::adopt(::openat(pidDir.get(), "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!fdDir) continue; // another user's process
         std::vector<std::string> drmFds;
-        while (auto* entry = ::readdir(fdDir)) {
+        while (auto* entry = ::readdir(fdDir.get())) {
             if (entry->d_name[0] == '.') continue;
-            auto target = FileRead::linkAt(fdDirFd, entry->d_name);
+            auto target = FileRead::linkAt(::dirfd(fdDir.get()), entry->d_name);
             if (target && target->starts_with("/dev/dri/")) drmFds.emplace_back(entry->d_name);
         }
-        ::closedir(fdDir);
 
         for (const auto& fd : drmFds) {
             auto text = FileRead::fileAt(pidDir.get(), ("fdinfo/" + fd).c_str(), 64 * 1024);

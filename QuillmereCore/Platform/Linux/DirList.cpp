@@ -6,18 +6,19 @@
 
 #include <dirent.h>
 
+#include "Platform/Linux/UniqueFd.h"
+
 namespace quillmere::DirList {
 
 std::vector<std::string> names(const std::string& folder) {
     std::vector<std::string> out;
-    DIR* dir = ::opendir(folder.c_str());
+    const UniqueDir dir(::opendir(folder.c_str()));
     if (!dir) return out;
-    while (auto* entry = ::readdir(dir)) {
+    while (auto* entry = ::readdir(dir.get())) {
         std::string_view name(entry->d_name);
         if (name == "." || name == "..") continue;
         out.emplace_back(name);
     }
-    ::closedir(dir);
     return out;
 }
 

@@ -40,16 +40,13 @@ std::optional<ItemProperties> FolderListing::propertiesAt(int dirfd, const char*
 std::optional<std::vector<ListedItem>> FolderListing::top(const std::string& folder) {
     UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd) return std::nullopt;
-    UniqueFd listFd(::dup(fd.get()));
-    if (!listFd) return std::nullopt;
-    DIR* dir = ::fdopendir(listFd.get());
+    const UniqueDir dir = UniqueDir::adopt(::dup(fd.get()));
     if (!dir) return std::nullopt;
-    listFd.release();
     std::vector<ListedItem> items;
     bool failed = false;
     while (true) {
         errno = 0;
-        dirent* entry = ::readdir(dir);
+        dirent* entry = ::readdir(dir.get());
         if (!entry) {
             failed = errno != 0;
             break;
@@ -57,7 +54,6 @@ std::optional<std::vector<ListedItem>> FolderListing::top(const std::string& fol
         if (entry->d_name[0] == '.') continue;
         items.push_back(ListedItem{.name = entry->d_name, .properties = propertiesAt(fd.get(), entry->d_name)});
     }
-    ::closedir(dir);
     if (failed) return std::nullopt;
     return items;
 }

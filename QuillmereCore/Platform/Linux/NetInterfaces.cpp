@@ -7,6 +7,7 @@
 
 #include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/TextLines.h"
+#include "Platform/Linux/UniqueFd.h"
 #include "Utilities/Hex.h"
 #include "Utilities/TextNumbers.h"
 
@@ -48,14 +49,13 @@ std::optional<std::string> driver(const std::string& folder) {
 std::vector<std::string> names(const FsRoot& root) {
     std::vector<std::string> out;
     const std::string folder = root.join("/sys/class/net");
-    DIR* dir = ::opendir(folder.c_str());
+    const UniqueDir dir(::opendir(folder.c_str()));
     if (!dir) return out;
-    while (dirent* entry = ::readdir(dir)) {
+    while (dirent* entry = ::readdir(dir.get())) {
         std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
         out.push_back(std::move(name));
     }
-    ::closedir(dir);
     std::sort(out.begin(), out.end());
     return out;
 }

@@ -253,8 +253,8 @@ std::optional<std::string> empty(const Env& env) {
     UniqueFd info(::openat(trash.get(), "info", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (info) {
         std::vector<std::string> gone;
-        if (DIR* dir = ::fdopendir(::dup(info.get()))) {
-            while (const dirent* entry = ::readdir(dir)) {
+        if (const UniqueDir dir = UniqueDir::adopt(::dup(info.get()))) {
+            while (const dirent* entry = ::readdir(dir.get())) {
                 const std::string_view infoName(entry->d_name);
                 if (infoName.size() <= kInfoSuffix.size() || !infoName.ends_with(kInfoSuffix)) continue;
                 const std::string itemName(infoName.substr(0, infoName.size() - kInfoSuffix.size()));
@@ -262,7 +262,6 @@ std::optional<std::string> empty(const Env& env) {
                 if (!files || ::fstatat(files.get(), itemName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
                     gone.emplace_back(infoName);
             }
-            ::closedir(dir);
         }
         for (const auto& infoName : gone)
             if (::unlinkat(info.get(), infoName.c_str(), 0) != 0) keep(errno);

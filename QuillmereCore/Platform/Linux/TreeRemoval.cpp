@@ -22,18 +22,12 @@ void keepFirst(int& first, int error) {
 // The entry names of an open folder ("." and ".." left out); 0 or the errno that cut the listing.
 int listNames(int dirfd, std::vector<std::string>& names) {
     // A descriptor of our own for the listing, so the caller's keeps its position.
-    const int listFd = ::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listFd < 0) return errno;
-    DIR* dir = ::fdopendir(listFd);
-    if (!dir) {
-        const int error = errno;
-        ::close(listFd);
-        return error;
-    }
+    const UniqueDir dir = UniqueDir::adopt(::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir) return errno;
     int error = 0;
     for (;;) {
         errno = 0;
-        const dirent* entry = ::readdir(dir);
+        const dirent* entry = ::readdir(dir.get());
         if (!entry) {
             error = errno;
             break;
@@ -42,7 +36,6 @@ int listNames(int dirfd, std::vector<std::string>& names) {
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
         names.emplace_back(name);
     }
-    ::closedir(dir);
     return error;
 }
 

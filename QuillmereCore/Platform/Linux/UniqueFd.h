@@ -44,6 +44,10 @@ public:
     UniqueDir& operator=(const UniqueDir&) = delete;
     ~UniqueDir() { reset(); }
 
+    // A listing of `fd`, which it takes over: closed here when no listing can be made (errno kept).
+    static UniqueDir adopt(int fd);
+
+
     DIR* get() const { return dir_; }
     explicit operator bool() const { return dir_ != nullptr; }
     void reset(DIR* dir = nullptr);

@@ -5,6 +5,7 @@
 #include <dirent.h>
 
 #include "Platform/Linux/FileRead.h"
+#include "Platform/Linux/UniqueFd.h"
 #include "Utilities/Hex.h"
 
 namespace quillmere::VolumeNames {
@@ -32,10 +33,10 @@ std::optional<std::string> label(const std::string& devicePath, const FsRoot& ro
     namespace fs = std::filesystem;
     const std::string folder = root.join("/dev/disk/by-label");
     const fs::path wanted = fs::path(devicePath).lexically_normal();
-    DIR* dir = ::opendir(folder.c_str());
+    const UniqueDir dir(::opendir(folder.c_str()));
     if (!dir) return std::nullopt;
     std::optional<std::string> found;
-    while (dirent* entry = ::readdir(dir)) {
+    while (dirent* entry = ::readdir(dir.get())) {
         std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
         auto target = FileRead::link(folder + "/" + name);
@@ -48,7 +49,6 @@ std::optional<std::string> label(const std::string& devicePath, const FsRoot& ro
             break;
         }
     }
-    ::closedir(dir);
     return found;
 }
 

@@ -6,16 +6,17 @@
 
 #include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/TextLines.h"
+#include "Platform/Linux/UniqueFd.h"
 #include "Utilities/TextNumbers.h"
 
 namespace quillmere::Zram {
 
 uint64_t memoryUsed(const FsRoot& root) {
     const std::string folder = root.join("/sys/block");
-    DIR* dir = ::opendir(folder.c_str());
+    const UniqueDir dir(::opendir(folder.c_str()));
     if (!dir) return 0;
     uint64_t sum = 0;
-    while (dirent* entry = ::readdir(dir)) {
+    while (dirent* entry = ::readdir(dir.get())) {
         std::string name = entry->d_name;
         if (!name.starts_with("zram")) continue;
         auto line = FileRead::firstLine(folder + "/" + name + "/mm_stat");
@@ -24,7 +25,6 @@ uint64_t memoryUsed(const FsRoot& root) {
         if (f.size() < 3) continue;
         sum += Text::parseUInt(f[2]).value_or(0);
     }
-    ::closedir(dir);
     return sum;
 }
 

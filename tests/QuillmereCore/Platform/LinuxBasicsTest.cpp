@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
+#include <fcntl.h>
+
 #include "Platform/Linux/Env.h"
 #include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/FsRoot.h"
 #include "Platform/Linux/MountInfo.h"
+#include "Platform/Linux/UniqueFd.h"
 #include "Platform/Linux/VolumeNames.h"
 #include <filesystem>
 #include "Platform/MachTime.h"
@@ -82,6 +87,27 @@ TEST(FileRead, FilesLinksAndNumbers) {
     EXPECT_EQ(Text::parseUInt("18446744073709551615"), UINT64_MAX);
     EXPECT_EQ(Text::parseDouble("0.25 x"), 0.25);
     EXPECT_EQ(Text::trim("  a b \n"), "a b");
+}
+
+// A listing that cannot be made still closes the descriptor it was handed, and says why.
+TEST(UniqueDir, AdoptTakesTheDescriptorEitherWay) {
+    test::TempDir dir;
+    dir.write("file", "x");
+    const int fileFd = ::open((dir / "file").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fileFd, 0);
+    errno = 0;
+    EXPECT_FALSE(UniqueDir::adopt(fileFd));
+    EXPECT_EQ(errno, ENOTDIR);
+    EXPECT_EQ(::fcntl(fileFd, F_GETFD), -1) << "closed on failure";
+    EXPECT_FALSE(UniqueDir::adopt(-1));
+
+    const int folderFd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    {
+        const UniqueDir listing = UniqueDir::adopt(folderFd);
+        ASSERT_TRUE(listing);
+        EXPECT_EQ(::dirfd(listing.get()), folderFd);
+    }
+    EXPECT_EQ(::fcntl(folderFd, F_GETFD), -1) << "closed with the listing";
 }
 
 TEST(Sysctl, BootTimeFromProcStat) {
