@@ -15,16 +15,27 @@ CoreLoad::Kind kindOf(int64_t index, const CoreLayout& layout, const CoreKinds& 
     return CoreLoad::Kind::unknown;
 }
 
+bool isLive(const FsRoot& root) { return root.path.empty() || root.path == "/"; }
+
 } // namespace
 
-Machine readMachine(Date now, const FsRoot& root) {
+Machine readMachine(Date now, BootClock& boot, const FsRoot& root) {
     Machine m;
     if (auto load = LoadAverage::read(root)) m.loadAverage = *load;
-    if (auto boot = Sysctl::bootTime(root)) m.uptime = now - *boot;
+    if (auto instant = boot.instant()) m.uptime = now - *instant;
     else if (auto up = Sysctl::uptime(root)) m.uptime = *up;
-    m.brand = root.path.empty() || root.path == "/" ? HostInfo::cpuBrand() : HostInfo::readCPUBrand(root);
+    m.brand = isLive(root) ? HostInfo::cpuBrand() : HostInfo::readCPUBrand(root);
     return m;
 }
+
+Machine readMachine(Date now, const FsRoot& root) {
+    BootClock boot(root);
+    return readMachine(now, boot, root);
+}
+
+CoreLayout coreLayout(const FsRoot& root) { return isLive(root) ? HostInfo::coreLayout() : HostInfo::readCoreLayout(root); }
+
+CoreKinds coreKinds(const FsRoot& root) { return isLive(root) ? HostInfo::coreKinds() : HostInfo::readCoreKinds(root); }
 
 CPUSnapshot compute(const std::optional<CPUTicks>& previous, const CPUTicks& current, const CoreLayout& layout,
                     const CoreKinds& kinds, const Machine& machine) {

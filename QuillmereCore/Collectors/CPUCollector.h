@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Models/CPUSnapshot.h"
+#include "Platform/BootClock.h"
 #include "Platform/HostInfo.h"
 #include "Platform/Linux/ProcStat.h"
 #include "Utilities/Time.h"
@@ -20,9 +21,16 @@ struct Machine {
     std::string brand;
 };
 
-// Load averages (zeros when unreadable), uptime (now − boot time, else /proc/uptime, else 0)
-// and the processor brand of the machine under root.
+// Load averages (zeros when unreadable), uptime (now − the boot instant, else /proc/uptime,
+// else 0) and the processor brand of the machine under root. The tick keeps its boot clock, which
+// reads btime only after a wall-clock step; without one, a boot clock of its own is made.
+Machine readMachine(Date now, BootClock& boot, const FsRoot& root = {});
 Machine readMachine(Date now = Clock::now(), const FsRoot& root = {});
+
+// The processor layout and core kinds of the machine under root: the cached host facts on the
+// live root, read afresh under a fixture root.
+CoreLayout coreLayout(const FsRoot& root = {});
+CoreKinds coreKinds(const FsRoot& root = {});
 
 // Without previous counters the figures are averages since boot. A processor missing from
 // previous counts from zero; a counter that went down (a processor taken offline and back)

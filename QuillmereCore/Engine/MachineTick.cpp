@@ -4,8 +4,6 @@
 #include "Collectors/GPUCollector.h"
 #include "Collectors/MemoryCollector.h"
 #include "Platform/HostInfo.h"
-#include "Platform/Linux/LoadAverage.h"
-#include "Platform/Sysctl.h"
 #include "Utilities/Counters.h"
 
 namespace quillmere {
@@ -18,15 +16,9 @@ void MachineTick::read(const TickFrame& frame, SystemSnapshot& snapshot) {
 
     // Processor. A failed read keeps the last good counters for the next attempt.
     if (auto ticks = CPUTicks::read(root_)) {
-        CPUCollector::Machine machine;
-        if (auto load = LoadAverage::read(root_)) machine.loadAverage = *load;
-        // The boot instant is read from /proc/stat again only after a wall-clock step.
-        if (auto boot = bootClock_.instant()) machine.uptime = frame.now - *boot;
-        else if (auto up = Sysctl::uptime(root_)) machine.uptime = *up;
-        machine.brand = realRoot ? HostInfo::cpuBrand() : HostInfo::readCPUBrand(root_);
-        const auto layout = realRoot ? HostInfo::coreLayout() : HostInfo::readCoreLayout(root_);
-        const auto kinds = realRoot ? HostInfo::coreKinds() : HostInfo::readCoreKinds(root_);
-        snapshot.cpu = CPUCollector::compute(cpuTicks_, *ticks, layout, kinds, machine);
+        snapshot.cpu = CPUCollector::compute(cpuTicks_, *ticks, CPUCollector::coreLayout(root_),
+                                             CPUCollector::coreKinds(root_),
+                                             CPUCollector::readMachine(frame.now, bootClock_, root_));
         cpuTicks_ = std::move(ticks);
     } else {
         snapshot.cpu.reset();
