@@ -1,5 +1,7 @@
 #include "App/Page.h"
 
+#include "Models/PageKeys.h"
+
 namespace quillmere {
 
 namespace {
@@ -13,28 +15,28 @@ struct PageInfo {
 };
 
 constexpr std::array<PageInfo, kPageCount> kPages{{
-    {Page::overview, "overview", "Overview", "square.grid.2x2", "blue"},
-    {Page::health, "health", "Computer Health", "stethoscope", "green"},
-    {Page::cpu, "cpu", "CPU", "cpu", "blue"},
-    {Page::memory, "memory", "Memory", "memorychip", "green"},
-    {Page::gpu, "gpu", "GPU", "rectangle.3.group", "purple"},
-    {Page::disk, "disk", "Disk", "internaldrive", "orange"},
-    {Page::network, "network", "Network", "network", "blue"},
-    {Page::battery, "battery", "Battery", "battery.75percent", "green"},
-    {Page::thermal, "thermal", "Thermal", "thermometer.medium", "red"},
-    {Page::applications, "applications", "Applications", "app.badge", "orange"},
-    {Page::processes, "processes", "Processes", "list.bullet.rectangle", "gray"},
-    {Page::projects, "projects", "Projects", "folder.badge.gearshape", "cyan"},
-    {Page::ports, "ports", "Ports", "point.3.connected.trianglepath.dotted", "gray"},
-    {Page::ai, "ai", "Local AI", "brain", "purple"},
-    {Page::history, "history", "History", "clock.arrow.circlepath", "cyan"},
-    {Page::alerts, "alerts", "Alerts", "bell.badge", "red"},
-    {Page::sessions, "sessions", "Sessions", "record.circle", "pink"},
-    {Page::storage, "storage", "Storage", "externaldrive", "blue"},
-    {Page::organizer, "organizer", "Organizer", "tray.2", "indigo"},
-    {Page::audio, "audio", "Sound", "speaker.wave.2", "red"},
-    {Page::devices, "devices", "Devices", "airpods", "blue"},
-    {Page::settings, "settings", "Settings", "gearshape", "gray"},
+    {Page::overview, PageKey::overview, "Overview", "square.grid.2x2", "blue"},
+    {Page::health, PageKey::health, "Computer Health", "stethoscope", "green"},
+    {Page::cpu, PageKey::cpu, "CPU", "cpu", "blue"},
+    {Page::memory, PageKey::memory, "Memory", "memorychip", "green"},
+    {Page::gpu, PageKey::gpu, "GPU", "rectangle.3.group", "purple"},
+    {Page::disk, PageKey::disk, "Disk", "internaldrive", "orange"},
+    {Page::network, PageKey::network, "Network", "network", "blue"},
+    {Page::battery, PageKey::battery, "Battery", "battery.75percent", "green"},
+    {Page::thermal, PageKey::thermal, "Thermal", "thermometer.medium", "red"},
+    {Page::applications, PageKey::applications, "Applications", "app.badge", "orange"},
+    {Page::processes, PageKey::processes, "Processes", "list.bullet.rectangle", "gray"},
+    {Page::projects, PageKey::projects, "Projects", "folder.badge.gearshape", "cyan"},
+    {Page::ports, PageKey::ports, "Ports", "point.3.connected.trianglepath.dotted", "gray"},
+    {Page::ai, PageKey::ai, "Local AI", "brain", "purple"},
+    {Page::history, PageKey::history, "History", "clock.arrow.circlepath", "cyan"},
+    {Page::alerts, PageKey::alerts, "Alerts", "bell.badge", "red"},
+    {Page::sessions, PageKey::sessions, "Sessions", "record.circle", "pink"},
+    {Page::storage, PageKey::storage, "Storage", "externaldrive", "blue"},
+    {Page::organizer, PageKey::organizer, "Organizer", "tray.2", "indigo"},
+    {Page::audio, PageKey::audio, "Sound", "speaker.wave.2", "red"},
+    {Page::devices, PageKey::devices, "Devices", "airpods", "blue"},
+    {Page::settings, PageKey::settings, "Settings", "gearshape", "gray"},
 }};
 
 const PageInfo& info(Page page) { return kPages[static_cast<size_t>(page)]; }

@@ -60,8 +60,12 @@ private:
     struct AppTrack {
         std::string name;
         double lastSeen = 0;
+        // Sustained CPU (10 min) and unusual CPU, whose last 5 min are set against the hour before.
         RollingSeries cpu{3900, 10};
+        // Memory growth is fitted over its window (an hour by default); three hours leave room for
+        // a longer one set by hand, and 30 s points are plenty for a slope.
         RollingSeries memory{10800, 30};
+        // Heavy disk writing and network use, judged over 5 min; half an hour allows longer windows.
         RollingSeries write{1800, 10};
         RollingSeries net{1800, 10};
     };
@@ -89,9 +93,13 @@ private:
     std::map<AlertKind, AlertRule> rules_;
     std::map<std::pair<AlertKind, std::string>, double> lastFired_;
     std::map<std::string, AppTrack> apps_; // keyed by application key; keeps map walks in a stable order
+    // Swap growth, judged over 30 min; two hours allow longer windows.
     RollingSeries swap_{7200, 30};
+    // High temperature, judged over 3 min; an hour allows longer windows.
     RollingSeries cpuTemp_{3600, 10};
+    // Thermal pressure over one minute: 5 s points so that minute holds enough of them.
     RollingSeries thermal_{3600, 5};
+    // Battery drain over 15 min; the charger marker starts points of its own (see startPoint).
     RollingSeries battery_{7200, 30};
     std::optional<double> pressureElevatedSince_;
     double wallMinusMonotonic_ = 0; // of the latest evaluated snapshot

@@ -1,5 +1,8 @@
 #include "Engine/DeveloperTick.h"
 
+#include "Engine/Cadences.h"
+#include "Models/PageKeys.h"
+
 namespace quillmere {
 
 void DeveloperTick::read(const TickFrame& frame, const Inputs& in, SystemSnapshot& snapshot) {
@@ -19,19 +22,24 @@ void DeveloperTick::read(const TickFrame& frame, const Inputs& in, SystemSnapsho
     // AI models: every 5 s while a visible page shows them, every 60 s while nothing is visible,
     // never while something else is on screen.
     std::optional<double> aiPeriod;
-    if (frame.registered("ai") || frame.registered("projects")) aiPeriod = anyUI ? 5 : 60;
-    else if (!anyUI) aiPeriod = 60;
-    if (aiPeriod && frame.due("aiModels", *aiPeriod))
+    if (frame.registered(PageKey::ai) || frame.registered(PageKey::projects))
+        aiPeriod = anyUI ? Cadences::aiModelsOnPage : Cadences::aiModelsHidden;
+    else if (!anyUI)
+        aiPeriod = Cadences::aiModelsHidden;
+    if (aiPeriod && frame.due(Cadences::aiModels, *aiPeriod))
         aiModels_ = DevServicesCollector::aiModels(in.ports, sources_.aiServers);
 
     snapshot.aiWorkloads =
         Aggregator::aiWorkloads(in.processes, in.applications, in.ports, aiModels_, frame.now);
 
-    if ((frame.registered("docker") || frame.registered("projects")) && frame.due("docker", 5))
+    if ((frame.registered(PageKey::docker) || frame.registered(PageKey::projects)) &&
+        frame.due(Cadences::containers, Cadences::containersPeriod))
         docker_ = DevServicesCollector::docker(sources_.dockerSockets);
 
-    const double bluetoothPeriod = frame.registered("devices") ? 20 : anyUI ? 60 : 300;
-    if (frame.due("bluetooth", bluetoothPeriod)) {
+    const double bluetoothPeriod = frame.registered(PageKey::devices) ? Cadences::bluetoothOnPage
+                                   : anyUI                          ? Cadences::bluetoothShown
+                                                                    : Cadences::bluetoothHidden;
+    if (frame.due(Cadences::bluetooth, bluetoothPeriod)) {
         bluetooth_ = BluetoothCollector::read(sources_.busctl, sources_.root);
         bluetoothUpdated_ = frame.now;
     }

@@ -3,6 +3,7 @@
 #include "Collectors/CPUCollector.h"
 #include "Collectors/GPUCollector.h"
 #include "Collectors/MemoryCollector.h"
+#include "Engine/Cadences.h"
 #include "Platform/HostInfo.h"
 #include "Utilities/Counters.h"
 
@@ -47,7 +48,7 @@ void MachineTick::read(const TickFrame& frame, SystemSnapshot& snapshot) {
         }
         disk_ = DiskReading{*counters, frame.t};
     }
-    if (frame.due("volumes", frame.anyUI() ? 10 : 60)) volumes_ = DiskCollector::volumes(root_);
+    if (frame.due(Cadences::volumes, frame.anyUI() ? Cadences::volumesShown : Cadences::volumesHidden)) volumes_ = DiskCollector::volumes(root_);
     snapshot.disk = DiskSnapshot{.readBytesPerSec = readRate,
                                  .writeBytesPerSec = writeRate,
                                  .totalRead = disk_ ? disk_->counters.read : 0,
@@ -55,7 +56,7 @@ void MachineTick::read(const TickFrame& frame, SystemSnapshot& snapshot) {
                                  .volumes = volumes_};
 
     // Network: its interval is measured right after its own read.
-    if (frame.due("netmeta", 30)) {
+    if (frame.due(Cadences::networkMetadata, Cadences::networkMetadataPeriod)) {
         netMeta_ = NetworkCollector::interfaceMetadata(root_);
         primaryInterface_ = NetworkCollector::primaryInterface(root_);
     }
@@ -69,7 +70,7 @@ void MachineTick::read(const TickFrame& frame, SystemSnapshot& snapshot) {
 
     // Battery: the health reading keeps its period even when it finds no battery, so a machine
     // without one is not asked on every tick.
-    if (frame.due("batteryHealth", 1800)) batteryHealth_ = BatteryCollector::readHealth(root_);
+    if (frame.due(Cadences::batteryHealth, Cadences::batteryHealthPeriod)) batteryHealth_ = BatteryCollector::readHealth(root_);
     snapshot.battery = BatteryCollector::read(batteryHealth_, root_);
 
     snapshot.thermal = thermal_.read(thermal_.currentThermalState());

@@ -3,6 +3,8 @@
 #include <unordered_set>
 
 #include "Aggregation/ApplicationAggregator.h"
+#include "Engine/Cadences.h"
+#include "Models/PageKeys.h"
 #include "Platform/SocketReader.h"
 
 namespace quillmere {
@@ -59,17 +61,21 @@ void ProcessTick::read(const TickFrame& frame, SystemSnapshot& snapshot) {
     const bool anyUI = frame.anyUI();
     const double t = frame.t;
 
-    if (settings.perProcessNetwork && frame.due("nettop", anyUI ? 4 : 30)) nettop_.sample(t);
+    if (settings.perProcessNetwork && frame.due(Cadences::processNetwork, anyUI ? Cadences::processNetworkShown : Cadences::processNetworkHidden)) nettop_.sample(t);
 
-    const double gpuPeriod = !anyUI ? 10 : frame.registered("gpu") ? 2 : 4;
-    if (frame.due("gpuProcs", gpuPeriod)) gpuProcs_.sample(t);
+    const double gpuPeriod = !anyUI                         ? Cadences::processGPUHidden
+                             : frame.registered(PageKey::gpu) ? Cadences::processGPUOnPage
+                                                              : Cadences::processGPUShown;
+    if (frame.due(Cadences::processGPU, gpuPeriod)) gpuProcs_.sample(t);
 
     bool portsDue = false;
     if (settings.projectDetection) {
-        const bool wantPorts = frame.registered("projects") || frame.registered("ports") || frame.registered("ai") ||
-                               frame.registered("network");
-        const double period = frame.demand.windowVisible && wantPorts ? 4 : anyUI ? 10 : 20;
-        portsDue = frame.due("ports", portsForced_ ? 0 : period);
+        const bool wantPorts = frame.registered(PageKey::projects) || frame.registered(PageKey::ports) ||
+                               frame.registered(PageKey::ai) || frame.registered(PageKey::network);
+        const double period = frame.demand.windowVisible && wantPorts ? Cadences::portsOnPage
+                              : anyUI                                 ? Cadences::portsShown
+                                                                      : Cadences::portsHidden;
+        portsDue = frame.due(Cadences::ports, portsForced_ ? 0 : period);
         portsForced_ = false;
     }
 
@@ -109,7 +115,7 @@ void ProcessTick::read(const TickFrame& frame, SystemSnapshot& snapshot) {
 
 void ProcessTick::gatherPorts(const TickFrame& frame, const std::vector<ProcessSnapshot>& processes,
                               const std::unordered_set<int32_t>& listeningPIDs) {
-    const bool includeConnections = frame.registered("network") || frame.registered("ports");
+    const bool includeConnections = frame.registered(PageKey::network) || frame.registered(PageKey::ports);
     // One read of the kernel's socket tables serves every process of the scan.
     const auto table = SocketTable::read(root_);
     std::vector<ListeningPort> found;

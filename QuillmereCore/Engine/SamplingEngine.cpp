@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "Models/PageKeys.h"
 #include "Platform/Linux/DescriptorLimit.h"
 
 namespace quillmere {
@@ -87,7 +88,7 @@ void SamplingEngine::refreshNow() {
 
 double SamplingEngine::nextInterval() const {
     std::lock_guard lock(mutex_);
-    if (demand_.windowVisible && demand_.has("cpu")) return 1.0;
+    if (demand_.windowVisible && demand_.has(PageKey::cpu)) return 1.0;
     if (demand_.anyUI()) return settings_.foregroundInterval;
     return settings_.backgroundInterval;
 }

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "Intelligence/Wording.h"
+#include "Models/PageKeys.h"
 #include "Utilities/Ascii.h"
 #include "Utilities/Formatters.h"
 
@@ -34,7 +35,7 @@ HealthCategory unreadable(HealthCategory row, std::string evidence) {
 
 HealthCategory cpu(const SystemSnapshot& s, std::optional<double> cpuAverage5m) {
     if (!s.cpu)
-        return unreadable({.id = "cpu", .name = "CPU", .symbol = "cpu", .destination = "cpu"},
+        return unreadable({.id = "cpu", .name = "CPU", .symbol = "cpu", .destination = PageKey::cpu},
                           "The processor's figures couldn't be read.");
     const double r = cpuAverage5m.value_or(s.cpu->usage);
     const Status status = r < 0.6 ? Status::good : r < 0.85 ? Status::elevated : Status::high;
@@ -49,12 +50,12 @@ HealthCategory cpu(const SystemSnapshot& s, std::optional<double> cpuAverage5m) 
     if (busiest && busiest->cpu > 0.2)
         evidence.push_back(busiest->name + " is the busiest app at " + Formatters::cpu(busiest->cpu) + ".");
     return {.id = "cpu", .name = "CPU", .symbol = "cpu", .status = status, .label = std::string(gradeLabel(status)),
-            .evidence = std::move(evidence), .destination = "cpu"};
+            .evidence = std::move(evidence), .destination = PageKey::cpu};
 }
 
 HealthCategory memory(const SystemSnapshot& s, std::optional<double> pressureElevatedFor) {
     if (!s.memory)
-        return unreadable({.id = "memory", .name = "Memory", .symbol = "memorychip", .destination = "memory"},
+        return unreadable({.id = "memory", .name = "Memory", .symbol = "memorychip", .destination = PageKey::memory},
                           "Memory figures couldn't be read.");
     const auto& m = *s.memory;
     const Status status = m.pressure == MemoryPressure::normal    ? Status::good
@@ -71,7 +72,7 @@ HealthCategory memory(const SystemSnapshot& s, std::optional<double> pressureEle
                        Formatters::bytes(m.compressed) + " compressed.");
     if (m.swapUsed != 0) evidence.push_back(Formatters::bytes(m.swapUsed) + " of swap in use.");
     return {.id = "memory", .name = "Memory", .symbol = "memorychip", .status = status,
-            .label = std::string(statusLabel), .evidence = std::move(evidence), .destination = "memory"};
+            .label = std::string(statusLabel), .evidence = std::move(evidence), .destination = PageKey::memory};
 }
 
 HealthCategory storage(const SystemSnapshot& s) {
@@ -81,7 +82,7 @@ HealthCategory storage(const SystemSnapshot& s) {
         row.status = Status::unknown;
         row.label = "Unavailable";
         row.evidence = {"The startup volume couldn't be read."};
-        row.destination = "disk";
+        row.destination = PageKey::disk;
         return row;
     }
     const double f = static_cast<double>(root->available) / static_cast<double>(root->total);
@@ -90,14 +91,14 @@ HealthCategory storage(const SystemSnapshot& s) {
     row.label = low ? "Low Space" : "Healthy";
     row.evidence = {Formatters::storage(root->available) + " available of " + Formatters::storage(root->total) + " on " +
                     root->name + " (" + Wording::whole(f * 100) + "% free)."};
-    row.destination = "storage";
+    row.destination = PageKey::storage;
     return row;
 }
 
 HealthCategory battery(const SystemSnapshot& s) {
     const auto& b = s.battery;
     const std::string condition = b.healthCondition.value_or("");
-    HealthCategory row{.id = "battery", .name = "Battery", .symbol = "battery.75percent", .destination = "battery"};
+    HealthCategory row{.id = "battery", .name = "Battery", .symbol = "battery.75percent", .destination = PageKey::battery};
     if (Wording::containsIgnoringCase(condition, "service") || Wording::containsIgnoringCase(condition, "replace")) {
         row.status = Status::high;
         row.label = "Service Recommended";
@@ -128,7 +129,7 @@ HealthCategory thermal(const SystemSnapshot& s) {
                            Formatters::temperature(t.cpuHottest) + " hottest sensor.");
     if (!t.fans.empty()) evidence.push_back("Fans: " + Wording::fanList(t.fans) + ".");
     return {.id = "thermal", .name = "Thermals", .symbol = "thermometer.medium", .status = status,
-            .label = std::string(gradeLabel(status)), .evidence = std::move(evidence), .destination = "thermal"};
+            .label = std::string(gradeLabel(status)), .evidence = std::move(evidence), .destination = PageKey::thermal};
 }
 
 HealthCategory background(const SystemSnapshot& s) {
@@ -153,7 +154,7 @@ HealthCategory background(const SystemSnapshot& s) {
     if (!s.systemProcessMetricsIncluded)
         evidence.push_back("System processes are measured while the window or menu is open.");
     return {.id = "background", .name = "Background Activity", .symbol = "gearshape.2", .status = status,
-            .label = std::string(gradeLabel(status)), .evidence = std::move(evidence), .destination = "processes"};
+            .label = std::string(gradeLabel(status)), .evidence = std::move(evidence), .destination = PageKey::processes};
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "Intelligence/Wording.h"
+#include "Models/PageKeys.h"
 #include "Utilities/Ascii.h"
 #include "Utilities/ByteUnits.h"
 #include "Utilities/Formatters.h"
@@ -36,7 +37,7 @@ void memoryShare(const std::vector<const ApplicationSnapshot*>& apps, std::vecto
                    .title = top->name + " is responsible for " + Wording::whole(share * 100) + "% of application memory",
                    .evidence = Formatters::bytes(top->memory) + " across " + std::to_string(top->pids.size()) +
                                " processes, out of " + Formatters::bytes(total) + " used by all apps.",
-                   .appKey = top->key, .destination = "memory"});
+                   .appKey = top->key, .destination = PageKey::memory});
 }
 
 void pressure(const SystemSnapshot& s, const InsightContext& c, std::vector<Insight>& out) {
@@ -48,7 +49,7 @@ void pressure(const SystemSnapshot& s, const InsightContext& c, std::vector<Insi
                    .evidence = "Memory pressure " + std::to_string(m.pressurePercent()) + "%, " +
                                Formatters::bytes(m.compressed) + " compressed, " + Formatters::bytes(m.swapUsed) +
                                " swap.",
-                   .destination = "memory"});
+                   .destination = PageKey::memory});
 }
 
 void swap(const SystemSnapshot& s, std::vector<Insight>& out) {
@@ -60,7 +61,7 @@ void swap(const SystemSnapshot& s, std::vector<Insight>& out) {
                    .evidence = "Swap means memory contents were written to disk because RAM ran short. "
                                "Swap-outs right now: " +
                                Wording::whole(m.swapOutRate) + " pages/s.",
-                   .destination = "memory"});
+                   .destination = PageKey::memory});
 }
 
 void containers(const SystemSnapshot& s, std::vector<Insight>& out) {
@@ -85,7 +86,7 @@ void containers(const SystemSnapshot& s, std::vector<Insight>& out) {
     out.push_back({.id = "docker", .level = mem > 4 * ByteUnits::GiB ? Level::notice : Level::info, .symbol = "shippingbox",
                    .title = "Docker is using " + Formatters::bytes(mem) + " of memory", .evidence = std::move(evidence),
                    .appKey = first ? std::optional<std::string>(first->key) : std::nullopt,
-                   .destination = "projects"});
+                   .destination = PageKey::projects});
 }
 
 void longServer(const SystemSnapshot& s, std::vector<Insight>& out) {
@@ -97,7 +98,7 @@ void longServer(const SystemSnapshot& s, std::vector<Insight>& out) {
                    .title = "A development server has been running for " + Formatters::duration(oldest->uptime),
                    .evidence = oldest->kind + " on port " + Wording::joinedPorts(oldest->ports, ", ") + ", " +
                                oldest->activity + ", " + Formatters::bytes(oldest->memory) + ".",
-                   .destination = "projects"});
+                   .destination = PageKey::projects});
 }
 
 void idleServers(const SystemSnapshot& s, std::vector<Insight>& out) {
@@ -115,7 +116,7 @@ void idleServers(const SystemSnapshot& s, std::vector<Insight>& out) {
                    .title = std::to_string(count) + " dev server" + (count == 1 ? " looks" : "s look") + " idle",
                    .evidence = "Together they hold " + Formatters::bytes(memory) + " and ports " +
                                Wording::joinedPorts(ports, ", ") + ".",
-                   .destination = "projects"});
+                   .destination = PageKey::projects});
 }
 
 void drain(const InsightContext& c, std::vector<Insight>& out) {
@@ -126,7 +127,7 @@ void drain(const InsightContext& c, std::vector<Insight>& out) {
                    .title = "Your battery is draining faster than usual",
                    .evidence = Wording::whole(cur) + "% per hour now, versus " + Wording::whole(typ) +
                                "% per hour on battery over the past week.",
-                   .destination = "battery"});
+                   .destination = PageKey::battery});
 }
 
 void powerShare(const SystemSnapshot& s, const std::vector<const ApplicationSnapshot*>& apps,
@@ -143,7 +144,7 @@ void powerShare(const SystemSnapshot& s, const std::vector<const ApplicationSnap
                    .title = top->name + " is drawing " + Wording::whole(share * 100) + "% of app power",
                    .evidence = Formatters::power(top->powerW) + " of " + Formatters::power(total) +
                                " measured across all apps right now.",
-                   .appKey = top->key, .destination = "battery"});
+                   .appKey = top->key, .destination = PageKey::battery});
 }
 
 void folderGrowth(const InsightContext& c, std::vector<Insight>& out) {
@@ -152,7 +153,7 @@ void folderGrowth(const InsightContext& c, std::vector<Insight>& out) {
         out.push_back({.id = "storage-" + g.path, .level = Level::info, .symbol = "externaldrive.badge.plus",
                        .title = g.name + " grew by " + Formatters::storage(static_cast<uint64_t>(g.bytes)) + " since " +
                                 (g.sinceText.empty() ? isoDay(g.since) : g.sinceText),
-                       .evidence = g.path, .destination = "storage"});
+                       .evidence = g.path, .destination = PageKey::storage});
     }
 }
 
@@ -165,7 +166,7 @@ void diskLow(const SystemSnapshot& s, std::vector<Insight>& out) {
                    .title = root->name + " has " + Formatters::storage(root->available) + " free",
                    .evidence = Wording::whole(f * 100) + "% of " + Formatters::storage(root->total) +
                                ". Linux needs free space for swap, updates and caches.",
-                   .destination = "storage"});
+                   .destination = PageKey::storage});
 }
 
 void aiModels(const SystemSnapshot& s, std::vector<Insight>& out) {
@@ -176,7 +177,7 @@ void aiModels(const SystemSnapshot& s, std::vector<Insight>& out) {
         if (w.modelMemory) evidence += ", model memory " + Formatters::bytes(*w.modelMemory);
         out.push_back({.id = "ai-" + std::to_string(w.pid), .level = Level::info, .symbol = "brain",
                        .title = w.runtime + " has " + models + " loaded", .evidence = evidence + ".",
-                       .destination = "ai"});
+                       .destination = PageKey::ai});
     }
 }
 
@@ -187,7 +188,7 @@ void thermal(const SystemSnapshot& s, std::vector<Insight>& out) {
     if (!t.fans.empty()) evidence += ", fans " + Wording::fanList(t.fans);
     out.push_back({.id = "thermal", .level = Level::warning, .symbol = "thermometer.high",
                    .title = "Linux reports " + Ascii::lowercased(label(t.state)) + " thermal pressure",
-                   .evidence = evidence + ".", .destination = "thermal"});
+                   .evidence = evidence + ".", .destination = PageKey::thermal});
 }
 
 } // namespace
