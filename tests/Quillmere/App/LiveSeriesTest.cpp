@@ -4,16 +4,13 @@
 #include <limits>
 
 #include "App/LiveSeries.h"
+#include "support/Snapshots.h"
 
 using namespace quillmere;
 
 namespace {
 
-SystemSnapshot at(Date t, double interval = 2) {
-    SystemSnapshot s = SystemSnapshot::empty(t);
-    s.interval = interval;
-    return s;
-}
+SystemSnapshot at(Date t, double interval = 2) { return test::snapshotAt(t, interval); }
 
 size_t count(const LiveSeries& live, LiveKey key) { return live.points(key).size(); }
 

@@ -12,8 +12,8 @@
 
 #include "History/HistoryRange.h"
 #include "History/HistoryStore.h"
-#include "SnapshotFactory.h"
 #include "support/OrdinaryUser.h"
+#include "support/Snapshots.h"
 #include "support/TempDir.h"
 
 using namespace quillmere;

@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "History/MinuteAccumulator.h"
-#include "SnapshotFactory.h"
+#include "support/Snapshots.h"
 
 using namespace quillmere;
 using namespace quillmere::test;

@@ -4,20 +4,17 @@
 
 #include "History/HistoryStore.h"
 #include "Sessions/SessionRecorder.h"
+#include "support/Snapshots.h"
 #include "support/TempDir.h"
 
 using namespace quillmere;
 
 namespace {
 
-constexpr Date kMay1 = 1'714'521'600; // 2024-05-01T00:00:00Z
+using test::kMay1;
 constexpr double MB = 1'000'000;
 
-SystemSnapshot at(double offset, double interval) {
-    SystemSnapshot s = SystemSnapshot::empty(kMay1 + offset);
-    s.interval = interval;
-    return s;
-}
+SystemSnapshot at(double offset, double interval) { return test::snapshotAt(kMay1 + offset, interval); }
 
 ApplicationSnapshot app(const std::string& key, const std::string& name, double cpu, double memory,
                         bool running = true) {

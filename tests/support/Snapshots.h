@@ -4,11 +4,13 @@
 
 #include "Models/SystemSnapshot.h"
 
+// Snapshot builders that core and application tests share.
 namespace quillmere::test {
 
 // 2024-05-01T00:00:00Z.
 inline constexpr Date kMay1 = 1'714'521'600;
 
+// An empty snapshot at `timestamp` (each figure unavailable), `interval` after the one before.
 inline SystemSnapshot snapshotAt(Date timestamp, double interval, std::vector<ApplicationSnapshot> apps = {}) {
     SystemSnapshot s = SystemSnapshot::empty(timestamp);
     s.interval = interval;
