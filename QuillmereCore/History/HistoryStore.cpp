@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <type_traits>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,6 +18,17 @@
 namespace quillmere {
 
 namespace {
+
+// A read of the file, or `fallback` when the file cannot answer: the views show nothing rather
+// than fail.
+template <typename Read, typename Result = std::invoke_result_t<Read>>
+Result readOr(Read&& read, Result fallback = {}) {
+    try {
+        return read();
+    } catch (const SQLiteError&) {
+        return fallback;
+    }
+}
 
 const char* const kSchema = R"(CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT);
 CREATE TABLE IF NOT EXISTS system_samples(
@@ -278,6 +290,16 @@ void HistoryStore::noteWriteError(const SQLiteError& error) {
     lastWriteError_ = TimedError{.message = withReason(error), .date = clock_.wall()};
 }
 
+bool HistoryStore::write(const std::function<void()>& change) {
+    try {
+        change();
+        return true;
+    } catch (const SQLiteError& error) {
+        noteWriteError(error);
+        return false;
+    }
+}
+
 int64_t HistoryStore::retentionDays() const {
     std::lock_guard lock(lock_);
     return retentionDays_;
@@ -437,10 +459,11 @@ bool HistoryStore::maintenanceStep() {
             m.stage = Stage::checkpoint;
             return true;
         case Stage::checkpoint:
-            try {
+            // The log is truncated at the next maintenance when a reader holds it now.
+            readOr([&] {
                 db_->execute("PRAGMA wal_checkpoint(TRUNCATE);");
-            } catch (const SQLiteError&) {
-            }
+                return 0;
+            });
             maintenance_.reset();
             return false;
         }
@@ -455,12 +478,11 @@ std::optional<int64_t> HistoryStore::oldestRow(int64_t res) {
     // The machine's rows are few and keyed by bucket first, so the oldest is found at once where
     // a search of the application rows would walk every older row; this store writes both for
     // the same minutes.
-    try {
-        const auto rows = db_->query("SELECT MIN(bucket) FROM system_samples WHERE res = ?", {res},
-                                     [](const SQLiteDatabase::Row& row) { return row.real(0); });
-        if (!rows.empty() && rows.front()) return static_cast<int64_t>(*rows.front());
-    } catch (const SQLiteError&) {
-    }
+    const auto rows = readOr([&] {
+        return db_->query("SELECT MIN(bucket) FROM system_samples WHERE res = ?", {res},
+                          [](const SQLiteDatabase::Row& row) { return row.real(0); });
+    });
+    if (!rows.empty() && rows.front()) return static_cast<int64_t>(*rows.front());
     return std::nullopt;
 }
 
@@ -530,13 +552,10 @@ void HistoryStore::rollup(int64_t from, int64_t to, int64_t low, int64_t end) {
 std::vector<SystemRow> HistoryStore::systemRows(Date since, Date until) {
     std::lock_guard lock(lock_);
     if (!db_) return {};
-    std::vector<SystemRow> rows;
-    try {
-        rows = db_->query("SELECT * FROM system_samples WHERE bucket >= ? AND bucket <= ? ORDER BY bucket",
+    auto rows = readOr([&] {
+        return db_->query("SELECT * FROM system_samples WHERE bucket >= ? AND bucket <= ? ORDER BY bucket",
                           {unixSeconds(since), unixSeconds(until)}, readSystemRow);
-    } catch (const SQLiteError&) {
-        rows.clear();
-    }
+    });
     for (const auto& row : pendingSystem_)
         if (row.date() >= since && row.date() <= until) rows.push_back(row);
     return rows;
@@ -545,15 +564,12 @@ std::vector<SystemRow> HistoryStore::systemRows(Date since, Date until) {
 std::vector<AppRow> HistoryStore::appRows(const std::string& appKey, Date since) {
     std::lock_guard lock(lock_);
     if (!db_) return {};
-    std::vector<AppRow> rows;
-    try {
-        rows = db_->query("SELECT bucket, res, app_key, cpu, cpu_max, mem, mem_max, energy_j, disk_read, "
+    auto rows = readOr([&] {
+        return db_->query("SELECT bucket, res, app_key, cpu, cpu_max, mem, mem_max, energy_j, disk_read, "
                           "disk_write, net_in, net_out, gpu, samples FROM app_samples WHERE app_key = ? AND "
                           "bucket >= ? ORDER BY bucket",
                           {appKey, unixSeconds(since)}, readAppRow);
-    } catch (const SQLiteError&) {
-        rows.clear();
-    }
+    });
     for (const auto& row : pendingApps_)
         if (row.appKey == appKey && row.date() >= since) rows.push_back(row);
     return rows;
@@ -668,9 +684,8 @@ std::vector<std::pair<std::string, AppUsageSums>> HistoryStore::usageRows(int64_
 Totals HistoryStore::totals(Date since) {
     std::lock_guard lock(lock_);
     if (!db_) return {};
-    Totals totals;
-    try {
-        const auto rows = db_->query(
+    const auto rows = readOr([&] {
+        return db_->query(
             "SELECT SUM(disk_read), SUM(disk_write), SUM(net_in), SUM(net_out), SUM(power_w * res) / 3600.0 FROM "
             "system_samples WHERE bucket >= ?",
             {unixSeconds(since)}, [](const SQLiteDatabase::Row& row) {
@@ -678,10 +693,8 @@ Totals HistoryStore::totals(Date since) {
                 return Totals{.diskRead = real(0), .diskWrite = real(1), .netIn = real(2), .netOut = real(3),
                               .energyWh = real(4)};
             });
-        if (!rows.empty()) totals = rows.front();
-    } catch (const SQLiteError&) {
-        totals = {};
-    }
+    });
+    Totals totals = rows.empty() ? Totals{} : rows.front();
     for (const auto& row : pendingSystem_) {
         if (!(row.date() >= since)) continue;
         totals.diskRead += row.diskRead;
@@ -696,14 +709,11 @@ Totals HistoryStore::totals(Date since) {
 std::optional<Date> HistoryStore::earliestSample() {
     std::lock_guard lock(lock_);
     if (!db_) return std::nullopt;
-    std::optional<Date> earliest;
-    try {
-        const auto rows = db_->query("SELECT MIN(bucket) FROM system_samples", {},
-                                     [](const SQLiteDatabase::Row& row) { return row.real(0); });
-        if (!rows.empty()) earliest = rows.front();
-    } catch (const SQLiteError&) {
-        earliest.reset();
-    }
+    const auto rows = readOr([&] {
+        return db_->query("SELECT MIN(bucket) FROM system_samples", {},
+                          [](const SQLiteDatabase::Row& row) { return row.real(0); });
+    });
+    std::optional<Date> earliest = rows.empty() ? std::nullopt : rows.front();
     for (const auto& row : pendingSystem_)
         if (!earliest || row.date() < *earliest) earliest = row.date();
     return earliest;
@@ -712,31 +722,21 @@ std::optional<Date> HistoryStore::earliestSample() {
 std::optional<std::string> HistoryStore::appName(const std::string& appKey) {
     std::lock_guard lock(lock_);
     if (!db_) return std::nullopt;
-    try {
-        const auto rows = db_->query("SELECT name FROM apps WHERE app_key = ?", {appKey},
-                                     [](const SQLiteDatabase::Row& row) { return row.text(0); });
-        if (!rows.empty()) return rows.front();
-    } catch (const SQLiteError&) {
-    }
-    return std::nullopt;
+    const auto rows = readOr([&] {
+        return db_->query("SELECT name FROM apps WHERE app_key = ?", {appKey},
+                          [](const SQLiteDatabase::Row& row) { return row.text(0); });
+    });
+    return rows.empty() ? std::nullopt : rows.front();
 }
 
 int64_t HistoryStore::insertReturningId(const std::string& sql, const std::vector<SQLValue>& values) {
     if (!db_) return 0;
-    try {
-        db_->run(sql, values);
-    } catch (const SQLiteError& error) {
-        noteWriteError(error);
-        // last_insert_rowid() would now name an earlier row, possibly of another table.
-        return 0;
-    }
-    try {
-        const auto ids = db_->query("SELECT last_insert_rowid()", {},
-                                    [](const SQLiteDatabase::Row& row) { return row.integer(0); });
-        return ids.empty() ? 0 : ids.front();
-    } catch (const SQLiteError&) {
-        return 0;
-    }
+    // After a failed insert, last_insert_rowid() would name an earlier row, possibly of another table.
+    if (!write([&] { db_->run(sql, values); })) return 0;
+    const auto ids = readOr([&] {
+        return db_->query("SELECT last_insert_rowid()", {}, [](const SQLiteDatabase::Row& row) { return row.integer(0); });
+    });
+    return ids.empty() ? 0 : ids.front();
 }
 
 int64_t HistoryStore::recordAlert(Date date, const std::string& rule, const std::string& severity,
@@ -750,7 +750,7 @@ int64_t HistoryStore::recordAlert(Date date, const std::string& rule, const std:
 std::vector<StoredAlert> HistoryStore::alerts(int64_t limit) {
     std::lock_guard lock(lock_);
     if (!db_) return {};
-    try {
+    return readOr([&] {
         return db_->query("SELECT id, ts, rule, severity, title, body, subject FROM alerts ORDER BY ts DESC LIMIT ?",
                           {limit}, [](const SQLiteDatabase::Row& row) {
                               return StoredAlert{.id = row.integer(0),
@@ -761,19 +761,13 @@ std::vector<StoredAlert> HistoryStore::alerts(int64_t limit) {
                                                  .body = row.text(5).value_or(""),
                                                  .subject = row.text(6)};
                           });
-    } catch (const SQLiteError&) {
-        return {};
-    }
+    });
 }
 
 void HistoryStore::clearAlerts() {
     std::lock_guard lock(lock_);
     if (!db_) return;
-    try {
-        db_->run("DELETE FROM alerts");
-    } catch (const SQLiteError& error) {
-        noteWriteError(error);
-    }
+    write([&] { db_->run("DELETE FROM alerts"); });
 }
 
 int64_t HistoryStore::startSession(const std::string& name, Date start) {
@@ -784,17 +778,13 @@ int64_t HistoryStore::startSession(const std::string& name, Date start) {
 void HistoryStore::finishSession(int64_t id, Date end, const std::string& summaryJSON) {
     std::lock_guard lock(lock_);
     if (!db_) return;
-    try {
-        db_->run("UPDATE sessions SET end = ?, summary = ? WHERE id = ?", {unixSeconds(end), summaryJSON, id});
-    } catch (const SQLiteError& error) {
-        noteWriteError(error);
-    }
+    write([&] { db_->run("UPDATE sessions SET end = ?, summary = ? WHERE id = ?", {unixSeconds(end), summaryJSON, id}); });
 }
 
 std::vector<StoredSession> HistoryStore::sessions() {
     std::lock_guard lock(lock_);
     if (!db_) return {};
-    try {
+    return readOr([&] {
         return db_->query("SELECT id, name, start, end, summary FROM sessions ORDER BY start DESC", {},
                           [](const SQLiteDatabase::Row& row) {
                               return StoredSession{.id = row.integer(0),
@@ -803,19 +793,13 @@ std::vector<StoredSession> HistoryStore::sessions() {
                                                    .end = row.real(3),
                                                    .summaryJSON = row.text(4)};
                           });
-    } catch (const SQLiteError&) {
-        return {};
-    }
+    });
 }
 
 void HistoryStore::deleteSession(int64_t id) {
     std::lock_guard lock(lock_);
     if (!db_) return;
-    try {
-        db_->run("DELETE FROM sessions WHERE id = ?", {id});
-    } catch (const SQLiteError& error) {
-        noteWriteError(error);
-    }
+    write([&] { db_->run("DELETE FROM sessions WHERE id = ?", {id}); });
 }
 
 void HistoryStore::recordStorage(const std::string& path, uint64_t bytes, Date date) {
@@ -823,11 +807,7 @@ void HistoryStore::recordStorage(const std::string& path, uint64_t bytes, Date d
     if (!db_) return;
     // The column is signed; a count beyond its range is pinned rather than wrapped negative.
     const auto stored = static_cast<int64_t>(std::min<uint64_t>(bytes, std::numeric_limits<int64_t>::max()));
-    try {
-        db_->run("INSERT OR REPLACE INTO storage_snapshots VALUES(?,?,?)", {path, unixSeconds(date), stored});
-    } catch (const SQLiteError& error) {
-        noteWriteError(error);
-    }
+    write([&] { db_->run("INSERT OR REPLACE INTO storage_snapshots VALUES(?,?,?)", {path, unixSeconds(date), stored}); });
 }
 
 namespace {
@@ -843,42 +823,36 @@ StorageRecord readStorageRecord(const SQLiteDatabase::Row& row) {
 std::optional<StorageRecord> HistoryStore::storageBaseline(const std::string& path, Date since) {
     std::lock_guard lock(lock_);
     if (!db_) return std::nullopt;
-    try {
-        const auto rows = db_->query(
-            "SELECT ts, bytes FROM storage_snapshots WHERE path = ? AND ts >= ? ORDER BY ts ASC LIMIT 1",
-            {path, unixSeconds(since)}, readStorageRecord);
-        if (!rows.empty()) return rows.front();
-    } catch (const SQLiteError&) {
-    }
-    return std::nullopt;
+    const auto rows = readOr([&] {
+        return db_->query("SELECT ts, bytes FROM storage_snapshots WHERE path = ? AND ts >= ? ORDER BY ts ASC LIMIT 1",
+                          {path, unixSeconds(since)}, readStorageRecord);
+    });
+    return rows.empty() ? std::nullopt : std::optional(rows.front());
 }
 
 std::vector<StorageRecord> HistoryStore::storageSeries(const std::string& path, Date since) {
     std::lock_guard lock(lock_);
     if (!db_) return {};
-    try {
+    return readOr([&] {
         return db_->query("SELECT ts, bytes FROM storage_snapshots WHERE path = ? AND ts >= ? ORDER BY ts ASC",
                           {path, unixSeconds(since)}, readStorageRecord);
-    } catch (const SQLiteError&) {
-        return {};
-    }
+    });
 }
 
 void HistoryStore::clearAll() {
     std::lock_guard lock(lock_);
     if (!db_) return;
-    try {
+    write([&] {
         db_->transaction([&] {
             for (const char* table : {"system_samples", "app_samples", "apps", "alerts", "sessions", "storage_snapshots"})
                 db_->run(std::string("DELETE FROM ") + table);
         });
-    } catch (const SQLiteError& error) {
-        noteWriteError(error);
-    }
-    try {
+    });
+    // Only a smaller file is lost when the space cannot be given back.
+    readOr([&] {
         db_->execute("VACUUM;");
-    } catch (const SQLiteError&) {
-    }
+        return 0;
+    });
     pendingSystem_.clear();
     pendingApps_.clear();
     knownApps_.clear();

@@ -126,6 +126,8 @@ private:
     void insert(const AppRow& row);
     int64_t insertReturningId(const std::string& sql, const std::vector<SQLValue>& values);
     void noteWriteError(const SQLiteError& error);
+    // A change to the file; false, with the error noted for lastWriteError, when it failed.
+    bool write(const std::function<void()>& change);
     void rebuildUsage();
     void refreshUsage(const std::vector<int64_t>& blockStarts);
     // What topApps adds up of the rows in [from, to), by application.
