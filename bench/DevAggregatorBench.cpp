@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 
 #include "Aggregation/DevAggregator.h"
-#include "Collectors/DevServicesCollector.h"
+#include "Collectors/ContainerEngineCollector.h"
 
 using namespace quillmere;
 
@@ -78,7 +78,7 @@ static void BM_ContainerListParse(benchmark::State& state) {
             i, i, i, 8000 + i, 8000 + i, i % 7);
     }
     body += "]";
-    for (auto _ : state) benchmark::DoNotOptimize(DevServicesCollector::containerList("/run/docker.sock", body));
+    for (auto _ : state) benchmark::DoNotOptimize(ContainerEngineCollector::containerList("/run/docker.sock", body));
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(body.size()));
 }
 BENCHMARK(BM_ContainerListParse)->Arg(200)->Unit(benchmark::kMicrosecond);

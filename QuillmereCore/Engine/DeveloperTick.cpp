@@ -27,14 +27,14 @@ void DeveloperTick::read(const TickFrame& frame, const Inputs& in, SystemSnapsho
     else if (!anyUI)
         aiPeriod = Cadences::aiModelsHidden;
     if (aiPeriod && frame.due(Cadences::aiModels, *aiPeriod))
-        aiModels_ = DevServicesCollector::aiModels(in.ports, sources_.aiServers);
+        aiModels_ = AIServerCollector::aiModels(in.ports, sources_.aiServers);
 
     snapshot.aiWorkloads =
         Aggregator::aiWorkloads(in.processes, in.applications, in.ports, aiModels_, frame.now);
 
     if ((frame.registered(PageKey::docker) || frame.registered(PageKey::projects)) &&
         frame.due(Cadences::containers, Cadences::containersPeriod))
-        docker_ = DevServicesCollector::docker(sources_.dockerSockets);
+        docker_ = ContainerEngineCollector::docker(sources_.dockerSockets);
 
     const double bluetoothPeriod = frame.registered(PageKey::devices) ? Cadences::bluetoothOnPage
                                    : anyUI                          ? Cadences::bluetoothShown

@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "Aggregation/DevAggregator.h"
+#include "Collectors/AIServerCollector.h"
 #include "Collectors/BluetoothCollector.h"
-#include "Collectors/DevServicesCollector.h"
+#include "Collectors/ContainerEngineCollector.h"
 #include "Engine/TickFrame.h"
 #include "Models/SystemSnapshot.h"
 #include "Platform/Linux/Env.h"
@@ -23,8 +24,8 @@ class DeveloperTick {
 public:
     // Where the slower readings look; tests point them at their own stand-ins.
     struct Sources {
-        std::vector<std::string> dockerSockets = DevServicesCollector::dockerSocketCandidates();
-        DevServicesCollector::AIServers aiServers;
+        std::vector<std::string> dockerSockets = ContainerEngineCollector::dockerSocketCandidates();
+        AIServerCollector::AIServers aiServers;
         std::string busctl = BluetoothCollector::kBusctl;
         FsRoot root;
     };

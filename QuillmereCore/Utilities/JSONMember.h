@@ -12,6 +12,14 @@
 // (so is any member of a value that is not an object).
 namespace quillmere::JSONMember {
 
+// An array whose every element passes `test` (&nlohmann::json::is_string and the like).
+inline bool isArrayOf(const nlohmann::json& value, bool (nlohmann::json::*test)() const noexcept) {
+    if (!value.is_array()) return false;
+    for (const auto& element : value)
+        if (!(element.*test)()) return false;
+    return true;
+}
+
 inline const nlohmann::json* find(const nlohmann::json& object, std::string_view key) {
     if (!object.is_object()) return nullptr;
     auto it = object.find(key);

@@ -1,23 +1,16 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "Models/AIWorkload.h"
 #include "Models/DockerStatus.h"
-#include "Models/ListeningPort.h"
 #include "Platform/Linux/Env.h"
 
-// Local developer services: the container engine behind its unix socket, and the loaded models
-// of the local AI servers on the loopback address. Stateless; callable from any thread.
-namespace quillmere::DevServicesCollector {
-
-// ---- Container engine ----
+// The container engine behind its unix socket. Stateless; callable from any thread.
+namespace quillmere::ContainerEngineCollector {
 
 inline constexpr const char* kContainersPath = "/containers/json?all=1";
 inline constexpr double kDockerTimeout = 2.0;
@@ -47,22 +40,4 @@ std::optional<std::string> unixSocketGET(const std::string& path, const std::str
 // The status for an answer body (absent: the exchange failed) read from `socketPath`.
 DockerStatus containerList(const std::string& socketPath, const std::optional<std::string>& body);
 
-// ---- Local AI servers ----
-
-// Which loopback ports are the two servers (tests move them to ephemeral ports).
-struct AIServers {
-    uint16_t ollamaPort = 11434;   // asked at "/api/ps"
-    uint16_t lmStudioPort = 1234;  // asked at "/api/v0/models"
-    double timeout = 1.5;          // per request, seconds
-};
-
-// Asks each server that a TCP listener on a loopback or wildcard address shows, at 127.0.0.1,
-// with no proxy. All requests run at once; answers are applied in the order of `listening`, so a
-// later entry of the same pid replaces an earlier one. A server that fails is left out.
-AIModelMap aiModels(const std::vector<ListeningPort>& listening, const AIServers& servers = {});
-
-// Body parsers; absent when the body is not the expected JSON.
-std::optional<LoadedModels> ollamaModels(std::string_view body);
-std::optional<LoadedModels> lmStudioModels(std::string_view body);
-
-} // namespace quillmere::DevServicesCollector
+} // namespace quillmere::ContainerEngineCollector
