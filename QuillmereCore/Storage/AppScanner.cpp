@@ -10,6 +10,7 @@
 #include "Platform/Linux/DesktopEntries.h"
 #include "Platform/Linux/UniqueFd.h"
 #include "Storage/ConcurrentLoop.h"
+#include "Storage/FolderAccess.h"
 #include "Utilities/Ascii.h"
 
 namespace quillmere::AppScanner {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Platform/Linux/Env.h"
+#include "Storage/FolderAccess.h"
 #include "Storage/StorageModels.h"
 #include "Storage/StorageScanner.h"
 

@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include "Storage/FolderAccess.h"
+
 namespace quillmere::CleanupScanner {
 
 CleanupScan scan(const CleanupCategory& category, const StorageScanner::IsCancelled& isCancelled,

@@ -1,3 +1,5 @@
+#include "Storage/FolderAccess.h"
+
 #include <cerrno>
 #include <limits>
 
@@ -5,7 +7,6 @@
 #include <sys/stat.h>
 
 #include "Platform/Linux/UniqueFd.h"
-#include "Storage/StorageScanner.h"
 
 namespace quillmere::StorageScanner {
 

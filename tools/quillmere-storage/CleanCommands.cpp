@@ -8,6 +8,7 @@
 #include "Storage/AppScanner.h"
 #include "Storage/CleanupCatalog.h"
 #include "Storage/CleanupScanner.h"
+#include "Storage/FolderAccess.h"
 #include "Storage/StorageCleaner.h"
 #include "Storage/StorageJSON.h"
 #include "Storage/StorageScanner.h"

@@ -15,6 +15,7 @@
 #include "Platform/Linux/Trash.h"
 #include "Storage/AppScanner.h"
 #include "Storage/CleanupScanner.h"
+#include "Storage/FolderAccess.h"
 #include "Storage/StorageCleaner.h"
 #include "Storage/StorageScanner.h"
 #include "Utilities/Time.h"

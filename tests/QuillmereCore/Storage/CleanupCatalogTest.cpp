@@ -4,6 +4,7 @@
 
 #include "Storage/CleanupCatalog.h"
 #include "Storage/CleanupScanner.h"
+#include "Storage/FolderAccess.h"
 #include "StorageTestSupport.h"
 #include "support/TempDir.h"
 

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "Storage/FolderAccess.h"
 #include "Storage/StorageScanner.h"
 #include "StorageTestSupport.h"
 #include "support/TempDir.h"

@@ -13,6 +13,7 @@
 
 #include "Platform/Linux/TreeRemoval.h"
 #include "Platform/Linux/UniqueFd.h"
+#include "Storage/FolderAccess.h"
 #include "Storage/StorageScanner.h"
 #include "StorageTestSupport.h"
 #include "support/TempDir.h"

@@ -11,6 +11,7 @@
 
 #include "History/HistoryStore.h"
 #include "QuillmereCore/Storage/StorageTestSupport.h"
+#include "Storage/FolderAccess.h"
 #include "Storage/StorageScanner.h"
 #include "Utilities/Formatters.h"
 #include "Utilities/Time.h"

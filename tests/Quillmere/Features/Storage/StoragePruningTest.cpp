@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Features/Storage/StoragePruning.h"
+#include "Storage/FolderAccess.h"
 
 using namespace quillmere;
 using StoragePruning::Removed;
