@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include "Aggregation/AppGrouper.h"
 #include "Platform/MachTime.h"
 #include "Utilities/Counters.h"
 #include "Utilities/UTF8.h"
@@ -96,10 +95,12 @@ void ProcessCollector::readProgram(const ProcessReader::BSDInfo& info, StaticInf
 ProcessCollector::Output ProcessCollector::sample(double at, const NetworkRates* network, const GPUShares* gpu,
                                                   bool refreshProjects,
                                                   const std::unordered_set<int32_t>& listeningPIDs) {
-    const double now = at;
-    const Date wallNow = Clock::now(); // only to tell the age of processes
-    const double nanosPerTick = MachTime::nanosPerTick();
-    const double sameStartTicks = kSameStart * 1e9 / nanosPerTick;
+    const Tick tick{.now = at,
+                    .nanosPerTick = MachTime::nanosPerTick(),
+                    .network = network,
+                    .gpu = gpu,
+                    .refreshProjects = refreshProjects,
+                    .listeningPIDs = &listeningPIDs};
     entries_.refresh();
     reader_.updateBootTime();
 
@@ -118,145 +119,162 @@ ProcessCollector::Output ProcessCollector::sample(double at, const NetworkRates*
         const auto& info = sampled->info;
         seen.insert(pid);
 
-        auto it = statics_.find(pid);
-        if (it == statics_.end() ||
-            static_cast<double>(distance(it->second.startTicks, info.startTicks)) >= sameStartTicks) {
-            // A new process, or a new one under a reused pid: nothing of the old one carries over.
-            it = statics_.insert_or_assign(pid, readStatics(info)).first;
-            previous_.erase(pid);
-            firstSeen_[pid] = now;
-            lastActive_.erase(pid);
-        } else if (it->second.bsdName != info.name || it->second.uid != info.uid) {
-            // Same process, new program or new owner: a fork caught before its exec or its
-            // setuid, or a process that renamed itself. Its counters and history stay; what it
-            // runs and whose it is are read again.
-            readProgram(info, it->second);
-        } else if (it->second.cgroupUnsettled) {
-            it->second.cgroup = reader_.cgroup(pid);
-        }
-        StaticInfo& statics = it->second;
-        const auto& usage = sampled->usage;
-
-        ProcessSnapshot p{.pid = pid,
-                          .ppid = info.ppid,
-                          .responsiblePID = statics.responsiblePID,
-                          .name = displayName(info.name, statics.path),
-                          .path = statics.path,
-                          .user = statics.user,
-                          .uid = statics.uid,
-                          .startTime = info.startTime,
-                          .startTicks = info.startTicks,
-                          .state = stateLabel(info.status),
-                          .threads = sampled->threads,
-                          .memory = usage.footprint,
-                          .isRestricted = usage.isRestricted(),
-                          .isDevProcess = statics.dev.has_value(),
-                          .devKind = statics.dev ? std::optional(statics.dev->kind) : std::nullopt,
-                          .commandLine = statics.commandLine,
-                          .cwd = statics.cwd};
-
-        if (usage.disk) {
-            p.diskReadTotal = usage.disk->readBytes;
-            p.diskWriteTotal = usage.disk->writeBytes;
-        } else {
-            ++output.restrictedCount;
-        }
-        output.lifetimeCPUSeconds.emplace(pid, nanosPerTick * static_cast<double>(usage.cpuTicks) / 1e9);
-        auto prev = previous_.find(pid);
-        if (prev != previous_.end() && prev->second.time < now) {
-            const double dt = now - prev->second.time;
-            const auto& old = prev->second.usage;
-            if (usage.cpuTicks >= old.cpuTicks)
-                p.cpu = nanosPerTick * static_cast<double>(usage.cpuTicks - old.cpuTicks) / 1e9 / dt;
-            // Only between two readable io files: a process that changes owner must not count
-            // its whole history as one tick's I/O.
-            if (usage.disk && old.disk) {
-                p.diskReadRate = Counters::rate(usage.disk->readBytes, old.disk->readBytes, dt);
-                p.diskWriteRate = Counters::rate(usage.disk->writeBytes, old.disk->writeBytes, dt);
-            }
-            if (usage.energyNJ != 0 || old.energyNJ != 0) p.powerW = Counters::rate(usage.energyNJ, old.energyNJ, dt) / 1e9;
-        }
-        previous_.insert_or_assign(pid, Previous{.usage = usage, .time = now});
-
-        if (network) {
-            auto entry = network->find(pid);
-            p.netInRate = entry == network->end() ? 0.0 : entry->second.inRate;
-            p.netOutRate = entry == network->end() ? 0.0 : entry->second.outRate;
-        }
-        if (gpu) {
-            auto entry = gpu->find(pid);
-            p.gpu = entry == gpu->end() ? 0.0 : entry->second;
-        }
-
-        // Developer processes and the user's listeners are followed into their projects and
-        // watched for activity; other users' processes never are.
-        if (statics.uid == myUID_ && (statics.dev || listeningPIDs.contains(pid))) {
-            if (refreshProjects || (!statics.cwd && !statics.projectKey)) {
-                auto cwd = reader_.currentDirectory(pid);
-                statics.projectKey = repaired(projectDetector_.project(cwd, statics.arguments));
-                statics.cwd = repaired(cwd);
-            }
-            p.cwd = statics.cwd;
-            p.projectKey = statics.projectKey;
-            bool tracked = statics.dev.has_value();
-            if (!tracked && statics.projectKey) {
-                // An unclassified listener is known only by its own name.
-                p.isDevProcess = true;
-                p.devKind = p.name;
-                tracked = true;
-            }
-            if (tracked) {
-                const bool busy = p.cpu > kActiveCPU ||
-                                  (network && p.netInRate.value_or(0) + p.netOutRate.value_or(0) > kActiveNetwork);
-                if (busy) lastActive_[pid] = now;
-            }
-        }
+        Tracked& tracked = track(info, tick);
+        ProcessSnapshot p = snapshotOf(*sampled, tracked.statics);
+        if (!sampled->usage.disk) ++output.restrictedCount;
+        output.lifetimeCPUSeconds.emplace(pid, tick.nanosPerTick * static_cast<double>(sampled->usage.cpuTicks) / 1e9);
+        addRates(p, sampled->usage, tracked, tick);
+        followDevelopment(p, tracked, tick);
 
         // Keys become names and JSON text: the kernel's name goes in as valid UTF-8.
         grouperInputs.push_back(AppGrouper::Input{.pid = pid,
                                                   .ppid = info.ppid,
-                                                  .responsiblePID = statics.responsiblePID,
+                                                  .responsiblePID = tracked.statics.responsiblePID,
                                                   .name = UTF8::repaired(info.name),
-                                                  .path = statics.path,
-                                                  .cgroup = statics.cgroup,
-                                                  .isKernelThread = statics.isKernelThread});
+                                                  .path = tracked.statics.path,
+                                                  .cgroup = tracked.statics.cgroup,
+                                                  .isKernelThread = tracked.statics.isKernelThread});
         output.processes.push_back(std::move(p));
     }
 
-    // Exited, unreadable and zombie processes take their history with them.
-    for (auto it = statics_.begin(); it != statics_.end();) {
-        if (seen.contains(it->first)) {
-            ++it;
-            continue;
-        }
-        previous_.erase(it->first);
-        lastActive_.erase(it->first);
-        firstSeen_.erase(it->first);
-        it = statics_.erase(it);
-    }
+    forgetExcept(seen);
+    assignApplications(output.processes, grouperInputs);
+    return output;
+}
 
-    const auto keys = AppGrouper::assign(grouperInputs, entries_);
-    for (auto& p : output.processes) {
+ProcessCollector::Tracked& ProcessCollector::track(const ProcessReader::BSDInfo& info, const Tick& tick) {
+    const double sameStartTicks = kSameStart * 1e9 / tick.nanosPerTick;
+    auto it = tracked_.find(info.pid);
+    if (it == tracked_.end() ||
+        static_cast<double>(distance(it->second.statics.startTicks, info.startTicks)) >= sameStartTicks) {
+        // A new process, or a new one under a reused pid: nothing of the old one carries over.
+        return tracked_.insert_or_assign(info.pid, Tracked{.statics = readStatics(info), .firstSeen = tick.now})
+            .first->second;
+    }
+    StaticInfo& statics = it->second.statics;
+    if (statics.bsdName != info.name || statics.uid != info.uid) {
+        // Same process, new program or new owner: a fork caught before its exec or its setuid, or
+        // a process that renamed itself. Its counters and history stay; what it runs and whose it
+        // is are read again.
+        readProgram(info, statics);
+    } else if (statics.cgroupUnsettled) {
+        statics.cgroup = reader_.cgroup(info.pid);
+    }
+    return it->second;
+}
+
+ProcessSnapshot ProcessCollector::snapshotOf(const ProcessReader::Sample& sampled, const StaticInfo& statics) const {
+    const auto& info = sampled.info;
+    const auto& usage = sampled.usage;
+    ProcessSnapshot p{.pid = info.pid,
+                      .ppid = info.ppid,
+                      .responsiblePID = statics.responsiblePID,
+                      .name = displayName(info.name, statics.path),
+                      .path = statics.path,
+                      .user = statics.user,
+                      .uid = statics.uid,
+                      .startTime = info.startTime,
+                      .startTicks = info.startTicks,
+                      .state = stateLabel(info.status),
+                      .threads = sampled.threads,
+                      .memory = usage.footprint,
+                      .isRestricted = usage.isRestricted(),
+                      .isDevProcess = statics.dev.has_value(),
+                      .devKind = statics.dev ? std::optional(statics.dev->kind) : std::nullopt,
+                      .commandLine = statics.commandLine,
+                      .cwd = statics.cwd};
+    if (usage.disk) {
+        p.diskReadTotal = usage.disk->readBytes;
+        p.diskWriteTotal = usage.disk->writeBytes;
+    }
+    return p;
+}
+
+void ProcessCollector::addRates(ProcessSnapshot& p, const ProcessReader::Usage& usage, Tracked& tracked,
+                                const Tick& tick) const {
+    if (tracked.previous && tracked.previous->time < tick.now) {
+        const double dt = tick.now - tracked.previous->time;
+        const auto& old = tracked.previous->usage;
+        if (usage.cpuTicks >= old.cpuTicks)
+            p.cpu = tick.nanosPerTick * static_cast<double>(usage.cpuTicks - old.cpuTicks) / 1e9 / dt;
+        // Only between two readable io files: a process that changes owner must not count its
+        // whole history as one tick's I/O.
+        if (usage.disk && old.disk) {
+            p.diskReadRate = Counters::rate(usage.disk->readBytes, old.disk->readBytes, dt);
+            p.diskWriteRate = Counters::rate(usage.disk->writeBytes, old.disk->writeBytes, dt);
+        }
+        if (usage.energyNJ != 0 || old.energyNJ != 0) p.powerW = Counters::rate(usage.energyNJ, old.energyNJ, dt) / 1e9;
+    }
+    tracked.previous = Previous{.usage = usage, .time = tick.now};
+
+    if (tick.network) {
+        auto entry = tick.network->find(p.pid);
+        p.netInRate = entry == tick.network->end() ? 0.0 : entry->second.inRate;
+        p.netOutRate = entry == tick.network->end() ? 0.0 : entry->second.outRate;
+    }
+    if (tick.gpu) {
+        auto entry = tick.gpu->find(p.pid);
+        p.gpu = entry == tick.gpu->end() ? 0.0 : entry->second;
+    }
+}
+
+void ProcessCollector::followDevelopment(ProcessSnapshot& p, Tracked& tracked, const Tick& tick) {
+    // Developer processes and the user's listeners are followed into their projects and watched
+    // for activity; other users' processes never are.
+    StaticInfo& statics = tracked.statics;
+    if (statics.uid != myUID_ || !(statics.dev || tick.listeningPIDs->contains(p.pid))) return;
+    if (tick.refreshProjects || (!statics.cwd && !statics.projectKey)) {
+        auto cwd = reader_.currentDirectory(p.pid);
+        statics.projectKey = repaired(projectDetector_.project(cwd, statics.arguments));
+        statics.cwd = repaired(cwd);
+    }
+    p.cwd = statics.cwd;
+    p.projectKey = statics.projectKey;
+    bool followed = statics.dev.has_value();
+    if (!followed && statics.projectKey) {
+        // An unclassified listener is known only by its own name.
+        p.isDevProcess = true;
+        p.devKind = p.name;
+        followed = true;
+    }
+    if (followed) {
+        const bool busy = p.cpu > kActiveCPU ||
+                          (tick.network && p.netInRate.value_or(0) + p.netOutRate.value_or(0) > kActiveNetwork);
+        if (busy) tracked.lastActive = tick.now;
+    }
+}
+
+void ProcessCollector::forgetExcept(const std::unordered_set<int32_t>& seen) {
+    // Exited, unreadable and zombie processes take their history with them.
+    std::erase_if(tracked_, [&](const auto& entry) { return !seen.contains(entry.first); });
+}
+
+void ProcessCollector::assignApplications(std::vector<ProcessSnapshot>& processes,
+                                          const std::vector<AppGrouper::Input>& inputs) {
+    const Date wallNow = Clock::now(); // only to tell the age of processes
+    const auto keys = AppGrouper::assign(inputs, entries_);
+    for (auto& p : processes) {
         auto key = keys.find(p.pid);
         p.appKey = key == keys.end() ? AppGrouper::systemKey : key->second;
-        auto& statics = statics_.at(p.pid);
+        auto& statics = tracked_.at(p.pid).statics;
         statics.cgroupUnsettled = p.appKey.starts_with("exe:") && !statics.isKernelThread && p.startTime &&
                                   wallNow - *p.startTime < kCgroupSettle;
     }
-    return output;
 }
 
 ProcessCollector::Activity ProcessCollector::activity(int32_t pid, double now) const {
     Activity activity;
-    if (auto it = lastActive_.find(pid); it != lastActive_.end()) activity.sinceActive = now - it->second;
-    if (auto it = firstSeen_.find(pid); it != firstSeen_.end()) activity.observed = now - it->second;
+    if (auto it = tracked_.find(pid); it != tracked_.end()) {
+        if (it->second.lastActive) activity.sinceActive = now - *it->second.lastActive;
+        activity.observed = now - it->second.firstSeen;
+    }
     return activity;
 }
 
 void ProcessCollector::refreshCWD(int32_t pid) {
-    if (auto it = statics_.find(pid); it != statics_.end()) {
-        it->second.cwd.reset();
-        it->second.projectKey.reset();
+    if (auto it = tracked_.find(pid); it != tracked_.end()) {
+        it->second.statics.cwd.reset();
+        it->second.statics.projectKey.reset();
     }
 }
 

@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Aggregation/AppGrouper.h"
 #include "Aggregation/DevClassifier.h"
 #include "Aggregation/ProcessActivity.h"
 #include "Aggregation/ProjectDetector.h"
@@ -58,6 +59,16 @@ public:
         bool operator==(const Previous&) const = default;
     };
 
+    // All the collector keeps about one process incarnation between samples.
+    struct Tracked {
+        StaticInfo statics;
+        std::optional<Previous> previous; // the last counters, for rates
+        double firstSeen = 0;
+        std::optional<double> lastActive;
+
+        bool operator==(const Tracked&) const = default;
+    };
+
     struct Output {
         std::vector<ProcessSnapshot> processes; // in /proc's order
         int64_t restrictedCount = 0;
@@ -93,7 +104,7 @@ public:
 
     uint32_t myUID() const { return myUID_; }
     ProjectDetector& projectDetector() { return projectDetector_; }
-    const std::unordered_map<int32_t, StaticInfo>& statics() const { return statics_; }
+    const std::unordered_map<int32_t, Tracked>& tracked() const { return tracked_; }
 
     // A process with CPU above this fraction of a core, or traffic above the rate below, is active.
     static constexpr double kActiveCPU = 0.01;
@@ -105,18 +116,33 @@ public:
     static constexpr double kCgroupSettle = 10;
 
 private:
+    // One tick's fixed inputs, handed to each step.
+    struct Tick {
+        double now = 0;
+        double nanosPerTick = 0;
+        const NetworkRates* network = nullptr;
+        const GPUShares* gpu = nullptr;
+        bool refreshProjects = false;
+        const std::unordered_set<int32_t>* listeningPIDs = nullptr;
+    };
+
     StaticInfo readStatics(const ProcessReader::BSDInfo& info);
     void readProgram(const ProcessReader::BSDInfo& info, StaticInfo& statics);
     const std::string& userName(uint32_t uid);
+
+    // The steps of a sample, over one process's record.
+    Tracked& track(const ProcessReader::BSDInfo& info, const Tick& tick);
+    ProcessSnapshot snapshotOf(const ProcessReader::Sample& sampled, const StaticInfo& statics) const;
+    void addRates(ProcessSnapshot& p, const ProcessReader::Usage& usage, Tracked& tracked, const Tick& tick) const;
+    void followDevelopment(ProcessSnapshot& p, Tracked& tracked, const Tick& tick);
+    void forgetExcept(const std::unordered_set<int32_t>& seen);
+    void assignApplications(std::vector<ProcessSnapshot>& processes, const std::vector<AppGrouper::Input>& inputs);
 
     ProcessReader reader_;
     DesktopEntries entries_;
     ProjectDetector projectDetector_;
     const uint32_t myUID_;
-    std::unordered_map<int32_t, StaticInfo> statics_;
-    std::unordered_map<int32_t, Previous> previous_;
-    std::unordered_map<int32_t, double> lastActive_;
-    std::unordered_map<int32_t, double> firstSeen_;
+    std::unordered_map<int32_t, Tracked> tracked_;
     std::unordered_map<uint32_t, std::string> userNames_;
 };
 

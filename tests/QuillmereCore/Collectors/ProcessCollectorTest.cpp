@@ -81,7 +81,7 @@ TEST(ProcessCollector, RatesBelongToOneIncarnation) {
     EXPECT_EQ(find(reused, 500)->cpu, 0);
     EXPECT_EQ(find(reused, 500)->diskWriteRate, 0);
     EXPECT_EQ(rig.collector.activity(500, 104), (ProcessCollector::Activity{std::nullopt, 0}));
-    EXPECT_EQ(rig.collector.statics().at(500).startTicks, 1500u);
+    EXPECT_EQ(rig.collector.tracked().at(500).statics.startTicks, 1500u);
     EXPECT_EQ(find(reused, 500)->startTime, FakeProc::kBoot + 15);
 
     struct Step { uint64_t startShift; uint64_t cpuTicks; double cpu; };
@@ -122,7 +122,7 @@ TEST(ProcessCollector, NamesStatesAndEndedProcesses) {
         EXPECT_EQ(p->startTime, FakeProc::kBoot + 10);
     }
     EXPECT_FALSE(find(out, 16)) << "zombies are never listed";
-    EXPECT_FALSE(rig.collector.statics().contains(16));
+    EXPECT_FALSE(rig.collector.tracked().contains(16));
     EXPECT_EQ(find(out, 14)->appKey, "system");
     EXPECT_EQ(find(out, 11)->appKey, "exe:zsh");
     EXPECT_EQ(find(out, 15)->appKey, "exe:bad\xEF\xBF\xBD name") << "keys are valid UTF-8 too";
@@ -130,8 +130,8 @@ TEST(ProcessCollector, NamesStatesAndEndedProcesses) {
     rig.proc.remove(10);
     rig.proc.put({.pid = 11, .comm = "bash", .state = 'Z'});
     rig.sample(2);
-    EXPECT_FALSE(rig.collector.statics().contains(10)) << "an ended process loses its cached facts";
-    EXPECT_FALSE(rig.collector.statics().contains(11)) << "so does one that became a zombie";
+    EXPECT_FALSE(rig.collector.tracked().contains(10)) << "an ended process loses its cached facts";
+    EXPECT_FALSE(rig.collector.tracked().contains(11)) << "so does one that became a zombie";
     EXPECT_EQ(rig.collector.activity(10, 2), (ProcessCollector::Activity{std::nullopt, 0}));
 }
 
@@ -288,7 +288,7 @@ TEST(ProcessCollector, ListenersOfTheUserJoinTheirProjects) {
     EXPECT_EQ(server->devKind, "myserver-main") << "named after the process, not its project";
     EXPECT_EQ(server->projectKey, work / "webshop");
     EXPECT_EQ(server->cwd, work / "webshop/src");
-    EXPECT_FALSE(rig.collector.statics().at(900).dev) << "its classification stays empty";
+    EXPECT_FALSE(rig.collector.tracked().at(900).statics.dev) << "its classification stays empty";
 
     const auto* plain = find(out, 901);
     EXPECT_FALSE(plain->isDevProcess);
