@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 
 #include "Collectors/AIServerCollector.h"
 #include "Platform/Linux/FileRead.h"
 #include "support/FakeHTTPServer.h"
-#include "support/TempDir.h"
 
 using namespace quillmere;
 using namespace quillmere::AIServerCollector;
@@ -17,8 +15,6 @@ namespace {
 std::string fixture(const std::string& name) {
     return FileRead::file(std::string(QUILLMERE_FIXTURES) + "/devservices/" + name).value_or("");
 }
-
-const std::string kNotRespondingText = "Docker isn't responding on its socket.";
 
 } // namespace
 
