@@ -114,6 +114,18 @@ TEST(Logo, MarkGeometry) {
     EXPECT_EQ(QPointF(wide.elementAt(6)), QPointF(100, 5.5));
 }
 
+TEST(Theme, PortalAnimationsSwitch) {
+    const auto wrapped = [](const QVariant& v) {
+        return QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(v))));
+    };
+    EXPECT_EQ(Theme::animationsFromPortal(wrapped(true)), true);
+    EXPECT_EQ(Theme::animationsFromPortal(wrapped(false)), false);
+    // Only a Boolean counts: a number or text is no answer.
+    EXPECT_EQ(Theme::animationsFromPortal(wrapped(QVariant::fromValue(0u))), std::nullopt);
+    EXPECT_EQ(Theme::animationsFromPortal(QVariant(QStringLiteral("false"))), std::nullopt);
+    EXPECT_EQ(Theme::animationsFromPortal(QVariant()), std::nullopt);
+}
+
 TEST(Theme, PortalSchemeAndOverride) {
     EXPECT_EQ(Theme::schemeFromPortal(QVariant::fromValue(1u)), true);
     EXPECT_EQ(Theme::schemeFromPortal(QVariant::fromValue(2u)), false);
