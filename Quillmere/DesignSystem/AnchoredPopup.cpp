@@ -53,7 +53,7 @@ bool AnchoredPopup::justClosed() const { return closedAt_.isValid() && closedAt_
 
 QPoint AnchoredPopup::place(const QRect& anchor, const QSize& size, const QRect& screen, int gap) {
     // Centred under the anchor, pushed back inside the screen's edges.
-    int x = anchor.center().x() - size.width() / 2;
+    int x = anchor.left() + (anchor.width() - size.width()) / 2;
     x = std::clamp(x, screen.left(), std::max(screen.left(), screen.right() + 1 - size.width()));
     int y = anchor.bottom() + 1 + gap;
     if (y + size.height() > screen.bottom() + 1 && anchor.top() - gap - size.height() >= screen.top())
