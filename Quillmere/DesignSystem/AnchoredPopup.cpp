@@ -49,6 +49,16 @@ void AnchoredPopup::open() {
     if (!isVisible()) show();
 }
 
+void AnchoredPopup::toggle(const std::function<QWidget*()>& content) {
+    if (isVisible()) {
+        close();
+        return;
+    }
+    if (justClosed()) return;
+    setContent(content());
+    open();
+}
+
 bool AnchoredPopup::justClosed() const { return closedAt_.isValid() && closedAt_.elapsed() < 250; }
 
 QPoint AnchoredPopup::place(const QRect& anchor, const QSize& size, const QRect& screen, int gap) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
@@ -19,6 +21,9 @@ public:
     QWidget* content() const { return content_; }
     // Under the anchor (above it when the screen has no room below), kept on the screen.
     void open();
+    // The anchor's click: closes an open popup, else opens it with the content made now; a click
+    // that has just closed it (by landing outside it, on the anchor) does not reopen it.
+    void toggle(const std::function<QWidget*()>& content);
     // True for a moment after a click outside closed it: that click must not reopen it at once.
     bool justClosed() const;
     // Where the popup goes for an anchor rectangle and a popup size on a screen area (global).

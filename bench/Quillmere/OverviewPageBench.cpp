@@ -5,7 +5,6 @@
 // QT_SCALE_FACTOR=2 for a 2× screen.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <memory>
 
 #include <QApplication>
@@ -18,6 +17,7 @@
 #include "Features/Overview/OverviewPage.h"
 #include "Features/Overview/OverviewPresenter.h"
 #include "support/ModelOptions.h"
+#include "WidgetBenchMain.h"
 
 using namespace quillmere;
 
@@ -106,12 +106,4 @@ static void BM_HealthTick(benchmark::State& state) {
 }
 BENCHMARK(BM_HealthTick)->ArgName("page")->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
-int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return widgetBenchMain(argc, argv); }

@@ -1,12 +1,11 @@
 #include "Features/Health/HealthPage.h"
 
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QVBoxLayout>
 
 #include "App/AppModel.h"
 #include "DesignSystem/Badges.h"
 #include "DesignSystem/CardGrid.h"
+#include "DesignSystem/Clickable.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
 #include "Features/Root/PageFrame.h"
@@ -16,8 +15,9 @@ namespace quillmere {
 HealthCard::HealthCard(const HealthPresenter::Card& card, QWidget* parent)
     : Card(qs(card.title), card.symbol, new StatusBadge(qs(card.badge), card.status), false, parent), card_(card) {
     badge_ = findChild<StatusBadge*>();
-    setCursor(card.destination ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    setFocusPolicy(card.destination ? Qt::TabFocus : Qt::NoFocus);
+    click_ = Clickable::attach(this);
+    click_->setEnabled(card.destination.has_value());
+    connect(click_, &Clickable::clicked, this, &HealthCard::clicked);
     lines_ = new QWidget(this);
     auto* column = new QVBoxLayout(lines_);
     column->setContentsMargins(0, 0, 0, 0);
@@ -51,8 +51,7 @@ void HealthCard::setCard(const HealthPresenter::Card& card) {
             column->addWidget(label);
         }
     }
-    setCursor(card.destination ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    setFocusPolicy(card.destination ? Qt::TabFocus : Qt::NoFocus);
+    click_->setEnabled(card.destination.has_value());
     setAccessibleName(qs(card.title) + QStringLiteral(", ") + qs(card.badge));
     card_ = card;
 }
@@ -62,26 +61,6 @@ std::vector<QString> HealthCard::lines() const {
     const QLayout* column = lines_->layout();
     for (int i = 0; i < column->count(); ++i) out.push_back(static_cast<Label*>(column->itemAt(i)->widget())->text());
     return out;
-}
-
-void HealthCard::mousePressEvent(QMouseEvent* event) {
-    pressed_ = event->button() == Qt::LeftButton;
-    event->accept();
-}
-
-void HealthCard::mouseReleaseEvent(QMouseEvent* event) {
-    const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    pressed_ = false;
-    event->accept();
-    if (click) emit clicked();
-}
-
-void HealthCard::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        emit clicked();
-        return;
-    }
-    Card::keyPressEvent(event);
 }
 
 HealthPage::HealthPage(AppModel& model, QWidget* parent)

@@ -9,6 +9,7 @@
 namespace quillmere {
 
 class AppModel;
+class Clickable;
 class Label;
 class StatusBadge;
 
@@ -24,16 +25,11 @@ public:
 signals:
     void clicked();
 
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     HealthPresenter::Card card_;
+    Clickable* click_ = nullptr;
     StatusBadge* badge_ = nullptr;
     QWidget* lines_ = nullptr;
-    bool pressed_ = false;
 };
 
 // Plain-language status of each part of the machine, one card per health category in the

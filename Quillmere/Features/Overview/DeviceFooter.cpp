@@ -36,12 +36,8 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
         const bool dark = Theme::shared().isDark();
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setPen(QPen(Theme::withAlpha(Theme::primary(dark), 0.1), 1));
-        p.setBrush(Theme::withAlpha(Theme::primary(dark), 0.07));
-        p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+        WashPanel::paint(p, rect(), GlassShape::pill(), 0.07, dark, QPen(Theme::withAlpha(Theme::primary(dark), 0.1), 1));
     }
 
 private:

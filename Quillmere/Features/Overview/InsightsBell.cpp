@@ -71,14 +71,8 @@ QString InsightsBell::badgeText() const { return badge_->isHidden() ? QString() 
 bool InsightsBell::isListOpen() const { return popup_ && popup_->isVisible(); }
 
 void InsightsBell::toggleList() {
-    if (isListOpen()) {
-        popup_->close();
-        return;
-    }
-    if (popup_ && popup_->justClosed()) return; // this click closed it
     if (!popup_) popup_ = new AnchoredPopup(button_);
-    popup_->setContent(listView(bell_));
-    popup_->open();
+    popup_->toggle([this] { return listView(bell_); });
 }
 
 void InsightsBell::refresh() {
@@ -105,21 +99,12 @@ QWidget* InsightsBell::listView(const OverviewPresenter::Bell& bell) {
     auto* column = static_cast<QVBoxLayout*>(view->layout());
     if (bell.note) column->addWidget(noteLine("checkmark.circle", qs(*bell.note), view));
     for (const auto& row : bell.rows) {
-        auto* box = SurfaceButton::washed(12, 0.05, view);
-        box->setAttribute(Qt::WA_Hover, false); // a row opens nothing
-        box->setCursor(Qt::ArrowCursor);
-        box->setFocusPolicy(Qt::NoFocus);
-        auto* line = new QHBoxLayout(box);
-        line->setContentsMargins(10, 10, 10, 10);
-        line->setSpacing(10);
-        line->addWidget(symbolColumn(row.symbol, row.hue, box), 0, Qt::AlignTop);
-        auto* text = new QVBoxLayout();
-        text->setSpacing(2);
+        auto* box = new WashPanel(GlassShape::rounded(12), 0.05, view); // a row opens nothing
+        QVBoxLayout* text = popupRow(box, row.symbol, row.hue, 2);
         auto* title = new Label(qs(row.title), Theme::font(TextStyle::body, QFont::Medium), Foreground::primary, box);
         title->setWordWrap(true);
         text->addWidget(title);
         text->addWidget(wrappingLine(qs(row.evidence), box));
-        line->addLayout(text, 1);
         column->addWidget(box);
     }
     return view;

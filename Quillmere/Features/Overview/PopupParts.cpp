@@ -60,6 +60,17 @@ QLabel* symbolColumn(const std::string& symbol, Hue hue, QWidget* parent) {
     return themedSymbol(symbol, [hue] { return Theme::shared().color(hue); }, 16, 20, parent);
 }
 
+QVBoxLayout* popupRow(QWidget* box, const std::string& symbol, Hue hue, int spacing) {
+    auto* line = new QHBoxLayout(box);
+    line->setContentsMargins(10, 10, 10, 10);
+    line->setSpacing(10);
+    line->addWidget(symbolColumn(symbol, hue, box), 0, Qt::AlignTop);
+    auto* text = new QVBoxLayout();
+    text->setSpacing(spacing);
+    line->addLayout(text, 1);
+    return text;
+}
+
 Label* wrappingLine(const QString& text, QWidget* parent) {
     auto* label = new Label(text, Theme::font(TextStyle::callout), Foreground::secondary, parent);
     label->setWordWrap(true);

@@ -8,6 +8,7 @@
 #include "DesignSystem/Tone.h"
 
 class QLabel;
+class QVBoxLayout;
 class QWidget;
 
 // Pieces the overview's two popups share.
@@ -19,6 +20,9 @@ QWidget* popupColumn(int width, const QString& heading);
 QWidget* noteLine(const std::string& symbol, const QString& text, QWidget* parent);
 // A row's symbol in a 20 px wide column, in a status colour.
 QLabel* symbolColumn(const std::string& symbol, Hue hue, QWidget* parent);
+// Lays out a popup row on `box`: 10 px padding, the symbol column, then a column for its texts,
+// `spacing` apart, which is returned.
+QVBoxLayout* popupRow(QWidget* box, const std::string& symbol, Hue hue, int spacing);
 // A muted callout line that wraps.
 Label* wrappingLine(const QString& text, QWidget* parent);
 // A symbol of `size` px in a foreground colour that follows the scheme.

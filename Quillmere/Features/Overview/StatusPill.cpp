@@ -60,14 +60,16 @@ StatusPill::StatusPill(AppModel& model, QWidget* parent)
 bool StatusPill::isDetailOpen() const { return popup_ && popup_->isVisible(); }
 
 void StatusPill::toggleDetail() {
-    if (isDetailOpen()) {
-        popup_->close();
-        return;
-    }
-    if (popup_ && popup_->justClosed()) return; // this click closed it
     if (!popup_) popup_ = new AnchoredPopup(this);
-    refreshDetail();
-    popup_->open();
+    popup_->toggle([this] {
+        detail_ = OverviewPresenter::statusDetail(model_.health());
+        return detailView(detail_, [this](std::optional<Page> page) { choose(page); });
+    });
+}
+
+void StatusPill::choose(std::optional<Page> page) {
+    if (page) model_.navigation().setSelectedPage(*page);
+    if (popup_) popup_->close();
 }
 
 void StatusPill::refresh() {
@@ -82,12 +84,9 @@ void StatusPill::refresh() {
 
 void StatusPill::refreshDetail() {
     auto detail = OverviewPresenter::statusDetail(model_.health());
-    if (popup_->content() && detail == detail_) return;
+    if (detail == detail_) return;
     detail_ = std::move(detail);
-    popup_->setContent(detailView(detail_, [this](std::optional<Page> page) {
-        if (page) model_.navigation().setSelectedPage(*page);
-        if (popup_) popup_->close();
-    }));
+    popup_->setContent(detailView(detail_, [this](std::optional<Page> page) { choose(page); }));
 }
 
 QWidget* StatusPill::detailView(const OverviewPresenter::StatusDetail& detail,
@@ -97,12 +96,7 @@ QWidget* StatusPill::detailView(const OverviewPresenter::StatusDetail& detail,
     if (detail.note) column->addWidget(noteLine("checkmark.circle", qs(*detail.note), view));
     for (const auto& row : detail.rows) {
         auto* button = SurfaceButton::washed(12, 0.05, view);
-        auto* line = new QHBoxLayout(button);
-        line->setContentsMargins(10, 10, 10, 10);
-        line->setSpacing(10);
-        line->addWidget(symbolColumn(row.symbol, row.hue, button), 0, Qt::AlignTop);
-        auto* text = new QVBoxLayout();
-        text->setSpacing(3);
+        QVBoxLayout* text = popupRow(button, row.symbol, row.hue, 3);
         auto* head = new QHBoxLayout();
         auto* name = new Label(qs(row.name), Theme::font(TextStyle::body, QFont::Medium), Foreground::primary, button);
         head->addWidget(name, 0, Qt::AlignVCenter);
@@ -111,7 +105,6 @@ QWidget* StatusPill::detailView(const OverviewPresenter::StatusDetail& detail,
         head->addWidget(new StatusBadge(qs(row.label), row.status, button), 0, Qt::AlignVCenter);
         text->addLayout(head);
         for (const auto& evidence : row.evidence) text->addWidget(wrappingLine(qs(evidence), button));
-        line->addLayout(text, 1);
         for (QObject* child : button->children())
             if (auto* w = qobject_cast<QWidget*>(child)) w->setAttribute(Qt::WA_TransparentForMouseEvents);
         button->setAccessibleName(qs(row.name) + QStringLiteral(", ") + qs(row.label));

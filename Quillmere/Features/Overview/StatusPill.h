@@ -30,6 +30,7 @@ public:
 private:
     void refresh();
     void refreshDetail();
+    void choose(std::optional<Page> page);
 
     AppModel& model_;
     OverviewPresenter::Status status_;

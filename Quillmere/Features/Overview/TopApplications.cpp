@@ -3,11 +3,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QResizeEvent>
 
 #include "DesignSystem/AppIcon.h"
+#include "DesignSystem/Clickable.h"
 #include "DesignSystem/SurfaceButton.h"
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Text.h"
@@ -23,8 +22,9 @@ constexpr int kSpacing = 12;
 class ViewAllLink : public QWidget {
 public:
     explicit ViewAllLink(QWidget* parent) : QWidget(parent) {
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
+        connect(Clickable::attach(this), &Clickable::clicked, this, [this] {
+            if (onClick) onClick();
+        });
         setAccessibleName(QStringLiteral("View All"));
         setObjectName(QStringLiteral("viewAll"));
         setFont(Theme::font(TextStyle::callout));
@@ -51,13 +51,6 @@ protected:
             p.setPen(QPen(accent, 1, Qt::DotLine));
             p.drawRect(rect().adjusted(0, 0, -1, -1));
         }
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        if (rect().contains(e->position().toPoint()) && onClick) onClick();
-    }
-    void keyPressEvent(QKeyEvent* e) override {
-        if ((e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && onClick) onClick();
-        else QWidget::keyPressEvent(e);
     }
 };
 

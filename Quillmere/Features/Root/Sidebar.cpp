@@ -6,9 +6,7 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -18,6 +16,7 @@
 
 #include "App/AppModel.h"
 #include "App/UpdateBadge.h"
+#include "DesignSystem/Clickable.h"
 #include "DesignSystem/IconChip.h"
 #include "DesignSystem/Logo.h"
 #include "DesignSystem/MinimalScroller.h"
@@ -46,13 +45,10 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const bool dark = Theme::shared().isDark();
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setBrush(Theme::withAlpha(Theme::primary(dark), 0.08));
         // The accent edge shows where typing goes.
-        p.setPen(field && field->hasFocus() ? QPen(Theme::withAlpha(Theme::shared().color(Hues::accent), 0.7), 1) : Qt::NoPen);
-        p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+        const QPen edge = field && field->hasFocus() ? QPen(Theme::withAlpha(Theme::shared().color(Hues::accent), 0.7), 1)
+                                                     : QPen(Qt::NoPen);
+        WashPanel::paint(p, rect(), GlassShape::pill(), 0.08, Theme::shared().isDark(), edge);
     }
 };
 
@@ -64,9 +60,8 @@ QPixmap symbolPixmap(const char* name, const QColor& color, int size, const QWid
 
 SidebarRow::SidebarRow(Page page, QWidget* parent) : QWidget(parent), page_(page) {
     setFixedHeight(kRowHeight);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
+    connect(Clickable::attach(this), &Clickable::clicked, this, &SidebarRow::clicked);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 0, 8, 0);
     row->setSpacing(10);
@@ -144,26 +139,6 @@ void SidebarRow::paintEvent(QPaintEvent*) {
     }
 }
 
-void SidebarRow::mousePressEvent(QMouseEvent* event) {
-    pressed_ = event->button() == Qt::LeftButton;
-    event->accept();
-}
-
-void SidebarRow::mouseReleaseEvent(QMouseEvent* event) {
-    const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    pressed_ = false;
-    event->accept();
-    if (click) emit clicked();
-}
-
-void SidebarRow::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        emit clicked();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
 void SidebarRow::enterEvent(QEnterEvent* event) {
     hovered_ = true;
     update();
@@ -174,16 +149,6 @@ void SidebarRow::leaveEvent(QEvent* event) {
     hovered_ = false;
     update();
     QWidget::leaveEvent(event);
-}
-
-void SidebarRow::focusInEvent(QFocusEvent* event) {
-    QWidget::focusInEvent(event);
-    update();
-}
-
-void SidebarRow::focusOutEvent(QFocusEvent* event) {
-    QWidget::focusOutEvent(event);
-    update();
 }
 
 Sidebar::Sidebar(AppModel& model, QWidget* parent) : QWidget(parent), model_(model), clock_(Clock::now) {

@@ -43,13 +43,8 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void applyColors();
@@ -58,7 +53,6 @@ private:
     Page page_;
     bool selected_ = false;
     bool hovered_ = false;
-    bool pressed_ = false;
     int64_t badge_ = 0;
     IconChip* chip_ = nullptr;
     Label* title_ = nullptr;

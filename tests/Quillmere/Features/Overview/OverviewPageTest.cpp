@@ -54,6 +54,14 @@ struct Fixture {
     void feed(int ticks) {
         for (int i = 0; i < ticks; ++i) model->apply(laptopAt(2.0 * i, i == 0 ? 0 : 2));
     }
+    // A page as the root view shows it: the page area of a 1240 × 800 window.
+    template <typename Page>
+    std::unique_ptr<Page> shown() {
+        auto page = std::make_unique<Page>(*model);
+        page->resize(1000, 800);
+        page->show();
+        return page;
+    }
 };
 
 void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
@@ -62,9 +70,8 @@ void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().cent
 
 TEST(OverviewPage, WaitsForTheFirstSampleThenShowsSevenTilesWithABattery) {
     Fixture f;
-    OverviewPage page(*f.model);
-    page.resize(1000, 800);
-    page.show();
+    auto shownPage = f.shown<OverviewPage>();
+    OverviewPage& page = *shownPage;
     EXPECT_FALSE(page.content()->isVisible());
     ASSERT_NE(page.measuringLine(), nullptr);
     EXPECT_TRUE(page.measuringLine()->isVisible());
@@ -108,9 +115,8 @@ TEST(OverviewPage, TilesFollowTheLayoutOfTheSpaceTheyHave) {
 TEST(OverviewPage, TilesActionsAndApplicationsOpenTheirPages) {
     Fixture f;
     f.feed(2);
-    OverviewPage page(*f.model);
-    page.resize(1000, 800);
-    page.show();
+    auto shownPage = f.shown<OverviewPage>();
+    OverviewPage& page = *shownPage;
     Navigation& nav = f.model->navigation();
     click(page.tiles()[3]);
     EXPECT_EQ(nav.selectedPage(), Page::disk);
@@ -131,9 +137,8 @@ TEST(OverviewPage, ApplicationsCardSaysCollectingWhileThereAreNone) {
     SystemSnapshot s = laptopAt(2);
     s.applications.clear();
     f.model->apply(s);
-    OverviewPage page(*f.model);
-    page.resize(1000, 800);
-    page.show();
+    auto shownPage = f.shown<OverviewPage>();
+    OverviewPage& page = *shownPage;
     EXPECT_TRUE(page.applications()->isCollecting());
     EXPECT_EQ(page.applications()->cell(0), nullptr);
     bool collecting = false;
@@ -145,9 +150,8 @@ TEST(OverviewPage, ApplicationsCardSaysCollectingWhileThereAreNone) {
 TEST(OverviewPage, StatusPillNamesTheWorstCategoryAndItsDetailLeadsToThePage) {
     Fixture f;
     f.feed(2);
-    OverviewPage page(*f.model);
-    page.resize(1000, 800);
-    page.show();
+    auto shownPage = f.shown<OverviewPage>();
+    OverviewPage& page = *shownPage;
     // 4 GB free of 500 GB: the storage row is high.
     StatusPill* pill = page.statusPill();
     EXPECT_EQ(pill->status().title, "Action Recommended");
@@ -165,9 +169,8 @@ TEST(OverviewPage, StatusPillNamesTheWorstCategoryAndItsDetailLeadsToThePage) {
 TEST(OverviewPage, BellCountsTheInsights) {
     Fixture f;
     f.feed(2);
-    OverviewPage page(*f.model);
-    page.resize(1000, 800);
-    page.show();
+    auto shownPage = f.shown<OverviewPage>();
+    OverviewPage& page = *shownPage;
     const size_t n = f.model->insights().size();
     ASSERT_GT(n, 0u); // Firefox holds most of the applications' memory
     EXPECT_EQ(page.insightsBell()->badgeText(), QString::number(n));
@@ -181,9 +184,8 @@ TEST(OverviewPage, BellCountsTheInsights) {
 
 TEST(HealthPage, EvaluatingUntilCategoriesThenOneCardEachThatOpensItsPage) {
     Fixture f;
-    HealthPage page(*f.model);
-    page.resize(1000, 800);
-    page.show();
+    auto shownPage = f.shown<HealthPage>();
+    HealthPage& page = *shownPage;
     EXPECT_TRUE(page.isEvaluating());
     EXPECT_TRUE(page.cards().empty());
 
