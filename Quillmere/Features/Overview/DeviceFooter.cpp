@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include "DesignSystem/Symbols.h"
@@ -42,19 +43,6 @@ protected:
 
 private:
     bool shrinks_;
-};
-
-// The machine's symbol in a 96 × 72 frame that may narrow to 60.
-class MachineSymbol : public QLabel {
-public:
-    explicit MachineSymbol(QWidget* parent) : QLabel(parent) {
-        setMinimumSize(60, 72);
-        setMaximumSize(96, 72);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        setAlignment(Qt::AlignCenter);
-    }
-    QSize sizeHint() const override { return {96, 72}; }
-    QSize minimumSizeHint() const override { return {60, 72}; }
 };
 
 } // namespace
@@ -97,8 +85,9 @@ DeviceFooter::DeviceFooter(QWidget* parent) : GlassPanel(GlassShape::rounded(16)
 
     auto* device = new QHBoxLayout();
     device->setSpacing(16);
-    // Narrow windows take some of the symbol's margin before the texts are cut.
-    machine_ = new MachineSymbol(this);
+    machine_ = new QLabel(this);
+    machine_->setFixedSize(96, 72);
+    machine_->setAlignment(Qt::AlignCenter);
     device->addWidget(machine_, 0, Qt::AlignVCenter);
     auto* text = new QVBoxLayout();
     text->setSpacing(5);
@@ -163,6 +152,12 @@ void DeviceFooter::setFooter(const OverviewPresenter::Footer& footer) {
     setPlainToolTip(os_, qs(footer_.os));
     uptime_->setTextIfChanged(qs(footer_.uptime));
     if (symbols) paintSymbols();
+}
+
+// A narrow footer drops the large symbol, the one part that says nothing the texts do not.
+void DeviceFooter::resizeEvent(QResizeEvent* event) {
+    GlassPanel::resizeEvent(event);
+    machine_->setVisible(width() >= 800);
 }
 
 void DeviceFooter::paintSymbols() {

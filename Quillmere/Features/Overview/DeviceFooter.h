@@ -38,6 +38,9 @@ public:
 signals:
     void pageChosen(Page page);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void paintSymbols();
 

@@ -105,7 +105,9 @@ TEST(OverviewPage, TilesFollowTheLayoutOfTheSpaceTheyHave) {
             EXPECT_EQ(tile->isCompact(), l.compact);
             EXPECT_NEAR(tile->height(), l.tileHeight, 1.0);
             // The detail line only in the full form.
-            if (l.compact) EXPECT_FALSE(tile->showsDetail());
+            if (l.compact) {
+                EXPECT_FALSE(tile->showsDetail());
+            }
         }
         EXPECT_NEAR(page.applications()->height(), l.appsHeight, 1.0);
         EXPECT_EQ(page.footer()->height(), 104);
