@@ -21,8 +21,9 @@ AppModel::AppModel(Options options, QObject* parent)
     : QObject(parent),
       settings_(options.settingsFile ? std::make_unique<AppSettings>(*options.settingsFile)
                                      : std::make_unique<AppSettings>()),
-      engine_(std::make_unique<SamplingEngine>(options.builder ? std::move(options.builder)
-                                                               : std::make_unique<SystemTick>(options.root))),
+      engine_(std::make_unique<SamplingEngine>(
+          options.builder ? std::move(options.builder) : std::make_unique<SystemTick>(options.root),
+          makeBootClockSleeper(), SamplingEngine::Clocks{options.clocks.wall, options.clocks.monotonic})),
       history_(std::make_shared<HistoryStore>(options.historyPath)),
       alertEngine_(AlertRule::defaults()),
       worker_(std::make_unique<SerialQueue>()),

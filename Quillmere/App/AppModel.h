@@ -51,7 +51,7 @@ public:
         FsRoot root;                                   // for the running-applications scan
         std::optional<QDBusConnection> notificationBus; // default: the session bus
         std::optional<bool> installed;                 // default: the desktop entry is found
-        AppClocks clocks;
+        AppClocks clocks;                              // also the engine's, called on its thread
         UpdateChecker::Options updates;                 // default: the release site
         bool scheduleUpdateChecks = true;               // false: checks only when asked (tests)
         StorageModel::Setup storage;                    // default: the user's home and Trash

@@ -1,8 +1,11 @@
 #include "Settings/AppSettings.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QSettings>
+
+#include <fmt/format.h>
 
 namespace quillmere {
 
@@ -211,20 +214,23 @@ void AppSettings::setAppearance(AppearanceMode value) {
 
 void AppSettings::setTemperatureUnit(TemperatureUnit value) {
     writeJSON(K::temperatureUnit, optionJSON(toString(value)));
+    // Observers format with the new unit as soon as they hear of it.
+    if (!loading_) Formatters::temperatureUnit = value;
     update(v_.temperatureUnit, value, &AppSettings::temperatureUnitChanged);
-    if (!loading_) copyUnitsToFormatters();
 }
 
 void AppSettings::setRateUnit(RateUnit value) {
     writeJSON(K::rateUnit, optionJSON(toString(value)));
+    // Observers format with the new unit as soon as they hear of it.
+    if (!loading_) Formatters::rateUnit = value;
     update(v_.rateUnit, value, &AppSettings::rateUnitChanged);
-    if (!loading_) copyUnitsToFormatters();
 }
 
 void AppSettings::setCpuScale(CPUScale value) {
     writeJSON(K::cpuScale, optionJSON(toString(value)));
+    // Observers format with the new unit as soon as they hear of it.
+    if (!loading_) Formatters::cpuScale = value;
     update(v_.cpuScale, value, &AppSettings::cpuScaleChanged);
-    if (!loading_) copyUnitsToFormatters();
 }
 
 void AppSettings::setShowInDock(bool value) {
@@ -333,6 +339,16 @@ bool AppSettings::assignStored(const QString& key, const QString& text) {
         return true;
     }
     return false;
+}
+
+double AppSettings::lastHandledCrashTimestamp() const {
+    const double value = readDouble(storedText(K::lastHandledCrashTimestamp), 0);
+    return std::isfinite(value) ? value : 0;
+}
+
+void AppSettings::setLastHandledCrashTimestamp(double seconds) {
+    // The shortest text that reads back as the same double, whatever the locale.
+    writeValue(QLatin1String(K::lastHandledCrashTimestamp), QString::fromStdString(fmt::format("{}", seconds)));
 }
 
 QVariant AppSettings::storedValue(const QString& key) const { return store_->value(key); }

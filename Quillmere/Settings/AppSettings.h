@@ -96,6 +96,11 @@ public:
     // for "backgroundInterval"), read as the file is read. False for an unknown or read-only key.
     bool assignStored(const QString& key, const QString& text);
 
+    // "lastHandledCrashTimestamp": seconds since 1970 of the newest crash report offered, or of the
+    // first launch; 0 when never stored or not a finite number. Stored so it reads back exactly.
+    double lastHandledCrashTimestamp() const;
+    void setLastHandledCrashTimestamp(double seconds);
+
     // Keys other parts keep in the same file ("sidebarVisible", the window's geometry…).
     QVariant storedValue(const QString& key) const;
     void writeValue(const QString& key, const QVariant& value);

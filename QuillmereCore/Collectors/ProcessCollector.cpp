@@ -147,6 +147,7 @@ ProcessCollector::Output ProcessCollector::sample(double at, const NetworkRates*
                           .user = statics.user,
                           .uid = statics.uid,
                           .startTime = info.startTime,
+                          .startTicks = info.startTicks,
                           .state = stateLabel(info.status),
                           .threads = sampled->threads,
                           .memory = usage.footprint,

@@ -22,6 +22,12 @@ void Sparkline::setValues(std::span<const double> values) {
     update();
 }
 
+void Sparkline::setMaxValue(std::optional<double> maxValue) {
+    if (maxValue == maxValue_) return;
+    maxValue_ = maxValue;
+    update();
+}
+
 void Sparkline::paint(QPainter& p, const QRectF& rect) const {
     const auto points = ChartScale::sparkline(values_, maxValue_, rect.width(), rect.height());
     if (points.empty()) return;

@@ -18,6 +18,8 @@ public:
 
     // Replaces the values in place; repaints only when they changed.
     void setValues(std::span<const double> values);
+    // The top of the scale; absent: the line spans its own values.
+    void setMaxValue(std::optional<double> maxValue);
     const std::vector<double>& values() const { return values_; }
     void paint(QPainter& painter, const QRectF& rect) const;
 

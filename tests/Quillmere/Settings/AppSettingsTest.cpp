@@ -146,7 +146,11 @@ TEST(AppSettings, WritesAtOnceInTheStoredFormsAndSignalsOnlyChanges) {
     const std::string file = dir / "Quillmere.conf";
     AppSettings settings(QString::fromStdString(file));
     int rateSignals = 0, intervalSignals = 0, rulesSignals = 0;
-    QObject::connect(&settings, &AppSettings::rateUnitChanged, [&] { ++rateSignals; });
+    std::vector<RateUnit> unitsSeen; // what an observer formats with when it hears of the change
+    QObject::connect(&settings, &AppSettings::rateUnitChanged, [&] {
+        ++rateSignals;
+        unitsSeen.push_back(Formatters::rateUnit.load());
+    });
     QObject::connect(&settings, &AppSettings::backgroundIntervalChanged, [&] { ++intervalSignals; });
     QObject::connect(&settings, &AppSettings::alertRulesChanged, [&] { ++rulesSignals; });
 
@@ -159,6 +163,7 @@ TEST(AppSettings, WritesAtOnceInTheStoredFormsAndSignalsOnlyChanges) {
     settings.setRateUnit(RateUnit::bits);
     settings.setAlertRules(AlertRule::defaults());
     EXPECT_EQ(rateSignals, 1);
+    EXPECT_EQ(unitsSeen, std::vector<RateUnit>{RateUnit::bits});
     EXPECT_EQ(intervalSignals, 1);
     EXPECT_EQ(rulesSignals, 0);
     QSettings raw(QString::fromStdString(file), QSettings::NativeFormat);
@@ -280,4 +285,18 @@ TEST(AppSettings, AssignStoredReadsTextAsTheFileIs) {
     EXPECT_FALSE(settings.assignStored("diagnosticsLogging", "true"));
     EXPECT_FALSE(settings.assignStored("noSuchKey", "1"));
     Formatters::temperatureUnit = TemperatureUnit::celsius;
+}
+
+TEST(AppSettings, HandledCrashTimeReadsBackExactly) {
+    test::TempDir dir;
+    const QString file = confWith(dir, "crash", "lastHandledCrashTimestamp=not a number");
+    {
+        AppSettings settings(file);
+        EXPECT_EQ(settings.lastHandledCrashTimestamp(), 0);
+        settings.setLastHandledCrashTimestamp(1767225600.1234567);
+    }
+    AppSettings reread(file);
+    EXPECT_EQ(reread.lastHandledCrashTimestamp(), 1767225600.1234567); // every bit, not a rounded print
+    reread.setLastHandledCrashTimestamp(std::nextafter(1767225600.0, 2e9));
+    EXPECT_EQ(AppSettings(file).lastHandledCrashTimestamp(), std::nextafter(1767225600.0, 2e9));
 }
