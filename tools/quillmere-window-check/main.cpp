@@ -28,6 +28,7 @@
 #include <QTimer>
 
 #include "App/AppModel.h"
+#include "App/IconCache.h"
 #include "App/SignalQuit.h"
 #include "DesignSystem/AnchoredPopup.h"
 #include "DesignSystem/Symbols.h"
@@ -154,6 +155,7 @@ int main(int argc, char* argv[]) {
     app.setQuitOnLastWindowClosed(true);
     SignalQuit signalQuit;
     Symbols::ensureIconTheme();
+    IconCache::install();
     if (o.dark) Theme::shared().setAppearance(*o.dark ? Theme::Appearance::dark : Theme::Appearance::light);
 
     AppModel model;

@@ -83,7 +83,9 @@ TEST(RootView, EverySidebarEntryOpensItsPageFrameAndMovesTheDemand) {
         EXPECT_EQ(f.demanded(), (std::set<std::string>{std::string(samplingKey(page))})) << toString(page);
         EXPECT_TRUE(row->isSelected());
         for (SidebarRow* other : sidebar->rows())
-            if (other != row) EXPECT_FALSE(other->isSelected()) << toString(other->page());
+            if (other != row) {
+                EXPECT_FALSE(other->isSelected()) << toString(other->page());
+            }
     }
     // Back on the overview, the last row clicked: every other registration was given back.
     for (const auto& [key, count] : f.model->pageRefs()) EXPECT_EQ(count, key == "overview" ? 1 : 0) << key;
