@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 
@@ -10,6 +11,7 @@
 #include "DesignSystem/PageScaffold.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
+#include "Features/Overview/OverviewPage.h"
 #include "Features/Root/RootView.h"
 #include "Features/Root/Sidebar.h"
 #include "Utilities/UUID.h"
@@ -107,6 +109,21 @@ TEST(RootView, TheSamePageIsKeptAnotherIsBuiltAfreshAndTheSidebarFollowsHistory)
     EXPECT_NE(f.root->page(), nullptr);
     EXPECT_TRUE(f.root->sidebar()->row(Page::cpu)->isSelected());
     EXPECT_FALSE(f.root->sidebar()->row(Page::memory)->isSelected());
+    EXPECT_EQ(f.demanded(), (std::set<std::string>{"cpu"}));
+}
+
+TEST(RootView, APageReplacedFromItsOwnClickOutlivesTheClick) {
+    Fixture f;
+    auto* overview = qobject_cast<OverviewPage*>(f.root->page());
+    ASSERT_NE(overview, nullptr);
+    // The tile's click selects the CPU page, which replaces the overview while the click is still
+    // being delivered to the tile.
+    QPointer<QWidget> left = overview;
+    click(overview->tiles()[0]);
+    EXPECT_EQ(f.root->shownPage(), Page::cpu);
+    EXPECT_FALSE(left.isNull()); // until the event loop comes back
+    f.settle();
+    EXPECT_TRUE(left.isNull());
     EXPECT_EQ(f.demanded(), (std::set<std::string>{"cpu"}));
 }
 
