@@ -17,7 +17,7 @@ struct BusyMachine {
     int tick = 0;
 
     explicit BusyMachine(int count) {
-        snapshot.memory.total = 32ull << 30;
+        snapshot.memory->total = 32ull << 30;
         snapshot.disk.volumes = {{.name = "Startup Disk", .mountPoint = "/", .total = 500'000'000'000,
                                   .available = 200'000'000'000, .isRoot = true}};
         snapshot.battery = {.isPresent = true, .percent = 80, .state = BatterySnapshot::State::discharging};

@@ -83,7 +83,7 @@ void run(benchmark::State& state, const SamplingDemand& demand, bool everythingD
         benchmark::DoNotOptimize(snapshot);
     }
     state.counters["children"] = static_cast<double>(started);
-    state.counters["processes"] = static_cast<double>(snapshot.processCount);
+    state.counters["processes"] = static_cast<double>(snapshot.processCount.value_or(0));
     state.counters["published"] = static_cast<double>(snapshot.processes.size());
     state.counters["applications"] = static_cast<double>(snapshot.applications.size());
     state.counters["ports"] = static_cast<double>(snapshot.ports.size());

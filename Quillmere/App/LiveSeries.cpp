@@ -42,12 +42,15 @@ std::optional<LiveKey> liveKeyFromString(std::string_view text) { return kKeys.p
 
 std::optional<double> liveValue(LiveKey key, const SystemSnapshot& s) {
     switch (key) {
-    case LiveKey::cpu: return s.cpu.usage;
-    case LiveKey::cpuUser: return s.cpu.user;
-    case LiveKey::cpuSystem: return s.cpu.system;
-    case LiveKey::memUsed: return static_cast<double>(s.memory.used);
-    case LiveKey::memPressure: return std::clamp<double>(100.0 - static_cast<double>(s.memory.availablePercent), 0, 100);
-    case LiveKey::swap: return static_cast<double>(s.memory.swapUsed);
+    // A reading that failed this tick leaves no point, rather than a zero.
+    case LiveKey::cpu: return s.cpu ? std::optional(s.cpu->usage) : std::nullopt;
+    case LiveKey::cpuUser: return s.cpu ? std::optional(s.cpu->user) : std::nullopt;
+    case LiveKey::cpuSystem: return s.cpu ? std::optional(s.cpu->system) : std::nullopt;
+    case LiveKey::memUsed: return s.memory ? std::optional(static_cast<double>(s.memory->used)) : std::nullopt;
+    case LiveKey::memPressure:
+        if (!s.memory) return std::nullopt;
+        return std::clamp<double>(100.0 - static_cast<double>(s.memory->availablePercent), 0, 100);
+    case LiveKey::swap: return s.memory ? std::optional(static_cast<double>(s.memory->swapUsed)) : std::nullopt;
     case LiveKey::gpu: return s.gpu.utilization;
     case LiveKey::diskRead: return s.disk.readBytesPerSec;
     case LiveKey::diskWrite: return s.disk.writeBytesPerSec;
@@ -86,11 +89,14 @@ void LiveSeries::append(const SystemSnapshot& s) {
         }
     }
 
-    if (cores_.size() != s.cpu.cores.size()) cores_.assign(s.cpu.cores.size(), {});
-    for (size_t i = 0; i < s.cpu.cores.size(); ++i) {
-        auto& loads = cores_[i];
-        loads.push_back(s.cpu.cores[i].usage);
-        if (loads.size() > kCoreHistory) loads.erase(loads.begin(), loads.end() - kCoreHistory);
+    if (s.cpu) {
+        const auto& cores = s.cpu->cores;
+        if (cores_.size() != cores.size()) cores_.assign(cores.size(), {});
+        for (size_t i = 0; i < cores.size(); ++i) {
+            auto& loads = cores_[i];
+            loads.push_back(cores[i].usage);
+            if (loads.size() > kCoreHistory) loads.erase(loads.begin(), loads.end() - kCoreHistory);
+        }
     }
 
     if (s.battery.isPresent && s.battery.state == BatterySnapshot::State::discharging) {

@@ -29,17 +29,19 @@ std::vector<double> newest(std::span<const TimedValue> points, double divisor) {
 
 View present(const SystemSnapshot& s, const Series& series, const std::vector<Insight>& insights) {
     View view;
+    // A reading that failed this tick shows as unavailable, never as zero.
+    const auto cpu = s.cpu ? std::optional(s.cpu->usage) : std::nullopt;
+    view.rows.push_back({.symbol = "cpu", .title = "CPU", .value = cpu ? Formatters::percent(*cpu, 0) : "Unavailable",
+                         .fraction = cpu, .hue = Hues::cpu, .series = newest(series.cpu), .ceiling = 1.0,
+                         .page = Page::cpu});
     const auto& memory = s.memory;
-    const double total = static_cast<double>(memory.total);
-
-    view.rows.push_back({.symbol = "cpu", .title = "CPU", .value = Formatters::percent(s.cpu.usage, 0),
-                         .fraction = s.cpu.usage, .hue = Hues::cpu, .series = newest(series.cpu),
-                         .ceiling = 1.0, .page = Page::cpu});
+    const double total = memory ? static_cast<double>(memory->total) : 0;
     view.rows.push_back({.symbol = "memorychip", .title = "Memory",
-                         .value = Formatters::bytes(memory.used) + " of " + Formatters::bytes(memory.total),
-                         .fraction = memory.usedFraction(), .hue = Hues::memory,
-                         .series = newest(series.memUsed, total == 0 ? 1 : total), .ceiling = 1.0,
-                         .page = Page::memory});
+                         .value = memory ? Formatters::bytes(memory->used) + " of " + Formatters::bytes(memory->total)
+                                         : "Unavailable",
+                         .fraction = memory ? std::optional(memory->usedFraction()) : std::nullopt,
+                         .hue = Hues::memory, .series = newest(series.memUsed, total == 0 ? 1 : total),
+                         .ceiling = 1.0, .page = Page::memory});
     const auto gpu = s.gpu.utilization;
     view.rows.push_back({.symbol = "rectangle.3.group", .title = "GPU",
                          .value = gpu ? Formatters::percent(*gpu, 0) : "Unavailable", .fraction = gpu,
@@ -68,8 +70,9 @@ View present(const SystemSnapshot& s, const Series& series, const std::vector<In
                          .value = Formatters::temperature(s.thermal.cpuTemperature), .hue = Hues::thermal,
                          .series = newest(series.cpuTemp), .page = Page::thermal});
 
-    view.pressure = {.pressure = memory.pressure, .percent = static_cast<int>(memory.pressurePercent()),
-                     .swap = "Swap " + Formatters::bytes(memory.swapUsed)};
+    if (memory)
+        view.pressure = PressureLine{.pressure = memory->pressure, .percent = static_cast<int>(memory->pressurePercent()),
+                                     .swap = "Swap " + Formatters::bytes(memory->swapUsed)};
 
     for (size_t i = 0; i < insights.size() && i < kInsightCards; ++i)
         view.insights.push_back({.symbol = insights[i].symbol, .hue = insightHue(insights[i].level),

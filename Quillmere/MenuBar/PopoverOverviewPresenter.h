@@ -51,7 +51,7 @@ struct InsightCard {
 
 struct View {
     std::vector<MetricRow> rows; // the pressure line stands after the first two
-    PressureLine pressure;
+    std::optional<PressureLine> pressure; // absent when memory could not be read
     std::vector<InsightCard> insights; // at most three; none: no heading either
 
     bool operator==(const View&) const = default;

@@ -107,7 +107,9 @@ void PopoverOverviewTab::refresh() {
         for (const auto& r : v.rows) out.push_back(r.page);
         return out;
     };
-    if (!built_ || pages(view) != pages(shown_) || view.insights != shown_.insights) build(view);
+    if (!built_ || pages(view) != pages(shown_) || view.insights != shown_.insights ||
+        view.pressure.has_value() != shown_.pressure.has_value())
+        build(view);
     else fill(view);
     shown_ = std::move(view);
     built_ = true;
@@ -130,6 +132,8 @@ void PopoverOverviewTab::build(const P::View& view) {
         delete item;
     }
     rows_.clear();
+    pressure_ = nullptr;
+    swap_ = nullptr;
 
     for (size_t i = 0; i < view.rows.size(); ++i) {
         auto* row = new PopoverMetricRow(view.rows[i], this);
@@ -139,13 +143,13 @@ void PopoverOverviewTab::build(const P::View& view) {
         });
         rows_.push_back(row);
         layout_->addWidget(row);
-        if (i == 1) {
+        if (i == 1 && view.pressure) {
             auto* line = new QWidget(this);
             auto* h = new QHBoxLayout(line);
             h->setContentsMargins(12, 0, 0, 0);
             h->setSpacing(8);
-            pressure_ = new PressureBadge(view.pressure.pressure, view.pressure.percent, line);
-            swap_ = new Label(qs(view.pressure.swap), Theme::font(TextStyle::caption), Foreground::secondary, line);
+            pressure_ = new PressureBadge(view.pressure->pressure, view.pressure->percent, line);
+            swap_ = new Label(qs(view.pressure->swap), Theme::font(TextStyle::caption), Foreground::secondary, line);
             h->addWidget(pressure_);
             h->addWidget(swap_);
             h->addStretch(1);
@@ -182,8 +186,9 @@ void PopoverOverviewTab::build(const P::View& view) {
 
 void PopoverOverviewTab::fill(const P::View& view) {
     for (size_t i = 0; i < rows_.size() && i < view.rows.size(); ++i) rows_[i]->setRow(view.rows[i]);
-    if (pressure_) pressure_->setPressure(view.pressure.pressure, view.pressure.percent);
-    if (swap_) swap_->setTextIfChanged(qs(view.pressure.swap));
+    if (!view.pressure) return;
+    if (pressure_) pressure_->setPressure(view.pressure->pressure, view.pressure->percent);
+    if (swap_) swap_->setTextIfChanged(qs(view.pressure->swap));
 }
 
 } // namespace quillmere

@@ -63,8 +63,10 @@ std::vector<Column> columns(MenuMetric metric, const SystemSnapshot& s, bool has
     if (!hasFirstSample) return {{std::string(caption(metric)), "…", ""}};
     const std::string sample(kRateSample);
     switch (metric) {
-    case MenuMetric::cpu: return {{"CPU", Formatters::percent(s.cpu.usage, 0), ""}};
-    case MenuMetric::memory: return {{"MEM", Formatters::percent(s.memory.usedFraction(), 0), ""}};
+    // A reading that failed this tick is "n/a" like an absent GPU figure, never 0%.
+    case MenuMetric::cpu: return {{"CPU", s.cpu ? Formatters::percent(s.cpu->usage, 0) : "n/a", ""}};
+    case MenuMetric::memory:
+        return {{"MEM", s.memory ? Formatters::percent(s.memory->usedFraction(), 0) : "n/a", ""}};
     case MenuMetric::gpu:
         return {{"GPU", s.gpu.utilization ? Formatters::percent(*s.gpu.utilization, 0) : "n/a", ""}};
     case MenuMetric::network:

@@ -92,7 +92,7 @@ void AlertEngine::record(const SystemSnapshot& s, double now) {
         track.write.append(app.diskWriteRate, now);
         if (app.netInRate) track.net.append(*app.netInRate + app.netOutRate.value_or(0), now);
     }
-    swap_.append(static_cast<double>(s.memory.swapUsed), now);
+    if (s.memory) swap_.append(static_cast<double>(s.memory->swapUsed), now);
     if (s.thermal.cpuTemperature) cpuTemp_.append(*s.thermal.cpuTemperature, now);
     thermal_.append(rawValue(s.thermal.state), now);
     if (s.battery.isPresent) {
@@ -104,8 +104,9 @@ void AlertEngine::record(const SystemSnapshot& s, double now) {
         if (last && (*last >= 0) != discharging) battery_.startPoint(value, now);
         else battery_.append(value, now);
     }
-    if (s.memory.pressure == MemoryPressure::normal) pressureElevatedSince_.reset();
-    else if (!pressureElevatedSince_) pressureElevatedSince_ = now;
+    // A tick whose memory could not be read neither starts nor ends a stretch of pressure.
+    if (s.memory && s.memory->pressure == MemoryPressure::normal) pressureElevatedSince_.reset();
+    else if (s.memory && !pressureElevatedSince_) pressureElevatedSince_ = now;
 }
 
 void AlertEngine::forget(double now) {
@@ -194,7 +195,7 @@ void AlertEngine::unusualCPU(const AlertRule& r, const SystemSnapshot& s, double
 }
 
 void AlertEngine::excessiveMemory(const AlertRule& r, const SystemSnapshot& s, double now, std::vector<Alert>& out) {
-    const uint64_t total = s.memory.total;
+    const uint64_t total = s.memory ? s.memory->total : 0;
     if (total == 0 || s.applications.empty()) return;
     for (const auto& app : s.applications) {
         if (app.key == kSystemKey) continue;
@@ -232,19 +233,20 @@ void AlertEngine::memoryGrowth(const AlertRule& r, const SystemSnapshot& s, doub
 }
 
 void AlertEngine::memoryPressure(const AlertRule& r, const SystemSnapshot& s, double now, std::vector<Alert>& out) {
-    if (!pressureElevatedSince_) return;
+    if (!pressureElevatedSince_ || !s.memory) return;
+    const MemorySnapshot& memory = *s.memory;
     const double elapsed = now - *pressureElevatedSince_;
-    if (!(elapsed >= r.window) || !reaches(rawValue(s.memory.pressure), r.threshold)) return;
+    if (!(elapsed >= r.window) || !reaches(rawValue(memory.pressure), r.threshold)) return;
     if (!fire(r.kind, std::string(kSystemKey), now, r.cooldown)) return;
-    std::string body = "Swap in use: " + Formatters::bytes(s.memory.swapUsed) + ".";
+    std::string body = "Swap in use: " + Formatters::bytes(memory.swapUsed) + ".";
     const ApplicationSnapshot* largest = nullptr;
     for (const auto& app : s.applications)
         if (app.key != kSystemKey && (!largest || app.memory > largest->memory)) largest = &app;
     if (largest) body += " " + largest->name + " is the largest app at " + Formatters::bytes(largest->memory) + ".";
     out.push_back(makeAlert(r, s,
-                            s.memory.pressure == MemoryPressure::critical ? AlertSeverity::critical
-                                                                          : AlertSeverity::warning,
-                            "Memory pressure has been " + Wording::lowercased(label(s.memory.pressure)) + " for " +
+                            memory.pressure == MemoryPressure::critical ? AlertSeverity::critical
+                                                                        : AlertSeverity::warning,
+                            "Memory pressure has been " + Wording::lowercased(label(memory.pressure)) + " for " +
                                 Formatters::duration(elapsed),
                             std::move(body), std::string(kSystemKey)));
 }

@@ -17,10 +17,12 @@ std::string lastComponent(std::string path) {
 
 } // namespace
 
-Counters counters(const FsRoot& root) {
+std::optional<Counters> counters(const FsRoot& root) {
     constexpr uint64_t kSector = 512;
+    const auto entries = DiskStats::read(root);
+    if (!entries) return std::nullopt;
     Counters sum;
-    for (const auto& entry : DiskStats::read(root)) {
+    for (const auto& entry : *entries) {
         if (!DiskStats::isPhysicalDisk(entry.name, root)) continue;
         sum.read += entry.sectorsRead * kSector;
         sum.written += entry.sectorsWritten * kSector;

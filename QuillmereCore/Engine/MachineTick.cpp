@@ -36,7 +36,7 @@ void MachineTick::read(const TickFrame& frame, SystemSnapshot& snapshot) {
         snapshot.cpu = CPUCollector::compute(cpuTicks_, *ticks, layout, kinds, machine);
         cpuTicks_ = std::move(ticks);
     } else {
-        snapshot.cpu = CPUSnapshot::empty();
+        snapshot.cpu.reset();
     }
 
     // Memory.
@@ -44,26 +44,29 @@ void MachineTick::read(const TickFrame& frame, SystemSnapshot& snapshot) {
         snapshot.memory = memory->first;
         vm_ = memory->second;
     } else {
-        snapshot.memory = MemorySnapshot::empty();
+        snapshot.memory.reset();
     }
 
     // Graphics.
     snapshot.gpu = GPUCollector::read(realRoot ? HostInfo::cpuBrand() : HostInfo::readCPUBrand(root_), root_);
 
     // Disk counters and volumes.
-    const auto counters = DiskCollector::counters(root_);
+    // A failed read keeps the last counters: taken as zeros, the next good read would count every
+    // byte since boot as moved in one interval.
     double readRate = 0, writeRate = 0;
-    if (disk_ && disk_->time < frame.t) {
-        const double seconds = frame.t - disk_->time;
-        readRate = rate(counters.read, disk_->counters.read, seconds);
-        writeRate = rate(counters.written, disk_->counters.written, seconds);
+    if (const auto counters = DiskCollector::counters(root_)) {
+        if (disk_ && disk_->time < frame.t) {
+            const double seconds = frame.t - disk_->time;
+            readRate = rate(counters->read, disk_->counters.read, seconds);
+            writeRate = rate(counters->written, disk_->counters.written, seconds);
+        }
+        disk_ = DiskReading{*counters, frame.t};
     }
-    disk_ = DiskReading{counters, frame.t};
     if (frame.due("volumes", frame.anyUI() ? 10 : 60)) volumes_ = DiskCollector::volumes(root_);
     snapshot.disk = DiskSnapshot{.readBytesPerSec = readRate,
                                  .writeBytesPerSec = writeRate,
-                                 .totalRead = counters.read,
-                                 .totalWritten = counters.written,
+                                 .totalRead = disk_ ? disk_->counters.read : 0,
+                                 .totalWritten = disk_ ? disk_->counters.written : 0,
                                  .volumes = volumes_};
 
     // Network: its interval is measured right after its own read.

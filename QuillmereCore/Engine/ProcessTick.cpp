@@ -94,7 +94,10 @@ void ProcessTick::read(const TickFrame& frame, SystemSnapshot& snapshot) {
     snapshot.applications = applications_;
     snapshot.ports = ports_;
     snapshot.connections = connections_;
-    snapshot.processCount = static_cast<int64_t>(output.processes.size());
+    // There is always at least this process: reading none means /proc could not be read (too
+    // many open files), not an empty machine.
+    snapshot.processCount = output.processes.empty() ? std::nullopt
+                                                     : std::optional(static_cast<int64_t>(output.processes.size()));
     snapshot.restrictedProcessCount = output.restrictedCount;
     // Other users' processes are read from /proc like the user's own, on every tick.
     snapshot.systemProcessMetricsIncluded = true;

@@ -310,7 +310,28 @@ OrganizePlan plan(const std::string& root, std::vector<ListedItem> items, Organi
     return out;
 }
 
-OrganizeOutcome execute(const OrganizePlan& plan, Date now) {
+OrganizeOutcome execute(const OrganizePlan& plan, Date now) { return execute(plan, now, UUID::random()); }
+
+OrganizeJournal intendedJournal(const OrganizePlan& plan, Date now) {
+    const std::string base = baseOf(plan.root);
+    OrganizeJournal journal{.id = UUID::random(), .date = now, .root = plan.root};
+    std::set<std::string> listed;
+    for (const auto& move : plan.moves) {
+        journal.moves.push_back(MoveRecord{.source = move.source, .destination = move.destination});
+        const auto parts = componentsInside(base, move.destination);
+        if (!parts) continue;
+        std::string folder = base;
+        for (size_t i = 0; i + 1 < parts->size(); ++i) {
+            folder = join(folder, (*parts)[i]);
+            struct stat st {};
+            if (::lstat(folder.c_str(), &st) != 0 && errno == ENOENT && listed.insert(folder).second)
+                journal.createdDirectories.push_back(folder);
+        }
+    }
+    return journal;
+}
+
+OrganizeOutcome execute(const OrganizePlan& plan, Date now, const UUID& id) {
     const std::string base = baseOf(plan.root);
     const bool rootIsPlain = !hasDotParts(plan.root);
     int rootError = 0;
@@ -353,7 +374,7 @@ OrganizeOutcome execute(const OrganizePlan& plan, Date now) {
 
     OrganizeOutcome outcome{.failures = std::move(failures)};
     if (!records.empty())
-        outcome.journal = OrganizeJournal{.id = UUID::random(),
+        outcome.journal = OrganizeJournal{.id = id,
                                           .date = now,
                                           .root = plan.root,
                                           .moves = std::move(records),

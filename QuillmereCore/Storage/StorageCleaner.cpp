@@ -25,6 +25,7 @@ namespace quillmere::StorageCleaner {
 namespace {
 
 constexpr std::string_view kNotAbsolute = "Not an absolute path.";
+constexpr std::string_view kNotAPath = "Not a valid path.";
 constexpr std::string_view kTopLevel = "This is a top-level folder.";
 constexpr std::string_view kWholeApps = "Only whole apps can be removed from /Applications.";
 constexpr std::string_view kOutsideHome = "Files outside your home folder aren't touched.";
@@ -266,6 +267,9 @@ std::string trimmed(const std::string& text) {
 } // namespace
 
 Verdict verdict(const std::string& path, const Env& env) {
+    // The system reads a path only up to its first NUL byte: the rules would judge one path and
+    // the removal act on another.
+    if (path.find('\0') != std::string::npos) return Verdict::refuse(std::string(kNotAPath));
     if (!startsWith(path, "/")) return Verdict::refuse(std::string(kNotAbsolute));
     if (path.find("/../") != std::string::npos || path.ends_with("/..")) return Verdict::refuse(std::string(kNotAbsolute));
 

@@ -22,13 +22,13 @@ void BM_AppModelApply(benchmark::State& state) {
     if (state.range(1) == 1) model.startSession("bench");
 
     bench::BusyMachine machine(299); // and "system"
-    machine.snapshot.memory.used = 20ull << 30;
-    machine.snapshot.cpu.cores.resize(16);
-    machine.snapshot.cpu.logicalCoreCount = 16;
+    machine.snapshot.memory->used = 20ull << 30;
+    machine.snapshot.cpu->cores.resize(16);
+    machine.snapshot.cpu->logicalCoreCount = 16;
     machine.snapshot.thermal.fans = {{.id = 0, .rpm = 1800}};
     auto next = [&] {
         const SystemSnapshot& s = machine.next();
-        machine.snapshot.cpu.usage = 0.3 + 0.002 * (machine.tick % 100);
+        machine.snapshot.cpu->usage = 0.3 + 0.002 * (machine.tick % 100);
         return std::make_shared<const SystemSnapshot>(s); // made on the engine's thread in the program
     };
     for (int i = 0; i < 300; ++i) model.apply(next());

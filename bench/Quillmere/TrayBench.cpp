@@ -17,7 +17,7 @@ namespace {
 SystemSnapshot everyReading() {
     SystemSnapshot s = SystemSnapshot::empty(1'800'000'000);
     s.interval = 2;
-    s.cpu.usage = 0.37;
+    s.cpu->usage = 0.37;
     s.memory = {.total = 32ull << 30, .used = 21ull << 30};
     s.gpu.utilization = 0.12;
     s.network = {.inRate = 1'234'567, .outRate = 98'765};
@@ -55,7 +55,7 @@ void BM_PopoverOverviewTick(benchmark::State& state) {
     int tick = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        machine.snapshot.cpu.usage = 0.2 + 0.01 * (++tick % 50);
+        machine.snapshot.cpu->usage = 0.2 + 0.01 * (++tick % 50);
         machine.snapshot.network.inRate = 1000.0 * tick;
         model.apply(machine.next());
         state.ResumeTiming();

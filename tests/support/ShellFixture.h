@@ -17,8 +17,8 @@ class ScriptedBuilder final : public SnapshotBuilder {
 public:
     SystemSnapshot build(const TickFrame& frame) override {
         SystemSnapshot s = SystemSnapshot::empty(frame.now);
-        s.cpu.usage = 0.25;
-        s.memory.total = 16ull << 30;
+        s.cpu->usage = 0.25;
+        s.memory->total = 16ull << 30;
         return s;
     }
 };

@@ -23,8 +23,8 @@ public:
     SystemSnapshot build(const TickFrame& frame) override {
         ++builds;
         SystemSnapshot s = SystemSnapshot::empty(frame.now);
-        s.cpu.usage = 0.25;
-        s.memory.total = 16ull << 30;
+        s.cpu->usage = 0.25;
+        s.memory->total = 16ull << 30;
         return s;
     }
     std::atomic<int> builds{0};
@@ -53,7 +53,7 @@ SystemSnapshot tickAt(double t, double interval = 2) {
     SystemSnapshot s = SystemSnapshot::empty(kStart + t);
     s.interval = interval;
     s.monotonic = 10'000 + t;
-    s.memory.total = 16ull << 30;
+    s.memory->total = 16ull << 30;
     return s;
 }
 
@@ -120,7 +120,7 @@ TEST(AppModel, InsightsAndHealthOnTheirCadenceAndTheSummary) {
     EXPECT_EQ(healthSignals, 1);
 
     SystemSnapshot pressed = tickAt(14);
-    pressed.memory.pressure = MemoryPressure::warning;
+    pressed.memory->pressure = MemoryPressure::warning;
     for (int i = 7; i <= 11; ++i) m.apply(pressed);
     EXPECT_EQ(m.statusSummary(), "Everything looks normal") << "not recomputed before tick 12";
     m.apply(pressed);
@@ -363,7 +363,7 @@ TEST(AppModel, StartRunsTheRoadOnce) {
     EXPECT_EQ(m.ticks(), f.builder->builds.load()) << "every snapshot applied exactly once";
     EXPECT_TRUE(m.hasFirstSample());
     EXPECT_EQ(m.live().points(LiveKey::cpu).size(), static_cast<size_t>(m.ticks() - 1));
-    EXPECT_EQ(m.snapshot().cpu.usage, 0.25);
+    EXPECT_EQ(m.snapshot().cpu->usage, 0.25);
     EXPECT_EQ(m.history()->retentionDays(), 3);
     EXPECT_EQ(m.engine().settings().backgroundInterval, 0.5);
 }

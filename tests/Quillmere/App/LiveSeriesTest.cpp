@@ -26,11 +26,11 @@ TEST(LiveSeries, KeysAndWhatASnapshotAdds) {
     EXPECT_FALSE(liveKeyFromString("Cpu"));
 
     SystemSnapshot s = at(1000);
-    s.memory.availablePercent = 130;
+    s.memory->availablePercent = 130;
     EXPECT_EQ(liveValue(LiveKey::memPressure, s), 0);
-    s.memory.availablePercent = -5;
+    s.memory->availablePercent = -5;
     EXPECT_EQ(liveValue(LiveKey::memPressure, s), 100);
-    s.memory.availablePercent = 37;
+    s.memory->availablePercent = 37;
     EXPECT_EQ(liveValue(LiveKey::memPressure, s), 63);
 
     EXPECT_FALSE(liveValue(LiveKey::power, s));
@@ -60,7 +60,7 @@ TEST(LiveSeries, MissingValuesAddNothingAndOldPointsStay) {
     SystemSnapshot next = at(1002);
     next.gpu.utilization = std::nullopt;
     next.thermal.cpuTemperature = std::numeric_limits<double>::quiet_NaN();
-    next.cpu.usage = std::numeric_limits<double>::infinity();
+    next.cpu->usage = std::numeric_limits<double>::infinity();
     live.append(next);
     EXPECT_EQ(count(live, LiveKey::gpu), 1u);
     EXPECT_EQ(count(live, LiveKey::cpuTemp), 1u);
@@ -70,13 +70,22 @@ TEST(LiveSeries, MissingValuesAddNothingAndOldPointsStay) {
 
     live.append(at(1004, 0)); // the first snapshot after a start adds nothing
     EXPECT_EQ(count(live, LiveKey::memUsed), 2u);
+
+    // Readings that could not be taken add no point, and the core history keeps its cores.
+    SystemSnapshot unread = at(1006);
+    unread.cpu.reset();
+    unread.memory.reset();
+    live.append(unread);
+    for (auto key : {LiveKey::cpu, LiveKey::cpuUser, LiveKey::memUsed, LiveKey::memPressure, LiveKey::swap})
+        EXPECT_FALSE(liveValue(key, unread)) << toString(key);
+    EXPECT_EQ(count(live, LiveKey::memUsed), 2u);
 }
 
 TEST(LiveSeries, KeepsFiveMinutesAndAveragesTheWindow) {
     LiveSeries live;
     for (int i = 0; i <= 200; ++i) {
         SystemSnapshot s = at(1000 + 2.0 * i);
-        s.cpu.usage = i % 2 ? 1.0 : 0.0;
+        s.cpu->usage = i % 2 ? 1.0 : 0.0;
         live.append(s);
     }
     const auto& cpu = live.points(LiveKey::cpu);
@@ -97,10 +106,10 @@ TEST(LiveSeries, KeepsFiveMinutesAndAveragesTheWindow) {
 TEST(LiveSeries, CoreHistoryKeepsSixtyAndRestartsWhenCoresChange) {
     LiveSeries live;
     SystemSnapshot s = at(1000);
-    s.cpu.cores.resize(4);
+    s.cpu->cores.resize(4);
     for (int i = 0; i < 61; ++i) {
         s.timestamp = 1000 + i;
-        for (auto& core : s.cpu.cores) core.usage = i / 100.0;
+        for (auto& core : s.cpu->cores) core.usage = i / 100.0;
         live.append(s);
     }
     ASSERT_EQ(live.coreHistory().size(), 4u);
@@ -108,7 +117,13 @@ TEST(LiveSeries, CoreHistoryKeepsSixtyAndRestartsWhenCoresChange) {
     EXPECT_DOUBLE_EQ(live.coreHistory()[3].front(), 0.01);
     EXPECT_DOUBLE_EQ(live.coreHistory()[3].back(), 0.60);
 
-    s.cpu.cores.resize(2);
+    SystemSnapshot unread = s; // a tick that could not read the processor keeps the history
+    unread.cpu.reset();
+    live.append(unread);
+    ASSERT_EQ(live.coreHistory().size(), 4u);
+    EXPECT_EQ(live.coreHistory()[3].size(), 60u);
+
+    s.cpu->cores.resize(2);
     live.append(s);
     ASSERT_EQ(live.coreHistory().size(), 2u);
     EXPECT_EQ(live.coreHistory()[0].size(), 1u);

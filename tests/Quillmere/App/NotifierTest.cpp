@@ -56,8 +56,8 @@ TEST_F(NotifierOnABus, AScriptedAlertReachesThePeerWithItsTitleAndEscapedBody) {
         SystemSnapshot s = SystemSnapshot::empty(1'800'000'000 + 100.0 * i);
         s.interval = i == 0 ? 0 : 100;
         s.monotonic = 50'000 + 100.0 * i;
-        s.memory.total = 16ull << 30;
-        s.memory.pressure = MemoryPressure::warning;
+        s.memory->total = 16ull << 30;
+        s.memory->pressure = MemoryPressure::warning;
         s.applications = {{.key = "exe:tj", .name = "Tom & Jerry <beta>", .pids = {42}, .memory = 4ull << 30}};
         model.apply(s);
     }

@@ -69,7 +69,7 @@ TEST(UsageTotals, AnOlderAnswerNeverReplacesANewerOne) {
         for (int i = 0; i <= minutes; ++i) {
             SystemSnapshot s = SystemSnapshot::empty(from + 60.0 * i);
             s.interval = 60;
-            s.cpu.usage = cpu;
+            s.cpu->usage = cpu;
             s.disk.readBytesPerSec = 10;
             s.gpu.utilization = 0.5;
             history->ingest(s);

@@ -10,7 +10,7 @@ namespace {
 
 SystemSnapshot desktop() {
     SystemSnapshot s = SystemSnapshot::empty(1'800'000'000);
-    s.cpu.usage = 0.42;
+    s.cpu->usage = 0.42;
     s.memory = {.total = 16ull << 30, .used = 4ull << 30, .swapUsed = 0, .availablePercent = 70};
     s.disk.volumes = {{.name = "Startup Disk", .mountPoint = "/", .total = 1000, .available = 250, .isRoot = true}};
     s.thermal.cpuTemperature = 55;
@@ -57,9 +57,22 @@ TEST(PopoverOverview, RowsOfADesktopWithoutBattery) {
     EXPECT_DOUBLE_EQ(*r[4].fraction, 0.75);
     EXPECT_EQ(r[5].value, "55 °C");
     EXPECT_EQ(r[5].page, Page::thermal);
-    EXPECT_EQ(view.pressure.percent, 30);
-    EXPECT_EQ(view.pressure.swap, "Swap 0 B");
+    EXPECT_EQ(view.pressure->percent, 30);
+    EXPECT_EQ(view.pressure->swap, "Swap 0 B");
     EXPECT_TRUE(view.insights.empty());
+}
+
+// Readings that failed are the word, with no bar and no pressure line, never 0%.
+TEST(PopoverOverview, ProcessorAndMemoryThatCouldNotBeRead) {
+    SystemSnapshot s = desktop();
+    s.cpu.reset();
+    s.memory.reset();
+    const auto view = PopoverOverviewPresenter::present(s, {}, {});
+    for (size_t i : {0u, 1u}) {
+        EXPECT_EQ(view.rows[i].value, "Unavailable") << view.rows[i].title;
+        EXPECT_FALSE(view.rows[i].fraction) << view.rows[i].title;
+    }
+    EXPECT_FALSE(view.pressure);
 }
 
 TEST(PopoverOverview, BatteryRowAndValuesBeforeTheFirstSample) {
@@ -99,7 +112,7 @@ TEST(PopoverOverview, SparklinesDrawTheNewestFortyPointsAndMemoryAsAShare) {
 
     // A machine that reports no memory total divides by 1, not by 0.
     SystemSnapshot noTotal = desktop();
-    noTotal.memory.total = 0;
+    noTotal.memory->total = 0;
     EXPECT_DOUBLE_EQ(PopoverOverviewPresenter::present(noTotal, {.memUsed = memory}, {}).rows[1].series[0], 4ull << 30);
 }
 

@@ -46,9 +46,9 @@ struct Fixture {
         SystemSnapshot s = SystemSnapshot::empty(1'800'000'000 + t);
         s.interval = 2;
         s.monotonic = 10'000 + t;
-        s.cpu.usage = cpu;
-        s.memory.total = 16ull << 30;
-        s.memory.used = 4ull << 30;
+        s.cpu->usage = cpu;
+        s.memory->total = 16ull << 30;
+        s.memory->used = 4ull << 30;
         s.network.inRate = inRate;
         s.applications = {{.key = "/usr/share/applications/editor.desktop", .name = "Editor", .cpu = 0.3, .memory = 1 << 30},
                           {.key = "exe:/usr/bin/daemon", .name = "daemon", .cpu = 0.1, .memory = 1 << 20}};

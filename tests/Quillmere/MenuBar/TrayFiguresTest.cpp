@@ -20,9 +20,9 @@ struct Units {
 SystemSnapshot machine() {
     SystemSnapshot s = SystemSnapshot::empty(1'800'000'000);
     s.interval = 2;
-    s.cpu.usage = 0.234;
-    s.memory.total = 16ull << 30;
-    s.memory.used = 12ull << 30;
+    s.cpu->usage = 0.234;
+    s.memory->total = 16ull << 30;
+    s.memory->used = 12ull << 30;
     s.gpu.utilization = 0.5;
     s.network.inRate = 1'260'000;
     s.network.outRate = 2'000;
@@ -64,7 +64,10 @@ TEST(TrayFigures, ColumnsFromASample) {
     SystemSnapshot thermalPowerOnly = noBattery;
     thermalPowerOnly.thermal.systemPowerW = 0.42;
     SystemSnapshot noMemory = machine();
-    noMemory.memory.total = 0;
+    noMemory.memory->total = 0;
+    SystemSnapshot unread = machine(); // "ulimit -n 8": the kernel's figures could not be read
+    unread.cpu.reset();
+    unread.memory.reset();
 
     struct Case {
         const char* name;
@@ -77,6 +80,8 @@ TEST(TrayFigures, ColumnsFromASample) {
         {"cpu", MenuMetric::cpu, machine(), TemperatureSource::cpu, {{"CPU", "23%", ""}}},
         {"memory", MenuMetric::memory, machine(), TemperatureSource::cpu, {{"MEM", "75%", ""}}},
         {"memory without a total", MenuMetric::memory, noMemory, TemperatureSource::cpu, {{"MEM", "0%", ""}}},
+        {"cpu unread", MenuMetric::cpu, unread, TemperatureSource::cpu, {{"CPU", "n/a", ""}}},
+        {"memory unread", MenuMetric::memory, unread, TemperatureSource::cpu, {{"MEM", "n/a", ""}}},
         {"gpu", MenuMetric::gpu, machine(), TemperatureSource::cpu, {{"GPU", "50%", ""}}},
         {"gpu unread", MenuMetric::gpu, noBattery, TemperatureSource::cpu, {{"GPU", "n/a", ""}}},
         {"network", MenuMetric::network, machine(), TemperatureSource::cpu,

@@ -35,7 +35,7 @@ struct Feed {
 
     SystemSnapshot base() const {
         SystemSnapshot s;
-        s.memory.total = 16 * static_cast<uint64_t>(kGiB);
+        s.memory->total = 16 * static_cast<uint64_t>(kGiB);
         return s;
     }
 
@@ -147,7 +147,7 @@ TEST(AlertEngine, SnapshotWithoutPositiveIntervalChangesNothing) {
         Feed feed;
         feed.run(10, 2, [](int, SystemSnapshot& s) {
             s.applications = {app("exe:a", "A", 0.5)};
-            s.memory.pressure = MemoryPressure::warning;
+            s.memory->pressure = MemoryPressure::warning;
         });
         const auto before = feed.engine.footprint();
         const auto since = feed.engine.pressureElevatedSince();
@@ -267,8 +267,8 @@ TEST(AlertEngine, MemoryPressureWindowRestartsAtNormal) {
              {"default threshold takes warning", 2, [](int) { return MemoryPressure::warning; }, 302}}) {
         Feed feed(rulesWith(AlertKind::memoryPressure, c.threshold));
         feed.run(400, 2, [&](int i, SystemSnapshot& s) {
-            s.memory.pressure = c.pressure(i);
-            s.memory.swapUsed = static_cast<uint64_t>(kGiB);
+            s.memory->pressure = c.pressure(i);
+            s.memory->swapUsed = static_cast<uint64_t>(kGiB);
             s.applications = {app("system", "Linux System", 0, static_cast<uint64_t>(5 * kGiB)),
                               app("browser", "Browser", 0, static_cast<uint64_t>(3 * kGiB)),
                               app("mail", "Mail", 0, static_cast<uint64_t>(3 * kGiB))};
@@ -285,7 +285,7 @@ TEST(AlertEngine, MemoryPressureWindowRestartsAtNormal) {
     }
 
     Feed feed(rulesWith(AlertKind::memoryPressure, 4));
-    feed.run(200, 2, [](int i, SystemSnapshot& s) { s.memory.pressure = i < 30 ? MemoryPressure::warning : MemoryPressure::critical; });
+    feed.run(200, 2, [](int i, SystemSnapshot& s) { s.memory->pressure = i < 30 ? MemoryPressure::warning : MemoryPressure::critical; });
     auto fired = feed.of(AlertKind::memoryPressure);
     ASSERT_EQ(fired.size(), 1u);
     EXPECT_EQ(fired[0].alert.severity, AlertSeverity::critical);
@@ -294,9 +294,23 @@ TEST(AlertEngine, MemoryPressureWindowRestartsAtNormal) {
     EXPECT_EQ(feed.engine.pressureElevatedSince(), feed.start + 2);
 }
 
+// A tick whose memory could not be read says nothing about pressure: the stretch goes on.
+TEST(AlertEngine, UnreadMemoryNeitherEndsPressureNorFiresOnZeros) {
+    Feed feed(rulesWith(AlertKind::memoryPressure, 2));
+    feed.run(200, 2, [](int i, SystemSnapshot& s) {
+        if (i % 10 == 5) s.memory.reset();
+        else s.memory->pressure = MemoryPressure::warning;
+        s.applications = {app("browser", "Browser", 0, static_cast<uint64_t>(9 * kGiB))};
+    });
+    const auto fired = feed.of(AlertKind::memoryPressure);
+    ASSERT_EQ(fired.size(), 1u);
+    EXPECT_EQ(fired[0].elapsed, 302);
+    EXPECT_EQ(feed.of(AlertKind::excessiveMemory).size(), 1u) << "judged only on ticks that read the total";
+}
+
 TEST(AlertEngine, SwapGrowthTexts) {
     Feed feed;
-    feed.run(100, 30, [](int i, SystemSnapshot& s) { s.memory.swapUsed = i < 80 ? 0 : static_cast<uint64_t>(2 * kGiB); });
+    feed.run(100, 30, [](int i, SystemSnapshot& s) { s.memory->swapUsed = i < 80 ? 0 : static_cast<uint64_t>(2 * kGiB); });
     auto fired = feed.of(AlertKind::swapGrowth);
     ASSERT_EQ(fired.size(), 1u);
     EXPECT_EQ(fired[0].elapsed, 81 * 30);
@@ -549,7 +563,7 @@ TEST(AlertEngine, MemoryStaysBoundedOverDays) {
     feed.run(17280, 10, [](int i, SystemSnapshot& s) {
         s.applications = {app("system", "Linux System", 0.1), app("exe:job-" + std::to_string(i / 60), "job", 0,
                                                                      static_cast<uint64_t>(6 * kGiB))};
-        s.memory.swapUsed = static_cast<uint64_t>(i) * 1000;
+        s.memory->swapUsed = static_cast<uint64_t>(i) * 1000;
     });
     EXPECT_EQ(feed.of(AlertKind::excessiveMemory).size(), 288u);
     const auto f = feed.engine.footprint();

@@ -32,9 +32,10 @@ TEST(DiskCollector, CountsWholePhysicalDisksOnly) {
     // sda, sdb and sr0; not the loop device (its file lives on sda), the partitions, the
     // device-mapper volume on top of sda2 nor zram.
     auto c = DiskCollector::counters(kMachine);
-    EXPECT_EQ(c.read, (2000000u + 60000u + 3000u) * 512u);
-    EXPECT_EQ(c.written, (1000000u + 8000u) * 512u);
-    EXPECT_EQ(DiskCollector::counters(FsRoot{"/nonexistent"}), (DiskCollector::Counters{0, 0}));
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->read, (2000000u + 60000u + 3000u) * 512u);
+    EXPECT_EQ(c->written, (1000000u + 8000u) * 512u);
+    EXPECT_EQ(DiskCollector::counters(FsRoot{"/nonexistent"}), std::nullopt);
 }
 
 TEST(DiskStats, ParsesSectorFields) {

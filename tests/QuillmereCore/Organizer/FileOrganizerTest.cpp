@@ -320,10 +320,13 @@ TEST(FileOrganizer, ExecuteThenUndoRestoresTheTreeExactly) {
     auto plan = FileOrganizer::plan(dir.path(), OrganizeGrouping::kindAndMonth, 30, Clock::now());
     ASSERT_EQ(plan.moves.size(), 6u);
     Date now = Clock::now() + 0.75;
-    auto outcome = FileOrganizer::execute(plan, now);
+    // What the run will record, known before it starts; the journal written first.
+    const auto intended = FileOrganizer::intendedJournal(plan, now);
+    auto outcome = FileOrganizer::execute(plan, now, intended.id);
     EXPECT_TRUE(outcome.failures.empty());
     ASSERT_TRUE(outcome.journal);
     const auto& journal = *outcome.journal;
+    EXPECT_EQ(journal, intended);
     EXPECT_EQ(journal.root, dir.path());
     EXPECT_EQ(journal.date, now);
     ASSERT_EQ(journal.moves.size(), plan.moves.size());

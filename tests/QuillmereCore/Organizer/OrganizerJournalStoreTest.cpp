@@ -147,16 +147,30 @@ TEST(OrganizerJournalStore, AnUnreadableFileIsMovedAsideNotOverwritten) {
     data.write("journal.json.unreadable", "an earlier one");
     OrganizerJournalStore store(data / "journal.json");
     EXPECT_TRUE(store.load().empty());
-    store.append(journal("/new"));
+    // The write tells where the unreadable file went.
+    EXPECT_EQ(store.append(journal("/new")),
+              (OrganizerJournalStore::Write{.setAside = data / "journal.json.unreadable-2"}));
     EXPECT_EQ(roots(store.load()), std::vector<std::string>{"/new"});
     EXPECT_EQ(FileRead::file(data / "journal.json.unreadable"), "an earlier one");
     EXPECT_EQ(FileRead::file(data / "journal.json.unreadable-2"), "{ not json");
+    EXPECT_EQ(store.append(journal("/next")), OrganizerJournalStore::Write{});
 
     // A document that is not an array is as unreadable.
     data.write("journal.json", "{\"id\": 1}");
-    store.remove(UUID::random());
+    EXPECT_EQ(store.remove(UUID::random()).setAside, data / "journal.json.unreadable-3");
     EXPECT_EQ(FileRead::file(data / "journal.json"), "[]");
     EXPECT_EQ(FileRead::file(data / "journal.json.unreadable-3"), "{\"id\": 1}");
+}
+
+// A journal that cannot be written is said so: the run it records could not be undone.
+TEST(OrganizerJournalStore, AWriteThatFailsSaysWhy) {
+    test::TempDir data;
+    const std::string blocked = data.write("file", "") + "/journal.json";
+    OrganizerJournalStore store(blocked);
+    const auto written = store.append(journal("/a"));
+    EXPECT_FALSE(written.ok());
+    EXPECT_EQ(written.error, blocked + " could not be written: Not a directory");
+    EXPECT_FALSE(store.remove(UUID::random()).ok());
 }
 
 TEST(OrganizerJournalStore, WithoutADataFolderJournalsStayInMemory) {

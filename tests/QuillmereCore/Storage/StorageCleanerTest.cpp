@@ -124,6 +124,9 @@ TEST(StorageCleaner, VerdictRules) {
         {"relative/file.txt", kNotAbsolute},
         {h + "/work/../work/file.txt", kNotAbsolute},
         {h + "/work/..", kNotAbsolute},
+        // Judged whole, a file in a folder of its own; the system reads up to the NUL and would
+        // act on the whole Documents folder.
+        {h + "/Documents" + std::string(1, '\0') + "/old.txt", "Not a valid path."},
         {"/", kTopLevel},
         {h, kTopLevel},
         {h + "/", kTopLevel},

@@ -77,3 +77,28 @@ TEST(OrganizeTool, ANameThatIsNotUtf8IsOrganizedAndUndoneAndARefusedUndoIsKept) 
     EXPECT_FALSE(fs::exists(folder + "/Images"));
     EXPECT_TRUE(organize(home, {"journals", "--journal", journal}).out["journals"].empty());
 }
+
+// Failures the user must see: a folder that is not there, and a journal that cannot be written.
+TEST(OrganizeTool, AMissingFolderOrAnUnwritableJournalIsSaid) {
+    test::TempDir dir;
+    const std::string home = fs::canonical(dir.path()).string();
+    for (const char* command : {"plan", "run"}) {
+        const auto missing = test::runTool("quillmere-organize", home, {command, home + "/gone"}, true);
+        EXPECT_EQ(missing.status, 1) << command;
+        EXPECT_EQ(missing.text, "quillmere-organize: " + home + "/gone: No such file or directory\n") << command;
+    }
+
+    dir.write("inbox/letter.pdf", "words");
+    const std::string journal = dir.write("file", "") + "/journal.json";
+    const std::vector<std::string> run{"run", home + "/inbox", "--min-age", "0", "--journal", journal, "--force"};
+    const auto refused = organize(home, run);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(refused.out["journalError"].get<std::string>().starts_with("Nothing was moved"))
+        << refused.out.dump();
+    EXPECT_EQ(FileRead::file(home + "/inbox/letter.pdf"), "words");
+    const auto told = test::runTool("quillmere-organize", home, run, true);
+    EXPECT_TRUE(told.text.starts_with("quillmere-organize: Nothing was moved: the journal that lets this run be "
+                                      "undone could not be written (" + journal + " could not be written: Not a "
+                                      "directory)."))
+        << told.text;
+}

@@ -86,3 +86,14 @@ TEST(StorageTool, NamesThatAreNotUtf8NeverStopACommand) {
     EXPECT_EQ(storage(home, {"empty-trash"}).out["emptied"], true);
     EXPECT_FALSE(fs::exists(home + "/.local/share/Trash/files/" + odd));
 }
+
+TEST(StorageTool, ScanOfAFolderThatIsNotThereSaysSo) {
+    test::TempDir dir;
+    const std::string home = fs::canonical(dir.path()).string();
+    const auto missing = test::runTool("quillmere-storage", home, {"scan", home + "/gone"}, true);
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.text, "scan: " + home + "/gone: No such file or directory\n");
+    const auto file = test::runTool("quillmere-storage", home, {"scan", dir.write("plain", "")}, true);
+    EXPECT_EQ(file.status, 1);
+    EXPECT_EQ(file.text, "scan: " + home + "/plain: Not a directory\n");
+}
