@@ -31,15 +31,15 @@ struct Bench {
 
     Bench() {
         model.setWindowVisible(true);
-        machine.snapshot.cpu.brand = "Intel Core i7-1265U";
-        machine.snapshot.cpu.logicalCoreCount = 12;
+        machine.snapshot.cpu->brand = "Intel Core i7-1265U";
+        machine.snapshot.cpu->logicalCoreCount = 12;
         machine.snapshot.thermal.fans = {{.id = 0, .rpm = 1800}};
         for (int i = 0; i < 300; ++i) model.apply(next());
         model.settleWorker(30);
     }
     std::shared_ptr<const SystemSnapshot> next() {
         const SystemSnapshot& s = machine.next();
-        machine.snapshot.cpu.usage = 0.3 + 0.002 * (machine.tick % 100);
+        machine.snapshot.cpu->usage = 0.3 + 0.002 * (machine.tick % 100);
         machine.snapshot.network.inRate = 1000.0 * (machine.tick % 50);
         return std::make_shared<const SystemSnapshot>(s);
     }

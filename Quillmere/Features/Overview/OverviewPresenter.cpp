@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "DesignSystem/StatusStyle.h"
 #include "Utilities/Formatters.h"
 
 namespace quillmere::OverviewPresenter {
@@ -52,21 +53,30 @@ Layout layout(double width, double height, int tileCount, double gap, double foo
 
 std::vector<Tile> tiles(const SystemSnapshot& s) {
     std::vector<Tile> out;
-    const CPUSnapshot& cpu = s.cpu;
-    out.push_back({.title = "CPU", .symbol = "cpu", .value = Formatters::percent(cpu.usage, 0),
-                   .caption = fmt::format("{}{}{}P + {}E", withoutApple(cpu.brand), kBullet, cpu.performanceCoreCount,
-                                          cpu.efficiencyCoreCount),
-                   .detail = fmt::format("User {}{}System {}{}Load {:.2f}", Formatters::percent(cpu.user, 0), kBullet,
-                                         Formatters::percent(cpu.system, 0), kBullet, cpu.loadAverage[0]),
-                   .hue = Hues::cpu, .series = "cpu", .maxValue = 1.0, .page = Page::cpu});
+    // A reading that failed this tick shows as unavailable, never as 0.
+    if (const auto& cpu = s.cpu) {
+        out.push_back({.title = "CPU", .symbol = "cpu", .value = Formatters::percent(cpu->usage, 0),
+                       .caption = fmt::format("{}{}{}P + {}E", withoutApple(cpu->brand), kBullet, cpu->performanceCoreCount,
+                                              cpu->efficiencyCoreCount),
+                       .detail = fmt::format("User {}{}System {}{}Load {:.2f}", Formatters::percent(cpu->user, 0), kBullet,
+                                             Formatters::percent(cpu->system, 0), kBullet, cpu->loadAverage[0]),
+                       .hue = Hues::cpu, .series = "cpu", .maxValue = 1.0, .page = Page::cpu});
+    } else {
+        out.push_back({.title = "CPU", .symbol = "cpu", .value = std::string(StatusStyle::kUnavailable), .hue = Hues::cpu, .series = "cpu",
+                       .maxValue = 1.0, .page = Page::cpu});
+    }
 
-    const MemorySnapshot& memory = s.memory;
-    out.push_back({.title = "Memory", .symbol = "memorychip", .value = Formatters::bytes(memory.used),
-                   .caption = fmt::format("of {}{}{}", Formatters::bytes(memory.total), kBullet, label(memory.pressure)),
-                   .hue = Hues::memory, .series = "memUsed", .page = Page::memory, .progress = memory.usedFraction()});
+    if (const auto& memory = s.memory) {
+        out.push_back({.title = "Memory", .symbol = "memorychip", .value = Formatters::bytes(memory->used),
+                       .caption = fmt::format("of {}{}{}", Formatters::bytes(memory->total), kBullet, label(memory->pressure)),
+                       .hue = Hues::memory, .series = "memUsed", .page = Page::memory, .progress = memory->usedFraction()});
+    } else {
+        out.push_back({.title = "Memory", .symbol = "memorychip", .value = std::string(StatusStyle::kUnavailable), .hue = Hues::memory,
+                       .series = "memUsed", .page = Page::memory});
+    }
 
     out.push_back({.title = "GPU", .symbol = "rectangle.3.group",
-                   .value = s.gpu.utilization ? Formatters::percent(*s.gpu.utilization, 0) : std::string("Unavailable"),
+                   .value = s.gpu.utilization ? Formatters::percent(*s.gpu.utilization, 0) : std::string(StatusStyle::kUnavailable),
                    .caption = s.gpu.name, .hue = Hues::gpu, .series = "gpu", .maxValue = 1.0, .page = Page::gpu});
 
     const auto root = s.disk.root();
@@ -182,13 +192,18 @@ Bell bell(const std::vector<Insight>& insights) {
 }
 
 Footer footer(const SystemSnapshot& s, const Machine& machine) {
+    std::string detail;
+    if (s.cpu) detail = fmt::format("{}{}{} cores", s.cpu->brand, kBullet, s.cpu->logicalCoreCount);
+    if (s.memory) {
+        if (!detail.empty()) detail += kBullet;
+        detail += Formatters::bytes(static_cast<double>(s.memory->total));
+    }
     return {.machineSymbol = machine.portable ? "laptopcomputer" : "desktopcomputer",
             .logo = machine.logo,
             .model = s.macModel,
-            .detail = fmt::format("{}{}{} cores{}{}", s.cpu.brand, kBullet, s.cpu.logicalCoreCount, kBullet,
-                                  Formatters::bytes(static_cast<double>(s.memory.total))),
+            .detail = std::move(detail),
             .os = machine.osName,
-            .uptime = "Up " + Formatters::duration(s.cpu.uptime)};
+            .uptime = s.cpu ? "Up " + Formatters::duration(s.cpu->uptime) : std::string()};
 }
 
 std::string opensHelp(Page page) { return "Opens " + std::string(title(page)); }

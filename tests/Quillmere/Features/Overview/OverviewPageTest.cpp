@@ -27,11 +27,11 @@ SystemSnapshot laptopAt(double t, double interval = 2) {
     SystemSnapshot s = SystemSnapshot::empty(kStart + t);
     s.interval = interval;
     s.monotonic = 10'000 + t;
-    s.cpu.usage = 0.42;
-    s.cpu.brand = "Intel Core i7-1265U";
-    s.cpu.logicalCoreCount = 12;
-    s.memory.total = 16ull << 30;
-    s.memory.used = 9ull << 30;
+    s.cpu->usage = 0.42;
+    s.cpu->brand = "Intel Core i7-1265U";
+    s.cpu->logicalCoreCount = 12;
+    s.memory->total = 16ull << 30;
+    s.memory->used = 9ull << 30;
     s.battery = {.isPresent = true, .percent = 64, .state = BatterySnapshot::State::discharging, .onAC = false};
     s.disk.volumes.push_back({.name = "Startup Disk", .mountPoint = "/", .total = 500'000'000'000,
                               .available = 4'000'000'000, .isRoot = true});

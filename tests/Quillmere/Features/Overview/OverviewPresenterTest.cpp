@@ -14,18 +14,18 @@ namespace {
 // A machine with figures on every tile.
 SystemSnapshot machine() {
     SystemSnapshot s;
-    s.cpu.usage = 0.37;
-    s.cpu.user = 0.24;
-    s.cpu.system = 0.13;
-    s.cpu.loadAverage = {2.414, 1.9, 1.2};
-    s.cpu.brand = "Apple M2 Pro";
-    s.cpu.performanceCoreCount = 8;
-    s.cpu.efficiencyCoreCount = 4;
-    s.cpu.logicalCoreCount = 12;
-    s.cpu.uptime = 3 * 86'400 + 5 * 3600;
-    s.memory.total = 16ull << 30;
-    s.memory.used = 12ull << 30;
-    s.memory.pressure = MemoryPressure::warning;
+    s.cpu->usage = 0.37;
+    s.cpu->user = 0.24;
+    s.cpu->system = 0.13;
+    s.cpu->loadAverage = {2.414, 1.9, 1.2};
+    s.cpu->brand = "Apple M2 Pro";
+    s.cpu->performanceCoreCount = 8;
+    s.cpu->efficiencyCoreCount = 4;
+    s.cpu->logicalCoreCount = 12;
+    s.cpu->uptime = 3 * 86'400 + 5 * 3600;
+    s.memory->total = 16ull << 30;
+    s.memory->used = 12ull << 30;
+    s.memory->pressure = MemoryPressure::warning;
     s.gpu.name = "Radeon 780M";
     s.gpu.utilization = 0.5;
     s.disk.readBytesPerSec = 1500;
@@ -149,15 +149,30 @@ TEST(OverviewTiles, MissingReadings) {
     s.gpu.utilization.reset();
     s.disk.volumes.clear();
     s.thermal.cpuTemperature.reset();
-    s.memory = {};
-    s.cpu.brand = "AMD Ryzen 7 7840U";
-    s.cpu.efficiencyCoreCount = 0;
+    s.memory = MemorySnapshot{};
+    s.cpu->brand = "AMD Ryzen 7 7840U";
+    s.cpu->efficiencyCoreCount = 0;
     const auto tiles = OverviewPresenter::tiles(s);
     EXPECT_EQ(tiles[0].caption, "AMD Ryzen 7 7840U  \u2022  8P + 0E");
     EXPECT_EQ(tiles[1].progress, 0.0); // no total: an empty bar, not a division by zero
     EXPECT_EQ(tiles[2].value, "Unavailable");
     EXPECT_EQ(tiles[3].value, "\u2014");
     EXPECT_EQ(tiles[5].value, "Unavailable");
+}
+
+// A processor or memory reading that failed this tick shows as unavailable, never as 0.
+TEST(OverviewTiles, FailedReadings) {
+    SystemSnapshot s = machine();
+    s.cpu.reset();
+    s.memory.reset();
+    const auto tiles = OverviewPresenter::tiles(s);
+    EXPECT_EQ(tiles[0].value, "Unavailable");
+    EXPECT_FALSE(tiles[0].caption.has_value());
+    EXPECT_EQ(tiles[1].value, "Unavailable");
+    EXPECT_FALSE(tiles[1].progress.has_value());
+    const Footer f = footer(s, {.osName = "Linux"});
+    EXPECT_EQ(f.detail, "");
+    EXPECT_EQ(f.uptime, "");
 }
 
 TEST(OverviewTiles, FanCaptions) {
