@@ -29,6 +29,7 @@
 #include "Platform/Linux/DMI.h"
 #include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/OSRelease.h"
+#include "Platform/Linux/UniqueFd.h"
 #include "Utilities/TextNumbers.h"
 
 namespace quillmere::BugReporter {
@@ -161,10 +162,10 @@ Identity Identity::current() {
 }
 
 std::optional<Crash> latestCrash(double after, const std::string& folder, const Identity& who) {
-    DIR* listing = ::opendir(folder.c_str());
+    const UniqueDir listing(::opendir(folder.c_str()));
     if (!listing) return std::nullopt;
     std::optional<std::pair<std::string, double>> newest;
-    while (const dirent* entry = ::readdir(listing)) {
+    while (const dirent* entry = ::readdir(listing.get())) {
         if (!isReportName(entry->d_name)) continue;
         const std::string path = folder + "/" + entry->d_name;
         struct stat st {};
@@ -172,7 +173,6 @@ std::optional<Crash> latestCrash(double after, const std::string& folder, const 
         const double date = static_cast<double>(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec / 1e9;
         if (date > after && (!newest || date > newest->second)) newest.emplace(path, date);
     }
-    ::closedir(listing);
     if (!newest) return std::nullopt;
     return Crash{.path = newest->first, .date = newest->second, .summary = summary(newest->first, who)};
 }
