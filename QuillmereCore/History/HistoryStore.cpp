@@ -414,8 +414,16 @@ void HistoryStore::startMaintenance(Date now) {
 
 void HistoryStore::continueMaintenance(double budget) {
     if (!maintenance_) return;
+    // A step is started only while one as long as the longest so far still fits: a second step
+    // begun near the end of the share would hold the tick for twice the share.
     const double start = clock_.work();
-    while (maintenanceStep() && clock_.work() - start < budget) {
+    double longest = 0;
+    for (;;) {
+        const double before = clock_.work();
+        if (!maintenanceStep()) return;
+        const double after = clock_.work();
+        longest = std::max(longest, after - before);
+        if (after - start + longest >= budget) return;
     }
 }
 
