@@ -10,6 +10,10 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     // Where the build compiled the locales some tests switch to; glibc reads it at each setlocale.
     setenv("LOCPATH", QUILLMERE_TEST_LOCALES, 0);
+#ifdef QUILLMERE_LSAN_SUPPRESSIONS
+    // Every program a test starts inherits LOCPATH, and with it glibc's leak (see lsan.supp).
+    setenv("LSAN_OPTIONS", "suppressions=" QUILLMERE_LSAN_SUPPRESSIONS, 0);
+#endif
 #ifdef QUILLMERE_WITH_UI
     // Widget tests need an application object; no display is required.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
