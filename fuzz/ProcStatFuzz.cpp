@@ -7,13 +7,16 @@ using namespace quillmere;
 
 namespace {
 
+// Shares of a total; counters near 2^64 may round them a hair past the bounds in double.
+bool isShare(double value) { return value >= -1e-9 && value <= 1 + 1e-9; }
+
 void computeAndCheck(const std::optional<CPUTicks>& previous, const CPUTicks& current) {
     const CoreLayout layout{.performance = 1, .efficiency = 1, .logical = 2};
     const CoreKinds kinds{{0, CoreLoad::Kind::performance}, {1, CoreLoad::Kind::efficiency}};
     const auto s = CPUCollector::compute(previous, current, layout, kinds, CPUCollector::Machine{});
     fuzz::check(s.cores.size() == current.perCore.size(), "one load per processor");
-    fuzz::check(s.usage >= 0 && s.usage <= 1 && s.idle >= 0 && s.idle <= 1, "machine load within 0...1");
-    for (const auto& core : s.cores) fuzz::check(core.usage >= 0 && core.usage <= 1, "core load within 0...1");
+    fuzz::check(isShare(s.usage) && isShare(s.idle), "machine load within 0...1");
+    for (const auto& core : s.cores) fuzz::check(isShare(core.usage), "core load within 0...1");
 }
 
 } // namespace
