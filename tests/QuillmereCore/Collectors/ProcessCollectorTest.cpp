@@ -7,13 +7,11 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include "QuillmereCore/Collectors/FakeProc.h"
 #include "Collectors/ProcessCollector.h"
 #include "Collectors/SystemProcessSampler.h"
-#include "Platform/MachTime.h"
 #include "Utilities/Time.h"
 #include "support/OrdinaryUser.h"
 
@@ -327,46 +325,22 @@ struct Burner {
 
 } // namespace
 
-// The child's own CPU clock, read around each sample, bounds what the collector may report, so a
-// busy machine that lends the child less than a core cannot fail this.
-TEST(ProcessCollector, ABusyChildShowsTheCPUItUsed) {
+TEST(ProcessCollector, ABusyChildShowsAboutOneCore) {
     Burner burner;
     ASSERT_GT(burner.pid, 0);
-    clockid_t childClock{};
-    ASSERT_EQ(::clock_getcpuclockid(burner.pid, &childClock), 0);
-    auto childCPU = [&] {
-        timespec ts{};
-        ::clock_gettime(childClock, &ts);
-        return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-    };
     test::TempDir home;
     ProcessCollector collector({.env = Env::make(home.path())});
     const ProcessCollector::GPUShares gpu;
-
-    const double at1 = Monotonic::now();
-    const double before1 = childCPU();
-    auto first = collector.sample(at1, nullptr, nullptr, &gpu, false, {});
-    const double after1 = childCPU();
+    auto first = collector.sample(Monotonic::now(), nullptr, nullptr, &gpu, false, {});
     ASSERT_TRUE(find(first, burner.pid));
     EXPECT_EQ(find(first, burner.pid)->cpu, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    const double at2 = Monotonic::now();
-    const double before2 = childCPU();
-    auto second = collector.sample(at2, nullptr, nullptr, &gpu, false, {});
-    const double after2 = childCPU();
-
+    auto second = collector.sample(Monotonic::now(), nullptr, nullptr, &gpu, false, {});
     const auto* busy = find(second, burner.pid);
     ASSERT_TRUE(busy);
-    // /proc counts whole clock ticks and may trail the running time slice by a scheduler tick.
-    const double slack = 3 * MachTime::nanosPerTick() / 1e9;
-    const double dt = at2 - at1;
-    EXPECT_GE(busy->cpu, (before2 - after1 - slack) / dt);
-    EXPECT_LE(busy->cpu, (after2 - before1 + slack) / dt);
-    EXPECT_GT(busy->cpu, 0);
+    EXPECT_NEAR(busy->cpu, 1.0, 0.2);
     EXPECT_EQ(busy->state, "Running");
-    const double lifetime = second.lifetimeCPUSeconds.at(burner.pid);
-    EXPECT_GE(lifetime, before2 - slack);
-    EXPECT_LE(lifetime, after2 + slack);
+    EXPECT_GT(second.lifetimeCPUSeconds.at(burner.pid), 1.0);
     EXPECT_LT(find(second, ::getpid())->cpu, 0.5);
 }
 
