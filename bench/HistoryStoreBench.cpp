@@ -31,7 +31,7 @@ struct History {
 SystemSnapshot makeSnapshot() {
     SystemSnapshot s = SystemSnapshot::empty(0);
     s.interval = kStep;
-    s.memory.availablePercent = 40;
+    s.memory->availablePercent = 40;
     s.battery.isPresent = true;
     s.thermal.fans = {{.id = 0, .rpm = 1800}};
     for (int i = 0; i < kApps; ++i)
@@ -46,11 +46,11 @@ SystemSnapshot makeSnapshot() {
 void advance(SystemSnapshot& s, Date t, int64_t n) {
     const double wave = 0.5 + 0.5 * std::sin(static_cast<double>(n) / 900.0);
     s.timestamp = t;
-    s.cpu.usage = 0.1 + 0.6 * wave;
-    s.cpu.user = s.cpu.usage * 0.7;
-    s.cpu.system = s.cpu.usage * 0.3;
-    s.memory.used = 8'000'000'000 + static_cast<uint64_t>(wave * 4e9);
-    s.memory.app = s.memory.used / 2;
+    s.cpu->usage = 0.1 + 0.6 * wave;
+    s.cpu->user = s.cpu->usage * 0.7;
+    s.cpu->system = s.cpu->usage * 0.3;
+    s.memory->used = 8'000'000'000 + static_cast<uint64_t>(wave * 4e9);
+    s.memory->app = s.memory->used / 2;
     s.disk.readBytesPerSec = 1e5 * wave;
     s.disk.writeBytesPerSec = 2e5 * wave;
     s.network.inRate = 3e4 * wave;

@@ -11,8 +11,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "Collectors/GPUCollector.h"
 #include "Engine/Cadence.h"
 #include "Engine/ProcessTick.h"
+#include "Platform/Linux/DRMClients.h"
 #include "Platform/ProcessReader.h"
 #include "Utilities/Time.h"
 
@@ -81,7 +83,7 @@ void run(benchmark::State& state, const SamplingDemand& demand, bool everythingD
         benchmark::DoNotOptimize(snapshot);
     }
     state.counters["children"] = static_cast<double>(started);
-    state.counters["processes"] = static_cast<double>(snapshot.processCount);
+    state.counters["processes"] = static_cast<double>(snapshot.processCount.value_or(0));
     state.counters["published"] = static_cast<double>(snapshot.processes.size());
     state.counters["applications"] = static_cast<double>(snapshot.applications.size());
     state.counters["ports"] = static_cast<double>(snapshot.ports.size());
@@ -93,7 +95,7 @@ void BM_ProcessTickHidden(benchmark::State& state) { run(state, {}, false); }
 void BM_ProcessTickWindow(benchmark::State& state) {
     run(state, {.windowVisible = true, .pages = {"processes"}}, false);
 }
-// The worst tick: ps, the GPU reading and the port scan all due at once.
+// The worst tick: the GPU reading and the port scan due at once.
 void BM_ProcessTickAllDue(benchmark::State& state) {
     run(state, {.windowVisible = true, .pages = {"ports", "gpu"}}, true);
 }
@@ -110,9 +112,22 @@ void BM_ProcessTickFirst(benchmark::State& state) {
     }
 }
 
+// The per-process GPU reading as the tick makes it (no scan unless a card's driver publishes
+// per-client time), beside the scan of every process's descriptors it spares.
+void BM_PerProcessGPUTime(benchmark::State& state) {
+    sleepers();
+    for (auto _ : state) benchmark::DoNotOptimize(GPUCollector::perProcessGPUTime());
+}
+void BM_GPUClientScan(benchmark::State& state) {
+    sleepers();
+    for (auto _ : state) benchmark::DoNotOptimize(DRMClients::gpuTime());
+}
+
 } // namespace
 
 BENCHMARK(BM_ProcessTickHidden)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProcessTickWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProcessTickAllDue)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProcessTickFirst)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PerProcessGPUTime)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GPUClientScan)->Unit(benchmark::kMillisecond);

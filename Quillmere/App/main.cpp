@@ -1,16 +1,36 @@
 #include <QApplication>
 
-#include "App/MainWindow.h"
+#include "App/Application.h"
 #include "App/SignalQuit.h"
+#include "App/SingleInstance.h"
+#include "Platform/Linux/CrashWriter.h"
 
 int main(int argc, char* argv[]) {
+    using namespace quillmere;
+    // Before anything else, so a crash anywhere in start-up leaves a report.
+    CrashWriter::install(CrashWriter::reportsFolder(), QUILLMERE_VERSION);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Quillmere"));
     QApplication::setApplicationName(QStringLiteral("Quillmere"));
     QApplication::setApplicationVersion(QStringLiteral(QUILLMERE_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("quillmere"));
+    const QStringList arguments = QApplication::arguments().mid(1);
 
-    quillmere::SignalQuit signalQuit;
-    quillmere::MainWindow window;
-    window.show();
+    // A second launch hands its arguments to the running program before touching any file.
+    SingleInstance instance(SingleInstance::defaultSocketPath());
+    switch (instance.start(arguments)) {
+    case SingleInstance::Role::handedOver: return 0;
+    case SingleInstance::Role::unresponsive:
+        qWarning("Quillmere is already running but does not answer.");
+        return 1;
+    case SingleInstance::Role::primary: break;
+    }
+
+    SignalQuit signalQuit;
+    Application shell({});
+    // The window's content (the sidebar and pages) is set here, before launch:
+    // shell.windows().setContentFactory([&shell](QWidget* parent) { return new RootView(shell.model(), parent); });
+    QObject::connect(&instance, &SingleInstance::argumentsReceived, &shell, &Application::handOver);
+    shell.launch(arguments);
     return QApplication::exec();
 }

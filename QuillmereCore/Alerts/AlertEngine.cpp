@@ -17,6 +17,15 @@ namespace {
 constexpr std::string_view kSystemKey = "system";
 constexpr double kGiB = 1073741824.0;
 constexpr double kForgetAfter = 600; // seconds an application may be absent before its series go
+constexpr double kNotDischarging = -1; // the battery series' marker for time on the charger
+
+// Means and shares carry rounding error (a steady 0.8 cores came out as 79.99999999999994 %), so
+// a value within a billionth of its threshold counts as on it.
+double tolerance(double threshold) { return 1e-9 * std::max(1.0, std::fabs(threshold)); }
+// value ≥ threshold; false for NaN.
+bool reaches(double value, double threshold) { return value >= threshold - tolerance(threshold); }
+// value < threshold; false for NaN.
+bool below(double value, double threshold) { return value < threshold - tolerance(threshold); }
 
 } // namespace
 
@@ -83,15 +92,21 @@ void AlertEngine::record(const SystemSnapshot& s, double now) {
         track.write.append(app.diskWriteRate, now);
         if (app.netInRate) track.net.append(*app.netInRate + app.netOutRate.value_or(0), now);
     }
-    swap_.append(static_cast<double>(s.memory.swapUsed), now);
+    if (s.memory) swap_.append(static_cast<double>(s.memory->swapUsed), now);
     if (s.thermal.cpuTemperature) cpuTemp_.append(*s.thermal.cpuTemperature, now);
     thermal_.append(rawValue(s.thermal.state), now);
-    if (s.battery.isPresent)
-        battery_.append(s.battery.state == BatterySnapshot::State::discharging ? static_cast<double>(s.battery.percent)
-                                                                                : -1.0,
-                        now);
-    if (s.memory.pressure == MemoryPressure::normal) pressureElevatedSince_.reset();
-    else if (!pressureElevatedSince_) pressureElevatedSince_ = now;
+    if (s.battery.isPresent) {
+        const bool discharging = s.battery.state == BatterySnapshot::State::discharging;
+        const double value = discharging ? static_cast<double>(s.battery.percent) : kNotDischarging;
+        // A marker averaged with percentages makes a false level: plugging in for a moment would
+        // turn into a steep drop the moment the charger comes out.
+        const auto last = battery_.latest();
+        if (last && (*last >= 0) != discharging) battery_.startPoint(value, now);
+        else battery_.append(value, now);
+    }
+    // A tick whose memory could not be read neither starts nor ends a stretch of pressure.
+    if (s.memory && s.memory->pressure == MemoryPressure::normal) pressureElevatedSince_.reset();
+    else if (s.memory && !pressureElevatedSince_) pressureElevatedSince_ = now;
 }
 
 void AlertEngine::forget(double now) {
@@ -146,9 +161,9 @@ void AlertEngine::sustainedCPU(const AlertRule& r, const SystemSnapshot& s, doub
     for (const auto& [key, track] : apps_) {
         if (key == kSystemKey) continue;
         const auto [coverage, mean] = track.cpu.windowStats(w, now);
-        if (!(coverage >= 0.9 * w) || !mean || !(r.threshold <= *mean * 100)) continue;
+        if (!(coverage >= 0.9 * w) || !mean || !reaches(*mean * 100, r.threshold)) continue;
         if (!fire(r.kind, key, now, r.cooldown)) continue;
-        out.push_back(makeAlert(r, s, *mean >= 2.0 ? AlertSeverity::critical : AlertSeverity::warning,
+        out.push_back(makeAlert(r, s, reaches(*mean, 2.0) ? AlertSeverity::critical : AlertSeverity::warning,
                                 track.name + " is keeping the CPU busy",
                                 Formatters::cpu(*mean) + " on average for " + Formatters::duration(w) + ".", key));
     }
@@ -161,7 +176,7 @@ void AlertEngine::unusualCPU(const AlertRule& r, const SystemSnapshot& s, double
         if (key == kSystemKey) continue;
         // The cheap test first: most applications are nowhere near the threshold.
         const auto current = track.cpu.windowStats(w, now).mean;
-        if (!current || !(r.threshold <= *current * 100)) continue;
+        if (!current || !reaches(*current * 100, r.threshold)) continue;
         const auto& points = track.cpu.points();
         auto hourStart = track.cpu.windowBegin(3600, now);
         if (hourStart == points.end() || points.back().time - hourStart->time < 1800) continue;
@@ -180,14 +195,15 @@ void AlertEngine::unusualCPU(const AlertRule& r, const SystemSnapshot& s, double
 }
 
 void AlertEngine::excessiveMemory(const AlertRule& r, const SystemSnapshot& s, double now, std::vector<Alert>& out) {
-    const uint64_t total = s.memory.total;
+    const uint64_t total = s.memory ? s.memory->total : 0;
     if (total == 0 || s.applications.empty()) return;
     for (const auto& app : s.applications) {
         if (app.key == kSystemKey) continue;
         const double share = static_cast<double>(app.memory) / static_cast<double>(total) * 100;
-        if (!(r.threshold <= share)) continue;
+        if (!reaches(share, r.threshold)) continue;
         if (!fire(r.kind, app.key, now, r.cooldown)) continue;
-        out.push_back(makeAlert(r, s, share >= 1.5 * r.threshold ? AlertSeverity::critical : AlertSeverity::warning,
+        const auto severity = reaches(share, 1.5 * r.threshold) ? AlertSeverity::critical : AlertSeverity::warning;
+        out.push_back(makeAlert(r, s, severity,
                                 app.name + " is using " + Formatters::bytes(app.memory),
                                 "That's " + Wording::whole(share) + "% of this computer's " + Formatters::bytes(total) +
                                     " of memory, across " + std::to_string(app.pids.size()) + " processes.",
@@ -205,7 +221,7 @@ void AlertEngine::memoryGrowth(const AlertRule& r, const SystemSnapshot& s, doub
         const TimedValue start = *first, last = points.back();
         const double growth = last.value - start.value;
         // The fit needs a copy of the window; only growth past the threshold earns one.
-        if (!(growth / kGiB >= r.threshold)) continue;
+        if (!reaches(growth / kGiB, r.threshold)) continue;
         auto fit = Statistics::linearFit(std::vector<TimedValue>(first, points.end()));
         if (!fit || !(fit->slope > 0) || !(fit->r2 >= 0.8)) continue;
         if (!fire(r.kind, key, now, r.cooldown)) continue;
@@ -217,19 +233,20 @@ void AlertEngine::memoryGrowth(const AlertRule& r, const SystemSnapshot& s, doub
 }
 
 void AlertEngine::memoryPressure(const AlertRule& r, const SystemSnapshot& s, double now, std::vector<Alert>& out) {
-    if (!pressureElevatedSince_) return;
+    if (!pressureElevatedSince_ || !s.memory) return;
+    const MemorySnapshot& memory = *s.memory;
     const double elapsed = now - *pressureElevatedSince_;
-    if (!(elapsed >= r.window) || !(rawValue(s.memory.pressure) >= r.threshold)) return;
+    if (!(elapsed >= r.window) || !reaches(rawValue(memory.pressure), r.threshold)) return;
     if (!fire(r.kind, std::string(kSystemKey), now, r.cooldown)) return;
-    std::string body = "Swap in use: " + Formatters::bytes(s.memory.swapUsed) + ".";
+    std::string body = "Swap in use: " + Formatters::bytes(memory.swapUsed) + ".";
     const ApplicationSnapshot* largest = nullptr;
     for (const auto& app : s.applications)
         if (app.key != kSystemKey && (!largest || app.memory > largest->memory)) largest = &app;
     if (largest) body += " " + largest->name + " is the largest app at " + Formatters::bytes(largest->memory) + ".";
     out.push_back(makeAlert(r, s,
-                            s.memory.pressure == MemoryPressure::critical ? AlertSeverity::critical
-                                                                          : AlertSeverity::warning,
-                            "Memory pressure has been " + Wording::lowercased(label(s.memory.pressure)) + " for " +
+                            memory.pressure == MemoryPressure::critical ? AlertSeverity::critical
+                                                                        : AlertSeverity::warning,
+                            "Memory pressure has been " + Wording::lowercased(label(memory.pressure)) + " for " +
                                 Formatters::duration(elapsed),
                             std::move(body), std::string(kSystemKey)));
 }
@@ -239,7 +256,7 @@ void AlertEngine::swapGrowth(const AlertRule& r, const SystemSnapshot& s, double
     if (first == swap_.points().end()) return;
     const TimedValue start = *first, last = swap_.points().back();
     const double growth = last.value - start.value;
-    if (!(growth / kGiB >= r.threshold)) return;
+    if (!reaches(growth / kGiB, r.threshold)) return;
     if (!fire(r.kind, std::string(kSystemKey), now, r.cooldown)) return;
     out.push_back(makeAlert(r, s, AlertSeverity::warning, "Swap grew by " + Formatters::bytes(growth),
                             "Swap went from " + Formatters::bytes(start.value) + " to " + Formatters::bytes(last.value) +
@@ -254,7 +271,7 @@ void AlertEngine::heavyTransfer(const AlertRule& r, const SystemSnapshot& s, dou
     for (const auto& [key, track] : apps_) {
         const RollingSeries& series = disk ? track.write : track.net;
         const auto [coverage, mean] = series.windowStats(w, now);
-        if (!(coverage >= 0.9 * w) || !mean || !(*mean >= r.threshold * 1'000'000)) continue;
+        if (!(coverage >= 0.9 * w) || !mean || !reaches(*mean, r.threshold * 1'000'000)) continue;
         if (!fire(r.kind, key, now, r.cooldown)) continue;
         const std::string rate =
             disk ? Formatters::rate(*mean, RateUnit::bytes) : Formatters::rate(*mean); // network: the user's unit
@@ -271,7 +288,7 @@ void AlertEngine::batteryDrain(const AlertRule& r, const SystemSnapshot& s, doub
     const auto& points = battery_.points();
     std::optional<TimedValue> first, last;
     for (auto it = battery_.windowBegin(r.window, now); it != points.end(); ++it) {
-        if (it->value < 0) continue; // taken while charging or on AC
+        if (it->value < 0) continue; // a marker: taken while charging or on AC
         if (!first) first = *it;
         last = *it;
     }
@@ -280,7 +297,7 @@ void AlertEngine::batteryDrain(const AlertRule& r, const SystemSnapshot& s, doub
     if (!(span > 0) || !(span >= 0.8 * r.window)) return;
     const double drop = first->value - last->value;
     const double rate = drop / (span / 3600);
-    if (!(r.threshold <= rate)) return;
+    if (!reaches(rate, r.threshold)) return;
     if (!fire(r.kind, "battery", now, r.cooldown)) return;
     std::string body = "Down " + Wording::whole(drop) + "% in " + Formatters::duration(span) + ".";
     const ApplicationSnapshot* hungriest = nullptr;
@@ -295,7 +312,7 @@ void AlertEngine::batteryDrain(const AlertRule& r, const SystemSnapshot& s, doub
 void AlertEngine::highTemperature(const AlertRule& r, const SystemSnapshot& s, double now, std::vector<Alert>& out) {
     const double w = r.window;
     const auto [coverage, mean] = cpuTemp_.windowStats(w, now);
-    if (!(coverage >= 0.9 * w) || !mean || !(r.threshold <= *mean)) return;
+    if (!(coverage >= 0.9 * w) || !mean || !reaches(*mean, r.threshold)) return;
     if (!fire(r.kind, "cpu", now, r.cooldown)) return;
     std::string fans = s.thermal.fans.empty() ? "no fans" : Wording::fanList(s.thermal.fans);
     out.push_back(makeAlert(r, s, AlertSeverity::warning, "CPU temperature has stayed high",
@@ -310,7 +327,7 @@ void AlertEngine::thermalPressure(const AlertRule& r, const SystemSnapshot& s, d
     if (it == thermal_.points().end() || !(thermal_.points().back().time - it->time >= 0.8 * w)) return;
     double lowest = std::numeric_limits<double>::infinity();
     for (; it != thermal_.points().end(); ++it) lowest = std::min(lowest, it->value);
-    if (!(r.threshold <= lowest)) return;
+    if (!reaches(lowest, r.threshold)) return;
     if (!fire(r.kind, "thermal", now, r.cooldown)) return;
     const std::string level = Wording::lowercased(label(s.thermal.state));
     out.push_back(makeAlert(r, s,
@@ -325,7 +342,8 @@ void AlertEngine::idleServer(const AlertRule& r, const SystemSnapshot& s, double
     const double limit = r.threshold * 3600;
     for (const auto& server : s.devServers) {
         if (!server.isIdle) continue;
-        if (!(limit <= 0 || server.uptime >= limit || (server.idleFor && *server.idleFor >= limit))) continue;
+        if (!(limit <= 0 || reaches(server.uptime, limit) || (server.idleFor && reaches(*server.idleFor, limit))))
+            continue;
         const std::string subject = std::to_string(server.pid);
         if (!fire(r.kind, subject, now, r.cooldown)) continue;
         out.push_back(makeAlert(r, s, AlertSeverity::info,
@@ -340,9 +358,9 @@ void AlertEngine::lowStorage(const AlertRule& r, const SystemSnapshot& s, double
     auto root = s.disk.root();
     if (!root || root->total == 0) return;
     const double free = static_cast<double>(root->available) / static_cast<double>(root->total) * 100;
-    if (!(free < r.threshold)) return;
+    if (!below(free, r.threshold)) return;
     if (!fire(r.kind, root->mountPoint, now, r.cooldown)) return;
-    out.push_back(makeAlert(r, s, free < 0.5 * r.threshold ? AlertSeverity::critical : AlertSeverity::warning,
+    out.push_back(makeAlert(r, s, below(free, 0.5 * r.threshold) ? AlertSeverity::critical : AlertSeverity::warning,
                             root->name + " is running out of space",
                             Formatters::storage(root->available) + " free of " + Formatters::storage(root->total) +
                                 " (" + Wording::whole(free) + "%).",

@@ -1,7 +1,10 @@
 #include "Alerts/AlertRule.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+
+#include "Utilities/JSONList.h"
 
 namespace quillmere {
 
@@ -44,10 +47,7 @@ nlohmann::ordered_json AlertRule::toJSON() const {
 
 std::optional<AlertRule> AlertRule::fromJSON(const nlohmann::json& object) {
     if (!object.is_object()) return std::nullopt;
-    auto member = [&](const char* key) -> const nlohmann::json* {
-        auto it = object.find(key);
-        return it == object.end() ? nullptr : &*it;
-    };
+    auto member = [&](const char* key) { return JSONList::member(object, key); };
     const auto* kind = member("kind");
     const auto* enabled = member("enabled");
     const auto* threshold = member("threshold");
@@ -64,23 +64,23 @@ std::optional<AlertRule> AlertRule::fromJSON(const nlohmann::json& object) {
                      .notify = notify->get<bool>()};
 }
 
-std::string AlertRule::encodeList(const std::vector<AlertRule>& rules) {
-    nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    for (const auto& rule : rules) list.push_back(rule.toJSON());
-    return list.dump();
+AlertRule AlertRule::sanitized() const {
+    AlertRule out = *this;
+    AlertRule fallback;
+    for (const auto& rule : defaults())
+        if (rule.kind == kind) fallback = rule;
+    // A hand-edited file must not leave a NaN threshold (never met) or a negative or NaN cooldown
+    // (an alert on every tick).
+    if (!std::isfinite(out.threshold)) out.threshold = fallback.threshold;
+    out.window = std::isfinite(out.window) ? std::max(0.0, out.window) : fallback.window;
+    out.cooldown = std::isfinite(out.cooldown) ? std::max(0.0, out.cooldown) : fallback.cooldown;
+    return out;
 }
 
+std::string AlertRule::encodeList(const std::vector<AlertRule>& rules) { return JSONList::encode(rules); }
+
 std::optional<std::vector<AlertRule>> AlertRule::decodeList(std::string_view text) {
-    auto parsed = nlohmann::json::parse(text, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_array()) return std::nullopt;
-    std::vector<AlertRule> rules;
-    rules.reserve(parsed.size());
-    for (const auto& element : parsed) {
-        auto rule = fromJSON(element);
-        if (!rule) return std::nullopt;
-        rules.push_back(*rule);
-    }
-    return rules;
+    return JSONList::decode<AlertRule>(text);
 }
 
 } // namespace quillmere

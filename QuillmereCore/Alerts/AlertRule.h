@@ -32,6 +32,10 @@ struct AlertRule {
     // All six keys are required with their JSON types; other keys are ignored. Absent on any fault.
     static std::optional<AlertRule> fromJSON(const nlohmann::json& object);
 
+    // Finite threshold, window and cooldown (a non-finite one takes the kind's default), and a
+    // window and cooldown of at least 0.
+    AlertRule sanitized() const;
+
     // A rule list as one JSON array text, and back; one undecodable rule fails the whole list.
     static std::string encodeList(const std::vector<AlertRule>& rules);
     static std::optional<std::vector<AlertRule>> decodeList(std::string_view text);

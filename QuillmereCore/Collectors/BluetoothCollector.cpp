@@ -41,6 +41,12 @@ std::optional<std::string> textProperty(const json& properties, const char* name
     return value->get<std::string>();
 }
 
+// A battery level is a percentage; anything else (255 for "unknown", a negative) is no level.
+std::optional<int64_t> percentage(std::optional<int64_t> level) {
+    if (!level || *level < 0 || *level > 100) return std::nullopt;
+    return level;
+}
+
 bool flagProperty(const json& properties, const char* name) {
     const json* value = property(properties, name);
     return value && value->is_boolean() && value->get<bool>();
@@ -50,8 +56,8 @@ bool flagProperty(const json& properties, const char* name) {
 
 std::optional<int64_t> level(const json& value) {
     if (value.is_number_integer()) {
-        if (value.is_number_unsigned() && value.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)) return std::nullopt;
-        return value.get<int64_t>();
+        if (value.is_number_unsigned() && value.get<uint64_t>() > 100) return std::nullopt;
+        return percentage(value.get<int64_t>());
     }
     if (!value.is_string()) return std::nullopt;
     std::string text = value.get<std::string>();
@@ -67,7 +73,7 @@ std::optional<int64_t> level(const json& value) {
     int64_t out = 0;
     auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), out);
     if (ec != std::errc() || ptr != digits.data() + digits.size()) return std::nullopt;
-    return out;
+    return percentage(out);
 }
 
 std::string kind(std::string_view icon) {
@@ -115,7 +121,7 @@ std::map<std::string, HIDBattery> hidBatteries(const FsRoot& root) {
     for (const auto& supply : PowerSupplies::list(root)) {
         // The kernel names these "hid-<address or device>-battery".
         if (!supply.name.starts_with("hid-") || !supply.name.ends_with("-battery") || supply.name.size() < 12) continue;
-        auto percent = supply.integer("capacity");
+        auto percent = percentage(supply.integer("capacity"));
         if (!percent) continue;
         auto product = supply.text("model_name");
         if (!product) continue;

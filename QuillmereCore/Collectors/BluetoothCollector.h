@@ -42,7 +42,8 @@ std::map<std::string, HIDBattery> hidBatteries(const FsRoot& root = {});
 // wins over the HID one), appends the unmatched ones, and sorts.
 std::vector<BluetoothDevice> merge(std::vector<BluetoothDevice> devices, const std::map<std::string, HIDBattery>& hid);
 
-// A percentage from an integer, or from a text such as "55 %"; absent for anything else.
+// A percentage from an integer, or from a text such as "55 %"; absent for anything else, and for
+// a number outside 0...100 (a device that reports 255 for "unknown").
 std::optional<int64_t> level(const nlohmann::json& value);
 
 // The device kind for BlueZ's Icon property.

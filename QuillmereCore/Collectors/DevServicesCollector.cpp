@@ -121,9 +121,14 @@ void initCurlOnce() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// Past kMaxAnswer the transfer is stopped (a short count ends it with a write error), so a server
+// streaming without end costs 8 MB, not all our memory; the server then counts as unavailable.
 size_t appendBody(char* data, size_t size, size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
+    auto& body = *static_cast<std::string*>(user);
+    const size_t bytes = size * count;
+    if (bytes > kMaxAnswer - body.size()) return 0;
+    body.append(data, bytes);
+    return bytes;
 }
 
 struct ModelRequest {
@@ -270,6 +275,7 @@ AIModelMap aiModels(const std::vector<ListeningPort>& listening, const AIServers
         curl_easy_setopt(r.easy, CURLOPT_NOPROXY, "*");
         curl_easy_setopt(r.easy, CURLOPT_TIMEOUT_MS, timeoutMs);
         curl_easy_setopt(r.easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(r.easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxAnswer));
         curl_easy_setopt(r.easy, CURLOPT_WRITEFUNCTION, appendBody);
         curl_easy_setopt(r.easy, CURLOPT_WRITEDATA, &r.body);
         curl_easy_setopt(r.easy, CURLOPT_PRIVATE, &r);

@@ -17,10 +17,12 @@ std::string lastComponent(std::string path) {
 
 } // namespace
 
-Counters counters(const FsRoot& root) {
+std::optional<Counters> counters(const FsRoot& root) {
     constexpr uint64_t kSector = 512;
+    const auto entries = DiskStats::read(root);
+    if (!entries) return std::nullopt;
     Counters sum;
-    for (const auto& entry : DiskStats::read(root)) {
+    for (const auto& entry : *entries) {
         if (!DiskStats::isPhysicalDisk(entry.name, root)) continue;
         sum.read += entry.sectorsRead * kSector;
         sum.written += entry.sectorsWritten * kSector;
@@ -47,7 +49,8 @@ std::vector<VolumeInfo> volumes(const std::vector<VolumeResources>& resources) {
                                  .available = available,
                                  .isInternal = r.isInternal.value_or(false),
                                  .isRoot = r.isRootFileSystem.value_or(r.path == "/"),
-                                 .isEjectable = r.isEjectable.value_or(false)});
+                                 .isEjectable = r.isEjectable.value_or(false),
+                                 .usedSpace = r.usedCapacity});
     }
     std::stable_sort(out.begin(), out.end(), [](const VolumeInfo& a, const VolumeInfo& b) {
         if (a.isRoot != b.isRoot) return a.isRoot;

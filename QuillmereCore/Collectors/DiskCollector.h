@@ -18,8 +18,9 @@ struct Counters {
     bool operator==(const Counters&) const = default;
 };
 
-// Sums over the whole physical disks of /proc/diskstats; (0, 0) when there are none.
-Counters counters(const FsRoot& root = {});
+// Sums over the whole physical disks of /proc/diskstats; (0, 0) when there are none, absent when
+// the file cannot be read.
+std::optional<Counters> counters(const FsRoot& root = {});
 
 // Volumes from the resources the system reports, root volume first, then by name in plain
 // byte order. Volumes with no capacity or marked not browsable are left out.

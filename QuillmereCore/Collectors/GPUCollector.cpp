@@ -1,5 +1,6 @@
 #include "Collectors/GPUCollector.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -64,6 +65,13 @@ GPUSnapshot read(const std::string& cpuBrand, const FsRoot& root) {
     return snapshot;
 }
 
-std::unordered_map<int32_t, uint64_t> perProcessGPUTime(const FsRoot& root) { return DRMClients::gpuTime(root); }
+std::unordered_map<int32_t, uint64_t> perProcessGPUTime(const FsRoot& root) {
+    // The scan opens every descriptor of every process: not worth it for drivers that publish
+    // no per-client time (NVIDIA's, or no card at all).
+    const auto cards = DRMCards::list(root);
+    const auto publishes = [](const DRMCard& card) { return DRMCards::hasClientStatistics(card.driver); };
+    if (std::none_of(cards.begin(), cards.end(), publishes)) return {};
+    return DRMClients::gpuTime(root);
+}
 
 } // namespace quillmere::GPUCollector

@@ -15,7 +15,8 @@ namespace quillmere::GPUCollector {
 // reports figures, the name falls back to `cpuBrand` (integrated graphics share the CPU's name).
 GPUSnapshot read(const std::string& cpuBrand, const FsRoot& root = {});
 
-// Accumulated GPU engine nanoseconds per process id, for the per-process GPU sampler.
+// Accumulated GPU engine nanoseconds per process id, for the per-process GPU sampler. Empty,
+// without looking at any process, when no card's driver publishes per-client time.
 std::unordered_map<int32_t, uint64_t> perProcessGPUTime(const FsRoot& root = {});
 
 } // namespace quillmere::GPUCollector

@@ -1,7 +1,5 @@
 #include "Collectors/ProcessCollector.h"
 
-#include <cmath>
-
 #include <unistd.h>
 
 #include "Aggregation/AppGrouper.h"
@@ -56,10 +54,12 @@ double rate(uint64_t current, uint64_t previous, double seconds) {
     return current >= previous ? static_cast<double>(current - previous) / seconds : 0;
 }
 
+uint64_t distance(uint64_t a, uint64_t b) { return a > b ? a - b : b - a; }
+
 } // namespace
 
 ProcessCollector::ProcessCollector(Options options)
-    : reader_(options.root),
+    : reader_(options.root, std::move(options.clocks)),
       entries_(options.env ? *options.env : Env::current(), options.root),
       projectDetector_(options.env ? options.env->home : Env::current().home),
       myUID_(options.uid.value_or(::getuid())) {}
@@ -71,7 +71,7 @@ const std::string& ProcessCollector::userName(uint32_t uid) {
 }
 
 ProcessCollector::StaticInfo ProcessCollector::readStatics(const ProcessReader::BSDInfo& info) {
-    StaticInfo s{.start = info.startTime,
+    StaticInfo s{.startTicks = info.startTicks,
                  .responsiblePID = ProcessReader::responsiblePID(info.pid),
                  .isKernelThread = info.isKernelThread};
     readProgram(info, s);
@@ -96,14 +96,15 @@ void ProcessCollector::readProgram(const ProcessReader::BSDInfo& info, StaticInf
     s.commandLine = joined(s.arguments);
 }
 
-ProcessCollector::Output ProcessCollector::sample(double at, const SystemEntries* systemEntries,
-                                                  const NetworkRates* network, const GPUShares* gpu,
+ProcessCollector::Output ProcessCollector::sample(double at, const NetworkRates* network, const GPUShares* gpu,
                                                   bool refreshProjects,
                                                   const std::unordered_set<int32_t>& listeningPIDs) {
     const double now = at;
     const Date wallNow = Clock::now(); // only to tell the age of processes
     const double nanosPerTick = MachTime::nanosPerTick();
+    const double sameStartTicks = kSameStart * 1e9 / nanosPerTick;
     entries_.refresh();
+    reader_.updateBootTime();
 
     Output output;
     const auto pids = reader_.allPIDs();
@@ -120,7 +121,8 @@ ProcessCollector::Output ProcessCollector::sample(double at, const SystemEntries
         seen.insert(pid);
 
         auto it = statics_.find(pid);
-        if (it == statics_.end() || std::fabs(it->second.start - info.startTime) >= kSameStart) {
+        if (it == statics_.end() ||
+            static_cast<double>(distance(it->second.startTicks, info.startTicks)) >= sameStartTicks) {
             // A new process, or a new one under a reused pid: nothing of the old one carries over.
             it = statics_.insert_or_assign(pid, readStatics(info)).first;
             previous_.erase(pid);
@@ -145,41 +147,38 @@ ProcessCollector::Output ProcessCollector::sample(double at, const SystemEntries
                           .user = statics.user,
                           .uid = statics.uid,
                           .startTime = info.startTime,
+                          .startTicks = info.startTicks,
                           .state = stateLabel(info.status),
-                          .isRestricted = !usage,
+                          .threads = sampled->threads,
+                          .memory = usage.footprint,
+                          .isRestricted = usage.isRestricted(),
                           .isDevProcess = statics.dev.has_value(),
                           .devKind = statics.dev ? std::optional(statics.dev->kind) : std::nullopt,
                           .commandLine = statics.commandLine,
                           .cwd = statics.cwd};
 
-        if (usage) {
-            p.memory = usage->footprint;
-            p.diskReadTotal = usage->diskRead;
-            p.diskWriteTotal = usage->diskWritten;
-            p.threads = sampled->threads;
-            output.lifetimeCPUSeconds.emplace(pid, nanosPerTick * static_cast<double>(usage->cpuTicks) / 1e9);
-            auto prev = previous_.find(pid);
-            if (prev != previous_.end() && prev->second.time < now) {
-                const double dt = now - prev->second.time;
-                const auto& old = prev->second.usage;
-                if (usage->cpuTicks >= old.cpuTicks)
-                    p.cpu = nanosPerTick * static_cast<double>(usage->cpuTicks - old.cpuTicks) / 1e9 / dt;
-                p.diskReadRate = rate(usage->diskRead, old.diskRead, dt);
-                p.diskWriteRate = rate(usage->diskWritten, old.diskWritten, dt);
-                if (usage->energyNJ != 0 || old.energyNJ != 0)
-                    p.powerW = rate(usage->energyNJ, old.energyNJ, dt) / 1e9;
-            }
-            previous_.insert_or_assign(pid, Previous{.usage = *usage, .time = now});
+        if (usage.disk) {
+            p.diskReadTotal = usage.disk->readBytes;
+            p.diskWriteTotal = usage.disk->writeBytes;
         } else {
             ++output.restrictedCount;
-            if (systemEntries) {
-                if (auto entry = systemEntries->find(pid); entry != systemEntries->end()) {
-                    p.cpu = entry->second.cpu;
-                    p.memory = entry->second.rss;
-                    p.memoryIsRSS = true;
-                }
-            }
         }
+        output.lifetimeCPUSeconds.emplace(pid, nanosPerTick * static_cast<double>(usage.cpuTicks) / 1e9);
+        auto prev = previous_.find(pid);
+        if (prev != previous_.end() && prev->second.time < now) {
+            const double dt = now - prev->second.time;
+            const auto& old = prev->second.usage;
+            if (usage.cpuTicks >= old.cpuTicks)
+                p.cpu = nanosPerTick * static_cast<double>(usage.cpuTicks - old.cpuTicks) / 1e9 / dt;
+            // Only between two readable io files: a process that changes owner must not count
+            // its whole history as one tick's I/O.
+            if (usage.disk && old.disk) {
+                p.diskReadRate = rate(usage.disk->readBytes, old.disk->readBytes, dt);
+                p.diskWriteRate = rate(usage.disk->writeBytes, old.disk->writeBytes, dt);
+            }
+            if (usage.energyNJ != 0 || old.energyNJ != 0) p.powerW = rate(usage.energyNJ, old.energyNJ, dt) / 1e9;
+        }
+        previous_.insert_or_assign(pid, Previous{.usage = usage, .time = now});
 
         if (network) {
             auto entry = network->find(pid);

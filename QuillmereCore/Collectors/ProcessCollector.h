@@ -11,7 +11,6 @@
 #include "Aggregation/ProcessActivity.h"
 #include "Aggregation/ProjectDetector.h"
 #include "Collectors/NettopSampler.h"
-#include "Collectors/SystemProcessSampler.h"
 #include "Models/ProcessSnapshot.h"
 #include "Platform/Linux/DesktopEntries.h"
 #include "Platform/Linux/Env.h"
@@ -22,13 +21,17 @@ namespace quillmere {
 
 // One ProcessSnapshot per process on every tick. Remembers per process incarnation the facts that
 // do not change, the previous counters (for rates), when the process was first seen and when it
-// was last active. A pid reused by a new process is told apart by its start time.
+// was last active. A pid reused by a new process is told apart by its start time. Every process,
+// other users' included, has its CPU time and memory read on every tick; only other users' disk
+// I/O is withheld by the kernel, which makes them restricted.
 // Used only from the engine's loop thread; it has no lock of its own.
 class ProcessCollector {
 public:
     // Facts read once per process incarnation.
     struct StaticInfo {
-        Date start = 0; // identifies the incarnation
+        // Identifies the incarnation. Counted in ticks after boot rather than as a date, which moves
+        // whenever the boot instant is derived again after a wall-clock step.
+        uint64_t startTicks = 0;
         std::optional<std::string> path;
         int32_t responsiblePID = 0;
         uint32_t uid = 0;
@@ -58,14 +61,13 @@ public:
     struct Output {
         std::vector<ProcessSnapshot> processes; // in /proc's order
         int64_t restrictedCount = 0;
-        std::unordered_map<int32_t, double> lifetimeCPUSeconds; // unrestricted processes only
+        std::unordered_map<int32_t, double> lifetimeCPUSeconds; // every process
 
         bool operator==(const Output&) const = default;
     };
 
     using Activity = ProcessActivity;
 
-    using SystemEntries = std::unordered_map<int32_t, SystemProcessSampler::Entry>;
     using NetworkRates = std::unordered_map<int32_t, NettopSampler::Rates>;
     using GPUShares = std::unordered_map<int32_t, double>;
 
@@ -73,16 +75,17 @@ public:
         FsRoot root;
         std::optional<Env> env;      // home for projects, folders of desktop entries; default: this process's
         std::optional<uint32_t> uid; // the program's own user; default getuid()
+        BootClock::Clocks clocks;    // start times' boot instant; default the system's (btime alone under a fixture)
     };
 
     explicit ProcessCollector(Options options = {});
     ProcessCollector(const ProcessCollector&) = delete;
     ProcessCollector& operator=(const ProcessCollector&) = delete;
 
-    // One tick at time `at` (seconds; only differences matter). A null map is an absent one:
-    // systemEntries when hidden-process figures are not wanted, network when it is not measured.
-    Output sample(double at, const SystemEntries* systemEntries, const NetworkRates* network, const GPUShares* gpu,
-                  bool refreshProjects, const std::unordered_set<int32_t>& listeningPIDs);
+    // One tick at time `at` (seconds; only differences matter). A null network map is an absent
+    // one: per-process network is not measured.
+    Output sample(double at, const NetworkRates* network, const GPUShares* gpu, bool refreshProjects,
+                  const std::unordered_set<int32_t>& listeningPIDs);
 
     Activity activity(int32_t pid, double now) const;
     // Forget the cached working folder and project, so the next sample reads them again.
@@ -95,7 +98,7 @@ public:
     // A process with CPU above this fraction of a core, or traffic above the rate below, is active.
     static constexpr double kActiveCPU = 0.01;
     static constexpr double kActiveNetwork = 2048; // bytes per second, in and out together
-    // Start times further apart than this are different processes.
+    // Start times this far apart (seconds) or further are different processes.
     static constexpr double kSameStart = 1.0;
     // Until this age (seconds since its start) a process without an application is watched for
     // its move into an application's unit.

@@ -18,7 +18,7 @@ double rate(uint64_t current, uint64_t previous, double seconds) {
 } // namespace
 
 MachineTick::MachineTick(FsRoot root)
-    : root_(std::move(root)), bootTime_(Sysctl::bootTime(root_)), thermal_(root_) {}
+    : root_(std::move(root)), bootClock_(root_), thermal_(root_) {}
 
 void MachineTick::read(const TickFrame& frame, SystemSnapshot& snapshot) {
     const bool realRoot = root_.path.empty() || root_.path == "/";
@@ -27,8 +27,8 @@ void MachineTick::read(const TickFrame& frame, SystemSnapshot& snapshot) {
     if (auto ticks = CPUTicks::read(root_)) {
         CPUCollector::Machine machine;
         if (auto load = LoadAverage::read(root_)) machine.loadAverage = *load;
-        // Boot time never changes; reading it once spares a second pass over /proc/stat.
-        if (bootTime_) machine.uptime = frame.now - *bootTime_;
+        // The boot instant is read from /proc/stat again only after a wall-clock step.
+        if (auto boot = bootClock_.instant()) machine.uptime = frame.now - *boot;
         else if (auto up = Sysctl::uptime(root_)) machine.uptime = *up;
         machine.brand = realRoot ? HostInfo::cpuBrand() : HostInfo::readCPUBrand(root_);
         const auto layout = realRoot ? HostInfo::coreLayout() : HostInfo::readCoreLayout(root_);
@@ -36,7 +36,7 @@ void MachineTick::read(const TickFrame& frame, SystemSnapshot& snapshot) {
         snapshot.cpu = CPUCollector::compute(cpuTicks_, *ticks, layout, kinds, machine);
         cpuTicks_ = std::move(ticks);
     } else {
-        snapshot.cpu = CPUSnapshot::empty();
+        snapshot.cpu.reset();
     }
 
     // Memory.
@@ -44,26 +44,29 @@ void MachineTick::read(const TickFrame& frame, SystemSnapshot& snapshot) {
         snapshot.memory = memory->first;
         vm_ = memory->second;
     } else {
-        snapshot.memory = MemorySnapshot::empty();
+        snapshot.memory.reset();
     }
 
     // Graphics.
     snapshot.gpu = GPUCollector::read(realRoot ? HostInfo::cpuBrand() : HostInfo::readCPUBrand(root_), root_);
 
     // Disk counters and volumes.
-    const auto counters = DiskCollector::counters(root_);
+    // A failed read keeps the last counters: taken as zeros, the next good read would count every
+    // byte since boot as moved in one interval.
     double readRate = 0, writeRate = 0;
-    if (disk_ && disk_->time < frame.t) {
-        const double seconds = frame.t - disk_->time;
-        readRate = rate(counters.read, disk_->counters.read, seconds);
-        writeRate = rate(counters.written, disk_->counters.written, seconds);
+    if (const auto counters = DiskCollector::counters(root_)) {
+        if (disk_ && disk_->time < frame.t) {
+            const double seconds = frame.t - disk_->time;
+            readRate = rate(counters->read, disk_->counters.read, seconds);
+            writeRate = rate(counters->written, disk_->counters.written, seconds);
+        }
+        disk_ = DiskReading{*counters, frame.t};
     }
-    disk_ = DiskReading{counters, frame.t};
     if (frame.due("volumes", frame.anyUI() ? 10 : 60)) volumes_ = DiskCollector::volumes(root_);
     snapshot.disk = DiskSnapshot{.readBytesPerSec = readRate,
                                  .writeBytesPerSec = writeRate,
-                                 .totalRead = counters.read,
-                                 .totalWritten = counters.written,
+                                 .totalRead = disk_ ? disk_->counters.read : 0,
+                                 .totalWritten = disk_ ? disk_->counters.written : 0,
                                  .volumes = volumes_};
 
     // Network: its interval is measured right after its own read.

@@ -13,6 +13,7 @@
 #include "Collectors/VMCounters.h"
 #include "Engine/TickFrame.h"
 #include "Models/SystemSnapshot.h"
+#include "Platform/BootClock.h"
 #include "Platform/Linux/FsRoot.h"
 
 namespace quillmere {
@@ -30,7 +31,7 @@ public:
 
 private:
     FsRoot root_;
-    std::optional<Date> bootTime_;
+    BootClock bootClock_;
     std::optional<CPUTicks> cpuTicks_;
     std::optional<VMCounters> vm_;
     struct DiskReading {

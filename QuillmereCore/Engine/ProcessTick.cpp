@@ -20,12 +20,6 @@ NettopSampler makeNettop(NettopSampler::Runner runner, bool live) {
     return NettopSampler();
 }
 
-SystemProcessSampler makeSystemProcs(SystemProcessSampler::Runner runner, bool live) {
-    if (runner) return SystemProcessSampler(std::move(runner));
-    if (!live) return SystemProcessSampler(noTool);
-    return SystemProcessSampler();
-}
-
 GPUProcessSampler makeGPUProcs(GPUProcessSampler::Reader reader, const FsRoot& root) {
     if (reader) return GPUProcessSampler(std::move(reader));
     return GPUProcessSampler(root);
@@ -37,7 +31,6 @@ ProcessTick::ProcessTick(Options options)
     : root_(options.collector.root),
       collector_(options.collector),
       nettop_(makeNettop(std::move(options.nettop), isLive(root_))),
-      systemProcs_(makeSystemProcs(std::move(options.ps), isLive(root_))),
       gpuProcs_(makeGPUProcs(std::move(options.gpu), root_)) {}
 
 bool ProcessTick::isNotable(const ProcessSnapshot& p) {
@@ -68,10 +61,6 @@ void ProcessTick::read(const TickFrame& frame, SystemSnapshot& snapshot) {
 
     if (settings.perProcessNetwork && frame.due("nettop", anyUI ? 4 : 30)) nettop_.sample(t);
 
-    // The hidden-process tool runs only while something shows its figures.
-    const bool systemWanted = settings.includeSystemProcesses && anyUI;
-    if (systemWanted && frame.due("ps", frame.demand.windowVisible ? 4 : 5)) systemProcs_.sample(t);
-
     const double gpuPeriod = !anyUI ? 10 : frame.registered("gpu") ? 2 : 4;
     if (frame.due("gpuProcs", gpuPeriod)) gpuProcs_.sample(t);
 
@@ -87,8 +76,7 @@ void ProcessTick::read(const TickFrame& frame, SystemSnapshot& snapshot) {
     std::unordered_set<int32_t> listeningPIDs;
     for (const auto& port : ports_) listeningPIDs.insert(port.pid);
     const bool networkAvailable = settings.perProcessNetwork && nettop_.isAvailable();
-    auto output = collector_.sample(t, systemWanted ? &systemProcs_.last() : nullptr,
-                                    networkAvailable ? &nettop_.lastRates() : nullptr, &gpuProcs_.last(), portsDue,
+    auto output = collector_.sample(t, networkAvailable ? &nettop_.lastRates() : nullptr, &gpuProcs_.last(), portsDue,
                                     listeningPIDs);
 
     if (portsDue) gatherPorts(frame, output.processes, listeningPIDs);
@@ -106,9 +94,13 @@ void ProcessTick::read(const TickFrame& frame, SystemSnapshot& snapshot) {
     snapshot.applications = applications_;
     snapshot.ports = ports_;
     snapshot.connections = connections_;
-    snapshot.processCount = static_cast<int64_t>(output.processes.size());
+    // There is always at least this process: reading none means /proc could not be read (too
+    // many open files), not an empty machine.
+    snapshot.processCount = output.processes.empty() ? std::nullopt
+                                                     : std::optional(static_cast<int64_t>(output.processes.size()));
     snapshot.restrictedProcessCount = output.restrictedCount;
-    snapshot.systemProcessMetricsIncluded = systemWanted;
+    // Other users' processes are read from /proc like the user's own, on every tick.
+    snapshot.systemProcessMetricsIncluded = true;
     snapshot.perProcessNetworkAvailable = networkAvailable;
 
     processes_ = std::move(output.processes);

@@ -9,7 +9,6 @@
 #include "Collectors/GPUProcessSampler.h"
 #include "Collectors/NettopSampler.h"
 #include "Collectors/ProcessCollector.h"
-#include "Collectors/SystemProcessSampler.h"
 #include "Engine/TickFrame.h"
 #include "Models/ApplicationSnapshot.h"
 #include "Models/ListeningPort.h"
@@ -29,7 +28,6 @@ public:
         ProcessCollector::Options collector;
         // Empty: the real tools and counters (none under a fixture root).
         NettopSampler::Runner nettop;
-        SystemProcessSampler::Runner ps;
         GPUProcessSampler::Reader gpu;
     };
 
@@ -69,7 +67,6 @@ private:
     FsRoot root_;
     ProcessCollector collector_;
     NettopSampler nettop_;
-    SystemProcessSampler systemProcs_;
     GPUProcessSampler gpuProcs_;
     BundleInfoCache bundles_;
     std::vector<ListeningPort> ports_;

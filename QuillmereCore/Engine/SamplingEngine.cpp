@@ -1,6 +1,7 @@
 #include "Engine/SamplingEngine.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 namespace quillmere {
@@ -94,6 +95,24 @@ bool SamplingEngine::due(const std::string& key, double period, double now) {
 
 void SamplingEngine::tickOnce() {
     std::lock_guard tickLock(tickMutex_);
+    try {
+        tick();
+    } catch (const std::bad_alloc&) {
+        // Short enough to need no allocation of its own.
+        std::lock_guard lock(mutex_);
+        lastTickError_ = TimedError{.message = "Out of memory", .date = clocks_.wall()};
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    lastTickError_.reset();
+}
+
+std::optional<TimedError> SamplingEngine::lastTickError() const {
+    std::lock_guard lock(mutex_);
+    return lastTickError_;
+}
+
+void SamplingEngine::tick() {
     TickFrame frame;
     frame.now = clocks_.wall();
     frame.t = clocks_.monotonic();

@@ -16,6 +16,7 @@
 #include "Engine/Sleeper.h"
 #include "Engine/SnapshotBuilder.h"
 #include "Models/SystemSnapshot.h"
+#include "Utilities/TimedError.h"
 
 namespace quillmere {
 
@@ -55,6 +56,9 @@ public:
 
     // One tick on the calling thread; for tools and tests that drive the engine themselves.
     void tickOnce();
+    // A tick that ran out of memory ends there, without a snapshot, and the loop goes on; this is
+    // that failure and its time, until a tick completes again.
+    std::optional<TimedError> lastTickError() const;
     // The sleep the loop would choose now.
     double nextInterval() const;
 
@@ -63,6 +67,7 @@ public:
 
 private:
     void run(std::stop_token stop);
+    void tick();
     bool due(const std::string& key, double period, double now);
 
     std::unique_ptr<SnapshotBuilder> builder_; // used only by the thread that ticks
@@ -78,6 +83,7 @@ private:
     SystemSnapshot latest_;
     double lastTick_ = 0;
     bool refreshPorts_ = false;
+    std::optional<TimedError> lastTickError_;
 
     std::mutex tickMutex_; // one tick at a time, loop or tickOnce
     std::jthread loop_;

@@ -5,20 +5,21 @@
 
 namespace quillmere {
 
-namespace {
-double clampInterval(double value, double fallback) {
-    if (!std::isfinite(value)) return fallback;
-    return std::clamp(value, 0.5, 3600.0);
+double SamplingSettings::sanitizedInterval(double seconds, double fallback) {
+    if (!std::isfinite(seconds)) return fallback;
+    return std::clamp(seconds, 0.5, 3600.0);
 }
-} // namespace
+
+double SamplingSettings::sanitizedThreshold(double value, double fallback) {
+    return std::isfinite(value) ? std::max(0.0, value) : fallback;
+}
 
 SamplingSettings SamplingSettings::sanitized() const {
     SamplingSettings out = *this;
     const SamplingSettings defaults;
-    out.backgroundInterval = clampInterval(backgroundInterval, defaults.backgroundInterval);
-    out.foregroundInterval = clampInterval(foregroundInterval, defaults.foregroundInterval);
-    out.idleServerThreshold = std::isfinite(idleServerThreshold) ? std::max(0.0, idleServerThreshold)
-                                                                 : defaults.idleServerThreshold;
+    out.backgroundInterval = sanitizedInterval(backgroundInterval, defaults.backgroundInterval);
+    out.foregroundInterval = sanitizedInterval(foregroundInterval, defaults.foregroundInterval);
+    out.idleServerThreshold = sanitizedThreshold(idleServerThreshold, defaults.idleServerThreshold);
     return out;
 }
 

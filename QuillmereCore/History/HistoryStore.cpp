@@ -10,6 +10,9 @@
 
 #include <fmt/format.h>
 
+#include "Platform/Linux/ErrorText.h"
+#include "Platform/Linux/FileRead.h"
+
 namespace quillmere {
 
 namespace {
@@ -112,10 +115,51 @@ AppRow readAppRow(const SQLiteDatabase::Row& row) {
     };
 }
 
-// The file is made private before SQLite opens it; SQLite gives "-wal" and "-shm" the same mode.
-void precreatePrivate(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd >= 0) ::close(fd);
+// Usage history is private. The file is made 0600 before SQLite opens it, so "-wal" and "-shm"
+// get the same mode; a file (or log) left looser by an earlier run is tightened. Gives the errno of
+// opening the database file, 0 when it opened.
+int makePrivate(const std::string& path) {
+    int error = 0;
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const bool main = *suffix == '\0';
+        UniqueFd fd(::open((path + suffix).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | (main ? O_CREAT : 0),
+                           0600));
+        if (main && !fd) error = errno;
+        struct stat info {};
+        if (fd && ::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+            (info.st_mode & 077) != 0)
+            ::fchmod(fd.get(), 0600);
+    }
+    return error;
+}
+
+std::string folderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// SQLite's message with the system's reason, when it was a file that failed.
+std::string withReason(const SQLiteError& error) {
+    if (error.systemError() == 0) return error.description();
+    return fmt::format("{} ({})", error.description(), errorText(error.systemError()));
+}
+
+// SQLite says only "unable to open database file"; the user needs to know which folder or file
+// refused and why. `openError` is the errno of our own open of the file.
+std::string explainedOpenError(const SQLiteError& error, const std::string& path, int openError) {
+    const std::string& message = error.description();
+    const std::string folder = folderOf(path);
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0)
+        return fmt::format("{} (the folder {} cannot be used: {})", message, folder, errorText(errno));
+    if (!S_ISDIR(info.st_mode)) return fmt::format("{} ({} is not a folder)", message, folder);
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return fmt::format("{} (cannot write in the folder {}: {})", message, folder, errorText(errno));
+    if (::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) != 0 && errno != ENOENT)
+        return fmt::format("{} (cannot write the file {}: {})", message, path, errorText(errno));
+    if (openError != 0) return fmt::format("{} (cannot open {}: {})", message, path, errorText(openError));
+    return withReason(error);
 }
 
 template <typename Row>
@@ -144,13 +188,13 @@ std::string HistoryStore::prepareDefaultLocation(const Env& env) {
 
 HistoryStore::HistoryStore(std::optional<std::string> path, HistoryClock clock)
     : path_(path ? *path : prepareDefaultLocation()), clock_(std::move(clock)), lastFlush_(clock_.monotonic()) {
+    const int fileError = makePrivate(path_);
     try {
-        precreatePrivate(path_);
         auto db = std::make_unique<SQLiteDatabase>(path_);
         db->execute(kSchema);
         db_ = std::move(db);
     } catch (const SQLiteError& error) {
-        openError_ = error.description();
+        openError_ = explainedOpenError(error, path_, fileError);
     }
 }
 
@@ -164,6 +208,15 @@ bool HistoryStore::isAvailable() const {
 std::optional<std::string> HistoryStore::openError() const {
     std::lock_guard lock(lock_);
     return openError_;
+}
+
+std::optional<TimedError> HistoryStore::lastWriteError() const {
+    std::lock_guard lock(lock_);
+    return lastWriteError_;
+}
+
+void HistoryStore::noteWriteError(const SQLiteError& error) {
+    lastWriteError_ = TimedError{.message = withReason(error), .date = clock_.wall()};
 }
 
 int64_t HistoryStore::retentionDays() const {
@@ -232,7 +285,9 @@ void HistoryStore::flushLocked() {
         knownApps_.merge(learned);
         pendingSystem_.clear();
         pendingApps_.clear();
-    } catch (const SQLiteError&) {
+        lastWriteError_.reset();
+    } catch (const SQLiteError& error) {
+        noteWriteError(error);
         keepNewest(pendingApps_, kMaxPendingApps);
         keepNewest(pendingSystem_, kMaxPendingSystem);
     }
@@ -415,7 +470,8 @@ int64_t HistoryStore::insertReturningId(const std::string& sql, const std::vecto
     if (!db_) return 0;
     try {
         db_->run(sql, values);
-    } catch (const SQLiteError&) {
+    } catch (const SQLiteError& error) {
+        noteWriteError(error);
         // last_insert_rowid() would now name an earlier row, possibly of another table.
         return 0;
     }
@@ -460,7 +516,8 @@ void HistoryStore::clearAlerts() {
     if (!db_) return;
     try {
         db_->run("DELETE FROM alerts");
-    } catch (const SQLiteError&) {
+    } catch (const SQLiteError& error) {
+        noteWriteError(error);
     }
 }
 
@@ -474,7 +531,8 @@ void HistoryStore::finishSession(int64_t id, Date end, const std::string& summar
     if (!db_) return;
     try {
         db_->run("UPDATE sessions SET end = ?, summary = ? WHERE id = ?", {unixSeconds(end), summaryJSON, id});
-    } catch (const SQLiteError&) {
+    } catch (const SQLiteError& error) {
+        noteWriteError(error);
     }
 }
 
@@ -500,7 +558,8 @@ void HistoryStore::deleteSession(int64_t id) {
     if (!db_) return;
     try {
         db_->run("DELETE FROM sessions WHERE id = ?", {id});
-    } catch (const SQLiteError&) {
+    } catch (const SQLiteError& error) {
+        noteWriteError(error);
     }
 }
 
@@ -511,7 +570,8 @@ void HistoryStore::recordStorage(const std::string& path, uint64_t bytes, Date d
     const auto stored = static_cast<int64_t>(std::min<uint64_t>(bytes, std::numeric_limits<int64_t>::max()));
     try {
         db_->run("INSERT OR REPLACE INTO storage_snapshots VALUES(?,?,?)", {path, unixSeconds(date), stored});
-    } catch (const SQLiteError&) {
+    } catch (const SQLiteError& error) {
+        noteWriteError(error);
     }
 }
 
@@ -557,7 +617,8 @@ void HistoryStore::clearAll() {
             for (const char* table : {"system_samples", "app_samples", "apps", "alerts", "sessions", "storage_snapshots"})
                 db_->run(std::string("DELETE FROM ") + table);
         });
-    } catch (const SQLiteError&) {
+    } catch (const SQLiteError& error) {
+        noteWriteError(error);
     }
     try {
         db_->execute("VACUUM;");

@@ -16,6 +16,7 @@
 #include "Models/SystemSnapshot.h"
 #include "Platform/Linux/Env.h"
 #include "Utilities/Time.h"
+#include "Utilities/TimedError.h"
 
 namespace quillmere {
 
@@ -29,7 +30,8 @@ struct HistoryClock {
 // The machine's history in one SQLite file: one-minute rows written in batches, rolled up to
 // 15-minute and hourly rows, and the alert, session and storage records. Safe to call from several
 // threads: one mutex serialises every operation. No operation reports an error: without a database
-// reads answer empty and writes do nothing.
+// reads answer empty and writes do nothing. A write that failed is kept as lastWriteError() for
+// the user to see.
 class HistoryStore {
 public:
     static constexpr size_t kMaxPendingApps = 20'000;
@@ -50,8 +52,11 @@ public:
 
     const std::string& path() const { return path_; }
     bool isAvailable() const;
-    // SQLite's message when the open or the schema failed.
+    // SQLite's message when the open or the schema failed, with the folder or file that refused.
     std::optional<std::string> openError() const;
+    // The latest write that failed (SQLite's message and when); cleared when a flush writes the
+    // pending minutes.
+    std::optional<TimedError> lastWriteError() const;
     int64_t retentionDays() const;
     // Days to keep samples and alerts; at least 1.
     void setRetention(int64_t days);
@@ -98,6 +103,7 @@ private:
     void insert(const AppRow& row);
     void rollup(int64_t from, int64_t to, int64_t olderThan);
     int64_t insertReturningId(const std::string& sql, const std::vector<SQLValue>& values);
+    void noteWriteError(const SQLiteError& error);
 
     const std::string path_;
     const HistoryClock clock_;
@@ -105,6 +111,7 @@ private:
     mutable std::mutex lock_; // guards everything below, the connection included
     std::unique_ptr<SQLiteDatabase> db_;
     std::optional<std::string> openError_;
+    std::optional<TimedError> lastWriteError_;
     MinuteAccumulator accumulator_{60};
     std::vector<SystemRow> pendingSystem_;
     std::vector<AppRow> pendingApps_;

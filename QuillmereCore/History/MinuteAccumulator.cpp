@@ -37,6 +37,7 @@ void MinuteAccumulator::open(int64_t start) {
 }
 
 std::optional<MinuteAccumulator::Closed> MinuteAccumulator::add(const SystemSnapshot& snapshot) {
+    if (!snapshot.hasMachineReadings()) return std::nullopt;
     const int64_t t = unixSeconds(snapshot.timestamp);
     const int64_t b = (t / resolution) * resolution;
     if (latestBucket && (b < *latestBucket || (b == *latestBucket && bucket != b))) return std::nullopt;
@@ -48,8 +49,8 @@ std::optional<MinuteAccumulator::Closed> MinuteAccumulator::add(const SystemSnap
     if (!(snapshot.interval > 0)) return result;
     const double dt = std::min(snapshot.interval, kMaxInterval);
 
-    const auto& cpu = snapshot.cpu;
-    const auto& memory = snapshot.memory;
+    const auto& cpu = *snapshot.cpu;
+    const auto& memory = *snapshot.memory;
     sys.samples += 1;
     sys.cpu += cpu.usage;
     sys.cpuMax = larger(sys.cpuMax, cpu.usage);

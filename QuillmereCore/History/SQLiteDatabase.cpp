@@ -17,6 +17,14 @@ std::string errorMessage(sqlite3* db) {
     return message ? std::string(message) : std::string("unknown");
 }
 
+// SQLite keeps the errno of its last failed file operation even when a later error had nothing
+// to do with files; only a file error takes it.
+int systemError(sqlite3* db) {
+    if (!db) return 0;
+    const int code = sqlite3_errcode(db) & 0xff;
+    return code == SQLITE_IOERR || code == SQLITE_CANTOPEN || code == SQLITE_FULL ? sqlite3_system_errno(db) : 0;
+}
+
 // Ends a statement's run at once: a statement left on a row keeps its read transaction open,
 // which blocks VACUUM and the TRUNCATE checkpoint.
 struct ResetWhenDone {
@@ -48,8 +56,9 @@ SQLiteDatabase::SQLiteDatabase(const std::string& path) {
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
         std::string message = errorMessage(db_);
+        const int error = systemError(db_);
         close();
-        throw SQLiteError(SQLiteError::Kind::open, message);
+        throw SQLiteError(SQLiteError::Kind::open, message, error);
     }
     try {
         execute("PRAGMA journal_mode=WAL;");
@@ -77,7 +86,7 @@ void SQLiteDatabase::execute(const std::string& sql) {
     if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &errorText) != SQLITE_OK) {
         std::string message = errorText ? std::string(errorText) : std::string("exec failed");
         sqlite3_free(errorText);
-        throw SQLiteError(SQLiteError::Kind::step, message);
+        throw SQLiteError(SQLiteError::Kind::step, message, systemError(db_));
     }
     sqlite3_free(errorText);
 }
@@ -123,7 +132,7 @@ void SQLiteDatabase::run(const std::string& sql, const std::vector<SQLValue>& va
     bind(stmt, values);
     const int result = sqlite3_step(stmt);
     if (result != SQLITE_ROW && result != SQLITE_DONE)
-        throw SQLiteError(SQLiteError::Kind::step, errorMessage(db_));
+        throw SQLiteError(SQLiteError::Kind::step, errorMessage(db_), systemError(db_));
 }
 
 void SQLiteDatabase::each(const std::string& sql, const std::vector<SQLValue>& values,
@@ -136,7 +145,7 @@ void SQLiteDatabase::each(const std::string& sql, const std::vector<SQLValue>& v
         onRow(Row(stmt));
         result = sqlite3_step(stmt);
     }
-    if (result != SQLITE_DONE) throw SQLiteError(SQLiteError::Kind::step, errorMessage(db_));
+    if (result != SQLITE_DONE) throw SQLiteError(SQLiteError::Kind::step, errorMessage(db_), systemError(db_));
 }
 
 void SQLiteDatabase::transaction(const std::function<void()>& body) {

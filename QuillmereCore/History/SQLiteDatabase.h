@@ -20,16 +20,21 @@ class SQLiteError : public std::exception {
 public:
     enum class Kind { open, prepare, step };
 
-    SQLiteError(Kind kind, std::string message) : kind_(kind), message_(std::move(message)) {}
+    SQLiteError(Kind kind, std::string message, int systemError = 0)
+        : kind_(kind), message_(std::move(message)), systemError_(systemError) {}
 
     Kind kind() const { return kind_; }
     // The message alone: no kind, no prefix.
     const std::string& description() const { return message_; }
     const char* what() const noexcept override { return message_.c_str(); }
+    // The errno behind a failure to open, read or write a file (a full disk, too many open
+    // files), which SQLite's message leaves out; 0 for any other failure.
+    int systemError() const { return systemError_; }
 
 private:
     Kind kind_;
     std::string message_;
+    int systemError_ = 0;
 };
 
 struct SQLNull {

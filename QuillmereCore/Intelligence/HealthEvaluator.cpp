@@ -23,13 +23,24 @@ std::string_view gradeLabel(Status status) {
     return "Unavailable";
 }
 
+// A category whose figures could not be read this time.
+HealthCategory unreadable(HealthCategory row, std::string evidence) {
+    row.status = Status::unknown;
+    row.label = std::string(gradeLabel(Status::unknown));
+    row.evidence = {std::move(evidence)};
+    return row;
+}
+
 HealthCategory cpu(const SystemSnapshot& s, std::optional<double> cpuAverage5m) {
-    const double r = cpuAverage5m.value_or(s.cpu.usage);
+    if (!s.cpu)
+        return unreadable({.id = "cpu", .name = "CPU", .symbol = "cpu", .destination = "cpu"},
+                          "The processor's figures couldn't be read.");
+    const double r = cpuAverage5m.value_or(s.cpu->usage);
     const Status status = r < 0.6 ? Status::good : r < 0.85 ? Status::elevated : Status::high;
     std::vector<std::string> evidence{
-        Formatters::percent(r, 0) + " average over the last 5 minutes on " + std::to_string(s.cpu.logicalCoreCount) +
+        Formatters::percent(r, 0) + " average over the last 5 minutes on " + std::to_string(s.cpu->logicalCoreCount) +
             " cores.",
-        fmt::format("Load average {:.2f} (1 min).", s.cpu.loadAverage[0]),
+        fmt::format("Load average {:.2f} (1 min).", s.cpu->loadAverage[0]),
     };
     const ApplicationSnapshot* busiest = nullptr;
     for (const auto& app : s.applications)
@@ -41,7 +52,10 @@ HealthCategory cpu(const SystemSnapshot& s, std::optional<double> cpuAverage5m) 
 }
 
 HealthCategory memory(const SystemSnapshot& s, std::optional<double> pressureElevatedFor) {
-    const auto& m = s.memory;
+    if (!s.memory)
+        return unreadable({.id = "memory", .name = "Memory", .symbol = "memorychip", .destination = "memory"},
+                          "Memory figures couldn't be read.");
+    const auto& m = *s.memory;
     const Status status = m.pressure == MemoryPressure::normal    ? Status::good
                           : m.pressure == MemoryPressure::warning ? Status::elevated
                                                                   : Status::high;

@@ -40,8 +40,8 @@ void memoryShare(const std::vector<const ApplicationSnapshot*>& apps, std::vecto
 }
 
 void pressure(const SystemSnapshot& s, const InsightContext& c, std::vector<Insight>& out) {
-    if (!c.pressureElevatedFor || !(*c.pressureElevatedFor >= 60)) return;
-    const auto& m = s.memory;
+    if (!c.pressureElevatedFor || !(*c.pressureElevatedFor >= 60) || !s.memory) return;
+    const auto& m = *s.memory;
     out.push_back({.id = "pressure", .level = Level::warning, .symbol = "gauge.with.dots.needle.67percent",
                    .title = "Your computer has been under " + Wording::lowercased(label(m.pressure)) +
                             " memory pressure for " + Formatters::duration(*c.pressureElevatedFor),
@@ -52,8 +52,8 @@ void pressure(const SystemSnapshot& s, const InsightContext& c, std::vector<Insi
 }
 
 void swap(const SystemSnapshot& s, std::vector<Insight>& out) {
-    const auto& m = s.memory;
-    if (m.swapUsed <= kGiB) return;
+    if (!s.memory || s.memory->swapUsed <= kGiB) return;
+    const auto& m = *s.memory;
     out.push_back({.id = "swap", .level = m.swapUsed > k4GiB ? Level::notice : Level::info,
                    .symbol = "arrow.left.arrow.right",
                    .title = "Linux is using " + Formatters::bytes(m.swapUsed) + " of swap",

@@ -14,8 +14,8 @@ constexpr double kMiB = 1048576.0;
 
 bool finite(const TelemetryContext& c) {
     auto ok = [](std::optional<double> v) { return !v || std::isfinite(*v); };
-    if (!std::isfinite(c.capturedAt) || !std::isfinite(c.cpuPercent) || !std::isfinite(c.memoryUsedGB) ||
-        !std::isfinite(c.memoryTotalGB) || !std::isfinite(c.swapGB) || !ok(c.cpuTemperatureC))
+    if (!std::isfinite(c.capturedAt) || !ok(c.cpuPercent) || !ok(c.memoryUsedGB) || !ok(c.memoryTotalGB) ||
+        !ok(c.swapGB) || !ok(c.cpuTemperatureC))
         return false;
     return std::all_of(c.topApps.begin(), c.topApps.end(), [&](const TelemetryContext::App& a) {
         return std::isfinite(a.cpuPercentOfCore) && std::isfinite(a.memoryMB) && ok(a.powerW);
@@ -56,17 +56,20 @@ TelemetryContext TelemetryContext::make(const SystemSnapshot& s, const std::vect
     TelemetryContext c{
         .capturedAt = s.timestamp,
         .mac = s.macModel,
-        .cpuPercent = s.cpu.usage * 100,
-        .memoryUsedGB = static_cast<double>(s.memory.used) / kGiB,
-        .memoryTotalGB = static_cast<double>(s.memory.total) / kGiB,
-        .memoryPressure = std::string(label(s.memory.pressure)),
-        .swapGB = static_cast<double>(s.memory.swapUsed) / kGiB,
         .thermalState = std::string(label(s.thermal.state)),
         .cpuTemperatureC = s.thermal.cpuTemperature,
         .batteryPercent = s.battery.isPresent ? std::optional<int64_t>(s.battery.percent) : std::nullopt,
         .batteryHealthPercent = s.battery.healthPercent,
         .recentAlerts = alerts,
     };
+
+    if (s.cpu) c.cpuPercent = s.cpu->usage * 100;
+    if (const auto& m = s.memory) {
+        c.memoryUsedGB = static_cast<double>(m->used) / kGiB;
+        c.memoryTotalGB = static_cast<double>(m->total) / kGiB;
+        c.memoryPressure = std::string(label(m->pressure));
+        c.swapGB = static_cast<double>(m->swapUsed) / kGiB;
+    }
 
     std::vector<const ApplicationSnapshot*> apps;
     for (const auto& app : s.applications) apps.push_back(&app);
@@ -92,11 +95,11 @@ std::string TelemetryContext::json() const {
     nlohmann::json j; // std::map underneath: keys come out sorted at every level
     j["capturedAt"] = ISO8601::format(capturedAt);
     j["mac"] = mac;
-    j["cpuPercent"] = cpuPercent;
-    j["memoryUsedGB"] = memoryUsedGB;
-    j["memoryTotalGB"] = memoryTotalGB;
-    j["memoryPressure"] = memoryPressure;
-    j["swapGB"] = swapGB;
+    if (cpuPercent) j["cpuPercent"] = *cpuPercent;
+    if (memoryUsedGB) j["memoryUsedGB"] = *memoryUsedGB;
+    if (memoryTotalGB) j["memoryTotalGB"] = *memoryTotalGB;
+    if (memoryPressure) j["memoryPressure"] = *memoryPressure;
+    if (swapGB) j["swapGB"] = *swapGB;
     j["thermalState"] = thermalState;
     if (cpuTemperatureC) j["cpuTemperatureC"] = *cpuTemperatureC;
     if (batteryPercent) j["batteryPercent"] = *batteryPercent;
@@ -124,21 +127,16 @@ std::optional<TelemetryContext> TelemetryContext::fromJSON(std::string_view inpu
     auto capturedText = text(j, "capturedAt");
     auto captured = capturedText ? ISO8601::parse(*capturedText) : std::nullopt;
     auto mac = text(j, "mac");
-    auto cpu = number(j, "cpuPercent");
-    auto used = number(j, "memoryUsedGB");
-    auto total = number(j, "memoryTotalGB");
-    auto pressure = text(j, "memoryPressure");
-    auto swap = number(j, "swapGB");
     auto thermal = text(j, "thermalState");
     auto servers = texts(j, "devServers");
     auto insightTexts = texts(j, "insights");
     auto alerts = texts(j, "recentAlerts");
     auto apps = j.find("topApps");
-    if (!captured || !mac || !cpu || !used || !total || !pressure || !swap || !thermal || !servers || !insightTexts ||
-        !alerts || apps == j.end() || !apps->is_array())
+    if (!captured || !mac || !thermal || !servers || !insightTexts || !alerts || apps == j.end() || !apps->is_array())
         return std::nullopt;
-    TelemetryContext c{.capturedAt = *captured, .mac = *mac, .cpuPercent = *cpu, .memoryUsedGB = *used,
-                       .memoryTotalGB = *total, .memoryPressure = *pressure, .swapGB = *swap,
+    TelemetryContext c{.capturedAt = *captured, .mac = *mac, .cpuPercent = number(j, "cpuPercent"),
+                       .memoryUsedGB = number(j, "memoryUsedGB"), .memoryTotalGB = number(j, "memoryTotalGB"),
+                       .memoryPressure = text(j, "memoryPressure"), .swapGB = number(j, "swapGB"),
                        .thermalState = *thermal, .cpuTemperatureC = number(j, "cpuTemperatureC"),
                        .batteryPercent = integer(j, "batteryPercent"),
                        .batteryHealthPercent = integer(j, "batteryHealthPercent"), .devServers = *servers,

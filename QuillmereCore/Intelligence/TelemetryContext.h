@@ -27,11 +27,12 @@ struct TelemetryContext {
 
     Date capturedAt = 0;
     std::string mac;
-    double cpuPercent = 0;
-    double memoryUsedGB = 0;
-    double memoryTotalGB = 0;
-    std::string memoryPressure;
-    double swapGB = 0;
+    // The processor and memory figures are absent when the sample could not read them.
+    std::optional<double> cpuPercent;
+    std::optional<double> memoryUsedGB;
+    std::optional<double> memoryTotalGB;
+    std::optional<std::string> memoryPressure;
+    std::optional<double> swapGB;
     std::string thermalState;
     std::optional<double> cpuTemperatureC;
     std::optional<int64_t> batteryPercent;

@@ -7,6 +7,15 @@
 
 namespace quillmere {
 
+// Space in use and its share as df reports them (Used, Use%), from a volume's total, what is still
+// available to the user and, where the file system tells it, the space in use. The blocks
+// reserved for root are neither used nor available; without usedSpace, used is total − available.
+namespace VolumeSpace {
+uint64_t used(uint64_t total, uint64_t available, std::optional<uint64_t> usedSpace);
+// used ÷ (used + available): a volume is full when nothing is left to the user. 0 when both are 0.
+double usedFraction(uint64_t total, uint64_t available, std::optional<uint64_t> usedSpace);
+} // namespace VolumeSpace
+
 struct VolumeInfo {
     std::string name;
     std::string mountPoint; // the identity
@@ -16,12 +25,13 @@ struct VolumeInfo {
     bool isInternal = false;
     bool isRoot = false;
     bool isEjectable = false;
+    std::optional<uint64_t> usedSpace; // see VolumeSpace
 
     bool operator==(const VolumeInfo&) const = default;
 
     const std::string& id() const { return mountPoint; }
-    uint64_t used() const { return available > total ? 0 : total - available; }
-    double usedFraction() const { return total == 0 ? 0 : static_cast<double>(used()) / static_cast<double>(total); }
+    uint64_t used() const { return VolumeSpace::used(total, available, usedSpace); }
+    double usedFraction() const { return VolumeSpace::usedFraction(total, available, usedSpace); }
 };
 
 struct DiskSnapshot {

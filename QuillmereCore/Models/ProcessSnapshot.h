@@ -18,6 +18,7 @@ struct ProcessSnapshot {
     std::string user;
     uint32_t uid = 0;
     std::optional<Date> startTime;
+    uint64_t startTicks = 0; // /proc/PID/stat field 22: with pid, tells a reused pid from the process seen
     std::string state; // "Starting", "Running", "Sleeping", "Stopped" or "Unknown"
     std::optional<int64_t> threads;
     double cpu = 0;

@@ -79,7 +79,8 @@ void to_json(json& j, const GPUSnapshot& v) {
 void to_json(json& j, const VolumeInfo& v) {
     j = {{"name", v.name},           {"mountPoint", v.mountPoint}, {"fileSystem", v.fileSystem},
          {"total", v.total},         {"available", v.available},   {"isInternal", v.isInternal},
-         {"isRoot", v.isRoot},       {"isEjectable", v.isEjectable}};
+         {"isRoot", v.isRoot},       {"isEjectable", v.isEjectable}, {"used", v.used()},
+         {"usedFraction", number(v.usedFraction())}};
 }
 
 void to_json(json& j, const DiskSnapshot& v) {
@@ -288,8 +289,8 @@ void to_json(json& j, const DockerStatus& v) {
 void to_json(json& j, const SystemSnapshot& v) {
     j = {{"timestamp", ISO8601::format(v.timestamp)},
          {"interval", number(v.interval)},
-         {"cpu", v.cpu},
-         {"memory", v.memory},
+         {"cpu", optional(v.cpu)},
+         {"memory", optional(v.memory)},
          {"gpu", v.gpu},
          {"disk", v.disk},
          {"network", v.network},
@@ -305,7 +306,7 @@ void to_json(json& j, const SystemSnapshot& v) {
          {"bluetooth", list(v.bluetooth)},
          {"bluetoothUpdated", date(v.bluetoothUpdated)},
          {"docker", v.docker ? json(*v.docker) : json(nullptr)},
-         {"processCount", v.processCount},
+         {"processCount", optional(v.processCount)},
          {"restrictedProcessCount", v.restrictedProcessCount},
          {"systemProcessMetricsIncluded", v.systemProcessMetricsIncluded},
          {"perProcessNetworkAvailable", v.perProcessNetworkAvailable},

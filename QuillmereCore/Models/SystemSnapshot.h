@@ -29,8 +29,10 @@ namespace quillmere {
 struct SystemSnapshot {
     Date timestamp = 0;   // wall clock when the tick started
     double interval = 0;  // seconds since the previous tick started; 0 for the first
-    CPUSnapshot cpu;
-    MemorySnapshot memory;
+    // Absent when the kernel's figures could not be read this tick (too many open files, /proc
+    // not mounted): shown as unavailable and left out of history, never taken as zero.
+    std::optional<CPUSnapshot> cpu = CPUSnapshot{};
+    std::optional<MemorySnapshot> memory = MemorySnapshot{};
     GPUSnapshot gpu;
     DiskSnapshot disk;
     NetworkSnapshot network;
@@ -46,7 +48,7 @@ struct SystemSnapshot {
     std::vector<BluetoothDevice> bluetooth;
     std::optional<Date> bluetoothUpdated;
     std::optional<DockerStatus> docker;
-    int64_t processCount = 0;
+    std::optional<int64_t> processCount = 0; // absent when no process could be read
     int64_t restrictedProcessCount = 0;
     bool systemProcessMetricsIncluded = false;
     bool perProcessNetworkAvailable = false;
@@ -57,6 +59,9 @@ struct SystemSnapshot {
 
     // Sum of the applications' power; absent when none has a value.
     std::optional<double> totalAppPower() const;
+    // Both the processor and the memory were read. Only such a sample is folded into history and
+    // sessions: their records have no absent value for these, and a zero would pass for a reading.
+    bool hasMachineReadings() const { return cpu && memory; }
 
     // Stands in before the first sample; reads no host facts.
     static SystemSnapshot empty(Date now);

@@ -310,7 +310,28 @@ OrganizePlan plan(const std::string& root, std::vector<ListedItem> items, Organi
     return out;
 }
 
-OrganizeOutcome execute(const OrganizePlan& plan, Date now) {
+OrganizeOutcome execute(const OrganizePlan& plan, Date now) { return execute(plan, now, UUID::random()); }
+
+OrganizeJournal intendedJournal(const OrganizePlan& plan, Date now) {
+    const std::string base = baseOf(plan.root);
+    OrganizeJournal journal{.id = UUID::random(), .date = now, .root = plan.root};
+    std::set<std::string> listed;
+    for (const auto& move : plan.moves) {
+        journal.moves.push_back(MoveRecord{.source = move.source, .destination = move.destination});
+        const auto parts = componentsInside(base, move.destination);
+        if (!parts) continue;
+        std::string folder = base;
+        for (size_t i = 0; i + 1 < parts->size(); ++i) {
+            folder = join(folder, (*parts)[i]);
+            struct stat st {};
+            if (::lstat(folder.c_str(), &st) != 0 && errno == ENOENT && listed.insert(folder).second)
+                journal.createdDirectories.push_back(folder);
+        }
+    }
+    return journal;
+}
+
+OrganizeOutcome execute(const OrganizePlan& plan, Date now, const UUID& id) {
     const std::string base = baseOf(plan.root);
     const bool rootIsPlain = !hasDotParts(plan.root);
     int rootError = 0;
@@ -353,7 +374,7 @@ OrganizeOutcome execute(const OrganizePlan& plan, Date now) {
 
     OrganizeOutcome outcome{.failures = std::move(failures)};
     if (!records.empty())
-        outcome.journal = OrganizeJournal{.id = UUID::random(),
+        outcome.journal = OrganizeJournal{.id = id,
                                           .date = now,
                                           .root = plan.root,
                                           .moves = std::move(records),
@@ -373,6 +394,11 @@ UndoOutcome undo(const OrganizeJournal& journal) {
         auto fail = [&](std::string reason) {
             outcome.failures.push_back({.name = name, .reason = std::move(reason)});
         };
+        // The system refused (permissions, a busy or locked file): the record stays worth trying.
+        auto refused = [&](int error) {
+            fail(errorText(error));
+            outcome.retry.insert(outcome.retry.begin(), *it);
+        };
         // A journal is outside input: every path must lie where the run itself would put it.
         auto destination = componentsInside(base, it->destination);
         if (!rootIsPlain || !isPlainName(name) || it->source != join(base, name) || !destination) {
@@ -380,19 +406,21 @@ UndoOutcome undo(const OrganizeJournal& journal) {
             continue;
         }
         if (!rootFd) {
-            fail(rootError == ENOENT || rootError == ENOTDIR ? std::string(kMovedSince) : errorText(rootError));
+            if (rootError == ENOENT || rootError == ENOTDIR) fail(std::string(kMovedSince));
+            else refused(rootError);
             continue;
         }
         Walk parent = openBelow(rootFd.get(), base, *destination, destination->size() - 1, nullptr);
         if (!parent.fd) {
-            bool gone = parent.throughLink || parent.error == ENOENT || parent.error == ENOTDIR;
-            fail(gone ? std::string(kMovedSince) : errorText(parent.error));
+            if (parent.throughLink || parent.error == ENOENT || parent.error == ENOTDIR) fail(std::string(kMovedSince));
+            else refused(parent.error);
             continue;
         }
         const char* destinationName = destination->back().c_str();
         struct stat st {};
         if (::fstatat(parent.fd.get(), destinationName, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            fail(errno == ENOENT ? std::string(kMovedSince) : errorText(errno));
+            if (errno == ENOENT) fail(std::string(kMovedSince));
+            else refused(errno);
             continue;
         }
         if (::fstatat(rootFd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -400,7 +428,7 @@ UndoOutcome undo(const OrganizeJournal& journal) {
             continue;
         }
         if (int error = SafeRename::move(parent.fd.get(), destinationName, rootFd.get(), name.c_str())) {
-            fail(errorText(error));
+            refused(error);
             continue;
         }
         ++outcome.restored;

@@ -38,7 +38,14 @@ std::string uniqueDestination(const std::string& directory, const std::string& n
 
 // Carries out the plan's moves in order. Missing folders are created; nothing is overwritten.
 OrganizeOutcome execute(const OrganizePlan& plan, Date now);
-// Moves a run's files back, newest first, then removes the folders it created if empty.
+// The same, the journal taking the given id.
+OrganizeOutcome execute(const OrganizePlan& plan, Date now, const UUID& id);
+// The journal a run of the plan would leave if every move succeeded, with a fresh id: every
+// planned move, and the folders it needs that do not exist yet. Written before the run, it lets
+// the run be undone even when the journal cannot be written afterwards.
+OrganizeJournal intendedJournal(const OrganizePlan& plan, Date now);
+// Moves a run's files back, newest first, then removes the folders it created if empty. The
+// outcome names the records that may still be undone later.
 UndoOutcome undo(const OrganizeJournal& journal);
 
 // Per-file reasons of the organizer's own (the others are the system's error texts).

@@ -1,31 +1,78 @@
 #include "Organizer/OrganizerJSON.h"
 
+#include <algorithm>
+
+#include "Utilities/PercentEncoding.h"
+#include "Utilities/UTF8.h"
+
 namespace quillmere {
 
 namespace {
+
+// Beside a text that is not UTF-8 (a file name from an old archive or another system), its
+// exact bytes under this key suffix; the text itself is written readable, so readers that know
+// nothing of the suffix still read the file.
+constexpr std::string_view kExactSuffix = "PercentEncoded";
+
+std::string exactKey(std::string_view key) { return std::string(key) + std::string(kExactSuffix); }
+
+void putText(nlohmann::json& object, std::string_view key, const std::string& text) {
+    if (UTF8::isValid(text)) {
+        object[std::string(key)] = text;
+        return;
+    }
+    object[std::string(key)] = UTF8::repaired(text);
+    object[exactKey(key)] = PercentEncoding::encode(text);
+}
+
+void putTexts(nlohmann::json& object, std::string_view key, const std::vector<std::string>& texts) {
+    if (std::all_of(texts.begin(), texts.end(), [](const std::string& t) { return UTF8::isValid(t); })) {
+        object[std::string(key)] = texts;
+        return;
+    }
+    nlohmann::json readable = nlohmann::json::array();
+    nlohmann::json exact = nlohmann::json::array();
+    for (const auto& text : texts) {
+        readable.push_back(UTF8::repaired(text));
+        exact.push_back(PercentEncoding::encode(text));
+    }
+    object[std::string(key)] = std::move(readable);
+    object[exactKey(key)] = std::move(exact);
+}
 
 nlohmann::json optionalDate(const std::optional<Date>& date) {
     return date ? nlohmann::json(ISO8601::format(*date)) : nlohmann::json(nullptr);
 }
 
-const std::string* stringMember(const nlohmann::json& object, const char* key) {
+const std::string* stringMember(const nlohmann::json& object, std::string_view key) {
     auto it = object.find(key);
     if (it == object.end() || !it->is_string()) return nullptr;
     return it->get_ptr<const std::string*>();
 }
 
+// The text under `key`, exact when its bytes were kept beside it; absent when either is malformed.
+std::optional<std::string> textMember(const nlohmann::json& object, std::string_view key) {
+    const std::string* readable = stringMember(object, key);
+    if (!readable) return std::nullopt;
+    auto exact = object.find(exactKey(key));
+    if (exact == object.end()) return *readable;
+    if (!exact->is_string()) return std::nullopt;
+    return PercentEncoding::decode(exact->get_ref<const std::string&>());
+}
+
 } // namespace
 
 void to_json(nlohmann::json& j, const MoveRecord& v) {
-    j = nlohmann::json{{"source", v.source}, {"destination", v.destination}};
+    j = nlohmann::json::object();
+    putText(j, "source", v.source);
+    putText(j, "destination", v.destination);
 }
 
 void to_json(nlohmann::json& j, const OrganizeJournal& v) {
-    j = nlohmann::json{{"id", v.id.string()},
-                       {"date", ISO8601::format(v.date)},
-                       {"root", v.root},
-                       {"moves", v.moves},
-                       {"createdDirectories", v.createdDirectories}};
+    j = nlohmann::json{{"id", v.id.string()}, {"date", ISO8601::format(v.date)}};
+    putText(j, "root", v.root);
+    j["moves"] = v.moves;
+    putTexts(j, "createdDirectories", v.createdDirectories);
 }
 
 void to_json(nlohmann::json& j, const SkippedItem& v) {
@@ -66,14 +113,14 @@ void to_json(nlohmann::json& j, const OrganizeOutcome& v) {
 }
 
 void to_json(nlohmann::json& j, const UndoOutcome& v) {
-    j = nlohmann::json{{"restored", v.restored}, {"failures", v.failures}};
+    j = nlohmann::json{{"restored", v.restored}, {"failures", v.failures}, {"retry", v.retry}};
 }
 
 std::optional<OrganizeJournal> OrganizerJSON::journal(const nlohmann::json& j) {
     if (!j.is_object()) return std::nullopt;
     const std::string* id = stringMember(j, "id");
     const std::string* date = stringMember(j, "date");
-    const std::string* root = stringMember(j, "root");
+    const auto root = textMember(j, "root");
     auto moves = j.find("moves");
     auto created = j.find("createdDirectories");
     if (!id || !date || !root || moves == j.end() || !moves->is_array() || created == j.end() ||
@@ -86,14 +133,23 @@ std::optional<OrganizeJournal> OrganizerJSON::journal(const nlohmann::json& j) {
     OrganizeJournal out{.id = *uuid, .date = *instant, .root = *root};
     for (const auto& move : *moves) {
         if (!move.is_object()) return std::nullopt;
-        const std::string* source = stringMember(move, "source");
-        const std::string* destination = stringMember(move, "destination");
+        auto source = textMember(move, "source");
+        auto destination = textMember(move, "destination");
         if (!source || !destination) return std::nullopt;
-        out.moves.push_back(MoveRecord{.source = *source, .destination = *destination});
+        out.moves.push_back(MoveRecord{.source = std::move(*source), .destination = std::move(*destination)});
     }
     for (const auto& folder : *created) {
         if (!folder.is_string()) return std::nullopt;
         out.createdDirectories.push_back(folder.get<std::string>());
+    }
+    if (auto exact = j.find(exactKey("createdDirectories")); exact != j.end()) {
+        if (!exact->is_array() || exact->size() != out.createdDirectories.size()) return std::nullopt;
+        for (size_t i = 0; i < exact->size(); ++i) {
+            const auto& text = (*exact)[i];
+            auto decoded = text.is_string() ? PercentEncoding::decode(text.get_ref<const std::string&>()) : std::nullopt;
+            if (!decoded) return std::nullopt;
+            out.createdDirectories[i] = std::move(*decoded);
+        }
     }
     return out;
 }

@@ -7,8 +7,10 @@
 #include "Organizer/OrganizerRecords.h"
 
 // JSON of the organizer records. A journal has the stored form of the journal file (five keys,
-// the id in upper case, the date as ISO 8601 text in whole seconds); the other records are
-// written for tools and checks: field names as keys, absent values null, dates ISO 8601.
+// the id in upper case, the date as ISO 8601 text in whole seconds; a path that is not UTF-8 is
+// written readable, with its exact bytes percent-encoded under the same key + "PercentEncoded").
+// The other records are written for tools and checks: field names as keys, absent values null,
+// dates ISO 8601.
 namespace quillmere {
 
 void to_json(nlohmann::json& j, const MoveRecord& v);
@@ -22,7 +24,7 @@ void to_json(nlohmann::json& j, const UndoOutcome& v);
 
 namespace OrganizerJSON {
 // A stored journal object; absent when a key is missing or of the wrong type, the id is not a
-// UUID or the date not ISO 8601 text. Never throws.
+// UUID, the date not ISO 8601 text, or kept bytes are not percent-encoding. Never throws.
 std::optional<OrganizeJournal> journal(const nlohmann::json& j);
 } // namespace OrganizerJSON
 

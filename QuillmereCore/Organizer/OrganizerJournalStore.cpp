@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <variant>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +12,9 @@
 #include <nlohmann/json.hpp>
 
 #include "Organizer/OrganizerJSON.h"
+#include "Platform/Linux/ErrorText.h"
 #include "Platform/Linux/FileRead.h"
+#include "Platform/Linux/PrivateFolder.h"
 #include "Platform/Linux/SafeRename.h"
 
 namespace quillmere {
@@ -27,56 +30,51 @@ std::string parentOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-// mkdir -p with private folders; an existing folder of ours that is looser is tightened.
-void makePrivateFolder(const std::string& folder) {
-    for (size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1))
-        ::mkdir(folder.substr(0, slash).c_str(), 0700);
-    ::mkdir(folder.c_str(), 0700);
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-        (st.st_mode & 077) != 0)
-        ::chmod(folder.c_str(), 0700);
-}
-
-bool writeAll(int fd, std::string_view bytes) {
+// 0 or the errno of the write that failed.
+int writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) continue;
-            return false;
+            return errno;
         }
         bytes.remove_prefix(static_cast<size_t>(n));
     }
-    return true;
+    return 0;
 }
 
 // A temporary file beside the target, synced, then renamed over it: a reader sees the old
-// file or the new one, never half of one. The file is private (0600).
-bool writeAtomically(const std::string& path, std::string_view bytes) {
+// file or the new one, never half of one. The file is private (0600). 0 or the first errno.
+int writeAtomically(const std::string& path, std::string_view bytes) {
     std::string temporary = path + ".XXXXXX";
     UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (!fd) return false;
-    bool ok = ::fchmod(fd.get(), 0600) == 0 && writeAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
-    ok = ::close(fd.release()) == 0 && ok;
-    if (ok) ok = ::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) {
+    if (!fd) return errno;
+    int error = ::fchmod(fd.get(), 0600) == 0 ? 0 : errno;
+    if (error == 0) error = writeAll(fd.get(), bytes);
+    if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
+    // A full disk may show only here, when delayed writes are flushed.
+    if (::close(fd.release()) != 0 && error == 0) error = errno;
+    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+    if (error != 0) {
         ::unlink(temporary.c_str());
-        return false;
+        return error;
     }
     UniqueFd folder(::open(parentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder) ::fsync(folder.get());
-    return true;
+    return 0;
 }
 
-// Keeps a file we could not read whole under a new name instead of writing over it.
-bool moveAside(const std::string& path) {
+// Keeps a file we could not read whole under a new name instead of writing over it: the name
+// it now has (absent when the file was gone already), or the errno that stopped the move.
+std::variant<std::optional<std::string>, int> moveAside(const std::string& path) {
     for (int n = 1; n <= 100; ++n) {
         std::string aside = n == 1 ? path + ".unreadable" : fmt::format("{}.unreadable-{}", path, n);
         int error = SafeRename::move(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str());
-        if (error == 0 || error == ENOENT) return true;
-        if (error != EEXIST) return false;
+        if (error == 0) return std::optional(aside);
+        if (error == ENOENT) return std::optional<std::string>();
+        if (error != EEXIST) return error;
     }
-    return false;
+    return EEXIST;
 }
 
 } // namespace
@@ -97,7 +95,7 @@ OrganizerJournalStore OrganizerJournalStore::inDataFolder(const std::string& dat
 OrganizerJournalStore::Contents OrganizerJournalStore::read() const {
     if (!path_) return Contents{.journals = memory_};
     struct stat st {};
-    if (::stat(path_->c_str(), &st) != 0 && errno == ENOENT) return Contents{.missing = true};
+    if (::stat(path_->c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return Contents{.missing = true};
     auto text = FileRead::file(*path_, kMaxFileBytes);
     if (!text || text->size() >= kMaxFileBytes) return Contents{.intact = false};
     auto document = nlohmann::json::parse(*text, nullptr, false);
@@ -112,32 +110,56 @@ OrganizerJournalStore::Contents OrganizerJournalStore::read() const {
 
 std::vector<OrganizeJournal> OrganizerJournalStore::load() const { return read().journals; }
 
-void OrganizerJournalStore::save(const std::vector<OrganizeJournal>& journals, const Contents& before) {
+OrganizerJournalStore::Write OrganizerJournalStore::save(const std::vector<OrganizeJournal>& journals,
+                                                         const Contents& before) {
     if (!path_) {
         memory_ = journals;
-        return;
+        return {};
     }
+    Write write;
     // Whatever could not be read back is kept aside rather than written over; if even that
     // fails, the old file stays and this write is dropped.
-    if (!before.missing && !before.intact && !moveAside(*path_)) return;
+    if (!before.missing && !before.intact) {
+        auto aside = moveAside(*path_);
+        if (const int* error = std::get_if<int>(&aside)) {
+            write.error = fmt::format("{} could not be read, nor set aside: {}", *path_, errorText(*error));
+            return write;
+        }
+        write.setAside = std::get<std::optional<std::string>>(aside);
+    }
     // Non-UTF-8 bytes in a path are replaced rather than failing the whole write.
     std::string bytes = nlohmann::json(journals).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    writeAtomically(*path_, bytes);
+    if (const int error = writeAtomically(*path_, bytes))
+        write.error = fmt::format("{} could not be written: {}", *path_, errorText(error));
+    return write;
 }
 
-void OrganizerJournalStore::append(const OrganizeJournal& journal) {
+OrganizerJournalStore::Write OrganizerJournalStore::append(const OrganizeJournal& journal) {
     Contents before = read();
     std::vector<OrganizeJournal> journals{journal};
     journals.insert(journals.end(), before.journals.begin(), before.journals.end());
     journals.resize(std::min(journals.size(), static_cast<size_t>(std::max(limit_, 0))));
-    save(journals, before);
+    return save(journals, before);
 }
 
-void OrganizerJournalStore::remove(const UUID& id) {
+OrganizerJournalStore::Write OrganizerJournalStore::remove(const UUID& id) {
     Contents before = read();
     std::vector<OrganizeJournal> journals = before.journals;
     std::erase_if(journals, [&](const OrganizeJournal& j) { return j.id == id; });
-    save(journals, before);
+    return save(journals, before);
+}
+
+OrganizerJournalStore::Write OrganizerJournalStore::replace(const OrganizeJournal& journal) {
+    Contents before = read();
+    std::vector<OrganizeJournal> journals = before.journals;
+    bool found = false;
+    for (auto& stored : journals)
+        if (stored.id == journal.id) {
+            stored = journal;
+            found = true;
+        }
+    if (!found) return {};
+    return save(journals, before);
 }
 
 } // namespace quillmere

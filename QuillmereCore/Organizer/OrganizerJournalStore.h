@@ -10,10 +10,20 @@
 namespace quillmere {
 
 // The journals of the latest organize runs, newest first, in one JSON file that every operation
-// reads and rewrites whole. Nothing is reported: a read failure reads as no journals, a write
-// failure leaves the previous file. Not thread-safe; its one user calls it from one thread.
+// reads and rewrites whole. A read failure reads as no journals; a write that fails leaves the
+// previous file and says why, since a run without its journal cannot be undone. Not thread-safe;
+// its one user calls it from one thread.
 class OrganizerJournalStore {
 public:
+    // What became of one write.
+    struct Write {
+        std::optional<std::string> error;    // why the file could not be written; absent when it was
+        std::optional<std::string> setAside; // where a file that could not be read whole was moved first
+
+        bool ok() const { return !error; }
+        bool operator==(const Write&) const = default;
+    };
+
     static constexpr int kDefaultLimit = 10;
     static constexpr std::string_view kFileName = "organizer-journal.json";
 
@@ -32,9 +42,12 @@ public:
     // unreadable file gives none.
     std::vector<OrganizeJournal> load() const;
     // Puts the journal first and keeps the first `limit` journals.
-    void append(const OrganizeJournal& journal);
+    Write append(const OrganizeJournal& journal);
     // Drops every journal with that id; the file is rewritten even when none matched.
-    void remove(const UUID& id);
+    Write remove(const UUID& id);
+    // Puts the journal where the one with its id is, keeping its place (after an undo that left
+    // files to try again, or once a run is done); nothing when no journal has that id.
+    Write replace(const OrganizeJournal& journal);
 
     const std::optional<std::string>& path() const { return path_; }
     int limit() const { return limit_; }
@@ -48,7 +61,7 @@ private:
         bool intact = true;   // everything in the file was read back
     };
     Contents read() const;
-    void save(const std::vector<OrganizeJournal>& journals, const Contents& before);
+    Write save(const std::vector<OrganizeJournal>& journals, const Contents& before);
 
     std::optional<std::string> path_;          // absent: in memory only
     int limit_ = kDefaultLimit;

@@ -105,6 +105,10 @@ struct OrganizeOutcome {
 struct UndoOutcome {
     int restored = 0;
     std::vector<OrganizerFailure> failures;
+    // The records whose move back failed for a reason that may pass (a permission, a busy file),
+    // in execution order: worth keeping to try again. Files moved or deleted since, or whose
+    // name is taken, are not among them.
+    std::vector<MoveRecord> retry;
 
     bool operator==(const UndoOutcome&) const = default;
 };

@@ -2,18 +2,15 @@
 
 #include <charconv>
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
-#include <time.h>
 #include <unistd.h>
 
 #include "Platform/Linux/ProcPid.h"
 #include "Platform/MachTime.h"
-#include "Platform/Sysctl.h"
 
 namespace quillmere {
 
@@ -48,28 +45,6 @@ long readOnce(int dirfd, const PidPath& path, char* buffer, size_t capacity) {
     return n;
 }
 
-std::optional<Date> clockNow(clockid_t clock) {
-    timespec ts{};
-    if (::clock_gettime(clock, &ts) != 0) return std::nullopt;
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
-// btime holds whole seconds, which would put every start time up to a second early. On the
-// live system the two clocks give the boot instant exactly; trust them when they agree with btime.
-Date bootInstant(const FsRoot& root) {
-    auto btime = Sysctl::bootTime(root);
-    bool live = root.path.empty() || root.path == "/";
-    if (live) {
-        auto wall = clockNow(CLOCK_REALTIME);
-        auto sinceBoot = clockNow(CLOCK_BOOTTIME);
-        if (wall && sinceBoot) {
-            Date exact = *wall - *sinceBoot;
-            if (!btime || std::fabs(exact - *btime) < 2) return exact;
-        }
-    }
-    return btime.value_or(0);
-}
-
 } // namespace
 
 struct ProcessReader::Files {
@@ -102,8 +77,12 @@ std::string ProcessReader::BSDInfo::stateLabel() const {
     }
 }
 
-ProcessReader::ProcessReader(const FsRoot& root)
-    : proc_(::open(root.join("/proc").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), bootTime_(bootInstant(root)) {}
+ProcessReader::ProcessReader(const FsRoot& root, BootClock::Clocks clocks)
+    : proc_(::open(root.join("/proc").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+      bootClock_(root, std::move(clocks)),
+      bootTime_(bootClock_.instant().value_or(0)) {}
+
+void ProcessReader::updateBootTime() { bootTime_ = bootClock_.instant().value_or(0); }
 
 std::vector<int32_t> ProcessReader::allPIDs() const {
     std::vector<int32_t> pids;
@@ -149,22 +128,20 @@ std::optional<ProcessReader::BSDInfo> ProcessReader::infoFrom(int32_t pid, const
                    .uid = *status->uid,
                    .name = stat->comm,
                    .status = ProcPid::statusCode(stat->state),
+                   .startTicks = stat->startTicks,
                    .startTime = bootTime_ + MachTime::seconds(stat->startTicks),
                    .isKernelThread = stat->isKernelThread()};
 }
 
 std::optional<ProcessReader::Usage> ProcessReader::usageFrom(const Files& files) {
-    // io is the one file the kernel withholds from other users: refused means restricted.
     const auto& stat = files.parsedStat;
-    const auto& io = files.parsedIO;
-    if (!stat || !io) return std::nullopt;
-    uint64_t footprintKB = 0;
-    if (const auto& status = files.parsedStatus)
-        footprintKB = status->rssAnonKB.value_or(0) + status->rssShmemKB.value_or(0);
+    const auto& status = files.parsedStatus;
+    if (!stat || !status) return std::nullopt;
+    // Kernel threads have no RssAnon line: they own no memory of their own.
+    const uint64_t footprintKB = status->rssAnonKB.value_or(0) + status->rssShmemKB.value_or(0);
     return Usage{.cpuTicks = stat->utime + stat->stime,
                  .footprint = footprintKB * 1024,
-                 .diskRead = io->readBytes,
-                 .diskWritten = io->writeBytes,
+                 .disk = files.parsedIO,
                  .energyNJ = 0};
 }
 
@@ -184,8 +161,9 @@ std::optional<ProcessReader::Sample> ProcessReader::sample(int32_t pid) const {
     Files files;
     if (!readFiles(pid, files, true)) return std::nullopt;
     auto info = infoFrom(pid, files);
-    if (!info) return std::nullopt;
-    return Sample{.info = std::move(*info), .usage = usageFrom(files), .threads = files.parsedStat->threads};
+    auto usage = usageFrom(files);
+    if (!info || !usage) return std::nullopt;
+    return Sample{.info = std::move(*info), .usage = std::move(*usage), .threads = files.parsedStat->threads};
 }
 
 std::optional<int64_t> ProcessReader::threadCount(int32_t pid) const {

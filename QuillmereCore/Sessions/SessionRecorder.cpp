@@ -46,24 +46,29 @@ std::optional<SessionSummary::Stat> statOf(double sum, int64_t count, double pea
 } // namespace
 
 void SessionRecorder::add(const SystemSnapshot& snapshot) {
-    std::set<std::string> running;
-    for (const auto& app : snapshot.applications)
-        if (app.isRunningApp) running.insert(app.key);
-    if (!initialApps) initialApps = running;
-    lastApps = std::move(running);
+    // Without a process list every app would look quit.
+    if (snapshot.processCount) {
+        std::set<std::string> running;
+        for (const auto& app : snapshot.applications)
+            if (app.isRunningApp) running.insert(app.key);
+        if (!initialApps) initialApps = running;
+        lastApps = std::move(running);
+    }
 
-    if (!(snapshot.interval > 0)) return;
+    if (!(snapshot.interval > 0) || !snapshot.hasMachineReadings()) return;
     const double dt = std::min(snapshot.interval, kMaxInterval);
     elapsed += dt;
     samples += 1;
 
-    cpuSum += snapshot.cpu.usage;
-    cpuPeak = std::max(cpuPeak, snapshot.cpu.usage);
-    const double used = static_cast<double>(snapshot.memory.used);
+    const CPUSnapshot& cpu = *snapshot.cpu;
+    const MemorySnapshot& memory = *snapshot.memory;
+    cpuSum += cpu.usage;
+    cpuPeak = std::max(cpuPeak, cpu.usage);
+    const double used = static_cast<double>(memory.used);
     memSum += used;
     memPeak = std::max(memPeak, used);
-    swapPeak = std::max(swapPeak, static_cast<double>(snapshot.memory.swapUsed));
-    if (rawValue(snapshot.memory.pressure) >= rawValue(pressurePeak)) pressurePeak = snapshot.memory.pressure;
+    swapPeak = std::max(swapPeak, static_cast<double>(memory.swapUsed));
+    if (rawValue(memory.pressure) >= rawValue(pressurePeak)) pressurePeak = memory.pressure;
 
     if (const auto u = snapshot.gpu.utilization) {
         gpuSum += *u;

@@ -201,8 +201,9 @@ std::vector<DuplicateGroup> duplicates(const SizeGroups& sizeGroups, const IsCan
     std::vector<size_t> groupOf;
     for (size_t g = 0; g < candidates.size(); ++g) {
         const auto& files = *candidates[g].files;
+        // Read by length: the entries' sizes are their blocks on disk, which copies need not share.
         for (size_t f = 0; f < std::min(files.size(), kMaxFilesPerGroup); ++f) {
-            work.emplace_back(&files[f], files[f].bytes);
+            work.emplace_back(&files[f], candidates[g].size);
             groupOf.push_back(g);
         }
     }
@@ -229,7 +230,7 @@ std::vector<DuplicateGroup> duplicates(const SizeGroups& sizeGroups, const IsCan
     std::vector<std::pair<const FileEntry*, uint64_t>> confirmWork;
     for (const auto& match : matches)
         if (match.size > kWholeFileLimit && match.files.size() >= 2)
-            for (const auto* file : match.files) confirmWork.emplace_back(file, file->bytes);
+            for (const auto* file : match.files) confirmWork.emplace_back(file, match.size);
     const auto full = digestAll(confirmWork, true, isCancelled);
 
     std::vector<std::vector<FileEntry>> groups;

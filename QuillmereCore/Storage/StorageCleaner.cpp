@@ -25,6 +25,7 @@ namespace quillmere::StorageCleaner {
 namespace {
 
 constexpr std::string_view kNotAbsolute = "Not an absolute path.";
+constexpr std::string_view kNotAPath = "Not a valid path.";
 constexpr std::string_view kTopLevel = "This is a top-level folder.";
 constexpr std::string_view kWholeApps = "Only whole apps can be removed from /Applications.";
 constexpr std::string_view kOutsideHome = "Files outside your home folder aren't touched.";
@@ -33,6 +34,7 @@ constexpr std::string_view kHidden = "Hidden configuration items in your home fo
 constexpr std::string_view kTopLibrary = "This is a top-level Library folder.";
 constexpr std::string_view kResolvesOutside = "This location resolves outside your home folder.";
 constexpr std::string_view kChanged = "This location changed while it was being checked.";
+constexpr std::string_view kTrashNeeds = "The Trash needs this location.";
 
 constexpr size_t kOutputTail = 600;
 
@@ -116,16 +118,52 @@ std::string resolved(const std::string& standard) {
     }
 }
 
+bool isDecimal(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A path inside a Trash: the trash folder and the components below it.
+struct TrashPart {
+    std::string trash;
+    std::vector<std::string_view> below;
+
+    // Only what was trashed may go: entries inside "files", never the trash's own folders.
+    bool isTrashedItem() const { return below.size() >= 2 && below.front() == "files"; }
+};
+
+// Which Trash a standardized path lies in, if any: the home trash, or a volume's ".Trash/$uid"
+// or ".Trash-$uid" (the shared ".Trash" counts as the trash itself).
+std::optional<TrashPart> trashPart(std::string_view path, const std::string& homeTrash) {
+    if (path == homeTrash || path.starts_with(homeTrash + "/"))
+        return TrashPart{.trash = homeTrash, .below = split(path.substr(homeTrash.size()))};
+    const auto parts = split(path);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const std::string_view part = parts[i];
+        size_t last = i;
+        if (part == ".Trash") {
+            if (i + 1 < parts.size() && isDecimal(parts[i + 1])) last = i + 1;
+        } else if (!(part.starts_with(".Trash-") && isDecimal(part.substr(7)))) {
+            continue;
+        }
+        const auto end = static_cast<size_t>(parts[last].data() + parts[last].size() - path.data());
+        return TrashPart{.trash = std::string(path.substr(0, end)),
+                         .below = std::vector<std::string_view>(parts.begin() + static_cast<long>(last) + 1, parts.end())};
+    }
+    return std::nullopt;
+}
+
 // The places the rules protect, written from one form of the home folder.
 struct Places {
     std::string home;
+    std::string trash;                              // the home trash
     std::set<std::string, std::less<>> homeFolders; // names directly in home
     std::vector<std::string> subtrees;              // absolute
 };
 
 Places places(const Env& env, bool resolveLinks) {
     const std::string home = standardized(env.home);
-    Places out{.home = resolveLinks ? resolved(home) : home};
+    const std::string trash = standardized(Trash::homeTrash(env));
+    Places out{.home = resolveLinks ? resolved(home) : home, .trash = resolveLinks ? resolved(trash) : trash};
     out.homeFolders.insert(kProtectedHomeFolders.begin(), kProtectedHomeFolders.end());
     const UserDirs& dirs = env.userDirs;
     for (const auto* dir : {&dirs.desktop, &dirs.download, &dirs.documents, &dirs.music, &dirs.pictures, &dirs.videos,
@@ -154,6 +192,9 @@ std::optional<Verdict> judge(const std::string& path, const Places& at) {
     if (home == "/" || !startsWith(path, home + "/")) return Verdict::refuse(std::string(kOutsideHome));
     for (const auto& subtree : at.subtrees)
         if (path == subtree || startsWith(path, subtree + "/")) return Verdict::refuse(std::string(kNeeded));
+    // Taking away a trash's own folder, "info" above all, would strand what it holds.
+    if (const auto part = trashPart(path, at.trash); part && !part->isTrashedItem())
+        return Verdict::refuse(std::string(kTrashNeeds));
     const auto below = split(std::string_view(path).substr(home.size() + 1));
     if (below.size() == 1) {
         const std::string_view name = below.front();
@@ -226,6 +267,9 @@ std::string trimmed(const std::string& text) {
 } // namespace
 
 Verdict verdict(const std::string& path, const Env& env) {
+    // The system reads a path only up to its first NUL byte: the rules would judge one path and
+    // the removal act on another.
+    if (path.find('\0') != std::string::npos) return Verdict::refuse(std::string(kNotAPath));
     if (!startsWith(path, "/")) return Verdict::refuse(std::string(kNotAbsolute));
     if (path.find("/../") != std::string::npos || path.ends_with("/..")) return Verdict::refuse(std::string(kNotAbsolute));
 
@@ -250,8 +294,7 @@ Verdict verdict(const std::string& path, const Env& env) {
 
 RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env& env) {
     RemovalReport report;
-    const std::string trashFiles = standardized(Trash::homeTrash(env) + "/files");
-    const std::string realTrashFiles = resolved(trashFiles);
+    const std::string realHomeTrash = resolved(standardized(Trash::homeTrash(env)));
     auto fail = [&report](const std::string& path, std::string reason) {
         report.failures.push_back({.path = path, .reason = std::move(reason)});
     };
@@ -287,16 +330,16 @@ RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env
             continue;
         }
 
-        const bool inTrash = startsWith(standard, trashFiles + "/") || startsWith(realPath, realTrashFiles + "/");
+        // The verdict let through only items inside a trash's "files".
+        const auto inTrash = trashPart(realPath, realHomeTrash);
         if (permanently || inTrash) {
             if (const int failed = TreeRemoval::removeAt(parentFd.get(), name.c_str()); failed != 0) {
                 fail(item.path, errorText(failed));
                 continue;
             }
             // A trashed item's info goes with it, or the Trash would list a ghost.
-            if (realParent == realTrashFiles) {
-                UniqueFd info(::open((Trash::homeTrash(env) + "/info").c_str(),
-                                     O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (inTrash && inTrash->below.size() == 2) {
+                UniqueFd info(::open((inTrash->trash + "/info").c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
                 if (info) ::unlinkat(info.get(), (name + ".trashinfo").c_str(), 0);
             }
             report.removed.push_back(item.path);

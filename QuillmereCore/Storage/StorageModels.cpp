@@ -7,9 +7,9 @@
 
 #include <fmt/format.h>
 #include <sys/random.h>
-#include <sys/statvfs.h>
 
 #include "Platform/Linux/MountInfo.h"
+#include "Platform/Linux/MountedVolumes.h"
 #include "Platform/Linux/VolumeNames.h"
 
 namespace quillmere {
@@ -96,11 +96,8 @@ bool mountContains(const std::string& mountPoint, const std::string& path) {
 } // namespace
 
 std::optional<DiskCapacity> DiskCapacity::read(const std::string& path, const FsRoot& root) {
-    struct statvfs vfs {};
-    if (path.empty() || ::statvfs(path.c_str(), &vfs) != 0) return std::nullopt;
-    const uint64_t unit = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
-    const uint64_t total = static_cast<uint64_t>(vfs.f_blocks) * unit;
-    const uint64_t available = static_cast<uint64_t>(vfs.f_bavail) * unit;
+    auto capacity = path.empty() ? std::nullopt : MountedVolumes::statfs(path);
+    if (!capacity) return std::nullopt;
 
     std::string resolved = path;
     if (char* real = ::realpath(path.c_str(), nullptr)) {
@@ -118,8 +115,9 @@ std::optional<DiskCapacity> DiskCapacity::read(const std::string& path, const Fs
     if (name.empty()) name = "Startup Disk";
 
     // Linux has no purgeable space: what is free now is all the system could free.
-    return DiskCapacity{.name = std::move(name), .total = total, .availableForImportantUse = available,
-                        .availableNow = available};
+    return DiskCapacity{.name = std::move(name), .total = capacity->total,
+                        .availableForImportantUse = capacity->available, .availableNow = capacity->available,
+                        .usedSpace = capacity->used};
 }
 
 } // namespace quillmere

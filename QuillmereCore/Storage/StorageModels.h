@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Models/DiskSnapshot.h"
 #include "Platform/Linux/FsRoot.h"
 #include "Storage/StorageKind.h"
 #include "Utilities/Time.h"
@@ -123,16 +124,15 @@ struct DiskCapacity {
     uint64_t total = 0;
     uint64_t availableForImportantUse = 0;
     uint64_t availableNow = 0;
+    std::optional<uint64_t> usedSpace; // in use as df counts it (see VolumeSpace)
 
     bool operator==(const DiskCapacity&) const = default;
 
-    uint64_t used() const { return availableNow > total ? 0 : total - availableNow; }
+    uint64_t used() const { return VolumeSpace::used(total, availableNow, usedSpace); }
     uint64_t purgeable() const {
         return availableNow > availableForImportantUse ? 0 : availableForImportantUse - availableNow;
     }
-    double usedFraction() const {
-        return total == 0 ? 0 : static_cast<double>(used()) / static_cast<double>(total);
-    }
+    double usedFraction() const { return VolumeSpace::usedFraction(total, availableNow, usedSpace); }
 
     // The volume holding `path`, from statvfs; its name is the volume's label, else "Startup Disk"
     // for the root volume, else the mount point's last component. Absent when the path cannot be

@@ -13,6 +13,7 @@
 
 #include "Aggregation/ProjectMarkers.h"
 #include "Platform/Linux/Env.h"
+#include "Platform/Linux/FolderOpen.h"
 #include "Storage/ConcurrentLoop.h"
 #include "Utilities/Time.h"
 
@@ -40,7 +41,8 @@ struct Item {
     std::string name;
     bool isDir = false;
     bool isPackage = false;
-    uint64_t size = 0; // allocated bytes
+    uint64_t size = 0;   // allocated bytes
+    uint64_t length = 0; // st_size
     Date modified = 0;
     Date accessed = 0;
 };
@@ -116,12 +118,14 @@ void Context::tick(int64_t files, uint64_t bytes, const std::string& at) {
     progress(report);
 }
 
-bool Context::firstLink(dev_t device, ino_t inode) {
-    std::lock_guard guard(linksLock_);
-    return links_.emplace(device, inode).second;
-}
-
 // MARK: Accumulator
+
+bool Accumulator::claim(dev_t device, ino_t inode) {
+    const std::pair file{device, inode};
+    for (const Accumulator* before = above; before; before = before->above)
+        if (before->linked.contains(file)) return false;
+    return linked.insert(file).second;
+}
 
 void Accumulator::add(StorageKind kind, uint64_t bytes) {
     auto& total = kinds[indexOf(kind)];
@@ -174,6 +178,7 @@ void Accumulator::merge(Accumulator&& other, const Options& options) {
         ageBuckets[i].bytes += other.ageBuckets[i].bytes;
         ageBuckets[i].count += other.ageBuckets[i].count;
     }
+    linked.merge(other.linked);
     prune(options.keepLargest, options.keepStale);
 }
 
@@ -205,57 +210,87 @@ std::vector<FolderEntry> collapse(std::vector<FolderEntry> rows, const std::stri
 
 namespace {
 
-// Lists a folder with one fstatat per child, relative to the open folder, and closes it before
-// the caller recurses. The root may be reached through a symbolic link; folders below it are
-// opened without following one, so a folder swapped for a link after the listing is not entered.
-// Children whose attributes cannot be read are left out; links and repeated hard links too.
-bool readFolder(const std::string& folder, bool followLink, Context& ctx, std::vector<Item>& items) {
-    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW);
-    const int fd = ::open(folder.c_str(), flags);
-    if (fd < 0) return false;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return false;
+// Paths below an anchor stay this short, well inside PATH_MAX; past it the folder being walked
+// becomes the anchor of its children. So a walk holds one descriptor per 2 KiB of depth.
+constexpr size_t kAnchorSpan = 2048;
+
+// Where a folder is opened from: an open ancestor and the path below it. The root has no anchor
+// and is opened by its own path, through a link if it is one.
+struct Place {
+    int anchor = AT_FDCWD;
+    std::string relative;
+};
+
+// An open folder and its listing stream.
+class OpenFolder {
+public:
+    explicit OpenFolder(const Place& place) {
+        const int fd = place.anchor == AT_FDCWD
+                           ? ::open(place.relative.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                           : FolderOpen::below(place.anchor, place.relative);
+        if (fd < 0) return;
+        dir_ = ::fdopendir(fd);
+        if (!dir_) ::close(fd);
     }
-    bool ok = true;
+    ~OpenFolder() { close(); }
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+
+    explicit operator bool() const { return dir_ != nullptr; }
+    DIR* dir() const { return dir_; }
+    int fd() const { return ::dirfd(dir_); }
+    void close() {
+        if (dir_) ::closedir(dir_);
+        dir_ = nullptr;
+    }
+
+private:
+    DIR* dir_ = nullptr;
+};
+
+// Lists a folder with one fstatat per child, relative to the open folder. Children whose
+// attributes cannot be read are left out; links too, and the paths of a file with several links
+// that an earlier part of the walk already charged.
+bool readFolder(const OpenFolder& folder, Accumulator& acc, std::vector<Item>& items) {
+    const int fd = folder.fd();
     for (;;) {
         errno = 0;
-        const dirent* entry = ::readdir(dir);
-        if (!entry) {
-            ok = errno == 0;
-            break;
-        }
+        const dirent* entry = ::readdir(folder.dir());
+        if (!entry) return errno == 0;
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
         struct stat st {};
         if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) continue;
         if (S_ISLNK(st.st_mode)) continue;
         const bool isDir = S_ISDIR(st.st_mode);
-        // A file with several links counts once, at the first path the walk meets.
-        if (!isDir && st.st_nlink > 1 && !ctx.firstLink(st.st_dev, st.st_ino)) continue;
+        if (!isDir && st.st_nlink > 1 && !acc.claim(st.st_dev, st.st_ino)) continue;
         Item item{.name = name,
                   .isDir = isDir,
                   .size = static_cast<uint64_t>(st.st_blocks) * 512,
+                  .length = static_cast<uint64_t>(std::max<off_t>(st.st_size, 0)),
                   .modified = dateOf(st.st_mtim),
                   .accessed = dateOf(st.st_atim)};
         if (isDir) item.isPackage = StorageKinds::isBundleExtension(
                        StorageKinds::lowerCased(StorageKinds::pathExtension(item.name)));
         items.push_back(std::move(item));
     }
-    ::closedir(dir);
-    return ok;
 }
 
-} // namespace
+// Whether a branch charged a linked file that the walk, in its order, met before the branch.
+bool chargedEarlier(const Accumulator& branch, const Accumulator& before) {
+    const auto& fewer = branch.linked.size() < before.linked.size() ? branch.linked : before.linked;
+    const auto& more = &fewer == &branch.linked ? before.linked : branch.linked;
+    return std::any_of(fewer.begin(), fewer.end(), [&](const auto& file) { return more.contains(file); });
+}
 
-WalkTotals walk(const std::string& folder, int64_t depth, std::optional<StorageKind> kind, bool inPackage,
-                bool inArtifact, Context& ctx, Accumulator& acc) {
+WalkTotals walkAt(const Place& place, const std::string& folder, int64_t depth, std::optional<StorageKind> kind,
+                  bool inPackage, bool inArtifact, Context& ctx, Accumulator& acc) {
     if (ctx.cancelled()) return {};
     const Options& options = ctx.options;
 
     std::vector<Item> items;
-    if (!readFolder(folder, depth == 0, ctx, items)) {
+    OpenFolder open(place);
+    if (!open || !readFolder(open, acc, items)) {
         acc.unreadable += 1;
         return {};
     }
@@ -294,7 +329,8 @@ WalkTotals walk(const std::string& folder, int64_t depth, std::optional<StorageK
         acc.addBuckets(item.size, lastUsed, userFile, ctx.now);
         const bool large = item.size >= options.largeThreshold;
         const bool stale = item.size >= options.staleThreshold && userFile && lastUsed < ctx.staleCutoff;
-        const bool candidate = options.findDuplicates && item.size >= options.duplicateMinimum && userFile;
+        // Copies are found by length: two copies can hold different blocks (sparse, preallocated).
+        const bool candidate = options.findDuplicates && item.length >= options.duplicateMinimum && userFile;
         if (!large && !stale && !candidate) continue;
         FileEntry entry{.path = StoragePath::join(folder, item.name),
                         .name = item.name,
@@ -304,7 +340,7 @@ WalkTotals walk(const std::string& folder, int64_t depth, std::optional<StorageK
                         .kind = fileKind};
         if (large) acc.largest.push_back(entry);
         if (stale) acc.stale.push_back(entry);
-        if (candidate) acc.sizeGroups[item.size].push_back(std::move(entry));
+        if (candidate) acc.sizeGroups[item.length].push_back(std::move(entry));
     }
 
     ctx.tick(local.files, local.bytes, folder);
@@ -317,6 +353,8 @@ WalkTotals walk(const std::string& folder, int64_t depth, std::optional<StorageK
     };
     const auto& artifactNotes = StorageKinds::artifactFolders();
     std::vector<Plan> plans(subfolders.size());
+    std::vector<Place> places(subfolders.size());
+    bool anchorsChildren = false;
     for (size_t i = 0; i < subfolders.size(); ++i) {
         const Item& item = items[subfolders[i]];
         Plan& plan = plans[i];
@@ -336,26 +374,44 @@ WalkTotals walk(const std::string& folder, int64_t depth, std::optional<StorageK
                 if (byExtension != StorageKind::other) plan.kind = byExtension;
             }
         }
+        if (place.anchor != AT_FDCWD && place.relative.size() + 1 + item.name.size() <= kAnchorSpan) {
+            places[i] = Place{.anchor = place.anchor, .relative = place.relative + "/" + item.name};
+        } else {
+            places[i] = Place{.anchor = open.fd(), .relative = item.name};
+            anchorsChildren = true;
+        }
     }
+    // Only an anchor stays open while its subfolders are walked.
+    if (!anchorsChildren) open.close();
 
+    auto walkSubfolder = [&](size_t i, Accumulator& into) {
+        return walkAt(places[i], subfolderPaths[i], depth + 1, plans[i].kind, inPackage || plans[i].package,
+                      inArtifact || plans[i].artifact, ctx, into);
+    };
     std::vector<WalkTotals> outcomes(subfolders.size());
     if (depth < options.parallelDepth && subfolders.size() >= 2) {
         std::mutex fanOutLock; // guards branches and outcomes
         std::vector<std::optional<Accumulator>> branches(subfolders.size());
         ConcurrentLoop::run(subfolders.size(), [&](size_t i) {
             Accumulator branch;
-            const WalkTotals totals = walk(subfolderPaths[i], depth + 1, plans[i].kind, inPackage || plans[i].package,
-                                           inArtifact || plans[i].artifact, ctx, branch);
+            branch.above = &acc;
+            const WalkTotals totals = walkSubfolder(i, branch);
             std::lock_guard guard(fanOutLock);
             branches[i] = std::move(branch);
             outcomes[i] = totals;
         });
-        for (auto& branch : branches)
-            if (branch) acc.merge(std::move(*branch), options);
+        for (size_t i = 0; i < branches.size(); ++i) {
+            if (!branches[i]) continue;
+            // The branch charged a file that an earlier one holds too; walked again after them, it
+            // leaves that file where a sequential walk leaves it.
+            if (chargedEarlier(*branches[i], acc)) {
+                branches[i].emplace().above = &acc;
+                outcomes[i] = walkSubfolder(i, *branches[i]);
+            }
+            acc.merge(std::move(*branches[i]), options);
+        }
     } else {
-        for (size_t i = 0; i < subfolders.size(); ++i)
-            outcomes[i] = walk(subfolderPaths[i], depth + 1, plans[i].kind, inPackage || plans[i].package,
-                               inArtifact || plans[i].artifact, ctx, acc);
+        for (size_t i = 0; i < subfolders.size(); ++i) outcomes[i] = walkSubfolder(i, acc);
         acc.prune(options.keepLargest, options.keepStale);
     }
 
@@ -396,6 +452,13 @@ WalkTotals walk(const std::string& folder, int64_t depth, std::optional<StorageK
     if (listed) acc.listings.emplace(folder, collapse(std::move(rows), folder, options.maxListingChildren));
     ctx.tick(0, 0, folder);
     return local;
+}
+
+} // namespace
+
+WalkTotals walk(const std::string& folder, int64_t depth, std::optional<StorageKind> kind, bool inPackage,
+                bool inArtifact, Context& ctx, Accumulator& acc) {
+    return walkAt(Place{.relative = folder}, folder, depth, kind, inPackage, inArtifact, ctx, acc);
 }
 
 // MARK: Scan

@@ -44,7 +44,8 @@ struct Options {
 using IsCancelled = std::function<bool()>;
 using Progress = std::function<void(const ScanProgress&)>;
 
-// Duplicate candidates keyed by exact size.
+// Duplicate candidates keyed by exact length (st_size): files of one length can be identical
+// whatever blocks they hold on disk.
 using SizeGroups = std::map<uint64_t, std::vector<FileEntry>>;
 
 // Kinds of the user's own files: only these can be stale, have an age, or be duplicates.
@@ -75,17 +76,12 @@ public:
     bool cancelled() const { return isCancelled && isCancelled(); }
     // Adds to the progress counters and reports at most once per 0.2 s.
     void tick(int64_t files, uint64_t bytes, const std::string& at);
-    // True the first time a file with several links is met, false for its other paths.
-    bool firstLink(dev_t device, ino_t inode);
 
 private:
     std::mutex lock_; // guards files_, bytes_ and lastEmit_
     int64_t files_ = 0;
     uint64_t bytes_ = 0;
     double lastEmit_;
-
-    std::mutex linksLock_; // guards links_
-    std::set<std::pair<dev_t, ino_t>> links_;
 };
 
 // What one branch of a walk gathers; a branch owns its accumulator, so it needs no lock.
@@ -99,7 +95,13 @@ struct Accumulator {
     int64_t unreadable = 0;
     std::array<KindTotal, 5> sizeBuckets{};
     std::array<KindTotal, 5> ageBuckets{};
+    // Files with several links charged in this branch. A file counts once, at its first path in
+    // walk order; `above` is the branch this one fanned out from, left unchanged while it runs.
+    std::set<std::pair<dev_t, ino_t>> linked;
+    const Accumulator* above = nullptr;
 
+    // Whether no earlier part of the walk charged this file; if so it is charged here from now on.
+    bool claim(dev_t device, ino_t inode);
     void add(StorageKind kind, uint64_t bytes);
     void addBuckets(uint64_t size, std::optional<Date> used, bool userFile, Date now);
     // Cuts a candidate list back to its keep count once it holds more than three times that.
@@ -115,6 +117,9 @@ struct WalkTotals {
 };
 
 // Walks a folder and everything below it into the accumulator and returns the folder's totals.
+// Folders below it are opened through an open ancestor, never by their full path, so depth is
+// not limited by PATH_MAX; hard-linked files are charged where a sequential walk would charge
+// them, however the parallel branches are timed.
 WalkTotals walk(const std::string& folder, int64_t depth, std::optional<StorageKind> kind, bool inPackage,
                 bool inArtifact, Context& ctx, Accumulator& acc);
 
@@ -130,8 +135,8 @@ enum class Access {
 std::string_view toString(Access access);
 
 // The size on disk and file count of one path: a folder with everything below it (links and
-// skipped folders excluded), a file as itself with a count of 1, nothing as (0, 0). `home`
-// empty means this user's home.
+// skipped folders excluded), a file or a link as itself with a count of 1 (a link's own size,
+// never its target's), nothing as (0, 0). `home` empty means this user's home.
 WalkTotals measure(const std::string& path, const IsCancelled& isCancelled = {}, const std::string& home = {});
 
 // The rows of one folder, each child sized with everything below it, largest first, folded
@@ -154,8 +159,8 @@ ScanResult scan(const std::string& root, const Options& options, std::stop_token
 // paths of one inode are one file.
 std::vector<DuplicateGroup> duplicates(const SizeGroups& sizeGroups, const IsCancelled& isCancelled = {});
 
-// SHA-256 in lower-case hex: of the whole file up to 32,000,000 bytes of `size`, else of three
-// 262,144-byte samples (start, middle, end). Absent when the file cannot be read.
+// SHA-256 in lower-case hex: of the whole file when `size` (its length) is up to 32,000,000
+// bytes, else of three 262,144-byte samples (start, middle, end). Absent when it cannot be read.
 std::optional<std::string> fingerprint(const std::string& path, uint64_t size);
 // SHA-256 of the whole file, whatever its size.
 std::optional<std::string> contentFingerprint(const std::string& path);

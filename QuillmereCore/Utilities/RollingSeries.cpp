@@ -10,11 +10,19 @@ void RollingSeries::append(double value, double time) {
         auto& last = points_.back();
         last.value = (value + last.value * pendingCount_) / (pendingCount_ + 1);
         pendingCount_ += 1;
+        dropOlderThan(time - maxAge_);
     } else {
-        points_.push_back({time, value});
-        pendingCount_ = 1;
+        startPoint(value, time);
     }
-    const double cutoff = time - maxAge_;
+}
+
+void RollingSeries::startPoint(double value, double time) {
+    points_.push_back({time, value});
+    pendingCount_ = 1;
+    dropOlderThan(time - maxAge_);
+}
+
+void RollingSeries::dropOlderThan(double cutoff) {
     while (!points_.empty() && points_.front().time < cutoff) points_.pop_front();
 }
 

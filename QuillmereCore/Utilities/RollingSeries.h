@@ -15,6 +15,9 @@ public:
     RollingSeries(double maxAge, double spacing) : maxAge_(maxAge), spacing_(spacing) {}
 
     void append(double value, double time);
+    // Starts a point of its own, never merged into the one before: a sample of another kind (a
+    // marker beside measurements) must not be averaged with it. Later samples merge into it.
+    void startPoint(double value, double time);
 
     // Points with time >= now - seconds, oldest first.
     std::vector<TimedValue> window(double seconds, double now) const;
@@ -39,6 +42,8 @@ public:
     bool operator==(const RollingSeries&) const = default;
 
 private:
+    void dropOlderThan(double cutoff);
+
     std::deque<TimedValue> points_;
     double maxAge_;
     double spacing_;

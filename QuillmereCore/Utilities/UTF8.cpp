@@ -38,6 +38,11 @@ size_t sequenceLength(std::string_view bytes, size_t i, size_t& consumed) {
     return length;
 }
 
+bool unsafeToShow(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+           (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
 } // namespace
 
 std::string repaired(std::string_view bytes) {
@@ -53,6 +58,35 @@ std::string repaired(std::string_view bytes) {
             out.append(kReplacement);
             i += consumed;
         }
+    }
+    return out;
+}
+
+bool isValid(std::string_view bytes) {
+    size_t i = 0;
+    while (i < bytes.size()) {
+        size_t consumed = 0;
+        const size_t length = sequenceLength(bytes, i, consumed);
+        if (length == 0) return false;
+        i += length;
+    }
+    return true;
+}
+
+std::string displaySafe(std::string_view bytes) {
+    const std::string text = repaired(bytes);
+    std::string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t consumed = 0;
+        const size_t length = sequenceLength(text, i, consumed); // well-formed after repair
+        const auto lead = static_cast<uint8_t>(text[i]);
+        char32_t c = length == 1 ? lead : lead & (0xFF >> (length + 1));
+        for (size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<uint8_t>(text[i + k]) & 0x3F);
+        if (unsafeToShow(c)) out.append(kReplacement);
+        else out.append(text, i, length);
+        i += length;
     }
     return out;
 }

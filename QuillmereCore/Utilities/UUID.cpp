@@ -5,16 +5,11 @@
 
 #include <sys/random.h>
 
+#include "Utilities/Hex.h"
+
 namespace quillmere {
 
 namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 bool isDashPosition(size_t i) { return i == 8 || i == 13 || i == 18 || i == 23; }
 
@@ -51,8 +46,8 @@ std::optional<UUID> UUID::parse(std::string_view text) {
             ++i;
             continue;
         }
-        int high = hexValue(text[i]);
-        int low = hexValue(text[i + 1]);
+        int high = Hex::value(text[i]);
+        int low = Hex::value(text[i + 1]);
         if (high < 0 || low < 0 || isDashPosition(i + 1)) return std::nullopt;
         id.bytes[byte++] = static_cast<uint8_t>(high << 4 | low);
         i += 2;

@@ -5,15 +5,18 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include "Organizer/FileOrganizer.h"
+#include "Organizer/JournalledRun.h"
 #include "Organizer/OrganizerJSON.h"
 #include "Organizer/OrganizerJournalStore.h"
 #include "Organizer/OrganizerLocation.h"
 #include "Platform/Linux/Env.h"
+#include "Platform/Linux/ErrorText.h"
 #include "Platform/Linux/FileRead.h"
 #include "Utilities/Time.h"
 
@@ -33,6 +36,19 @@ constexpr const char* kUsage =
 
 void print(const nlohmann::json& j) {
     std::puts(j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+}
+
+nlohmann::json optionalText(const std::optional<std::string>& text) {
+    return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
+}
+
+// Problems with the journal go to stderr as well: a run that cannot be undone must not pass
+// unnoticed in a JSON document.
+void tellAboutJournal(const std::optional<std::string>& error, const std::optional<std::string>& setAside) {
+    if (setAside)
+        std::fprintf(stderr, "quillmere-organize: the journal file could not be read whole; it was set aside as %s\n",
+                     setAside->c_str());
+    if (error) std::fprintf(stderr, "quillmere-organize: %s\n", error->c_str());
 }
 
 std::string absoluteFolder(std::string path) {
@@ -92,12 +108,23 @@ int main(int argc, char** argv) {
     if (command == "undo") {
         for (const auto& journal : store.load()) {
             if (absoluteFolder(journal.root) != folder) continue;
-            UndoOutcome outcome = FileOrganizer::undo(journal);
-            store.remove(journal.id);
-            print(nlohmann::json{{"journal", journal}, {"undo", outcome}});
-            return outcome.failures.empty() ? 0 : 1;
+            // Files the system refused to move back stay journalled, so a later undo can retry.
+            const auto undone = JournalledRun::undo(journal, store);
+            tellAboutJournal(undone.journalError, undone.setAside);
+            print(nlohmann::json{{"journal", journal},
+                                 {"undo", undone.outcome},
+                                 {"journalError", optionalText(undone.journalError)},
+                                 {"journalSetAside", optionalText(undone.setAside)}});
+            return undone.outcome.failures.empty() && !undone.journalError ? 0 : 1;
         }
         print(nlohmann::json{{"error", "No journalled run of this folder."}});
+        return 1;
+    }
+
+    // A folder that is not there would plan as empty, which reads as "nothing to organize".
+    struct stat st {};
+    if (const int error = ::stat(folder.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? 0 : ENOTDIR) {
+        std::fprintf(stderr, "quillmere-organize: %s: %s\n", folder.c_str(), errorText(error).c_str());
         return 1;
     }
 
@@ -112,11 +139,13 @@ int main(int argc, char** argv) {
         print(nlohmann::json{{"refusal", refusalJSON}});
         return 2;
     }
-    OrganizeOutcome outcome = FileOrganizer::execute(plan, Clock::now());
-    if (outcome.journal) store.append(*outcome.journal);
+    const auto run = JournalledRun::organize(plan, Clock::now(), store);
+    tellAboutJournal(run.journalError, run.setAside);
     print(nlohmann::json{{"refusal", refusalJSON},
                          {"plan", plan},
-                         {"outcome", outcome},
-                         {"journalFile", store.path() ? nlohmann::json(*store.path()) : nlohmann::json(nullptr)}});
-    return outcome.failures.empty() ? 0 : 1;
+                         {"outcome", run.outcome},
+                         {"journalFile", optionalText(store.path())},
+                         {"journalError", optionalText(run.journalError)},
+                         {"journalSetAside", optionalText(run.setAside)}});
+    return run.outcome.failures.empty() && !run.journalError ? 0 : 1;
 }

@@ -36,8 +36,13 @@ void HistoryOption::ingest(const SystemSnapshot& snapshot) {
     if (store_) store_->ingest(snapshot);
 }
 
-void HistoryOption::finish() {
-    if (store_) store_->flush();
+std::optional<std::string> HistoryOption::finish() {
+    if (!store_) return std::nullopt;
+    store_->flush();
+    const auto error = store_->lastWriteError();
+    if (!error) return std::nullopt;
+    return "history: " + store_->path() + ": minutes were not saved: " + error->message + " (last tried " +
+           ISO8601::format(error->date) + ")";
 }
 
 } // namespace quillmere::probe

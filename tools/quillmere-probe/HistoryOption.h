@@ -21,8 +21,9 @@ public:
     const std::optional<std::string>& error() const { return error_; }
 
     void ingest(const SystemSnapshot& snapshot);
-    // Writes the closed minutes still pending; the minute in progress is not saved. Call before exit.
-    void finish();
+    // Writes the closed minutes still pending; the minute in progress is not saved. Call before
+    // exit. The text to report when minutes could not be stored, else nothing.
+    std::optional<std::string> finish();
 
 private:
     std::unique_ptr<HistoryStore> store_;

@@ -95,14 +95,14 @@ def main():
     print(f"  only in probe (ended before ps ran): {[(p, processes[p]['name']) for p in only_probe]}")
     print(f"  only in ps (started after the probe, or zombies): {[(p, ps[p][3], ps[p][2]) for p in only_ps]}")
 
-    rss_equal = [p for p in both if processes[p]["memoryIsRSS"]]
-    rss_off = [p for p in rss_equal if abs(processes[p]["memory"] - ps[p][1]) > 64 * 1024]
-    print(f"Memory  restricted processes (ps figures, memoryIsRSS): {len(rss_equal)}, "
-          f"differing from ps rss by more than 64 KiB: {rss_off}")
-    footprint = [p for p in both if not processes[p]["memoryIsRSS"]]
-    above = [p for p in footprint if processes[p]["memory"] > ps[p][1] + 64 * 1024]
-    print(f"  others (RssAnon + RssShmem): {len(footprint)}, above ps rss (VmRSS): {above}")
-    for p in sorted(footprint, key=lambda p: -ps[p][1])[:5]:
+    restricted = [p for p in both if processes[p]["isRestricted"]]
+    zero = [p for p in restricted if processes[p]["memory"] == 0 and ps[p][1] > 0]
+    print(f"Memory  (RssAnon + RssShmem for every process, memoryIsRSS never set: "
+          f"{[p for p in both if processes[p]['memoryIsRSS']]})")
+    print(f"  restricted (other users', no disk I/O): {len(restricted)}, at 0 with a ps rss: {zero}")
+    above = [p for p in both if processes[p]["memory"] > ps[p][1] + 64 * 1024]
+    print(f"  above ps rss (VmRSS, which adds file pages): {above}")
+    for p in sorted(both, key=lambda p: -ps[p][1])[:5]:
         print(f"    {p:>7} {processes[p]['name'][:20]:<20} probe {processes[p]['memory']:>12}   ps rss {ps[p][1]:>12}")
 
     print("CPU  (probe: the last 2 s; ps pcpu: the average since the process started)")

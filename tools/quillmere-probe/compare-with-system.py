@@ -2,6 +2,7 @@
 """Runs `quillmere-probe --once` and sets its figures beside /proc/stat (read around the same
 second), free -b, df -B1, /proc/diskstats and /proc/net/dev. Usage: compare-with-system.py PROBE"""
 import json
+import math
 import subprocess
 import sys
 
@@ -45,7 +46,8 @@ def main():
     net = net_dev()
     disk = disk_bytes()
     free = subprocess.run(["free", "-b"], capture_output=True, text=True).stdout.splitlines()
-    df = subprocess.run(["df", "-B1", "--output=target,size,avail"], capture_output=True, text=True).stdout.splitlines()
+    df = subprocess.run(["df", "-B1", "--output=target,size,used,avail,pcent"], capture_output=True,
+                        text=True).stdout.splitlines()
 
     def usage(name):
         u0, s0, i0 = before[name]
@@ -74,9 +76,11 @@ def main():
 
     mounts = {row.split()[0]: row.split()[1:] for row in df[1:]}
     for v in out["disk"]["volumes"]:
-        size, avail = mounts.get(v["mountPoint"], ["?", "?"])
-        print(f"Volume {v['mountPoint']} ({v['name']}, {v['fileSystem']})  probe total {v['total']} available"
-              f" {v['available']}   df -B1 size {size} avail {avail}")
+        size, used, avail, pcent = mounts.get(v["mountPoint"], ["?", "?", "?", "?"])
+        # df rounds Use% up to a whole percent.
+        print(f"Volume {v['mountPoint']} ({v['name']}, {v['fileSystem']})  probe total {v['total']} used {v['used']}"
+              f" available {v['available']} use {math.ceil(v['usedFraction'] * 100)}%"
+              f"   df -B1 size {size} used {used} avail {avail} use {pcent}")
     d = out["disk"]
     print(f"Disk totals  probe read {d['totalRead']} written {d['totalWritten']}   /proc/diskstats (after) read"
           f" {disk[0]} written {disk[1]}; rates read {d['readBytesPerSec']:.0f} B/s write {d['writeBytesPerSec']:.0f} B/s")

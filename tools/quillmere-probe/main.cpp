@@ -8,8 +8,9 @@
 //                --window, --popover and --page; --interval S sets both sampling intervals.
 // --once         two ticks one second apart; prints the second tick's machine-wide parts.
 // --root DIR     read a copy of /proc and /sys (a fixture tree) instead of this machine.
-// --history FILE fold every snapshot into that history database (flushed before exit), as the
-//                application's history consumer does; watch it with sqlite3.
+// --history FILE fold every snapshot into that history database (flushed before exit, also on
+//                SIGTERM, SIGINT and SIGHUP), as the application's history consumer does; watch it
+//                with sqlite3. Exits 1 when minutes could not be saved, saying why on stderr.
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -19,6 +20,8 @@
 #include <optional>
 #include <string>
 #include <thread>
+
+#include <csignal>
 
 #include "Engine/SamplingEngine.h"
 #include "Engine/SystemTick.h"
@@ -98,6 +101,13 @@ int main(int argc, char** argv) {
         }
     }
     if (onceMode) return once(root);
+    // Blocked before any thread starts, so every thread inherits it and only the wait below takes
+    // them: a stop by signal then ends like a normal run, history saved.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&stopSignals, sig);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
     auto history = probe::HistoryOption::fromArguments(argc, argv);
     if (history.error()) {
         std::fprintf(stderr, "quillmere-probe: %s\n", history.error()->c_str());
@@ -124,11 +134,18 @@ int main(int argc, char** argv) {
         done.notify_all();
     });
     engine.start();
-    {
-        std::unique_lock lock(mutex);
-        done.wait(lock, [&] { return seen >= ticks; });
+    const timespec step{.tv_sec = 0, .tv_nsec = 100'000'000};
+    for (;;) {
+        {
+            std::unique_lock lock(mutex);
+            if (done.wait_for(lock, std::chrono::milliseconds(1), [&] { return seen >= ticks; })) break;
+        }
+        if (sigtimedwait(&stopSignals, nullptr, &step) > 0) break;
     }
     engine.stop();
-    history.finish();
+    if (auto unsaved = history.finish()) {
+        std::fprintf(stderr, "quillmere-probe: %s\n", unsaved->c_str());
+        return 1;
+    }
     return 0;
 }

@@ -16,12 +16,6 @@ namespace quillmere::tool {
 
 namespace {
 
-void print(const nlohmann::json& out) {
-    const std::string text = out.dump(2);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
-}
-
 // A relative argument is taken from the current folder; nothing else is changed, so the rules
 // still see any "..".
 std::string absolute(std::string_view path) {

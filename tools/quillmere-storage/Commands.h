@@ -3,6 +3,8 @@
 #include <span>
 #include <string_view>
 
+#include <nlohmann/json_fwd.hpp>
+
 namespace quillmere::tool {
 
 // One subcommand: its arguments after the subcommand's name; returns the exit status
@@ -25,5 +27,8 @@ int cleanScanCommand(std::span<const std::string_view> args);
 
 // Prints a line to standard error.
 void complain(std::string_view text);
+// Prints JSON to standard output. Bytes of a name that are not UTF-8 show as U+FFFD: such names
+// are common on old archives and foreign disks, and must never stop the output.
+void print(const nlohmann::json& out);
 
 } // namespace quillmere::tool

@@ -5,6 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include "Commands.h"
+#include <sys/stat.h>
+
+#include "Platform/Linux/ErrorText.h"
 #include "Platform/Linux/FileRead.h"
 #include "Storage/StorageJSON.h"
 #include "Storage/StorageScanner.h"
@@ -55,6 +58,13 @@ int scanCommand(std::span<const std::string_view> args) {
     const auto absolute = std::filesystem::absolute(*root, ec);
     const std::string folder = ec ? *root : absolute.lexically_normal().string();
 
+    // A folder that is not there would scan as empty, which reads as "nothing stored here".
+    struct stat st {};
+    if (const int error = ::stat(folder.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? 0 : ENOTDIR) {
+        complain("scan: " + folder + ": " + errorText(error));
+        return 1;
+    }
+
     const ScanResult result = StorageScanner::scan(folder, options);
     nlohmann::json out;
     if (full) {
@@ -77,9 +87,7 @@ int scanCommand(std::span<const std::string_view> args) {
                {"artifacts", result.artifacts.size()},
                {"stale", result.stale.size()}};
     }
-    const std::string text = out.dump(2);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
+    print(out);
     return 0;
 }
 

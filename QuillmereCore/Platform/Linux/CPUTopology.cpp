@@ -13,23 +13,29 @@ namespace quillmere::CPUTopology {
 
 namespace {
 
-constexpr int64_t kMaxCPU = 1 << 16;
-
 bool isFolder(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::optional<std::vector<int64_t>> readList(const std::string& path) {
+// The processors this kernel could ever bring online; no list may name more.
+int64_t possibleCount(const FsRoot& root) {
+    auto line = FileRead::firstLine(root.join("/sys/devices/system/cpu/possible"));
+    auto list = line ? parseList(*line) : std::nullopt;
+    return list && !list->empty() ? static_cast<int64_t>(list->size()) : kMaxCPU;
+}
+
+std::optional<std::vector<int64_t>> readList(const std::string& path, const FsRoot& root) {
     auto line = FileRead::firstLine(path);
     if (!line) return std::nullopt;
-    return parseList(*line);
+    return parseList(*line, possibleCount(root));
 }
 
 } // namespace
 
-std::optional<std::vector<int64_t>> parseList(std::string_view text) {
+std::optional<std::vector<int64_t>> parseList(std::string_view text, int64_t possible) {
     std::vector<int64_t> out;
+    int64_t named = 0;
     text = Text::trim(text);
     size_t pos = 0;
     while (pos < text.size()) {
@@ -43,6 +49,8 @@ std::optional<std::vector<int64_t>> parseList(std::string_view text) {
         auto last = dash == std::string_view::npos ? first : Text::parseInt(range.substr(dash + 1));
         // A bound outside any real machine would make us allocate without end.
         if (!first || !last || *first < 0 || *last < *first || *last >= kMaxCPU) return std::nullopt;
+        named += *last - *first + 1;
+        if (named > possible) return std::nullopt;
         for (int64_t cpu = *first; cpu <= *last; ++cpu) out.push_back(cpu);
     }
     std::sort(out.begin(), out.end());
@@ -51,7 +59,7 @@ std::optional<std::vector<int64_t>> parseList(std::string_view text) {
 }
 
 std::optional<int64_t> onlineCount(const FsRoot& root) {
-    auto list = readList(root.join("/sys/devices/system/cpu/online"));
+    auto list = readList(root.join("/sys/devices/system/cpu/online"), root);
     if (!list || list->empty()) return std::nullopt;
     return static_cast<int64_t>(list->size());
 }
@@ -61,8 +69,8 @@ std::optional<Tiers> tiers(const FsRoot& root) {
     const std::string atom = root.join("/sys/devices/cpu_atom");
     if (isFolder(core) || isFolder(atom)) {
         // A hybrid part whose lists cannot be read reports no core of either kind.
-        return Tiers{.performance = readList(core + "/cpus").value_or(std::vector<int64_t>{}),
-                     .efficiency = readList(atom + "/cpus").value_or(std::vector<int64_t>{})};
+        return Tiers{.performance = readList(core + "/cpus", root).value_or(std::vector<int64_t>{}),
+                     .efficiency = readList(atom + "/cpus", root).value_or(std::vector<int64_t>{})};
     }
 
     const std::string cpuFolder = root.join("/sys/devices/system/cpu");

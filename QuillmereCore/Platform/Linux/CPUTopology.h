@@ -10,8 +10,12 @@
 // Which logical processors are fast and which are frugal, from sysfs.
 namespace quillmere::CPUTopology {
 
-// A kernel cpulist ("0-7,16,18-19") as sorted processor numbers; absent when malformed.
-std::optional<std::vector<int64_t>> parseList(std::string_view text);
+inline constexpr int64_t kMaxCPU = 1 << 16;
+
+// A kernel cpulist ("0-7,16,18-19") as sorted processor numbers; absent when malformed, or when
+// its ranges together name more than `possible` processors (ranges repeated over a few kilobytes
+// would otherwise expand to millions of entries).
+std::optional<std::vector<int64_t>> parseList(std::string_view text, int64_t possible = kMaxCPU);
 
 // Processors online (/sys/devices/system/cpu/online); absent when unreadable.
 std::optional<int64_t> onlineCount(const FsRoot& root = {});

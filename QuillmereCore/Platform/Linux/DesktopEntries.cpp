@@ -129,6 +129,7 @@ std::optional<DesktopEntry> parse(std::string_view text) {
             entry.names[std::string(key.substr(5, key.size() - 6))] = unescapeValue(value);
         else if (key == "TryExec") entry.tryExec = unescapeValue(value);
         else if (key == "Exec") entry.exec = unescapeValue(value);
+        else if (key == "Icon") entry.icon = unescapeValue(value);
         else if (key == "Hidden") entry.hidden = parseBool(value);
         else if (key == "NoDisplay") entry.noDisplay = parseBool(value);
     }

@@ -20,6 +20,7 @@ struct DesktopEntry {
     std::map<std::string, std::string> names; // "" for Name, "de" for Name[de], "pt_BR" for Name[pt_BR]
     std::optional<std::string> tryExec;
     std::optional<std::string> exec;
+    std::optional<std::string> icon; // a theme icon name or an absolute file path
     bool hidden = false;
     bool noDisplay = false;
 

@@ -29,9 +29,9 @@ std::vector<DiskStatsEntry> parse(std::string_view text) {
     return out;
 }
 
-std::vector<DiskStatsEntry> read(const FsRoot& root) {
+std::optional<std::vector<DiskStatsEntry>> read(const FsRoot& root) {
     auto text = FileRead::file(root.join("/proc/diskstats"), 4 << 20);
-    if (!text) return {};
+    if (!text) return std::nullopt;
     return parse(*text);
 }
 

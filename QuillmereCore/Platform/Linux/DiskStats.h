@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,7 +24,8 @@ struct DiskStatsEntry {
 namespace DiskStats {
 
 std::vector<DiskStatsEntry> parse(std::string_view text);
-std::vector<DiskStatsEntry> read(const FsRoot& root = {});
+// Absent when /proc/diskstats cannot be read.
+std::optional<std::vector<DiskStatsEntry>> read(const FsRoot& root = {});
 
 // Whether the entry is a whole physical disk: it has /sys/block/<name>/device. Partitions,
 // loop, ram, zram, device-mapper and md devices have not, and counting them would count the

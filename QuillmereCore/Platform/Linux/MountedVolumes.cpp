@@ -1,5 +1,6 @@
 #include "Platform/Linux/MountedVolumes.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <map>
@@ -30,11 +31,19 @@ int64_t clampToSigned(uint64_t v) {
 
 } // namespace
 
+FsCapacity capacity(const struct statvfs& st) {
+    const uint64_t unit = st.f_frsize ? st.f_frsize : st.f_bsize;
+    const uint64_t blocks = st.f_blocks;
+    const uint64_t free = std::min<uint64_t>(st.f_bfree, blocks);
+    return FsCapacity{.total = product(blocks, unit),
+                      .available = product(st.f_bavail, unit),
+                      .used = product(blocks - free, unit)};
+}
+
 std::optional<FsCapacity> statfs(const std::string& path) {
     struct statvfs st {};
     if (::statvfs(path.c_str(), &st) != 0) return std::nullopt;
-    const uint64_t unit = st.f_frsize ? st.f_frsize : st.f_bsize;
-    return FsCapacity{.total = product(st.f_blocks, unit), .available = product(st.f_bavail, unit)};
+    return capacity(st);
 }
 
 bool isVolumeType(std::string_view fsType) {
@@ -82,6 +91,7 @@ std::vector<VolumeResources> list(const FsRoot& root, const CapacityReader& read
                                       .totalCapacity = capacity->total,
                                       .availableCapacityForImportantUsage = available,
                                       .availableCapacity = available,
+                                      .usedCapacity = capacity->used,
                                       .isInternal = !ejectable,
                                       .isRootFileSystem = m.mountPoint == "/",
                                       .isEjectable = ejectable,

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/statvfs.h>
+
 #include "Platform/Linux/FsRoot.h"
 #include "Platform/Linux/MountInfo.h"
 
@@ -19,6 +21,7 @@ struct VolumeResources {
     std::optional<uint64_t> totalCapacity;
     std::optional<int64_t> availableCapacityForImportantUsage;
     std::optional<int64_t> availableCapacity;
+    std::optional<uint64_t> usedCapacity; // df's Used: the blocks reserved for root are not counted
     std::optional<bool> isInternal;
     std::optional<bool> isRootFileSystem;
     std::optional<bool> isEjectable;
@@ -28,9 +31,12 @@ struct VolumeResources {
     bool operator==(const VolumeResources&) const = default;
 };
 
+// As df reports it: Size, Avail and Used. The blocks reserved for root (5 % of a stock ext4) are
+// neither used nor available, so used + available may fall short of total.
 struct FsCapacity {
     uint64_t total = 0;     // f_blocks × f_frsize
     uint64_t available = 0; // f_bavail × f_frsize: what an ordinary user may still write
+    uint64_t used = 0;      // (f_blocks − f_bfree) × f_frsize
 
     bool operator==(const FsCapacity&) const = default;
 };
@@ -41,6 +47,8 @@ using CapacityReader = std::function<std::optional<FsCapacity>(const std::string
 namespace MountedVolumes {
 
 std::optional<FsCapacity> statfs(const std::string& path);
+// The arithmetic of statfs (f_frsize, else f_bsize, is the block unit; products saturate).
+FsCapacity capacity(const struct statvfs& st);
 
 // Disk file systems a person stores files on; pseudo, network and FUSE mounts are not volumes.
 bool isVolumeType(std::string_view fsType);

@@ -1,6 +1,7 @@
 #include "Platform/Linux/Trash.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <ctime>
 
@@ -12,14 +13,17 @@
 #include <fmt/format.h>
 
 #include "Platform/Linux/FileRead.h"
+#include "Platform/Linux/MountInfo.h"
 #include "Platform/Linux/SafeRename.h"
 #include "Platform/Linux/TreeRemoval.h"
+#include "Utilities/PercentEncoding.h"
 
 namespace quillmere::Trash {
 
 namespace {
 
 constexpr int kMaxNumber = 10'000;
+constexpr std::string_view kInfoSuffix = ".trashinfo";
 
 std::string errorText(int error) {
     char buffer[256];
@@ -69,8 +73,8 @@ int place(int parentFd, const std::string& name, int trashFd, const std::string&
     if (!info) return error;
     const std::string text = infoText(recorded, deletionDate);
     for (int number = 1; number <= kMaxNumber; ++number) {
-        const std::string candidate = numberedName(name, number);
-        const std::string infoName = candidate + ".trashinfo";
+        const std::string candidate = storedName(name, number);
+        const std::string infoName = candidate + std::string(kInfoSuffix);
         // The info file claims the name: O_EXCL, so two trashing at once never share one.
         UniqueFd infoFile(::openat(info.get(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                                    0600));
@@ -96,9 +100,24 @@ int place(int parentFd, const std::string& name, int trashFd, const std::string&
     return EEXIST;
 }
 
-// The top folder of the file system holding `folder`: the highest ancestor on the same device.
-std::string topFolder(const std::string& folder, dev_t device) {
-    std::string top = folder;
+// The top folder of the mount holding the open folder `parentFd` at `parentPath`: its mount point
+// in mountinfo, found by the folder's mount id, else the longest mount point above the path.
+// Without mountinfo, the highest ancestor on the same device.
+std::string topFolder(int parentFd, const std::string& parentPath, dev_t device) {
+    const auto mounts = MountInfo::read();
+    struct statx sx {};
+    if (::statx(parentFd, "", AT_EMPTY_PATH, STATX_MNT_ID, &sx) == 0 && (sx.stx_mask & STATX_MNT_ID) != 0)
+        for (const auto& mount : mounts)
+            if (static_cast<uint64_t>(mount.mountID) == sx.stx_mnt_id) return mount.mountPoint;
+    const MountEntry* best = nullptr;
+    for (const auto& mount : mounts) {
+        const bool above = mount.mountPoint == "/" || parentPath == mount.mountPoint ||
+                           parentPath.starts_with(mount.mountPoint + "/");
+        if (above && (!best || mount.mountPoint.size() >= best->mountPoint.size())) best = &mount;
+    }
+    if (best) return best->mountPoint;
+
+    std::string top = parentPath;
     while (top != "/") {
         const auto slash = top.rfind('/');
         const std::string up = slash == 0 ? "/" : top.substr(0, slash);
@@ -132,35 +151,36 @@ UniqueFd openOwnFolder(int parentFd, const char* name, int& error) {
 
 std::string homeTrash(const Env& env) { return env.dataHome + "/Trash"; }
 
-std::string encodePath(std::string_view path) {
-    std::string out;
-    out.reserve(path.size());
-    for (const char c : path) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool keep = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
-                          c == '-' || c == '_' || c == '.' || c == '~' || c == '/';
-        if (keep) out.push_back(c);
-        else out += fmt::format("%{:02X}", byte);
-    }
-    return out;
-}
-
 std::string infoText(std::string_view path, Date deletionDate) {
     const auto seconds = static_cast<time_t>(deletionDate);
     std::tm local{};
     ::localtime_r(&seconds, &local);
-    return fmt::format("[Trash Info]\nPath={}\nDeletionDate={:04}-{:02}-{:02}T{:02}:{:02}:{:02}\n", encodePath(path),
-                       local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                       local.tm_sec);
+    return fmt::format("[Trash Info]\nPath={}\nDeletionDate={:04}-{:02}-{:02}T{:02}:{:02}:{:02}\n",
+                       PercentEncoding::encode(path), local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                       local.tm_hour, local.tm_min, local.tm_sec);
 }
 
-std::string numberedName(const std::string& name, int number) {
-    if (number <= 1) return name;
+std::string storedName(const std::string& name, int number) {
     // The extension is what follows the last dot, unless that dot starts the name.
     const auto dot = name.rfind('.');
     const bool hasExtension = dot != std::string::npos && dot > 0 && dot + 1 < name.size();
-    if (!hasExtension) return fmt::format("{} {}", name, number);
-    return fmt::format("{} {}{}", name.substr(0, dot), number, name.substr(dot));
+    std::string stem = hasExtension ? name.substr(0, dot) : name;
+    std::string extension = hasExtension ? name.substr(dot) : std::string();
+    const std::string numbered = number <= 1 ? std::string() : fmt::format(" {}", number);
+    // The info file's name must fit too.
+    constexpr size_t kLongest = NAME_MAX - kInfoSuffix.size();
+    if (stem.size() + numbered.size() + extension.size() > kLongest) {
+        // An extension too long to keep is no extension worth keeping.
+        if (extension.size() + numbered.size() > kLongest / 2) {
+            stem += extension;
+            extension.clear();
+        }
+        size_t keep = kLongest - numbered.size() - extension.size();
+        // Never in the middle of a character.
+        while (keep > 0 && (static_cast<unsigned char>(stem[keep]) & 0xC0) == 0x80) --keep;
+        stem.resize(keep);
+    }
+    return stem + numbered + extension;
 }
 
 Result moveAt(int parentFd, const std::string& parentPath, const std::string& name, const Env& env, Date deletionDate) {
@@ -186,10 +206,13 @@ Result moveAt(int parentFd, const std::string& parentPath, const std::string& na
         }
     }
 
-    const std::string top = topFolder(parentPath, item.st_dev);
+    const std::string top = topFolder(parentFd, parentPath, item.st_dev);
     UniqueFd topFd(::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!topFd) return {.error = errorText(errno)};
-    const std::string recorded = top == "/" ? original.substr(1) : original.substr(top.size() + 1);
+    // Relative to the top, as the volume may be mounted elsewhere next time.
+    const std::string recorded = top == "/"                          ? original.substr(1)
+                                 : original.starts_with(top + "/") ? original.substr(top.size() + 1)
+                                                                   : original;
     const std::string uid = std::to_string(::getuid());
     const std::string base = top == "/" ? std::string() : top;
     int lastError = ENOENT;
@@ -235,11 +258,10 @@ std::optional<std::string> empty(const Env& env) {
     if (info) {
         std::vector<std::string> gone;
         if (DIR* dir = ::fdopendir(::dup(info.get()))) {
-            constexpr std::string_view suffix = ".trashinfo";
             while (const dirent* entry = ::readdir(dir)) {
                 const std::string_view infoName(entry->d_name);
-                if (infoName.size() <= suffix.size() || !infoName.ends_with(suffix)) continue;
-                const std::string itemName(infoName.substr(0, infoName.size() - suffix.size()));
+                if (infoName.size() <= kInfoSuffix.size() || !infoName.ends_with(kInfoSuffix)) continue;
+                const std::string itemName(infoName.substr(0, infoName.size() - kInfoSuffix.size()));
                 struct stat st {};
                 if (!files || ::fstatat(files.get(), itemName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
                     gone.emplace_back(infoName);

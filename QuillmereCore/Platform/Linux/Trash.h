@@ -26,7 +26,9 @@ std::string homeTrash(const Env& env);
 // Moves the entry `name` of the open folder `parentFd` into the trash of its file system: its
 // info file is made first (never replacing one), then the entry is renamed beside it. A name
 // taken in the trash becomes "name 2.ext", "name 3.ext"… `parentPath` is the folder's real
-// absolute path, recorded for restoring. Nothing is ever copied between file systems.
+// absolute path, recorded whole for restoring. Off the home trash's mount the item goes to the
+// trash at the top of its own mount (a bind mount's top is where it is mounted). Nothing is ever
+// copied between file systems.
 Result moveAt(int parentFd, const std::string& parentPath, const std::string& name, const Env& env,
               Date deletionDate = Clock::now());
 
@@ -36,8 +38,8 @@ std::optional<std::string> empty(const Env& env);
 
 // The text of an info file: the path percent-encoded, the date as local time.
 std::string infoText(std::string_view path, Date deletionDate);
-std::string encodePath(std::string_view path);
-// "report.pdf" with number 2 → "report 2.pdf"; number 1 is the name itself.
-std::string numberedName(const std::string& name, int number);
+// The name an item is stored under: "report.pdf" with number 2 → "report 2.pdf", number 1 is the
+// name itself. A name too long to take ".trashinfo" after it is shortened, keeping its extension.
+std::string storedName(const std::string& name, int number);
 
 } // namespace quillmere::Trash

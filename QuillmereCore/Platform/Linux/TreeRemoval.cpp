@@ -19,9 +19,8 @@ void keepFirst(int& first, int error) {
     if (first == 0) first = error;
 }
 
-int removeIn(int dirfd, dev_t device, const char* name);
-
-int contentsOf(int dirfd, dev_t device) {
+// The entry names of an open folder ("." and ".." left out); 0 or the errno that cut the listing.
+int listNames(int dirfd, std::vector<std::string>& names) {
     // A descriptor of our own for the listing, so the caller's keeps its position.
     const int listFd = ::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listFd < 0) return errno;
@@ -31,14 +30,12 @@ int contentsOf(int dirfd, dev_t device) {
         ::close(listFd);
         return error;
     }
-    // Names first, then removal: unlinking while readdir runs may skip entries.
-    std::vector<std::string> names;
-    int first = 0;
+    int error = 0;
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(dir);
         if (!entry) {
-            if (errno != 0) keepFirst(first, errno);
+            error = errno;
             break;
         }
         const char* name = entry->d_name;
@@ -46,45 +43,105 @@ int contentsOf(int dirfd, dev_t device) {
         names.emplace_back(name);
     }
     ::closedir(dir);
-    for (const auto& name : names)
-        if (const int error = removeIn(dirfd, device, name.c_str()); error != 0) keepFirst(first, error);
-    return first;
+    return error;
 }
 
-int removeIn(int dirfd, dev_t device, const char* name) {
-    struct stat st {};
-    if (::fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-    if (!S_ISDIR(st.st_mode)) return ::unlinkat(dirfd, name, 0) == 0 ? 0 : errno;
-    // Another file system mounted here: its contents are not part of this folder.
-    if (st.st_dev != device) return EXDEV;
-
+// The folder `name` of `dirfd`, opened without following a link and checked to be the one
+// fstatat saw; ESTALE when it was swapped in between.
+UniqueFd openFolder(int dirfd, const char* name, const struct stat& seen, int& error) {
     UniqueFd folder(::openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder) {
-        // An empty folder we may not read can still go.
-        const int error = errno;
-        return ::unlinkat(dirfd, name, AT_REMOVEDIR) == 0 ? 0 : error;
+        error = errno;
+        return folder;
     }
     struct stat opened {};
-    if (::fstat(folder.get(), &opened) != 0) return errno;
-    if (opened.st_dev != st.st_dev || opened.st_ino != st.st_ino) return ESTALE;
-    int first = contentsOf(folder.get(), device);
-    folder.reset();
-    if (::unlinkat(dirfd, name, AT_REMOVEDIR) != 0) keepFirst(first, errno);
-    return first;
+    if (::fstat(folder.get(), &opened) != 0) error = errno;
+    else if (opened.st_dev != seen.st_dev || opened.st_ino != seen.st_ino) error = ESTALE;
+    else return folder;
+    return UniqueFd();
+}
+
+// One folder on the way down: its name in the folder above, who it is, and the entries it
+// still holds (listed before any removal: unlinking while readdir runs may skip entries).
+struct Level {
+    std::string name;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::vector<std::string> entries;
+};
+
+// Removes the entries of the open folder `top`, and for a folder everything below it. Only the
+// folder being emptied is open: the way back up goes through "..", checked to be the folder we
+// came down from, so any depth works within a few descriptors.
+int removeEntries(UniqueFd top, std::vector<std::string> entries) {
+    struct stat topStat {};
+    if (::fstat(top.get(), &topStat) != 0) return errno;
+    int first = 0;
+    std::vector<Level> levels;
+    levels.push_back({.device = topStat.st_dev, .inode = topStat.st_ino, .entries = std::move(entries)});
+    UniqueFd current = std::move(top);
+
+    for (;;) {
+        if (auto& pending = levels.back().entries; !pending.empty()) {
+            const std::string entry = std::move(pending.back());
+            pending.pop_back();
+            struct stat st {};
+            if (::fstatat(current.get(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                keepFirst(first, errno);
+                continue;
+            }
+            if (!S_ISDIR(st.st_mode)) {
+                if (::unlinkat(current.get(), entry.c_str(), 0) != 0) keepFirst(first, errno);
+                continue;
+            }
+            // Another file system mounted here: its contents are not part of this folder.
+            if (st.st_dev != topStat.st_dev) {
+                keepFirst(first, EXDEV);
+                continue;
+            }
+            int error = 0;
+            UniqueFd child = openFolder(current.get(), entry.c_str(), st, error);
+            if (!child) {
+                // An empty folder we may not read can still go; a swapped one is left alone.
+                if (error == ESTALE || ::unlinkat(current.get(), entry.c_str(), AT_REMOVEDIR) != 0) keepFirst(first, error);
+                continue;
+            }
+            Level below{.name = entry, .device = st.st_dev, .inode = st.st_ino};
+            keepFirst(first, listNames(child.get(), below.entries));
+            levels.push_back(std::move(below));
+            current = std::move(child);
+            continue;
+        }
+        if (levels.size() == 1) return first;
+        UniqueFd up(::openat(current.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        struct stat upStat {};
+        const Level& above = levels[levels.size() - 2];
+        if (!up || ::fstat(up.get(), &upStat) != 0 || upStat.st_dev != above.device || upStat.st_ino != above.inode) {
+            // Moved while being removed: what ".." leads to now is not ours to touch.
+            keepFirst(first, up ? ESTALE : errno);
+            return first;
+        }
+        current = std::move(up);
+        if (::unlinkat(current.get(), levels.back().name.c_str(), AT_REMOVEDIR) != 0) keepFirst(first, errno);
+        levels.pop_back();
+    }
 }
 
 } // namespace
 
 int removeContents(int dirfd) {
-    struct stat st {};
-    if (::fstat(dirfd, &st) != 0) return errno;
-    return contentsOf(dirfd, st.st_dev);
+    UniqueFd own(::fcntl(dirfd, F_DUPFD_CLOEXEC, 0));
+    if (!own) return errno;
+    std::vector<std::string> names;
+    const int listed = listNames(own.get(), names);
+    const int removed = removeEntries(std::move(own), std::move(names));
+    return listed != 0 ? listed : removed;
 }
 
 int removeAt(int dirfd, const char* name) {
-    struct stat st {};
-    if (::fstat(dirfd, &st) != 0) return errno;
-    return removeIn(dirfd, st.st_dev, name);
+    UniqueFd own(::fcntl(dirfd, F_DUPFD_CLOEXEC, 0));
+    if (!own) return errno;
+    return removeEntries(std::move(own), {name});
 }
 
 } // namespace quillmere::TreeRemoval

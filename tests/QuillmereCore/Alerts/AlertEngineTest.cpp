@@ -35,7 +35,7 @@ struct Feed {
 
     SystemSnapshot base() const {
         SystemSnapshot s;
-        s.memory.total = 16 * static_cast<uint64_t>(kGiB);
+        s.memory->total = 16 * static_cast<uint64_t>(kGiB);
         return s;
     }
 
@@ -147,7 +147,7 @@ TEST(AlertEngine, SnapshotWithoutPositiveIntervalChangesNothing) {
         Feed feed;
         feed.run(10, 2, [](int, SystemSnapshot& s) {
             s.applications = {app("exe:a", "A", 0.5)};
-            s.memory.pressure = MemoryPressure::warning;
+            s.memory->pressure = MemoryPressure::warning;
         });
         const auto before = feed.engine.footprint();
         const auto since = feed.engine.pressureElevatedSince();
@@ -267,8 +267,8 @@ TEST(AlertEngine, MemoryPressureWindowRestartsAtNormal) {
              {"default threshold takes warning", 2, [](int) { return MemoryPressure::warning; }, 302}}) {
         Feed feed(rulesWith(AlertKind::memoryPressure, c.threshold));
         feed.run(400, 2, [&](int i, SystemSnapshot& s) {
-            s.memory.pressure = c.pressure(i);
-            s.memory.swapUsed = static_cast<uint64_t>(kGiB);
+            s.memory->pressure = c.pressure(i);
+            s.memory->swapUsed = static_cast<uint64_t>(kGiB);
             s.applications = {app("system", "Linux System", 0, static_cast<uint64_t>(5 * kGiB)),
                               app("browser", "Browser", 0, static_cast<uint64_t>(3 * kGiB)),
                               app("mail", "Mail", 0, static_cast<uint64_t>(3 * kGiB))};
@@ -285,7 +285,7 @@ TEST(AlertEngine, MemoryPressureWindowRestartsAtNormal) {
     }
 
     Feed feed(rulesWith(AlertKind::memoryPressure, 4));
-    feed.run(200, 2, [](int i, SystemSnapshot& s) { s.memory.pressure = i < 30 ? MemoryPressure::warning : MemoryPressure::critical; });
+    feed.run(200, 2, [](int i, SystemSnapshot& s) { s.memory->pressure = i < 30 ? MemoryPressure::warning : MemoryPressure::critical; });
     auto fired = feed.of(AlertKind::memoryPressure);
     ASSERT_EQ(fired.size(), 1u);
     EXPECT_EQ(fired[0].alert.severity, AlertSeverity::critical);
@@ -294,9 +294,23 @@ TEST(AlertEngine, MemoryPressureWindowRestartsAtNormal) {
     EXPECT_EQ(feed.engine.pressureElevatedSince(), feed.start + 2);
 }
 
+// A tick whose memory could not be read says nothing about pressure: the stretch goes on.
+TEST(AlertEngine, UnreadMemoryNeitherEndsPressureNorFiresOnZeros) {
+    Feed feed(rulesWith(AlertKind::memoryPressure, 2));
+    feed.run(200, 2, [](int i, SystemSnapshot& s) {
+        if (i % 10 == 5) s.memory.reset();
+        else s.memory->pressure = MemoryPressure::warning;
+        s.applications = {app("browser", "Browser", 0, static_cast<uint64_t>(9 * kGiB))};
+    });
+    const auto fired = feed.of(AlertKind::memoryPressure);
+    ASSERT_EQ(fired.size(), 1u);
+    EXPECT_EQ(fired[0].elapsed, 302);
+    EXPECT_EQ(feed.of(AlertKind::excessiveMemory).size(), 1u) << "judged only on ticks that read the total";
+}
+
 TEST(AlertEngine, SwapGrowthTexts) {
     Feed feed;
-    feed.run(100, 30, [](int i, SystemSnapshot& s) { s.memory.swapUsed = i < 80 ? 0 : static_cast<uint64_t>(2 * kGiB); });
+    feed.run(100, 30, [](int i, SystemSnapshot& s) { s.memory->swapUsed = i < 80 ? 0 : static_cast<uint64_t>(2 * kGiB); });
     auto fired = feed.of(AlertKind::swapGrowth);
     ASSERT_EQ(fired.size(), 1u);
     EXPECT_EQ(fired[0].elapsed, 81 * 30);
@@ -356,6 +370,62 @@ TEST(AlertEngine, BatteryDrainCountsOnlyDischargingTime) {
     Feed plugged;
     plugged.run(60, 30, fill(true));
     EXPECT_TRUE(plugged.of(AlertKind::batteryDrain).empty()) << "plugging in stops the rule at once";
+}
+
+TEST(AlertEngine, ChargerMarkersNeverMixWithPercentages) {
+    // Two-second ticks: fifteen of them fall into one 30 s point of the battery series.
+    struct Phase { int seconds; bool discharging; };
+    struct Case {
+        std::string what;
+        int percentPerHour;
+        std::vector<Phase> phases;
+        std::optional<double> firesAt; // seconds from the start
+        std::string title;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"100 s on the charger in the middle of a slow drain", 10,
+              {{1200, true}, {100, false}, {300, true}}, std::nullopt, ""},
+             // Unplugged at the tick 102 s in; the discharging points span 720 s at the tick
+             // 720 s later.
+             {"a steep drain right after unplugging fires on time", 30,
+              {{100, false}, {1000, true}}, 102 + 720, "Battery is draining at 30% per hour"},
+         }) {
+        Feed feed;
+        int discharged = 0; // seconds
+        for (const auto& phase : c.phases)
+            for (int t = 0; t < phase.seconds; t += 2) {
+                feed.step(2, [&](SystemSnapshot& s) {
+                    s.battery.isPresent = true;
+                    s.battery.state = phase.discharging ? BatterySnapshot::State::discharging
+                                                        : BatterySnapshot::State::charging;
+                    s.battery.percent = 80 - discharged * c.percentPerHour / 3600;
+                });
+                if (phase.discharging) discharged += 2;
+            }
+        auto fired = feed.of(AlertKind::batteryDrain);
+        if (!c.firesAt) {
+            EXPECT_TRUE(fired.empty()) << c.what << ": " << fired[0].alert.title;
+            continue;
+        }
+        ASSERT_FALSE(fired.empty()) << c.what;
+        EXPECT_EQ(fired[0].elapsed, *c.firesAt) << c.what;
+        EXPECT_EQ(fired[0].alert.title, c.title) << c.what;
+    }
+}
+
+TEST(AlertEngine, ThresholdsAllowForRoundingError) {
+    // A steady 0.8 cores averages to 79.99999999999994 % over the window: it is on the threshold.
+    Feed cpu;
+    cpu.run(300, 2, [](int, SystemSnapshot& s) { s.applications = {app("exe:job", "job", 0.8)}; });
+    EXPECT_EQ(cpu.of(AlertKind::sustainedCPU).size(), 1u);
+
+    // 29 GB of 100 GB comes out as 28.999999999999996 % free: on the threshold, not below it.
+    Feed storage(rulesWith(AlertKind::lowStorage, 29));
+    storage.step(2, [](SystemSnapshot& s) {
+        s.disk.volumes = {{.name = "Startup Disk", .mountPoint = "/", .total = 100'000'000'000,
+                           .available = 29'000'000'000, .isRoot = true}};
+    });
+    EXPECT_TRUE(storage.of(AlertKind::lowStorage).empty());
 }
 
 TEST(AlertEngine, HighTemperatureTexts) {
@@ -493,7 +563,7 @@ TEST(AlertEngine, MemoryStaysBoundedOverDays) {
     feed.run(17280, 10, [](int i, SystemSnapshot& s) {
         s.applications = {app("system", "Linux System", 0.1), app("exe:job-" + std::to_string(i / 60), "job", 0,
                                                                      static_cast<uint64_t>(6 * kGiB))};
-        s.memory.swapUsed = static_cast<uint64_t>(i) * 1000;
+        s.memory->swapUsed = static_cast<uint64_t>(i) * 1000;
     });
     EXPECT_EQ(feed.of(AlertKind::excessiveMemory).size(), 288u);
     const auto f = feed.engine.footprint();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <unordered_set>
 
 #include "Alerts/Alert.h"
@@ -121,4 +122,19 @@ TEST(UUID, RandomVersion4InStandardForm) {
         seen.insert(text);
     }
     EXPECT_EQ(seen.size(), 64u);
+}
+
+TEST(AlertRule, SanitizedKeepsFiguresTheEngineCanActOn) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const AlertRule cpu = AlertRule::defaults()[0];
+    struct Case { AlertRule rule; AlertRule expected; };
+    for (const auto& c : std::vector<Case>{
+             {{AlertKind::sustainedCPU, false, 40, 120, 60, false}, {AlertKind::sustainedCPU, false, 40, 120, 60, false}},
+             {{AlertKind::sustainedCPU, true, nan, nan, nan, true}, cpu},
+             {{AlertKind::sustainedCPU, true, inf, -inf, inf, true}, cpu},
+             {{AlertKind::sustainedCPU, true, -5, -10, -3600, true}, {AlertKind::sustainedCPU, true, -5, 0, 0, true}},
+         }) {
+        EXPECT_EQ(c.rule.sanitized(), c.expected) << c.rule.threshold << " " << c.rule.cooldown;
+    }
 }

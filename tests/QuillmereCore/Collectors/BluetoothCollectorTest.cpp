@@ -72,9 +72,12 @@ TEST(BluetoothCollector, Levels) {
         std::optional<int64_t> level;
     };
     const std::vector<Case> cases = {
-        {40, 40},       {"55%", 55},    {" 55 %\t", 55}, {"+7", 7},        {"-3", -3},
+        {40, 40},       {"55%", 55},    {" 55 %\t", 55}, {"+7", 7},        {"0", 0},
         {"5.5", {}},    {5.5, {}},      {"", {}},        {"%", {}},        {"abc", {}},
         {"12abc", {}},  {"+-1", {}},    {nullptr, {}},   {true, {}},       {json::array({1}), {}},
+        // Outside 0...100 is no level: 255 is what some devices report for "unknown".
+        {100, 100},     {"100%", 100},  {101, {}},       {255, {}},        {"255", {}},
+        {-5, {}},       {"-3", {}},     {UINT64_MAX, {}},
     };
     for (const auto& c : cases) EXPECT_EQ(level(c.value), c.level) << c.value.dump();
 }
@@ -94,6 +97,8 @@ TEST(BluetoothCollector, HIDBatteriesFromPowerSupply) {
     hidBattery(root, "hid-0003:046d:c52b.0004-battery", 35, "Wireless Mouse");
     hidBattery(root, "hid-11:22:33:44:55:66-battery", std::nullopt, "No Level");
     hidBattery(root, "hid-22:33:44:55:66:77-battery", 50, std::nullopt);
+    hidBattery(root, "hid-33:44:55:66:77:88-battery", 255, "Unknown Level");
+    hidBattery(root, "hid-44:55:66:77:88:99-battery", -5, "Negative Level");
     hidBattery(root, "BAT0", 90, "Laptop Battery");
 
     EXPECT_EQ(hidBatteries(FsRoot{root.path()}), (std::map<std::string, HIDBattery>{

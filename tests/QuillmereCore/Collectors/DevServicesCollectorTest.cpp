@@ -274,6 +274,26 @@ TEST(AIModelProbe, NoListenerNoRequest) {
     EXPECT_TRUE(ollama->requests().empty());
 }
 
+// An answer past the cap is that server being unavailable, whether its length was announced or
+// not; it would be valid JSON if read to the end.
+TEST(AIModelProbe, AnswerPastTheCapLeavesTheServerOut) {
+    const std::string body = R"({"models": [{"name": "a"}])" + std::string(kMaxAnswer, ' ') + "}";
+    auto announced = FakeHTTPServer::onLoopback(FakeHTTPServer::answering(body));
+    auto unannounced = FakeHTTPServer::onLoopback([&](const std::string&) {
+        return FakeHTTPServer::Reply{"HTTP/1.0 200 OK\r\nContent-Type: application/json\r\n\r\n" + body};
+    });
+    auto small = FakeHTTPServer::onLoopback(FakeHTTPServer::answering(R"({"data": [{"id": "b", "state": "loaded"}]})"));
+    ASSERT_TRUE(announced && unannounced && small);
+    for (const auto* server : {announced.get(), unannounced.get()}) {
+        const AIServers servers{.ollamaPort = server->port(), .lmStudioPort = small->port(), .timeout = 10};
+        const AIModelMap models = aiModels({{.port = server->port(), .address = "*", .proto = "TCP", .pid = 1},
+                                            {.port = small->port(), .address = "*", .proto = "TCP", .pid = 2}},
+                                           servers);
+        EXPECT_EQ(models.count(1), 0u);
+        EXPECT_EQ(models.count(2), 1u) << "the other server is still asked";
+    }
+}
+
 TEST(AIModelProbe, ServersThatFailAreLeftOut) {
     auto silent = FakeHTTPServer::onLoopback([](const std::string&) { return FakeHTTPServer::Reply{}; });
     auto broken = FakeHTTPServer::onLoopback([](const std::string&) {

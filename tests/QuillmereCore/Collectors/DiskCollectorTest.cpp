@@ -32,9 +32,10 @@ TEST(DiskCollector, CountsWholePhysicalDisksOnly) {
     // sda, sdb and sr0; not the loop device (its file lives on sda), the partitions, the
     // device-mapper volume on top of sda2 nor zram.
     auto c = DiskCollector::counters(kMachine);
-    EXPECT_EQ(c.read, (2000000u + 60000u + 3000u) * 512u);
-    EXPECT_EQ(c.written, (1000000u + 8000u) * 512u);
-    EXPECT_EQ(DiskCollector::counters(FsRoot{"/nonexistent"}), (DiskCollector::Counters{0, 0}));
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->read, (2000000u + 60000u + 3000u) * 512u);
+    EXPECT_EQ(c->written, (1000000u + 8000u) * 512u);
+    EXPECT_EQ(DiskCollector::counters(FsRoot{"/nonexistent"}), std::nullopt);
 }
 
 TEST(DiskStats, ParsesSectorFields) {
@@ -48,26 +49,68 @@ TEST(DiskStats, ParsesSectorFields) {
 }
 
 TEST(DiskCollector, VolumesOfAMachineWithLoopAndBindMounts) {
+    // The root file system keeps 25 GB for root: neither used nor available.
     auto volumes = DiskCollector::volumes(
-        kMachine, capacities({{"/", {.total = 500 * GB, .available = 120 * GB}},
+        kMachine, capacities({{"/", {.total = 500 * GB, .available = 120 * GB, .used = 355 * GB}},
                               {"/boot/efi", {.total = 1 * GB, .available = 1 * GB}},
-                              {"/srv/shared", {.total = 500 * GB, .available = 120 * GB}},
-                              {"/mnt/disk image", {.total = 2 * GB, .available = 1 * GB}},
-                              {"/run/media/ana/Photos", {.total = 64 * GB, .available = 60 * GB}},
-                              {"/run/media/ana/DVD", {.total = 4 * GB, .available = 0}}}));
+                              {"/srv/shared", {.total = 500 * GB, .available = 120 * GB, .used = 355 * GB}},
+                              {"/mnt/disk image", {.total = 2 * GB, .available = 1 * GB, .used = 1 * GB}},
+                              {"/run/media/ana/Photos", {.total = 64 * GB, .available = 60 * GB, .used = 4 * GB}},
+                              {"/run/media/ana/DVD", {.total = 4 * GB, .available = 0, .used = 4 * GB}}}));
     const std::vector<VolumeInfo> expected{
         {.name = "Startup Disk", .mountPoint = "/", .fileSystem = "ext4", .total = 500 * GB,
-         .available = 120 * GB, .isInternal = true, .isRoot = true, .isEjectable = false},
+         .available = 120 * GB, .isInternal = true, .isRoot = true, .isEjectable = false, .usedSpace = 355 * GB},
         {.name = "Holiday 2019", .mountPoint = "/run/media/ana/DVD", .fileSystem = "iso9660", .total = 4 * GB,
-         .available = 0, .isInternal = false, .isRoot = false, .isEjectable = true},
+         .available = 0, .isInternal = false, .isRoot = false, .isEjectable = true, .usedSpace = 4 * GB},
         {.name = "Photos", .mountPoint = "/run/media/ana/Photos", .fileSystem = "exfat", .total = 64 * GB,
-         .available = 60 * GB, .isInternal = false, .isRoot = false, .isEjectable = true},
+         .available = 60 * GB, .isInternal = false, .isRoot = false, .isEjectable = true, .usedSpace = 4 * GB},
         {.name = "disk image", .mountPoint = "/mnt/disk image", .fileSystem = "ext4", .total = 2 * GB,
-         .available = 1 * GB, .isInternal = true, .isRoot = false, .isEjectable = false},
+         .available = 1 * GB, .isInternal = true, .isRoot = false, .isEjectable = false, .usedSpace = 1 * GB},
     };
     // The bind mounts of the root file system (/srv/shared, /var/lib/docker) are the root
     // volume again; /boot/efi, /snap, /run, /proc and the sshfs mount are not volumes.
     EXPECT_EQ(volumes, expected);
+    EXPECT_EQ(volumes[0].used(), 355 * GB);
+    EXPECT_DOUBLE_EQ(volumes[0].usedFraction(), 355.0 / 475) << "as df's Use%, not used ÷ total";
+}
+
+TEST(MountedVolumes, CapacityAsDfReportsIt) {
+    struct Case {
+        std::string what;
+        unsigned long bsize, frsize;
+        fsblkcnt_t blocks, bfree, bavail;
+        FsCapacity expected;
+        double usedFraction;
+    };
+    constexpr uint64_t max = UINT64_MAX;
+    for (const auto& c : std::vector<Case>{
+             {"stock ext4, 5 % kept for root", 4096, 4096, 1000, 300, 250,
+              {.total = 4096000, .available = 1024000, .used = 2867200}, 700.0 / 950},
+             {"no reserve (xfs)", 4096, 4096, 1000, 300, 300,
+              {.total = 4096000, .available = 1228800, .used = 2867200}, 0.7},
+             {"the fragment size is the unit", 65536, 512, 8, 2, 2,
+              {.total = 4096, .available = 1024, .used = 3072}, 0.75},
+             {"no fragment size: the block size", 1024, 0, 10, 10, 10,
+              {.total = 10240, .available = 10240, .used = 0}, 0},
+             {"full, only root may write", 4096, 4096, 100, 5, 0,
+              {.total = 409600, .available = 0, .used = 389120}, 1},
+             {"free above the total", 4096, 4096, 100, 150, 150,
+              {.total = 409600, .available = 614400, .used = 0}, 0},
+             {"products saturate", 1ul << 40, 1ul << 40, fsblkcnt_t(1) << 40, 0, 0,
+              {.total = max, .available = 0, .used = max}, 1},
+             {"empty", 4096, 4096, 0, 0, 0, {}, 0},
+         }) {
+        struct statvfs st {};
+        st.f_bsize = c.bsize;
+        st.f_frsize = c.frsize;
+        st.f_blocks = c.blocks;
+        st.f_bfree = c.bfree;
+        st.f_bavail = c.bavail;
+        const auto capacity = MountedVolumes::capacity(st);
+        EXPECT_EQ(capacity, c.expected) << c.what;
+        const VolumeInfo volume{.total = capacity.total, .available = capacity.available, .usedSpace = capacity.used};
+        EXPECT_DOUBLE_EQ(volume.usedFraction(), c.usedFraction) << c.what;
+    }
 }
 
 TEST(DiskCollector, AMountThatCannotBeMeasuredIsLeftOut) {
@@ -149,4 +192,7 @@ TEST(DiskCollector, ThisMachine) {
     if (volumes.empty() || !volumes[0].isRoot) GTEST_SKIP() << "the root file system is not a disk here";
     EXPECT_EQ(volumes[0].mountPoint, "/");
     EXPECT_EQ(volumes[0].total, static_cast<uint64_t>(st.f_blocks) * st.f_frsize);
+    // df's Used, give or take what other programs wrote between the two reads.
+    const double used = static_cast<double>(st.f_blocks - st.f_bfree) * static_cast<double>(st.f_frsize);
+    EXPECT_NEAR(static_cast<double>(volumes[0].used()), used, static_cast<double>(volumes[0].total) / 100);
 }

@@ -136,6 +136,17 @@ TEST(DRMClients, EachClientCountsOnce) {
     auto times = GPUCollector::perProcessGPUTime(FsRoot{kHardware + "/desktop"});
     EXPECT_EQ(times, (std::unordered_map<int32_t, uint64_t>{{1200, 1'500'000'000 + 250'000'000 + 100},
                                                             {1300, 5000 + 700}}));
+
+    // The same clients behind a card whose driver publishes no per-client time (NVIDIA's): the
+    // descriptors are never scanned.
+    test::TempDir nvidia;
+    copyOf(nvidia, "desktop");
+    std::filesystem::remove(nvidia / "sys/class/drm/card0/device/driver");
+    std::filesystem::create_directory_symlink("../../../../bus/pci/drivers/nvidia",
+                                              nvidia / "sys/class/drm/card0/device/driver");
+    EXPECT_TRUE(GPUCollector::perProcessGPUTime(FsRoot{nvidia.path()}).empty());
+    EXPECT_FALSE(DRMClients::gpuTime(FsRoot{nvidia.path()}).empty()) << "the clients are there to be read";
+
     auto usage = DRMClients::parseFdinfo("drm-client-id:\t42\ndrm-pdev:\t0000:03:00.0\n"
                                          "drm-engine-gfx:\t10 ns\ndrm-engine-capacity-gfx:\t4\ndrm-engine-dec:\tbad\n");
     EXPECT_EQ(usage.clientId, 42u);

@@ -1,17 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <thread>
 
 #include <signal.h>
+#include <time.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "QuillmereCore/Collectors/FakeProc.h"
 #include "Collectors/ProcessCollector.h"
-#include "Collectors/SystemProcessSampler.h"
 #include "Utilities/Time.h"
 #include "support/OrdinaryUser.h"
 
@@ -33,9 +34,8 @@ struct Rig {
 
     ProcessCollector::Output sample(double at, const std::unordered_set<int32_t>& listening = {},
                                     bool refreshProjects = false,
-                                    const ProcessCollector::SystemEntries* entries = nullptr,
                                     const ProcessCollector::NetworkRates* network = nullptr) {
-        return collector.sample(at, entries, network, &gpu, refreshProjects, listening);
+        return collector.sample(at, network, &gpu, refreshProjects, listening);
     }
 };
 
@@ -81,7 +81,8 @@ TEST(ProcessCollector, RatesBelongToOneIncarnation) {
     EXPECT_EQ(find(reused, 500)->cpu, 0);
     EXPECT_EQ(find(reused, 500)->diskWriteRate, 0);
     EXPECT_EQ(rig.collector.activity(500, 104), (ProcessCollector::Activity{std::nullopt, 0}));
-    EXPECT_EQ(rig.collector.statics().at(500).start, FakeProc::kBoot + 15);
+    EXPECT_EQ(rig.collector.statics().at(500).startTicks, 1500u);
+    EXPECT_EQ(find(reused, 500)->startTime, FakeProc::kBoot + 15);
 
     struct Step { uint64_t startShift; uint64_t cpuTicks; double cpu; };
     // 0.4 s from the cached start is the same process (the rate goes on); exactly 1.0 s from it
@@ -134,45 +135,91 @@ TEST(ProcessCollector, NamesStatesAndEndedProcesses) {
     EXPECT_EQ(rig.collector.activity(10, 2), (ProcessCollector::Activity{std::nullopt, 0}));
 }
 
-TEST(ProcessCollector, RestrictedProcessesTakeTheToolsFigures) {
+TEST(ProcessCollector, OtherUsersProcessesKeepTheirFiguresWithoutDiskIO) {
     Rig rig;
     // Another user's developer tool: no io, so restricted, and never classified or followed.
-    rig.proc.put({.pid = 600, .comm = "node", .uid = 1001, .cpuTicks = 50, .writeBytes = std::nullopt,
-                  .exe = "/usr/bin/node", .cwd = rig.home.path(), .arguments = {"node", "x.js"}});
-    rig.proc.put({.pid = 601, .uid = 1001, .writeBytes = std::nullopt});
-    rig.proc.put({.pid = 602, .cpuTicks = 70, .arguments = {"tool", "--flag", ""}});
-    const ProcessCollector::SystemEntries entries{{600, {.cpu = 0.25, .rss = 8 << 20}}, {602, {.cpu = 9, .rss = 9}}};
+    FakeProc::Process other{.pid = 600, .comm = "node", .uid = 1001, .cpuTicks = 50, .rssAnonKB = 8192,
+                            .writeBytes = std::nullopt, .exe = "/usr/bin/node", .cwd = rig.home.path(),
+                            .arguments = {"node", "x.js"}};
+    FakeProc::Process mine{.pid = 602, .cpuTicks = 70, .writeBytes = 0, .arguments = {"tool", "--flag", ""}};
+    rig.proc.put(other);
+    rig.proc.put(mine);
 
-    auto out = rig.sample(1, {600, 601}, true, &entries);
-    EXPECT_EQ(out.restrictedCount, 2);
-    const auto* other = find(out, 600);
-    EXPECT_TRUE(other->isRestricted);
-    EXPECT_EQ(other->cpu, 0.25);
-    EXPECT_EQ(other->memory, 8u << 20);
-    EXPECT_TRUE(other->memoryIsRSS);
-    EXPECT_FALSE(other->threads);
-    EXPECT_FALSE(other->isDevProcess);
-    EXPECT_FALSE(other->commandLine);
-    EXPECT_FALSE(other->cwd) << "other users' folders are never read, even for listeners";
-    EXPECT_FALSE(other->projectKey);
+    auto first = rig.sample(1, {600}, true);
+    EXPECT_EQ(first.restrictedCount, 1);
+    EXPECT_EQ(first.lifetimeCPUSeconds, (std::unordered_map<int32_t, double>{{600, 0.5}, {602, 0.7}}));
+    const auto* theirs = find(first, 600);
+    EXPECT_TRUE(theirs->isRestricted);
+    EXPECT_EQ(theirs->memory, 8192u * 1024) << "the same measure as the user's own processes";
+    EXPECT_FALSE(theirs->memoryIsRSS);
+    EXPECT_EQ(theirs->threads, 1);
+    EXPECT_FALSE(theirs->isDevProcess);
+    EXPECT_FALSE(theirs->commandLine);
+    EXPECT_FALSE(theirs->cwd) << "other users' folders are never read, even for listeners";
+    EXPECT_FALSE(theirs->projectKey);
+    EXPECT_FALSE(find(first, 602)->isRestricted);
+    EXPECT_EQ(find(first, 602)->commandLine, "tool --flag ");
 
-    const auto* unlisted = find(out, 601);
-    EXPECT_EQ(unlisted->cpu, 0);
-    EXPECT_EQ(unlisted->memory, 0u);
-    EXPECT_FALSE(unlisted->memoryIsRSS);
+    // Two seconds later: the other user's process has used a whole core.
+    other.cpuTicks += 200;
+    mine.cpuTicks += 100;
+    mine.writeBytes = 8192;
+    rig.proc.put(other);
+    rig.proc.put(mine);
+    auto second = rig.sample(3, {600}, true);
+    EXPECT_DOUBLE_EQ(find(second, 600)->cpu, 1.0);
+    EXPECT_EQ(find(second, 600)->diskWriteRate, 0);
+    EXPECT_EQ(find(second, 600)->diskWriteTotal, 0u);
+    EXPECT_DOUBLE_EQ(find(second, 602)->cpu, 0.5);
+    EXPECT_DOUBLE_EQ(find(second, 602)->diskWriteRate, 4096);
 
-    const auto* mine = find(out, 602);
-    EXPECT_FALSE(mine->isRestricted);
-    EXPECT_EQ(mine->memory, 100u * 1024) << "readable processes keep their own figures";
-    EXPECT_FALSE(mine->memoryIsRSS);
-    EXPECT_EQ(mine->threads, 1);
-    EXPECT_EQ(mine->commandLine, "tool --flag ");
-    EXPECT_EQ(out.lifetimeCPUSeconds, (std::unordered_map<int32_t, double>{{602, 0.7}}));
+    // It becomes the user's own (a setuid to us): its io history is no single tick's writing.
+    other.uid = kMe;
+    other.writeBytes = 1 << 30;
+    rig.proc.put(other);
+    auto third = rig.sample(5, {600}, true);
+    EXPECT_FALSE(find(third, 600)->isRestricted);
+    EXPECT_EQ(find(third, 600)->diskWriteRate, 0);
+    EXPECT_EQ(find(third, 600)->diskWriteTotal, 1u << 30);
+    EXPECT_EQ(third.restrictedCount, 0);
+}
 
-    auto without = rig.sample(2);
-    EXPECT_EQ(find(without, 600)->cpu, 0);
-    EXPECT_EQ(find(without, 600)->memory, 0u);
-    EXPECT_EQ(without.restrictedCount, 2);
+TEST(ProcessCollector, AWallClockStepKeepsEveryProcessItsIdentity) {
+    // Boot 1,700,000,000.25 s: wall − CLOCK_BOOTTIME, which agrees with btime.
+    FakeProc proc;
+    test::TempDir home;
+    double sinceBoot = 100, wall = FakeProc::kBoot + 0.25 + sinceBoot;
+    ProcessCollector collector({.root = FsRoot{proc.root()},
+                                .env = Env::make(home.path()),
+                                .uid = kMe,
+                                .clocks = {.wall = [&] { return wall; }, .sinceBoot = [&] { return sinceBoot; }}});
+    const ProcessCollector::GPUShares gpu;
+    FakeProc::Process p = node(500);
+    p.startTicks = 1000;
+    proc.put(p);
+    auto sample = [&](double seconds) {
+        sinceBoot += seconds;
+        wall += seconds;
+        p.cpuTicks += static_cast<uint64_t>(seconds * 100);
+        proc.put(p);
+        return collector.sample(sinceBoot, nullptr, &gpu, false, {});
+    };
+    EXPECT_EQ(find(sample(0), 500)->startTime, FakeProc::kBoot + 0.25 + 10);
+
+    struct Step { double wallStep; Date startTime; };
+    // Half a second of drift is left alone; an NTP step of a minute moves every start time
+    // (the kernel's btime moves with it), and the process stays the one first seen.
+    for (const auto& step : std::vector<Step>{{0.5, FakeProc::kBoot + 10.25}, {60, FakeProc::kBoot + 70.75}}) {
+        wall += step.wallStep;
+        proc.dir().write("proc/stat", fmt::format("cpu  1 2 3 4 0 0 0 0 0 0\nbtime {}\n",
+                                                  static_cast<int64_t>(wall - sinceBoot)));
+        auto out = sample(2);
+        const auto* node = find(out, 500);
+        ASSERT_TRUE(node);
+        EXPECT_DOUBLE_EQ(*node->startTime, step.startTime) << step.wallStep;
+        EXPECT_DOUBLE_EQ(node->cpu, 1.0) << step.wallStep << ": still the same process, its counters go on";
+        EXPECT_EQ(collector.activity(500, sinceBoot).observed, sinceBoot - 100) << step.wallStep;
+    }
 }
 
 TEST(ProcessCollector, NetworkAndGraphicsShares) {
@@ -182,7 +229,7 @@ TEST(ProcessCollector, NetworkAndGraphicsShares) {
     rig.gpu = {{700, 0.3}};
     const ProcessCollector::NetworkRates network{{700, {.inRate = 10, .outRate = 20}}};
 
-    auto measured = rig.sample(1, {}, false, nullptr, &network);
+    auto measured = rig.sample(1, {}, false, &network);
     EXPECT_EQ(find(measured, 700)->netInRate, 10);
     EXPECT_EQ(find(measured, 700)->netOutRate, 20);
     EXPECT_EQ(find(measured, 701)->netInRate, 0) << "measured but silent is 0, not absent";
@@ -207,14 +254,14 @@ TEST(ProcessCollector, ActivityOfDeveloperProcesses) {
         network[c.pid] = {c.inRate, c.outRate};
     }
     rig.proc.put({.pid = 810, .comm = "gzip", .exe = "/usr/bin/gzip"}); // busy but no developer process
-    rig.sample(0, {}, false, nullptr, &network);
+    rig.sample(0, {}, false, &network);
     for (const auto& c : cases) {
         auto p = node(c.pid);
         p.cpuTicks = c.ticks;
         rig.proc.put(p);
     }
     rig.proc.put({.pid = 810, .comm = "gzip", .cpuTicks = 500, .exe = "/usr/bin/gzip"});
-    auto out = rig.sample(10, {}, false, nullptr, &network);
+    auto out = rig.sample(10, {}, false, &network);
     for (const auto& c : cases)
         EXPECT_EQ(rig.collector.activity(c.pid, 10).sinceActive.has_value(), c.active) << c.pid;
     EXPECT_EQ(rig.collector.activity(800, 12), (ProcessCollector::Activity{std::nullopt, 12}));
@@ -323,6 +370,31 @@ struct Burner {
     }
 };
 
+// Two samples 1.5 s apart. Besides the collector's figure, the cores the process was given
+// meanwhile by its kernel CPU clock: a loaded machine (other builds) lends a busy loop less than
+// a core, and the collector must show what it got.
+struct BusyReading {
+    ProcessCollector::Output output;
+    double given = -1; // cores between the two samples
+    double spent = -1; // CPU seconds since the start, at the second sample
+};
+
+BusyReading sampleTwice(ProcessCollector& collector, pid_t pid) {
+    clockid_t clock{};
+    if (::clock_getcpuclockid(pid, &clock) != 0) return {};
+    auto cpuSeconds = [clock] {
+        timespec ts{};
+        ::clock_gettime(clock, &ts);
+        return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+    };
+    const ProcessCollector::GPUShares gpu;
+    const double t1 = Monotonic::now(), c1 = cpuSeconds();
+    collector.sample(t1, nullptr, &gpu, false, {});
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const double t2 = Monotonic::now(), c2 = cpuSeconds();
+    return {collector.sample(t2, nullptr, &gpu, false, {}), (c2 - c1) / (t2 - t1), c2};
+}
+
 } // namespace
 
 TEST(ProcessCollector, ABusyChildShowsAboutOneCore) {
@@ -331,39 +403,39 @@ TEST(ProcessCollector, ABusyChildShowsAboutOneCore) {
     test::TempDir home;
     ProcessCollector collector({.env = Env::make(home.path())});
     const ProcessCollector::GPUShares gpu;
-    auto first = collector.sample(Monotonic::now(), nullptr, nullptr, &gpu, false, {});
+    auto first = collector.sample(Monotonic::now(), nullptr, &gpu, false, {});
     ASSERT_TRUE(find(first, burner.pid));
     EXPECT_EQ(find(first, burner.pid)->cpu, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    auto second = collector.sample(Monotonic::now(), nullptr, nullptr, &gpu, false, {});
+    auto [second, given, spent] = sampleTwice(collector, burner.pid);
     const auto* busy = find(second, burner.pid);
     ASSERT_TRUE(busy);
-    EXPECT_NEAR(busy->cpu, 1.0, 0.2);
+    EXPECT_NEAR(busy->cpu, given, 0.1);
+    EXPECT_GT(busy->cpu, 0.25) << "about one core on an idle machine";
     EXPECT_EQ(busy->state, "Running");
-    EXPECT_GT(second.lifetimeCPUSeconds.at(burner.pid), 1.0);
+    EXPECT_NEAR(second.lifetimeCPUSeconds.at(burner.pid), spent, 0.2);
     EXPECT_LT(find(second, ::getpid())->cpu, 0.5);
 }
 
-// Run as an ordinary user, root's processes are restricted and take the ps sampler's figures.
-TEST(ProcessCollector, ARestrictedProcessKeepsTheSamplersFigures) {
+// Run as an ordinary user, a busy root-owned process shows its core and its memory: only its disk
+// I/O is withheld.
+TEST(ProcessCollector, ARootOwnedBusyProcessSeenByAnOrdinaryUser) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to drop to another user";
-    const pid_t parent = ::getpid();
+    Burner burner; // forked before the drop, so it stays root's
+    ASSERT_GT(burner.pid, 0);
+    const pid_t busy = burner.pid;
     const int bits = test::asOrdinaryUser([&] {
         ProcessCollector collector({.env = Env::make("/nonexistent")});
-        SystemProcessSampler ps;
-        ps.sample(Monotonic::now());
-        const ProcessCollector::GPUShares gpu;
-        auto out = collector.sample(Monotonic::now(), &ps.last(), nullptr, &gpu, false, {});
+        auto [out, given, spent] = sampleTwice(collector, busy);
         int failures = 0;
-        const auto* root = find(out, parent);
-        const auto entry = ps.last().find(parent);
-        if (!root || entry == ps.last().end()) return 101;
-        if (!root->isRestricted || !root->memoryIsRSS) failures |= 1;
-        if (root->memory != entry->second.rss || root->memory == 0) failures |= 2;
-        if (root->cpu != entry->second.cpu) failures |= 4;
-        if (out.restrictedCount < 1 || out.lifetimeCPUSeconds.contains(parent)) failures |= 8;
+        const auto* root = find(out, busy);
+        if (!root || given < 0) return 101;
+        if (root->uid != 0 || !root->isRestricted || root->memoryIsRSS) failures |= 1;
+        if (root->memory == 0) failures |= 2;
+        if (!(std::fabs(root->cpu - given) < 0.1 && root->cpu > 0.25)) failures |= 4;
+        if (out.restrictedCount < 1 || std::fabs(out.lifetimeCPUSeconds[busy] - spent) > 0.2) failures |= 8;
+        if (root->diskReadTotal != 0 || root->diskWriteRate != 0) failures |= 16;
         const auto* self = find(out, ::getpid());
-        if (!self || self->isRestricted || self->memoryIsRSS) failures |= 16;
+        if (!self || self->isRestricted) failures |= 32;
         return failures;
     });
     EXPECT_EQ(bits, 0) << "failure bits";

@@ -50,28 +50,29 @@ TEST(MachineTick, CadenceOfTheSlowerReadings) {
     }
 }
 
-TEST(MachineTick, FailedProcessorReadKeepsTheLastGoodCounters) {
+// A reading that fails is absent, never zeros that pass for an idle machine.
+TEST(MachineTick, FailedProcessorReadIsAbsentAndKeepsTheLastGoodCounters) {
     test::TempDir root;
     MachineTick tick(FsRoot{root.path()});
     writeStat(root, 100, 100);
     SystemSnapshot first;
     RecordingFrame f1(100, {});
     tick.read(f1.frame, first);
-    EXPECT_DOUBLE_EQ(first.cpu.usage, 0.5) << "the first tick averages since boot";
+    ASSERT_TRUE(first.cpu);
+    EXPECT_DOUBLE_EQ(first.cpu->usage, 0.5) << "the first tick averages since boot";
+    EXPECT_EQ(first.memory, std::nullopt) << "no meminfo in this tree";
 
     std::filesystem::remove(root / "proc/stat");
     SystemSnapshot failed;
     RecordingFrame f2(102, {});
     tick.read(f2.frame, failed);
-    EXPECT_EQ(failed.cpu.usage, 0);
-    EXPECT_EQ(failed.cpu.idle, 1);
-    EXPECT_TRUE(failed.cpu.cores.empty());
+    EXPECT_EQ(failed.cpu, std::nullopt);
 
     writeStat(root, 190, 110); // +90 busy, +10 idle since the last good read
     SystemSnapshot next;
     RecordingFrame f3(104, {});
     tick.read(f3.frame, next);
-    EXPECT_DOUBLE_EQ(next.cpu.usage, 0.9) << "measured against the last good counters";
+    EXPECT_DOUBLE_EQ(next.cpu->usage, 0.9) << "measured against the last good counters";
 }
 
 TEST(MachineTick, DiskRatesFromTheTickClock) {
@@ -93,6 +94,18 @@ TEST(MachineTick, DiskRatesFromTheTickClock) {
     tick.read(f2.frame, b);
     EXPECT_DOUBLE_EQ(b.disk.readBytesPerSec, 4.0 * 1024 * 512 / 2);
     EXPECT_EQ(b.disk.writeBytesPerSec, 0);
+
+    // A tick that cannot read the counters must not become the base of the next rate: read as
+    // zeros, every byte since boot would seem moved in one interval.
+    std::filesystem::remove(root / "proc/diskstats");
+    RecordingFrame f3(14, {});
+    tick.read(f3.frame, c);
+    EXPECT_EQ(c.disk.totalRead, b.disk.totalRead);
+    diskstats(1000 + 8 * 1024, 1000);
+    SystemSnapshot d;
+    RecordingFrame f4(16, {});
+    tick.read(f4.frame, d);
+    EXPECT_DOUBLE_EQ(d.disk.readBytesPerSec, 4.0 * 1024 * 512 / 4) << "over the four seconds since the last reading";
 }
 
 TEST(MachineTick, BatteryTakesTheMeanOfBatterySensorsWhenItHasNoTemperature) {

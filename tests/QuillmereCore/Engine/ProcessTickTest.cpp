@@ -24,13 +24,12 @@ struct Rig {
     test::TempDir home;
     std::optional<std::string> nettopOutput; // absent: the tool fails
     std::map<std::string, std::vector<double>> ran; // cadence key → tick times it came due
-    int psRuns = 0, nettopRuns = 0, gpuRuns = 0;
+    int nettopRuns = 0, gpuRuns = 0;
     Cadence cadence;
     ProcessTick tick{{.collector = {.root = FsRoot{proc.root()},
                                     .env = Env::make(home.path(), "", "", "", "", "", home.path() + "/share"),
                                     .uid = 1000},
                       .nettop = [this] { return ++nettopRuns, nettopOutput; },
-                      .ps = [this] { return ++psRuns, std::optional<std::string>("1 0:00 4\n"); },
                       .gpu = [this] { return ++gpuRuns, std::unordered_map<int32_t, uint64_t>{}; }}};
 
     SystemSnapshot run(double t, const SamplingDemand& demand, const SamplingSettings& settings = {}) {
@@ -94,23 +93,22 @@ TEST(ProcessTick, CadencesFollowWhatIsVisible) {
              {"nothing visible", hidden, {},
               {{"nettop", every(30, 40)}, {"gpuProcs", every(10, 40)}, {"ports", every(20, 40)}}},
              {"popover", popover, {},
-              {{"nettop", every(4, 40)}, {"ps", every(5, 40)}, {"gpuProcs", every(4, 40)}, {"ports", every(10, 40)}}},
+              {{"nettop", every(4, 40)}, {"gpuProcs", every(4, 40)}, {"ports", every(10, 40)}}},
              {"window on the CPU page", window, {},
-              {{"nettop", every(4, 40)}, {"ps", every(4, 40)}, {"gpuProcs", every(4, 40)}, {"ports", every(10, 40)}}},
+              {{"nettop", every(4, 40)}, {"gpuProcs", every(4, 40)}, {"ports", every(10, 40)}}},
              {"window on the GPU page", gpuPage, {},
-              {{"nettop", every(4, 40)}, {"ps", every(4, 40)}, {"gpuProcs", every(2, 40)}, {"ports", every(10, 40)}}},
+              {{"nettop", every(4, 40)}, {"gpuProcs", every(2, 40)}, {"ports", every(10, 40)}}},
              {"window on the projects page", projectsPage, {},
-              {{"nettop", every(4, 40)}, {"ps", every(4, 40)}, {"gpuProcs", every(4, 40)}, {"ports", every(4, 40)}}},
+              {{"nettop", every(4, 40)}, {"gpuProcs", every(4, 40)}, {"ports", every(4, 40)}}},
              {"tools and projects switched off", projectsPage, allOff, {{"gpuProcs", every(4, 40)}}}}) {
         Rig rig;
         rig.proc.put({.pid = 10});
         SystemSnapshot last;
         for (double t = 0; t <= 40; ++t) last = rig.run(kStart + t, c.demand, c.settings);
         EXPECT_EQ(rig.ran, c.ran) << c.what;
-        EXPECT_EQ(rig.psRuns, static_cast<int>(rig.ran["ps"].size())) << c.what;
         EXPECT_EQ(rig.nettopRuns, static_cast<int>(rig.ran["nettop"].size())) << c.what;
         EXPECT_EQ(rig.gpuRuns, static_cast<int>(rig.ran["gpuProcs"].size())) << c.what;
-        EXPECT_EQ(last.systemProcessMetricsIncluded, c.demand.anyUI() && c.settings.includeSystemProcesses) << c.what;
+        EXPECT_TRUE(last.systemProcessMetricsIncluded) << c.what << ": read from /proc on every tick, no tool";
         EXPECT_FALSE(last.perProcessNetworkAvailable) << c.what << ": the tool fails";
         EXPECT_FALSE(rig.tick.processes().at(0).netInRate) << c.what;
         EXPECT_EQ(rig.tick.processes().at(0).gpu, 0) << c.what << ": always a graphics share";

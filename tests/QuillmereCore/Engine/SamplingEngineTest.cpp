@@ -191,6 +191,32 @@ TEST(SamplingEngine, LoopTicksSleepsAndFeedsConsumersInOrder) {
     EXPECT_EQ(h.engine->latest().interval, intervals.back());
 }
 
+// Memory running out in a tick (in a reader or a consumer) ends that tick, not the program.
+TEST(SamplingEngine, ATickOutOfMemoryIsKeptAndTheLoopGoesOn) {
+    Harness h;
+    int builds = 0;
+    h.builder->onBuild = [&](const TickFrame&) {
+        if (++builds == 2) throw std::bad_alloc();
+    };
+    int consumed = 0;
+    h.engine->addConsumer([&](const SystemSnapshot&) {
+        if (++consumed == 2) throw std::bad_alloc();
+    });
+    h.engine->tickOnce();
+    EXPECT_EQ(h.engine->lastTickError(), std::nullopt);
+    h.engine->tickOnce();
+    EXPECT_EQ(h.engine->lastTickError(), (TimedError{.message = "Out of memory", .date = 1.7e9 + 1000}));
+    h.engine->tickOnce(); // the third snapshot's consumer fails
+    EXPECT_TRUE(h.engine->lastTickError());
+    h.engine->tickOnce();
+    EXPECT_EQ(h.engine->lastTickError(), std::nullopt) << "cleared by a tick that completes";
+
+    // On the loop thread the same failure would otherwise end the program.
+    builds = 0;
+    h.runTicks(4);
+    EXPECT_GE(builds, 5);
+}
+
 TEST(SamplingEngine, TickFrameCopiesDemandAndCadence) {
     Harness h;
     h.engine->setDemand({.popoverVisible = true, .pages = {"gpu"}});

@@ -13,6 +13,7 @@
 #include "History/HistoryRange.h"
 #include "History/HistoryStore.h"
 #include "SnapshotFactory.h"
+#include "support/OrdinaryUser.h"
 #include "support/TempDir.h"
 
 using namespace quillmere;
@@ -52,7 +53,7 @@ struct Fixture {
     }
     void ingestAt(Date t, double interval, std::vector<ApplicationSnapshot> apps = {}, double cpu = 0) {
         auto s = snapshotAt(t, interval, std::move(apps));
-        s.cpu.usage = cpu;
+        s.cpu->usage = cpu;
         ingest(s);
     }
 
@@ -168,13 +169,24 @@ TEST(HistoryStore, DefaultFolderAndFilesArePrivate) {
         ASSERT_TRUE(std::filesystem::exists(file + suffix)) << suffix;
         EXPECT_EQ(modeOf(file + suffix), 0600u) << suffix;
     }
+
+    // Files an earlier run left readable by others are tightened like the folder.
+    const std::string older = dir / "older.sqlite";
+    SQLiteDatabase(older).execute("CREATE TABLE t(x);");
+    for (const char* suffix : {"", "-wal"}) ::chmod((older + suffix).c_str(), 0644);
+    HistoryStore reopened(older);
+    ASSERT_TRUE(reopened.isAvailable());
+    for (const char* suffix : {"", "-wal"}) EXPECT_EQ(modeOf(older + suffix), 0600u) << suffix;
 }
 
 TEST(HistoryStore, WithoutDatabaseAnswersEmptyAndKeepsTheOpenError) {
     TempDir dir;
     struct Case { std::string path; std::string error; };
     const std::vector<Case> cases = {
-        {dir / "missing/history.sqlite", "unable to open database file"},
+        {dir / "missing/history.sqlite",
+         "unable to open database file (the folder " + dir / "missing" + " cannot be used: No such file or directory)"},
+        {dir.write("plain", "") + "/history.sqlite",
+         "unable to open database file (" + dir / "plain" + " is not a folder)"},
         {dir.write("garbage.sqlite", std::string(4096, 'x')), "file is not a database"},
     };
     for (const auto& c : cases) {
@@ -196,6 +208,47 @@ TEST(HistoryStore, WithoutDatabaseAnswersEmptyAndKeepsTheOpenError) {
         EXPECT_EQ(store.sizeOnDisk(), 0u);
         store.clearAll();
     }
+}
+
+// "unable to open database file" alone does not tell the user what to fix.
+TEST(HistoryStore, AFolderThatRefusesWritingIsNamed) {
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    const std::string folder = dir.mkdir("shut");
+    ::chmod(folder.c_str(), 0555);
+    const int status = asOrdinaryUser([&] {
+        HistoryStore store(folder + "/history.sqlite");
+        return store.openError() == "unable to open database file (cannot write in the folder " + folder +
+                                        ": Permission denied)"
+                   ? 0
+                   : 1;
+    });
+    EXPECT_EQ(status, 0);
+}
+
+// Writes that fail are kept with their time until a flush gets the pending minutes in.
+TEST(HistoryStore, AFailedWriteIsKeptUntilAFlushSucceeds) {
+    Fixture f;
+    EXPECT_EQ(f.store->lastWriteError(), std::nullopt);
+    f.exec("CREATE TRIGGER refuse BEFORE INSERT ON system_samples BEGIN SELECT RAISE(ABORT, 'disk image is "
+           "malformed'); END;");
+    f.ingestAt(kNoon, 2);
+    f.ingestAt(kNoon + 60, 2);
+    f.clocks->wall = kNoon + 75;
+    f.store->flush();
+    EXPECT_EQ(f.store->lastWriteError(), (TimedError{.message = "disk image is malformed", .date = kNoon + 75}));
+    EXPECT_EQ(f.store->systemRows(0, 1e12).size(), 1u) << "the minute stays pending";
+
+    f.exec("DROP TRIGGER refuse");
+    f.store->flush();
+    EXPECT_EQ(f.store->lastWriteError(), std::nullopt);
+    EXPECT_EQ(f.one("SELECT COUNT(*) FROM system_samples"), "1");
+
+    // Records written at once report the same way.
+    f.exec("CREATE TRIGGER refuse BEFORE INSERT ON storage_snapshots BEGIN SELECT RAISE(ABORT, 'full'); END;");
+    f.clocks->wall = kNoon + 90;
+    f.store->recordStorage("/", 1, kNoon);
+    EXPECT_EQ(f.store->lastWriteError(), (TimedError{.message = "full", .date = kNoon + 90}));
 }
 
 TEST(HistoryStore, PendingMinutesAreWrittenOnceAMinuteAndMaintenanceRunsFirst) {
@@ -308,7 +361,7 @@ TEST(HistoryStore, MaintenanceRollsUpCompleteQuartersAndHours) {
     for (int minute : {9 * 60 + 45, 9 * 60 + 50, 9 * 60 + 55, 10 * 60, 10 * 60 + 1, 10 * 60 + 2}) {
         const Date t = day + minute * 60;
         auto s = snapshotAt(t, 2, minute < 600 ? std::vector{appWith("a", 0.5)} : std::vector<ApplicationSnapshot>{});
-        s.cpu.usage = 0.3 * ++i;
+        s.cpu->usage = 0.3 * ++i;
         s.disk.writeBytesPerSec = 100;
         f.clocks->wall = t;
         f.store->ingest(s);

@@ -56,10 +56,10 @@ TEST(MinuteAccumulator, MeansMaximaAndCappedByteTotals) {
     std::vector<SystemSnapshot> snapshots;
     for (int i = 0; i < 20; ++i) {
         SystemSnapshot s = snapshotAt(kNoon + i * 2, i == 0 ? 150 : 2); // the first interval counts 60 s
-        s.cpu.usage = 0.1 * (i % 4);
-        s.memory.used = 1000 + i;
-        s.memory.availablePercent = i == 3 ? -20 : 40; // 100 − (−20) clamps to 100
-        s.memory.pressure = i == 5 ? MemoryPressure::critical : MemoryPressure::normal;
+        s.cpu->usage = 0.1 * (i % 4);
+        s.memory->used = 1000 + i;
+        s.memory->availablePercent = i == 3 ? -20 : 40; // 100 − (−20) clamps to 100
+        s.memory->pressure = i == 5 ? MemoryPressure::critical : MemoryPressure::normal;
         s.disk.readBytesPerSec = 10;
         s.network.outRate = 1;
         if (i < 3) s.battery = {.isPresent = true, .percent = 50 + i};
@@ -158,4 +158,35 @@ TEST(MinuteAccumulator, ClockSteppingBackNeverReopensAClosedMinute) {
     ASSERT_TRUE(acc.finish());
     EXPECT_FALSE(acc.add(snapshotAt(kNoon + 80, 2)));
     EXPECT_FALSE(acc.bucket);
+}
+
+// At "ulimit -n 8" every reading fails; such samples must not become minutes of an idle machine.
+TEST(MinuteAccumulator, SamplesWithoutProcessorOrMemoryAreLeftOut) {
+    MinuteAccumulator acc;
+    auto reading = [](Date t, double cpu) {
+        auto s = snapshotAt(t, 2, {appWith("a", 0.5)});
+        s.cpu->usage = cpu;
+        return s;
+    };
+    EXPECT_FALSE(acc.add(reading(kNoon, 0.8)));
+    EXPECT_FALSE(acc.add(reading(kNoon + 2, 0.6)));
+    auto noProcessor = reading(kNoon + 4, 0);
+    noProcessor.cpu.reset();
+    EXPECT_FALSE(acc.add(noProcessor));
+    auto noMemory = reading(kNoon + 6, 0);
+    noMemory.memory.reset();
+    EXPECT_FALSE(acc.add(noMemory));
+    // A failed sample in the next minute does not close this one either.
+    auto none = reading(kNoon + 62, 0);
+    none.cpu.reset();
+    none.memory.reset();
+    EXPECT_FALSE(acc.add(none));
+    EXPECT_EQ(acc.bucket, int64_t(kNoon));
+
+    const auto closed = acc.add(reading(kNoon + 64, 0.1));
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(closed->system.samples, 2);
+    EXPECT_DOUBLE_EQ(closed->system.cpu, 0.7);
+    ASSERT_EQ(closed->apps.size(), 1u);
+    EXPECT_EQ(closed->apps[0].samples, 2);
 }

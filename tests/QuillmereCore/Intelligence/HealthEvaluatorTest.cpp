@@ -16,9 +16,9 @@ ApplicationSnapshot app(std::string name, double cpu, bool running = true) {
 // A quiet machine: every category good.
 SystemSnapshot calm() {
     SystemSnapshot s;
-    s.cpu.usage = 0.1;
-    s.cpu.logicalCoreCount = 8;
-    s.cpu.loadAverage = {1.5, 1.2, 1.0};
+    s.cpu->usage = 0.1;
+    s.cpu->logicalCoreCount = 8;
+    s.cpu->loadAverage = {1.5, 1.2, 1.0};
     s.memory = {.total = 16 * kGiB, .compressed = kGiB / 2, .used = 8 * kGiB, .availablePercent = 60};
     s.disk.volumes = {{.name = "Startup Disk", .mountPoint = "/", .total = 100'000'000'000,
                        .available = 40'000'000'000, .isRoot = true}};
@@ -65,7 +65,7 @@ TEST(HealthEvaluator, CPUGradesAndEvidence) {
              {0.85, 0.0, Status::high, "High", "85% average over the last 5 minutes on 8 cores."},
              {std::nullopt, 0.9, Status::high, "High", "90% average over the last 5 minutes on 8 cores."}}) {
         auto s = calm();
-        s.cpu.usage = c.usage;
+        s.cpu->usage = c.usage;
         const auto cpu = HealthEvaluator::evaluate(s, c.average)[0];
         EXPECT_EQ(cpu.status, c.status) << c.first;
         EXPECT_EQ(cpu.label, c.label) << c.first;
@@ -104,13 +104,27 @@ TEST(HealthEvaluator, MemoryGradesAndEvidence) {
               {"Pressure has stayed critical for 2h.", "Memory pressure 40% (Critical).", used,
                "1.00 GB of swap in use."}}}) {
         auto s = calm();
-        s.memory.pressure = c.pressure;
-        s.memory.swapUsed = c.swap;
+        s.memory->pressure = c.pressure;
+        s.memory->swapUsed = c.swap;
         const auto memory = HealthEvaluator::evaluate(s, std::nullopt, c.elevatedFor)[1];
         EXPECT_EQ(memory.status, c.status) << c.label;
         EXPECT_EQ(memory.label, c.label);
         EXPECT_EQ(memory.evidence, c.evidence);
     }
+}
+
+TEST(HealthEvaluator, ProcessorOrMemoryThatCouldNotBeReadIsUnavailable) {
+    auto s = calm();
+    s.cpu.reset();
+    s.memory.reset();
+    const auto rows = HealthEvaluator::evaluate(s, 0.9, 7200);
+    EXPECT_EQ(rows[0], (HealthCategory{.id = "cpu", .name = "CPU", .symbol = "cpu", .status = Status::unknown,
+                                       .label = "Unavailable",
+                                       .evidence = {"The processor's figures couldn't be read."},
+                                       .destination = "cpu"}));
+    EXPECT_EQ(rows[1].status, Status::unknown);
+    EXPECT_EQ(rows[1].label, "Unavailable");
+    EXPECT_EQ(rows[1].evidence, std::vector<std::string>{"Memory figures couldn't be read."});
 }
 
 TEST(HealthEvaluator, StorageGrades) {

@@ -67,7 +67,7 @@ TEST(InsightEngine, SustainedPressure) {
     for (auto [seconds, fires] : std::vector<std::pair<std::optional<double>, bool>>{
              {60, true}, {59.9, false}, {std::nullopt, false}}) {
         auto s = quiet();
-        s.memory.pressure = MemoryPressure::warning;
+        s.memory->pressure = MemoryPressure::warning;
         InsightContext context;
         context.pressureElevatedFor = seconds;
         auto found = find(InsightEngine::insights(s, context), "pressure");
@@ -85,8 +85,8 @@ TEST(InsightEngine, SwapInUse) {
                                            {4 * kGiB, Level::info, "Linux is using 4.00 GB of swap"},
                                            {4 * kGiB + 1, Level::notice, "Linux is using 4.00 GB of swap"}}) {
         auto s = quiet();
-        s.memory.swapUsed = c.swap;
-        s.memory.swapOutRate = 12.7;
+        s.memory->swapUsed = c.swap;
+        s.memory->swapOutRate = 12.7;
         auto found = find(InsightEngine::insights(s, {}), "swap");
         ASSERT_EQ(found.has_value(), c.level.has_value()) << c.swap;
         if (!found) continue;
@@ -263,7 +263,7 @@ TEST(InsightEngine, MostSeriousFirstKeepingRuleOrder) {
     auto s = quiet();
     s.applications = {app("exe:top", "top", 3'000'000'000), app("exe:b", "b", 2'500'000'000),
                       app("exe:c", "c", 2'500'000'000), app("exe:d", "d", 2'000'000'000)}; // share 0.3: info
-    s.memory.swapUsed = 5 * kGiB;                  // notice
+    s.memory->swapUsed = 5 * kGiB;                  // notice
     s.disk.volumes[0].available = 5'000'000'000;    // warning
     InsightContext context;
     context.pressureElevatedFor = 300; // warning

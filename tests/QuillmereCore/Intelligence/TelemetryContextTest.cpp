@@ -16,7 +16,7 @@ SystemSnapshot machine() {
     SystemSnapshot s;
     s.timestamp = 1'780'000'000;
     s.macModel = "ThinkPad X1";
-    s.cpu.usage = 0.25;
+    s.cpu->usage = 0.25;
     s.memory = {.total = 16 * kGiB, .used = 6 * kGiB, .swapUsed = kGiB / 2, .pressure = MemoryPressure::warning};
     s.thermal = {.state = ThermalLevel::fair, .cpuTemperature = 61.5};
     s.applications = {
@@ -39,9 +39,9 @@ TEST(TelemetryContext, FiguresAndLines) {
     const std::vector<Insight> insights{{.id = "swap", .title = "Linux is using 5.00 GB of swap", .evidence = "Swap means…"}};
     const auto c = TelemetryContext::make(machine(), insights, {"Low storage: 4 GB free"});
     EXPECT_EQ(c.mac, "ThinkPad X1");
-    EXPECT_DOUBLE_EQ(c.cpuPercent, 25);
-    EXPECT_DOUBLE_EQ(c.memoryUsedGB, 6);
-    EXPECT_DOUBLE_EQ(c.swapGB, 0.5);
+    EXPECT_DOUBLE_EQ(c.cpuPercent.value_or(0), 25);
+    EXPECT_DOUBLE_EQ(c.memoryUsedGB.value_or(0), 6);
+    EXPECT_DOUBLE_EQ(c.swapGB.value_or(0), 0.5);
     EXPECT_EQ(c.memoryPressure, "Elevated");
     EXPECT_EQ(c.thermalState, "Fair");
     EXPECT_EQ(c.cpuTemperatureC, 61.5);
@@ -91,7 +91,7 @@ TEST(TelemetryContext, JSONKeysSortedAndAbsentValuesLeftOut) {
 
 TEST(TelemetryContext, NonFiniteFigureGivesEmptyObject) {
     auto usage = machine();
-    usage.cpu.usage = std::nan("");
+    usage.cpu->usage = std::nan("");
     auto appCPU = machine();
     appCPU.applications[1].cpu = INFINITY;
     auto temperature = machine();

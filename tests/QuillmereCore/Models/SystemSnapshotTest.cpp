@@ -88,9 +88,9 @@ TEST(SystemSnapshot, EmptyValue) {
     const auto s = SystemSnapshot::empty(1'700'000'000);
     EXPECT_EQ(s.timestamp, 1'700'000'000);
     EXPECT_EQ(s.interval, 0);
-    EXPECT_EQ(s.memory.availablePercent, 100);
-    EXPECT_EQ(s.memory.pressure, MemoryPressure::normal);
-    EXPECT_EQ(s.cpu.idle, 1);
+    EXPECT_EQ(s.memory->availablePercent, 100);
+    EXPECT_EQ(s.memory->pressure, MemoryPressure::normal);
+    EXPECT_EQ(s.cpu->idle, 1);
     EXPECT_EQ(s.gpu.name, "GPU");
     EXPECT_FALSE(s.gpu.perAppAvailable);
     EXPECT_FALSE(s.battery.isPresent);
@@ -159,4 +159,11 @@ TEST(SnapshotJSON, MemberNamesAndAbsentValues) {
     EXPECT_EQ(j["battery"]["state"], "Not Charging");
     // Round trip through text: the encoding is valid JSON.
     EXPECT_EQ(nlohmann::json::parse(j.dump()), j);
+
+    // Readings that failed are null, never zeros.
+    s.cpu.reset();
+    s.memory.reset();
+    s.processCount.reset();
+    const nlohmann::json failed = s;
+    for (const char* key : {"cpu", "memory", "processCount"}) EXPECT_TRUE(failed[key].is_null()) << key;
 }

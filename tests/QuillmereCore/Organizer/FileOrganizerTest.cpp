@@ -9,6 +9,7 @@
 
 #include "Organizer/FileOrganizer.h"
 #include "Platform/Linux/FileRead.h"
+#include "QuillmereCore/Storage/StorageTestSupport.h"
 #include "support/TempDir.h"
 
 using namespace quillmere;
@@ -319,10 +320,13 @@ TEST(FileOrganizer, ExecuteThenUndoRestoresTheTreeExactly) {
     auto plan = FileOrganizer::plan(dir.path(), OrganizeGrouping::kindAndMonth, 30, Clock::now());
     ASSERT_EQ(plan.moves.size(), 6u);
     Date now = Clock::now() + 0.75;
-    auto outcome = FileOrganizer::execute(plan, now);
+    // What the run will record, known before it starts; the journal written first.
+    const auto intended = FileOrganizer::intendedJournal(plan, now);
+    auto outcome = FileOrganizer::execute(plan, now, intended.id);
     EXPECT_TRUE(outcome.failures.empty());
     ASSERT_TRUE(outcome.journal);
     const auto& journal = *outcome.journal;
+    EXPECT_EQ(journal, intended);
     EXPECT_EQ(journal.root, dir.path());
     EXPECT_EQ(journal.date, now);
     ASSERT_EQ(journal.moves.size(), plan.moves.size());
@@ -421,6 +425,43 @@ TEST(FileOrganizer, UndoLeavesWhatChangedSince) {
     EXPECT_EQ(undone.failures, (std::vector<OrganizerFailure>{{"y.png", std::string(FileOrganizer::kMovedSince)},
                                                               {"x.pdf", std::string(FileOrganizer::kMovedSince)}}));
     EXPECT_TRUE(tree(gone.path()).empty());
+}
+
+TEST(FileOrganizer, UndoNamesWhatTheSystemRefusedForALaterTry) {
+    test::TempDir dir;
+    files(dir, {{"a.png", "a"}, {"b.png", "b"}, {"c.pdf", "c"}, {"d.mp3", "d"}});
+    auto outcome = FileOrganizer::execute(FileOrganizer::plan(dir.path(), OrganizeGrouping::kind, 30, Clock::now()),
+                                          Clock::now());
+    ASSERT_TRUE(outcome.journal);
+    fs::remove(dir / "Images/b.png");
+    dir.write("c.pdf", "someone else's");
+    test::giveToOrdinaryUser(dir.path(), dir.path());
+    // The ordinary user may not take anything out of Audio.
+    if (::geteuid() == 0) ::chown((dir / "Audio").c_str(), 0, 0);
+    fs::permissions(dir / "Audio", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    if (::geteuid() != 0) fs::permissions(dir / "Audio", fs::perms::owner_read | fs::perms::owner_exec);
+    const MoveRecord audio{dir / "d.mp3", dir / "Audio/d.mp3"};
+
+    const int answer = test::asOrdinaryUser([&] {
+        const auto undone = FileOrganizer::undo(*outcome.journal);
+        const std::vector<OrganizerFailure> failures{{"d.mp3", std::strerror(EACCES)},
+                                                     {"c.pdf", std::string(FileOrganizer::kNameInUse)},
+                                                     {"b.png", std::string(FileOrganizer::kMovedSince)}};
+        return (undone.restored == 1 ? 0 : 1) | (undone.failures == failures ? 0 : 2) |
+               (undone.retry == std::vector<MoveRecord>{audio} ? 0 : 4);
+    });
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(contentOf(dir / "a.png"), "a");
+
+    // Once allowed, the kept record finishes the undo.
+    fs::permissions(dir / "Audio", fs::perms::owner_all);
+    OrganizeJournal rest = *outcome.journal;
+    rest.moves = {audio};
+    const auto retried = FileOrganizer::undo(rest);
+    EXPECT_EQ(retried.restored, 1);
+    EXPECT_TRUE(retried.retry.empty());
+    EXPECT_EQ(contentOf(dir / "d.mp3"), "d");
+    EXPECT_FALSE(exists(dir / "Audio"));
 }
 
 TEST(FileOrganizer, UndoRefusesJournalPathsOutsideTheFolder) {

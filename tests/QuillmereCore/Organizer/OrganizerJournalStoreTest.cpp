@@ -147,16 +147,30 @@ TEST(OrganizerJournalStore, AnUnreadableFileIsMovedAsideNotOverwritten) {
     data.write("journal.json.unreadable", "an earlier one");
     OrganizerJournalStore store(data / "journal.json");
     EXPECT_TRUE(store.load().empty());
-    store.append(journal("/new"));
+    // The write tells where the unreadable file went.
+    EXPECT_EQ(store.append(journal("/new")),
+              (OrganizerJournalStore::Write{.setAside = data / "journal.json.unreadable-2"}));
     EXPECT_EQ(roots(store.load()), std::vector<std::string>{"/new"});
     EXPECT_EQ(FileRead::file(data / "journal.json.unreadable"), "an earlier one");
     EXPECT_EQ(FileRead::file(data / "journal.json.unreadable-2"), "{ not json");
+    EXPECT_EQ(store.append(journal("/next")), OrganizerJournalStore::Write{});
 
     // A document that is not an array is as unreadable.
     data.write("journal.json", "{\"id\": 1}");
-    store.remove(UUID::random());
+    EXPECT_EQ(store.remove(UUID::random()).setAside, data / "journal.json.unreadable-3");
     EXPECT_EQ(FileRead::file(data / "journal.json"), "[]");
     EXPECT_EQ(FileRead::file(data / "journal.json.unreadable-3"), "{\"id\": 1}");
+}
+
+// A journal that cannot be written is said so: the run it records could not be undone.
+TEST(OrganizerJournalStore, AWriteThatFailsSaysWhy) {
+    test::TempDir data;
+    const std::string blocked = data.write("file", "") + "/journal.json";
+    OrganizerJournalStore store(blocked);
+    const auto written = store.append(journal("/a"));
+    EXPECT_FALSE(written.ok());
+    EXPECT_EQ(written.error, blocked + " could not be written: Not a directory");
+    EXPECT_FALSE(store.remove(UUID::random()).ok());
 }
 
 TEST(OrganizerJournalStore, WithoutADataFolderJournalsStayInMemory) {
@@ -172,8 +186,8 @@ TEST(OrganizerJournalStore, WithoutADataFolderJournalsStayInMemory) {
 
 TEST(OrganizerJournalStore, ARunUndoneFromTheFileOnDisk) {
     test::TempDir folder, data;
-    const std::string latin1 = "caf\xE9.pdf"; // not UTF-8: the journal cannot hold its name
-    for (const std::string name : {"a.jpg", "b.png", "report.pdf", "song.mp3", "notes", "Archive.ZIP"})
+    const std::string latin1 = "caf\xE9.pdf"; // not UTF-8, as on old archives and foreign disks
+    for (const std::string name : {"a.jpg", "b.png", "report.pdf", "song.mp3", "notes", "Archive.ZIP", "\xFF.png"})
         folder.write(name, name + " content");
     folder.write(latin1, "latin-1 name");
     folder.write("Documents/report.pdf", "older report");
@@ -183,29 +197,77 @@ TEST(OrganizerJournalStore, ARunUndoneFromTheFileOnDisk) {
             out[entry.path().string()] = entry.is_directory() ? "folder" : FileRead::file(entry.path()).value();
         return out;
     };
-    auto before = listingOf();
+    const auto before = listingOf();
 
     auto plan = FileOrganizer::plan(folder.path(), OrganizeGrouping::kindAndMonth, 0, Clock::now() + 60);
     auto outcome = FileOrganizer::execute(plan, Clock::now());
     ASSERT_TRUE(outcome.journal);
     EXPECT_TRUE(outcome.failures.empty());
-    OrganizerJournalStore::inDataFolder(data / "Quillmere").append(*outcome.journal);
+    auto store = OrganizerJournalStore::inDataFolder(data / "Quillmere");
+    store.append(*outcome.journal);
+
+    // The file stays valid UTF-8 JSON: each odd name readable, its bytes kept beside it.
+    const auto stored = nlohmann::json::parse(FileRead::file(*store.path()).value_or(""), nullptr, false);
+    ASSERT_TRUE(stored.is_array());
+    int kept = 0;
+    for (const auto& move : stored[0]["moves"]) {
+        if (!move.contains("sourcePercentEncoded")) continue;
+        ++kept;
+        EXPECT_TRUE(move["source"].get<std::string>().ends_with("\uFFFD.png") ||
+                    move["source"].get<std::string>().ends_with("caf\uFFFD.pdf"))
+            << move.dump();
+        EXPECT_TRUE(move.contains("destinationPercentEncoded"));
+    }
+    EXPECT_EQ(kept, 2);
 
     auto loaded = OrganizerJournalStore::inDataFolder(data / "Quillmere").load();
     ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded[0].moves, outcome.journal->moves);
     auto undone = FileOrganizer::undo(loaded[0]);
-    EXPECT_EQ(undone.restored, static_cast<int>(plan.moves.size()) - 1);
-    EXPECT_EQ(undone.failures,
-              (std::vector<OrganizerFailure>{{"caf\uFFFD.pdf", std::string(FileOrganizer::kMovedSince)}}));
+    EXPECT_EQ(undone.restored, static_cast<int>(plan.moves.size()));
+    EXPECT_TRUE(undone.failures.empty());
+    EXPECT_EQ(listingOf(), before) << "every file back under its own bytes, the folders made gone";
+}
 
-    // Nothing lost or overwritten: the one file the journal could not name waits in its folder.
-    auto after = listingOf();
-    for (const auto& [path, content] : before) {
-        if (path.ends_with(latin1)) continue;
-        EXPECT_EQ(after[path], content) << path;
+TEST(OrganizerJournalStore, KeptBytesAreReadBackAndOldJournalsStillRead) {
+    const std::string id = "0E0F3E52-57D1-4B7D-9A55-2B6A43C7F0A1";
+    auto parsed = [&](const std::string& moveJSON, const std::string& extra = "") {
+        return OrganizerJSON::journal(nlohmann::json::parse(
+            R"({"id":")" + id + R"(","date":"2024-05-01T10:00:00Z","root":"/d","moves":[)" + moveJSON +
+            R"(],"createdDirectories":["/d/Images"])" + extra + "}"));
+    };
+    struct Case {
+        std::string label;
+        std::string move;
+        std::string extra;
+        std::optional<std::string> source; // absent: the journal is unreadable
+    };
+    const std::vector<Case> cases{
+        {"written before kept bytes", R"({"source":"/d/caf�.png","destination":"/d/Images/caf�.png"})", "",
+         "/d/caf\uFFFD.png"},
+        {"kept bytes win", R"({"source":"/d/caf�.png","sourcePercentEncoded":"/d/caf%E9.png","destination":"/d/x"})",
+         "", "/d/caf\xE9.png"},
+        {"not percent-encoding", R"({"source":"/d/a","sourcePercentEncoded":"/d/%G1","destination":"/d/x"})", "",
+         std::nullopt},
+        {"not text", R"({"source":"/d/a","sourcePercentEncoded":7,"destination":"/d/x"})", "", std::nullopt},
+        {"folders kept", R"({"source":"/d/a.png","destination":"/d/Images/a.png"})",
+         R"(,"createdDirectoriesPercentEncoded":["/d/Images%FF"])", "/d/a.png"},
+        {"folders miscounted", R"({"source":"/d/a.png","destination":"/d/Images/a.png"})",
+         R"(,"createdDirectoriesPercentEncoded":[])", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto journal = parsed(c.move, c.extra);
+        ASSERT_EQ(journal.has_value(), c.source.has_value()) << c.label;
+        if (!journal) continue;
+        EXPECT_EQ(journal->moves.at(0).source, *c.source) << c.label;
+        if (c.label == "folders kept") EXPECT_EQ(journal->createdDirectories, std::vector<std::string>{"/d/Images\xFF"});
     }
-    std::string kept;
-    for (const auto& [path, content] : after)
-        if (path.ends_with("/" + latin1) && path != folder / latin1) kept = content;
-    EXPECT_EQ(kept, "latin-1 name");
+
+    // Written and read again, every byte is back.
+    OrganizeJournal odd{.id = UUID::random(),
+                        .date = 1'714'557'600,
+                        .root = "/d/\xC3(",
+                        .moves = {{"/d/\xC3(/\xFF.png", "/d/\xC3(/Images/\xFF.png"}},
+                        .createdDirectories = {"/d/\xC3(/Images"}};
+    EXPECT_EQ(OrganizerJSON::journal(nlohmann::json(odd)), odd);
 }

@@ -99,6 +99,22 @@ TEST(CPUTopology, ParsesCPULists) {
                                            {"0-99999999", std::nullopt},
                                            {"a-b", std::nullopt}})
         EXPECT_EQ(CPUTopology::parseList(c.text), c.expected) << c.text;
+
+    // Ranges naming more processors than can exist are refused before they are expanded: 8 KB
+    // of these would make 65 million entries.
+    std::string repeated;
+    while (repeated.size() < 8192) repeated += "0-65535,";
+    EXPECT_EQ(CPUTopology::parseList(repeated), std::nullopt);
+    EXPECT_EQ(CPUTopology::parseList("0-3", 4), (List{0, 1, 2, 3}));
+    EXPECT_EQ(CPUTopology::parseList("0-3,2", 4), std::nullopt);
+
+    // The machine's own "possible" list is the bound for the others.
+    test::TempDir root;
+    root.write("sys/devices/system/cpu/possible", "0-3\n");
+    root.write("sys/devices/system/cpu/online", "0-7\n");
+    EXPECT_EQ(CPUTopology::onlineCount(FsRoot{root.path()}), std::nullopt);
+    root.write("sys/devices/system/cpu/online", "0-2\n");
+    EXPECT_EQ(CPUTopology::onlineCount(FsRoot{root.path()}), 3);
 }
 
 TEST(IORegistry, ProductNameBytes) {

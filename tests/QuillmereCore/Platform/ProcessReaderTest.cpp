@@ -100,11 +100,11 @@ TEST(ProcessReader, FixtureTable) {
     auto shell = reader.bsdInfo(1100);
     ASSERT_TRUE(shell);
     EXPECT_EQ(*shell, (ProcessReader::BSDInfo{.pid = 1100, .ppid = 1000, .uid = 1000, .name = "gnome-shell",
-                                              .status = 3, .startTime = kFixtureBoot + MachTime::seconds(3100)}));
+                                              .status = 3, .startTicks = 3100,
+                                              .startTime = kFixtureBoot + MachTime::seconds(3100)}));
     EXPECT_EQ(reader.usage(1100), (ProcessReader::Usage{.cpuTicks = 12000,
                                                         .footprint = (250000 + 40000) * 1024ull,
-                                                        .diskRead = 1 << 20,
-                                                        .diskWritten = 0}));
+                                                        .disk = ProcPid::IO{.readBytes = 1 << 20, .writeBytes = 0}}));
     EXPECT_EQ(reader.threadCount(1100), 20);
     EXPECT_EQ(reader.path(1100), "/usr/bin/gnome-shell");
     EXPECT_EQ(reader.arguments(1100), (std::vector<std::string>{"/usr/bin/gnome-shell"}));
@@ -125,7 +125,7 @@ TEST(ProcessReader, FixtureTable) {
     ASSERT_TRUE(worker);
     EXPECT_TRUE(worker->info.isKernelThread);
     EXPECT_EQ(worker->info.name, "kworker/0:1-events");
-    EXPECT_EQ(worker->usage->footprint, 0u) << "kernel threads own no memory of their own";
+    EXPECT_EQ(worker->usage.footprint, 0u) << "kernel threads own no memory of their own";
     EXPECT_FALSE(reader.path(45));
     EXPECT_EQ(reader.arguments(45), std::vector<std::string>{});
     EXPECT_TRUE(reader.bsdInfo(2800)->isZombie());
@@ -136,12 +136,15 @@ TEST(ProcessReader, FixtureTable) {
 
 TEST(ProcessReader, RefusedAndVanishedReadsAreAbsent) {
     ProcessReader reader(kFixture);
-    // Another user's process: io, exe and cwd refused, the table facts still readable.
+    // Another user's process: io, exe and cwd refused; the table facts, CPU time and memory
+    // still readable.
     auto other = reader.sample(2600);
     ASSERT_TRUE(other);
     EXPECT_EQ(other->info.uid, 1001u);
-    EXPECT_FALSE(other->usage) << "usage refused marks the process restricted";
-    EXPECT_FALSE(reader.usage(2600));
+    EXPECT_EQ(other->usage, (ProcessReader::Usage{.cpuTicks = 5, .footprint = 5000 * 1024}));
+    EXPECT_TRUE(other->usage.isRestricted()) << "io refused marks the process restricted";
+    EXPECT_EQ(other->threads, 1);
+    EXPECT_EQ(reader.usage(2600), other->usage);
     EXPECT_FALSE(reader.path(2600));
     EXPECT_FALSE(reader.currentDirectory(2600));
     EXPECT_EQ(reader.arguments(2600), (std::vector<std::string>{"vim", "notes.md"}));
@@ -231,7 +234,7 @@ TEST(ProcessReader, ReadsASpawnedChild) {
     EXPECT_EQ(sample->info.uid, ::getuid());
     EXPECT_FALSE(sample->info.isKernelThread);
     EXPECT_NEAR(sample->info.startTime, before, 1.0);
-    EXPECT_TRUE(sample->usage) << "our own child is never restricted";
+    EXPECT_FALSE(sample->usage.isRestricted()) << "our own child is never restricted";
     EXPECT_GE(sample->threads.value_or(0), 1);
 
     auto pids = reader.allPIDs();
@@ -239,7 +242,8 @@ TEST(ProcessReader, ReadsASpawnedChild) {
     EXPECT_NE(std::find(pids.begin(), pids.end(), ::getpid()), pids.end());
 }
 
-// Root reads every io file; an ordinary user reading root's process must find it restricted.
+// Root reads every io file; an ordinary user reading root's process must find it restricted, with
+// its CPU time and memory still there.
 TEST(ProcessReader, AnotherUsersProcessIsRestricted) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to drop to another user";
     const pid_t parent = ::getpid();
@@ -247,12 +251,13 @@ TEST(ProcessReader, AnotherUsersProcessIsRestricted) {
         ProcessReader reader;
         int failures = 0;
         auto sample = reader.sample(parent);
-        if (!sample) failures |= 1;
-        else if (sample->usage || sample->info.uid != 0) failures |= 2;
-        if (reader.usage(parent)) failures |= 4;
+        if (!sample) return 1;
+        if (!sample->usage.isRestricted() || sample->info.uid != 0) failures |= 2;
+        if (sample->usage.footprint == 0 || !sample->threads) failures |= 4;
         if (reader.path(parent) || reader.currentDirectory(parent)) failures |= 8;
         if (!reader.arguments(parent)) failures |= 16;
-        if (!reader.usage(::getpid())) failures |= 32; // its own process stays readable
+        auto own = reader.usage(::getpid());
+        if (!own || own->isRestricted()) failures |= 32; // its own process stays readable
         return failures;
     });
     EXPECT_EQ(bits, 0) << "failure bits";

@@ -8,12 +8,15 @@
 
 #include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/Trash.h"
+#include "Utilities/PercentEncoding.h"
 #include "support/TempDir.h"
 
 using namespace quillmere;
 namespace fs = std::filesystem;
 
-TEST(Trash, ClashingNamesTakeANumberBeforeTheExtension) {
+TEST(Trash, StoredNamesTakeANumberBeforeTheExtensionAndFitBesideTheirInfo) {
+    const std::string long246(242, 'n');     // with ".pdf": 246 bytes, one too many for its info file
+    const std::string accented(240, 'e');     // then two-byte characters: the cut must not split one
     struct Case {
         std::string name;
         int number;
@@ -24,9 +27,14 @@ TEST(Trash, ClashingNamesTakeANumberBeforeTheExtension) {
                                            {"archive.tar.gz", 3, "archive.tar 3.gz"},
                                            {"Makefile", 2, "Makefile 2"},
                                            {".bashrc", 2, ".bashrc 2"},
-                                           {"dotted.", 2, "dotted. 2"}})
-        EXPECT_EQ(Trash::numberedName(c.name, c.number), c.expected) << c.name;
-    EXPECT_EQ(Trash::encodePath("/home/u/a b/\u00FC%#?.txt"), "/home/u/a%20b/%C3%BC%25%23%3F.txt");
+                                           {"dotted.", 2, "dotted. 2"},
+                                           {long246 + ".pdf", 1, long246.substr(0, 241) + ".pdf"},
+                                           {long246 + ".pdf", 12, long246.substr(0, 238) + " 12.pdf"},
+                                           {accented + "\u00E9\u00E9.txt", 1, accented + ".txt"},
+                                           {std::string(255, 'x'), 1, std::string(245, 'x')},
+                                           {"a." + std::string(253, 'x'), 1, ("a." + std::string(253, 'x')).substr(0, 245)}})
+        EXPECT_EQ(Trash::storedName(c.name, c.number), c.expected) << c.name << " " << c.number;
+    EXPECT_EQ(PercentEncoding::encode("/home/u/a b/\u00FC%#?.txt"), "/home/u/a%20b/%C3%BC%25%23%3F.txt");
 }
 
 TEST(Trash, ItemsTrashedAtOnceNeverShareAName) {

@@ -55,8 +55,8 @@ TEST(SessionRecorder, SnapshotsWithoutIntervalOnlyTrackRunningApplications) {
 TEST(SessionRecorder, LongIntervalCountsSixtySecondsButOneSample) {
     SessionRecorder recorder("r", kMay1);
     auto s = at(1, 300);
-    s.cpu.usage = 0.5;
-    s.memory.used = 1000;
+    s.cpu->usage = 0.5;
+    s.memory->used = 1000;
     s.disk.readBytesPerSec = 10;
     s.network.outRate = 2;
     s.applications = {{.key = "a", .name = "A", .cpu = 2, .netInRate = 1, .powerW = 3}};
@@ -71,6 +71,27 @@ TEST(SessionRecorder, LongIntervalCountsSixtySecondsButOneSample) {
     EXPECT_EQ(line.cpuSeconds, 120);
     EXPECT_EQ(line.energyJ, 180);
     EXPECT_EQ(line.network, 60);
+}
+
+// A sample whose readings failed counts as nothing: not an idle machine, and not every app quit.
+TEST(SessionRecorder, SamplesThatCouldNotBeReadAreLeftOut) {
+    SessionRecorder recorder("r", kMay1);
+    auto good = at(1, 2);
+    good.cpu->usage = 0.5;
+    good.applications = {app("a", "Alpha", 1, MB)};
+    recorder.add(good);
+
+    auto failed = at(3, 2);
+    failed.cpu.reset();
+    failed.memory.reset();
+    failed.processCount.reset();
+    recorder.add(failed);
+    EXPECT_EQ(recorder.samples, 1);
+    EXPECT_EQ(recorder.elapsed, 2);
+    EXPECT_EQ(recorder.lastApps, std::set<std::string>{"a"});
+    const auto summary = recorder.summary(kMay1 + 10);
+    EXPECT_EQ(summary.cpu.average, 0.5);
+    EXPECT_TRUE(summary.quitApps.empty());
 }
 
 TEST(SessionRecorder, ProcessThresholdsAreStrict) {
@@ -134,7 +155,7 @@ TEST(SessionRecorder, PowerFallsBackToTheThermalReadingAndPressureKeepsItsPeak) 
     SessionRecorder recorder("r", kMay1);
     auto s = at(1, 2);
     s.thermal.systemPowerW = 7;
-    s.memory.pressure = MemoryPressure::critical;
+    s.memory->pressure = MemoryPressure::critical;
     recorder.add(s);
     s = at(3, 2);
     s.battery = {.isPresent = true, .percent = 50, .systemPowerW = 3};
@@ -157,7 +178,7 @@ TEST(SessionRecorder, ScriptedRecordingSummaryStoredAndReadBack) {
     recorder.add(s0);
 
     auto s1 = at(3, 2);
-    s1.cpu.usage = 0.5;
+    s1.cpu->usage = 0.5;
     s1.memory = {.used = 1000, .swapUsed = 10};
     s1.gpu.utilization = 0.25;
     s1.thermal = {.cpuTemperature = 50, .cpuHottest = 60};
@@ -171,7 +192,7 @@ TEST(SessionRecorder, ScriptedRecordingSummaryStoredAndReadBack) {
     recorder.add(s1);
 
     auto s2 = at(5, 2);
-    s2.cpu.usage = 0.75;
+    s2.cpu->usage = 0.75;
     s2.memory = {.used = 3000, .swapUsed = 5, .pressure = MemoryPressure::warning};
     s2.thermal = {.cpuTemperature = 70, .systemPowerW = 7};
     s2.battery = {.isPresent = true, .percent = 79};
@@ -184,7 +205,7 @@ TEST(SessionRecorder, ScriptedRecordingSummaryStoredAndReadBack) {
     recorder.add(s2);
 
     auto s3 = at(95, 90); // counts 60 s
-    s3.cpu.usage = 0.25;
+    s3.cpu->usage = 0.25;
     s3.memory = {.used = 2000};
     s3.battery = {.isPresent = true, .percent = 78};
     s3.disk = s1.disk;

@@ -165,7 +165,49 @@ TEST(DuplicateFinder, SampleMatchesAreConfirmedByWholeContent) {
               (PathGroups{{root + "/a.bin", root + "/b.bin", root + "/sub/d.bin"}}));
 }
 
-TEST(DuplicateFinder, AgreesWithJdupes) {
+TEST(DuplicateFinder, CopiesAreFoundByLengthWhateverBlocksTheyHold) {
+    TempDir dir;
+    const std::string root = dir.mkdir("home");
+    const Date now = Clock::now();
+    // One photo three ways: written out, with blocks reserved past its end, and sparse where it
+    // holds zeros.
+    std::string photo = patterned(6'000'000, 1);
+    std::fill(photo.begin() + 1'048'576, photo.begin() + 3'145'728, '\0');
+    const std::string written = dir.write("home/a/photo.jpg", photo);
+    const std::string reserved = dir.write("home/b/photo.jpg", photo);
+    reservePastEnd(reserved, 2'000'000);
+    const std::string sparse = dir.write("home/c/photo.jpg", photo);
+    punchHole(sparse, 1'048'576, 2'097'152);
+    const std::set<uint64_t> blocks{allocated(written), allocated(reserved), allocated(sparse)};
+    ASSERT_EQ(blocks.size(), 3u) << "the file system kept the three allocations apart";
+    setTimes(sparse, now - 3000, now - 3000);
+    setTimes(written, now - 2000, now - 2000);
+    setTimes(reserved, now - 1000, now - 1000);
+    // Just under the minimum by length, though over it on disk: never compared.
+    for (auto name : {"home/d/clip.png", "home/e/clip.png"}) reservePastEnd(dir.write(name, patterned(4'999'000, 2)), 100'000);
+    ASSERT_GE(allocated(root + "/d/clip.png"), 5'000'000u);
+    // Exactly the minimum by length, far under it on disk: compared.
+    for (auto name : {"home/f/scan.tif", "home/g/scan.tif"}) {
+        const std::string path = dir.write(name, std::string(5'000'000, '\0'));
+        patch(path, 4'999'999, "z");
+        punchHole(path, 0, 4'980'736);
+    }
+    ASSERT_LT(allocated(root + "/f/scan.tif"), 5'000'000u);
+
+    StorageScanner::Options options;
+    options.home = root;
+    const auto result = StorageScanner::scan(root, options);
+    EXPECT_EQ(pathGroups(result.duplicates),
+              (PathGroups{{written, reserved, sparse}, {root + "/f/scan.tif", root + "/g/scan.tif"}}));
+    for (const auto& group : result.duplicates)
+        if (group.files.size() == 3) {
+            EXPECT_EQ(group.files.front().path, sparse) << "the oldest copy first";
+            EXPECT_EQ(group.bytesEach, allocated(sparse)) << "sizes shown are still blocks on disk";
+            EXPECT_EQ(group.files.back().bytes, allocated(reserved));
+        }
+}
+
+TEST(DuplicateFinder, AgreesWithJdupesAboveTheMinimum) {
     if (!haveCommand("jdupes")) GTEST_SKIP() << "jdupes is not installed";
     TempDir dir;
     const std::string root = dir.mkdir("set");
@@ -177,25 +219,36 @@ TEST(DuplicateFinder, AgreesWithJdupes) {
     dir.write("set/deep/er/c.bin", base);
     dir.write("set/d.bin", offByOne);
     dir.write("set/e.mov", patterned(6'000'000, 8));
-    dir.write("set/f.mov", patterned(6'000'000, 8));
+    reservePastEnd(dir.write("set/f.mov", patterned(6'000'000, 8)), 3'000'000);
     dir.write("set/g.mov", patterned(6'000'000, 9));
+    std::string holes = patterned(7'000'000, 10);
+    std::fill(holes.begin() + 2'097'152, holes.begin() + 6'291'456, '\0');
+    dir.write("set/h.pdf", holes);
+    punchHole(dir.write("set/sub/h copy.pdf", holes), 2'097'152, 4'194'304);
+    // jdupes also matches these; they are below the 5,000,000-byte minimum.
+    reservePastEnd(dir.write("set/small1.jpg", patterned(4'999'000, 11)), 200'000);
+    reservePastEnd(dir.write("set/small2.jpg", patterned(4'999'000, 11)), 200'000);
 
     StorageScanner::Options options;
     options.home = dir / "home";
     const auto ours = pathGroups(StorageScanner::scan(root, options).duplicates);
 
     PathGroups theirs;
+    PathGroups theirsAbove;
     std::istringstream lines(commandOutput("jdupes -r -q '" + root + "'"));
     std::set<std::string> group;
+    auto close = [&] {
+        if (group.empty()) return;
+        theirs.insert(group);
+        if (fs::file_size(*group.begin()) >= options.duplicateMinimum) theirsAbove.insert(group);
+        group.clear();
+    };
     for (std::string line; std::getline(lines, line);) {
-        if (line.empty()) {
-            if (!group.empty()) theirs.insert(group);
-            group.clear();
-        } else {
-            group.insert(line);
-        }
+        if (line.empty()) close();
+        else group.insert(line);
     }
-    if (!group.empty()) theirs.insert(group);
-    EXPECT_EQ(ours, theirs);
-    EXPECT_EQ(ours.size(), 2u);
+    close();
+    EXPECT_EQ(ours, theirsAbove);
+    EXPECT_EQ(ours.size(), 3u);
+    EXPECT_EQ(theirs.size(), 4u) << "jdupes sees the group under the minimum too";
 }

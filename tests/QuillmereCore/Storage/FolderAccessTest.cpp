@@ -29,6 +29,13 @@ TEST(FolderAccess, MeasureCountsFilesBelowAndNothingForMissingPaths) {
     const auto file = StorageScanner::measure(root + "/a.bin");
     EXPECT_EQ(file.bytes, allocated(root + "/a.bin"));
     EXPECT_EQ(file.files, 1);
+    // A link, to a folder or to a file, is its own size, never its target's.
+    fs::create_symlink(outside / "elsewhere.bin", dir / "file-link");
+    for (const auto& link : {root + "/link", dir / "file-link"}) {
+        const auto measured = StorageScanner::measure(link);
+        EXPECT_EQ(measured.bytes, allocated(link)) << link;
+        EXPECT_EQ(measured.files, 1) << link;
+    }
     EXPECT_EQ(StorageScanner::measure(dir / "missing").bytes, 0u);
     EXPECT_EQ(StorageScanner::measure(dir / "missing").files, 0);
     EXPECT_EQ(StorageScanner::measure("").files, 0);

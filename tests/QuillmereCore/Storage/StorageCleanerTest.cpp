@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <signal.h>
 #include <stdio.h>
 
@@ -33,6 +35,7 @@ const std::string kNeeded = "Linux or another app needs this location.";
 const std::string kHidden = "Hidden configuration items in your home folder are kept.";
 const std::string kTopLibrary = "This is a top-level Library folder.";
 const std::string kResolvesOutside = "This location resolves outside your home folder.";
+const std::string kTrashNeeds = "The Trash needs this location.";
 
 std::string standardFolder(const std::string& name) { return "\u201C" + name + "\u201D is a standard Linux folder."; }
 
@@ -121,6 +124,9 @@ TEST(StorageCleaner, VerdictRules) {
         {"relative/file.txt", kNotAbsolute},
         {h + "/work/../work/file.txt", kNotAbsolute},
         {h + "/work/..", kNotAbsolute},
+        // Judged whole, a file in a folder of its own; the system reads up to the NUL and would
+        // act on the whole Documents folder.
+        {h + "/Documents" + std::string(1, '\0') + "/old.txt", "Not a valid path."},
         {"/", kTopLevel},
         {h, kTopLevel},
         {h + "/", kTopLevel},
@@ -158,6 +164,23 @@ TEST(StorageCleaner, VerdictRules) {
         {h + "/.local/share", kTopLibrary},
         {h + "/.local/share/app-data", std::nullopt},
         {h + "/.local/share/Trash/files/old.txt", std::nullopt},
+        {h + "/.local/share/Trash/files/folder/inner.txt", std::nullopt},
+        {h + "/.local/share/Trash", kTrashNeeds},
+        {h + "/.local/share/Trash/", kTrashNeeds},
+        {h + "/.local/share/Trash/files", kTrashNeeds},
+        {h + "/.local/share/Trash/info", kTrashNeeds},
+        {h + "/.local/share/Trash/info/old.txt.trashinfo", kTrashNeeds},
+        {h + "/.local/share/Trash/directorysizes", kTrashNeeds},
+        {h + "/.local/share/Trash/expunged/x", kTrashNeeds},
+        {h + "/disk/.Trash-1000", kTrashNeeds},
+        {h + "/disk/.Trash-1000/info", kTrashNeeds},
+        {h + "/disk/.Trash-1000/files", kTrashNeeds},
+        {h + "/disk/.Trash-1000/files/film.mkv", std::nullopt},
+        {h + "/disk/.Trash", kTrashNeeds},
+        {h + "/disk/.Trash/1000", kTrashNeeds},
+        {h + "/disk/.Trash/1000/info/film.mkv.trashinfo", kTrashNeeds},
+        {h + "/disk/.Trash/1000/files/film.mkv", std::nullopt},
+        {h + "/disk/.Trash-old/film.mkv", std::nullopt},
         {h + "/work/./file.txt", std::nullopt},
     };
     for (const auto& c : cases) {
@@ -339,6 +362,47 @@ TEST(StorageCleaner, ItemsAlreadyInTheTrashAreDeletedWithTheirInfo) {
     }
 
     EXPECT_EQ(StorageCleaner::remove({}, false, home.env), RemovalReport{});
+
+    // The Trash's own folders stay, even reached through a link: without "info" nothing in it
+    // could be restored.
+    fs::create_directory_symlink(home.trash("info"), home / "shortcut");
+    const auto refused = StorageCleaner::remove({{.path = home.trash("info")},
+                                                 {.path = home.trash("files")},
+                                                 {.path = home.data + "/Trash"},
+                                                 {.path = home / "shortcut/keep.log.trashinfo"}},
+                                                true, home.env);
+    EXPECT_TRUE(refused.removed.empty());
+    ASSERT_EQ(refused.failures.size(), 4u);
+    for (const auto& failure : refused.failures) EXPECT_EQ(failure.reason, kTrashNeeds) << failure.path;
+    EXPECT_EQ(read(home.trash("files/keep.log")), "keep");
+    EXPECT_TRUE(fs::exists(home.trash("info/keep.log.trashinfo")));
+}
+
+TEST(StorageCleaner, NamesTooLongForAnInfoFileAreStoredShorter) {
+    Home home;
+    const std::string longName = std::string(246, 'n') + ".pdf"; // 250 bytes
+    home.dir.write("home/work/" + longName, "long");
+    home.dir.write("home/work/" + std::string(255, 'm'), "longest");
+    const auto report = StorageCleaner::remove(
+        {{.path = home / ("work/" + longName)}, {.path = home / ("work/" + std::string(255, 'm'))}}, false, home.env);
+    ASSERT_TRUE(report.failures.empty()) << report.failures.front().reason;
+    const std::string stored = std::string(241, 'n') + ".pdf";
+    EXPECT_EQ(read(home.trash("files/" + stored)), "long");
+    EXPECT_TRUE(read(home.trash("info/" + stored + ".trashinfo"))
+                    .starts_with("[Trash Info]\nPath=" + home.path + "/work/" + longName + "\n"))
+        << "the info keeps the whole name";
+    EXPECT_EQ(read(home.trash("files/" + std::string(245, 'm'))), "longest");
+
+    // A second item shortened to the same name is numbered within the limit.
+    home.dir.write("home/work/" + longName, "again");
+    ASSERT_TRUE(StorageCleaner::remove({{.path = home / ("work/" + longName)}}, false, home.env).failures.empty());
+    EXPECT_EQ(read(home.trash("files/" + std::string(239, 'n') + " 2.pdf")), "again");
+
+    if (auto listed = gioTrash(home)) {
+        EXPECT_EQ(originals(*listed, home),
+                  (std::vector<std::string>{home / ("work/" + std::string(255, 'm')), home / ("work/" + longName),
+                                            home / ("work/" + longName)}));
+    }
 }
 
 TEST(StorageCleaner, EmptyingTheTrash) {
@@ -441,6 +505,17 @@ TEST(StorageCleaner, ItemsOnAnotherFileSystemUseThatVolumesTrash) {
             EXPECT_EQ(originals(*listed, home), std::vector<std::string>{volume + "/film.mkv"});
         }
 
+    // Removing it from there deletes it with its info; the volume trash's own folders stay.
+    report = StorageCleaner::remove({{.path = volume + "/.Trash-" + uid + "/info", .bytes = 1},
+                                     {.path = volume + "/.Trash-" + uid + "/files/film.mkv", .bytes = 5}},
+                                    false, home.env);
+    EXPECT_EQ(report.removed, std::vector<std::string>{volume + "/.Trash-" + uid + "/files/film.mkv"});
+    EXPECT_EQ(report.freed, 5u);
+    ASSERT_EQ(report.failures.size(), 1u);
+    EXPECT_EQ(report.failures.front().reason, kTrashNeeds);
+    EXPECT_FALSE(fs::exists(volume + "/.Trash-" + uid + "/info/film.mkv.trashinfo"));
+    EXPECT_TRUE(fs::is_directory(volume + "/.Trash-" + uid + "/info"));
+
     // A shared, sticky .Trash takes precedence over .Trash-$uid.
     fs::create_directory(volume + "/.Trash");
     fs::permissions(volume + "/.Trash", fs::perms::all | fs::perms::sticky_bit);
@@ -461,6 +536,32 @@ TEST(StorageCleaner, ItemsOnAnotherFileSystemUseThatVolumesTrash) {
               "The volume at " + volume + " has no Trash that can take this item (Not a directory).");
     EXPECT_EQ(read(volume + "/stays.txt"), "stays");
     EXPECT_FALSE(fs::exists(home.trash("files/stays.txt")));
+}
+
+TEST(StorageCleaner, ItemsInABindMountUseTheTrashAtItsTop) {
+    if (::geteuid() != 0) GTEST_SKIP() << "bind mounts need root";
+    Home home;
+    // The same file system as the home trash, mounted a second time: rename refuses to cross.
+    const std::string source = home.dir.mkdir("elsewhere");
+    const std::string bound = home / "bound";
+    fs::create_directories(bound);
+    if (::mount(source.c_str(), bound.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "bind mount failed: " << std::strerror(errno);
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{bound};
+    const std::string uid = std::to_string(::getuid());
+
+    home.dir.write("home/bound/films/film.mkv", "film");
+    const auto report = StorageCleaner::remove({{.path = bound + "/films/film.mkv", .bytes = 5}}, false, home.env);
+    ASSERT_TRUE(report.failures.empty()) << report.failures.front().reason;
+    EXPECT_EQ(report.trashed, 5u);
+    EXPECT_EQ(read(bound + "/.Trash-" + uid + "/files/film.mkv"), "film");
+    EXPECT_TRUE(read(bound + "/.Trash-" + uid + "/info/film.mkv.trashinfo").starts_with("[Trash Info]\nPath=films/film.mkv\n"))
+        << "relative to the mount's top, not to the file system's";
+    EXPECT_FALSE(fs::exists(home.dir / ".Trash-" + uid));
+    EXPECT_FALSE(fs::exists("/.Trash-" + uid + "/files/film.mkv"));
 }
 
 TEST(StorageCleaner, CleanupToolsAndTheirResultTexts) {

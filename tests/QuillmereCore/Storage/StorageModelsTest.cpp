@@ -55,6 +55,10 @@ TEST(StorageModels, GroupsRowsAndCapacity) {
     EXPECT_DOUBLE_EQ(overfull.usedFraction(), 0);
     EXPECT_DOUBLE_EQ(DiskCapacity{}.usedFraction(), 0);
     EXPECT_EQ((DiskCapacity{.availableForImportantUse = 90, .availableNow = 60}).purgeable(), 30u);
+    // 50 kept for root: used as df counts it, and its share of what the user can have.
+    DiskCapacity reserved{.total = 1000, .availableForImportantUse = 250, .availableNow = 250, .usedSpace = 700};
+    EXPECT_EQ(reserved.used(), 700u);
+    EXPECT_DOUBLE_EQ(reserved.usedFraction(), 700.0 / 950);
 }
 
 TEST(StorageModels, DiskCapacityReadsTheVolumeAndNamesIt) {
@@ -74,6 +78,9 @@ TEST(StorageModels, DiskCapacityReadsTheVolumeAndNamesIt) {
     struct statvfs vfs {};
     ASSERT_EQ(::statvfs(data.path().c_str(), &vfs), 0);
     EXPECT_EQ(onData->total, static_cast<uint64_t>(vfs.f_blocks) * vfs.f_frsize);
+    EXPECT_NEAR(static_cast<double>(onData->used()), static_cast<double>(vfs.f_blocks - vfs.f_bfree) * vfs.f_frsize,
+                static_cast<double>(onData->total) / 100)
+        << "df's Used, give or take what other programs wrote meanwhile";
     EXPECT_EQ(onData->availableForImportantUse, onData->availableNow) << "Linux has no purgeable space";
     EXPECT_GT(onData->total, 0u);
 

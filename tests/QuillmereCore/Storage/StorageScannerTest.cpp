@@ -11,6 +11,8 @@
 #include <nlohmann/json.hpp>
 #include <sys/wait.h>
 
+#include "Platform/Linux/FileRead.h"
+#include "Platform/Linux/TreeRemoval.h"
 #include "Storage/StorageScanner.h"
 #include "StorageTestSupport.h"
 #include "support/TempDir.h"
@@ -275,6 +277,88 @@ TEST(StorageScanner, ParallelAndSequentialWalksAgree) {
         for (int run = 0; run < 3; ++run)
             EXPECT_EQ(comparable(StorageScanner::scan(root, options)), sequential) << "parallel depth " << depth;
     }
+}
+
+TEST(StorageScanner, HardLinksAreChargedWhereASequentialWalkChargesThem) {
+    TempDir dir;
+    const std::string root = dir.mkdir("root");
+    // Eight folders hold links to the same twelve files, each at another depth and behind
+    // another amount of work, so in parallel the branches reach them in no fixed order.
+    std::vector<std::string> shared;
+    for (int k = 0; k < 12; ++k)
+        shared.push_back(allocate(fmt::format("{}/store/f{}.bin", dir.path(), k), static_cast<uint64_t>(k + 1) * 4096));
+    for (int t = 0; t < 8; ++t) {
+        std::string folder = fmt::format("{}/t{}", root, t);
+        for (int level = 0; level < t; ++level) folder += "/x";
+        for (int f = 0; f < (7 - t) * 60; ++f) dir.write(fmt::format("root/t{}/pad/p{}.txt", t, f), "p");
+        fs::create_directories(folder);
+        for (int k = 0; k < 12; ++k) fs::create_hard_link(shared[k], fmt::format("{}/f{}.bin", folder, k));
+    }
+    auto options = optionsWithHome(dir / "home");
+    options.parallelDepth = 0;
+    auto comparable = [](ScanResult r) {
+        r.finished = 0;
+        r.duration = 0;
+        return r;
+    };
+    const auto sequential = comparable(StorageScanner::scan(root, options));
+    int charged = 0;
+    for (const auto& row : sequential.listings.at(root)) {
+        const int64_t padding = (7 - (row.name.back() - '0')) * 60;
+        if (row.fileCount == padding + 12) ++charged;
+        else EXPECT_EQ(row.fileCount, padding) << row.name;
+    }
+    EXPECT_EQ(charged, 1) << "one folder holds all twelve files";
+    options.parallelDepth = 2;
+    for (int run = 0; run < 5; ++run)
+        EXPECT_EQ(comparable(StorageScanner::scan(root, options)), sequential) << "run " << run;
+}
+
+TEST(StorageScanner, TreesDeeperThanPathMaxAreCountedWhole) {
+    TempDir dir;
+    const std::string root = dir.mkdir("deep");
+    const std::string name(200, 'd');
+    // Made through descriptors: past 4,096 bytes a path cannot be opened whole.
+    uint64_t expected = 0;
+    std::string deepest = root;
+    {
+        UniqueFd at(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        for (int level = 0; level <= 30; ++level) {
+            if (level % 6 == 0) {
+                UniqueFd file(::openat(at.get(), "part.bin", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+                ASSERT_TRUE(file);
+                ASSERT_EQ(::posix_fallocate(file.get(), 0, 1'000'000), 0);
+                struct stat st {};
+                ::fstat(file.get(), &st);
+                expected += static_cast<uint64_t>(st.st_blocks) * 512;
+            }
+            if (level == 30) break;
+            ASSERT_EQ(::mkdirat(at.get(), name.c_str(), 0755), 0);
+            at = UniqueFd(::openat(at.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            ASSERT_TRUE(at);
+            deepest += "/" + name;
+        }
+    }
+    ASSERT_GT(deepest.size(), 6'000u);
+    struct Cleanup {
+        std::string parent;
+        ~Cleanup() {
+            UniqueFd fd(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            TreeRemoval::removeAt(fd.get(), "deep");
+        }
+    } cleanup{dir.path()};
+
+    const auto result = StorageScanner::scan(root, optionsWithHome(dir / "home"));
+    EXPECT_EQ(result.totalBytes, expected);
+    EXPECT_EQ(result.fileCount, 6);
+    EXPECT_EQ(result.unreadable, 0);
+    const auto measured = StorageScanner::measure(root, {}, dir / "home");
+    EXPECT_EQ(measured.bytes, expected);
+    EXPECT_EQ(measured.files, 6);
+    const auto rows = StorageScanner::listing(root, {}, dir / "home");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].name, name);
+    EXPECT_EQ(rows[0].fileCount, 5);
 }
 
 TEST(StorageScanner, SkipSetFromMountsAndFixedFolders) {

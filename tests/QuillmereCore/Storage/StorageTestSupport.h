@@ -9,6 +9,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <linux/falloc.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -35,6 +36,23 @@ inline void patch(const std::string& path, uint64_t offset, const std::string& b
     const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) return;
     [[maybe_unused]] auto written = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    ::close(fd);
+}
+
+// Reserves `bytes` more blocks past the end of a file, its length unchanged (fallocate -n).
+inline void reservePastEnd(const std::string& path, uint64_t bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) ::fallocate(fd, FALLOC_FL_KEEP_SIZE, st.st_size, static_cast<off_t>(bytes));
+    ::close(fd);
+}
+
+// Frees the blocks of a range, which then reads as zeros (fallocate -p): a sparse copy.
+inline void punchHole(const std::string& path, uint64_t offset, uint64_t bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), static_cast<off_t>(bytes));
     ::close(fd);
 }
 

@@ -4,9 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Platform/Command.h"
 #include "Platform/Linux/FileRead.h"
 #include "support/TempDir.h"
+#include "support/ToolRun.h"
 
 using namespace quillmere;
 using nlohmann::json;
@@ -14,21 +14,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kTool = std::string(QUILLMERE_TOOLS_DIR) + "/quillmere-storage";
-
-struct Run {
-    int status = -1;
-    json out;
-};
-
-// The tool with a temporary home and XDG folders, never the real ones.
-Run storage(const std::string& home, const std::vector<std::string>& arguments) {
-    std::vector<std::string> all{"HOME=" + home, "XDG_DATA_HOME=" + home + "/.local/share",
-                                 "XDG_CONFIG_HOME=" + home + "/.config", "XDG_CACHE_HOME=" + home + "/.cache", kTool};
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    const auto result = Command::execute("/usr/bin/env", all, 30);
-    if (!result || !result->exitStatus) return {};
-    return {.status = *result->exitStatus, .out = json::parse(result->output, nullptr, false)};
+test::ToolRun storage(const std::string& home, const std::vector<std::string>& arguments) {
+    return test::runTool("quillmere-storage", home, arguments);
 }
 
 } // namespace
@@ -59,4 +46,54 @@ TEST(StorageTool, VerdictTrashAndCleanScan) {
 
     EXPECT_EQ(storage(home, {"empty-trash"}).out["emptied"], true);
     EXPECT_TRUE(fs::is_empty(home + "/.local/share/Trash/files"));
+}
+
+TEST(StorageTool, NamesThatAreNotUtf8NeverStopACommand) {
+    test::TempDir dir;
+    const std::string home = fs::canonical(dir.path()).string();
+    const std::string odd = "\xFF photo.jpg";
+    const std::string shown = "\uFFFD photo.jpg";
+    dir.write("work/" + odd, "pixels");
+    dir.write("Applications/\xFE.AppImage", "app");
+    auto endsWithShown = [&](const json& path) { return path.is_string() && path.get<std::string>().ends_with(shown); };
+
+    const auto scan = storage(home, {"scan", home + "/work", "--full"});
+    ASSERT_EQ(scan.status, 0);
+    EXPECT_EQ(scan.out["fileCount"], 1);
+    EXPECT_TRUE(endsWithShown(scan.out["listings"][home + "/work"][0]["path"])) << scan.out.dump();
+    const auto list = storage(home, {"list", home + "/work"});
+    ASSERT_EQ(list.status, 0);
+    EXPECT_EQ(list.out["rows"][0]["name"], shown);
+    const auto apps = storage(home, {"apps"});
+    ASSERT_EQ(apps.status, 0);
+    bool appListed = false;
+    for (const auto& app : apps.out) appListed |= app["name"] == "\uFFFD";
+    EXPECT_TRUE(appListed) << apps.out.dump();
+    const auto verdict = storage(home, {"verdict", home + "/work/" + odd});
+    ASSERT_EQ(verdict.status, 0);
+    EXPECT_TRUE(endsWithShown(verdict.out["path"]));
+
+    // The file moves once and the report says so: the tool does not die after moving it.
+    const auto trashed = storage(home, {"trash", home + "/work/" + odd});
+    ASSERT_EQ(trashed.status, 0);
+    ASSERT_EQ(trashed.out["removed"].size(), 1u);
+    EXPECT_TRUE(endsWithShown(trashed.out["removed"][0]));
+    EXPECT_EQ(FileRead::file(home + "/.local/share/Trash/files/" + odd), "pixels") << "stored under its own bytes";
+    const auto cleanScan = storage(home, {"clean-scan", "trash"});
+    ASSERT_EQ(cleanScan.status, 0);
+    ASSERT_EQ(cleanScan.out["entries"].size(), 1u);
+    EXPECT_TRUE(endsWithShown(cleanScan.out["entries"][0]["path"]));
+    EXPECT_EQ(storage(home, {"empty-trash"}).out["emptied"], true);
+    EXPECT_FALSE(fs::exists(home + "/.local/share/Trash/files/" + odd));
+}
+
+TEST(StorageTool, ScanOfAFolderThatIsNotThereSaysSo) {
+    test::TempDir dir;
+    const std::string home = fs::canonical(dir.path()).string();
+    const auto missing = test::runTool("quillmere-storage", home, {"scan", home + "/gone"}, true);
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.text, "scan: " + home + "/gone: No such file or directory\n");
+    const auto file = test::runTool("quillmere-storage", home, {"scan", dir.write("plain", "")}, true);
+    EXPECT_EQ(file.status, 1);
+    EXPECT_EQ(file.text, "scan: " + home + "/plain: Not a directory\n");
 }

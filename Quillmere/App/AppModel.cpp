@@ -1,0 +1,212 @@
+#include "App/AppModel.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <unistd.h>
+
+#include "Engine/SystemTick.h"
+#include "Intelligence/HealthEvaluator.h"
+#include "Intelligence/InsightEngine.h"
+#include "Platform/Linux/RunningApplications.h"
+
+namespace quillmere {
+
+AppModel::AppModel(QObject* parent) : AppModel(Options{}, parent) {}
+
+AppModel::AppModel(Options options, QObject* parent)
+    : QObject(parent),
+      settings_(options.settingsFile ? std::make_unique<AppSettings>(*options.settingsFile)
+                                     : std::make_unique<AppSettings>()),
+      engine_(std::make_unique<SamplingEngine>(
+          options.builder ? std::move(options.builder) : std::make_unique<SystemTick>(options.root),
+          makeBootClockSleeper(), SamplingEngine::Clocks{options.clocks.wall, options.clocks.monotonic})),
+      history_(std::make_shared<HistoryStore>(options.historyPath)),
+      alertEngine_(AlertRule::defaults()),
+      worker_(std::make_unique<SerialQueue>()),
+      notifier_(options.installed ? *options.installed : Notifier::isInstalled(), options.notificationBus),
+      snapshot_(std::make_shared<const SystemSnapshot>(SystemSnapshot::empty(options.clocks.wall()))) {
+    WorkerPost post = [queue = worker_.get()](std::function<void()> task) { queue->post(std::move(task)); };
+    navigation_ = new Navigation(*settings_, this);
+    live_ = new LiveSeries(this);
+    alerts_ = new AlertCenter(history_, post, *settings_, notifier_, this);
+    sessions_ = new SessionController(history_, post, options.clocks.wall, this);
+    totals_ = new UsageTotals(history_, post, options.clocks, this);
+    updates_ = new UpdateChecker(std::move(options.updates), this);
+    storage_ = new StorageModel(std::move(options.storage), this);
+    scheduleUpdateChecks_ = options.scheduleUpdateChecks;
+
+    auto entries = std::make_shared<DesktopEntries>(Env::current(), options.root);
+    RunningApps::Scan scan = [root = options.root, uid = static_cast<uint32_t>(::getuid()), entries] {
+        return RunningApplications::scan(root, uid, *entries);
+    };
+    runningApps_ = new RunningApps(
+        std::move(scan), post, [engine = engine_.get()](const RunningApps::Map& apps) { engine->setRunningApps(apps); },
+        this);
+}
+
+AppModel::~AppModel() {
+    // Work still queued runs first (it may start the engine), then sampling ends; answers posted
+    // back to the parts die with them.
+    worker_.reset();
+    engine_->stop();
+}
+
+void AppModel::start() {
+    if (engineBooted_) return;
+    engineBooted_ = true;
+    // The setting is asked at every daily firing, so switching it off needs no restart.
+    if (scheduleUpdateChecks_) updates_->scheduleChecks([this] { return settings_->checkForUpdates(); });
+    storage_->setHistory(history_);
+    alertEngine_.update(settings_->alertRules());
+
+    const int64_t retention = settings_->retentionDays();
+    const SamplingSettings sampling = settings_->samplingSettings();
+    worker_->post([this, history = history_, engine = engine_.get(), retention, sampling] {
+        history->setRetention(retention);
+        engine->setSettings(sampling);
+        // The history first: every snapshot is stored before the model sees it.
+        engine->addConsumer([history](const SystemSnapshot& s) { history->ingest(s); });
+        engine->addConsumer([this](const SystemSnapshot& s) { deliver(s); });
+        engine->start();
+    });
+    runningApps_->start();
+    alerts_->loadStored();
+    totals_->refresh();
+}
+
+void AppModel::deliver(const SystemSnapshot& snapshot) {
+    // One copy per tick, shared by every reader; the call dies with this object if it is gone.
+    auto shared = std::make_shared<const SystemSnapshot>(snapshot);
+    QMetaObject::invokeMethod(this, [this, shared] { apply(shared); }, Qt::QueuedConnection);
+}
+
+void AppModel::apply(std::shared_ptr<const SystemSnapshot> shared) {
+    snapshot_ = std::move(shared);
+    const SystemSnapshot& s = *snapshot_;
+    const bool firstSample = !hasFirstSample_ && s.interval > 0;
+    if (firstSample) hasFirstSample_ = true;
+    ++tick_;
+    if (s.interval > 0) {
+        live_->append(s);
+        totals_->addLaunch(s);
+    }
+    auto fired = alertEngine_.evaluate(s);
+    if (!fired.empty()) alerts_->handle(std::move(fired));
+    sessions_->add(s);
+    // Unseen, insights and health are worth their cost only every sixth tick.
+    if (demand_.anyUI() || tick_ % 6 == 0) derive(s);
+    totals_->refreshIfDue();
+
+    if (firstSample) emit hasFirstSampleChanged();
+    emit snapshotApplied();
+}
+
+void AppModel::derive(const SystemSnapshot& s) {
+    InsightContext context;
+    context.pressureElevatedFor = alertEngine_.pressureElevatedFor(s);
+    context.currentDrainPerHour = live_->currentDrainPerHour(s.battery);
+    context.typicalDrainPerHour = totals_->daily().typicalDrainPerHour;
+    context.cpuAverage5m = live_->average(LiveKey::cpu, 300);
+
+    auto insights = InsightEngine::insights(s, context);
+    if (insights != insights_) {
+        insights_ = std::move(insights);
+        emit insightsChanged();
+    }
+    auto health = HealthEvaluator::evaluate(s, context.cpuAverage5m, context.pressureElevatedFor);
+    if (health != health_) {
+        health_ = std::move(health);
+        emit healthChanged();
+    }
+}
+
+std::string AppModel::statusSummary() const {
+    std::vector<std::string> names;
+    for (const auto& category : health_)
+        if (category.status == HealthCategory::Status::elevated || category.status == HealthCategory::Status::high)
+            names.push_back(category.name);
+    if (names.empty()) return "Everything looks normal";
+    std::string text;
+    for (const auto& name : names) text += (text.empty() ? "" : ", ") + name;
+    return text + (names.size() == 1 ? " needs attention" : " need attention");
+}
+
+const ApplicationSnapshot* AppModel::app(const std::optional<std::string>& key) const {
+    if (!key) return nullptr;
+    for (const auto& a : snapshot_->applications)
+        if (a.key == *key) return &a;
+    return nullptr;
+}
+
+std::vector<ProcessSnapshot> AppModel::processes(const ApplicationSnapshot& app) const {
+    const std::unordered_set<int32_t> pids(app.pids.begin(), app.pids.end());
+    std::vector<ProcessSnapshot> out;
+    for (const auto& p : snapshot_->processes)
+        if (pids.count(p.pid)) out.push_back(p);
+    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.memory > b.memory; });
+    return out;
+}
+
+std::string AppModel::appName(const std::string& key) const {
+    if (const auto* a = app(key)) return a->name;
+    std::string_view path = key;
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    const auto slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+void AppModel::pushDemand() {
+    // The engine only stores it (and may wake its loop): no waiting here.
+    engine_->setDemand(demand_);
+    emit demandChanged();
+}
+
+void AppModel::registerPage(const std::string& key) {
+    if (++pageRefs_[key] > 0) demand_.pages.insert(key);
+    pushDemand();
+}
+
+void AppModel::unregisterPage(const std::string& key) {
+    auto [it, inserted] = pageRefs_.try_emplace(key, 1);
+    --it->second;
+    if (it->second <= 0) demand_.pages.erase(key);
+    pushDemand();
+}
+
+void AppModel::setPopoverVisible(bool visible) {
+    demand_.popoverVisible = visible;
+    pushDemand();
+}
+
+void AppModel::setWindowVisible(bool visible) {
+    demand_.windowVisible = visible;
+    pushDemand();
+}
+
+void AppModel::applySettings() {
+    alertEngine_.update(settings_->alertRules());
+    const SamplingSettings sampling = settings_->samplingSettings();
+    const int64_t retention = settings_->retentionDays();
+    worker_->post([engine = engine_.get(), history = history_, sampling, retention] {
+        engine->setSettings(sampling);
+        history->setRetention(retention);
+    });
+}
+
+void AppModel::shutdown(double timeout) {
+    engine_->stop();
+    worker_->post([history = history_] { history->flush(); });
+    worker_->waitIdle(timeout);
+}
+
+bool AppModel::settleWorker(double timeout) {
+    const bool done = worker_->waitIdle(timeout);
+    QCoreApplication::sendPostedEvents();
+    return done;
+}
+
+} // namespace quillmere

@@ -1,0 +1,165 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+
+#include "Alerts/AlertEngine.h"
+#include "App/AlertCenter.h"
+#include "App/LiveSeries.h"
+#include "App/Navigation.h"
+#include "App/Notifier.h"
+#include "App/PageRegistry.h"
+#include "App/RunningApps.h"
+#include "App/SessionController.h"
+#include "App/UpdateChecker.h"
+#include "App/UsageTotals.h"
+#include "Engine/SamplingDemand.h"
+#include "Engine/SamplingEngine.h"
+#include "Engine/SnapshotBuilder.h"
+#include "Features/Storage/StorageModel.h"
+#include "History/HistoryStore.h"
+#include "Intelligence/HealthCategory.h"
+#include "Intelligence/Insight.h"
+#include "Models/SystemSnapshot.h"
+#include "Platform/Linux/FsRoot.h"
+#include "Settings/AppSettings.h"
+#include "Utilities/SerialQueue.h"
+
+namespace quillmere {
+
+// The hub every page, the tray and the popover read: it owns the preferences, the sampling engine,
+// the history, the alert engine and the parts that keep what the views show (live series, alerts,
+// totals, recording, navigation), and receives every snapshot on the main thread. Each part
+// signals its own changes, so a view listens only to what it shows. Main thread only; the
+// database is only ever reached through one worker thread, so this thread never waits on it.
+class AppModel final : public QObject, public PageRegistry {
+    Q_OBJECT
+public:
+    // What a test or a tool changes; every default is the real machine and the user's own files.
+    struct Options {
+        std::optional<std::string> historyPath;        // default: $XDG_DATA_HOME/Quillmere/history.sqlite
+        std::optional<QString> settingsFile;           // default: the user's settings file
+        std::unique_ptr<SnapshotBuilder> builder;      // default: this machine's readers
+        FsRoot root;                                   // for the running-applications scan
+        std::optional<QDBusConnection> notificationBus; // default: the session bus
+        std::optional<bool> installed;                 // default: the desktop entry is found
+        AppClocks clocks;                              // also the engine's, called on its thread
+        UpdateChecker::Options updates;                 // default: the release site
+        bool scheduleUpdateChecks = true;               // false: checks only when asked (tests)
+        StorageModel::Setup storage;                    // default: the user's home and Trash
+    };
+
+    explicit AppModel(QObject* parent = nullptr);
+    explicit AppModel(Options options, QObject* parent = nullptr);
+    ~AppModel() override;
+
+    // Retention, sampling settings, the history's and then the model's consumer, the engine; then
+    // the running applications, the stored alerts and the totals. Only the first call does this.
+    void start();
+    // One snapshot on the main thread: live series, alerts, recording, insights and health, totals.
+    void apply(std::shared_ptr<const SystemSnapshot> snapshot);
+    void apply(const SystemSnapshot& snapshot) { apply(std::make_shared<const SystemSnapshot>(snapshot)); }
+
+    AppSettings& settings() { return *settings_; }
+    Navigation& navigation() { return *navigation_; }
+    LiveSeries& live() { return *live_; }
+    AlertCenter& alerts() { return *alerts_; }
+    SessionController& sessions() { return *sessions_; }
+    UsageTotals& totals() { return *totals_; }
+    RunningApps& runningApps() { return *runningApps_; }
+    SamplingEngine& engine() { return *engine_; }
+    AlertEngine& alertEngine() { return alertEngine_; }
+    UpdateChecker& updates() { return *updates_; }
+    StorageModel& storage() { return *storage_; }
+    // For the storage model, which records disk use in the same database.
+    const std::shared_ptr<HistoryStore>& history() const { return history_; }
+
+    const SystemSnapshot& snapshot() const { return *snapshot_; }
+    std::shared_ptr<const SystemSnapshot> sharedSnapshot() const { return snapshot_; }
+    bool hasFirstSample() const { return hasFirstSample_; }
+    int64_t ticks() const { return tick_; }
+    const std::vector<Insight>& insights() const { return insights_; }
+    const std::vector<HealthCategory>& health() const { return health_; }
+    // "Everything looks normal", or the categories needing attention by name.
+    std::string statusSummary() const;
+    std::optional<double> average(LiveKey key, double window) const { return live_->average(key, window); }
+
+    // The snapshot's application with this key.
+    const ApplicationSnapshot* app(const std::optional<std::string>& key) const;
+    // Its processes in the snapshot, largest memory first (equals keep their order).
+    std::vector<ProcessSnapshot> processes(const ApplicationSnapshot& app) const;
+    // The application's name, or the key's last path component once it has quit.
+    std::string appName(const std::string& key) const;
+
+    void clearAlerts() { alerts_->clear(); }
+    void startSession(const std::string& name) { sessions_->start(name); }
+    void stopSession() { sessions_->stop(); }
+    void refreshTotals() { totals_->refresh(); }
+
+    // What the interface shows, counted per page key; every call hands the demand to the engine.
+    void registerPage(const std::string& key) override;
+    void unregisterPage(const std::string& key) override;
+    void setPopoverVisible(bool visible);
+    void setWindowVisible(bool visible);
+    const SamplingDemand& demand() const { return demand_; }
+    const std::map<std::string, int64_t>& pageRefs() const { return pageRefs_; }
+
+    // After a settings page changed rules, intervals, process options or retention.
+    void applySettings();
+
+    // At quit: ends sampling and writes the closed minutes, waiting at most `timeout` seconds for
+    // the database. The minute in progress and a running recording are not saved.
+    void shutdown(double timeout = 2);
+    // Blocks until the worker's tasks handed over so far are done and their answers delivered, at
+    // most `timeout` seconds (tools and tests).
+    bool settleWorker(double timeout);
+
+signals:
+    void snapshotApplied();
+    void hasFirstSampleChanged();
+    void insightsChanged();
+    void healthChanged();
+    void demandChanged();
+
+private:
+    void deliver(const SystemSnapshot& snapshot); // engine thread
+    void pushDemand();
+    void derive(const SystemSnapshot& snapshot);
+
+    std::unique_ptr<AppSettings> settings_;
+    std::unique_ptr<SamplingEngine> engine_;
+    std::shared_ptr<HistoryStore> history_;
+    AlertEngine alertEngine_;
+    std::unique_ptr<SerialQueue> worker_;
+    Notifier notifier_;
+
+    // Parts, children of this object.
+    Navigation* navigation_ = nullptr;
+    LiveSeries* live_ = nullptr;
+    AlertCenter* alerts_ = nullptr;
+    SessionController* sessions_ = nullptr;
+    UsageTotals* totals_ = nullptr;
+    RunningApps* runningApps_ = nullptr;
+    UpdateChecker* updates_ = nullptr;
+    StorageModel* storage_ = nullptr;
+    bool scheduleUpdateChecks_ = true;
+
+    std::shared_ptr<const SystemSnapshot> snapshot_;
+    bool hasFirstSample_ = false;
+    int64_t tick_ = 0;
+    std::vector<Insight> insights_;
+    std::vector<HealthCategory> health_;
+    SamplingDemand demand_;
+    std::map<std::string, int64_t> pageRefs_;
+    bool engineBooted_ = false;
+};
+
+} // namespace quillmere

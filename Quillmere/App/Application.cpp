@@ -1,0 +1,140 @@
+#include "App/Application.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+#include <QUrl>
+
+#include "App/AppInfo.h"
+#include "App/BugReporter.h"
+#include "App/IconCache.h"
+#include "App/MainMenu.h"
+#include "App/MainWindow.h"
+#include "App/UpdatePrompts.h"
+#include "DesignSystem/Logo.h"
+#include "DesignSystem/Symbols.h"
+#include "DesignSystem/Text.h"
+#include "MenuBar/StatusBarController.h"
+
+namespace quillmere {
+
+namespace {
+
+// The logo mark at the sizes window managers and task switchers ask for.
+QIcon logoIcon() {
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        LogoMark::paint(painter, QRectF(0, 0, size, size));
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+std::vector<std::string> toStrings(const QStringList& list) {
+    std::vector<std::string> out;
+    out.reserve(static_cast<size_t>(list.size()));
+    for (const QString& s : list) out.push_back(s.toStdString());
+    return out;
+}
+
+} // namespace
+
+Application::Application(Options options, QObject* parent)
+    : QObject(parent),
+      model_(std::make_unique<AppModel>(std::move(options.model))),
+      trayAvailable_(options.trayAvailable.value_or(QSystemTrayIcon::isSystemTrayAvailable())),
+      offerCrashReport_(options.offerCrashReport) {
+    // Closing the window leaves the program running in the tray.
+    QApplication::setQuitOnLastWindowClosed(false);
+    Symbols::ensureIconTheme();
+    IconCache::install();
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quillmere"), logoIcon()));
+    windows_ = new WindowManager(*model_, this);
+    connect(windows_, &WindowManager::windowCreated, this, &Application::buildMenu);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &Application::stop);
+}
+
+Application::~Application() {
+    stop();
+    // Before the model they read, which goes before the children of this object would.
+    delete statusBar_;
+    statusBar_ = nullptr;
+    delete windows_;
+    windows_ = nullptr;
+}
+
+void Application::buildMenu(MainWindow* window) {
+    new MainMenu(*window, *model_, *windows_,
+                 MenuCommands{.about = [this] { showAbout(); },
+                              .checkForUpdates = [this] { UpdatePrompts::checkNow(model_->updates(), windows_->window()); },
+                              .reportBug = [this] { BugReporter::compose(std::nullopt, windows_->window()); },
+                              .openDisclaimer = [this] { openDisclaimer(); },
+                              .quit = &Application::quit});
+}
+
+void Application::launch(const QStringList& arguments) {
+    model_->start();
+    // The tray observes a started model.
+    statusBar_ = new StatusBarController(
+        *model_, [this](std::optional<Page> page) { windows_->showMainWindow(page); }, this);
+
+    const LaunchPlan plan = planLaunch(LaunchArguments::parse(toStrings(arguments)), trayAvailable_);
+    bringUp(plan);
+
+    if (offerCrashReport_) {
+        AppSettings& settings = model_->settings();
+        BugReporter::scheduleCrashOffer(
+            {.read = [&settings] { return settings.lastHandledCrashTimestamp(); },
+             .write = [&settings](double seconds) { settings.setLastHandledCrashTimestamp(seconds); }},
+            this);
+    }
+
+    AppSettings& settings = model_->settings();
+    if (!settings.hasOnboarded()) {
+        settings.setHasOnboarded(true);
+        model_->navigation().setShowWelcome(plan.welcome);
+    }
+}
+
+void Application::handOver(const QStringList& arguments) {
+    bringUp(planLaunch(LaunchArguments::parse(toStrings(arguments)), trayAvailable_));
+}
+
+void Application::bringUp(const LaunchPlan& plan) {
+    if (plan.page) model_->navigation().setSelectedPage(*plan.page);
+    if (plan.openWindow) windows_->showMainWindow();
+}
+
+void Application::showAbout() {
+    QMessageBox box(windows_->window());
+    box.setWindowTitle(QStringLiteral("About Quillmere"));
+    box.setTextFormat(Qt::PlainText);
+    box.setText(QStringLiteral("Quillmere"));
+    box.setInformativeText(qs("Version " + AppInfo::appVersion() + "\n\nSupport: " + std::string(AppInfo::supportAddress)));
+    box.setIconPixmap(logoIcon().pixmap(64, 64));
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+}
+
+void Application::openDisclaimer() {
+    QDesktopServices::openUrl(QUrl(qs(AppInfo::siteURL("disclaimer.html"))));
+}
+
+void Application::quit() { QCoreApplication::quit(); }
+
+void Application::stop() {
+    if (stopped_) return;
+    stopped_ = true;
+    windows_->saveGeometry();
+    // Ends sampling and writes the closed minutes; the minute in progress is not saved.
+    model_->shutdown(2);
+}
+
+} // namespace quillmere

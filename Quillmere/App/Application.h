@@ -1,0 +1,61 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QObject>
+#include <QStringList>
+
+#include "App/AppModel.h"
+#include "App/LaunchPlan.h"
+#include "App/WindowManager.h"
+
+namespace quillmere {
+
+class MainMenu;
+class MainWindow;
+class StatusBarController;
+
+// The program from launch to quit: owns the model, the window manager and the tray, builds the
+// menu with the window, starts the model, brings the window up as the command line asks, offers a
+// crash report two seconds later, and at quit writes the history's closed minutes (at most 2 s),
+// which is also what SIGTERM, SIGINT and SIGHUP lead to. Main thread only.
+class Application final : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        AppModel::Options model;
+        std::optional<bool> trayAvailable; // default: whether the desktop has a system tray
+        bool offerCrashReport = true;
+    };
+
+    explicit Application(Options options, QObject* parent = nullptr);
+    ~Application() override;
+
+    AppModel& model() { return *model_; }
+    WindowManager& windows() { return *windows_; }
+
+    // The launch sequence, with the arguments after the program's name.
+    void launch(const QStringList& arguments);
+    // A later launch's arguments: the window comes up as that launch would have brought it up.
+    void handOver(const QStringList& arguments);
+
+    void showAbout();
+    void openDisclaimer();
+    // The menu's Quit, and where the quit signals lead.
+    static void quit();
+
+private:
+    void buildMenu(MainWindow* window);
+    void bringUp(const LaunchPlan& plan);
+    void stop();
+
+    std::unique_ptr<AppModel> model_;
+    WindowManager* windows_ = nullptr;
+    StatusBarController* statusBar_ = nullptr; // made at launch, kept for the life of the program
+    bool trayAvailable_ = false;
+    bool offerCrashReport_ = true;
+    bool stopped_ = false;
+};
+
+} // namespace quillmere

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "Platform/Linux/Env.h"
+
+// Starting Quillmere at login: an XDG autostart entry that runs the program with "--login".
+namespace quillmere::LoginItem {
+
+// $XDG_CONFIG_HOME/autostart/quillmere.desktop
+std::string entryPath(const Env& env = Env::current());
+// The program to start: $APPIMAGE when running from one, else this executable.
+std::string programPath();
+
+// The Exec value: the program in double quotes, then "--login", escaped for the file.
+std::string execLine(std::string_view program);
+std::string entryText(std::string_view program);
+
+// Whether the entry exists and is not hidden.
+bool isEnabled(const Env& env = Env::current());
+
+// Writes or removes the entry. Throws std::runtime_error with the system's reason on failure.
+void set(bool enabled, const Env& env = Env::current(), const std::string& program = programPath());
+
+} // namespace quillmere::LoginItem

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QSslCertificate>
+#include <QUrl>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "App/AppInfo.h"
+#include "Updates/UpdateInfo.h"
+
+class QNetworkAccessManager;
+class QTimer;
+
+namespace quillmere {
+
+// Reads the release manifest from the site: once at start and daily while the user allows it,
+// and whenever the user asks. A newer release stays in availableUpdate() until a later check
+// finds none. Nothing is downloaded or installed. Main thread only.
+class UpdateChecker : public QObject {
+    Q_OBJECT
+public:
+    // Absent: the check failed (no answer, or not a manifest). An empty value: this version is
+    // current. A value: the newer release.
+    using Result = std::optional<std::optional<UpdateInfo>>;
+
+    struct Options {
+        std::string siteBase = std::string(AppInfo::siteBase);
+        std::string currentVersion = std::string(AppInfo::version);
+        // Trusted beside the system's authorities; a local test server's CA, never a way around
+        // verification.
+        QList<QSslCertificate> extraAuthorities;
+        std::chrono::milliseconds transferTimeout = std::chrono::seconds(15);
+        std::chrono::milliseconds checkInterval = std::chrono::hours(24);
+    };
+
+    explicit UpdateChecker(QObject* parent = nullptr);
+    explicit UpdateChecker(Options options, QObject* parent = nullptr);
+    ~UpdateChecker() override;
+
+    const std::string& siteBase() const { return options_.siteBase; }
+    const std::string& currentVersion() const { return options_.currentVersion; }
+    const std::optional<UpdateInfo>& availableUpdate() const { return available_; }
+    // Where the available release can be fetched, when it names an acceptable location.
+    std::optional<QUrl> availableDownload() const;
+
+    // One check; `done` receives its result on the main thread. Failures leave
+    // availableUpdate() as it was.
+    void fetchUpdate(std::function<void(const Result&)> done = {});
+    // A check now when `enabled` says so, then one per interval while it says so; the setting
+    // is asked at every firing. A second call changes nothing.
+    void scheduleChecks(std::function<bool()> enabled);
+
+signals:
+    void availableUpdateChanged();
+
+private:
+    Options options_;
+    QNetworkAccessManager* network_ = nullptr;
+    QTimer* timer_ = nullptr;
+    std::optional<UpdateInfo> available_;
+    // Checks are numbered as they start; one that ends after a later-started check has been
+    // applied does not overwrite its finding.
+    uint64_t started_ = 0;
+    uint64_t applied_ = 0;
+};
+
+// The download location of a release as a URL to open, when the release names an acceptable one.
+std::optional<QUrl> downloadLocation(const UpdateInfo& release, const std::string& siteBase);
+
+} // namespace quillmere

@@ -1,0 +1,101 @@
+#include "DesignSystem/Badges.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "DesignSystem/Symbols.h"
+#include "DesignSystem/Text.h"
+#include "DesignSystem/Theme.h"
+
+namespace quillmere {
+
+namespace {
+
+constexpr int kPadX = 10;
+constexpr int kPadY = 4;
+constexpr int kIconGap = 5;
+
+QFont badgeFont() { return Theme::font(TextStyle::caption, QFont::DemiBold); }
+int iconSize() { return Theme::pixelSize(TextStyle::caption) + 1; }
+
+// A symbol tinted like the text beside it, sized to the text.
+class SymbolView : public QWidget {
+public:
+    SymbolView(std::string symbol, int size, QWidget* parent) : QWidget(parent), symbol_(std::move(symbol)), size_(size) {
+        setFixedSize(size, size);
+        connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.drawPixmap(0, 0, Symbols::pixmap(symbol_, Theme::shared().secondary(), size_, devicePixelRatioF()));
+    }
+
+private:
+    std::string symbol_;
+    int size_;
+};
+
+} // namespace
+
+StatusBadge::StatusBadge(const QString& label, HealthCategory::Status status, QWidget* parent)
+    : QWidget(parent), status_(status) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
+    setStatus(label, status);
+}
+
+void StatusBadge::setStatus(const QString& label, HealthCategory::Status status) {
+    const bool resized = label != label_;
+    label_ = label;
+    status_ = status;
+    setAccessibleName(QStringLiteral("Status: ") + label_);
+    if (resized) updateGeometry();
+    update();
+}
+
+QSize StatusBadge::sizeHint() const {
+    const QFontMetrics metrics(badgeFont());
+    return {kPadX * 2 + iconSize() + kIconGap + metrics.horizontalAdvance(label_), kPadY * 2 + metrics.height()};
+}
+
+void StatusBadge::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const StatusStyle::Look look = StatusStyle::look(status_);
+    const QColor color = Theme::shared().color(look.hue);
+    const QRectF box = QRectF(rect());
+    QPainterPath capsule;
+    capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
+    p.fillPath(capsule, Theme::withAlpha(color, 0.16));
+    const int icon = iconSize();
+    const QFontMetrics metrics(badgeFont());
+    const int iconTop = (height() - icon) / 2;
+    p.drawPixmap(kPadX, iconTop, Symbols::pixmap(look.symbol, color, icon, devicePixelRatioF()));
+    p.setFont(badgeFont());
+    p.setPen(color);
+    const int baseline = (height() - metrics.height()) / 2 + metrics.ascent();
+    p.drawText(QPoint(kPadX + icon + kIconGap, baseline), label_);
+}
+
+PressureBadge::PressureBadge(MemoryPressure pressure, int percent, QWidget* parent)
+    : StatusBadge(qs(StatusStyle::pressureLabel(pressure, percent)), StatusStyle::status(pressure), parent) {}
+
+void PressureBadge::setPressure(MemoryPressure pressure, int percent) {
+    setStatus(qs(StatusStyle::pressureLabel(pressure, percent)), StatusStyle::status(pressure));
+}
+
+UnavailableNote::UnavailableNote(const QString& reason, QWidget* parent) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(5);
+    const int size = Theme::pixelSize(TextStyle::caption) + 1;
+    row->addWidget(new SymbolView("info.circle", size, this), 0, Qt::AlignTop);
+    auto* text = new Label(reason, Theme::font(TextStyle::caption), Foreground::secondary, this);
+    text->setWordWrap(true);
+    row->addWidget(text, 1);
+}
+
+} // namespace quillmere

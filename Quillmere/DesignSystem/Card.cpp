@@ -1,0 +1,52 @@
+#include "DesignSystem/Card.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "DesignSystem/Surface.h"
+#include "DesignSystem/Text.h"
+#include "DesignSystem/Theme.h"
+
+namespace quillmere {
+
+Card::Card(std::optional<QString> title, std::optional<std::string> symbol, QWidget* trailing, bool wide, QWidget* parent)
+    : QWidget(parent), symbol_(std::move(symbol)), wide_(wide) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    if (title) {
+        header_ = new QWidget(this);
+        // As tall as a badge, so panels of one row start level whatever their headers carry.
+        header_->setMinimumHeight(22);
+        auto* line = new QHBoxLayout(header_);
+        line->setContentsMargins(4, 0, 4, 0);
+        line->setSpacing(8);
+        title_ = new Label(*title, Theme::systemFont(14, QFont::DemiBold), Foreground::primary, header_);
+        title_->setSingleLine(true);
+        line->addWidget(title_, 1, Qt::AlignVCenter);
+        if (trailing) line->addWidget(trailing, 0, Qt::AlignVCenter);
+        column->addWidget(header_);
+    } else if (trailing) {
+        trailing->setParent(this); // owned, never shown without a title
+        trailing->hide();
+    }
+    panel_ = new GlassPanel(GlassShape::rounded(16), std::nullopt, false, this);
+    auto* inner = new QVBoxLayout(panel_);
+    inner->setContentsMargins(14, 12, 14, 12);
+    inner->setSpacing(0);
+    content_ = new QVBoxLayout();
+    content_->setSpacing(12);
+    inner->addLayout(content_);
+    inner->addStretch(1); // content at the top when the row is taller
+    column->addWidget(panel_, 1);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+void Card::addContent(QWidget* widget, int stretch) { content_->addWidget(widget, stretch); }
+void Card::addContent(QLayout* layout, int stretch) { content_->addLayout(layout, stretch); }
+
+void Card::setTitle(const QString& title) {
+    if (title_) title_->setTextIfChanged(title);
+}
+
+} // namespace quillmere

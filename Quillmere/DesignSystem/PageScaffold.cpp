@@ -1,0 +1,183 @@
+#include "DesignSystem/PageScaffold.h"
+
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "App/PageRegistry.h"
+#include "DesignSystem/Card.h"
+#include "DesignSystem/CardGrid.h"
+#include "DesignSystem/IconChip.h"
+#include "DesignSystem/MinimalScroller.h"
+#include "DesignSystem/Surface.h"
+#include "DesignSystem/Text.h"
+#include "DesignSystem/Theme.h"
+
+namespace quillmere {
+
+namespace {
+
+// A small indeterminate progress indicator: a ring with a turning arc.
+class Spinner : public QWidget {
+public:
+    explicit Spinner(QWidget* parent) : QWidget(parent), timer_(new QTimer(this)) {
+        setFixedSize(14, 14);
+        timer_->setInterval(50);
+        connect(timer_, &QTimer::timeout, this, [this] {
+            angle_ = (angle_ + 30) % 360;
+            update();
+        });
+    }
+
+protected:
+    void showEvent(QShowEvent*) override { timer_->start(); }
+    void hideEvent(QHideEvent*) override { timer_->stop(); }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF ring = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+        const bool dark = Theme::shared().isDark();
+        p.setPen(QPen(Theme::withAlpha(Theme::primary(dark), 0.12), 2));
+        p.drawEllipse(ring);
+        p.setPen(QPen(Theme::secondary(dark), 2, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(ring, -angle_ * 16, 100 * 16);
+    }
+
+private:
+    QTimer* timer_;
+    int angle_ = 0;
+};
+
+} // namespace
+
+PageScaffold::PageScaffold(PageRegistry* registry, std::vector<std::string> keys, PageHeader header, PageOptions options,
+                           QWidget* parent)
+    : QWidget(parent), registry_(registry), keys_(std::move(keys)), options_(std::move(options)) {
+    connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* headerBox = new QWidget(this);
+    headerBox->setFixedHeight(62);
+    header_ = new QHBoxLayout(headerBox);
+    header_->setContentsMargins(16, 10, 16, 0);
+    header_->setSpacing(12);
+    header_->addWidget(new IconChip(header.symbol, header.tile, 30, false, headerBox), 0, Qt::AlignVCenter);
+    auto* title = new Label(header.title, Theme::systemFont(17, QFont::Bold), Foreground::primary, headerBox);
+    title->setSingleLine(true);
+    header_->addWidget(title, 0, Qt::AlignVCenter);
+    header_->addStretch(1);
+    header_->addSpacing(12);
+    column->addWidget(headerBox);
+
+    subtitle_ = new Label(options_.subtitle.value_or(QString()), Theme::systemFont(13), Foreground::secondary);
+    subtitle_->setSingleLine(true);
+    subtitle_->setContentsMargins(4, 0, 4, 0);
+    subtitle_->setVisible(options_.subtitle.has_value());
+
+    QWidget* bodyHost = nullptr;
+    if (options_.fitsWindow) {
+        bodyHost = new QWidget(this);
+        column->addWidget(bodyHost, 1);
+    } else {
+        scroll_ = new QScrollArea(this);
+        scroll_->setFrameShape(QFrame::NoFrame);
+        scroll_->setWidgetResizable(true);
+        scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll_->viewport()->setAutoFillBackground(false);
+        scroll_->setAutoFillBackground(false);
+        bodyHost = new QWidget();
+        scroll_->setWidget(bodyHost);
+        bodyHost->setAutoFillBackground(false); // setWidget turns it on; the backdrop must show through
+        MinimalScroller::apply(scroll_);
+        column->addWidget(scroll_, 1);
+    }
+    body_ = new QVBoxLayout(bodyHost);
+    body_->setContentsMargins(20, 4, 20, 20);
+    body_->setSpacing(16);
+    subtitle_->setParent(bodyHost);
+    body_->addWidget(subtitle_);
+    if (!options_.fitsWindow) {
+        measuring_ = new QWidget(bodyHost);
+        auto* line = new QHBoxLayout(measuring_);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(8);
+        line->addWidget(new Spinner(measuring_), 0, Qt::AlignVCenter);
+        line->addWidget(new Label(QStringLiteral("Measuring the first sample…"), Theme::font(TextStyle::body),
+                                  Foreground::secondary, measuring_),
+                        0, Qt::AlignVCenter);
+        line->addStretch(1);
+        body_->addWidget(measuring_);
+        grid_ = new CardGridLayout(options_.gridMinimum, 16);
+        body_->addLayout(grid_);
+        body_->addStretch(1);
+    }
+}
+
+PageScaffold::~PageScaffold() { unregisterKeys(); }
+
+void PageScaffold::setAccessory(QWidget* accessory) {
+    if (accessory_) accessory_->deleteLater();
+    accessory_ = accessory;
+    if (accessory) header_->addWidget(accessory, 0, Qt::AlignVCenter);
+}
+
+void PageScaffold::setSubtitle(const std::optional<QString>& subtitle) {
+    options_.subtitle = subtitle;
+    subtitle_->setTextIfChanged(subtitle.value_or(QString()));
+    subtitle_->setVisible(subtitle.has_value());
+}
+
+void PageScaffold::addCard(Card* card) { addCard(card, card->span()); }
+
+void PageScaffold::addCard(QWidget* widget, CardSpan span) {
+    if (!grid_) return;
+    grid_->addWidget(widget, span);
+}
+
+void PageScaffold::setContent(QWidget* content) {
+    if (!options_.fitsWindow) return;
+    if (content_) content_->deleteLater();
+    content_ = content;
+    body_->addWidget(content, 1);
+}
+
+void PageScaffold::setHasFirstSample(bool has) {
+    if (measuring_) measuring_->setVisible(!has);
+}
+
+void PageScaffold::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    AmbientBackdrop::paint(painter, rect(), Theme::shared().isDark(), palette().color(QPalette::Window));
+}
+
+void PageScaffold::showEvent(QShowEvent* event) {
+    registerKeys();
+    QWidget::showEvent(event);
+}
+
+// A spontaneous hide (the window minimised or unmapped) keeps the keys: the window's visibility is
+// reported on its own, and the matching spontaneous show must not register a second time.
+void PageScaffold::hideEvent(QHideEvent* event) {
+    if (!event->spontaneous()) unregisterKeys();
+    QWidget::hideEvent(event);
+}
+
+void PageScaffold::registerKeys() {
+    if (registered_ || !registry_) return;
+    registered_ = true;
+    for (const std::string& key : keys_) registry_->registerPage(key);
+}
+
+void PageScaffold::unregisterKeys() {
+    if (!registered_ || !registry_) return;
+    registered_ = false;
+    for (const std::string& key : keys_) registry_->unregisterPage(key);
+}
+
+} // namespace quillmere

@@ -1,0 +1,127 @@
+#include "DesignSystem/Surface.h"
+
+#include <QEnterEvent>
+#include <QPainter>
+#include <QtMath>
+
+#include "DesignSystem/Theme.h"
+
+namespace quillmere {
+
+QPainterPath GlassShape::path(const QRectF& rect, double inset) const {
+    const QRectF r = rect.adjusted(inset, inset, -inset, -inset);
+    const double radius = capsule ? std::min(r.width(), r.height()) / 2 : std::max(0.0, this->radius - inset);
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    path.addRoundedRect(r, radius, radius);
+    return path;
+}
+
+double Glass::fillOpacity(bool dark, bool hovered) {
+    if (dark) return hovered ? 0.10 : 0.07;
+    return hovered ? 0.95 : 0.90;
+}
+
+double Glass::borderOpacity(bool dark) { return dark ? 0.12 : 0.09; }
+
+void Glass::paint(QPainter& painter, const QRectF& rect, const GlassShape& shape, const std::optional<QColor>& tint,
+                  bool hovered, bool dark) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const QPainterPath fill = shape.path(rect);
+    painter.setBrush(Theme::withAlpha(Qt::white, fillOpacity(dark, hovered)));
+    painter.drawPath(fill);
+    if (tint) {
+        painter.setBrush(Theme::withAlpha(*tint, kTintOpacity));
+        painter.drawPath(fill);
+    }
+    // The stroke sits inside the edge, so its centre line is half its width in.
+    QPen pen(Theme::withAlpha(Theme::primary(dark), borderOpacity(dark)), kBorderWidth);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(shape.path(rect, kBorderWidth / 2));
+    painter.restore();
+}
+
+GlassPanel::GlassPanel(GlassShape shape, std::optional<QColor> tint, bool interactive, QWidget* parent)
+    : QWidget(parent), shape_(shape), tint_(std::move(tint)), interactive_(interactive) {
+    setAttribute(Qt::WA_Hover, interactive);
+}
+
+void GlassPanel::setTint(std::optional<QColor> tint) {
+    if (tint == tint_) return;
+    tint_ = std::move(tint);
+    update();
+}
+
+void GlassPanel::paintEvent(QPaintEvent*) {
+    const bool dark = Theme::shared().isDark();
+    const qreal dpr = devicePixelRatioF();
+    const QString key = QStringLiteral("%1x%2@%3|%4%5|%6")
+                            .arg(width()).arg(height()).arg(dpr).arg(dark).arg(hovered_)
+                            .arg(tint_ ? tint_->rgba() : 0u);
+    if (key != cacheKey_) {
+        cache_ = QPixmap(QSize(qCeil(width() * dpr), qCeil(height() * dpr)));
+        cache_.setDevicePixelRatio(dpr);
+        cache_.fill(Qt::transparent);
+        QPainter layer(&cache_);
+        Glass::paint(layer, rect(), shape_, tint_, hovered_, dark);
+        cacheKey_ = key;
+    }
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, cache_);
+}
+
+void GlassPanel::enterEvent(QEnterEvent* event) {
+    setHovered(true);
+    QWidget::enterEvent(event);
+}
+
+void GlassPanel::leaveEvent(QEvent* event) {
+    setHovered(false);
+    QWidget::leaveEvent(event);
+}
+
+void GlassPanel::setHovered(bool hovered) {
+    if (!interactive_ || hovered == hovered_) return; // a plain surface never changes its fill
+    hovered_ = hovered;
+    update();
+}
+
+AmbientBackdrop::AmbientBackdrop(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
+}
+
+QColor AmbientBackdrop::color(bool dark, const QColor& window) {
+    const QColor wash = Theme::withAlpha(Theme::primary(dark), dark ? 0.02 : 0.025);
+    const double a = wash.alphaF();
+    const auto mix = [a](double under, double over) { return under * (1 - a) + over * a; };
+    return QColor::fromRgbF(static_cast<float>(mix(window.redF(), wash.redF())),
+                            static_cast<float>(mix(window.greenF(), wash.greenF())),
+                            static_cast<float>(mix(window.blueF(), wash.blueF())));
+}
+
+void AmbientBackdrop::paint(QPainter& painter, const QRectF& rect, bool dark, const QColor& window) {
+    painter.fillRect(rect, color(dark, window));
+}
+
+void AmbientBackdrop::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paint(painter, rect(), Theme::shared().isDark(), palette().color(QPalette::Window));
+}
+
+SidebarMaterial::SidebarMaterial(QWidget* parent) : QWidget(parent) {
+    connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
+}
+
+QColor SidebarMaterial::fill(bool dark) { return dark ? QColor(255, 255, 255, 10) : QColor(0, 0, 0, 10); }
+
+void SidebarMaterial::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+    painter.fillRect(rect(), fill(Theme::shared().isDark()));
+}
+
+} // namespace quillmere

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <optional>
+
+#include <QColor>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QWidget>
+
+namespace quillmere {
+
+// The outline of a glass surface: a rounded rectangle or a capsule.
+struct GlassShape {
+    bool capsule = false;
+    double radius = 16; // ignored for a capsule
+
+    static GlassShape rounded(double radius) { return {.capsule = false, .radius = radius}; }
+    static GlassShape pill() { return {.capsule = true}; }
+    QPainterPath path(const QRectF& rect, double inset = 0) const;
+};
+
+// The glass look cards, tiles, rows and settings groups stand on.
+namespace Glass {
+// White wash: dark 0.07 (0.10 hovered), light 0.90 (0.95 hovered).
+double fillOpacity(bool dark, bool hovered);
+// Inner border in the primary colour: 0.12 dark, 0.09 light.
+double borderOpacity(bool dark);
+inline constexpr double kTintOpacity = 0.12;
+inline constexpr double kBorderWidth = 0.75;
+void paint(QPainter& painter, const QRectF& rect, const GlassShape& shape, const std::optional<QColor>& tint,
+           bool hovered, bool dark);
+} // namespace Glass
+
+// A container that paints the glass surface behind its children. Hover changes the fill only when
+// the surface is interactive.
+class GlassPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit GlassPanel(GlassShape shape = GlassShape::rounded(16), std::optional<QColor> tint = std::nullopt,
+                        bool interactive = false, QWidget* parent = nullptr);
+
+    void setTint(std::optional<QColor> tint);
+    bool isHovered() const { return hovered_; }
+    bool isInteractive() const { return interactive_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void setHovered(bool hovered);
+
+    GlassShape shape_;
+    std::optional<QColor> tint_;
+    bool interactive_ = false;
+    bool hovered_ = false;
+    // Rasterising a translucent rounded outline costs milliseconds per card; the surface only
+    // changes with size, pixel ratio, scheme, hover and tint, so it is drawn once per state.
+    QPixmap cache_;
+    QString cacheKey_;
+};
+
+// The faint wash behind every page: the window colour with the primary colour over it at 0.02 (dark)
+// or 0.025 (light).
+class AmbientBackdrop : public QWidget {
+    Q_OBJECT
+public:
+    explicit AmbientBackdrop(QWidget* parent = nullptr);
+    static void paint(QPainter& painter, const QRectF& rect, bool dark, const QColor& window);
+    // The wash over the window colour, as one opaque colour: one fill instead of a blend per pixel.
+    static QColor color(bool dark, const QColor& window);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// The sidebar's surface. Linux has no vibrancy behind windows, so it is a flat translucent fill.
+class SidebarMaterial : public QWidget {
+    Q_OBJECT
+public:
+    explicit SidebarMaterial(QWidget* parent = nullptr);
+    static QColor fill(bool dark);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+} // namespace quillmere

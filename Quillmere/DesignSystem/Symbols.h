@@ -1,0 +1,56 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+
+class QPainter;
+class QRectF;
+
+namespace quillmere {
+
+// Shapes we draw ourselves where the icon theme has nothing fitting.
+enum class Glyph {
+    dot, cpu, memorychip, thermometerMedium, thermometerHigh, brain, shippingbox, gauge50, gauge67, fan, bolt,
+    boltFill, sparkles, chartBar, chartLine, chartPie, checklist, circle, circleFill, checkCircle, checkCircleFill,
+    xCircleFill, minusCircleFill, infoCircle, infoCircleFill, octagonExclaim, triangleExclaim, code, cylinder, gpu, ports, ruler, radiowaves,
+    sliders, stethoscope, tray2, wand, ecg, hourglass, arrowsLeftRight, treemap, bug
+};
+
+// The one table from the symbol names the pages use to what is shown: an icon of the freedesktop
+// theme (Adwaita) when it has a fitting one, else a drawn glyph. No view names an icon file itself.
+namespace Symbols {
+
+struct Entry {
+    std::string_view name;
+    std::string_view themeIcon; // empty: always drawn
+    Glyph glyph;                // drawn when the theme icon is empty or missing
+};
+
+struct Resolved {
+    std::string themeIcon;
+    Glyph glyph = Glyph::dot;
+    bool known = false;
+};
+
+std::span<const Entry> table();
+// "battery.N" and "battery.Npercent" go to the nearest battery level of ten.
+Resolved resolve(std::string_view name);
+// True when `name` shows a drawn glyph here (no entry, or the theme lacks its icon).
+bool isDrawn(std::string_view name);
+
+// Uses Adwaita when the platform names no icon theme or one without our icons.
+void ensureIconTheme();
+
+// The symbol tinted with `color`, `size` logical pixels square, at the pixel ratio given. Never empty.
+QPixmap pixmap(std::string_view name, const QColor& color, int size, qreal devicePixelRatio);
+QIcon icon(std::string_view name, const QColor& color);
+
+void drawGlyph(QPainter& painter, Glyph glyph, const QRectF& rect);
+
+} // namespace Symbols
+} // namespace quillmere

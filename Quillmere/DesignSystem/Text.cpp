@@ -1,0 +1,109 @@
+#include "DesignSystem/Text.h"
+
+#include <QPainter>
+
+#include "DesignSystem/Theme.h"
+
+namespace quillmere {
+
+void setPlainToolTip(QWidget* widget, const QString& text) {
+    widget->setToolTip(text.isEmpty() ? QString() : QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped()));
+}
+
+Label::Label(const QString& text, const QFont& font, Foreground foreground, QWidget* parent)
+    : QLabel(parent), foreground_(foreground) {
+    setTextFormat(Qt::PlainText);
+    setFont(font);
+    setText(text);
+    applyColor();
+    connect(&Theme::shared(), &Theme::changed, this, &Label::applyColor);
+}
+
+Label::Label(const QString& text, const QFont& font, Hue hue, QWidget* parent)
+    : Label(text, font, Foreground::primary, parent) {
+    setHue(hue);
+}
+
+void Label::setForeground(Foreground foreground) {
+    foreground_ = foreground;
+    hue_.reset();
+    fixed_.reset();
+    applyColor();
+}
+
+void Label::setHue(Hue hue) {
+    hue_ = hue;
+    fixed_.reset();
+    applyColor();
+}
+
+void Label::setColor(const QColor& color) {
+    fixed_ = color;
+    applyColor();
+}
+
+void Label::setSingleLine(bool singleLine, double minimumScale) {
+    singleLine_ = singleLine;
+    minimumScale_ = std::clamp(minimumScale, 0.1, 1.0);
+    setWordWrap(!singleLine && wordWrap());
+    updateGeometry();
+    update();
+}
+
+void Label::setTextIfChanged(const QString& value) {
+    if (text() != value) setText(value);
+}
+
+QColor Label::currentColor() const {
+    const Theme& theme = Theme::shared();
+    if (fixed_) return *fixed_;
+    if (hue_) return theme.color(*hue_);
+    switch (foreground_) {
+    case Foreground::secondary: return theme.secondary();
+    case Foreground::tertiary: return theme.tertiary();
+    case Foreground::primary: break;
+    }
+    return theme.primary();
+}
+
+void Label::applyColor() {
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, currentColor());
+    setPalette(p);
+}
+
+QSize Label::sizeHint() const {
+    if (!singleLine_) return QLabel::sizeHint();
+    const QFontMetrics metrics(font());
+    return {metrics.horizontalAdvance(text()) + 1, metrics.height()};
+}
+
+QSize Label::minimumSizeHint() const {
+    if (!singleLine_) return QLabel::minimumSizeHint();
+    const QFontMetrics metrics(font());
+    return {metrics.horizontalAdvance(QStringLiteral("…")) * 2, metrics.height()};
+}
+
+void Label::paintEvent(QPaintEvent* event) {
+    if (!singleLine_) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    QFont f = font();
+    const QRect area = contentsRect();
+    int width = QFontMetrics(f).horizontalAdvance(text());
+    if (width > area.width() && minimumScale_ < 1.0) {
+        const int smallest = std::max(1, static_cast<int>(std::floor(font().pixelSize() * minimumScale_)));
+        for (int px = f.pixelSize() - 1; px >= smallest && width > area.width(); --px) {
+            f.setPixelSize(px);
+            width = QFontMetrics(f).horizontalAdvance(text());
+        }
+    }
+    painter.setFont(f);
+    painter.setPen(palette().color(QPalette::WindowText));
+    const QString shown = QFontMetrics(f).elidedText(text(), Qt::ElideRight, area.width());
+    painter.drawText(area, static_cast<int>(alignment()) | Qt::TextSingleLine, shown);
+}
+
+} // namespace quillmere

@@ -1,0 +1,226 @@
+#include "DesignSystem/Theme.h"
+
+#include <array>
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QFontMetricsF>
+#include <QStyle>
+#include <QStyleFactory>
+
+namespace quillmere {
+
+namespace {
+
+constexpr auto kPortalService = "org.freedesktop.portal.Desktop";
+constexpr auto kPortalPath = "/org/freedesktop/portal/desktop";
+constexpr auto kPortalInterface = "org.freedesktop.portal.Settings";
+constexpr auto kAppearanceGroup = "org.freedesktop.appearance";
+constexpr auto kSchemeKey = "color-scheme";
+
+bool paletteIsDark(const QPalette& palette) { return palette.color(QPalette::Window).lightness() < 128; }
+
+QColor rgb(int r, int g, int b) { return QColor(r, g, b); }
+
+} // namespace
+
+Theme& Theme::shared() {
+    static Theme* theme = new Theme(); // lives for the process, like the application object
+    return *theme;
+}
+
+Theme::Theme() {
+    platformPalette_ = QGuiApplication::palette();
+    platformDark_ = paletteIsDark(platformPalette_);
+    dark_ = platformDark_;
+    watchPortal();
+}
+
+void Theme::setAppearance(Appearance appearance) {
+    appearance_ = appearance;
+    resolve();
+}
+
+void Theme::setDesktopScheme(std::optional<bool> dark) {
+    desktopDark_ = dark;
+    resolve();
+}
+
+void Theme::resolve() {
+    bool dark = platformDark_;
+    if (appearance_ == Appearance::light) dark = false;
+    else if (appearance_ == Appearance::dark) dark = true;
+    else if (desktopDark_) dark = *desktopDark_;
+    const bool changedScheme = dark != dark_;
+    dark_ = dark;
+    applyPalette();
+    if (changedScheme) emit changed();
+}
+
+// Standard widgets (scroll bars, buttons, text) must agree with our painted surfaces: when the
+// platform palette has the other lightness, install Fusion with a palette of the chosen scheme.
+void Theme::applyPalette() {
+    if (dark_ == platformDark_) {
+        if (paletteInstalled_) {
+            QApplication::setPalette(platformPalette_);
+            paletteInstalled_ = false;
+        }
+        return;
+    }
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+        app && QApplication::style()->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive) != 0)
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette p;
+    const QColor window = dark_ ? rgb(0x1e, 0x1e, 0x1e) : rgb(0xec, 0xec, 0xec);
+    const QColor base = dark_ ? rgb(0x28, 0x28, 0x28) : rgb(0xff, 0xff, 0xff);
+    const QColor text = dark_ ? rgb(0xe6, 0xe6, 0xe6) : rgb(0x1d, 0x1d, 0x1f);
+    const QColor button = dark_ ? rgb(0x3a, 0x3a, 0x3c) : rgb(0xf6, 0xf6, 0xf6);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, dark_ ? rgb(0x2e, 0x2e, 0x30) : rgb(0xf4, 0xf5, 0xf5));
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, button);
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::ToolTipBase, base);
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::PlaceholderText, secondary(dark_));
+    p.setColor(QPalette::Highlight, color(Hue::blue, dark_));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Link, color(Hue::blue, dark_));
+    p.setColor(QPalette::Light, dark_ ? rgb(0x4a, 0x4a, 0x4c) : Qt::white);
+    p.setColor(QPalette::Midlight, dark_ ? rgb(0x40, 0x40, 0x42) : rgb(0xe3, 0xe3, 0xe3));
+    p.setColor(QPalette::Mid, dark_ ? rgb(0x30, 0x30, 0x32) : rgb(0xc8, 0xc8, 0xc8));
+    p.setColor(QPalette::Dark, dark_ ? rgb(0x14, 0x14, 0x14) : rgb(0xa0, 0xa0, 0xa0));
+    p.setColor(QPalette::Shadow, Qt::black);
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, tertiary(dark_));
+    QApplication::setPalette(p);
+    paletteInstalled_ = true;
+}
+
+QColor Theme::windowBackground() const { return QGuiApplication::palette().color(QPalette::Window); }
+
+QColor Theme::color(Hue hue, bool dark) {
+    switch (hue) {
+    case Hue::brand: return brand();
+    case Hue::red: return dark ? rgb(255, 69, 58) : rgb(255, 59, 48);
+    case Hue::orange: return dark ? rgb(255, 159, 10) : rgb(255, 149, 0);
+    case Hue::yellow: return dark ? rgb(255, 214, 10) : rgb(255, 204, 0);
+    case Hue::green: return dark ? rgb(48, 209, 88) : rgb(52, 199, 89);
+    case Hue::mint: return dark ? rgb(102, 212, 207) : rgb(0, 199, 190);
+    case Hue::teal: return dark ? rgb(64, 200, 224) : rgb(48, 176, 199);
+    case Hue::cyan: return dark ? rgb(100, 210, 255) : rgb(50, 173, 230);
+    case Hue::blue: return dark ? rgb(10, 132, 255) : rgb(0, 122, 255);
+    case Hue::indigo: return dark ? rgb(94, 92, 230) : rgb(88, 86, 214);
+    case Hue::purple: return dark ? rgb(191, 90, 242) : rgb(175, 82, 222);
+    case Hue::pink: return dark ? rgb(255, 55, 95) : rgb(255, 45, 85);
+    case Hue::brown: return dark ? rgb(172, 142, 104) : rgb(162, 132, 94);
+    case Hue::gray: return dark ? rgb(152, 152, 157) : rgb(142, 142, 147);
+    case Hue::secondary: return secondary(dark);
+    }
+    return primary(dark);
+}
+
+QColor Theme::primary(bool dark) { return dark ? QColor(255, 255, 255, 217) : QColor(0, 0, 0, 217); }
+QColor Theme::secondary(bool dark) { return dark ? QColor(255, 255, 255, 140) : QColor(0, 0, 0, 128); }
+QColor Theme::tertiary(bool dark) { return dark ? QColor(255, 255, 255, 64) : QColor(0, 0, 0, 66); }
+
+QColor Theme::withAlpha(QColor color, double opacity) {
+    color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
+    return color;
+}
+
+const QString& Theme::family() {
+    static const QString chosen = [] {
+        const QFont system = QGuiApplication::font();
+        QFontMetricsF metrics(system);
+        const double zero = metrics.horizontalAdvance(QLatin1Char('0'));
+        for (char digit = '1'; digit <= '9'; ++digit)
+            if (std::abs(metrics.horizontalAdvance(QLatin1Char(digit)) - zero) > 0.01) return QStringLiteral("DejaVu Sans");
+        return system.family();
+    }();
+    return chosen;
+}
+
+int Theme::pixelSize(TextStyle style) {
+    switch (style) {
+    case TextStyle::caption2: return 10;
+    case TextStyle::caption: return 11;
+    case TextStyle::footnote: return 11;
+    case TextStyle::subheadline: return 12;
+    case TextStyle::callout: return 12;
+    case TextStyle::body: return 13;
+    case TextStyle::headline: return 13;
+    case TextStyle::title3: return 15;
+    case TextStyle::title2: return 17;
+    case TextStyle::title: return 22;
+    }
+    return 13;
+}
+
+QFont Theme::systemFont(int pixels, QFont::Weight weight) {
+    QFont font(family());
+    font.setPixelSize(pixels);
+    font.setWeight(weight);
+    font.setHintingPreference(QFont::PreferVerticalHinting);
+    return font;
+}
+
+QFont Theme::font(TextStyle style) {
+    return systemFont(pixelSize(style), style == TextStyle::headline ? QFont::DemiBold : QFont::Normal);
+}
+
+QFont Theme::font(TextStyle style, QFont::Weight weight) { return systemFont(pixelSize(style), weight); }
+
+QFont Theme::displayFont() {
+    static const QFont font = systemFont(30, QFont::DemiBold);
+    return font;
+}
+
+QFont Theme::valueFont() {
+    static const QFont font = systemFont(pixelSize(TextStyle::body), QFont::Medium);
+    return font;
+}
+
+std::optional<bool> Theme::schemeFromPortal(const QVariant& value) {
+    QVariant v = value;
+    for (int depth = 0; depth < 4 && v.canConvert<QDBusVariant>() && v.metaType() == QMetaType::fromType<QDBusVariant>();
+         ++depth)
+        v = v.value<QDBusVariant>().variant();
+    bool ok = false;
+    const uint scheme = v.toUInt(&ok);
+    if (!ok || v.metaType() == QMetaType::fromType<QString>()) return std::nullopt;
+    if (scheme == 1) return true;
+    if (scheme == 2) return false;
+    return std::nullopt;
+}
+
+void Theme::watchPortal() {
+    auto bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return;
+    bus.connect(QString::fromLatin1(kPortalService), QString::fromLatin1(kPortalPath),
+                QString::fromLatin1(kPortalInterface), QStringLiteral("SettingChanged"), this,
+                SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
+    auto call = QDBusMessage::createMethodCall(QString::fromLatin1(kPortalService), QString::fromLatin1(kPortalPath),
+                                               QString::fromLatin1(kPortalInterface), QStringLiteral("Read"));
+    call << QString::fromLatin1(kAppearanceGroup) << QString::fromLatin1(kSchemeKey);
+    // Asynchronous: the main thread never waits on the bus.
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 2000), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+        const QDBusMessage reply = w->reply();
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+            setDesktopScheme(schemeFromPortal(reply.arguments().constFirst()));
+        w->deleteLater();
+    });
+}
+
+void Theme::portalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value) {
+    if (group == QLatin1String(kAppearanceGroup) && key == QLatin1String(kSchemeKey))
+        setDesktopScheme(schemeFromPortal(QVariant::fromValue(value)));
+}
+
+} // namespace quillmere

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <optional>
+
+#include <QColor>
+#include <QFont>
+#include <QObject>
+#include <QPalette>
+#include <QDBusVariant>
+
+#include "DesignSystem/Tone.h"
+
+class QVariant;
+
+namespace quillmere {
+
+// Text styles, named as the pages name them; sizes are logical pixels.
+enum class TextStyle { caption2, caption, footnote, subheadline, callout, body, headline, title3, title2, title };
+
+// The palette, fonts and colour scheme every view draws with. One instance on the main thread; it
+// follows the desktop's colour scheme (the portal, else the palette's lightness) unless the user
+// forces light or dark.
+class Theme final : public QObject {
+    Q_OBJECT
+public:
+    enum class Appearance { system, light, dark };
+
+    static Theme& shared();
+
+    bool isDark() const { return dark_; }
+    Appearance appearance() const { return appearance_; }
+    // The "appearance" setting's entry point.
+    void setAppearance(Appearance appearance);
+    // What the desktop says (from the portal); nullopt: no preference, the palette decides.
+    void setDesktopScheme(std::optional<bool> dark);
+
+    QColor color(Hue hue) const { return color(hue, dark_); }
+    QColor primary() const { return primary(dark_); }
+    QColor secondary() const { return secondary(dark_); }
+    QColor tertiary() const { return tertiary(dark_); }
+    // The window background the backdrop and standard widgets stand on.
+    QColor windowBackground() const;
+
+    static QColor color(Hue hue, bool dark);
+    static QColor primary(bool dark);
+    static QColor secondary(bool dark);
+    static QColor tertiary(bool dark);
+    static QColor brand() { return QColor::fromRgbF(0.14f, 0.46f, 0.43f); }
+    // Same colour at a given opacity.
+    static QColor withAlpha(QColor color, double opacity);
+
+    // The family every figure uses: the system font when its digits are tabular, else DejaVu Sans.
+    static const QString& family();
+    static QFont font(TextStyle style);
+    static QFont font(TextStyle style, QFont::Weight weight);
+    static QFont systemFont(int pixels, QFont::Weight weight = QFont::Normal);
+    // Large figures: 30 px semibold, tabular digits.
+    static QFont displayFont();
+    // Values in rows and stat items: body size, medium weight.
+    static QFont valueFont();
+    static int pixelSize(TextStyle style);
+
+    // Reads the portal's colour-scheme value, whose payload may come wrapped in variants.
+    static std::optional<bool> schemeFromPortal(const QVariant& value);
+
+signals:
+    void changed();
+
+private:
+    Theme();
+    void watchPortal();
+    void resolve();
+    void applyPalette();
+    Q_SLOT void portalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+
+    Appearance appearance_ = Appearance::system;
+    std::optional<bool> desktopDark_;
+    bool platformDark_ = false;
+    QPalette platformPalette_;
+    bool dark_ = false;
+    bool paletteInstalled_ = false;
+};
+
+} // namespace quillmere

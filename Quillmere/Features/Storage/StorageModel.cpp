@@ -1,0 +1,483 @@
+#include "Features/Storage/StorageModel.h"
+
+#include <algorithm>
+#include <type_traits>
+
+#include <QMetaObject>
+#include <QThread>
+
+#include "Features/Storage/ConfirmDialog.h"
+#include "Features/Storage/StoragePruning.h"
+#include "Features/Storage/StorageTexts.h"
+#include "History/HistoryStore.h"
+#include "Platform/Linux/DirList.h"
+#include "Platform/Linux/ThreadPriority.h"
+#include "Platform/Linux/Trash.h"
+#include "Storage/AppScanner.h"
+#include "Storage/CleanupScanner.h"
+#include "Storage/StorageCleaner.h"
+#include "Storage/StorageScanner.h"
+#include "Utilities/Time.h"
+
+namespace quillmere {
+
+namespace {
+
+constexpr const char* kCapacityPath = "/";
+constexpr double kSnapshotSpacing = 21'600; // one used-space snapshot per six hours
+constexpr double kTrendSpan = 7'776'000;    // 90 days
+
+using Flag = std::shared_ptr<StorageModel::CancelFlag>;
+
+StorageScanner::IsCancelled polling(Flag flag, Flag closing) {
+    return [flag = std::move(flag), closing = std::move(closing)] { return flag->isSet() || closing->isSet(); };
+}
+
+StorageScanner::IsCancelled polling(Flag closing) {
+    return [closing = std::move(closing)] { return closing->isSet(); };
+}
+
+StorageScanner::Options folderOptions(const std::string& home) {
+    return {.largeThreshold = 1'000'000,
+            .staleThreshold = 5'000'000,
+            .staleAge = 31'536'000,
+            .keepLargest = 1'500,
+            .keepStale = 250,
+            .listingDepth = 0,
+            .maxListingChildren = 1'000,
+            .duplicateMinimum = 5'000'000,
+            .findDuplicates = false,
+            .parallelDepth = 2,
+            .home = home};
+}
+
+template <typename T, typename Signal>
+void assign(StorageModel* model, T& member, T value, Signal signal) {
+    if (member == value) return;
+    member = std::move(value);
+    emit(model->*signal)();
+}
+
+} // namespace
+
+struct StorageModel::AnalysisRun {
+    uint64_t generation = 0;
+    Flag flag;
+    std::optional<ScanResult> result;
+    std::optional<uint64_t> applicationsBytes;
+};
+
+StorageModel::StorageModel(QObject* parent) : StorageModel(Setup{}, parent) {}
+
+StorageModel::StorageModel(Setup setup, QObject* parent)
+    : QObject(parent), env_(std::move(setup.env)), trashFolder_(Trash::homeTrash(env_) + "/files"),
+      catalog_(CleanupCatalog::make(env_)), systemRoot_(std::move(setup.systemRoot)),
+      commandTimeout_(setup.commandTimeout), clock_(std::move(setup.clock)), confirmer_(std::move(setup.confirmer)),
+      capacity_(DiskCapacity::read(kCapacityPath)), explorerRoot_(env_.home), explorerPath_(env_.home),
+      cancelFlag_(std::make_shared<CancelFlag>()), closing_(std::make_shared<CancelFlag>()) {
+    if (!confirmer_) confirmer_ = std::make_shared<DialogConfirmer>();
+    historyLane_.setMaxThreadCount(1);
+    utility_.setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));
+}
+
+StorageModel::~StorageModel() {
+    closing_->set();
+    cancelFlag_->set();
+    // Results already posted die with this object; none can be posted after these waits.
+    userInitiated_.waitForDone();
+    utility_.waitForDone();
+    historyLane_.waitForDone();
+}
+
+template <typename Work, typename Done>
+void StorageModel::launch(Lane lane, Work work, Done done) {
+    using Result = std::invoke_result_t<Work&>;
+    QThreadPool& pool = lane == Lane::userInitiated ? userInitiated_ : lane == Lane::utility ? utility_ : historyLane_;
+    const bool background = lane != Lane::userInitiated;
+    pool.start([this, background, work = std::move(work), done = std::move(done)]() mutable {
+        // Threads of these lanes only ever do background work, so lowering them once is enough.
+        if (background) ThreadPriority::lowerCurrent();
+        auto result = std::make_shared<Result>(work());
+        QMetaObject::invokeMethod(
+            this, [done, result]() mutable { done(std::move(*result)); }, Qt::QueuedConnection);
+    });
+}
+
+bool StorageModel::workersIdle() const {
+    return userInitiated_.activeThreadCount() == 0 && utility_.activeThreadCount() == 0 &&
+           historyLane_.activeThreadCount() == 0;
+}
+
+uint64_t StorageModel::startGeneration(const std::string& key) {
+    generations_[key] = ++lastGeneration_;
+    return lastGeneration_;
+}
+
+bool StorageModel::isNewest(const std::string& key, uint64_t generation) const {
+    const auto it = generations_.find(key);
+    return it != generations_.end() && it->second == generation;
+}
+
+std::optional<CleanupCategory> StorageModel::category(const std::string& id) const {
+    return CleanupCatalog::category(id, catalog_);
+}
+
+void StorageModel::setHistory(std::shared_ptr<HistoryStore> history) {
+    history_ = std::move(history);
+    emit historyChanged();
+}
+
+void StorageModel::setCapacity(std::optional<DiskCapacity> capacity) {
+    assign(this, capacity_, std::move(capacity), &StorageModel::capacityChanged);
+}
+
+void StorageModel::setScanning(bool scanning) { assign(this, scanning_, scanning, &StorageModel::scanningChanged); }
+
+void StorageModel::setProgress(std::optional<ScanProgress> progress) {
+    progress_ = std::move(progress);
+    emit progressChanged();
+}
+
+void StorageModel::setApplicationsBytes(std::optional<uint64_t> bytes) {
+    assign(this, applicationsBytes_, bytes, &StorageModel::applicationsBytesChanged);
+}
+
+void StorageModel::setCleanupSelection(std::set<std::string> selection) {
+    assign(this, cleanupSelection_, std::move(selection), &StorageModel::cleanupSelectionChanged);
+}
+
+void StorageModel::setCommandRunning(std::optional<std::string> id) {
+    assign(this, commandRunning_, std::move(id), &StorageModel::commandRunningChanged);
+}
+
+void StorageModel::setAppsLoading(bool loading) {
+    assign(this, appsLoading_, loading, &StorageModel::appsLoadingChanged);
+}
+
+void StorageModel::setExplorerRoot(std::string root) {
+    assign(this, explorerRoot_, std::move(root), &StorageModel::explorerRootChanged);
+}
+
+void StorageModel::setExplorerPath(std::string path) {
+    assign(this, explorerPath_, std::move(path), &StorageModel::explorerPathChanged);
+}
+
+void StorageModel::setOutcome(std::optional<Outcome> outcome) {
+    assign(this, outcome_, std::move(outcome), &StorageModel::outcomeChanged);
+}
+
+void StorageModel::refreshCapacity() {
+    setCapacity(DiskCapacity::read(kCapacityPath));
+    if (!history_) return;
+    const uint64_t generation = startGeneration("trend");
+    // One history thread runs these in order, so two refreshes can never both find no recent
+    // snapshot and both record one.
+    launch(
+        Lane::history,
+        [history = history_, capacity = capacity_, now = clock_] {
+            if (capacity && history->storageSeries(kCapacityPath, now() - kSnapshotSpacing).empty())
+                history->recordStorage(kCapacityPath, capacity->used(), now());
+            return history->storageSeries(kCapacityPath, now() - kTrendSpan);
+        },
+        [this, generation](std::vector<StorageRecord> series) {
+            if (!isNewest("trend", generation)) return;
+            trend_ = std::move(series);
+            emit trendChanged();
+        });
+}
+
+void StorageModel::autoScan() {
+    refreshCapacity();
+    for (const auto& category : catalog_)
+        if (!category.needsPermission() && !cleanup_.contains(category.id)) scanCategory(category);
+}
+
+void StorageModel::rescanCleanup() {
+    for (const auto& category : catalog_)
+        if (!category.needsPermission() || cleanup_.contains(category.id)) scanCategory(category);
+}
+
+void StorageModel::scanCategory(const CleanupCategory& category) {
+    if (cleanupBusy_.contains(category.id)) return;
+    cleanupBusy_.insert(category.id);
+    emit cleanupBusyChanged();
+    const Flag flag = cancelFlag_;
+    const std::string key = "cleanup:" + category.id;
+    const uint64_t generation = startGeneration(key);
+    launch(
+        Lane::utility,
+        [category, isCancelled = polling(flag, closing_), home = env_.home] {
+            return CleanupScanner::scan(category, isCancelled, home);
+        },
+        [this, id = category.id, flag, key, generation](CleanupScan scan) {
+            // A scan stopped half-way would show a category as smaller than it is.
+            if (!flag->isSet() && isNewest(key, generation)) {
+                cleanup_[id] = std::move(scan);
+                emit cleanupChanged();
+            }
+            cleanupBusy_.erase(id);
+            emit cleanupBusyChanged();
+        });
+}
+
+void StorageModel::analyze() {
+    if (scanning_) return;
+    cancelFlag_ = std::make_shared<CancelFlag>();
+    auto run = std::make_shared<AnalysisRun>();
+    run->generation = startGeneration("analysis");
+    run->flag = cancelFlag_;
+    setScanning(true);
+    setProgress(std::nullopt);
+    setOutcome(std::nullopt);
+
+    const auto isCancelled = polling(run->flag, closing_);
+    launch(
+        Lane::utility,
+        [isCancelled, env = env_, root = systemRoot_] {
+            uint64_t bytes = 0;
+            for (const auto& app : AppScanner::candidates(env, root))
+                bytes += StorageScanner::measure(app.path, isCancelled, env.home).bytes;
+            return bytes;
+        },
+        [this, run](uint64_t bytes) {
+            run->applicationsBytes = bytes;
+            finishAnalysis(run);
+        });
+
+    const uint64_t generation = run->generation;
+    auto report = [this, generation](const ScanProgress& progress) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, progress] {
+                if (scanning_ && isNewest("analysis", generation)) setProgress(progress);
+            },
+            Qt::QueuedConnection);
+    };
+    launch(
+        Lane::userInitiated,
+        [isCancelled, report, home = env_.home] {
+            return StorageScanner::scan(home, StorageScanner::Options{.home = home}, isCancelled, report);
+        },
+        [this, run](ScanResult result) {
+            run->result = std::move(result);
+            finishAnalysis(run);
+        });
+}
+
+void StorageModel::finishAnalysis(const std::shared_ptr<AnalysisRun>& run) {
+    if (!run->result || !run->applicationsBytes) return; // the other half is still working
+    // A cancelled or superseded analysis stores nothing; its Stop already cleared the markers.
+    if (run->flag->isSet() || !isNewest("analysis", run->generation)) return;
+
+    scan_ = std::move(run->result);
+    emit scanChanged();
+    setApplicationsBytes(run->applicationsBytes);
+    setScanning(false);
+    setProgress(std::nullopt);
+    if (!scan_->listings.empty()) {
+        for (const auto& [folder, rows] : scan_->listings) listings_[folder] = rows;
+        emit listingsChanged();
+    }
+    if (explorerRoot_ == env_.home) setExplorerPath(env_.home);
+    refreshCapacity();
+    for (const auto& category : catalog_)
+        if (category.needsPermission()) scanCategory(category);
+}
+
+void StorageModel::cancelAnalysis() {
+    cancelFlag_->set();
+    // Jobs started from now on poll a clear flag, and the stopped analysis can no longer store.
+    cancelFlag_ = std::make_shared<CancelFlag>();
+    startGeneration("analysis");
+    setScanning(false);
+    setProgress(std::nullopt);
+}
+
+void StorageModel::open(const std::string& path, bool force) {
+    setExplorerPath(path);
+    if (!force && listings_.contains(path)) return;
+    if (loading_.contains(path)) return;
+    loading_.insert(path);
+    emit loadingChanged();
+    const Flag flag = cancelFlag_;
+    const std::string key = "listing:" + path;
+    const uint64_t generation = startGeneration(key);
+    launch(
+        Lane::userInitiated,
+        [path, isCancelled = polling(flag, closing_), home = env_.home] {
+            return StorageScanner::listing(path, isCancelled, home);
+        },
+        [this, path, flag, key, generation](std::vector<FolderEntry> rows) {
+            // A listing stopped half-way would show the folder with children missing.
+            if (!flag->isSet() && isNewest(key, generation)) {
+                listings_[path] = std::move(rows);
+                emit listingsChanged();
+            }
+            loading_.erase(path);
+            emit loadingChanged();
+        });
+}
+
+std::optional<std::vector<FolderEntry>> StorageModel::entries(const std::string& path) const {
+    const auto it = listings_.find(path);
+    if (it == listings_.end()) return std::nullopt;
+    return it->second;
+}
+
+void StorageModel::loadApps() {
+    if (apps_ || appsLoading_) return;
+    setAppsLoading(true);
+    const uint64_t generation = startGeneration("apps");
+    launch(
+        Lane::utility,
+        [isCancelled = polling(closing_), env = env_, root = systemRoot_] {
+            return AppScanner::installed(isCancelled, env, root);
+        },
+        [this, generation](std::vector<FileEntry> apps) {
+            if (isNewest("apps", generation)) {
+                apps_ = std::move(apps);
+                emit appsChanged();
+            }
+            setAppsLoading(false);
+        });
+}
+
+void StorageModel::scanFolder(const std::string& path) {
+    if (folderBusy_.contains(path)) return;
+    folderBusy_.insert(path);
+    emit folderBusyChanged();
+    const std::string key = "folder:" + path;
+    const uint64_t generation = startGeneration(key);
+    launch(
+        Lane::userInitiated,
+        [path, isCancelled = polling(closing_), home = env_.home] {
+            return StorageScanner::scan(path, folderOptions(home), isCancelled);
+        },
+        [this, path, key, generation](ScanResult result) {
+            if (isNewest(key, generation)) {
+                folderScans_[path] = std::move(result);
+                emit folderScansChanged();
+            }
+            folderBusy_.erase(path);
+            emit folderBusyChanged();
+        });
+}
+
+std::vector<Removable> StorageModel::items(const CleanupCategory& category) const {
+    std::vector<Removable> out;
+    const auto it = cleanup_.find(category.id);
+    if (it == cleanup_.end()) return out;
+    for (const auto& entry : it->second.entries)
+        out.push_back({.path = entry.path, .name = entry.name, .bytes = entry.bytes,
+                       .safe = category.safety == Safety::safe});
+    return out;
+}
+
+std::vector<Removable> StorageModel::artifactItems() const {
+    std::vector<Removable> out;
+    if (!scan_) return out;
+    for (const auto& entry : scan_->artifacts)
+        out.push_back({.path = entry.path, .name = entry.name, .bytes = entry.bytes, .safe = true,
+                       .detail = entry.note});
+    return out;
+}
+
+void StorageModel::remove(const std::vector<Removable>& items, const std::string& /*context*/) {
+    if (items.empty()) return;
+    const auto question = StorageTexts::removal(items, trashFolder_);
+    const auto permanently = StorageTexts::removesPermanently(question, confirmer_->confirm(question.request));
+    if (!permanently) return;
+
+    std::vector<StorageCleaner::Item> pairs;
+    std::unordered_map<std::string, uint64_t> sizes;
+    for (const auto& item : items) {
+        pairs.push_back({.path = item.path, .bytes = item.bytes});
+        sizes[item.path] = item.bytes;
+    }
+    launch(
+        Lane::userInitiated,
+        [pairs, permanently = *permanently, env = env_] { return StorageCleaner::remove(pairs, permanently, env); },
+        [this, sizes](RemovalReport report) {
+            forget(report.removed, sizes);
+            setOutcome(StorageTexts::removalOutcome(report));
+            refreshCapacity();
+            if (report.trashed > 0)
+                if (auto trash = category("trash")) scanCategory(*trash);
+        });
+}
+
+void StorageModel::runCommand(const CleanupCategory& category) {
+    if (!category.command || commandRunning_) return;
+    const CleanupCommand command = *category.command;
+    if (confirmer_->confirm(StorageTexts::command(command, command.resolved().has_value())) != 0) return;
+
+    setCommandRunning(category.id);
+    launch(
+        Lane::utility,
+        [command, timeout = commandTimeout_] { return StorageCleaner::run(command, timeout); },
+        [this, category, command](StorageCleaner::CommandOutcome result) {
+            setCommandRunning(std::nullopt);
+            setOutcome(StorageTexts::commandOutcome(command, result));
+            refreshCapacity();
+            scanCategory(category);
+        });
+}
+
+void StorageModel::emptyTrash() {
+    // Chosen before asking and kept: a readable Trash is emptied entry by entry, else wholesale.
+    const bool byEntry = StorageScanner::access(trashFolder_) == StorageScanner::Access::ok;
+    const auto known = cleanup_.find("trash");
+    const uint64_t knownBytes = known == cleanup_.end() ? 0 : known->second.bytes();
+    if (confirmer_->confirm(StorageTexts::emptyTrash(knownBytes)) != 0) return;
+
+    struct Emptied {
+        std::optional<std::string> error;
+        uint64_t freed = 0;
+    };
+    launch(
+        Lane::userInitiated,
+        [byEntry, trash = trashFolder_, env = env_, isCancelled = polling(closing_)] {
+            // Measured now, not taken from the last scan, which may be stale or missing.
+            if (!byEntry) {
+                const uint64_t held = StorageScanner::measure(trash, isCancelled, env.home).bytes;
+                return Emptied{.error = StorageCleaner::emptyTrash(env), .freed = held};
+            }
+            auto names = DirList::names(trash);
+            std::sort(names.begin(), names.end());
+            std::vector<StorageCleaner::Item> items;
+            for (const auto& name : names) {
+                const std::string path = trash + "/" + name;
+                items.push_back({.path = path, .bytes = StorageScanner::measure(path, isCancelled, env.home).bytes});
+            }
+            const auto report = StorageCleaner::remove(items, true, env);
+            if (report.failures.empty()) return Emptied{.freed = report.freed};
+            const auto& first = report.failures.front();
+            return Emptied{.error = StoragePath::lastComponent(first.path) + ": " + first.reason,
+                           .freed = report.freed};
+        },
+        [this](Emptied emptied) {
+            setOutcome(StorageTexts::emptyTrashOutcome(emptied.error, emptied.freed));
+            refreshCapacity();
+            if (auto trash = category("trash")) scanCategory(*trash);
+        });
+}
+
+void StorageModel::forget(const std::vector<std::string>& removedPaths,
+                          const std::unordered_map<std::string, uint64_t>& bytes) {
+    const StoragePruning::Removed removed(removedPaths);
+    StoragePruning::cleanup(cleanup_, removed);
+    emit cleanupChanged();
+    if (StoragePruning::selection(cleanupSelection_, removed)) emit cleanupSelectionChanged();
+    if (scan_) {
+        StoragePruning::analysis(*scan_, removed);
+        emit scanChanged();
+    }
+    for (auto& [folder, result] : folderScans_) StoragePruning::folderScan(folder, result, removed);
+    emit folderScansChanged();
+    if (apps_ && StoragePruning::entries(*apps_, removed)) emit appsChanged();
+    bool listingsPruned = StoragePruning::explorerRows(listings_, removedPaths, bytes);
+    listingsPruned = StoragePruning::removedListings(listings_, removed) || listingsPruned;
+    if (listingsPruned) emit listingsChanged();
+}
+
+} // namespace quillmere

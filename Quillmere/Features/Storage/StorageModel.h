@@ -1,0 +1,216 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <QObject>
+#include <QThreadPool>
+
+#include "Features/Storage/Confirmer.h"
+#include "Features/Storage/StorageTypes.h"
+#include "History/HistoryRecords.h"
+#include "Platform/Linux/Env.h"
+#include "Platform/Linux/FsRoot.h"
+#include "Storage/CleanupCatalog.h"
+#include "Storage/StorageModels.h"
+#include "Utilities/Time.h"
+
+namespace quillmere {
+
+class HistoryStore;
+
+// Everything the storage screens show, on the main thread: the disk's capacity and trend, the
+// last analysis of the home folder, the cleanup scans, the installed applications, folder scans
+// and the explorer's listings, with the busy markers that keep a job from running twice. Every
+// scan, removal and tool runs on a worker; its result comes back queued and is stored only if
+// no newer job of the same kind started since. Each property has its own change signal; an
+// equal write stays silent, except for the history, scan, progress, trend, cleanup and folder
+// scans, which announce every write.
+class StorageModel final : public QObject {
+    Q_OBJECT
+public:
+    // Polled by the jobs that honour cancellation; raised once and never cleared.
+    class CancelFlag {
+    public:
+        void set() { v_.store(true); }
+        bool isSet() const { return v_.load(); }
+
+    private:
+        std::atomic<bool> v_{false};
+    };
+
+    struct Setup {
+        Env env = Env::current();
+        std::shared_ptr<Confirmer> confirmer; // none: the application-modal dialog
+        FsRoot systemRoot;                    // where /opt and /var/lib/flatpak are looked for
+        double commandTimeout = 600;          // seconds a cleanup tool may run
+        std::function<Date()> clock = Clock::now; // dates of used-space snapshots; called on a worker
+    };
+
+    using Listings = std::unordered_map<std::string, std::vector<FolderEntry>>;
+
+    explicit StorageModel(QObject* parent = nullptr);
+    explicit StorageModel(Setup setup, QObject* parent = nullptr);
+    // Cancels what can be cancelled and waits for the workers, so none outlives the model.
+    ~StorageModel() override;
+    StorageModel(const StorageModel&) = delete;
+    StorageModel& operator=(const StorageModel&) = delete;
+
+    // The root of every full analysis.
+    const std::string& home() const { return env_.home; }
+    // $XDG_DATA_HOME/Trash/files.
+    const std::string& trashFolder() const { return trashFolder_; }
+    const std::vector<CleanupCategory>& catalog() const { return catalog_; }
+    std::optional<CleanupCategory> category(const std::string& id) const;
+
+    const std::shared_ptr<HistoryStore>& history() const { return history_; }
+    // Handed over once the application has opened its history; until then only the capacity
+    // is refreshed.
+    void setHistory(std::shared_ptr<HistoryStore> history);
+    const std::optional<DiskCapacity>& capacity() const { return capacity_; }
+    const std::optional<ScanResult>& scan() const { return scan_; }
+    bool scanning() const { return scanning_; }
+    const std::optional<ScanProgress>& progress() const { return progress_; }
+    std::optional<uint64_t> applicationsBytes() const { return applicationsBytes_; }
+    // Used bytes of "/" over the last 90 days, oldest first.
+    const std::vector<StorageRecord>& trend() const { return trend_; }
+    const std::map<std::string, CleanupScan>& cleanup() const { return cleanup_; }
+    const std::set<std::string>& cleanupBusy() const { return cleanupBusy_; }
+    const std::set<std::string>& cleanupSelection() const { return cleanupSelection_; }
+    void setCleanupSelection(std::set<std::string> selection);
+    const std::optional<std::string>& commandRunning() const { return commandRunning_; }
+    const std::optional<std::vector<FileEntry>>& apps() const { return apps_; }
+    bool appsLoading() const { return appsLoading_; }
+    const std::map<std::string, ScanResult>& folderScans() const { return folderScans_; }
+    const std::set<std::string>& folderBusy() const { return folderBusy_; }
+    const std::string& explorerRoot() const { return explorerRoot_; }
+    void setExplorerRoot(std::string root);
+    const std::string& explorerPath() const { return explorerPath_; }
+    const Listings& listings() const { return listings_; }
+    const std::set<std::string>& loading() const { return loading_; }
+    const std::optional<Outcome>& outcome() const { return outcome_; }
+    void setOutcome(std::optional<Outcome> outcome);
+
+    // Reads the capacity of "/" here; records a used-space snapshot when the history holds none
+    // from the last six hours and reloads the trend, on a worker.
+    void refreshCapacity();
+    // The page is shown: the capacity, then the categories that need no permission and were
+    // never scanned.
+    void autoScan();
+    void analyze();
+    void cancelAnalysis();
+    void rescanCleanup();
+    void scanCategory(const CleanupCategory& category);
+    void open(const std::string& path, bool force);
+    // The listing of a folder; absent when it was never listed.
+    std::optional<std::vector<FolderEntry>> entries(const std::string& path) const;
+    void loadApps();
+    void scanFolder(const std::string& path);
+
+    // The last scan of a category as items.
+    std::vector<Removable> items(const CleanupCategory& category) const;
+    // The last analysis's project build folders as items.
+    std::vector<Removable> artifactItems() const;
+    // Confirms, removes on a worker, then reports, prunes and refreshes. `context` is the
+    // caller's note and changes nothing.
+    void remove(const std::vector<Removable>& items, const std::string& context = {});
+    void runCommand(const CleanupCategory& category);
+    void emptyTrash();
+
+    // Whether no job is running; for checks that must see every result land.
+    bool workersIdle() const;
+
+signals:
+    void historyChanged();
+    void capacityChanged();
+    void scanChanged();
+    void scanningChanged();
+    void progressChanged();
+    void applicationsBytesChanged();
+    void trendChanged();
+    void cleanupChanged();
+    void cleanupBusyChanged();
+    void cleanupSelectionChanged();
+    void commandRunningChanged();
+    void appsChanged();
+    void appsLoadingChanged();
+    void folderScansChanged();
+    void folderBusyChanged();
+    void explorerRootChanged();
+    void explorerPathChanged();
+    void listingsChanged();
+    void loadingChanged();
+    void outcomeChanged();
+
+private:
+    enum class Lane { userInitiated, utility, history };
+    struct AnalysisRun;
+
+    // Runs work() on a worker of the lane and done(result) back on this thread.
+    template <typename Work, typename Done>
+    void launch(Lane lane, Work work, Done done);
+    // A fresh generation for a kind of load; only the newest one may store its result.
+    uint64_t startGeneration(const std::string& key);
+    bool isNewest(const std::string& key, uint64_t generation) const;
+    void finishAnalysis(const std::shared_ptr<AnalysisRun>& run);
+    void forget(const std::vector<std::string>& removed, const std::unordered_map<std::string, uint64_t>& bytes);
+
+    void setCapacity(std::optional<DiskCapacity> capacity);
+    void setScanning(bool scanning);
+    void setProgress(std::optional<ScanProgress> progress);
+    void setApplicationsBytes(std::optional<uint64_t> bytes);
+    void setCommandRunning(std::optional<std::string> id);
+    void setAppsLoading(bool loading);
+    void setExplorerPath(std::string path);
+
+    const Env env_;
+    const std::string trashFolder_;
+    const std::vector<CleanupCategory> catalog_;
+    const FsRoot systemRoot_;
+    const double commandTimeout_;
+    const std::function<Date()> clock_;
+    std::shared_ptr<Confirmer> confirmer_;
+
+    std::shared_ptr<HistoryStore> history_;
+    std::optional<DiskCapacity> capacity_;
+    std::optional<ScanResult> scan_;
+    bool scanning_ = false;
+    std::optional<ScanProgress> progress_;
+    std::optional<uint64_t> applicationsBytes_;
+    std::vector<StorageRecord> trend_;
+    std::map<std::string, CleanupScan> cleanup_;
+    std::set<std::string> cleanupBusy_;
+    std::set<std::string> cleanupSelection_;
+    std::optional<std::string> commandRunning_;
+    std::optional<std::vector<FileEntry>> apps_;
+    bool appsLoading_ = false;
+    std::map<std::string, ScanResult> folderScans_;
+    std::set<std::string> folderBusy_;
+    std::string explorerRoot_;
+    std::string explorerPath_;
+    Listings listings_;
+    std::set<std::string> loading_;
+    std::optional<Outcome> outcome_;
+
+    // Replaced by a fresh flag at every analysis and every cancel, so later jobs start clear.
+    std::shared_ptr<CancelFlag> cancelFlag_;
+    // Raised when the model goes: every job, cancellable or not, stops at its next poll.
+    const std::shared_ptr<CancelFlag> closing_;
+    uint64_t lastGeneration_ = 0;
+    std::unordered_map<std::string, uint64_t> generations_; // newest generation by kind of load
+
+    // Declared last, so the destructor's waits run before any state above is destroyed.
+    QThreadPool userInitiated_;
+    QThreadPool utility_; // threads run at background CPU and I/O priority
+    QThreadPool historyLane_; // one thread: the history's check and record never interleave
+};
+
+} // namespace quillmere

@@ -1,0 +1,132 @@
+#include "Features/Storage/StorageTexts.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "Storage/StorageModels.h"
+#include "Utilities/Formatters.h"
+#include "Utilities/UTF8.h"
+
+namespace quillmere::StorageTexts {
+
+namespace {
+
+constexpr size_t kPreviewLines = 5;
+
+std::string size(uint64_t bytes) { return Formatters::storage(bytes); }
+
+// Names come from the disk: a newline or a direction override would garble the sentence.
+std::string shown(std::string_view name) { return UTF8::displaySafe(name); }
+
+std::string preview(const std::vector<Removable>& items) {
+    std::string out;
+    for (size_t i = 0; i < std::min(items.size(), kPreviewLines); ++i) {
+        if (i > 0) out += "\n";
+        out += "\u2022 " + shown(items[i].name) + " \u2014 " + size(items[i].bytes);
+    }
+    if (items.size() > kPreviewLines) out += fmt::format("\n\u2026and {} more", items.size() - kPreviewLines);
+    return out;
+}
+
+std::string subject(const std::vector<Removable>& items) {
+    if (items.size() == 1) return "\u201C" + shown(items.front().name) + "\u201D";
+    return fmt::format("{} items", items.size());
+}
+
+ConfirmButton cancelButton() { return {.title = "Cancel", .cancel = true}; }
+
+} // namespace
+
+bool inTrash(std::string_view path, std::string_view trashFiles) {
+    return path.size() > trashFiles.size() + 1 && path.starts_with(trashFiles) && path[trashFiles.size()] == '/';
+}
+
+RemovalQuestion removal(const std::vector<Removable>& items, std::string_view trashFiles) {
+    uint64_t total = 0;
+    size_t trashed = 0;
+    bool allSafe = true;
+    for (const auto& item : items) {
+        total += item.bytes;
+        allSafe = allSafe && item.safe;
+        if (inTrash(item.path, trashFiles)) ++trashed;
+    }
+    RemovalQuestion question;
+    question.allInTrash = !items.empty() && trashed == items.size();
+    ConfirmRequest& request = question.request;
+    request.style = allSafe ? ConfirmStyle::informational : ConfirmStyle::warning;
+    if (question.allInTrash) {
+        request.message = "Delete " + subject(items) + " permanently?";
+        request.informative = size(total) + " will be erased from the Trash. This can't be undone.\n\n" + preview(items);
+        request.buttons = {{.title = "Delete Permanently", .destructive = true}, cancelButton()};
+        return question;
+    }
+    request.message = "Remove " + subject(items) + "?";
+    request.informative = size(total) + ". " +
+                          (allSafe ? "These are regenerated automatically when needed."
+                                   : "Review them first: some may not be easy to recreate.") +
+                          "\n\n" + preview(items) +
+                          "\n\nMove to Trash keeps them recoverable, but the space only comes back once you empty "
+                          "the Trash.";
+    // The cleaner deletes what already is in the Trash even when asked to trash it.
+    if (trashed == 1) request.informative += "\n\n1 of these is already in the Trash and will be erased for good.";
+    else if (trashed > 1)
+        request.informative +=
+            fmt::format("\n\n{} of these are already in the Trash and will be erased for good.", trashed);
+    request.buttons = {{.title = "Move to Trash"}, {.title = "Delete Immediately", .destructive = true}, cancelButton()};
+    return question;
+}
+
+std::optional<bool> removesPermanently(const RemovalQuestion& question, std::optional<size_t> answer) {
+    if (!answer) return std::nullopt;
+    if (question.allInTrash) return *answer == 0 ? std::optional<bool>(true) : std::nullopt;
+    if (*answer == 0) return false;
+    if (*answer == 1) return true;
+    return std::nullopt;
+}
+
+Outcome removalOutcome(const RemovalReport& report) {
+    std::vector<std::string> parts;
+    if (report.freed > 0) parts.push_back("Freed " + size(report.freed));
+    if (report.trashed > 0)
+        parts.push_back("Moved " + size(report.trashed) + " to the Trash \u2014 empty it to reclaim the space");
+    if (parts.empty() && !report.removed.empty())
+        // Only empty items went: the byte totals say nothing, the count does.
+        parts.push_back(fmt::format("Removed {} item{}", report.removed.size(), report.removed.size() == 1 ? "" : "s"));
+    if (!report.failures.empty()) {
+        const auto& first = report.failures.front();
+        parts.push_back(fmt::format("{} couldn't be removed ({}: {})", report.failures.size(),
+                                    shown(StoragePath::lastComponent(first.path)), first.reason));
+    }
+    return {.message = parts.empty() ? "Nothing was removed." : fmt::format("{}.", fmt::join(parts, ". ")),
+            .isError = report.removed.empty() && !report.failures.empty(),
+            .offersEmptyTrash = report.trashed > 0};
+}
+
+ConfirmRequest command(const CleanupCommand& command, bool installed) {
+    ConfirmRequest request{.style = ConfirmStyle::warning, .message = command.title + "?", .informative = command.detail};
+    if (!installed) request.informative += "\n\nThe tool isn't installed on this computer.";
+    request.buttons = {{.title = "Run", .enabled = installed}, cancelButton()};
+    return request;
+}
+
+Outcome commandOutcome(const CleanupCommand& command, const StorageCleaner::CommandOutcome& result) {
+    return {.message = command.title + (result.success ? ": " : " failed: ") + result.output,
+            .isError = !result.success};
+}
+
+ConfirmRequest emptyTrash(uint64_t known) {
+    ConfirmRequest request{.style = ConfirmStyle::warning, .message = "Empty the Trash?"};
+    request.informative = (known > 0 ? size(known) + " will be erased for good." : "Everything in the Trash will be erased for good.") +
+                          std::string(" This can't be undone.");
+    request.buttons = {{.title = "Empty Trash", .destructive = true}, cancelButton()};
+    return request;
+}
+
+Outcome emptyTrashOutcome(const std::optional<std::string>& error, uint64_t freed) {
+    if (error) return {.message = "Couldn't empty the Trash: " + *error, .isError = true};
+    return {.message = freed > 0 ? "Emptied the Trash and freed " + size(freed) + "." : "Emptied the Trash."};
+}
+
+} // namespace quillmere::StorageTexts

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillmere {
+
+// The storage page's tabs; the raw value is the tab's label.
+enum class StorageTab { overview, cleanup, files, downloads, documents, explorer };
+
+inline constexpr std::array allStorageTabs{StorageTab::overview,  StorageTab::cleanup,   StorageTab::files,
+                                           StorageTab::downloads, StorageTab::documents, StorageTab::explorer};
+
+std::string_view toString(StorageTab tab);
+// Exact labels only: "files" and "large files" are no tab.
+std::optional<StorageTab> storageTabFromString(std::string_view label);
+
+// One item the user may remove, as a screen shows it.
+struct Removable {
+    std::string path; // the identity
+    std::string name;
+    uint64_t bytes = 0;
+    bool safe = false; // regenerable: removing it loses nothing of value
+    std::optional<std::string> detail;
+
+    bool operator==(const Removable&) const = default;
+    const std::string& id() const { return path; }
+};
+
+// What the last removal, Trash emptying or cleanup tool did, for the page's banner.
+struct Outcome {
+    std::string message;
+    bool isError = false;
+    bool offersEmptyTrash = false;
+
+    bool operator==(const Outcome&) const = default;
+};
+
+} // namespace quillmere

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <vector>
+
+#include <QWidget>
+
+#include "MenuBar/PopoverDevPresenter.h"
+#include "MenuBar/StatusBarController.h"
+
+class QVBoxLayout;
+
+namespace quillmere {
+
+class AppModel;
+class Label;
+
+// The popover's developer tab: running development servers and local AI runtimes, and a button
+// to the projects page.
+class PopoverDevTab final : public QWidget {
+    Q_OBJECT
+public:
+    PopoverDevTab(AppModel& model, StatusBarController::ShowWindow showWindow, QWidget* parent = nullptr);
+
+    void refresh();
+    void restyle();
+    const PopoverDevPresenter::View& shown() const { return shown_; }
+
+private:
+    void rebuildLists(const PopoverDevPresenter::View& view);
+
+    AppModel& model_;
+    StatusBarController::ShowWindow showWindow_;
+    PopoverDevPresenter::View shown_;
+    bool filled_ = false;
+    Label* nothing_ = nullptr;
+    QWidget* lists_ = nullptr; // headings and rows, laid out again when they change
+    QVBoxLayout* listsLayout_ = nullptr;
+};
+
+} // namespace quillmere

@@ -1,0 +1,192 @@
+#include "MenuBar/PopoverView.h"
+
+#include <QButtonGroup>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "App/AppModel.h"
+#include "DesignSystem/Logo.h"
+#include "DesignSystem/Surface.h"
+#include "DesignSystem/Symbols.h"
+#include "DesignSystem/Text.h"
+#include "DesignSystem/Theme.h"
+#include "MenuBar/PopoverAppsTab.h"
+#include "MenuBar/PopoverDevTab.h"
+#include "MenuBar/PopoverOverviewTab.h"
+#include "MenuBar/PopoverPlacement.h"
+
+namespace quillmere {
+
+namespace {
+
+constexpr std::array<const char*, 3> kTabTitles{"Overview", "Apps", "Dev"};
+
+int tabIndex(const std::string& tab) {
+    for (size_t i = 0; i < PopoverView::kTabs.size(); ++i)
+        if (tab == PopoverView::kTabs[i]) return static_cast<int>(i);
+    return -1;
+}
+
+QScrollArea* scroller(QWidget* content, QWidget* parent) {
+    auto* area = new QScrollArea(parent);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->viewport()->setAutoFillBackground(false);
+    auto* page = new QWidget;
+    page->setAutoFillBackground(false);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(14, 0, 14, 14);
+    layout->addWidget(content);
+    area->setWidget(page);
+    return area;
+}
+
+// The picker's look: one rounded track with the chosen segment raised, as a segmented control.
+QString pickerStyle(bool dark) {
+    const QColor track = Theme::withAlpha(Theme::primary(dark), 0.08);
+    const QColor chosen = dark ? QColor(255, 255, 255, 46) : QColor(Qt::white);
+    const QColor text = Theme::primary(dark);
+    return QStringLiteral("QPushButton { border: none; border-radius: 6px; padding: 3px 10px; background: %1; color: %3; }"
+                          "QPushButton:checked { background: %2; }")
+        .arg(track.name(QColor::HexArgb), chosen.name(QColor::HexArgb), text.name(QColor::HexArgb));
+}
+
+} // namespace
+
+PopoverView::PopoverView(AppModel& model, StatusBarController::ShowWindow showWindow, QWidget* parent)
+    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint), model_(model), showWindow_(std::move(showWindow)) {
+    // A click on the tray icon that closes the popover must not reach the icon and open it again.
+    setAttribute(Qt::WA_NoMouseReplay);
+    setFixedSize(kWidth, kHeight);
+    setWindowTitle(QStringLiteral("Quillmere"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(14, 12, 14, 12);
+    header->setSpacing(10);
+    header->addWidget(new LogoMark(30, this));
+    auto* segments = new QWidget(this);
+    auto* segmentsLayout = new QHBoxLayout(segments);
+    segmentsLayout->setContentsMargins(0, 0, 0, 0);
+    segmentsLayout->setSpacing(2);
+    picker_ = new QButtonGroup(this);
+    for (size_t i = 0; i < kTabTitles.size(); ++i) {
+        auto* button = new QPushButton(QString::fromUtf8(kTabTitles[i]), segments);
+        button->setCheckable(true);
+        button->setFont(Theme::font(TextStyle::callout, QFont::Medium));
+        button->setCursor(Qt::PointingHandCursor);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        picker_->addButton(button, static_cast<int>(i));
+        segmentsLayout->addWidget(button);
+    }
+    header->addWidget(segments, 1);
+    auto* open = new QToolButton(this);
+    open->setAutoRaise(true);
+    open->setIconSize(QSize(18, 18));
+    open->setCursor(Qt::PointingHandCursor);
+    setPlainToolTip(open, QStringLiteral("Open Quillmere"));
+    open->setObjectName(QStringLiteral("openWindow"));
+    connect(open, &QToolButton::clicked, this, [this] {
+        if (showWindow_) showWindow_(std::nullopt);
+    });
+    header->addWidget(open);
+    layout->addLayout(header);
+
+    overview_ = new PopoverOverviewTab(model_, showWindow_, this);
+    apps_ = new PopoverAppsTab(model_, showWindow_, this);
+    dev_ = new PopoverDevTab(model_, showWindow_, this);
+    body_ = new QStackedWidget(this);
+    for (QWidget* tab : std::initializer_list<QWidget*>{overview_, apps_, dev_}) body_->addWidget(scroller(tab, body_));
+    layout->addWidget(body_, 1);
+
+    connect(picker_, &QButtonGroup::idClicked, this, [this](int id) { selectTab(kTabs[static_cast<size_t>(id)]); });
+    // Only what the open popover shows follows the ticks.
+    connect(&model_, &AppModel::snapshotApplied, this, &PopoverView::refresh);
+    connect(&model_, &AppModel::insightsChanged, this, &PopoverView::refresh);
+    connect(&Theme::shared(), &Theme::changed, this, &PopoverView::restyle);
+
+    // The stored tab, whatever it holds: a value naming no tab shows the overview.
+    tab_ = model_.settings().popoverTab();
+    showTab();
+    restyle();
+}
+
+void PopoverView::selectTab(const std::string& tab) {
+    if (tab == tab_) return;
+    tab_ = tab;
+    model_.settings().setPopoverTab(tab_);
+    showTab();
+}
+
+void PopoverView::showTab() {
+    const int index = tabIndex(tab_);
+    picker_->setExclusive(false);
+    for (QAbstractButton* b : picker_->buttons()) b->setChecked(picker_->id(b) == index);
+    picker_->setExclusive(true);
+    body_->setCurrentIndex(index < 0 ? 0 : index);
+    refresh();
+}
+
+void PopoverView::refresh() {
+    if (!isVisible()) return;
+    switch (body_->currentIndex()) {
+    case 1: apps_->refresh(); break;
+    case 2: dev_->refresh(); break;
+    default: overview_->refresh(); break;
+    }
+}
+
+void PopoverView::restyle() {
+    const bool dark = Theme::shared().isDark();
+    picker_->buttons().front()->parentWidget()->setStyleSheet(pickerStyle(dark));
+    if (auto* open = findChild<QToolButton*>(QStringLiteral("openWindow")))
+        open->setIcon(Symbols::icon("arrow.up.forward.app", Theme::primary(dark)));
+    overview_->restyle();
+    apps_->restyle();
+    dev_->restyle();
+    update();
+}
+
+void PopoverView::showUnder(const QRect& anchor) {
+    const QPoint cursor = QCursor::pos();
+    const QPoint probe = anchor.isEmpty() ? cursor : anchor.center();
+    QScreen* screen = QGuiApplication::screenAt(probe);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), size());
+    move(PopoverPlacement::place(anchor, cursor, size(), area));
+    show();
+    raise();
+    activateWindow();
+}
+
+void PopoverView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    refresh();
+}
+
+void PopoverView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    model_.setPopoverVisible(false);
+}
+
+void PopoverView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const bool dark = Theme::shared().isDark();
+    painter.fillRect(rect(), AmbientBackdrop::color(dark, Theme::shared().windowBackground()));
+    painter.setPen(Theme::withAlpha(Theme::primary(dark), 0.15));
+    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
+} // namespace quillmere

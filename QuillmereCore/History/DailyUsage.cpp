@@ -1,0 +1,51 @@
+#include "History/DailyUsage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+
+#include "Intelligence/BatteryDrain.h"
+
+namespace quillmere {
+
+Date startOfLocalDay(Date date) {
+    const std::time_t seconds = static_cast<std::time_t>(std::floor(date));
+    std::tm local{};
+    if (!::localtime_r(&seconds, &local)) return std::floor(date);
+    local.tm_hour = 0;
+    local.tm_min = 0;
+    local.tm_sec = 0;
+    local.tm_isdst = -1; // the zone's rule for that midnight, not the current one
+    const std::time_t midnight = std::mktime(&local);
+    return midnight == -1 ? std::floor(date) : static_cast<Date>(midnight);
+}
+
+DailyUsage DailyUsage::read(HistoryStore& history, Date now) {
+    const Date midnight = startOfLocalDay(now);
+    DailyUsage usage;
+    usage.today = history.totals(midnight);
+    const auto todayRows = history.systemRows(midnight, now);
+    const auto weekRows = history.systemRows(now - 604'800, now);
+
+    if (!todayRows.empty()) {
+        double cpu = 0;
+        for (const auto& row : todayRows) cpu += row.cpu;
+        usage.cpuAverageToday = cpu / static_cast<double>(todayRows.size());
+    }
+    double gpuSum = 0;
+    size_t gpuCount = 0;
+    std::optional<double> peak;
+    for (const auto& row : todayRows) {
+        if (row.gpu) {
+            gpuSum += *row.gpu;
+            ++gpuCount;
+        }
+        if (row.gpuMax) peak = std::max(peak.value_or(*row.gpuMax), *row.gpuMax);
+    }
+    if (gpuCount > 0)
+        usage.gpuToday = GPUStats{.avg = gpuSum / static_cast<double>(gpuCount), .peak = peak.value_or(0)};
+    usage.typicalDrainPerHour = BatteryDrain::typical(weekRows);
+    return usage;
+}
+
+} // namespace quillmere

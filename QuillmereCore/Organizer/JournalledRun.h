@@ -1,0 +1,38 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "Organizer/OrganizerJournalStore.h"
+#include "Organizer/OrganizerRecords.h"
+#include "Utilities/Time.h"
+
+// Organize runs and undos kept in step with their journal. The run's journal is written before
+// the first move (every planned move) and completed after it, so a run is never left without the
+// record that undoes it; when that first write fails nothing is moved.
+namespace quillmere::JournalledRun {
+
+struct Organized {
+    OrganizeOutcome outcome;
+    // A sentence for the user when the journal could not be written; absent when it was.
+    std::optional<std::string> journalError;
+    // Where a journal file that could not be read whole was set aside.
+    std::optional<std::string> setAside;
+
+    bool operator==(const Organized&) const = default;
+};
+
+struct Undone {
+    UndoOutcome outcome;
+    std::optional<std::string> journalError;
+    std::optional<std::string> setAside;
+
+    bool operator==(const Undone&) const = default;
+};
+
+Organized organize(const OrganizePlan& plan, Date now, OrganizerJournalStore& store);
+// Undoes the run, then drops its journal, or keeps only the moves the system refused to undo
+// for a later try.
+Undone undo(const OrganizeJournal& journal, OrganizerJournalStore& store);
+
+} // namespace quillmere::JournalledRun

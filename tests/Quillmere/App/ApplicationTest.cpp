@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTimer>
+
+#include <sqlite3.h>
+
+#include "App/MainWindow.h"
+#include "App/SignalQuit.h"
+#include "App/SingleInstance.h"
+#include "support/EventLoop.h"
+#include "support/ShellFixture.h"
+
+using namespace quillmere;
+
+namespace {
+
+bool windowShown(Application& app) { return app.windows().window() && app.windows().window()->isVisible(); }
+
+// Minute rows in the history database, read through a connection of the test's own.
+int minuteRows(const std::string& path) {
+    sqlite3* db = nullptr;
+    int count = -1;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM system_samples WHERE res = 60", -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            count = sqlite3_column_int(statement, 0);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return count;
+}
+
+} // namespace
+
+TEST(Application, LaunchModesOnFirstAndLaterLaunches) {
+    struct Case {
+        QStringList arguments;
+        std::string stored; // settings lines before the launch
+        bool window;
+        Page page;
+        bool welcome;
+    };
+    for (const auto& c : std::vector<Case>{
+             {{}, "", true, Page::overview, true},
+             {{"--login"}, "", false, Page::overview, false},
+             {{"--background"}, "", false, Page::overview, true}, // the welcome waits for the window
+             {{"--login", "--page", "memory"}, "", true, Page::memory, false},
+             {{}, "hasOnboarded=true", true, Page::overview, false},
+         }) {
+        test::ShellFixture f(true, c.stored);
+        f.app->launch(c.arguments);
+        const QString shown = c.arguments.join(QLatin1Char(' ')) + QStringLiteral(" / ") + QString::fromStdString(c.stored);
+        EXPECT_EQ(windowShown(*f.app), c.window) << shown.toStdString();
+        EXPECT_EQ(f.model().demand().windowVisible, c.window) << shown.toStdString();
+        EXPECT_EQ(f.model().navigation().selectedPage(), c.page) << shown.toStdString();
+        EXPECT_EQ(f.model().navigation().showWelcome(), c.welcome) << shown.toStdString();
+        EXPECT_TRUE(f.model().settings().hasOnboarded()) << shown.toStdString();
+    }
+}
+
+TEST(Application, WithoutATrayALoginLaunchStillOpensTheWindow) {
+    test::ShellFixture f(false);
+    f.app->launch({QStringLiteral("--login")});
+    EXPECT_TRUE(windowShown(*f.app));
+    EXPECT_FALSE(f.model().navigation().showWelcome());
+}
+
+// A second launch as a real program: it finds this process listening, hands over its arguments,
+// exits 0, and the window here comes up on the page it named.
+TEST(Application, ASecondLaunchHandsItsPageToTheRunningProgram) {
+    test::ShellFixture f;
+    f.app->launch({QStringLiteral("--background")});
+    ASSERT_FALSE(windowShown(*f.app));
+    const std::string runtime = f.dir.mkdir("runtime");
+    SingleInstance instance(QString::fromStdString(runtime + "/quillmere.sock"));
+    ASSERT_EQ(instance.start({}), SingleInstance::Role::primary);
+    QObject::connect(&instance, &SingleInstance::argumentsReceived, f.app.get(), &Application::handOver);
+
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(runtime));
+    // Anything it would touch after a failed hand-over stays in the test's folder.
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(f.dir / "config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(f.dir / "data"));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), QString::fromStdString(f.dir / "state"));
+    second.setProcessEnvironment(env);
+    second.start(QStringLiteral(QUILLMERE_APP), {QStringLiteral("--page"), QStringLiteral("cpu")});
+    ASSERT_TRUE(test::waitFor([&] { return second.state() == QProcess::NotRunning; }, 20000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    EXPECT_TRUE(windowShown(*f.app));
+    EXPECT_EQ(f.model().navigation().selectedPage(), Page::cpu);
+    // It never got as far as opening a database of its own.
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(f.dir / "data/Quillmere/history.sqlite")));
+}
+
+// SIGTERM takes the Quit path: the minutes closed since the last periodic write reach the
+// database before the program ends, instead of dying with it.
+TEST(Application, SigtermWritesTheClosedMinutesBeforeQuitting) {
+    test::ShellFixture f;
+    SignalQuit quitOnSignals;
+    f.app->launch({QStringLiteral("--background")});
+    int beforeSignal = -1;
+    // Five ticks, 40 s of history apart, close at least two minutes; the periodic write is a
+    // minute of real time away, so they are only pending when the signal comes.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (f.model().ticks() < 5 || beforeSignal >= 0) return;
+        beforeSignal = minuteRows(f.historyPath());
+        ::kill(::getpid(), SIGTERM);
+    });
+    poll.start(20);
+    QTimer::singleShot(20000, [] { QCoreApplication::exit(3); }); // never hang the suite
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_EQ(beforeSignal, 0);
+    EXPECT_GE(minuteRows(f.historyPath()), 2);
+}

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+#include <QProcess>
+
+#include "App/LoginItem.h"
+#include "Platform/Linux/DesktopEntries.h"
+#include "Platform/Linux/FileRead.h"
+#include "support/OrdinaryUser.h"
+#include "support/TempDir.h"
+
+using namespace quillmere;
+
+namespace {
+
+// desktop-file-validate's verdict: empty when it accepts the file.
+std::string validate(const std::string& path) {
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(QStringLiteral("desktop-file-validate"), {QString::fromStdString(path)});
+    if (!tool.waitForFinished(10000)) return "desktop-file-validate did not run";
+    const std::string output = tool.readAll().toStdString();
+    return tool.exitCode() == 0 && output.find("error") == std::string::npos ? std::string() : output;
+}
+
+} // namespace
+
+TEST(LoginItem, ExecQuotesAPathWithASpaceAndAQuote) {
+    struct Case {
+        std::string program;
+        std::string exec; // as written in the file
+    };
+    for (const auto& c : std::vector<Case>{
+             {"/usr/bin/quillmere", R"("/usr/bin/quillmere" --login)"},
+             {"/opt/My Apps/quillmere", R"("/opt/My Apps/quillmere" --login)"},
+             {"/home/ann/it's \"new\"/quillmere", R"("/home/ann/it's \\"new\\"/quillmere" --login)"},
+             {"/opt/$HOME`x`\\/100%/q", R"("/opt/\\$HOME\\`x\\`\\\\/100%%/q" --login)"},
+         })
+        EXPECT_EQ(LoginItem::execLine(c.program), c.exec) << c.program;
+}
+
+TEST(LoginItem, WritesAnEntryTheDesktopAcceptsAndReadsBack) {
+    test::TempDir dir;
+    const Env env = Env::make(dir / "home", {}, dir / "config");
+    const std::string program = dir / "My \"Apps\"/quillmere";
+    EXPECT_FALSE(LoginItem::isEnabled(env));
+
+    LoginItem::set(true, env, program);
+    const std::string path = LoginItem::entryPath(env);
+    EXPECT_EQ(path, dir / "config/autostart/quillmere.desktop");
+    EXPECT_EQ(FileRead::file(path).value_or("<missing>"), "[Desktop Entry]\nType=Application\nName=Quillmere\nExec=" + LoginItem::execLine(program) +
+                              "\nX-GNOME-Autostart-enabled=true\n");
+    EXPECT_TRUE(LoginItem::isEnabled(env));
+    EXPECT_EQ(validate(path), "");
+    // What a session manager runs: the same program, word for word.
+    const auto entry = DesktopEntryFile::read(path);
+    ASSERT_TRUE(entry && entry->exec);
+    EXPECT_EQ(DesktopEntryFile::execProgram(*entry->exec), program);
+
+    LoginItem::set(false, env, program);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(LoginItem::isEnabled(env));
+    LoginItem::set(false, env, program); // nothing to remove is no failure
+
+    test::TempDir other;
+    const Env hiddenEnv = Env::make(other / "home", {}, other / "config");
+    other.write("config/autostart/quillmere.desktop", "[Desktop Entry]\nType=Application\nName=Quillmere\nHidden=true\n");
+    EXPECT_FALSE(LoginItem::isEnabled(hiddenEnv));
+}
+
+TEST(LoginItem, AFolderThatCannotBeWrittenIsReported) {
+    test::TempDir dir;
+    dir.mkdir("config");
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all | std::filesystem::perms::others_exec);
+    std::filesystem::permissions(dir / "config", std::filesystem::perms::owner_all | std::filesystem::perms::others_exec);
+    const Env env = Env::make(dir / "home", {}, dir / "config");
+    const int failures = test::asOrdinaryUser([&] {
+        try {
+            LoginItem::set(true, env, "/usr/bin/quillmere");
+        } catch (const std::runtime_error& error) {
+            return std::string(error.what()).empty() ? 2 : 0;
+        }
+        return 1;
+    });
+    EXPECT_EQ(failures, 0);
+    EXPECT_FALSE(std::filesystem::exists(LoginItem::entryPath(env)));
+}

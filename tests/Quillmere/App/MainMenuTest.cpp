@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+#include "App/MainWindow.h"
+#include "support/ShellFixture.h"
+
+using namespace quillmere;
+
+namespace {
+
+struct MenuFixture : test::ShellFixture {
+    MainWindow* window = nullptr;
+
+    MenuFixture() {
+        app->windows().showMainWindow();
+        window = app->windows().window();
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+    }
+
+    QMenu* menu(const QString& title) const {
+        for (QAction* top : window->menuBar()->actions())
+            if (top->text() == title) return top->menu();
+        return nullptr;
+    }
+    QAction* item(const QString& menuTitle, const QString& title) const {
+        if (QMenu* m = menu(menuTitle))
+            for (QAction* a : m->actions())
+                if (a->text() == title) return a;
+        return nullptr;
+    }
+    void press(QKeyCombination key) { QTest::keyClick(window, key.key(), key.keyboardModifiers()); }
+    Page page() { return model().navigation().selectedPage(); }
+};
+
+} // namespace
+
+TEST(MainMenu, MenusAndTheGoMenusPagesInShortcutOrder) {
+    MenuFixture f;
+    QStringList menus;
+    for (QAction* top : f.window->menuBar()->actions()) menus << top->text();
+    EXPECT_EQ(menus, (QStringList{"Quillmere", "Edit", "View", "Go", "Window", "Help"}));
+
+    QStringList titles;
+    QStringList keys;
+    for (QAction* a : f.menu(QStringLiteral("Go"))->actions()) {
+        if (a->isSeparator() || !a->isCheckable()) continue;
+        titles << a->text();
+        keys << a->shortcut().toString();
+    }
+    ASSERT_EQ(titles.size(), 22);
+    EXPECT_EQ(titles.front(), QStringLiteral("Overview"));
+    EXPECT_EQ(titles[8], QStringLiteral("Thermal"));
+    EXPECT_EQ(titles.back(), QStringLiteral("Settings"));
+    EXPECT_EQ(keys[0], QStringLiteral("Ctrl+1"));
+    EXPECT_EQ(keys[8], QStringLiteral("Ctrl+9"));
+    EXPECT_EQ(keys[9], QString()); // the tenth and later have none
+    for (const auto& [menu, title] : std::vector<std::pair<QString, QString>>{
+             {"Quillmere", "About Quillmere"}, {"Quillmere", "Check for Updates\u2026"}, {"Quillmere", "Settings\u2026"},
+             {"Quillmere", "Quit Quillmere"}, {"Edit", "Search Pages"}, {"View", "Enter Full Screen"},
+             {"Window", "Quillmere"}, {"Help", "Report a Bug\u2026"}, {"Help", "Disclaimer and Trademarks\u2026"}})
+        EXPECT_NE(f.item(menu, title), nullptr) << menu.toStdString() << " / " << title.toStdString();
+}
+
+TEST(MainMenu, CtrlDigitsAndBackAndForwardDriveTheNavigation) {
+    MenuFixture f;
+    QAction* back = f.item(QStringLiteral("Go"), QStringLiteral("Back"));
+    QAction* forward = f.item(QStringLiteral("Go"), QStringLiteral("Forward"));
+    ASSERT_TRUE(back && forward);
+    EXPECT_FALSE(back->isEnabled());
+    EXPECT_FALSE(forward->isEnabled());
+    f.press(Qt::CTRL | Qt::Key_BracketLeft); // disabled: nothing happens
+    EXPECT_EQ(f.page(), Page::overview);
+
+    f.press(Qt::CTRL | Qt::Key_3);
+    EXPECT_EQ(f.page(), Page::cpu);
+    f.press(Qt::CTRL | Qt::Key_4);
+    EXPECT_EQ(f.page(), Page::memory);
+    EXPECT_TRUE(back->isEnabled());
+    EXPECT_TRUE(f.item(QStringLiteral("Go"), QStringLiteral("Memory"))->isChecked());
+    EXPECT_FALSE(f.item(QStringLiteral("Go"), QStringLiteral("CPU"))->isChecked());
+
+    f.press(Qt::CTRL | Qt::Key_BracketLeft);
+    EXPECT_EQ(f.page(), Page::cpu);
+    EXPECT_TRUE(forward->isEnabled());
+    f.press(Qt::ALT | Qt::Key_Left); // the platform's Back key
+    EXPECT_EQ(f.page(), Page::overview);
+    EXPECT_FALSE(back->isEnabled());
+    f.press(Qt::CTRL | Qt::Key_BracketRight);
+    EXPECT_EQ(f.page(), Page::cpu);
+    f.press(Qt::ALT | Qt::Key_Right);
+    EXPECT_EQ(f.page(), Page::memory);
+    EXPECT_FALSE(forward->isEnabled());
+
+    f.press(Qt::CTRL | Qt::Key_1);
+    EXPECT_EQ(f.page(), Page::overview);
+    EXPECT_TRUE(f.item(QStringLiteral("Go"), QStringLiteral("Overview"))->isChecked());
+    // Chosen again from the menu, the page stays checked.
+    f.item(QStringLiteral("Go"), QStringLiteral("Overview"))->trigger();
+    EXPECT_TRUE(f.item(QStringLiteral("Go"), QStringLiteral("Overview"))->isChecked());
+    // A page chosen elsewhere (the sidebar) moves the check mark too.
+    f.model().navigation().setSelectedPage(Page::storage);
+    EXPECT_TRUE(f.item(QStringLiteral("Go"), QStringLiteral("Storage"))->isChecked());
+}
+
+TEST(MainMenu, SidebarSettingsAndSearchOpenTheWindow) {
+    MenuFixture f;
+    f.window->close();
+    QAction* sidebar = f.item(QStringLiteral("View"), QStringLiteral("Hide Sidebar"));
+    ASSERT_NE(sidebar, nullptr);
+    sidebar->trigger();
+    EXPECT_TRUE(f.window->isVisible());
+    EXPECT_FALSE(f.model().navigation().sidebarVisible());
+    EXPECT_EQ(sidebar->text(), QStringLiteral("Show Sidebar"));
+
+    f.window->close();
+    int searches = 0;
+    QObject::connect(&f.model().navigation(), &Navigation::sidebarSearchRequested, [&] { ++searches; });
+    f.item(QStringLiteral("Edit"), QStringLiteral("Search Pages"))->trigger();
+    EXPECT_TRUE(f.window->isVisible());
+    EXPECT_TRUE(f.model().navigation().sidebarVisible());
+    EXPECT_EQ(sidebar->text(), QStringLiteral("Hide Sidebar"));
+    EXPECT_EQ(searches, 1);
+
+    f.window->close();
+    f.item(QStringLiteral("Quillmere"), QStringLiteral("Settings\u2026"))->trigger();
+    EXPECT_TRUE(f.window->isVisible());
+    EXPECT_EQ(f.page(), Page::settings);
+}

@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "App/UpdateBadge.h"
+#include "App/UpdateChecker.h"
+#include "App/UpdatePrompts.h"
+#include "support/Alerts.h"
+#include "support/EventLoop.h"
+#include "support/FakeHTTPServer.h"
+#include "support/TLSServer.h"
+#include "support/UrlCatcher.h"
+
+using namespace quillmere;
+using test::TLSServer;
+using test::UrlCatcher;
+
+namespace {
+
+// The maker's site, served locally over TLS by a CA made for the test.
+struct Site {
+    test::TestCertificates certificates = test::TestCertificates::make();
+    TLSServer::Answer answer;
+    TLSServer server{certificates, [this](const std::string&) { return answer; }};
+
+    UpdateChecker::Options options(bool trustTheCA = true) const {
+        UpdateChecker::Options o{.siteBase = server.base(), .currentVersion = "1.4"};
+        if (trustTheCA) o.extraAuthorities = QSslCertificate::fromData(QByteArray::fromStdString(certificates.authority));
+        return o;
+    }
+};
+
+UpdateChecker::Result check(UpdateChecker& checker) {
+    std::optional<UpdateChecker::Result> outcome;
+    checker.fetchUpdate([&](const UpdateChecker::Result& result) { outcome = result; });
+    EXPECT_TRUE(test::waitFor([&] { return outcome.has_value(); }));
+    return outcome.value_or(std::nullopt);
+}
+
+// A successful check that found nothing newer (an outer value holding no release).
+const UpdateChecker::Result kUpToDate{std::optional<UpdateInfo>()};
+const UpdateInfo kNewer{.version = "1.5", .file = "downloads/Quillmere-1.5.AppImage", .notes = "Faster charts."};
+const std::string kNewerJSON =
+    R"({"version":"1.5","file":"downloads/Quillmere-1.5.AppImage","notes":"Faster charts."})";
+
+} // namespace
+
+TEST(UpdateChecker, JudgesTheBodyNotTheStatus) {
+    struct Case {
+        std::string name;
+        TLSServer::Answer answer;
+        UpdateChecker::Result result;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"newer", {.body = kNewerJSON}, kNewer},
+             {"same version", {.body = R"({"version":"1.4.0","file":"x"})"}, kUpToDate},
+             {"error page", {.status = "404 Not Found", .contentType = "text/html",
+                             .body = "<html><body><h1>Not Found</h1></body></html>"}, std::nullopt},
+             {"server error with a manifest", {.status = "500 Internal Server Error", .body = kNewerJSON}, kNewer},
+             {"manifest without file", {.body = R"({"version":"9.0"})"}, std::nullopt},
+         }) {
+        SCOPED_TRACE(c.name);
+        Site site;
+        site.answer = c.answer;
+        UpdateChecker checker(site.options());
+        EXPECT_EQ(check(checker), c.result);
+        EXPECT_EQ(site.server.paths(), std::vector<std::string>{"/downloads/latest.json"});
+    }
+}
+
+TEST(UpdateChecker, KeepsAFindingThroughFailuresAndClearsItWhenCurrent) {
+    Site site;
+    UpdateChecker checker(site.options());
+    int changes = 0;
+    QObject::connect(&checker, &UpdateChecker::availableUpdateChanged, [&] { ++changes; });
+
+    site.answer = {.body = kNewerJSON};
+    check(checker);
+    EXPECT_EQ(checker.availableUpdate(), kNewer);
+    EXPECT_EQ(checker.availableDownload(), QUrl(QString::fromStdString(site.server.base() + "downloads/Quillmere-1.5.AppImage")));
+    check(checker); // the same finding again: no change to announce
+    EXPECT_EQ(changes, 1);
+
+    site.answer = {.status = "404 Not Found", .contentType = "text/html", .body = "<html></html>"};
+    EXPECT_EQ(check(checker), std::nullopt);
+    EXPECT_EQ(checker.availableUpdate(), kNewer);
+
+    site.answer = {.body = R"({"version":"1.4","file":"x"})"};
+    EXPECT_EQ(check(checker), kUpToDate);
+    EXPECT_EQ(checker.availableUpdate(), std::nullopt);
+    EXPECT_EQ(changes, 2);
+}
+
+TEST(UpdateChecker, AReleaseElsewhereIsShownButNotOffered) {
+    Site site;
+    UpdateChecker checker(site.options());
+    UrlCatcher browser(QStringLiteral("https"));
+    UpdateBadge badge(checker);
+
+    site.answer = {.body = R"({"version":"2.0","file":"https://mirror.example/Quillmere-2.0.AppImage"})"};
+    check(checker);
+    ASSERT_TRUE(checker.availableUpdate());
+    EXPECT_EQ(checker.availableDownload(), std::nullopt);
+    EXPECT_FALSE(badge.isHidden());
+    badge.findChild<QToolButton*>()->click();
+    EXPECT_TRUE(browser.opened.empty());
+
+    site.answer = {.body = R"({"version":"2.0","file":"http://127.0.0.1/Quillmere-2.0.AppImage"})"};
+    check(checker);
+    EXPECT_EQ(checker.availableDownload(), std::nullopt);
+}
+
+TEST(UpdateChecker, FailsWithoutTrustOrAnswer) {
+    // Verification stays on: a certificate from an authority nobody trusts fails the check.
+    Site untrusted;
+    untrusted.answer = {.body = kNewerJSON};
+    UpdateChecker doubtful(untrusted.options(/*trustTheCA=*/false));
+    EXPECT_EQ(check(doubtful), std::nullopt);
+    EXPECT_EQ(doubtful.availableUpdate(), std::nullopt);
+
+    // A peer that takes the connection and never answers runs into the transfer time-out.
+    auto silent = test::FakeHTTPServer::onLoopback([](const std::string&) { return test::FakeHTTPServer::Reply{}; });
+    ASSERT_TRUE(silent);
+    UpdateChecker patient({.siteBase = "https://127.0.0.1:" + std::to_string(silent->port()) + "/",
+                           .transferTimeout = std::chrono::milliseconds(300)});
+    EXPECT_EQ(check(patient), std::nullopt);
+
+    // Nobody listening at all.
+    uint16_t closedPort = 0;
+    {
+        Site gone;
+        closedPort = gone.server.serverPort();
+    }
+    UpdateChecker lonely({.siteBase = "https://127.0.0.1:" + std::to_string(closedPort) + "/"});
+    EXPECT_EQ(check(lonely), std::nullopt);
+}
+
+TEST(UpdateChecker, ScheduleAsksTheSettingAtEveryFiring) {
+    Site site;
+    site.answer = {.body = kNewerJSON};
+    auto options = site.options();
+    options.checkInterval = std::chrono::milliseconds(100);
+    UpdateChecker checker(options);
+    bool enabled = false;
+    checker.scheduleChecks([&] { return enabled; });
+    checker.scheduleChecks([] { return true; }); // scheduled once: no second timer, no check now
+    test::waitFor([] { return false; }, 350);
+    EXPECT_TRUE(site.server.paths().empty());
+
+    enabled = true;
+    EXPECT_TRUE(test::waitFor([&] { return checker.availableUpdate().has_value(); }, 5000));
+    const size_t checks = site.server.paths().size();
+    enabled = false;
+    test::waitFor([] { return false; }, 350);
+    EXPECT_LE(site.server.paths().size(), checks + 1); // at most one already under way
+}
+
+TEST(UpdateChecker, ScheduleChecksAtOnceWhenAllowed) {
+    Site site;
+    site.answer = {.body = kNewerJSON};
+    UpdateChecker checker(site.options()); // a daily interval: only the check at start can run
+    checker.scheduleChecks([] { return true; });
+    EXPECT_TRUE(test::waitFor([&] { return checker.availableUpdate().has_value(); }));
+    EXPECT_EQ(site.server.paths().size(), 1u);
+}
+
+TEST(UpdateBadge, ShowsTheNewerReleaseAndOpensItsDownload) {
+    Site site;
+    UpdateChecker checker(site.options());
+    UrlCatcher browser(QStringLiteral("https"));
+    UpdateBadge badge(checker);
+    badge.resize(240, badge.sizeHint().height());
+    EXPECT_TRUE(badge.isHidden()); // nothing known yet: no row at all
+
+    site.answer = {.body = kNewerJSON};
+    check(checker);
+    EXPECT_FALSE(badge.isHidden());
+    auto labels = badge.findChildren<QLabel*>();
+    const bool saysUpdate = std::any_of(labels.begin(), labels.end(), [](QLabel* label) {
+        return label->toolTip() == QStringLiteral("Update 1.5 available");
+    });
+    EXPECT_TRUE(saysUpdate);
+    auto* get = badge.findChild<QToolButton*>();
+    ASSERT_TRUE(get);
+    EXPECT_EQ(get->text(), QStringLiteral("Get"));
+    get->click();
+    ASSERT_EQ(browser.opened.size(), 1u);
+    EXPECT_EQ(browser.opened[0].toString().toStdString(), site.server.base() + "downloads/Quillmere-1.5.AppImage");
+
+    site.answer = {.body = R"({"version":"1.4","file":"x"})"};
+    check(checker);
+    EXPECT_TRUE(badge.isHidden());
+}
+
+TEST(UpdatePrompts, AlertForEachOutcome) {
+    const UpdateInfo withoutNotes{.version = "1.5", .file = "f"};
+    struct Case { UpdateChecker::Result result; std::string message; std::string informative; std::vector<std::string> buttons; };
+    for (const auto& c : std::vector<Case>{
+             {std::nullopt, "Couldn't check for updates",
+              "Quillmere couldn't reach quillmere.app. Check your connection and try again.", {"OK"}},
+             {kUpToDate, "Quillmere is up to date", "You have the latest version (1.4).", {"OK"}},
+             {kNewer, "Quillmere 1.5 is available", "Faster charts.\n\nYou have 1.4.", {"Download", "Later"}},
+             {withoutNotes, "Quillmere 1.5 is available", "A newer version is ready to download.\n\nYou have 1.4.",
+              {"Download", "Later"}},
+         }) {
+        const auto alert = UpdatePrompts::alertFor(c.result, "1.4", "quillmere.app");
+        EXPECT_EQ(alert.message, c.message);
+        EXPECT_EQ(alert.informative, c.informative);
+        EXPECT_EQ(alert.buttons, c.buttons);
+    }
+}
+
+TEST(UpdatePrompts, DownloadOpensOnlyWhenChosen) {
+    Site site;
+    site.answer = {.body = kNewerJSON};
+    UpdateChecker checker(site.options());
+    UrlCatcher browser(QStringLiteral("https"));
+
+    test::AlertAnswerer later(1);
+    UpdatePrompts::checkNow(checker);
+    ASSERT_TRUE(test::waitFor([&] { return later.seen().has_value(); }));
+    EXPECT_EQ(later.seen()->message, "Quillmere 1.5 is available");
+    test::waitFor([] { return false; }, 50);
+    EXPECT_TRUE(browser.opened.empty());
+
+    test::AlertAnswerer download(0);
+    UpdatePrompts::checkNow(checker);
+    ASSERT_TRUE(test::waitFor([&] { return !browser.opened.empty(); }));
+    EXPECT_EQ(browser.opened[0].toString().toStdString(), site.server.base() + "downloads/Quillmere-1.5.AppImage");
+
+    // Offline after an earlier finding: only "OK", and it opens nothing.
+    UpdateChecker offline({.siteBase = "https://127.0.0.1:1/"});
+    test::AlertAnswerer ok(0);
+    UpdatePrompts::checkNow(offline);
+    ASSERT_TRUE(test::waitFor([&] { return ok.seen().has_value(); }));
+    EXPECT_EQ(ok.seen()->message, "Couldn't check for updates");
+    EXPECT_EQ(ok.seen()->informative, "Quillmere couldn't reach 127.0.0.1. Check your connection and try again.");
+    EXPECT_EQ(ok.seen()->buttons, std::vector<std::string>{"OK"});
+    EXPECT_EQ(browser.opened.size(), 1u);
+}

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "DesignSystem/Charts/ChartScale.h"
+
+using namespace quillmere;
+
+TEST(ChartScale, ValueDomains) {
+    struct Case { const char* what; double top; double expected; };
+    for (const auto& c : std::vector<Case>{{"live, no points", ChartScale::liveTop(std::nullopt, std::nullopt), 1.15},
+                                           {"live, all 0.5", ChartScale::liveTop(std::nullopt, 0.5), 1.0},
+                                           {"live, peak 80", ChartScale::liveTop(std::nullopt, 80), 92},
+                                           {"live, fixed top", ChartScale::liveTop(100.0, 250), 100},
+                                           {"history, peak 0.004", ChartScale::historyTop(std::nullopt, 0.004), 0.0046},
+                                           {"history, no points", ChartScale::historyTop(std::nullopt, std::nullopt), 1.15},
+                                           {"history, all zero", ChartScale::historyTop(std::nullopt, 0), 0.0001},
+                                           {"history, fixed top", ChartScale::historyTop(1.0, 0.2), 1.0}})
+        EXPECT_NEAR(c.top, c.expected, 1e-12) << c.what;
+}
+
+TEST(ChartScale, ValueTicksAreNiceAndAboutThree) {
+    struct Case { double top; std::vector<double> expected; };
+    for (const auto& c : std::vector<Case>{{1.15, {0, 0.5, 1.0}},
+                                           {1.0, {0, 0.5, 1.0}},
+                                           {92, {0, 25, 50, 75}},
+                                           {100, {0, 50, 100}},
+                                           {0.0046, {0, 0.002, 0.004}},
+                                           {0, {0}}}) {
+        const auto ticks = ChartScale::valueTicks(c.top, 3);
+        ASSERT_EQ(ticks.size(), c.expected.size()) << c.top;
+        for (size_t i = 0; i < ticks.size(); ++i) EXPECT_NEAR(ticks[i], c.expected[i], 1e-12) << c.top;
+    }
+}
+
+TEST(ChartScale, TimeTicksFallOnWholeLocalUnits) {
+    // Five minutes of live series: one tick a minute, on whole minutes of the local clock.
+    const double start = 1'700'000'017; // 22:13:37 UTC
+    auto ticks = ChartScale::timeTicks(start, start + 300, 4, 0);
+    ASSERT_EQ(ticks.size(), 5u);
+    EXPECT_EQ(ticks.front(), 1'700'000'040);
+    for (double t : ticks) EXPECT_EQ(static_cast<long long>(t) % 60, 0);
+    // A zone half an hour off UTC shifts hour ticks to its own whole hours.
+    ticks = ChartScale::timeTicks(start, start + 4 * 3600, 4, 1800);
+    ASSERT_FALSE(ticks.empty());
+    for (double t : ticks) EXPECT_EQ((static_cast<long long>(t) + 1800) % 3600, 0);
+    // A week: ticks at local midnights, a day or two apart.
+    ticks = ChartScale::timeTicks(start, start + 7 * 86400, 4, -5 * 3600);
+    ASSERT_GE(ticks.size(), 3u);
+    for (double t : ticks) EXPECT_EQ((static_cast<long long>(t) - 5 * 3600) % 86400, 0);
+    EXPECT_TRUE(ChartScale::timeTicks(start, start - 1, 4, 0).empty());
+}
+
+TEST(ChartScale, Sparkline) {
+    const auto ys = [](std::vector<double> values, std::optional<double> max) {
+        std::vector<double> out;
+        for (const auto& p : ChartScale::sparkline(values, max, 100, 100)) out.push_back(p.y);
+        return out;
+    };
+    EXPECT_TRUE(ys({}, std::nullopt).empty());
+    EXPECT_TRUE(ys({0.7}, std::nullopt).empty()); // one value draws nothing
+    const auto near = [](const std::vector<double>& got, const std::vector<double>& want) {
+        if (got.size() != want.size()) return false;
+        for (size_t i = 0; i < got.size(); ++i)
+            if (std::abs(got[i] - want[i]) > 1e-9) return false;
+        return true;
+    };
+    // Constant values sit on the bottom line: the span is 10 % of the value, t is 0.
+    EXPECT_TRUE(near(ys({3, 3, 3}, std::nullopt), {95, 95, 95}));
+    EXPECT_TRUE(near(ys({0, 0}, std::nullopt), {95, 95}));
+    // A fixed top clips values above it to the top line and negatives to the bottom.
+    EXPECT_TRUE(near(ys({50, 150, -20, 100}, 100.0), {52.5, 10, 95, 10}));
+    const auto points = ChartScale::sparkline(std::vector<double>{1, 2, 3}, std::nullopt, 200, 40);
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_TRUE(near({points[0].x, points[1].x, points[2].x}, {0, 100, 200}));
+    EXPECT_TRUE(near({points[0].y, points[1].y, points[2].y}, {38, 21, 4}));
+}

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDBusVariant>
+#include <QEnterEvent>
+
+#include "DesignSystem/Badges.h"
+#include "DesignSystem/Bars.h"
+#include "DesignSystem/Figures.h"
+#include "DesignSystem/Logo.h"
+#include "DesignSystem/Surface.h"
+#include "DesignSystem/Text.h"
+#include "DesignSystem/Theme.h"
+
+using namespace quillmere;
+
+TEST(Components, OnlyTheExactWordUnavailableIsMuted) {
+    const Theme& theme = Theme::shared();
+    struct Case { const char* value; bool muted; };
+    for (const auto& c : std::vector<Case>{{"Unavailable", true}, {"unavailable", false}, {"Unavailable.", false}, {"42%", false}}) {
+        StatItem item(QStringLiteral("Power"), QString::fromUtf8(c.value));
+        KeyValueRow row(QStringLiteral("Power"), QString::fromUtf8(c.value));
+        const QColor expected = c.muted ? theme.secondary() : theme.primary();
+        EXPECT_EQ(item.valueLabel()->currentColor(), expected) << c.value;
+        EXPECT_EQ(row.valueLabel()->currentColor(), expected) << c.value;
+    }
+    // And the colour follows a change of value.
+    StatItem item(QStringLiteral("Power"), QStringLiteral("12 W"));
+    item.setValue(QStringLiteral("Unavailable"));
+    EXPECT_EQ(item.valueLabel()->currentColor(), theme.secondary());
+}
+
+TEST(Components, UsageBarClampsItsFill) {
+    EXPECT_EQ(UsageBar::fillWidth(1.7, 200), 200);
+    EXPECT_EQ(UsageBar::fillWidth(-0.2, 200), 0);
+    EXPECT_EQ(UsageBar::fillWidth(0.25, 200), 50);
+    EXPECT_EQ(UsageBar::fillWidth(std::nan(""), 200), 0);
+    UsageBar bar(0.456, Hue::blue);
+    EXPECT_EQ(bar.accessibleDescription(), QStringLiteral("46%"));
+}
+
+TEST(Components, StackedBarSegmentsLeaveOnePixelGaps) {
+    const std::vector<StackedBar::Segment> segments{{"App", 25, Hue::indigo}, {"Wired", 75, Hue::orange}, {"Tiny", 0.1, Hue::gray}};
+    EXPECT_EQ(StackedBar::widths(segments, 100, 200), (std::vector<double>{49, 149, 0}));
+    EXPECT_EQ(StackedBar::widths(segments, 0, 200), (std::vector<double>{0, 0, 0}));
+}
+
+TEST(Components, StatGridRowsAndAZeroColumnGrid) {
+    std::vector<StatGrid::Item> items;
+    for (int i = 0; i < 5; ++i) items.push_back({QString::number(i), QStringLiteral("1"), std::nullopt});
+    StatGrid two(items, 2);
+    EXPECT_EQ(two.cell(1), (std::pair{0, 1}));
+    EXPECT_EQ(two.cell(4), (std::pair{2, 0})); // rows of 2, 2 and 1
+    StatGrid none(items, 0); // lays out as one column rather than dividing by zero
+    EXPECT_EQ(none.columns(), 1);
+    EXPECT_EQ(none.cell(3), (std::pair{3, 0}));
+    // A new value updates the item in place.
+    StatItem* first = two.item(0);
+    items[0].value = QStringLiteral("2");
+    two.setItems(items);
+    EXPECT_EQ(two.item(0), first);
+    EXPECT_EQ(first->valueLabel()->text(), QStringLiteral("2"));
+}
+
+TEST(Components, Badges) {
+    struct Case { MemoryPressure pressure; int percent; const char* label; HealthCategory::Status status; std::string_view symbol; };
+    for (const auto& c : std::vector<Case>{
+             {MemoryPressure::normal, 38, "Normal · 38%", HealthCategory::Status::good, "checkmark.circle.fill"},
+             {MemoryPressure::warning, 72, "Elevated · 72%", HealthCategory::Status::elevated, "exclamationmark.triangle.fill"},
+             {MemoryPressure::critical, 91, "Critical · 91%", HealthCategory::Status::high, "exclamationmark.octagon.fill"}}) {
+        PressureBadge badge(c.pressure, c.percent);
+        EXPECT_EQ(badge.label(), QString::fromUtf8(c.label));
+        EXPECT_EQ(badge.status(), c.status);
+        EXPECT_EQ(StatusStyle::look(badge.status()).symbol, c.symbol);
+        EXPECT_EQ(badge.accessibleName(), QStringLiteral("Status: ") + QString::fromUtf8(c.label));
+    }
+    EXPECT_EQ(StatusStyle::look(HealthCategory::Status::unknown), (StatusStyle::Look{"questionmark.circle", Hue::secondary}));
+}
+
+TEST(Surface, GlassOpacitiesFollowSchemeAndHover) {
+    EXPECT_EQ(Glass::fillOpacity(true, false), 0.07);
+    EXPECT_EQ(Glass::fillOpacity(true, true), 0.10);
+    EXPECT_EQ(Glass::fillOpacity(false, false), 0.90);
+    EXPECT_EQ(Glass::fillOpacity(false, true), 0.95);
+    EXPECT_EQ(Glass::borderOpacity(true), 0.12);
+    EXPECT_EQ(Glass::borderOpacity(false), 0.09);
+
+    // Only an interactive surface takes the hover state.
+    GlassPanel plain(GlassShape::rounded(16), std::nullopt, false);
+    GlassPanel interactive(GlassShape::pill(), std::nullopt, true);
+    QEvent leave(QEvent::Leave);
+    for (GlassPanel* panel : {&plain, &interactive}) {
+        QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+        QApplication::sendEvent(panel, &enter);
+    }
+    EXPECT_FALSE(plain.isHovered());
+    EXPECT_TRUE(interactive.isHovered());
+    QApplication::sendEvent(&interactive, &leave);
+    EXPECT_FALSE(interactive.isHovered());
+}
+
+TEST(Logo, MarkGeometry) {
+    EXPECT_DOUBLE_EQ(LogoMark::cornerRadius(20), 6.8);
+    EXPECT_DOUBLE_EQ(LogoMark::strokeWidth(20), 1.5);
+    EXPECT_DOUBLE_EQ(LogoMark::inset(20), 4);
+    // The pulse spans the inner 12 × 12 of a size-20 mark, starting and ending at 55 % height.
+    const QPainterPath pulse = LogoMark::pulse(QRectF(4, 4, 12, 12));
+    EXPECT_EQ(pulse.elementCount(), 7);
+    EXPECT_EQ(QPointF(pulse.elementAt(0)), QPointF(4, 10.6));
+    EXPECT_EQ(QPointF(pulse.elementAt(6)), QPointF(16, 10.6));
+    EXPECT_EQ(QPointF(pulse.elementAt(3)), QPointF(4 + 0.58 * 12, 4 + 0.95 * 12));
+    // In a wide rectangle it stretches; the ends stay at 55 % of the height.
+    const QPainterPath wide = LogoMark::pulse(QRectF(0, 0, 100, 10));
+    EXPECT_EQ(QPointF(wide.elementAt(6)), QPointF(100, 5.5));
+}
+
+TEST(Theme, PortalSchemeAndOverride) {
+    EXPECT_EQ(Theme::schemeFromPortal(QVariant::fromValue(1u)), true);
+    EXPECT_EQ(Theme::schemeFromPortal(QVariant::fromValue(2u)), false);
+    EXPECT_EQ(Theme::schemeFromPortal(QVariant::fromValue(0u)), std::nullopt);
+    // The portal's Read answers with the value wrapped in two variants.
+    const QVariant nested = QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant::fromValue(1u)))));
+    EXPECT_EQ(Theme::schemeFromPortal(nested), true);
+    EXPECT_EQ(Theme::schemeFromPortal(QVariant(QStringLiteral("dark"))), std::nullopt);
+    EXPECT_EQ(Theme::schemeFromPortal(QVariant()), std::nullopt);
+
+    Theme& theme = Theme::shared();
+    const bool platform = theme.isDark();
+    int changes = 0;
+    const auto connection = QObject::connect(&theme, &Theme::changed, [&] { ++changes; });
+    theme.setDesktopScheme(!platform); // the desktop switches scheme live
+    EXPECT_EQ(theme.isDark(), !platform);
+    theme.setAppearance(platform ? Theme::Appearance::dark : Theme::Appearance::light); // the user overrides it
+    EXPECT_EQ(theme.isDark(), platform);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window).lightness() < 128, platform);
+    theme.setAppearance(Theme::Appearance::system);
+    EXPECT_EQ(theme.isDark(), !platform);
+    theme.setDesktopScheme(std::nullopt);
+    EXPECT_EQ(theme.isDark(), platform);
+    EXPECT_EQ(changes, 4);
+    QObject::disconnect(connection);
+}

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+#include <QApplication>
+#include <QEvent>
+#include <QVBoxLayout>
+
+#include "App/PageRegistry.h"
+#include "DesignSystem/Card.h"
+#include "DesignSystem/CardGrid.h"
+#include "DesignSystem/PageScaffold.h"
+#include "DesignSystem/Text.h"
+
+using namespace quillmere;
+
+namespace {
+
+class CountingRegistry final : public PageRegistry {
+public:
+    void registerPage(const std::string& key) override {
+        ++counts[key];
+        ++calls;
+    }
+    void unregisterPage(const std::string& key) override {
+        --counts[key];
+        ++calls;
+    }
+    int count(const std::string& key) const { return counts.contains(key) ? counts.at(key) : 0; }
+
+    std::map<std::string, int> counts;
+    int calls = 0;
+};
+
+PageScaffold* scaffold(CountingRegistry* registry, std::string key, QWidget* parent, PageOptions options = {}) {
+    auto* page = new PageScaffold(registry, {std::move(key)}, {QStringLiteral("Processes"), "list.bullet.rectangle", Hue::gray},
+                                  options, parent);
+    parent->layout()->addWidget(page);
+    return page;
+}
+
+// Counts the spontaneous hide events a widget receives, as minimising sends them.
+class SpontaneousHides final : public QObject {
+public:
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == QEvent::Hide && event->spontaneous();
+        return false;
+    }
+};
+
+std::unique_ptr<QWidget> window() {
+    auto w = std::make_unique<QWidget>();
+    new QVBoxLayout(w.get());
+    w->resize(900, 600);
+    return w;
+}
+
+} // namespace
+
+TEST(PageScaffold, RegistrationsStayBalancedThroughShowHideMinimiseAndDestruction) {
+    CountingRegistry registry;
+    auto win = window();
+    PageScaffold* page = scaffold(&registry, "processes", win.get());
+    EXPECT_EQ(registry.count("processes"), 0); // created, not yet shown
+
+    win->show();
+    QApplication::processEvents();
+    EXPECT_EQ(registry.count("processes"), 1);
+
+    // Minimising sends the page a spontaneous hide, restoring a spontaneous show: the key stays
+    // registered once throughout.
+    SpontaneousHides hides;
+    page->installEventFilter(&hides);
+    win->showMinimized();
+    QApplication::processEvents();
+    EXPECT_GT(hides.count, 0);
+    EXPECT_EQ(registry.count("processes"), 1);
+    win->showNormal();
+    QApplication::processEvents();
+    EXPECT_EQ(registry.count("processes"), 1);
+    EXPECT_EQ(registry.calls, 1);
+
+    win->hide();
+    EXPECT_EQ(registry.count("processes"), 0);
+    win->show();
+    EXPECT_EQ(registry.count("processes"), 1);
+
+    // Switching pages: this one hidden, another with the same key shown; counts are per key.
+    PageScaffold* other = scaffold(&registry, "processes", win.get());
+    other->show();
+    EXPECT_EQ(registry.count("processes"), 2);
+    page->hide();
+    EXPECT_EQ(registry.count("processes"), 1);
+    page->show();
+
+    win.reset(); // destroyed while shown
+    EXPECT_EQ(registry.count("processes"), 0);
+    EXPECT_EQ(registry.calls % 2, 0);
+}
+
+TEST(PageScaffold, WithoutARegistryNothingIsRegistered) {
+    auto win = window();
+    PageScaffold* page = scaffold(nullptr, "cpu", win.get());
+    win->show();
+    EXPECT_FALSE(page->isRegistered());
+}
+
+TEST(PageScaffold, FirstSampleLineOnlyOnScrollingPagesUntilData) {
+    CountingRegistry registry;
+    auto win = window();
+    PageScaffold* scrolling = scaffold(&registry, "cpu", win.get());
+    PageScaffold* fitting = scaffold(&registry, "overview", win.get(), {.fitsWindow = true});
+    win->show();
+    ASSERT_NE(scrolling->measuringLine(), nullptr);
+    EXPECT_TRUE(scrolling->measuringLine()->isVisible());
+    EXPECT_EQ(fitting->measuringLine(), nullptr);
+    EXPECT_EQ(fitting->grid(), nullptr);
+    scrolling->setHasFirstSample(true);
+    EXPECT_FALSE(scrolling->measuringLine()->isVisible());
+}
+
+TEST(PageScaffold, CardsDeclareTheirSpanAndHeaders) {
+    CountingRegistry registry;
+    auto win = window();
+    PageScaffold* page = scaffold(&registry, "cpu", win.get(), {.subtitle = QStringLiteral("Intel Core i7")});
+    auto* trailing = new QWidget();
+    auto* untitled = new Card(std::nullopt, "cpu", trailing, false);
+    auto* wide = new Card(QStringLiteral("Usage"), "cpu", nullptr, true);
+    page->addCard(untitled);
+    page->addCard(wide);
+    win->show();
+    EXPECT_FALSE(untitled->hasHeader());
+    EXPECT_FALSE(trailing->isVisible()); // a trailing view shows only with a title
+    EXPECT_EQ(page->grid()->span(0), CardSpan::half);
+    EXPECT_EQ(page->grid()->span(1), CardSpan::full);
+    EXPECT_TRUE(page->subtitleLabel()->isVisible());
+    page->setSubtitle(std::nullopt);
+    EXPECT_FALSE(page->subtitleLabel()->isVisible());
+}

@@ -1,0 +1,486 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <filesystem>
+#include <set>
+
+#include <QSignalSpy>
+
+#include "History/HistoryStore.h"
+#include "QuillmereCore/Storage/StorageTestSupport.h"
+#include "Storage/StorageScanner.h"
+#include "Utilities/Formatters.h"
+#include "Utilities/Time.h"
+#include "support/StorageModelHarness.h"
+
+using namespace quillmere;
+using namespace quillmere::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every value a boolean property took, in order.
+template <typename Getter>
+std::shared_ptr<std::vector<bool>> trace(StorageModel& model, void (StorageModel::*signal)(), Getter get) {
+    auto values = std::make_shared<std::vector<bool>>();
+    QObject::connect(&model, signal, &model, [&model, values, get] { values->push_back((model.*get)()); });
+    return values;
+}
+
+// Every id or path a busy set ever held.
+std::shared_ptr<std::set<std::string>> everBusy(StorageModel& model, void (StorageModel::*signal)(),
+                                                const std::set<std::string>& (StorageModel::*get)() const) {
+    auto seen = std::make_shared<std::set<std::string>>();
+    QObject::connect(&model, signal, &model, [&model, seen, get] {
+        const auto& now = (model.*get)();
+        seen->insert(now.begin(), now.end());
+    });
+    return seen;
+}
+
+std::set<std::string> categoryIds(const StorageModel& model, bool needingPermission) {
+    std::set<std::string> out;
+    for (const auto& c : model.catalog())
+        if (c.needsPermission() == needingPermission) out.insert(c.id);
+    return out;
+}
+
+template <typename Map>
+std::set<std::string> keys(const Map& map) {
+    std::set<std::string> out;
+    for (const auto& [key, value] : map) out.insert(key);
+    return out;
+}
+
+void fillHome(const StorageModelHarness& h) {
+    allocate(h / "Documents/Reports/annual.pdf", 2'000'000);
+    allocate(h / "Documents/notes.txt", 4'000);
+    allocate(h / "Documents/Taxes/2022/return.pdf", 700'000);
+    allocate(h / "Downloads/image.iso", 26'000'000);
+    allocate(h / "Downloads/setup.deb", 3'000'000);
+    for (int i = 0; i < 40; ++i) allocate(h / ("Music/album/track" + std::to_string(i) + ".flac"), 90'000 + i);
+}
+
+bool hasRow(const std::vector<FolderEntry>& rows, const std::string& path) {
+    return std::any_of(rows.begin(), rows.end(), [&](const FolderEntry& e) { return e.path == path; });
+}
+
+uint64_t rowBytes(const std::vector<FolderEntry>& rows, const std::string& path) {
+    for (const auto& e : rows)
+        if (e.path == path) return e.bytes;
+    return 0;
+}
+
+} // namespace
+
+TEST(StorageModel, StopDropsTheAnalysisAndLaterJobsStartClear) {
+    StorageModelHarness h;
+    fillHome(h);
+    StorageModel& m = *h.model;
+    QSignalSpy scans(&m, &StorageModel::scanChanged);
+    QSignalSpy listings(&m, &StorageModel::listingsChanged);
+    QSignalSpy applications(&m, &StorageModel::applicationsBytesChanged);
+    auto scanning = trace(m, &StorageModel::scanningChanged, &StorageModel::scanning);
+
+    m.setOutcome(Outcome{.message = "Earlier"});
+    m.analyze();
+    EXPECT_TRUE(m.scanning());
+    EXPECT_EQ(m.outcome(), std::nullopt);
+    m.setOutcome(Outcome{.message = "Kept"});
+    m.analyze(); // already running: nothing changes
+    EXPECT_EQ(m.outcome()->message, "Kept");
+
+    m.cancelAnalysis();
+    EXPECT_FALSE(m.scanning());
+    EXPECT_EQ(m.progress(), std::nullopt);
+    // Opened after Stop: a fresh flag, so the listing is whole rather than cut short.
+    m.open(h / "Music/album", false);
+    ASSERT_TRUE(settle(m));
+
+    EXPECT_EQ(scans.count(), 0);
+    EXPECT_EQ(applications.count(), 0);
+    EXPECT_EQ(m.scan(), std::nullopt);
+    EXPECT_EQ(m.applicationsBytes(), std::nullopt);
+    EXPECT_EQ(m.progress(), std::nullopt);
+    EXPECT_EQ(*scanning, (std::vector<bool>{true, false}));
+    EXPECT_EQ(listings.count(), 1);
+    EXPECT_EQ(keys(m.listings()), std::set<std::string>{h / "Music/album"});
+    const auto album = m.entries(h / "Music/album");
+    ASSERT_TRUE(album);
+    EXPECT_EQ(album->size(), 40u);
+    EXPECT_EQ(*album, StorageScanner::listing(h / "Music/album", {}, h.home));
+}
+
+TEST(StorageModel, ASupersededAnalysisWritesNothingLate) {
+    StorageModelHarness h;
+    fillHome(h);
+    StorageModel& m = *h.model;
+    QSignalSpy scans(&m, &StorageModel::scanChanged);
+    auto scanning = trace(m, &StorageModel::scanningChanged, &StorageModel::scanning);
+    std::vector<ScanProgress> reports;
+    QObject::connect(&m, &StorageModel::progressChanged, &m, [&] {
+        if (m.progress()) reports.push_back(*m.progress());
+    });
+
+    m.analyze();
+    m.cancelAnalysis();
+    m.analyze(); // the stopped one is still ending
+    ASSERT_TRUE(settle(m));
+
+    EXPECT_EQ(*scanning, (std::vector<bool>{true, false, true, false}));
+    EXPECT_EQ(scans.count(), 1);
+    ASSERT_TRUE(m.scan());
+    EXPECT_EQ(m.scan()->root, h.home);
+    EXPECT_FALSE(m.scanning());
+    EXPECT_EQ(m.progress(), std::nullopt);
+    ASSERT_FALSE(reports.empty()); // the first report is never held back
+    EXPECT_LE(reports.back().files, m.scan()->fileCount);
+}
+
+TEST(StorageModel, CompletedAnalysisStoresItsResultsAndScansGuardedCategories) {
+    StorageModelHarness h;
+    fillHome(h);
+    allocate(h.dir / "root/opt/tool/bin/tool", 1'500'000);
+    const std::string outside = h.dir / "outside";
+    allocate(outside + "/a.bin", 10'000);
+    StorageModel& m = *h.model;
+    m.open(outside, false);
+    ASSERT_TRUE(settle(m));
+    auto busy = everBusy(m, &StorageModel::cleanupBusyChanged, &StorageModel::cleanupBusy);
+
+    m.analyze();
+    ASSERT_TRUE(settle(m));
+    ASSERT_TRUE(m.scan());
+    EXPECT_EQ(m.applicationsBytes(), StorageScanner::measure(h.dir / "root/opt/tool").bytes);
+    for (const auto& [folder, rows] : m.scan()->listings) EXPECT_EQ(m.entries(folder), rows) << folder;
+    EXPECT_TRUE(m.listings().contains(outside)); // listings of other folders stay
+    EXPECT_EQ(m.explorerPath(), h.home);         // the explorer's root is home: back to home
+    EXPECT_TRUE(hasRow(*m.entries(h / "Downloads"), h / "Downloads/image.iso"));
+    EXPECT_EQ(*busy, categoryIds(m, true));
+    EXPECT_EQ(keys(m.cleanup()), categoryIds(m, true));
+
+    // With the explorer rooted elsewhere, a new analysis leaves it where it is.
+    m.setExplorerRoot(outside);
+    m.open(outside, false);
+    m.analyze();
+    ASSERT_TRUE(settle(m));
+    EXPECT_EQ(m.explorerPath(), outside);
+}
+
+TEST(StorageModel, AutoScanAndRescanPickTheirCategories) {
+    StorageModelHarness h;
+    allocate(h / ".cache/thumbnails/a.png", 300'000);
+    StorageModel& m = *h.model;
+    auto busy = everBusy(m, &StorageModel::cleanupBusyChanged, &StorageModel::cleanupBusy);
+
+    m.autoScan();
+    ASSERT_TRUE(settle(m));
+    EXPECT_EQ(*busy, categoryIds(m, false));
+    EXPECT_EQ(keys(m.cleanup()), categoryIds(m, false));
+    EXPECT_EQ(m.cleanup().at("caches").bytes(), allocated(h / ".cache/thumbnails/a.png"));
+
+    QSignalSpy busyChanges(&m, &StorageModel::cleanupBusyChanged);
+    m.autoScan(); // everything it may scan has a result
+    ASSERT_TRUE(settle(m));
+    EXPECT_EQ(busyChanges.count(), 0);
+
+    busy->clear();
+    m.rescanCleanup(); // guarded categories without a scan stay unscanned
+    ASSERT_TRUE(settle(m));
+    EXPECT_EQ(*busy, categoryIds(m, false));
+
+    m.scanCategory(*m.category("trash"));
+    ASSERT_TRUE(settle(m));
+    busy->clear();
+    m.rescanCleanup();
+    ASSERT_TRUE(settle(m));
+    auto expected = categoryIds(m, false);
+    expected.insert("trash");
+    EXPECT_EQ(*busy, expected);
+}
+
+TEST(StorageModel, OverlappingRefreshesRecordOneSnapshot) {
+    // A slow clock that moves ten seconds a reading: overlapping refreshes, had they run side by
+    // side, would each find no snapshot and record one at a different second.
+    auto readings = std::make_shared<std::atomic<int>>(0);
+    const Date start = Clock::now();
+    StorageModelHarness h(600, {}, [readings, start] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        return start + 10.0 * readings->fetch_add(1);
+    });
+    StorageModel& m = *h.model;
+    QSignalSpy trends(&m, &StorageModel::trendChanged);
+    m.refreshCapacity(); // no history yet: the capacity only
+    ASSERT_TRUE(settle(m));
+    EXPECT_EQ(trends.count(), 0);
+    ASSERT_TRUE(m.capacity());
+
+    auto history = std::make_shared<HistoryStore>(h.dir / "history.sqlite");
+    m.setHistory(history);
+    m.refreshCapacity();
+    m.refreshCapacity();
+    m.refreshCapacity();
+    ASSERT_TRUE(settle(m));
+    const auto stored = history->storageSeries("/", 0);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_NEAR(static_cast<double>(stored[0].bytes), static_cast<double>(m.capacity()->used()), 1e9);
+    EXPECT_EQ(m.trend(), stored);
+}
+
+TEST(StorageModel, ASnapshotOfTheLastSixHoursIsKept) {
+    struct Case { double age; size_t rows; };
+    for (const auto& c : std::vector<Case>{{100, 1}, {21'000, 1}, {22'000, 2}, {8'000'000, 2}}) {
+        StorageModelHarness h;
+        auto history = std::make_shared<HistoryStore>(h.dir / "history.sqlite");
+        const Date then = Clock::now() - c.age;
+        history->recordStorage("/", 12'345, then);
+        h.model->setHistory(history);
+        h.model->refreshCapacity();
+        ASSERT_TRUE(settle(*h.model));
+        EXPECT_EQ(history->storageSeries("/", 0).size(), c.rows) << c.age;
+        // The trend covers 90 days: a snapshot older than that is not in it.
+        const bool inTrend = c.age < 7'776'000;
+        EXPECT_EQ(h.model->trend().size(), c.rows - (inTrend ? 0 : 1)) << c.age;
+        if (inTrend) EXPECT_EQ(h.model->trend().front().bytes, 12'345u);
+    }
+}
+
+TEST(StorageModel, OpenListsOnDemandAndReusesListings) {
+    StorageModelHarness h;
+    fs::create_directories(h / "Empty");
+    allocate(h / "Full/a.bin", 50'000);
+    StorageModel& m = *h.model;
+    EXPECT_EQ(m.entries(h / "Empty"), std::nullopt);
+
+    m.open(h / "Empty", false);
+    EXPECT_TRUE(m.loading().contains(h / "Empty"));
+    m.open(h / "Empty", true); // already being listed
+    ASSERT_TRUE(settle(m));
+    EXPECT_EQ(m.entries(h / "Empty"), std::vector<FolderEntry>{});
+    EXPECT_EQ(m.explorerPath(), h / "Empty");
+
+    m.open(h / "Full", false);
+    ASSERT_TRUE(settle(m));
+    allocate(h / "Full/b.bin", 70'000);
+    QSignalSpy loading(&m, &StorageModel::loadingChanged);
+    m.open(h / "Full", false); // cached: shown as it was
+    EXPECT_EQ(loading.count(), 0);
+    EXPECT_EQ(m.entries(h / "Full")->size(), 1u);
+    m.open(h / "Full", true);
+    ASSERT_TRUE(settle(m));
+    EXPECT_EQ(m.entries(h / "Full")->size(), 2u);
+}
+
+TEST(StorageModel, AppsLoadOnceAndFolderScansOneAtATime) {
+    StorageModelHarness h;
+    allocate(h.dir / "root/opt/editor/editor", 2'000'000);
+    allocate(h / "Downloads/big.iso", 3'000'000);
+    allocate(h / "Downloads/small.txt", 10'000);
+    StorageModel& m = *h.model;
+
+    m.loadApps();
+    ASSERT_TRUE(settle(m));
+    ASSERT_TRUE(m.apps());
+    ASSERT_EQ(m.apps()->size(), 1u);
+    EXPECT_EQ(m.apps()->front().name, "editor");
+    QSignalSpy appsLoading(&m, &StorageModel::appsLoadingChanged);
+    m.loadApps();
+    EXPECT_EQ(appsLoading.count(), 0);
+
+    QSignalSpy busy(&m, &StorageModel::folderBusyChanged);
+    m.scanFolder(h / "Downloads");
+    m.scanFolder(h / "Downloads");
+    EXPECT_EQ(busy.count(), 1);
+    ASSERT_TRUE(settle(m));
+    const auto& downloads = m.folderScans().at(h / "Downloads");
+    ASSERT_EQ(downloads.largest.size(), 1u); // folder scans keep files from 1 MB
+    EXPECT_EQ(downloads.largest[0].path, h / "Downloads/big.iso");
+    EXPECT_TRUE(m.folderBusy().empty());
+}
+
+TEST(StorageModel, RemovalIsConfirmedThenReportedAndPruned) {
+    StorageModelHarness h;
+    fillHome(h);
+    StorageModel& m = *h.model;
+    m.analyze();
+    ASSERT_TRUE(settle(m));
+    const std::string iso = h / "Downloads/image.iso";
+    const uint64_t isoBytes = allocated(iso);
+    const uint64_t downloadsBefore = rowBytes(*m.entries(h.home), h / "Downloads");
+    const Removable item{.path = iso, .name = "image.iso", .bytes = isoBytes};
+
+    m.remove({}, "row");
+    EXPECT_TRUE(h.confirmer->asked.empty());
+
+    m.setOutcome(Outcome{.message = "Earlier"});
+    m.remove({item}, "row"); // cancelled: nothing happens
+    ASSERT_TRUE(settle(m));
+    EXPECT_TRUE(fs::exists(iso));
+    EXPECT_EQ(m.outcome()->message, "Earlier");
+    ASSERT_EQ(h.confirmer->asked.size(), 1u);
+    EXPECT_EQ(h.confirmer->asked[0].message, "Remove \u201Cimage.iso\u201D?");
+
+    h.confirmer->answers = {0}; // Move to Trash
+    m.remove({item}, "row");
+    ASSERT_TRUE(settle(m));
+    EXPECT_FALSE(fs::exists(iso));
+    EXPECT_TRUE(fs::exists(h.trash("image.iso")));
+    EXPECT_EQ(m.outcome(), (Outcome{.message = "Moved 26 MB to the Trash \u2014 empty it to reclaim the space.",
+                                    .offersEmptyTrash = true}));
+    for (const auto& e : m.scan()->largest) EXPECT_NE(e.path, iso);
+    EXPECT_FALSE(hasRow(*m.entries(h / "Downloads"), iso));
+    EXPECT_EQ(rowBytes(*m.entries(h.home), h / "Downloads"), downloadsBefore - isoBytes);
+    // Something went to the Trash: its category was measured again.
+    ASSERT_TRUE(m.cleanup().contains("trash"));
+    EXPECT_TRUE(hasRow(m.cleanup().at("trash").entries, h.trash("image.iso")));
+}
+
+TEST(StorageModel, ItemsInTheTrashAreDeletedForGoodWithoutARescan) {
+    StorageModelHarness h;
+    std::vector<Removable> items;
+    for (int i = 1; i <= 7; ++i) {
+        const std::string path = allocate(h / ("Downloads/f" + std::to_string(i)), 1'000'000);
+        items.push_back({.path = path, .name = "f" + std::to_string(i), .bytes = allocated(path)});
+    }
+    StorageModel& m = *h.model;
+    h.confirmer->answers = {0};
+    m.remove(items);
+    ASSERT_TRUE(settle(m));
+    const auto trashed = m.items(*m.category("trash"));
+    ASSERT_EQ(trashed.size(), 7u);
+    EXPECT_FALSE(trashed[0].safe);
+
+    QSignalSpy busy(&m, &StorageModel::cleanupBusyChanged);
+    h.confirmer->answers = {0}; // Delete Permanently
+    m.remove(trashed);
+    ASSERT_TRUE(settle(m));
+    EXPECT_EQ(h.confirmer->asked.back().message, "Delete 7 items permanently?");
+    EXPECT_TRUE(fs::is_empty(h.trash()));
+    EXPECT_TRUE(fs::is_empty(h / ".local/share/Trash/info"));
+    EXPECT_FALSE(m.outcome()->offersEmptyTrash);
+    EXPECT_TRUE(m.outcome()->message.starts_with("Freed ")) << m.outcome()->message;
+    EXPECT_EQ(busy.count(), 0); // nothing went to the Trash
+    EXPECT_TRUE(m.cleanup().at("trash").entries.empty()); // pruned instead
+}
+
+TEST(StorageModel, EmptyTrashReportsWhatItHeldWhenErased) {
+    StorageModelHarness h;
+    StorageModel& m = *h.model;
+    const std::string doc = allocate(h / "Documents/old.odt", 2'000'000);
+    h.confirmer->answers = {0};
+    m.remove({{.path = doc, .name = "old.odt", .bytes = allocated(doc)}});
+    ASSERT_TRUE(settle(m));
+    const uint64_t known = m.cleanup().at("trash").bytes();
+    ASSERT_GT(known, 0u);
+    // Trashed behind the model's back: the last scan no longer tells the whole size.
+    const std::string late = allocate(h.trash("late.bin"), 3'000'000);
+    const uint64_t held = known + allocated(late);
+
+    m.emptyTrash(); // cancelled
+    ASSERT_TRUE(settle(m));
+    EXPECT_TRUE(fs::exists(late));
+    EXPECT_EQ(h.confirmer->asked.back().informative, "2 MB will be erased for good. This can't be undone.");
+
+    h.confirmer->answers = {0};
+    m.emptyTrash();
+    ASSERT_TRUE(settle(m));
+    EXPECT_TRUE(fs::is_empty(h.trash()));
+    EXPECT_TRUE(fs::is_empty(h / ".local/share/Trash/info"));
+    EXPECT_EQ(m.outcome(), (Outcome{.message = "Emptied the Trash and freed " + Formatters::storage(held) + "."}));
+    EXPECT_TRUE(m.cleanup().at("trash").entries.empty());
+}
+
+TEST(StorageModel, EmptyingAMissingTrashSucceedsQuietly) {
+    StorageModelHarness h;
+    h.confirmer->answers = {0};
+    h.model->emptyTrash();
+    ASSERT_TRUE(settle(*h.model));
+    EXPECT_EQ(h.confirmer->asked.back().informative,
+              "Everything in the Trash will be erased for good. This can't be undone.");
+    EXPECT_EQ(h.model->outcome(), (Outcome{.message = "Emptied the Trash."}));
+}
+
+TEST(StorageModel, CleanupToolsRunOneAtATime) {
+    StorageModelHarness h(0.5);
+    StorageModel& m = *h.model;
+    auto tool = [&](const std::string& name, const std::string& script) {
+        const std::string path = h.dir.write("tools/" + name, "#!/bin/sh\n" + script + "\n");
+        fs::permissions(path, fs::perms::owner_all);
+        return CleanupCategory{.id = name,
+                               .name = name,
+                               .sources = {{.path = h / ("." + name)}},
+                               .command = CleanupCommand{.title = "Clean " + name, .executables = {path}, .detail = "d"}};
+    };
+    auto busy = everBusy(m, &StorageModel::cleanupBusyChanged, &StorageModel::cleanupBusy);
+
+    const auto failing = tool("failing", "echo broken pipe; exit 3");
+    h.confirmer->answers = {0};
+    m.runCommand(failing);
+    EXPECT_EQ(m.commandRunning(), "failing");
+    ASSERT_TRUE(settle(m));
+    EXPECT_EQ(m.outcome(), (Outcome{.message = "Clean failing failed: broken pipe", .isError = true}));
+    EXPECT_EQ(m.commandRunning(), std::nullopt);
+    EXPECT_TRUE(busy->contains("failing")); // its category is measured again
+
+    const auto slow = tool("slow", "sleep 30");
+    h.confirmer->answers = {0};
+    m.runCommand(slow);
+    const size_t asked = h.confirmer->asked.size();
+    m.runCommand(failing); // a tool is running: no dialog, nothing starts
+    EXPECT_EQ(h.confirmer->asked.size(), asked);
+    EXPECT_EQ(m.commandRunning(), "slow");
+    ASSERT_TRUE(settle(m));
+    EXPECT_EQ(m.outcome(), (Outcome{.message = "Clean slow failed: Timed out.", .isError = true}));
+
+    auto missing = failing;
+    missing.command->executables = {h.dir / "tools/none"};
+    m.runCommand(missing); // cancelled
+    EXPECT_FALSE(h.confirmer->asked.back().buttons[0].enabled);
+    EXPECT_EQ(m.commandRunning(), std::nullopt);
+
+    auto without = failing;
+    without.command.reset();
+    const size_t before = h.confirmer->asked.size();
+    m.runCommand(without);
+    EXPECT_EQ(h.confirmer->asked.size(), before);
+}
+
+TEST(StorageModel, ToolsRunAtBackgroundPriority) {
+    if (!haveCommand("ionice")) GTEST_SKIP() << "needs ionice (util-linux)";
+    StorageModelHarness h;
+    const std::string path = h.dir.write("tools/report", "#!/bin/sh\necho $(nice) $(ionice)\n");
+    fs::permissions(path, fs::perms::owner_all);
+    const CleanupCategory category{.id = "report",
+                                   .command = CleanupCommand{.title = "Report", .executables = {path}}};
+    h.confirmer->answers = {0};
+    h.model->runCommand(category);
+    ASSERT_TRUE(settle(*h.model));
+    ASSERT_TRUE(h.model->outcome());
+    const std::string& message = h.model->outcome()->message;
+    ASSERT_TRUE(message.starts_with("Report: ")) << message;
+    EXPECT_GE(std::stoi(message.substr(8)), 10) << message;
+    EXPECT_TRUE(message.ends_with(" best-effort: prio 7")) << message;
+}
+
+TEST(StorageModel, EqualWritesStaySilentWhereTheyShould) {
+    StorageModelHarness h;
+    StorageModel& m = *h.model;
+    QSignalSpy outcomes(&m, &StorageModel::outcomeChanged);
+    QSignalSpy roots(&m, &StorageModel::explorerRootChanged);
+    QSignalSpy selections(&m, &StorageModel::cleanupSelectionChanged);
+    m.setOutcome(Outcome{.message = "a"});
+    m.setOutcome(Outcome{.message = "a"});
+    m.setOutcome(std::nullopt);
+    m.setExplorerRoot(h.home);
+    m.setCleanupSelection({"/x"});
+    m.setCleanupSelection({"/x"});
+    EXPECT_EQ(outcomes.count(), 2);
+    EXPECT_EQ(roots.count(), 0);
+    EXPECT_EQ(selections.count(), 1);
+    QSignalSpy history(&m, &StorageModel::historyChanged);
+    m.setHistory(nullptr);
+    EXPECT_EQ(history.count(), 1);
+}

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include "Features/Storage/StorageTexts.h"
+
+using namespace quillmere;
+
+namespace {
+
+const std::string kTrash = "/home/u/.local/share/Trash/files";
+const std::string kRecoverable =
+    "Move to Trash keeps them recoverable, but the space only comes back once you empty the Trash.";
+
+Removable item(const std::string& path, uint64_t bytes, bool safe = false) {
+    return {.path = path, .name = path.substr(path.rfind('/') + 1), .bytes = bytes, .safe = safe};
+}
+
+std::vector<Removable> numbered(const std::string& folder, int count) {
+    std::vector<Removable> out;
+    for (int i = 1; i <= count; ++i) out.push_back(item(folder + "/f" + std::to_string(i), 1'000'000));
+    return out;
+}
+
+} // namespace
+
+TEST(StorageTexts, RemovalOfOneUnsafeItem) {
+    const auto q = StorageTexts::removal({item("/home/u/Downloads/a.zip", 1'234'567)}, kTrash);
+    EXPECT_FALSE(q.allInTrash);
+    EXPECT_EQ(q.request.style, ConfirmStyle::warning);
+    EXPECT_EQ(q.request.message, "Remove \u201Ca.zip\u201D?");
+    EXPECT_EQ(q.request.informative, "1.2 MB. Review them first: some may not be easy to recreate.\n\n"
+                                     "\u2022 a.zip \u2014 1.2 MB\n\n" + kRecoverable);
+    const std::vector<ConfirmButton> buttons{{.title = "Move to Trash"},
+                                             {.title = "Delete Immediately", .destructive = true},
+                                             {.title = "Cancel", .cancel = true}};
+    EXPECT_EQ(q.request.buttons, buttons);
+}
+
+TEST(StorageTexts, RemovalStyleAndExplanationFollowSafety) {
+    struct Case { std::vector<bool> safe; ConfirmStyle style; std::string start; };
+    for (const auto& c : std::vector<Case>{
+             {{true, true}, ConfirmStyle::informational, "2 MB. These are regenerated automatically when needed."},
+             {{true, true, false}, ConfirmStyle::warning, "3 MB. Review them first: some may not be easy to recreate."},
+             {{false}, ConfirmStyle::warning, "1 MB. Review them first: some may not be easy to recreate."}}) {
+        std::vector<Removable> items;
+        for (size_t i = 0; i < c.safe.size(); ++i)
+            items.push_back(item("/home/u/x" + std::to_string(i), 1'000'000, c.safe[i]));
+        const auto q = StorageTexts::removal(items, kTrash);
+        EXPECT_EQ(q.request.style, c.style) << c.start;
+        EXPECT_TRUE(q.request.informative.starts_with(c.start)) << q.request.informative;
+    }
+}
+
+TEST(StorageTexts, SevenItemsPreviewFiveAndCountTheRest) {
+    const auto q = StorageTexts::removal(numbered("/home/u/Downloads", 7), kTrash);
+    EXPECT_EQ(q.request.message, "Remove 7 items?");
+    EXPECT_EQ(q.request.informative, "7 MB. Review them first: some may not be easy to recreate.\n\n"
+                                     "\u2022 f1 \u2014 1 MB\n\u2022 f2 \u2014 1 MB\n\u2022 f3 \u2014 1 MB\n"
+                                     "\u2022 f4 \u2014 1 MB\n\u2022 f5 \u2014 1 MB\n\u2026and 2 more\n\n" + kRecoverable);
+}
+
+TEST(StorageTexts, ItemsAllInTheTrashAreDeletedForGood) {
+    const auto q = StorageTexts::removal(numbered(kTrash, 7), kTrash);
+    EXPECT_TRUE(q.allInTrash);
+    EXPECT_EQ(q.request.message, "Delete 7 items permanently?");
+    EXPECT_TRUE(q.request.informative.starts_with("7 MB will be erased from the Trash. This can't be undone.\n\n"
+                                                  "\u2022 f1 \u2014 1 MB\n"));
+    const std::vector<ConfirmButton> buttons{{.title = "Delete Permanently", .destructive = true},
+                                             {.title = "Cancel", .cancel = true}};
+    EXPECT_EQ(q.request.buttons, buttons);
+    EXPECT_EQ(StorageTexts::removesPermanently(q, 0), true);
+    EXPECT_EQ(StorageTexts::removesPermanently(q, 1), std::nullopt);
+    EXPECT_EQ(StorageTexts::removesPermanently(q, std::nullopt), std::nullopt);
+}
+
+TEST(StorageTexts, TheTrashFolderItselfIsNotInTheTrash) {
+    EXPECT_FALSE(StorageTexts::inTrash(kTrash, kTrash));
+    EXPECT_FALSE(StorageTexts::inTrash(kTrash + "/", kTrash));
+    EXPECT_FALSE(StorageTexts::inTrash(kTrash + "-old/a", kTrash));
+    EXPECT_TRUE(StorageTexts::inTrash(kTrash + "/a", kTrash));
+
+    const auto q = StorageTexts::removal({item(kTrash, 5'000'000)}, kTrash);
+    EXPECT_FALSE(q.allInTrash);
+    EXPECT_EQ(q.request.message, "Remove \u201C" + std::string("files") + "\u201D?");
+    EXPECT_EQ(StorageTexts::removesPermanently(q, 0), false);
+    EXPECT_EQ(StorageTexts::removesPermanently(q, 1), true);
+    EXPECT_EQ(StorageTexts::removesPermanently(q, 2), std::nullopt);
+}
+
+TEST(StorageTexts, MoveToTrashWarnsAboutItemsAlreadyThere) {
+    auto two = numbered(kTrash, 2);
+    two.push_back(item("/home/u/a.iso", 1'000'000));
+    EXPECT_TRUE(StorageTexts::removal(two, kTrash).request.informative.ends_with(
+        kRecoverable + "\n\n2 of these are already in the Trash and will be erased for good."));
+    const auto one = StorageTexts::removal({item(kTrash + "/old.deb", 1), item("/home/u/a.iso", 1)}, kTrash);
+    EXPECT_TRUE(one.request.informative.ends_with(
+        kRecoverable + "\n\n1 of these is already in the Trash and will be erased for good."));
+    EXPECT_TRUE(StorageTexts::removal({item("/home/u/a.iso", 1)}, kTrash).request.informative.ends_with(kRecoverable));
+}
+
+TEST(StorageTexts, NamesCannotBreakOrReorderTheDialog) {
+    Removable tricky{.path = "/home/u/x", .name = "invoice\xE2\x80\xAEgpj.exe\nline", .bytes = 1'000};
+    const auto q = StorageTexts::removal({tricky}, kTrash);
+    const std::string shown = "invoice\xEF\xBF\xBDgpj.exe\xEF\xBF\xBDline";
+    EXPECT_EQ(q.request.message, "Remove \u201C" + shown + "\u201D?");
+    EXPECT_NE(q.request.informative.find("\u2022 " + shown + " \u2014 1 KB"), std::string::npos);
+}
+
+TEST(StorageTexts, RemovalOutcomes) {
+    struct Case { RemovalReport report; Outcome outcome; };
+    const std::vector<RemovalFailure> three{{"/home/u/Music/x.zip", "Permission denied"},
+                                            {"/home/u/b", "Busy"}, {"/home/u/c", "Busy"}};
+    for (const auto& c : std::vector<Case>{
+             {{}, {.message = "Nothing was removed."}},
+             {{.removed = {"/a", "/b"}}, {.message = "Removed 2 items."}},
+             {{.removed = {"/a"}}, {.message = "Removed 1 item."}},
+             {{.failures = three}, {.message = "3 couldn't be removed (x.zip: Permission denied).", .isError = true}},
+             {{.removed = {"/a"}, .freed = 5'000'000, .failures = {three[0]}},
+              {.message = "Freed 5 MB. 1 couldn't be removed (x.zip: Permission denied)."}},
+             {{.removed = {"/a"}, .trashed = 2'500'000},
+              {.message = "Moved 2.5 MB to the Trash \u2014 empty it to reclaim the space.", .offersEmptyTrash = true}},
+             {{.removed = {"/a", "/b"}, .freed = 1'000'000, .trashed = 2'000'000},
+              {.message = "Freed 1 MB. Moved 2 MB to the Trash \u2014 empty it to reclaim the space.",
+               .offersEmptyTrash = true}},
+             {{.removed = {"/a"}, .failures = {{"/home/u/bad\nname", "Busy"}}},
+              {.message = "Removed 1 item. 1 couldn't be removed (bad\xEF\xBF\xBDname: Busy)."}},
+         })
+        EXPECT_EQ(StorageTexts::removalOutcome(c.report), c.outcome) << c.outcome.message;
+}
+
+TEST(StorageTexts, CommandDialogAndOutcome) {
+    const CleanupCommand brew{.title = "Clean Up Homebrew", .detail = "Removes old versions."};
+    const auto installed = StorageTexts::command(brew, true);
+    EXPECT_EQ(installed.style, ConfirmStyle::warning);
+    EXPECT_EQ(installed.message, "Clean Up Homebrew?");
+    EXPECT_EQ(installed.informative, "Removes old versions.");
+    EXPECT_EQ(installed.buttons,
+              (std::vector<ConfirmButton>{{.title = "Run"}, {.title = "Cancel", .cancel = true}}));
+    const auto missing = StorageTexts::command(brew, false);
+    EXPECT_EQ(missing.informative, "Removes old versions.\n\nThe tool isn't installed on this computer.");
+    EXPECT_FALSE(missing.buttons[0].enabled);
+    EXPECT_TRUE(missing.buttons[1].enabled);
+
+    EXPECT_EQ(StorageTexts::commandOutcome(brew, {.success = true, .output = "Done."}),
+              (Outcome{.message = "Clean Up Homebrew: Done."}));
+    EXPECT_EQ(StorageTexts::commandOutcome(brew, {.success = false, .output = "Timed out."}),
+              (Outcome{.message = "Clean Up Homebrew failed: Timed out.", .isError = true}));
+}
+
+TEST(StorageTexts, EmptyTrashDialogAndOutcome) {
+    const auto known = StorageTexts::emptyTrash(3'000'000);
+    EXPECT_EQ(known.message, "Empty the Trash?");
+    EXPECT_EQ(known.informative, "3 MB will be erased for good. This can't be undone.");
+    EXPECT_EQ(known.buttons, (std::vector<ConfirmButton>{{.title = "Empty Trash", .destructive = true},
+                                                         {.title = "Cancel", .cancel = true}}));
+    EXPECT_EQ(StorageTexts::emptyTrash(0).informative,
+              "Everything in the Trash will be erased for good. This can't be undone.");
+
+    EXPECT_EQ(StorageTexts::emptyTrashOutcome(std::nullopt, 3'000'000),
+              (Outcome{.message = "Emptied the Trash and freed 3 MB."}));
+    EXPECT_EQ(StorageTexts::emptyTrashOutcome(std::nullopt, 0), (Outcome{.message = "Emptied the Trash."}));
+    EXPECT_EQ(StorageTexts::emptyTrashOutcome("a.txt: Permission denied", 3'000'000),
+              (Outcome{.message = "Couldn't empty the Trash: a.txt: Permission denied", .isError = true}));
+}
+
+TEST(StorageTab, LabelsAreTheOnlyNames) {
+    EXPECT_EQ(storageTabFromString("Large Files"), StorageTab::files);
+    for (StorageTab tab : allStorageTabs) EXPECT_EQ(storageTabFromString(toString(tab)), tab);
+    for (const char* other : {"files", "large files", "overview", "", "Explorer "})
+        EXPECT_EQ(storageTabFromString(other), std::nullopt) << other;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+
+#include <linux/sched.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace quillmere::test {
+
+// A child that only waits for a signal. Forked from a threaded test, so it does nothing else.
+inline pid_t spawnWaiter() {
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        for (;;) ::pause();
+    return pid;
+}
+
+// A waiting child made with exactly this pid (needs CAP_SYS_ADMIN, which the tests have as root);
+// -1 when the kernel refuses.
+inline pid_t spawnWaiterAt(pid_t wanted) {
+    pid_t tid = wanted;
+    clone_args args{};
+    args.exit_signal = SIGCHLD;
+    args.set_tid = reinterpret_cast<uint64_t>(&tid);
+    args.set_tid_size = 1;
+    const long pid = ::syscall(SYS_clone3, &args, sizeof args);
+    if (pid == 0)
+        for (;;) ::pause();
+    return static_cast<pid_t>(pid);
+}
+
+// Waits for the child and returns the signal that ended it (0: it exited).
+inline int reap(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+inline bool alive(pid_t pid) { return ::kill(pid, 0) == 0; }
+
+} // namespace quillmere::test

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "App/Application.h"
+#include "Engine/SnapshotBuilder.h"
+#include "Utilities/Time.h"
+#include "support/ModelOptions.h"
+#include "support/TempDir.h"
+
+namespace quillmere::test {
+
+// Made-up snapshots: the machine is not read.
+class ScriptedBuilder final : public SnapshotBuilder {
+public:
+    SystemSnapshot build(const TickFrame& frame) override {
+        SystemSnapshot s = SystemSnapshot::empty(frame.now);
+        s.cpu->usage = 0.25;
+        s.memory->total = 16ull << 30;
+        return s;
+    }
+};
+
+// Wall time running 80 times as fast as real time from a minute boundary ten minutes ago, so a
+// half-second tick is 40 s of history and every second or third tick closes a minute.
+inline AppClocks fastClocks() {
+    const double startedAt = Monotonic::now();
+    const Date start = std::floor(Clock::now() / 60) * 60 - 600;
+    return AppClocks{.wall = [=] { return start + 80 * (Monotonic::now() - startedAt); }, .monotonic = Monotonic::now};
+}
+
+// The whole shell over files in a temporary folder: its own settings, history and home; the
+// engine samples made-up snapshots every half second on a fast clock; no crash offer, no update check.
+struct ShellFixture {
+    TempDir dir;
+    std::unique_ptr<Application> app;
+
+    explicit ShellFixture(bool trayAvailable = true, const std::string& settingsLines = {}) {
+        dir.write("Quillmere.conf", "[General]\nbackgroundInterval=0.5\nforegroundInterval=0.5\n" + settingsLines + "\n");
+        AppModel::Options model = modelOptionsIn(dir);
+        model.builder = std::make_unique<ScriptedBuilder>();
+        model.clocks = fastClocks();
+        app = std::make_unique<Application>(
+            Application::Options{.model = std::move(model), .trayAvailable = trayAvailable, .offerCrashReport = false});
+    }
+
+    AppModel& model() { return app->model(); }
+    std::string historyPath() const { return dir / "history.sqlite"; }
+};
+
+} // namespace quillmere::test

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QCoreApplication>
+
+#include "Features/Storage/Confirmer.h"
+#include "Features/Storage/StorageModel.h"
+#include "support/TempDir.h"
+
+namespace quillmere::test {
+
+// Answers confirmations from a script (absent = cancel) and keeps every request it was shown.
+class ScriptedConfirmer final : public Confirmer {
+public:
+    std::deque<std::optional<size_t>> answers;
+    std::vector<ConfirmRequest> asked;
+
+    std::optional<size_t> confirm(const ConfirmRequest& request) override {
+        asked.push_back(request);
+        if (answers.empty()) return std::nullopt;
+        const auto answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
+
+// Lets events through until `done` holds; false after `seconds`.
+inline bool waitUntil(const std::function<bool()>& done, double seconds = 60) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// Lets events through until every job of the model has ended and every result has landed
+// (a landing result may start further jobs).
+inline bool settle(StorageModel& model, double seconds = 60) {
+    int quiet = 0;
+    return waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            quiet = model.workersIdle() ? quiet + 1 : 0;
+            return quiet >= 3;
+        },
+        seconds);
+}
+
+// A storage model over a temporary home, a scripted confirmer and an empty system root (so no
+// application of this machine is measured).
+struct StorageModelHarness {
+    TempDir dir;
+    std::string home;
+    std::shared_ptr<ScriptedConfirmer> confirmer = std::make_shared<ScriptedConfirmer>();
+    std::unique_ptr<StorageModel> model;
+
+    explicit StorageModelHarness(double commandTimeout = 600, std::shared_ptr<Confirmer> realConfirmer = {},
+                                 std::function<Date()> clock = Clock::now)
+        : home(std::filesystem::canonical(dir.path()).string() + "/home") {
+        std::filesystem::create_directories(home);
+        std::filesystem::create_directories(dir / "root");
+        model = std::make_unique<StorageModel>(StorageModel::Setup{
+            .env = Env::make(home),
+            .confirmer = realConfirmer ? realConfirmer : std::static_pointer_cast<Confirmer>(confirmer),
+            .systemRoot = {.path = dir / "root"},
+            .commandTimeout = commandTimeout,
+            .clock = std::move(clock)});
+    }
+    ~StorageModelHarness() { model.reset(); } // its workers end before the tree goes
+
+    std::string operator/(const std::string& relative) const { return home + "/" + relative; }
+    std::string trash(const std::string& relative = {}) const {
+        return home + "/.local/share/Trash/files" + (relative.empty() ? "" : "/" + relative);
+    }
+};
+
+} // namespace quillmere::test

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/Command.h"
+
+namespace quillmere::test {
+
+struct ToolRun {
+    int status = -1; // -1 when the tool did not exit by itself (a crash, a signal, a timeout)
+    nlohmann::json out;
+    std::string text; // what it printed, standard error too when asked for
+};
+
+// One of our tools (build/tools/NAME) with a temporary home and XDG folders, never the real ones.
+// With `errors`, standard error is read with the output, and `out` is left empty.
+inline ToolRun runTool(const std::string& name, const std::string& home, const std::vector<std::string>& arguments,
+                       bool errors = false) {
+    std::vector<std::string> all{"HOME=" + home, "XDG_DATA_HOME=" + home + "/.local/share",
+                                 "XDG_CONFIG_HOME=" + home + "/.config", "XDG_CACHE_HOME=" + home + "/.cache",
+                                 std::string(QUILLMERE_TOOLS_DIR) + "/" + name};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    const auto result = Command::execute("/usr/bin/env", all, 30, std::nullopt,
+                                         errors ? Command::StandardError::intoOutput : Command::StandardError::discard);
+    if (!result || !result->exitStatus) return {};
+    return {.status = *result->exitStatus,
+            .out = errors ? nlohmann::json() : nlohmann::json::parse(result->output, nullptr, false),
+            .text = result->output};
+}
+
+} // namespace quillmere::test

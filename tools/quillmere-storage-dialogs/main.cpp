@@ -1,0 +1,178 @@
+// Shows the storage model's confirmations, or runs its removal and Trash roads against the
+// home folder of $HOME with the real dialogs answered by a click, for checks by hand.
+//
+//   quillmere-storage-dialogs [--dark] remove|delete|run|run-missing|empty
+//   quillmere-storage-dialogs trash PATH    analyse $HOME, then move PATH to the Trash
+//   quillmere-storage-dialogs empty-trash   empty the Trash of $HOME
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QPalette>
+#include <QPushButton>
+#include <QStyleFactory>
+#include <QTimer>
+
+#include "Features/Storage/ConfirmDialog.h"
+#include "Features/Storage/StorageModel.h"
+#include "Features/Storage/StorageTexts.h"
+#include "Platform/Linux/Trash.h"
+#include "Utilities/Formatters.h"
+
+using namespace quillmere;
+
+namespace {
+
+QPalette darkPalette() {
+    QPalette p;
+    const QColor window(0x2b, 0x2d, 0x30), base(0x1e, 0x1f, 0x22), text(0xe8, 0xe8, 0xea);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, window);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, QColor(0x3a, 0x3d, 0x41));
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::Highlight, QColor(0x35, 0x84, 0xe4));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::ToolTipBase, base);
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::PlaceholderText, QColor(0x9a, 0x9a, 0xa0));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x86));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x86));
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x86));
+    return p;
+}
+
+std::optional<ConfirmRequest> sample(const std::string& which) {
+    const std::string home = "/home/robin";
+    const std::string trash = home + "/.local/share/Trash/files";
+    if (which == "remove")
+        return StorageTexts::removal(
+                   {{.path = home + "/Downloads/debian-12.5.0-amd64-netinst.iso", .name = "debian-12.5.0-amd64-netinst.iso",
+                     .bytes = 658'505'728},
+                    {.path = home + "/Downloads/photos-2023.zip", .name = "photos-2023.zip", .bytes = 1'204'000'000},
+                    {.path = home + "/Projects/webapp/node_modules", .name = "node_modules", .bytes = 412'000'000, .safe = true},
+                    {.path = home + "/Videos/birthday-2022.mp4", .name = "birthday-2022.mp4", .bytes = 2'310'000'000},
+                    {.path = trash + "/old-setup.deb", .name = "old-setup.deb", .bytes = 83'000'000},
+                    {.path = home + "/Downloads/site-backup.tar.gz", .name = "site-backup.tar.gz", .bytes = 265'000'000},
+                    {.path = home + "/Downloads/recording.flac", .name = "recording.flac", .bytes = 27'500'000}},
+                   trash)
+            .request;
+    if (which == "delete")
+        return StorageTexts::removal({{.path = trash + "/Old Photos", .name = "Old Photos", .bytes = 5'300'000}}, trash)
+            .request;
+    const CleanupCommand docker{.title = "Prune Docker",
+                                .detail = "Runs \u201Cdocker system prune\u201D, which removes stopped containers, unused "
+                                          "networks, dangling images and the build cache."};
+    if (which == "run") return StorageTexts::command(docker, true);
+    if (which == "run-missing") return StorageTexts::command(docker, false);
+    if (which == "empty") return StorageTexts::emptyTrash(1'870'000'000);
+    return std::nullopt;
+}
+
+// Clicks the dialog's button titled `title` once it is up.
+void clickWhenShown(const QString& title) {
+    auto attempt = std::make_shared<std::function<void(int)>>();
+    *attempt = [title, attempt](int left) {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<ConfirmDialog*>(top); dialog && dialog->isVisible())
+                for (auto* button : dialog->findChildren<QPushButton*>())
+                    if (button->text() == title) {
+                        std::printf("clicked \u201C%s\u201D\n", title.toUtf8().constData());
+                        button->click();
+                        return;
+                    }
+        if (left > 0) QTimer::singleShot(50, [attempt, left] { (*attempt)(left - 1); });
+    };
+    QTimer::singleShot(200, [attempt] { (*attempt)(100); });
+}
+
+void whenIdle(StorageModel& model, std::function<void()> then) {
+    auto poll = std::make_shared<std::function<void(int)>>();
+    *poll = [&model, then, poll](int quiet) {
+        quiet = model.workersIdle() ? quiet + 1 : 0;
+        if (quiet >= 3) then();
+        else QTimer::singleShot(20, [poll, quiet] { (*poll)(quiet); });
+    };
+    QTimer::singleShot(20, [poll] { (*poll)(0); });
+}
+
+void printOutcome(const StorageModel& model) {
+    if (model.outcome())
+        std::printf("outcome: %s%s\n", model.outcome()->message.c_str(), model.outcome()->isError ? " (error)" : "");
+}
+
+int trashPath(const std::string& path) {
+    auto* model = new StorageModel(qApp);
+    int reports = 0;
+    QObject::connect(model, &StorageModel::progressChanged, model, [model, &reports] {
+        if (!model->progress()) return;
+        ++reports;
+        std::printf("progress: %lld files, %s\n", static_cast<long long>(model->progress()->files),
+                    Formatters::storage(model->progress()->bytes).c_str());
+    });
+    std::printf("analysing %s\n", model->home().c_str());
+    model->analyze();
+    whenIdle(*model, [model, path, &reports] {
+        const ScanResult& scan = *model->scan();
+        std::printf("analysed: %lld files, %llu bytes (%s) in %.2f s, %d progress reports\n",
+                    static_cast<long long>(scan.fileCount), static_cast<unsigned long long>(scan.totalBytes),
+                    Formatters::storage(scan.totalBytes).c_str(), scan.duration, reports);
+        for (const auto& e : scan.largest)
+            if (e.path == path) {
+                clickWhenShown(QStringLiteral("Move to Trash"));
+                model->remove({{.path = e.path, .name = e.name, .bytes = e.bytes}}, "check");
+                whenIdle(*model, [model] {
+                    printOutcome(*model);
+                    QApplication::quit();
+                });
+                return;
+            }
+        std::printf("%s is not among the largest files\n", path.c_str());
+        QApplication::exit(1);
+    });
+    return QApplication::exec();
+}
+
+int emptyTrash() {
+    auto* model = new StorageModel(qApp);
+    clickWhenShown(QStringLiteral("Empty Trash"));
+    model->emptyTrash();
+    whenIdle(*model, [model] {
+        printOutcome(*model);
+        QApplication::quit();
+    });
+    return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quillmere"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Quillmere"));
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // The dialogs are the only windows; closing one must not end the work it started.
+    QApplication::setQuitOnLastWindowClosed(false);
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "--dark") {
+        QApplication::setPalette(darkPalette());
+        args.erase(args.begin());
+    }
+    if (args.size() == 2 && args[0] == "trash") return trashPath(args[1]);
+    if (args.size() == 1 && args[0] == "empty-trash") return emptyTrash();
+    const auto request = args.size() == 1 ? sample(args[0]) : std::nullopt;
+    if (!request) {
+        std::fprintf(stderr, "usage: quillmere-storage-dialogs [--dark] remove|delete|run|run-missing|empty\n"
+                             "       quillmere-storage-dialogs trash PATH | empty-trash\n");
+        return 2;
+    }
+    DialogConfirmer confirmer;
+    const auto answer = confirmer.confirm(*request);
+    std::printf("%s\n", answer ? request->buttons[*answer].title.c_str() : "cancelled");
+    return 0;
+}
