@@ -12,7 +12,8 @@ int main(int argc, char** argv) {
     setenv("LOCPATH", QUILLMERE_TEST_LOCALES, 0);
 #ifdef QUILLMERE_LSAN_SUPPRESSIONS
     // Every program a test starts inherits LOCPATH, and with it glibc's leak (see lsan.supp).
-    setenv("LSAN_OPTIONS", "suppressions=" QUILLMERE_LSAN_SUPPRESSIONS, 0);
+    // Quietly, as some tests compare a program's whole stderr.
+    setenv("LSAN_OPTIONS", "suppressions=" QUILLMERE_LSAN_SUPPRESSIONS ":print_suppressions=0", 0);
 #endif
 #ifdef QUILLMERE_WITH_UI
     // Widget tests need an application object; no display is required.
