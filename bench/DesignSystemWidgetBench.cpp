@@ -16,6 +16,7 @@
 #include "DesignSystem/PageScaffold.h"
 #include "DesignSystem/Theme.h"
 #include "Utilities/Formatters.h"
+#include "WidgetBenchMain.h"
 
 using namespace quillmere;
 
@@ -102,12 +103,4 @@ static void BM_PageOfTwelveSparklineCards(benchmark::State& state) {
 }
 BENCHMARK(BM_PageOfTwelveSparklineCards)->Unit(benchmark::kMicrosecond);
 
-int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return widgetBenchMain(argc, argv); }

@@ -17,7 +17,9 @@
 #include "DesignSystem/Logo.h"
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Text.h"
+#include "DesignSystem/Theme.h"
 #include "MenuBar/StatusBarController.h"
+#include "Settings/AppSettings.h"
 
 namespace quillmere {
 
@@ -56,6 +58,16 @@ Application::Application(Options options, QObject* parent)
     Symbols::ensureIconTheme();
     IconCache::install();
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quillmere"), logoIcon()));
+    // The user's appearance choice decides the scheme over the desktop's.
+    AppSettings& settings = model_->settings();
+    const auto applyAppearance = [&settings] {
+        const AppearanceMode mode = settings.appearance();
+        Theme::shared().setAppearance(mode == AppearanceMode::light  ? Theme::Appearance::light
+                                      : mode == AppearanceMode::dark ? Theme::Appearance::dark
+                                                                     : Theme::Appearance::system);
+    };
+    applyAppearance();
+    connect(&settings, &AppSettings::appearanceChanged, this, applyAppearance);
     windows_ = new WindowManager(*model_, this);
     connect(windows_, &WindowManager::windowCreated, this, &Application::buildMenu);
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Application::stop);

@@ -51,6 +51,7 @@ std::string_view toString(Page page) { return info(page).key; }
 std::string_view title(Page page) { return info(page).title; }
 std::string_view symbol(Page page) { return info(page).symbol; }
 std::string_view tileColor(Page page) { return info(page).tileColor; }
+std::string_view samplingKey(Page page) { return page == Page::applications ? toString(Page::processes) : toString(page); }
 
 std::optional<Page> pageFromString(std::string_view key) {
     for (const auto& p : kPages)

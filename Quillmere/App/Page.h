@@ -46,6 +46,9 @@ std::string_view title(Page page);
 std::string_view symbol(Page page);
 // A named colour ("blue", "green"…) for the page's icon tile.
 std::string_view tileColor(Page page);
+// The key the page registers for sampling while it is shown: the applications page samples what
+// the processes page does.
+std::string_view samplingKey(Page page);
 
 // A group of the sidebar; the first has no heading.
 struct PageSection {

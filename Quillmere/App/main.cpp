@@ -3,6 +3,7 @@
 #include "App/Application.h"
 #include "App/SignalQuit.h"
 #include "App/SingleInstance.h"
+#include "Features/Root/RootView.h"
 #include "Platform/Linux/CrashWriter.h"
 
 int main(int argc, char* argv[]) {
@@ -28,8 +29,8 @@ int main(int argc, char* argv[]) {
 
     SignalQuit signalQuit;
     Application shell({});
-    // The window's content (the sidebar and pages) is set here, before launch:
-    // shell.windows().setContentFactory([&shell](QWidget* parent) { return new RootView(shell.model(), parent); });
+    // The window's content: the sidebar and its pages, built when the window first opens.
+    shell.windows().setContentFactory([&shell](QWidget* parent) { return new RootView(shell.model(), parent); });
     QObject::connect(&instance, &SingleInstance::argumentsReceived, &shell, &Application::handOver);
     shell.launch(arguments);
     return QApplication::exec();

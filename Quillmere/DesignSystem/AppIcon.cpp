@@ -36,10 +36,15 @@ void AppIcon::paintPlaceholder(QPainter& p, const QRectF& rect, const std::strin
     static constexpr Hue hues[] = {Hue::blue, Hue::indigo, Hue::teal, Hue::orange, Hue::pink, Hue::green, Hue::purple, Hue::cyan};
     const size_t pick = std::hash<std::string>{}(key) % std::size(hues);
     // The letter comes from the last path component without its extension ("org.gnome.Foo.desktop" → F).
+    // A program's key is "exe:" + its name, whose dots are no reverse-DNS parts.
     QString name = qs(key);
-    name = name.section(QLatin1Char('/'), -1);
-    if (name.endsWith(QStringLiteral(".desktop"))) name.chop(8);
-    name = name.section(QLatin1Char('.'), -1);
+    if (name.startsWith(QStringLiteral("exe:"))) {
+        name = name.mid(4).section(QLatin1Char('/'), -1);
+    } else {
+        name = name.section(QLatin1Char('/'), -1);
+        if (name.endsWith(QStringLiteral(".desktop"))) name.chop(8);
+        name = name.section(QLatin1Char('.'), -1);
+    }
     const QString letter = name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper();
     p.save();
     p.setRenderHint(QPainter::Antialiasing);

@@ -31,19 +31,24 @@ Card::Card(std::optional<QString> title, std::optional<std::string> symbol, QWid
         trailing->hide();
     }
     panel_ = new GlassPanel(GlassShape::rounded(16), std::nullopt, false, this);
-    auto* inner = new QVBoxLayout(panel_);
-    inner->setContentsMargins(14, 12, 14, 12);
-    inner->setSpacing(0);
+    inner_ = new QVBoxLayout(panel_);
+    inner_->setContentsMargins(14, 12, 14, 12);
+    inner_->setSpacing(0);
     content_ = new QVBoxLayout();
     content_->setSpacing(12);
-    inner->addLayout(content_);
-    inner->addStretch(1); // content at the top when the row is taller
+    inner_->addLayout(content_);
+    inner_->addStretch(1); // content at the top when the row is taller
     column->addWidget(panel_, 1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
 void Card::addContent(QWidget* widget, int stretch) { content_->addWidget(widget, stretch); }
 void Card::addContent(QLayout* layout, int stretch) { content_->addLayout(layout, stretch); }
+
+void Card::setContentFillsHeight() {
+    inner_->setStretch(0, 1);
+    inner_->setStretch(1, 0);
+}
 
 void Card::setTitle(const QString& title) {
     if (title_) title_->setTextIfChanged(title);

@@ -28,6 +28,9 @@ public:
     void addContent(QWidget* widget, int stretch = 0);
     void addContent(QLayout* layout, int stretch = 0);
     QVBoxLayout* contentLayout() const { return content_; }
+    // The content takes the panel's whole height (for a card given a fixed height), instead of
+    // sitting at its top.
+    void setContentFillsHeight();
 
     CardSpan span() const { return wide_ ? CardSpan::full : CardSpan::half; }
     bool hasHeader() const { return header_ != nullptr; }
@@ -40,6 +43,7 @@ private:
     QWidget* header_ = nullptr;
     Label* title_ = nullptr;
     GlassPanel* panel_ = nullptr;
+    QVBoxLayout* inner_ = nullptr;
     QVBoxLayout* content_ = nullptr;
 };
 

@@ -39,8 +39,10 @@ void IconChip::paintEvent(QPaintEvent*) {
     const double r = cornerRadius(size_);
     QPainterPath shape;
     shape.addRoundedRect(box, r, r);
-    painter.fillPath(shape, Qt::white);
-    painter.fillPath(shape, Theme::withAlpha(color, 0.14));
+    // A white chip would glare on dark surfaces: there the tint stands on a dark base.
+    const bool dark = Theme::shared().isDark();
+    painter.fillPath(shape, dark ? QColor(0x2c, 0x2c, 0x2e) : QColor(Qt::white));
+    painter.fillPath(shape, Theme::withAlpha(color, dark ? 0.22 : 0.14));
     QPainterPath edge;
     edge.addRoundedRect(box.adjusted(0.25, 0.25, -0.25, -0.25), r - 0.25, r - 0.25);
     painter.setPen(QPen(Theme::withAlpha(color, 0.28), 0.5));

@@ -101,22 +101,27 @@ PageScaffold::PageScaffold(PageRegistry* registry, std::vector<std::string> keys
     body_->setContentsMargins(20, 4, 20, 20);
     body_->setSpacing(16);
     subtitle_->setParent(bodyHost);
+    subtitle_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     body_->addWidget(subtitle_);
+    measuring_ = new QWidget(bodyHost);
+    measuring_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* line = new QHBoxLayout(measuring_);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    line->addWidget(new Spinner(measuring_), 0, Qt::AlignVCenter);
+    line->addWidget(new Label(QStringLiteral("Measuring the first sample…"), Theme::font(TextStyle::body),
+                              Foreground::secondary, measuring_),
+                    0, Qt::AlignVCenter);
+    line->addStretch(1);
+    body_->addWidget(measuring_);
     if (!options_.fitsWindow) {
-        measuring_ = new QWidget(bodyHost);
-        auto* line = new QHBoxLayout(measuring_);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(8);
-        line->addWidget(new Spinner(measuring_), 0, Qt::AlignVCenter);
-        line->addWidget(new Label(QStringLiteral("Measuring the first sample…"), Theme::font(TextStyle::body),
-                                  Foreground::secondary, measuring_),
-                        0, Qt::AlignVCenter);
-        line->addStretch(1);
-        body_->addWidget(measuring_);
         grid_ = new CardGridLayout(options_.gridMinimum, 16);
         body_->addLayout(grid_);
-        body_->addStretch(1);
+    } else {
+        measuring_->hide(); // until a page says it waits for data
     }
+    // Takes the room a hidden content leaves, so the lines above stay at the top.
+    body_->addStretch(options_.fitsWindow ? 0 : 1);
 }
 
 PageScaffold::~PageScaffold() { unregisterKeys(); }
@@ -144,11 +149,16 @@ void PageScaffold::setContent(QWidget* content) {
     if (!options_.fitsWindow) return;
     if (content_) content_->deleteLater();
     content_ = content;
-    body_->addWidget(content, 1);
+    body_->insertWidget(body_->count() - 1, content, 1); // before the closing stretch
+    content_->setVisible(!waiting_);
 }
 
+// Scrolling pages keep their cards under the line; a page that fits the window shows the line
+// instead of its content.
 void PageScaffold::setHasFirstSample(bool has) {
-    if (measuring_) measuring_->setVisible(!has);
+    waiting_ = !has;
+    measuring_->setVisible(!has);
+    if (content_) content_->setVisible(has);
 }
 
 void PageScaffold::paintEvent(QPaintEvent*) {

@@ -51,7 +51,8 @@ public:
     void addCard(QWidget* widget, CardSpan span);
     // Pages that fit the window: the one content widget, given all the room below the header.
     void setContent(QWidget* content);
-    // Until the first sample, scrolling pages say so above their cards.
+    // Until the first sample, scrolling pages say so above their cards; pages that fit the window
+    // say so instead of their content.
     void setHasFirstSample(bool has);
 
     bool isRegistered() const { return registered_; }
@@ -82,6 +83,7 @@ private:
     CardGridLayout* grid_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QWidget* content_ = nullptr;
+    bool waiting_ = false;
 };
 
 } // namespace quillmere

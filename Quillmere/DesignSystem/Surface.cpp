@@ -112,6 +112,26 @@ void AmbientBackdrop::paintEvent(QPaintEvent*) {
     paint(painter, rect(), Theme::shared().isDark(), palette().color(QPalette::Window));
 }
 
+WashPanel::WashPanel(GlassShape shape, double opacity, QWidget* parent)
+    : QWidget(parent), shape_(shape), opacity_(opacity) {
+    connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
+}
+
+void WashPanel::paint(QPainter& painter, const QRectF& rect, const GlassShape& shape, double opacity, bool dark,
+                      const QPen& edge) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Theme::withAlpha(Theme::primary(dark), opacity));
+    painter.setPen(edge);
+    painter.drawPath(shape.path(rect, edge.style() == Qt::NoPen ? 0 : edge.widthF() / 2));
+    painter.restore();
+}
+
+void WashPanel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paint(painter, rect(), shape_, opacity_, Theme::shared().isDark());
+}
+
 SidebarMaterial::SidebarMaterial(QWidget* parent) : QWidget(parent) {
     connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
 }

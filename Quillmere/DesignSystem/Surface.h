@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QPainterPath>
+#include <QPen>
 #include <QPixmap>
 #include <QWidget>
 
@@ -59,6 +60,24 @@ private:
     // changes with size, pixel ratio, scheme, hover and tint, so it is drawn once per state.
     QPixmap cache_;
     QString cacheKey_;
+};
+
+// A flat wash of the primary colour in a shape, for rows inside cards and popups and for small
+// pills, with an optional edge.
+class WashPanel : public QWidget {
+    Q_OBJECT
+public:
+    WashPanel(GlassShape shape, double opacity, QWidget* parent = nullptr);
+    // The edge sits inside the shape, half a pixel in.
+    static void paint(QPainter& painter, const QRectF& rect, const GlassShape& shape, double opacity, bool dark,
+                      const QPen& edge = QPen(Qt::NoPen));
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    GlassShape shape_;
+    double opacity_;
 };
 
 // The faint wash behind every page: the window colour with the primary colour over it at 0.02 (dark)

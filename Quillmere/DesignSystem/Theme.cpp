@@ -20,6 +20,16 @@ constexpr auto kPortalPath = "/org/freedesktop/portal/desktop";
 constexpr auto kPortalInterface = "org.freedesktop.portal.Settings";
 constexpr auto kAppearanceGroup = "org.freedesktop.appearance";
 constexpr auto kSchemeKey = "color-scheme";
+constexpr auto kInterfaceGroup = "org.gnome.desktop.interface";
+constexpr auto kAnimationsKey = "enable-animations";
+
+// The portal wraps a setting's value in one or two variants.
+QVariant unwrapped(const QVariant& value) {
+    QVariant v = value;
+    for (int depth = 0; depth < 4 && v.metaType() == QMetaType::fromType<QDBusVariant>(); ++depth)
+        v = v.value<QDBusVariant>().variant();
+    return v;
+}
 
 bool paletteIsDark(const QPalette& palette) { return palette.color(QPalette::Window).lightness() < 128; }
 
@@ -106,7 +116,8 @@ QColor Theme::windowBackground() const { return QGuiApplication::palette().color
 
 QColor Theme::color(Hue hue, bool dark) {
     switch (hue) {
-    case Hue::brand: return brand();
+    // On dark surfaces the brand as text or symbol needs more light to read.
+    case Hue::brand: return dark ? QColor::fromRgbF(0.30f, 0.72f, 0.67f) : brand();
     case Hue::red: return dark ? rgb(255, 69, 58) : rgb(255, 59, 48);
     case Hue::orange: return dark ? rgb(255, 159, 10) : rgb(255, 149, 0);
     case Hue::yellow: return dark ? rgb(255, 214, 10) : rgb(255, 204, 0);
@@ -187,10 +198,7 @@ QFont Theme::valueFont() {
 }
 
 std::optional<bool> Theme::schemeFromPortal(const QVariant& value) {
-    QVariant v = value;
-    for (int depth = 0; depth < 4 && v.canConvert<QDBusVariant>() && v.metaType() == QMetaType::fromType<QDBusVariant>();
-         ++depth)
-        v = v.value<QDBusVariant>().variant();
+    const QVariant v = unwrapped(value);
     bool ok = false;
     const uint scheme = v.toUInt(&ok);
     if (!ok || v.metaType() == QMetaType::fromType<QString>()) return std::nullopt;
@@ -199,28 +207,48 @@ std::optional<bool> Theme::schemeFromPortal(const QVariant& value) {
     return std::nullopt;
 }
 
+std::optional<bool> Theme::animationsFromPortal(const QVariant& value) {
+    const QVariant v = unwrapped(value);
+    if (v.metaType() != QMetaType::fromType<bool>()) return std::nullopt;
+    return v.toBool();
+}
+
+void Theme::setReduceMotion(bool reduce) {
+    if (reduce == reduceMotion_) return;
+    reduceMotion_ = reduce;
+    emit reduceMotionChanged();
+}
+
 void Theme::watchPortal() {
     auto bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
     bus.connect(QString::fromLatin1(kPortalService), QString::fromLatin1(kPortalPath),
                 QString::fromLatin1(kPortalInterface), QStringLiteral("SettingChanged"), this,
                 SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
-    auto call = QDBusMessage::createMethodCall(QString::fromLatin1(kPortalService), QString::fromLatin1(kPortalPath),
-                                               QString::fromLatin1(kPortalInterface), QStringLiteral("Read"));
-    call << QString::fromLatin1(kAppearanceGroup) << QString::fromLatin1(kSchemeKey);
     // Asynchronous: the main thread never waits on the bus.
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 2000), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
-        const QDBusMessage reply = w->reply();
-        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
-            setDesktopScheme(schemeFromPortal(reply.arguments().constFirst()));
-        w->deleteLater();
+    const auto read = [this, &bus](const char* group, const char* key, auto apply) {
+        auto call = QDBusMessage::createMethodCall(QString::fromLatin1(kPortalService), QString::fromLatin1(kPortalPath),
+                                                   QString::fromLatin1(kPortalInterface), QStringLiteral("Read"));
+        call << QString::fromLatin1(group) << QString::fromLatin1(key);
+        auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 2000), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [apply](QDBusPendingCallWatcher* w) {
+            const QDBusMessage reply = w->reply();
+            if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+                apply(reply.arguments().constFirst());
+            w->deleteLater();
+        });
+    };
+    read(kAppearanceGroup, kSchemeKey, [this](const QVariant& v) { setDesktopScheme(schemeFromPortal(v)); });
+    read(kInterfaceGroup, kAnimationsKey, [this](const QVariant& v) {
+        if (auto enabled = animationsFromPortal(v)) setReduceMotion(!*enabled);
     });
 }
 
 void Theme::portalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value) {
     if (group == QLatin1String(kAppearanceGroup) && key == QLatin1String(kSchemeKey))
         setDesktopScheme(schemeFromPortal(QVariant::fromValue(value)));
+    else if (group == QLatin1String(kInterfaceGroup) && key == QLatin1String(kAnimationsKey))
+        if (auto enabled = animationsFromPortal(QVariant::fromValue(value))) setReduceMotion(!*enabled);
 }
 
 } // namespace quillmere

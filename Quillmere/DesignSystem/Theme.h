@@ -62,9 +62,16 @@ public:
 
     // Reads the portal's colour-scheme value, whose payload may come wrapped in variants.
     static std::optional<bool> schemeFromPortal(const QVariant& value);
+    // Reads the desktop's "enable-animations" value the same way; absent unless a Boolean.
+    static std::optional<bool> animationsFromPortal(const QVariant& value);
+
+    // The desktop asks for no animations (its accessibility setting); off until it says so.
+    bool reduceMotion() const { return reduceMotion_; }
+    void setReduceMotion(bool reduce);
 
 signals:
     void changed();
+    void reduceMotionChanged();
 
 private:
     Theme();
@@ -79,6 +86,7 @@ private:
     QPalette platformPalette_;
     bool dark_ = false;
     bool paletteInstalled_ = false;
+    bool reduceMotion_ = false;
 };
 
 } // namespace quillmere

@@ -2,6 +2,9 @@
 
 // Colour names a presenter can use without Qt; Theme turns them into light or dark colours.
 
+#include <string_view>
+#include <utility>
+
 namespace quillmere {
 
 // What a figure's state means to the user.
@@ -18,6 +21,19 @@ constexpr Hue hue(Tone tone) {
     case Tone::neutral: break;
     }
     return Hue::secondary;
+}
+
+// A palette colour by its name ("blue", "indigo"…), as the page table names tile colours; gray for
+// a name the palette lacks.
+constexpr Hue hueNamed(std::string_view name) {
+    constexpr std::pair<std::string_view, Hue> kNames[] = {
+        {"red", Hue::red},   {"orange", Hue::orange}, {"yellow", Hue::yellow}, {"green", Hue::green},
+        {"mint", Hue::mint}, {"teal", Hue::teal},     {"cyan", Hue::cyan},     {"blue", Hue::blue},
+        {"indigo", Hue::indigo}, {"purple", Hue::purple}, {"pink", Hue::pink}, {"brown", Hue::brown},
+        {"gray", Hue::gray}};
+    for (const auto& [n, h] : kNames)
+        if (n == name) return h;
+    return Hue::gray;
 }
 
 // The colour of each metric area and status level.

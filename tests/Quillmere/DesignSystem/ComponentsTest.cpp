@@ -3,11 +3,14 @@
 #include <QApplication>
 #include <QDBusVariant>
 #include <QEnterEvent>
+#include <QTest>
 
+#include "DesignSystem/AnchoredPopup.h"
 #include "DesignSystem/Badges.h"
 #include "DesignSystem/Bars.h"
 #include "DesignSystem/Figures.h"
 #include "DesignSystem/Logo.h"
+#include "DesignSystem/MetricTile.h"
 #include "DesignSystem/Surface.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
@@ -114,6 +117,18 @@ TEST(Logo, MarkGeometry) {
     EXPECT_EQ(QPointF(wide.elementAt(6)), QPointF(100, 5.5));
 }
 
+TEST(Theme, PortalAnimationsSwitch) {
+    const auto wrapped = [](const QVariant& v) {
+        return QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(v))));
+    };
+    EXPECT_EQ(Theme::animationsFromPortal(wrapped(true)), true);
+    EXPECT_EQ(Theme::animationsFromPortal(wrapped(false)), false);
+    // Only a Boolean counts: a number or text is no answer.
+    EXPECT_EQ(Theme::animationsFromPortal(wrapped(QVariant::fromValue(0u))), std::nullopt);
+    EXPECT_EQ(Theme::animationsFromPortal(QVariant(QStringLiteral("false"))), std::nullopt);
+    EXPECT_EQ(Theme::animationsFromPortal(QVariant()), std::nullopt);
+}
+
 TEST(Theme, PortalSchemeAndOverride) {
     EXPECT_EQ(Theme::schemeFromPortal(QVariant::fromValue(1u)), true);
     EXPECT_EQ(Theme::schemeFromPortal(QVariant::fromValue(2u)), false);
@@ -139,4 +154,50 @@ TEST(Theme, PortalSchemeAndOverride) {
     EXPECT_EQ(theme.isDark(), platform);
     EXPECT_EQ(changes, 4);
     QObject::disconnect(connection);
+}
+
+TEST(AnchoredPopup, OpensUnderItsAnchorAndStaysOnTheScreen) {
+    const QRect screen(0, 0, 1240, 800);
+    struct Case {
+        QRect anchor;
+        QPoint expected;
+    };
+    const std::vector<Case> cases{
+        {QRect(500, 40, 100, 40), QPoint(360, 86)},  // centred under it, 6 px below
+        {QRect(1140, 40, 90, 40), QPoint(860, 86)},  // pushed back from the right edge
+        {QRect(10, 40, 40, 40), QPoint(0, 86)},      // and from the left
+        {QRect(500, 700, 100, 40), QPoint(360, 394)}, // no room below: above it
+    };
+    for (const auto& c : cases) EXPECT_EQ(AnchoredPopup::place(c.anchor, QSize(380, 300), screen), c.expected) << c.anchor.x();
+}
+
+TEST(MetricTile, FormsShowTheSameFiguresAndChooseBarOrChart) {
+    MetricTile::Data data{.title = QStringLiteral("CPU"), .symbol = "cpu", .value = QStringLiteral("37%"),
+                          .detail = QStringLiteral("User 24%"), .hue = Hues::cpu, .maxValue = 1.0};
+    MetricTile tile(data, true);
+    tile.resize(240, 96);
+    tile.show();
+    // No caption still keeps its line, so neighbouring tiles line up.
+    EXPECT_EQ(tile.captionLabel()->text(), QStringLiteral(" "));
+    EXPECT_FALSE(tile.showsDetail()); // never in the compact form
+    EXPECT_TRUE(tile.showsSparkline());
+    EXPECT_TRUE(tile.toolTip().contains(QStringLiteral("Opens CPU details")));
+
+    tile.setCompact(false);
+    tile.resize(240, 190);
+    EXPECT_EQ(tile.valueLabel()->text(), QStringLiteral("37%"));
+    EXPECT_TRUE(tile.showsDetail());
+    tile.resize(240, 150); // too short for every line: the detail gives way to the chart
+    EXPECT_FALSE(tile.showsDetail());
+
+    data.progress = 0.4;
+    tile.setData(data);
+    EXPECT_TRUE(tile.showsUsageBar());
+    EXPECT_FALSE(tile.showsSparkline());
+
+    int clicks = 0;
+    QObject::connect(&tile, &SurfaceButton::clicked, [&] { ++clicks; });
+    QTest::mouseClick(&tile, Qt::LeftButton, {}, tile.rect().center());
+    QTest::mouseClick(&tile, Qt::LeftButton, {}, QPoint(1, 1)); // outside the rounded corner
+    EXPECT_EQ(clicks, 1);
 }

@@ -107,16 +107,26 @@ TEST(PageScaffold, WithoutARegistryNothingIsRegistered) {
     EXPECT_FALSE(page->isRegistered());
 }
 
-TEST(PageScaffold, FirstSampleLineOnlyOnScrollingPagesUntilData) {
+TEST(PageScaffold, FirstSampleLineAboveCardsOrInsteadOfContentUntilData) {
     CountingRegistry registry;
     auto win = window();
     PageScaffold* scrolling = scaffold(&registry, "cpu", win.get());
     PageScaffold* fitting = scaffold(&registry, "overview", win.get(), {.fitsWindow = true});
+    auto* content = new QWidget();
+    fitting->setContent(content);
     win->show();
     ASSERT_NE(scrolling->measuringLine(), nullptr);
     EXPECT_TRUE(scrolling->measuringLine()->isVisible());
-    EXPECT_EQ(fitting->measuringLine(), nullptr);
     EXPECT_EQ(fitting->grid(), nullptr);
+    // A page that fits the window shows its content until it says it waits for data.
+    EXPECT_FALSE(fitting->measuringLine()->isVisible());
+    EXPECT_TRUE(content->isVisible());
+    fitting->setHasFirstSample(false);
+    EXPECT_TRUE(fitting->measuringLine()->isVisible());
+    EXPECT_FALSE(content->isVisible());
+    fitting->setHasFirstSample(true);
+    EXPECT_FALSE(fitting->measuringLine()->isVisible());
+    EXPECT_TRUE(content->isVisible());
     scrolling->setHasFirstSample(true);
     EXPECT_FALSE(scrolling->measuringLine()->isVisible());
 }

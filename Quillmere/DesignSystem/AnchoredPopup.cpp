@@ -1,0 +1,88 @@
+#include "DesignSystem/AnchoredPopup.h"
+
+#include <algorithm>
+
+#include <QGuiApplication>
+#include <QLayout>
+#include <QPainter>
+#include <QScreen>
+
+#include "DesignSystem/Theme.h"
+
+namespace quillmere {
+
+namespace {
+constexpr int kBorder = 1;
+}
+
+// Square and opaque: without a compositor a translucent corner would show black.
+AnchoredPopup::AnchoredPopup(QWidget* anchor) : QWidget(anchor, Qt::Popup | Qt::FramelessWindowHint), anchor_(anchor) {
+    connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
+}
+
+void AnchoredPopup::setContent(QWidget* content) {
+    if (content_) content_->deleteLater();
+    content_ = content;
+    if (!content_) return;
+    content_->setParent(this);
+    content_->show();
+    if (isVisible()) open(); // the height may have changed
+}
+
+// The content keeps its fixed width (else its preferred one); its height follows its wrapped text.
+void AnchoredPopup::fit() {
+    if (!content_) return;
+    if (QLayout* layout = content_->layout()) layout->activate();
+    const int w = content_->minimumWidth() > 0 ? content_->minimumWidth() : content_->sizeHint().width();
+    const int h = content_->hasHeightForWidth() ? content_->heightForWidth(w) : content_->sizeHint().height();
+    content_->setGeometry(kBorder, kBorder, w, h);
+    setFixedSize(w + 2 * kBorder, h + 2 * kBorder);
+}
+
+void AnchoredPopup::open() {
+    if (!anchor_) return;
+    fit();
+    const QRect anchor(anchor_->mapToGlobal(QPoint(0, 0)), anchor_->size());
+    QScreen* screen = anchor_->screen() ? anchor_->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(anchor.topLeft() - QPoint(2000, 2000), QSize(4000, 4000));
+    move(place(anchor, size(), area));
+    if (!isVisible()) show();
+}
+
+void AnchoredPopup::toggle(const std::function<QWidget*()>& content) {
+    if (isVisible()) {
+        close();
+        return;
+    }
+    if (justClosed()) return;
+    setContent(content());
+    open();
+}
+
+bool AnchoredPopup::justClosed() const { return closedAt_.isValid() && closedAt_.elapsed() < 250; }
+
+QPoint AnchoredPopup::place(const QRect& anchor, const QSize& size, const QRect& screen, int gap) {
+    // Centred under the anchor, pushed back inside the screen's edges.
+    int x = anchor.left() + (anchor.width() - size.width()) / 2;
+    x = std::clamp(x, screen.left(), std::max(screen.left(), screen.right() + 1 - size.width()));
+    int y = anchor.bottom() + 1 + gap;
+    if (y + size.height() > screen.bottom() + 1 && anchor.top() - gap - size.height() >= screen.top())
+        y = anchor.top() - gap - size.height();
+    return {x, y};
+}
+
+void AnchoredPopup::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const bool dark = Theme::shared().isDark();
+    painter.fillRect(rect(), Theme::shared().windowBackground());
+    painter.setPen(QPen(Theme::withAlpha(Theme::primary(dark), dark ? 0.22 : 0.16), 1));
+    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
+void AnchoredPopup::hideEvent(QHideEvent* event) {
+    closedAt_.start();
+    QWidget::hideEvent(event);
+    emit closed();
+}
+
+} // namespace quillmere

@@ -1,0 +1,152 @@
+#include "Features/Overview/OverviewPage.h"
+
+#include <cmath>
+
+#include <QHBoxLayout>
+#include <QResizeEvent>
+
+#include "App/AppModel.h"
+#include "DesignSystem/Text.h"
+#include "Features/Overview/DeviceFooter.h"
+#include "Features/Overview/InsightsBell.h"
+#include "Features/Overview/MachineFacts.h"
+#include "Features/Overview/StatusPill.h"
+#include "Features/Overview/TopApplications.h"
+#include "Features/Root/PageFrame.h"
+
+namespace quillmere {
+
+namespace {
+
+// Read once: the distribution and the chassis do not change while the program runs.
+const OverviewPresenter::Machine& machine() {
+    static const OverviewPresenter::Machine facts = MachineFacts::read();
+    return facts;
+}
+
+MetricTile::Data tileData(const OverviewPresenter::Tile& t) {
+    return {.title = qs(t.title), .symbol = t.symbol, .value = qs(t.value),
+            .caption = t.caption ? std::optional<QString>(qs(*t.caption)) : std::nullopt,
+            .detail = t.detail ? std::optional<QString>(qs(*t.detail)) : std::nullopt, .hue = t.hue,
+            .maxValue = t.maxValue, .progress = t.progress, .tinted = t.tinted};
+}
+
+int px(double v) { return static_cast<int>(std::lround(v)); }
+
+} // namespace
+
+// The area under the header; its size drives the tile grid's arithmetic.
+class OverviewPage::Content : public QWidget {
+public:
+    explicit Content(OverviewPage* page) : QWidget(page), page_(page) {}
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        page_->relayout();
+    }
+
+private:
+    OverviewPage* page_;
+};
+
+OverviewPage::OverviewPage(AppModel& model, double gap, double footerHeight, QWidget* parent)
+    : PageScaffold(&model, samplingKeys(Page::overview), pageHeader(Page::overview),
+                   {.subtitle = qs(model.statusSummary()), .gridMinimum = 400, .fitsWindow = true}, parent),
+      model_(model), gap_(gap), footerHeight_(footerHeight), machine_(machine()) {
+    auto* accessory = new QWidget(this);
+    auto* row = new QHBoxLayout(accessory);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    bell_ = new InsightsBell(model_, accessory);
+    pill_ = new StatusPill(model_, accessory);
+    row->addWidget(bell_, 0, Qt::AlignVCenter);
+    row->addWidget(pill_, 0, Qt::AlignVCenter);
+    setAccessory(accessory);
+
+    content_ = new Content(this);
+    apps_ = new TopApplications([this](size_t limit) { return OverviewPresenter::apps(model_.snapshot(), limit); },
+                                content_);
+    connect(apps_, &TopApplications::viewAllChosen, this, [this] { model_.navigation().setSelectedPage(Page::applications); });
+    connect(apps_, &TopApplications::appChosen, this, [this](const std::string& key) {
+        // The key first: the applications page opens on it when it is built.
+        model_.navigation().setSelectedAppKey(key);
+        model_.navigation().setSelectedPage(Page::applications);
+    });
+    footer_ = new DeviceFooter(content_);
+    connect(footer_, &DeviceFooter::pageChosen, this, [this](Page page) { model_.navigation().setSelectedPage(page); });
+    setContent(content_);
+
+    connect(&model_, &AppModel::snapshotApplied, this, &OverviewPage::refresh);
+    connect(&model_, &AppModel::hasFirstSampleChanged, this, &OverviewPage::refresh);
+    connect(&model_, &AppModel::healthChanged, this, [this] { setSubtitle(qs(model_.statusSummary())); });
+    refresh();
+}
+
+void OverviewPage::showEvent(QShowEvent* event) {
+    PageScaffold::showEvent(event);
+    if (stale_) refresh();
+}
+
+// Only a page on screen follows the ticks; a hidden one catches up when it shows again.
+void OverviewPage::refresh() {
+    if (!isVisible() && !tiles_.empty()) {
+        stale_ = true;
+        return;
+    }
+    stale_ = false;
+    setHasFirstSample(model_.hasFirstSample());
+    const SystemSnapshot& s = model_.snapshot();
+    syncTiles(OverviewPresenter::tiles(s));
+    apps_->refresh();
+    footer_->setFooter(OverviewPresenter::footer(s, machine_));
+}
+
+void OverviewPage::syncTiles(const std::vector<OverviewPresenter::Tile>& tiles) {
+    if (tiles.size() != tiles_.size()) {
+        for (MetricTile* t : tiles_) t->deleteLater();
+        tiles_.clear();
+        for (const auto& t : tiles) {
+            auto* tile = new MetricTile(tileData(t), layout_.compact, content_);
+            const Page page = t.page;
+            connect(tile, &SurfaceButton::clicked, this, [this, page] { model_.navigation().setSelectedPage(page); });
+            tile->show();
+            tiles_.push_back(tile);
+        }
+        shownTiles_.clear();
+        relayout();
+    }
+    std::vector<double> values;
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        if (i >= shownTiles_.size() || !(tiles[i] == shownTiles_[i])) tiles_[i]->setData(tileData(tiles[i]));
+        values.clear();
+        if (auto key = liveKeyFromString(tiles[i].series))
+            for (const TimedValue& p : model_.live().points(*key)) values.push_back(p.value);
+        tiles_[i]->setSeries(values);
+    }
+    shownTiles_ = tiles;
+}
+
+void OverviewPage::relayout() {
+    const int w = content_->width(), h = content_->height();
+    layout_ = OverviewPresenter::layout(w, h, static_cast<int>(tiles_.size()), gap_, footerHeight_);
+    const double t = layout_.tileHeight;
+    size_t index = 0;
+    double y = 0;
+    for (int count : layout_.rowSizes) {
+        const double tileW = (w - gap_ * (count - 1)) / count;
+        for (int c = 0; c < count && index < tiles_.size(); ++c, ++index) {
+            MetricTile* tile = tiles_[index];
+            tile->setCompact(layout_.compact);
+            const double x = c * (tileW + gap_);
+            tile->setGeometry(px(x), px(y), px(x + tileW) - px(x), px(y + t) - px(y));
+        }
+        y += t + gap_;
+    }
+    const double appsTop = layout_.gridHeight + gap_;
+    apps_->setGeometry(0, px(appsTop), w, px(appsTop + layout_.appsHeight) - px(appsTop));
+    const double footerTop = appsTop + layout_.appsHeight + gap_;
+    footer_->setGeometry(0, px(footerTop), w, px(footerTop + footerHeight_) - px(footerTop));
+}
+
+} // namespace quillmere

@@ -1,0 +1,118 @@
+#include "Features/Overview/StatusPill.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "App/AppModel.h"
+#include "DesignSystem/AnchoredPopup.h"
+#include "DesignSystem/Badges.h"
+#include "DesignSystem/Symbols.h"
+#include "DesignSystem/Text.h"
+#include "DesignSystem/Theme.h"
+#include "Features/Overview/PopupParts.h"
+
+namespace quillmere {
+
+namespace {
+
+// The status colour as a 9 px disc.
+class Dot : public QWidget {
+public:
+    explicit Dot(QWidget* parent) : QWidget(parent) { setFixedSize(9, 9); }
+    Hue hue = Hue::green;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Theme::shared().color(hue));
+        p.drawEllipse(QRectF(rect()));
+    }
+};
+
+} // namespace
+
+StatusPill::StatusPill(AppModel& model, QWidget* parent)
+    : SurfaceButton(GlassShape::pill(), std::nullopt, parent), model_(model) {
+    setFixedHeight(40);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 0, 14, 0);
+    row->setSpacing(8);
+    dot_ = new Dot(this);
+    row->addWidget(dot_, 0, Qt::AlignVCenter);
+    title_ = new Label(QString(), Theme::font(TextStyle::callout, QFont::Medium), Foreground::primary, this);
+    row->addWidget(title_, 0, Qt::AlignVCenter);
+    row->addWidget(symbolLabel("chevron.down", Foreground::tertiary, 9, this), 0, Qt::AlignVCenter);
+    for (QObject* child : children())
+        if (auto* w = qobject_cast<QWidget*>(child)) w->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    setPlainToolTip(this, QStringLiteral("Why this status?"));
+    setAccessibleDescription(QStringLiteral("Shows what needs attention"));
+    connect(this, &SurfaceButton::clicked, this, &StatusPill::toggleDetail);
+    connect(&model_, &AppModel::healthChanged, this, &StatusPill::refresh);
+    connect(&Theme::shared(), &Theme::changed, this, &StatusPill::refresh);
+    refresh();
+}
+
+bool StatusPill::isDetailOpen() const { return popup_ && popup_->isVisible(); }
+
+void StatusPill::toggleDetail() {
+    if (!popup_) popup_ = new AnchoredPopup(this);
+    popup_->toggle([this] {
+        detail_ = OverviewPresenter::statusDetail(model_.health());
+        return detailView(detail_, [this](std::optional<Page> page) { choose(page); });
+    });
+}
+
+void StatusPill::choose(std::optional<Page> page) {
+    if (page) model_.navigation().setSelectedPage(*page);
+    if (popup_) popup_->close();
+}
+
+void StatusPill::refresh() {
+    status_ = OverviewPresenter::overallStatus(model_.health());
+    title_->setTextIfChanged(qs(status_.title));
+    static_cast<Dot*>(dot_)->hue = status_.hue;
+    dot_->update();
+    setTint(Theme::shared().color(status_.hue));
+    setAccessibleName(title_->text());
+    if (isDetailOpen()) refreshDetail(); // an open detail follows the evaluation
+}
+
+void StatusPill::refreshDetail() {
+    auto detail = OverviewPresenter::statusDetail(model_.health());
+    if (detail == detail_) return;
+    detail_ = std::move(detail);
+    popup_->setContent(detailView(detail_, [this](std::optional<Page> page) { choose(page); }));
+}
+
+QWidget* StatusPill::detailView(const OverviewPresenter::StatusDetail& detail,
+                                std::function<void(std::optional<Page>)> choose) {
+    auto* view = popupColumn(380, qs(detail.heading));
+    auto* column = static_cast<QVBoxLayout*>(view->layout());
+    if (detail.note) column->addWidget(noteLine("checkmark.circle", qs(*detail.note), view));
+    for (const auto& row : detail.rows) {
+        auto* button = SurfaceButton::washed(12, 0.05, view);
+        QVBoxLayout* text = popupRow(button, row.symbol, row.hue, 3);
+        auto* head = new QHBoxLayout();
+        auto* name = new Label(qs(row.name), Theme::font(TextStyle::body, QFont::Medium), Foreground::primary, button);
+        head->addWidget(name, 0, Qt::AlignVCenter);
+        head->addStretch(1);
+        head->addSpacing(8);
+        head->addWidget(new StatusBadge(qs(row.label), row.status, button), 0, Qt::AlignVCenter);
+        text->addLayout(head);
+        for (const auto& evidence : row.evidence) text->addWidget(wrappingLine(qs(evidence), button));
+        for (QObject* child : button->children())
+            if (auto* w = qobject_cast<QWidget*>(child)) w->setAttribute(Qt::WA_TransparentForMouseEvents);
+        button->setAccessibleName(qs(row.name) + QStringLiteral(", ") + qs(row.label));
+        const std::optional<Page> destination = row.destination;
+        QObject::connect(button, &SurfaceButton::clicked, button, [choose, destination] { choose(destination); });
+        column->addWidget(button);
+    }
+    return view;
+}
+
+} // namespace quillmere

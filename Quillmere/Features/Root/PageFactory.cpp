@@ -1,0 +1,17 @@
+#include "Features/Root/PageFactory.h"
+
+#include "Features/Health/HealthPage.h"
+#include "Features/Overview/OverviewPage.h"
+#include "Features/Root/PlaceholderPage.h"
+
+namespace quillmere::PageFactory {
+
+QWidget* create(Page page, AppModel& model, QWidget* parent) {
+    switch (page) {
+    case Page::overview: return new OverviewPage(model, 16, 104, parent);
+    case Page::health: return new HealthPage(model, parent);
+    default: return new PlaceholderPage(model, page, parent);
+    }
+}
+
+} // namespace quillmere::PageFactory

@@ -1,0 +1,326 @@
+#include "Features/Root/Sidebar.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "App/AppModel.h"
+#include "App/UpdateBadge.h"
+#include "DesignSystem/Clickable.h"
+#include "DesignSystem/IconChip.h"
+#include "DesignSystem/Logo.h"
+#include "DesignSystem/MinimalScroller.h"
+#include "DesignSystem/Surface.h"
+#include "DesignSystem/Symbols.h"
+#include "DesignSystem/Text.h"
+#include "DesignSystem/Theme.h"
+#include "Features/Root/SidebarPresenter.h"
+
+namespace quillmere {
+
+namespace {
+
+constexpr int kRowHeight = 34;
+constexpr double kRowRadius = 10;
+
+// The capsule behind the search field.
+class SearchBox : public QWidget {
+public:
+    explicit SearchBox(QWidget* parent) : QWidget(parent) {
+        setFixedHeight(28);
+        connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
+    }
+    QLineEdit* field = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        // The accent edge shows where typing goes.
+        const QPen edge = field && field->hasFocus() ? QPen(Theme::withAlpha(Theme::shared().color(Hues::accent), 0.7), 1)
+                                                     : QPen(Qt::NoPen);
+        WashPanel::paint(p, rect(), GlassShape::pill(), 0.08, Theme::shared().isDark(), edge);
+    }
+};
+
+QPixmap symbolPixmap(const char* name, const QColor& color, int size, const QWidget* widget) {
+    return Symbols::pixmap(name, color, size, widget->devicePixelRatioF());
+}
+
+} // namespace
+
+SidebarRow::SidebarRow(Page page, QWidget* parent) : QWidget(parent), page_(page) {
+    setFixedHeight(kRowHeight);
+    setAttribute(Qt::WA_Hover);
+    connect(Clickable::attach(this), &Clickable::clicked, this, &SidebarRow::clicked);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 0, 8, 0);
+    row->setSpacing(10);
+    chip_ = new IconChip(std::string(symbol(page)), hueNamed(tileColor(page)), 26, false, this);
+    row->addWidget(chip_, 0, Qt::AlignVCenter);
+    title_ = new Label(qs(title(page)), Theme::systemFont(13), Foreground::primary, this);
+    title_->setSingleLine(true);
+    row->addWidget(title_, 1, Qt::AlignVCenter);
+    count_ = new Label(QString(), Theme::systemFont(11, QFont::DemiBold), Foreground::secondary, this);
+    count_->hide();
+    row->addWidget(count_, 0, Qt::AlignVCenter);
+    for (QWidget* child : std::initializer_list<QWidget*>{chip_, title_, count_})
+        child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(&Theme::shared(), &Theme::changed, this, &SidebarRow::applyColors);
+    describe();
+}
+
+void SidebarRow::setSelected(bool selected) {
+    if (selected == selected_) return;
+    selected_ = selected;
+    applyColors();
+    describe();
+    update();
+}
+
+void SidebarRow::setBadge(int64_t badge) {
+    if (badge == badge_) return;
+    badge_ = badge;
+    count_->setTextIfChanged(qs(SidebarPresenter::badgeText(badge)));
+    count_->setVisible(badge >= 1);
+    describe();
+}
+
+QString SidebarRow::badgeText() const { return count_->isHidden() ? QString() : count_->text(); }
+
+QSize SidebarRow::sizeHint() const { return {160, kRowHeight}; }
+
+// Selected rows are white on the brand gradient.
+void SidebarRow::applyColors() {
+    if (selected_) {
+        title_->setColor(Qt::white);
+        count_->setColor(Qt::white);
+    } else {
+        title_->setForeground(Foreground::primary);
+        count_->setForeground(Foreground::secondary);
+    }
+}
+
+void SidebarRow::describe() {
+    setAccessibleName(title_->text());
+    // The whole count, also beyond what the row shows.
+    QString value = qs(SidebarPresenter::badgeAccessibleValue(badge_));
+    if (selected_) value = value.isEmpty() ? QStringLiteral("selected") : value + QStringLiteral(", selected");
+    setAccessibleDescription(value);
+}
+
+void SidebarRow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(rect());
+    QPainterPath shape;
+    shape.addRoundedRect(r, kRowRadius, kRowRadius);
+    if (selected_) {
+        const QColor brand = Theme::brand();
+        QLinearGradient gradient(r.topLeft(), r.bottomLeft());
+        gradient.setColorAt(0, brand.lighter(118));
+        gradient.setColorAt(1, brand);
+        p.fillPath(shape, gradient);
+    } else if (hovered_) {
+        p.fillPath(shape, Theme::withAlpha(Theme::shared().primary(), 0.06));
+    }
+    if (hasFocus()) {
+        p.setPen(QPen(selected_ ? QColor(Qt::white) : Theme::shared().color(Hues::accent), 1.5));
+        p.drawPath(shape.translated(0, 0));
+    }
+}
+
+void SidebarRow::enterEvent(QEnterEvent* event) {
+    hovered_ = true;
+    update();
+    QWidget::enterEvent(event);
+}
+
+void SidebarRow::leaveEvent(QEvent* event) {
+    hovered_ = false;
+    update();
+    QWidget::leaveEvent(event);
+}
+
+Sidebar::Sidebar(AppModel& model, QWidget* parent) : QWidget(parent), model_(model), clock_(Clock::now) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* box = new SearchBox(this);
+    auto* searchRow = new QHBoxLayout(box);
+    searchRow->setContentsMargins(9, 0, 9, 0);
+    searchRow->setSpacing(6);
+    auto* glass = new QLabel(box);
+    searchRow->addWidget(glass, 0, Qt::AlignVCenter);
+    search_ = new QLineEdit(box);
+    box->field = search_;
+    search_->setFrame(false);
+    search_->setPlaceholderText(QStringLiteral("Search"));
+    search_->setFont(Theme::systemFont(13));
+    search_->setAccessibleName(QStringLiteral("Search pages"));
+    search_->setAttribute(Qt::WA_MacShowFocusRect, false);
+    searchRow->addWidget(search_, 1, Qt::AlignVCenter);
+    clear_ = new QToolButton(box);
+    clear_->setAutoRaise(true);
+    clear_->setCursor(Qt::ArrowCursor);
+    clear_->setFocusPolicy(Qt::NoFocus);
+    clear_->setFixedSize(18, 18);
+    clear_->setIconSize(QSize(14, 14));
+    clear_->setAccessibleName(QStringLiteral("Clear search"));
+    clear_->hide();
+    searchRow->addWidget(clear_, 0, Qt::AlignVCenter);
+    const auto paintSearch = [this, glass, box] {
+        const QColor secondary = Theme::shared().secondary();
+        glass->setPixmap(symbolPixmap("magnifyingglass", secondary, 14, glass));
+        clear_->setIcon(QIcon(symbolPixmap("xmark.circle.fill", secondary, 14, clear_)));
+        // The field is drawn on the capsule: no fill of its own.
+        QPalette p = search_->palette();
+        p.setColor(QPalette::Base, Qt::transparent);
+        p.setColor(QPalette::Text, Theme::shared().primary());
+        p.setColor(QPalette::PlaceholderText, Theme::shared().secondary());
+        search_->setPalette(p);
+        box->update();
+    };
+    paintSearch();
+    connect(&Theme::shared(), &Theme::changed, this, paintSearch);
+    // Linux windows carry their title bar outside the content, so the box needs no room above it
+    // for window buttons.
+    auto* searchHolder = new QVBoxLayout();
+    searchHolder->setContentsMargins(12, 14, 12, 4);
+    searchHolder->addWidget(box);
+    column->addLayout(searchHolder);
+    connect(search_, &QLineEdit::textChanged, this, [this] {
+        clear_->setVisible(!search_->text().isEmpty());
+        rebuild();
+    });
+    connect(clear_, &QToolButton::clicked, search_, &QLineEdit::clear);
+    // The capsule's edge follows the field's focus.
+    connect(qApp, &QApplication::focusChanged, box, qOverload<>(&QWidget::update));
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setAutoFillBackground(false);
+    scroll_->viewport()->setAutoFillBackground(false);
+    MinimalScroller::apply(scroll_);
+    column->addWidget(scroll_, 1);
+
+    auto* badge = new UpdateBadge(model_.updates(), this);
+    column->addWidget(badge);
+
+    expiry_ = new QTimer(this);
+    expiry_->setSingleShot(true);
+    connect(expiry_, &QTimer::timeout, this, &Sidebar::updateBadge);
+    connect(&model_.navigation(), &Navigation::selectedPageChanged, this, &Sidebar::updateSelection);
+    connect(&model_.alerts(), &AlertCenter::changed, this, &Sidebar::updateBadge);
+    rebuild();
+}
+
+QString Sidebar::query() const { return search_->text(); }
+
+void Sidebar::focusSearch() {
+    search_->setFocus(Qt::ShortcutFocusReason);
+    search_->selectAll();
+}
+
+SidebarRow* Sidebar::row(Page page) const {
+    for (SidebarRow* r : rows_)
+        if (r->page() == page) return r;
+    return nullptr;
+}
+
+std::vector<QString> Sidebar::groupTitles() const {
+    std::vector<QString> out;
+    for (const Label* h : headers_) out.push_back(h->text());
+    return out;
+}
+
+bool Sidebar::showsLogo() const { return logo_ != nullptr; }
+
+void Sidebar::setClock(std::function<Date()> clock) {
+    clock_ = std::move(clock);
+    updateBadge();
+}
+
+// The list is small (22 rows), so a new query rebuilds it.
+void Sidebar::rebuild() {
+    const auto groups = SidebarPresenter::groups(ss(search_->text()));
+    auto* list = new QWidget();
+    list->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(list);
+    column->setContentsMargins(10, 6, 10, 12);
+    column->setSpacing(10);
+    rows_.clear();
+    headers_.clear();
+    logo_ = nullptr;
+    if (search_->text().isEmpty()) {
+        logo_ = new LogoLockup(list);
+        auto* holder = new QHBoxLayout();
+        holder->setContentsMargins(10, 4, 10, 4);
+        holder->addWidget(logo_);
+        column->addLayout(holder);
+    }
+    for (const auto& group : groups) {
+        auto* block = new QVBoxLayout();
+        block->setSpacing(1);
+        if (group.title) {
+            auto* header = new Label(qs(*group.title), Theme::systemFont(11, QFont::DemiBold), Foreground::secondary, list);
+            header->setContentsMargins(8, 0, 8, 2);
+            block->addWidget(header);
+            headers_.push_back(header);
+        }
+        for (Page page : group.pages) {
+            auto* row = new SidebarRow(page, list);
+            connect(row, &SidebarRow::clicked, this, [this, page] { model_.navigation().setSelectedPage(page); });
+            block->addWidget(row);
+            rows_.push_back(row);
+        }
+        column->addLayout(block);
+    }
+    column->addStretch(1);
+    if (list_) list_->deleteLater();
+    list_ = list;
+    scroll_->setWidget(list);
+    list->setAutoFillBackground(false); // setWidget turns it on; the sidebar's surface must show
+    updateSelection();
+    updateBadge();
+}
+
+void Sidebar::updateSelection() {
+    const Page selected = model_.navigation().selectedPage();
+    for (SidebarRow* r : rows_) r->setSelected(r->page() == selected);
+}
+
+// Counted again when the alerts change and when the oldest counted one leaves the day.
+void Sidebar::updateBadge() {
+    const auto& alerts = model_.alerts().alerts();
+    const Date now = clock_();
+    if (SidebarRow* alertsRow = row(Page::alerts)) alertsRow->setBadge(SidebarPresenter::recentAlerts(alerts, now));
+    expiry_->stop();
+    if (auto next = SidebarPresenter::nextExpiry(alerts, now)) {
+        const double wait = std::clamp((*next - now) * 1000 + 50, 0.0, 86'400'000.0);
+        expiry_->start(static_cast<int>(wait));
+    }
+}
+
+void Sidebar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), palette().color(QPalette::Window));
+    const bool dark = Theme::shared().isDark();
+    p.fillRect(rect(), SidebarMaterial::fill(dark));
+    // A hairline where the page begins.
+    p.fillRect(QRect(width() - 1, 0, 1, height()), Theme::withAlpha(Theme::primary(dark), dark ? 0.10 : 0.08));
+}
+
+} // namespace quillmere

@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+#include <QToolButton>
+
+#include "App/AppModel.h"
+#include "DesignSystem/PageScaffold.h"
+#include "DesignSystem/Text.h"
+#include "DesignSystem/Theme.h"
+#include "Features/Overview/OverviewPage.h"
+#include "Features/Root/RootView.h"
+#include "Features/Root/Sidebar.h"
+#include "Utilities/UUID.h"
+#include "support/EventLoop.h"
+#include "support/ModelOptions.h"
+#include "support/TempDir.h"
+
+using namespace quillmere;
+
+namespace {
+
+// A real model on temporary files, never started: the tests hand it their snapshots.
+struct Fixture {
+    test::TempDir dir;
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<RootView> root;
+
+    Fixture() {
+        model = std::make_unique<AppModel>(test::modelOptionsIn(dir));
+        root = std::make_unique<RootView>(*model);
+        root->resize(1240, 800);
+        root->show();
+        QApplication::processEvents();
+    }
+    ~Fixture() {
+        root.reset();
+        model->settleWorker(10);
+    }
+
+    Navigation& nav() { return model->navigation(); }
+    // Lets pages left behind be deleted.
+    void settle() { QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    std::set<std::string> demanded() const { return model->demand().pages; }
+};
+
+// The page frame's title, as its header shows it.
+bool showsTitle(QWidget* page, Page p) {
+    for (auto* label : page->findChildren<Label*>())
+        if (label->text() == qs(title(p)) && label->isVisible()) return true;
+    return false;
+}
+
+void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+
+// Motion as the desktop asks for it, restored afterwards.
+struct ReducedMotion {
+    explicit ReducedMotion(bool reduce) : before(Theme::shared().reduceMotion()) { Theme::shared().setReduceMotion(reduce); }
+    ~ReducedMotion() { Theme::shared().setReduceMotion(before); }
+    bool before;
+};
+
+} // namespace
+
+TEST(RootView, EverySidebarEntryOpensItsPageFrameAndMovesTheDemand) {
+    Fixture f;
+    Sidebar* sidebar = f.root->sidebar();
+    ASSERT_NE(sidebar, nullptr);
+    ASSERT_EQ(sidebar->rows().size(), 22u);
+    EXPECT_EQ(f.demanded(), (std::set<std::string>{"overview"}));
+    for (SidebarRow* row : std::vector<SidebarRow*>(sidebar->rows().rbegin(), sidebar->rows().rend())) {
+        const Page page = row->page();
+        click(row);
+        f.settle();
+        EXPECT_EQ(f.nav().selectedPage(), page);
+        EXPECT_EQ(f.root->shownPage(), page);
+        auto* frame = qobject_cast<PageScaffold*>(f.root->page());
+        ASSERT_NE(frame, nullptr) << toString(page);
+        EXPECT_TRUE(frame->isVisible());
+        EXPECT_TRUE(showsTitle(frame, page)) << toString(page);
+        // Only the page on screen is sampled for; the applications page samples as processes does.
+        EXPECT_EQ(f.demanded(), (std::set<std::string>{std::string(samplingKey(page))})) << toString(page);
+        EXPECT_TRUE(row->isSelected());
+        for (SidebarRow* other : sidebar->rows())
+            if (other != row) {
+                EXPECT_FALSE(other->isSelected()) << toString(other->page());
+            }
+    }
+    // Back on the overview, the last row clicked: every other registration was given back.
+    for (const auto& [key, count] : f.model->pageRefs()) EXPECT_EQ(count, key == "overview" ? 1 : 0) << key;
+}
+
+TEST(RootView, TheSamePageIsKeptAnotherIsBuiltAfreshAndTheSidebarFollowsHistory) {
+    Fixture f;
+    f.nav().setSelectedPage(Page::cpu);
+    QWidget* cpu = f.root->page();
+    f.nav().setSelectedPage(Page::cpu);
+    EXPECT_EQ(f.root->page(), cpu);
+    click(f.root->sidebar()->row(Page::cpu));
+    EXPECT_EQ(f.root->page(), cpu);
+
+    f.nav().setSelectedPage(Page::memory);
+    f.nav().goBack();
+    f.settle();
+    EXPECT_EQ(f.root->shownPage(), Page::cpu);
+    EXPECT_NE(f.root->page(), nullptr);
+    EXPECT_TRUE(f.root->sidebar()->row(Page::cpu)->isSelected());
+    EXPECT_FALSE(f.root->sidebar()->row(Page::memory)->isSelected());
+    EXPECT_EQ(f.demanded(), (std::set<std::string>{"cpu"}));
+}
+
+TEST(RootView, APageReplacedFromItsOwnClickOutlivesTheClick) {
+    Fixture f;
+    auto* overview = qobject_cast<OverviewPage*>(f.root->page());
+    ASSERT_NE(overview, nullptr);
+    // The tile's click selects the CPU page, which replaces the overview while the click is still
+    // being delivered to the tile.
+    QPointer<QWidget> left = overview;
+    click(overview->tiles()[0]);
+    EXPECT_EQ(f.root->shownPage(), Page::cpu);
+    EXPECT_FALSE(left.isNull()); // until the event loop comes back
+    f.settle();
+    EXPECT_TRUE(left.isNull());
+    EXPECT_EQ(f.demanded(), (std::set<std::string>{"cpu"}));
+}
+
+TEST(RootView, SidebarWidthFollowsTheWindowAndThePageTakesTheRest) {
+    Fixture f;
+    const double content = RootView::contentWidth();
+    EXPECT_GE(content, 184);
+    for (int width : {900, 1240, 2000}) {
+        f.root->resize(width, 700);
+        QApplication::processEvents();
+        const double expected = 0.95 * std::min(0.22 * width, std::max(0.16 * width, content));
+        EXPECT_NEAR(f.root->sidebar()->width(), expected, 0.5) << width;
+        EXPECT_EQ(f.root->page()->x(), f.root->sidebar()->width());
+        EXPECT_EQ(f.root->page()->width(), width - f.root->sidebar()->width());
+    }
+}
+
+TEST(RootView, HiddenSidebarIsGoneAndComesBackWithAnEmptySearch) {
+    ReducedMotion reduced(true);
+    Fixture f;
+    f.root->sidebar()->searchField()->setText(QStringLiteral("mem"));
+    EXPECT_EQ(f.root->sidebar()->rows().size(), 1u);
+    f.nav().setSidebarVisible(false);
+    EXPECT_FALSE(f.root->isSliding()); // reduced motion: at once
+    EXPECT_EQ(f.root->sidebar(), nullptr);
+    EXPECT_EQ(f.root->page()->x(), 0);
+    EXPECT_EQ(f.root->page()->width(), 1240);
+
+    f.nav().setSidebarVisible(true);
+    ASSERT_NE(f.root->sidebar(), nullptr);
+    EXPECT_TRUE(f.root->sidebar()->query().isEmpty());
+    EXPECT_EQ(f.root->sidebar()->rows().size(), 22u);
+    EXPECT_TRUE(f.root->sidebar()->showsLogo());
+}
+
+TEST(RootView, SidebarSlidesWhenMotionIsAllowed) {
+    ReducedMotion allowed(false);
+    Fixture f;
+    f.nav().setSidebarVisible(false);
+    EXPECT_TRUE(f.root->isSliding());
+    ASSERT_NE(f.root->sidebar(), nullptr); // still on its way out
+    ASSERT_TRUE(test::waitFor([&] { return !f.root->isSliding(); }, 3000));
+    f.settle();
+    EXPECT_EQ(f.root->sidebar(), nullptr);
+    EXPECT_EQ(f.root->page()->x(), 0);
+
+    f.nav().setSidebarVisible(true);
+    EXPECT_TRUE(f.root->isSliding());
+    ASSERT_TRUE(test::waitFor([&] { return !f.root->isSliding(); }, 3000));
+    EXPECT_EQ(f.root->sidebar()->x(), 0);
+    EXPECT_EQ(f.root->page()->x(), f.root->sidebar()->width());
+}
+
+TEST(RootView, SearchRequestFocusesTheFieldWithoutTouchingTheQuery) {
+    ReducedMotion reduced(true);
+    Fixture f;
+    f.root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.root.get()));
+    QLineEdit* field = f.root->sidebar()->searchField();
+    field->setText(QStringLiteral("me"));
+    f.root->page()->setFocus();
+    EXPECT_FALSE(field->hasFocus());
+    f.nav().requestSidebarSearch();
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_EQ(field->text(), QStringLiteral("me"));
+
+    // With the sidebar hidden, the request brings it back first.
+    f.nav().setSidebarVisible(false);
+    f.nav().requestSidebarSearch();
+    EXPECT_TRUE(f.nav().sidebarVisible());
+    ASSERT_NE(f.root->sidebar(), nullptr);
+    EXPECT_TRUE(f.root->sidebar()->searchField()->hasFocus());
+}
+
+TEST(RootView, ClearButtonShowsOnlyWithAQueryAndEmptiesIt) {
+    Fixture f;
+    Sidebar* sidebar = f.root->sidebar();
+    EXPECT_FALSE(sidebar->clearButton()->isVisible());
+    sidebar->searchField()->setText(QStringLiteral("zzz"));
+    EXPECT_TRUE(sidebar->clearButton()->isVisible());
+    EXPECT_TRUE(sidebar->rows().empty());
+    EXPECT_TRUE(sidebar->groupTitles().empty());
+    EXPECT_FALSE(sidebar->showsLogo());
+    click(sidebar->clearButton());
+    EXPECT_TRUE(sidebar->query().isEmpty());
+    EXPECT_FALSE(sidebar->clearButton()->isVisible());
+    EXPECT_EQ(sidebar->rows().size(), 22u);
+    EXPECT_EQ(sidebar->groupTitles(), (std::vector<QString>{QStringLiteral("Monitoring"), QStringLiteral("Activity"),
+                                                           QStringLiteral("Developer"), QStringLiteral("Insights"),
+                                                           QStringLiteral("System")}));
+}
+
+TEST(RootView, AlertsRowCountsTheLastDay) {
+    Fixture f;
+    const Date now = Clock::now();
+    Sidebar* sidebar = f.root->sidebar();
+    sidebar->setClock([now] { return now; });
+    const auto alert = [](Date date) {
+        return Alert{.id = UUID::random(), .date = date, .kind = AlertKind::lowStorage, .title = "Low", .subject = "/"};
+    };
+    f.model->alerts().handle({alert(now - 60), alert(now - 7200), alert(now - 86'000), alert(now - 86'400), alert(now - 2e5)});
+    SidebarRow* alerts = sidebar->row(Page::alerts);
+    EXPECT_EQ(alerts->badgeText(), QStringLiteral("3"));
+    EXPECT_TRUE(alerts->accessibleDescription().startsWith(QStringLiteral("3 new")));
+    EXPECT_EQ(sidebar->row(Page::history)->badgeText(), QString());
+
+    std::vector<Alert> many;
+    for (int i = 0; i < 150; ++i) many.push_back(alert(now - i));
+    f.model->alerts().handle(std::move(many));
+    EXPECT_EQ(alerts->badgeText(), QStringLiteral("99"));
+    EXPECT_TRUE(alerts->accessibleDescription().startsWith(QStringLiteral("153 new")));
+}
+
+TEST(RootView, WelcomeSheetFollowsItsRequest) {
+    Fixture f;
+    int built = 0;
+    f.root->setWelcomeSheet([&built](AppModel&, QWidget* parent) {
+        ++built;
+        return new QDialog(parent);
+    });
+    EXPECT_EQ(f.root->welcomeSheet(), nullptr);
+    f.nav().setShowWelcome(true);
+    ASSERT_NE(f.root->welcomeSheet(), nullptr);
+    EXPECT_TRUE(f.root->welcomeSheet()->isVisible());
+    f.root->welcomeSheet()->reject(); // however it closes, the request ends
+    EXPECT_FALSE(f.nav().showWelcome());
+    f.settle();
+    EXPECT_EQ(f.root->welcomeSheet(), nullptr);
+    EXPECT_EQ(built, 1);
+    f.nav().setShowWelcome(true);
+    EXPECT_EQ(built, 2);
+    f.nav().setShowWelcome(false);
+    f.settle();
+    EXPECT_EQ(f.root->welcomeSheet(), nullptr);
+}

@@ -1,0 +1,204 @@
+// Shows the main window's content (sidebar and pages) over the real application model, in a plain
+// window of 1240 × 800 (or the screen, when smaller), before the application's own window hosts it.
+//
+//   quillmere-window-check [--page KEY] [--dark|--light] [--temp] [--size WxH] [--search TEXT]
+//                          [--no-sidebar] [--no-menu] [--alerts N] [--open status|insights]
+//                          [--hide-after S] [--quit-after S]
+//
+// --temp         settings and history in a temporary folder (XDG_CONFIG_HOME, XDG_DATA_HOME),
+//                removed at exit; otherwise the user's own files are used.
+// --alerts N     N made-up alerts from the last hours, for the alerts row's count.
+// --open WHAT    opens the status pill's or the insights bell's popup after the first sample.
+// --hide-after S hides the window after S seconds (the model hears of it), for measuring the
+//                program with its window closed.
+// A small menu bar stands in for the application's: Go (the pages), View (sidebar) and
+// "Search Pages" (Ctrl+F).
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "App/AppModel.h"
+#include "App/IconCache.h"
+#include "App/SignalQuit.h"
+#include "DesignSystem/AnchoredPopup.h"
+#include "DesignSystem/Symbols.h"
+#include "DesignSystem/Text.h"
+#include "DesignSystem/Theme.h"
+#include "Features/Overview/InsightsBell.h"
+#include "Features/Overview/OverviewPage.h"
+#include "Features/Overview/StatusPill.h"
+#include "Features/Root/RootView.h"
+#include "Features/Root/Sidebar.h"
+#include "Utilities/UUID.h"
+
+using namespace quillmere;
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr, "usage: quillmere-window-check [--page KEY] [--dark|--light] [--temp] [--size WxH] "
+                         "[--search TEXT] [--no-sidebar] [--no-menu] [--alerts N] [--open status|insights] "
+                         "[--hide-after S] [--quit-after S]\n");
+    return 2;
+}
+
+struct Options {
+    std::optional<Page> page;
+    std::optional<bool> dark;
+    bool temp = false;
+    QSize size{1240, 800};
+    QString search;
+    bool sidebar = true;
+    bool menu = true;
+    int alerts = 0;
+    QString open;
+    double hideAfter = -1;
+    double quitAfter = -1;
+};
+
+std::optional<Options> parse(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool more = i + 1 < argc;
+        if (a == "--page" && more) {
+            o.page = pageFromString(argv[++i]);
+            if (!o.page) std::fprintf(stderr, "quillmere-window-check: no page \"%s\"; showing the overview\n", argv[i]);
+        } else if (a == "--dark") o.dark = true;
+        else if (a == "--light") o.dark = false;
+        else if (a == "--temp") o.temp = true;
+        else if (a == "--size" && more) {
+            int w = 0, h = 0;
+            if (std::sscanf(argv[++i], "%dx%d", &w, &h) != 2 || w < 100 || h < 100) return std::nullopt;
+            o.size = {w, h};
+        } else if (a == "--search" && more) o.search = QString::fromLocal8Bit(argv[++i]);
+        else if (a == "--no-sidebar") o.sidebar = false;
+        else if (a == "--no-menu") o.menu = false;
+        else if (a == "--alerts" && more) o.alerts = std::atoi(argv[++i]);
+        else if (a == "--open" && more) o.open = QString::fromLocal8Bit(argv[++i]);
+        else if (a == "--hide-after" && more) o.hideAfter = std::atof(argv[++i]);
+        else if (a == "--quit-after" && more) o.quitAfter = std::atof(argv[++i]);
+        else return std::nullopt;
+    }
+    return o;
+}
+
+// The application's menu bar as far as this view needs it.
+void addMenus(QMainWindow& window, AppModel& model) {
+    Navigation& nav = model.navigation();
+    QMenu* view = window.menuBar()->addMenu(QStringLiteral("&View"));
+    QAction* toggle = view->addAction(QStringLiteral("Hide Sidebar"));
+    toggle->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+S")));
+    QObject::connect(toggle, &QAction::triggered, &nav, [&nav] { nav.setSidebarVisible(!nav.sidebarVisible()); });
+    QObject::connect(view, &QMenu::aboutToShow, toggle, [toggle, &nav] {
+        toggle->setText(nav.sidebarVisible() ? QStringLiteral("Hide Sidebar") : QStringLiteral("Show Sidebar"));
+    });
+    QMenu* go = window.menuBar()->addMenu(QStringLiteral("&Go"));
+    QAction* search = go->addAction(QStringLiteral("Search Pages"));
+    search->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
+    QObject::connect(search, &QAction::triggered, &nav, [&nav] {
+        nav.setSidebarVisible(true);
+        nav.requestSidebarSearch();
+    });
+    QAction* back = go->addAction(QStringLiteral("Back"));
+    back->setShortcuts({QKeySequence(QStringLiteral("Ctrl+[")), QKeySequence::Back});
+    QObject::connect(back, &QAction::triggered, &nav, &Navigation::goBack);
+    QAction* forward = go->addAction(QStringLiteral("Forward"));
+    forward->setShortcuts({QKeySequence(QStringLiteral("Ctrl+]")), QKeySequence::Forward});
+    QObject::connect(forward, &QAction::triggered, &nav, &Navigation::goForward);
+    go->addSeparator();
+    int n = 0;
+    for (Page page : shortcutPages()) {
+        QAction* item = go->addAction(qs(title(page)));
+        if (++n <= 9) item->setShortcut(QKeySequence(QStringLiteral("Ctrl+%1").arg(n)));
+        QObject::connect(item, &QAction::triggered, &nav, [&nav, page] { nav.setSelectedPage(page); });
+    }
+}
+
+void addAlerts(AppModel& model, int count) {
+    std::vector<Alert> alerts;
+    const Date now = Clock::now();
+    for (int i = 0; i < count; ++i)
+        alerts.push_back({.id = UUID::random(), .date = now - 600.0 * (i + 1), .kind = AlertKind::sustainedCPU,
+                          .severity = AlertSeverity::warning, .title = "Made-up alert " + std::to_string(i + 1),
+                          .body = "For the alerts row's count.", .notify = false});
+    if (!alerts.empty()) model.alerts().handle(std::move(alerts));
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    const auto parsed = parse(argc, argv);
+    if (!parsed) return usage();
+    const Options& o = *parsed;
+
+    // Before anything reads the environment: the settings and the history go to the folder.
+    std::unique_ptr<QTemporaryDir> temp;
+    if (o.temp) {
+        temp = std::make_unique<QTemporaryDir>();
+        qputenv("XDG_CONFIG_HOME", (temp->path() + QStringLiteral("/config")).toLocal8Bit());
+        qputenv("XDG_DATA_HOME", (temp->path() + QStringLiteral("/data")).toLocal8Bit());
+        qputenv("XDG_STATE_HOME", (temp->path() + QStringLiteral("/state")).toLocal8Bit());
+    }
+
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(true);
+    SignalQuit signalQuit;
+    Symbols::ensureIconTheme();
+    IconCache::install();
+    if (o.dark) Theme::shared().setAppearance(*o.dark ? Theme::Appearance::dark : Theme::Appearance::light);
+
+    AppModel model;
+    model.start();
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &model, [&model] { model.shutdown(); });
+    if (o.page) model.navigation().setSelectedPage(*o.page);
+    if (!o.sidebar) model.navigation().setSidebarVisible(false);
+    addAlerts(model, o.alerts);
+
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral("Quillmere"));
+    auto* root = new RootView(model, &window);
+    window.setCentralWidget(root);
+    if (o.menu) addMenus(window, model);
+    const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableSize() : o.size;
+    window.resize(o.size.boundedTo(screen));
+    window.show();
+    model.setWindowVisible(true);
+    if (!o.search.isEmpty() && root->sidebar()) {
+        root->sidebar()->searchField()->setText(o.search);
+        root->sidebar()->focusSearch();
+    }
+
+    if (!o.open.isEmpty()) {
+        QObject::connect(&model, &AppModel::snapshotApplied, root, [root, &o] {
+            static bool done = false;
+            auto* overview = qobject_cast<OverviewPage*>(root->page());
+            if (done || !overview || overview->statusPill()->status().title.empty()) return;
+            done = true;
+            QTimer::singleShot(300, root, [overview, &o] {
+                if (o.open == QLatin1String("status")) overview->statusPill()->toggleDetail();
+                else overview->insightsBell()->toggleList();
+            });
+        });
+    }
+    if (o.hideAfter >= 0)
+        QTimer::singleShot(static_cast<int>(o.hideAfter * 1000), &window, [&window, &model] {
+            window.hide();
+            model.setWindowVisible(false);
+            std::fprintf(stderr, "quillmere-window-check: window hidden\n");
+        });
+    if (o.quitAfter >= 0) QTimer::singleShot(static_cast<int>(o.quitAfter * 1000), &app, &QCoreApplication::quit);
+    // Hidden by --hide-after, the window must not end the program.
+    if (o.hideAfter >= 0) app.setQuitOnLastWindowClosed(false);
+    return QApplication::exec();
+}
