@@ -10,6 +10,11 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     // Where the build compiled the locales some tests switch to; glibc reads it at each setlocale.
     setenv("LOCPATH", QUILLMERE_TEST_LOCALES, 0);
+#ifdef QUILLMERE_LSAN_SUPPRESSIONS
+    // Every program a test starts inherits LOCPATH, and with it glibc's leak (see lsan.supp).
+    // Quietly, as some tests compare a program's whole stderr.
+    setenv("LSAN_OPTIONS", "suppressions=" QUILLMERE_LSAN_SUPPRESSIONS ":print_suppressions=0", 0);
+#endif
 #ifdef QUILLMERE_WITH_UI
     // Widget tests need an application object; no display is required.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);

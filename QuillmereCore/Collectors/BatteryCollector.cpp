@@ -63,7 +63,8 @@ std::optional<int64_t> rawMinutes(const PowerSupply& battery, bool charging) {
         if (charging) {
             auto full = battery.integer(fullName);
             if (!full) return std::nullopt;
-            left = static_cast<double>(*full - *now);
+            // In double: readings at the ends of the 64-bit range must not overflow.
+            left = static_cast<double>(*full) - static_cast<double>(*now);
         }
         return std::llround(left / std::fabs(static_cast<double>(*rate)) * 60.0);
     };

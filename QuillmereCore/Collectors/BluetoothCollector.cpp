@@ -132,9 +132,11 @@ std::map<std::string, HIDBattery> hidBatteries(const FsRoot& root) {
 
 std::vector<BluetoothDevice> merge(std::vector<BluetoothDevice> devices, const std::map<std::string, HIDBattery>& hid) {
     for (const auto& [address, entry] : hid) {
-        auto match = std::find_if(devices.begin(), devices.end(), [&](const BluetoothDevice& d) {
+        // Named captures: clang 14 cannot capture structured bindings.
+        auto matches = [&address = address, &entry = entry](const BluetoothDevice& d) {
             return upper(d.address) == address || d.name == entry.product;
-        });
+        };
+        auto match = std::find_if(devices.begin(), devices.end(), matches);
         if (match != devices.end()) {
             match->connected = true;
             if (!match->battery) match->battery = entry.percent;

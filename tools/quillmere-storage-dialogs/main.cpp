@@ -77,7 +77,9 @@ std::optional<ConfirmRequest> sample(const std::string& which) {
 // Clicks the dialog's button titled `title` once it is up.
 void clickWhenShown(const QString& title) {
     auto attempt = std::make_shared<std::function<void(int)>>();
-    *attempt = [title, attempt](int left) {
+    // Only the pending timer owns the attempt; holding itself would leak it.
+    std::weak_ptr<std::function<void(int)>> self = attempt;
+    *attempt = [title, self](int left) {
         for (QWidget* top : QApplication::topLevelWidgets())
             if (auto* dialog = qobject_cast<ConfirmDialog*>(top); dialog && dialog->isVisible())
                 for (auto* button : dialog->findChildren<QPushButton*>())
@@ -86,17 +88,19 @@ void clickWhenShown(const QString& title) {
                         button->click();
                         return;
                     }
-        if (left > 0) QTimer::singleShot(50, [attempt, left] { (*attempt)(left - 1); });
+        if (auto again = self.lock(); again && left > 0)
+            QTimer::singleShot(50, [again, left] { (*again)(left - 1); });
     };
     QTimer::singleShot(200, [attempt] { (*attempt)(100); });
 }
 
 void whenIdle(StorageModel& model, std::function<void()> then) {
     auto poll = std::make_shared<std::function<void(int)>>();
-    *poll = [&model, then, poll](int quiet) {
+    std::weak_ptr<std::function<void(int)>> self = poll;
+    *poll = [&model, then, self](int quiet) {
         quiet = model.workersIdle() ? quiet + 1 : 0;
         if (quiet >= 3) then();
-        else QTimer::singleShot(20, [poll, quiet] { (*poll)(quiet); });
+        else if (auto again = self.lock()) QTimer::singleShot(20, [again, quiet] { (*again)(quiet); });
     };
     QTimer::singleShot(20, [poll] { (*poll)(0); });
 }

@@ -99,6 +99,8 @@ TEST(BatteryCollector, StateChargeAndTimeLeft) {
          std::nullopt, State::discharging, false, 51, std::nullopt},
         {"nothing to go by", {{"status", "Discharging"}},
          std::nullopt, State::discharging, false, 0, std::nullopt},
+        {"readings at the ends of their range", {{"status", "Charging"}, {"energy_now", "-9223372036854775808"}, {"energy_full", "100"}, {"power_now", "15000000"}},
+         "1", State::charging, true, 0, std::nullopt},
     };
     for (const auto& c : cases) {
         test::TempDir dir;

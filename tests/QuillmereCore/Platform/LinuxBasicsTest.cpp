@@ -10,6 +10,7 @@
 #include "Platform/Linux/MountInfo.h"
 #include "Platform/Linux/UniqueFd.h"
 #include "Platform/Linux/VolumeNames.h"
+#include <algorithm>
 #include <filesystem>
 #include "Platform/MachTime.h"
 #include "Platform/Sysctl.h"
@@ -47,11 +48,13 @@ TEST(MountInfo, ParsesFieldsOptionalTagsAndEscapes) {
 }
 
 TEST(MountInfo, ReadsThisMachine) {
-    auto mounts = MountInfo::read();
-    bool root = false;
-    for (const auto& m : mounts) root = root || m.mountPoint == "/";
-    EXPECT_TRUE(root);
     EXPECT_TRUE(MountInfo::read(FsRoot{"/nonexistent"}).empty());
+    auto mounts = MountInfo::read();
+    // The file itself lives on a proc mount, wherever the process's root is.
+    EXPECT_TRUE(std::any_of(mounts.begin(), mounts.end(), [](const MountEntry& m) { return m.fsType == "proc"; }));
+    // In a chroot whose root is a plain folder, no mount point reads "/".
+    if (std::none_of(mounts.begin(), mounts.end(), [](const MountEntry& m) { return m.mountPoint == "/"; }))
+        GTEST_SKIP() << "/ is not a mount point here";
 }
 
 TEST(Env, DefaultsAndUserDirs) {

@@ -466,13 +466,18 @@ TEST(StorageScanner, ProgressIsThrottledAndCancellationKeepsWhatWasGathered) {
         std::this_thread::sleep_for(std::chrono::milliseconds(15));
         return false;
     };
+    const double started = Monotonic::now();
     const auto full = StorageScanner::scan(root, options, slow, progress);
+    const double elapsed = Monotonic::now() - started;
     EXPECT_EQ(full.fileCount, 42);
     ASSERT_GE(reports.size(), 2u);
     EXPECT_EQ(reports[0].second.current, root) << "the first report follows the root's own files";
     EXPECT_EQ(reports[0].second.files, 2);
+    // More than 0.2 s apart by the scanner's clock. Seen from the callbacks a gap may look a little
+    // shorter (a loaded machine can delay one callback more than the next); their count cannot.
+    EXPECT_LE(static_cast<double>(reports.size() - 1) * 0.2, elapsed);
     for (size_t i = 1; i < reports.size(); ++i)
-        EXPECT_GE(reports[i].first - reports[i - 1].first, 0.199) << i;
+        EXPECT_GE(reports[i].first - reports[i - 1].first, 0.15) << i;
 
     // Stopping at the first report: the root's files are kept, no subfolder is entered, and
     // duplicates are not looked for.

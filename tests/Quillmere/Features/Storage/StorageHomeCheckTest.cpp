@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <sstream>
 
 #include <QApplication>
@@ -24,7 +26,9 @@ const std::string kMakeHome = std::string(QUILLMERE_FIXTURES) + "/../support/mak
 // Clicks a button of the confirmation dialog once it is up, as the user would.
 void clickWhenShown(const QString& title) {
     auto attempt = std::make_shared<std::function<void(int)>>();
-    *attempt = [title, attempt](int left) {
+    // Only the pending timer owns the attempt; holding itself would leak it.
+    std::weak_ptr<std::function<void(int)>> self = attempt;
+    *attempt = [title, self](int left) {
         for (QWidget* top : QApplication::topLevelWidgets()) {
             auto* dialog = qobject_cast<ConfirmDialog*>(top);
             if (!dialog || !dialog->isVisible()) continue;
@@ -34,7 +38,8 @@ void clickWhenShown(const QString& title) {
                     return;
                 }
         }
-        if (left > 0) QTimer::singleShot(20, [attempt, left] { (*attempt)(left - 1); });
+        if (auto again = self.lock(); again && left > 0)
+            QTimer::singleShot(20, [again, left] { (*again)(left - 1); });
     };
     QTimer::singleShot(0, [attempt] { (*attempt)(250); });
 }
