@@ -510,8 +510,9 @@ bool HistoryStore::rollupStep(int64_t from, int64_t to, int64_t olderThan) {
     }
     if (!next) return false;
     // Every finer row of that one coarse bucket (SQL's division truncates toward zero), and no more.
-    const auto [low, high] = coarseBucketSpan(*next, to);
-    const int64_t end = std::min(high, cut);
+    const auto span = coarseBucketSpan(*next, to);
+    const int64_t low = span.first; // a plain name: clang 14 cannot capture a structured binding
+    const int64_t end = std::min(span.second, cut);
     m.from = end;
     // The running sums take the change to these rows, which lie in one block: fewer rows, longer
     // ones, the same totals. A coarse row replaced with a lower maximum makes the block be read again.
