@@ -68,7 +68,7 @@ TEST(ProbeHistory, WritesIntoTheGivenDatabase) {
 
 // Closed minutes are saved when the probe is stopped by a signal, and minutes that could not be
 // saved are told on stderr with a failing exit status. A minute has to close first, so this waits
-// for the next one (at most a minute).
+// for the next one (at most 77 s).
 TEST(ProbeHistory, StoppedBySignalItSavesOrSaysWhyNot) {
     TempDir dir;
     const std::string good = dir / "good.sqlite", bad = dir / "bad.sqlite";
@@ -86,7 +86,10 @@ TEST(ProbeHistory, StoppedBySignalItSavesOrSaysWhyNot) {
     ASSERT_GT(saving, 0);
     ASSERT_GT(failing, 0);
     const Date start = Clock::now();
-    const double untilClosed = 60 - std::fmod(start, 60) + 2;
+    // The minute must hold a sample before it closes: near its end (a slow start, as under a
+    // sanitizer) the probes may not have sampled yet, so wait for the next one to close instead.
+    const double left = 60 - std::fmod(start, 60);
+    const double untilClosed = (left < 15 ? left + 60 : left) + 2;
     std::this_thread::sleep_for(std::chrono::duration<double>(untilClosed));
     ::kill(saving, SIGTERM);
     ::kill(failing, SIGINT);
