@@ -11,16 +11,13 @@
 #include <nlohmann/json.hpp>
 
 #include "Utilities/JSONMember.h"
+#include "Utilities/Saturating.h"
 
 namespace quillmere::AIServerCollector {
 
 using nlohmann::json;
 
 namespace {
-
-uint64_t saturatingAdd(uint64_t a, uint64_t b) {
-    return a > std::numeric_limits<uint64_t>::max() - b ? std::numeric_limits<uint64_t>::max() : a + b;
-}
 
 // A reported size in bytes: negative or non-numeric counts 0, a huge one saturates.
 uint64_t byteCount(const json& value) {
@@ -78,7 +75,7 @@ std::optional<LoadedModels> ollamaModels(std::string_view body) {
     for (const auto& model : *models) {
         if (auto name = model.find("name"); name != model.end() && name->is_string())
             out.names.push_back(name->get<std::string>());
-        if (auto size = model.find("size"); size != model.end()) memory = saturatingAdd(memory, byteCount(*size));
+        if (auto size = model.find("size"); size != model.end()) memory = Saturating::add(memory, byteCount(*size));
     }
     if (memory > 0) out.memory = memory;
     return out;

@@ -15,8 +15,6 @@ CoreLoad::Kind kindOf(int64_t index, const CoreLayout& layout, const CoreKinds& 
     return CoreLoad::Kind::unknown;
 }
 
-bool isLive(const FsRoot& root) { return root.path.empty() || root.path == "/"; }
-
 } // namespace
 
 Machine readMachine(Date now, BootClock& boot, const FsRoot& root) {
@@ -24,7 +22,7 @@ Machine readMachine(Date now, BootClock& boot, const FsRoot& root) {
     if (auto load = LoadAverage::read(root)) m.loadAverage = *load;
     if (auto instant = boot.instant()) m.uptime = now - *instant;
     else if (auto up = Sysctl::uptime(root)) m.uptime = *up;
-    m.brand = isLive(root) ? HostInfo::cpuBrand() : HostInfo::readCPUBrand(root);
+    m.brand = root.isLive() ? HostInfo::cpuBrand() : HostInfo::readCPUBrand(root);
     return m;
 }
 
@@ -33,9 +31,9 @@ Machine readMachine(Date now, const FsRoot& root) {
     return readMachine(now, boot, root);
 }
 
-CoreLayout coreLayout(const FsRoot& root) { return isLive(root) ? HostInfo::coreLayout() : HostInfo::readCoreLayout(root); }
+CoreLayout coreLayout(const FsRoot& root) { return root.isLive() ? HostInfo::coreLayout() : HostInfo::readCoreLayout(root); }
 
-CoreKinds coreKinds(const FsRoot& root) { return isLive(root) ? HostInfo::coreKinds() : HostInfo::readCoreKinds(root); }
+CoreKinds coreKinds(const FsRoot& root) { return root.isLive() ? HostInfo::coreKinds() : HostInfo::readCoreKinds(root); }
 
 CPUSnapshot compute(const std::optional<CPUTicks>& previous, const CPUTicks& current, const CoreLayout& layout,
                     const CoreKinds& kinds, const Machine& machine) {

@@ -8,6 +8,7 @@
 #include "Platform/Linux/NetInterfaces.h"
 #include "Platform/Linux/NetRoute.h"
 #include "Utilities/Counters.h"
+#include "Utilities/Saturating.h"
 
 namespace quillmere::NetworkCollector {
 
@@ -22,10 +23,6 @@ constexpr std::array<std::string_view, 7> kVPN{"tun", "wg", "ppp", "tailscale", 
 template <size_t N>
 bool hasPrefix(std::string_view name, const std::array<std::string_view, N>& prefixes) {
     return std::any_of(prefixes.begin(), prefixes.end(), [&](std::string_view p) { return name.starts_with(p); });
-}
-
-uint64_t saturatingAdd(uint64_t a, uint64_t b) {
-    return a > std::numeric_limits<uint64_t>::max() - b ? std::numeric_limits<uint64_t>::max() : a + b;
 }
 
 } // namespace
@@ -74,8 +71,8 @@ NetworkSnapshot compute(const std::vector<InterfaceCounter>& current,
         if (kind != InterfaceStats::Kind::vpn) {
             s.inRate += inRate;
             s.outRate += outRate;
-            s.totalIn = saturatingAdd(s.totalIn, c.bytesIn);
-            s.totalOut = saturatingAdd(s.totalOut, c.bytesOut);
+            s.totalIn = Saturating::add(s.totalIn, c.bytesIn);
+            s.totalOut = Saturating::add(s.totalOut, c.bytesOut);
         }
         const bool isPrimary = primary && *primary == c.name;
         if (c.bytesIn == 0 && c.bytesOut == 0 && !isPrimary) continue;
@@ -91,7 +88,7 @@ NetworkSnapshot compute(const std::vector<InterfaceCounter>& current,
     }
     std::stable_sort(s.interfaces.begin(), s.interfaces.end(), [](const InterfaceStats& a, const InterfaceStats& b) {
         if (a.isPrimary != b.isPrimary) return a.isPrimary;
-        return saturatingAdd(a.bytesIn, a.bytesOut) > saturatingAdd(b.bytesIn, b.bytesOut);
+        return Saturating::add(a.bytesIn, a.bytesOut) > Saturating::add(b.bytesIn, b.bytesOut);
     });
     return s;
 }

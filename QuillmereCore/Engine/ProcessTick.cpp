@@ -11,8 +11,6 @@ namespace quillmere {
 
 namespace {
 
-bool isLive(const FsRoot& root) { return root.path.empty() || root.path == "/"; }
-
 // A fixture tree has no tools to run.
 std::optional<std::string> noTool() { return std::nullopt; }
 
@@ -32,7 +30,7 @@ GPUProcessSampler makeGPUProcs(GPUProcessSampler::Reader reader, const FsRoot& r
 ProcessTick::ProcessTick(Options options)
     : root_(options.collector.root),
       collector_(options.collector),
-      nettop_(makeNettop(std::move(options.nettop), isLive(root_))),
+      nettop_(makeNettop(std::move(options.nettop), root_.isLive())),
       gpuProcs_(makeGPUProcs(std::move(options.gpu), root_)) {}
 
 bool ProcessTick::isNotable(const ProcessSnapshot& p) {

@@ -1,16 +1,12 @@
 #include "History/AppUsageTotals.h"
 
-#include <algorithm>
-#include <limits>
+#include "Utilities/Saturating.h"
 
 namespace quillmere {
 
 namespace {
 
-int64_t pinned(__int128 value) {
-    return static_cast<int64_t>(std::clamp<__int128>(value, std::numeric_limits<int64_t>::min(),
-                                                     std::numeric_limits<int64_t>::max()));
-}
+using Saturating::pinned;
 
 // Bucket arithmetic that rounds toward minus infinity, as blocks do, and never wraps.
 int64_t floorTo(int64_t value, int64_t step) {
@@ -23,7 +19,7 @@ int64_t ceilTo(int64_t value, int64_t step) {
     return pinned(-static_cast<__int128>(floorTo(pinned(-static_cast<__int128>(value)), step)));
 }
 
-int64_t endOf(int64_t start, int64_t length) { return pinned(static_cast<__int128>(start) + length); }
+int64_t endOf(int64_t start, int64_t length) { return Saturating::subtract(start, -static_cast<__int128>(length)); }
 
 } // namespace
 

@@ -14,6 +14,7 @@
 
 #include "Platform/Linux/ErrorText.h"
 #include "Platform/Linux/UniqueFd.h"
+#include "Utilities/Saturating.h"
 
 namespace quillmere {
 
@@ -73,11 +74,7 @@ std::pair<int64_t, int64_t> coarseBucketSpan(int64_t bucket, int64_t to) {
     const __int128 group = bucket / to;
     const __int128 low = group > 0 ? group * to : group * to - to + 1;
     const __int128 high = group >= 0 ? group * to + to : group * to + 1;
-    const auto pin = [](__int128 v) {
-        return static_cast<int64_t>(std::clamp<__int128>(v, std::numeric_limits<int64_t>::min(),
-                                                         std::numeric_limits<int64_t>::max()));
-    };
-    return {pin(low), pin(high)};
+    return {Saturating::pinned(low), Saturating::pinned(high)};
 }
 
 // What topApps adds up, per row of app_samples and per application over a span of buckets.
@@ -91,13 +88,7 @@ const std::string kUsageSums =
 constexpr int64_t kDay = 86'400;
 constexpr int64_t kStorageKeep = 7'776'000; // 90 days
 
-// a − b, pinned to the 64-bit range instead of wrapping.
-int64_t saturatingSubtract(int64_t a, __int128 b) {
-    const __int128 result = static_cast<__int128>(a) - b;
-    if (result > std::numeric_limits<int64_t>::max()) return std::numeric_limits<int64_t>::max();
-    if (result < std::numeric_limits<int64_t>::min()) return std::numeric_limits<int64_t>::min();
-    return static_cast<int64_t>(result);
-}
+using Saturating::subtract;
 
 // Ten columns from `first`: cpu × res, mem_max, mem × res, res, energy, disk write, disk read,
 // net in, net out, row count. NULL adds nothing, as in SQL's sums.
@@ -383,7 +374,7 @@ void HistoryStore::flushLocked() {
                 else replaced.push_back(usage_.blockOf(row.bucket).first);
             }
             refreshUsage(replaced);
-            usage_.moveHoursFrom(saturatingSubtract(unixSeconds(clock_.wall()), kDay));
+            usage_.moveHoursFrom(subtract(unixSeconds(clock_.wall()), kDay));
         }
         pendingSystem_.clear();
         pendingApps_.clear();
@@ -408,7 +399,7 @@ void HistoryStore::startMaintenance(Date now) {
     lastMaintenance_ = clock_.monotonic();
     const int64_t t = unixSeconds(now);
     maintenance_ = Maintenance{.t = t,
-                               .cutoff = saturatingSubtract(t, static_cast<__int128>(retentionDays_) * kDay),
+                               .cutoff = subtract(t, static_cast<__int128>(retentionDays_) * kDay),
                                .from = oldestRow(60)};
 }
 
@@ -435,12 +426,12 @@ bool HistoryStore::maintenanceStep() {
         switch (m.stage) {
         case Stage::minutes:
             // Minute rows older than a day become 15-minute rows, then those older than a week hours.
-            if (rollupStep(60, 900, saturatingSubtract(m.t, kDay))) return true;
+            if (rollupStep(60, 900, subtract(m.t, kDay))) return true;
             m.stage = Stage::quarters;
             m.from = oldestRow(900);
             return true;
         case Stage::quarters:
-            if (rollupStep(900, 3600, saturatingSubtract(m.t, 7 * kDay))) return true;
+            if (rollupStep(900, 3600, subtract(m.t, 7 * kDay))) return true;
             m.stage = Stage::samples;
             return true;
         case Stage::samples: {
@@ -451,7 +442,7 @@ bool HistoryStore::maintenanceStep() {
                 m.stage = Stage::records;
                 return true;
             }
-            const int64_t end = std::min(m.cutoff, saturatingSubtract(static_cast<int64_t>(*oldest.front()), -kDay));
+            const int64_t end = std::min(m.cutoff, subtract(static_cast<int64_t>(*oldest.front()), -kDay));
             db_->run("DELETE FROM app_samples WHERE bucket < ?", {end});
             usage_.dropBefore(end);
             refreshUsage({usage_.blockOf(end).first});
@@ -461,9 +452,9 @@ bool HistoryStore::maintenanceStep() {
             db_->transaction([&] {
                 db_->run("DELETE FROM system_samples WHERE bucket < ?", {m.cutoff});
                 db_->run("DELETE FROM alerts WHERE ts < ?", {m.cutoff});
-                db_->run("DELETE FROM storage_snapshots WHERE ts < ?", {saturatingSubtract(m.t, kStorageKeep)});
+                db_->run("DELETE FROM storage_snapshots WHERE ts < ?", {subtract(m.t, kStorageKeep)});
             });
-            usage_.moveHoursFrom(saturatingSubtract(m.t, kDay));
+            usage_.moveHoursFrom(subtract(m.t, kDay));
             m.stage = Stage::checkpoint;
             return true;
         case Stage::checkpoint:
@@ -653,7 +644,7 @@ void HistoryStore::rebuildUsage() {
     try {
         // The version first: a write that lands while the rows are read makes the next check fail.
         const int64_t version = dataVersion();
-        usage_.clear(saturatingSubtract(unixSeconds(clock_.wall()), kDay));
+        usage_.clear(subtract(unixSeconds(clock_.wall()), kDay));
         int64_t newest = std::numeric_limits<int64_t>::min();
         db_->each(kUsageRows, {}, [&](const SQLiteDatabase::Row& row) {
             const int64_t bucket = row.integer(0);
@@ -675,7 +666,7 @@ void HistoryStore::refreshUsage(const std::vector<int64_t>& blockStarts) {
     try {
         for (int64_t start : starts) {
             const auto [first, length] = usage_.blockOf(start);
-            usage_.replace(first, usageRows(first, saturatingSubtract(first, -static_cast<__int128>(length))));
+            usage_.replace(first, usageRows(first, subtract(first, -static_cast<__int128>(length))));
         }
     } catch (const SQLiteError&) {
         usageVersion_.reset();

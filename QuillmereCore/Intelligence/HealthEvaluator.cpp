@@ -79,11 +79,8 @@ HealthCategory storage(const SystemSnapshot& s) {
     HealthCategory row{.id = "storage", .name = "Storage", .symbol = "internaldrive"};
     auto root = s.disk.root();
     if (!root || root->total == 0) {
-        row.status = Status::unknown;
-        row.label = "Unavailable";
-        row.evidence = {"The startup volume couldn't be read."};
         row.destination = PageKey::disk;
-        return row;
+        return unreadable(std::move(row), "The startup volume couldn't be read.");
     }
     const double f = static_cast<double>(root->available) / static_cast<double>(root->total);
     const bool low = f < 0.1 || root->available < 10'000'000'000ull;

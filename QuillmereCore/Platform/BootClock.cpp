@@ -6,14 +6,8 @@
 
 namespace quillmere {
 
-namespace {
-
-bool isLive(const FsRoot& root) { return root.path.empty() || root.path == "/"; }
-
-} // namespace
-
 BootClock::BootClock(FsRoot root, Clocks clocks) : root_(std::move(root)), clocks_(std::move(clocks)) {
-    if (!clocks_.wall && !clocks_.sinceBoot && isLive(root_))
+    if (!clocks_.wall && !clocks_.sinceBoot && root_.isLive())
         clocks_ = {.wall = Clock::now, .sinceBoot = Monotonic::now};
     derive(offsetNow());
 }

@@ -31,7 +31,7 @@ std::vector<std::pair<int, uint64_t>> socketDescriptors(int32_t pid, const FsRoo
     if (!dir) return found;
     // This program's own descriptors answer fstat without a path to walk; the process reader
     // keeps a few open for every process.
-    const bool own = pid == ::getpid() && (root.path.empty() || root.path == "/");
+    const bool own = pid == ::getpid() && root.isLive();
     char target[64];
     while (const dirent* entry = ::readdir(dir.get())) {
         const char* name = entry->d_name;

@@ -9,9 +9,12 @@ namespace quillmere {
 struct FsRoot {
     std::string path = "/";
 
+    // The real machine rather than a fixture tree.
+    bool isLive() const { return path.empty() || path == "/"; }
+
     // root.join("/proc/stat") → "/proc/stat", or "<fixture>/proc/stat".
     std::string join(std::string_view absolute) const {
-        if (path.empty() || path == "/") return std::string(absolute);
+        if (isLive()) return std::string(absolute);
         std::string out = path;
         if (out.back() == '/') out.pop_back();
         if (!absolute.empty() && absolute.front() != '/') out.push_back('/');
