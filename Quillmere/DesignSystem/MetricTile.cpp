@@ -63,9 +63,10 @@ MetricTile::MetricTile(const Data& data, bool compact, QWidget* parent)
 
 void MetricTile::setData(const Data& data) {
     if (data == data_) return;
-    const bool rebuildChart = data.maxValue != data_.maxValue || data.hue != data_.hue;
+    const bool rebuildChart = data.hue != data_.hue; // the chart's colour is fixed when it is made
     const bool restyle = data.symbol != data_.symbol || data.hue != data_.hue;
     data_ = data;
+    sparkline_->setMaxValue(data_.maxValue);
     if (rebuildChart) {
         const std::vector<double> values = sparkline_->values();
         delete sparkline_;
@@ -112,9 +113,8 @@ void MetricTile::applyTexts() {
     QString name = data_.title + QStringLiteral(", ") + data_.value;
     if (data_.caption) name += QStringLiteral(", ") + *data_.caption;
     setAccessibleName(name);
-    const QString hint = QStringLiteral("Opens %1 details").arg(data_.title);
-    setAccessibleDescription(hint);
-    setPlainToolTip(this, hint);
+    setAccessibleDescription(data_.hint);
+    setPlainToolTip(this, data_.hint);
 }
 
 // Fixed positions rather than layouts: the arithmetic is simple, and a tick that changes only a

@@ -27,4 +27,13 @@ std::string pressureLabel(MemoryPressure pressure, int percent) {
     return fmt::format("{} · {}%", label(pressure), percent);
 }
 
+Hue insightHue(Insight::Level level) {
+    switch (level) {
+    case Insight::Level::notice: return Hues::elevated;
+    case Insight::Level::warning: return Hues::high;
+    case Insight::Level::info: break;
+    }
+    return Hue::secondary;
+}
+
 } // namespace quillmere::StatusStyle

@@ -5,6 +5,7 @@
 
 #include "DesignSystem/Tone.h"
 #include "Intelligence/HealthCategory.h"
+#include "Intelligence/Insight.h"
 #include "Models/MemorySnapshot.h"
 
 // How statuses and values look, decided without widgets.
@@ -21,6 +22,8 @@ struct Look {
 };
 
 Look look(HealthCategory::Status status);
+// An insight's colour: notices amber, warnings red, information in the secondary tone.
+Hue insightHue(Insight::Level level);
 HealthCategory::Status status(MemoryPressure pressure);
 // "Elevated · 72%".
 std::string pressureLabel(MemoryPressure pressure, int percent);

@@ -2,22 +2,10 @@
 
 #include <algorithm>
 
+#include "DesignSystem/StatusStyle.h"
 #include "Utilities/Formatters.h"
 
 namespace quillmere::PopoverOverviewPresenter {
-
-namespace {
-
-Hue insightHue(Insight::Level level) {
-    switch (level) {
-    case Insight::Level::notice: return Hues::elevated;
-    case Insight::Level::warning: return Hues::high;
-    case Insight::Level::info: break;
-    }
-    return Hue::secondary;
-}
-
-} // namespace
 
 std::vector<double> newest(std::span<const TimedValue> points, double divisor) {
     const size_t first = points.size() > kSparklinePoints ? points.size() - kSparklinePoints : 0;
@@ -31,20 +19,20 @@ View present(const SystemSnapshot& s, const Series& series, const std::vector<In
     View view;
     // A reading that failed this tick shows as unavailable, never as zero.
     const auto cpu = s.cpu ? std::optional(s.cpu->usage) : std::nullopt;
-    view.rows.push_back({.symbol = "cpu", .title = "CPU", .value = cpu ? Formatters::percent(*cpu, 0) : "Unavailable",
+    view.rows.push_back({.symbol = "cpu", .title = "CPU", .value = cpu ? Formatters::percent(*cpu, 0) : std::string(StatusStyle::kUnavailable),
                          .fraction = cpu, .hue = Hues::cpu, .series = newest(series.cpu), .ceiling = 1.0,
                          .page = Page::cpu});
     const auto& memory = s.memory;
     const double total = memory ? static_cast<double>(memory->total) : 0;
     view.rows.push_back({.symbol = "memorychip", .title = "Memory",
                          .value = memory ? Formatters::bytes(memory->used) + " of " + Formatters::bytes(memory->total)
-                                         : "Unavailable",
+                                         : std::string(StatusStyle::kUnavailable),
                          .fraction = memory ? std::optional(memory->usedFraction()) : std::nullopt,
                          .hue = Hues::memory, .series = newest(series.memUsed, total == 0 ? 1 : total),
                          .ceiling = 1.0, .page = Page::memory});
     const auto gpu = s.gpu.utilization;
     view.rows.push_back({.symbol = "rectangle.3.group", .title = "GPU",
-                         .value = gpu ? Formatters::percent(*gpu, 0) : "Unavailable", .fraction = gpu,
+                         .value = gpu ? Formatters::percent(*gpu, 0) : std::string(StatusStyle::kUnavailable), .fraction = gpu,
                          .hue = Hues::gpu, .series = newest(series.gpu),
                          .ceiling = gpu ? std::optional<double>(1.0) : std::nullopt, .page = Page::gpu});
     view.rows.push_back({.symbol = "network", .title = "Network",
@@ -75,7 +63,7 @@ View present(const SystemSnapshot& s, const Series& series, const std::vector<In
                                      .swap = "Swap " + Formatters::bytes(memory->swapUsed)};
 
     for (size_t i = 0; i < insights.size() && i < kInsightCards; ++i)
-        view.insights.push_back({.symbol = insights[i].symbol, .hue = insightHue(insights[i].level),
+        view.insights.push_back({.symbol = insights[i].symbol, .hue = StatusStyle::insightHue(insights[i].level),
                                  .title = insights[i].title, .evidence = insights[i].evidence});
     return view;
 }

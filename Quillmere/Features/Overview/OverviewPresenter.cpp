@@ -169,15 +169,6 @@ StatusDetail statusDetail(const std::vector<HealthCategory>& health) {
     return d;
 }
 
-Hue insightTint(Insight::Level level) {
-    switch (level) {
-    case Insight::Level::notice: return Hues::elevated;
-    case Insight::Level::warning: return Hues::high;
-    case Insight::Level::info: break;
-    }
-    return Hue::secondary;
-}
-
 Bell bell(const std::vector<Insight>& insights) {
     Bell b;
     const size_t n = insights.size();
@@ -187,7 +178,7 @@ Bell bell(const std::vector<Insight>& insights) {
     b.accessibleLabel = fmt::format("Insights, {} notifications", n);
     if (!n) b.note = "Nothing notable right now.";
     for (const auto& i : insights)
-        b.rows.push_back({.id = i.id, .symbol = i.symbol, .hue = insightTint(i.level), .title = i.title, .evidence = i.evidence});
+        b.rows.push_back({.id = i.id, .symbol = i.symbol, .hue = StatusStyle::insightHue(i.level), .title = i.title, .evidence = i.evidence});
     return b;
 }
 

@@ -130,7 +130,6 @@ struct Bell {
     bool operator==(const Bell&) const = default;
 };
 Bell bell(const std::vector<Insight>& insights);
-Hue insightTint(Insight::Level level);
 
 // What the footer knows of the machine beyond the snapshot.
 struct Machine {

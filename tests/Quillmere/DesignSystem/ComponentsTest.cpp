@@ -173,7 +173,8 @@ TEST(AnchoredPopup, OpensUnderItsAnchorAndStaysOnTheScreen) {
 
 TEST(MetricTile, FormsShowTheSameFiguresAndChooseBarOrChart) {
     MetricTile::Data data{.title = QStringLiteral("CPU"), .symbol = "cpu", .value = QStringLiteral("37%"),
-                          .detail = QStringLiteral("User 24%"), .hue = Hues::cpu, .maxValue = 1.0};
+                          .detail = QStringLiteral("User 24%"), .hue = Hues::cpu, .maxValue = 1.0,
+                          .hint = QStringLiteral("Opens CPU details")};
     MetricTile tile(data, true);
     tile.resize(240, 96);
     tile.show();
