@@ -68,7 +68,7 @@ TEST(ProbeHistory, WritesIntoTheGivenDatabase) {
 
 // Closed minutes are saved when the probe is stopped by a signal, and minutes that could not be
 // saved are told on stderr with a failing exit status. A minute has to close first, so this waits
-// for the next one (at most 77 s).
+// for the next one (at most 77 s, starting the probes early in a minute).
 TEST(ProbeHistory, StoppedBySignalItSavesOrSaysWhyNot) {
     TempDir dir;
     const std::string good = dir / "good.sqlite", bad = dir / "bad.sqlite";
@@ -81,15 +81,16 @@ TEST(ProbeHistory, StoppedBySignalItSavesOrSaysWhyNot) {
         arguments.insert(arguments.end(), {"--history", file});
         return arguments;
     };
+    // The minute must hold a sample before it closes: near its end a slow start (as under a
+    // sanitizer) may sample only in the next one, so the probes start once that one has begun.
+    if (const double left = 60 - std::fmod(Clock::now(), 60); left < 15)
+        std::this_thread::sleep_for(std::chrono::duration<double>(left + 0.5));
     const pid_t saving = startProbe(with(good));
     const pid_t failing = startProbe(with(bad), dir / "errors.txt");
     ASSERT_GT(saving, 0);
     ASSERT_GT(failing, 0);
     const Date start = Clock::now();
-    // The minute must hold a sample before it closes: near its end (a slow start, as under a
-    // sanitizer) the probes may not have sampled yet, so wait for the next one to close instead.
-    const double left = 60 - std::fmod(start, 60);
-    const double untilClosed = (left < 15 ? left + 60 : left) + 2;
+    const double untilClosed = 60 - std::fmod(start, 60) + 2;
     std::this_thread::sleep_for(std::chrono::duration<double>(untilClosed));
     ::kill(saving, SIGTERM);
     ::kill(failing, SIGINT);
