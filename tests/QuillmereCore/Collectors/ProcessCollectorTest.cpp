@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 
@@ -377,6 +379,9 @@ struct BusyReading {
     ProcessCollector::Output output;
     double given = -1; // cores between the two samples
     double spent = -1; // CPU seconds since the start, at the second sample
+    // How far the collector's figure may stray from `given`: it reads the process somewhere inside
+    // each sample, so a slow sample (a sanitizer build, a loaded machine) shifts its window.
+    double slack = 0;
 };
 
 BusyReading sampleTwice(ProcessCollector& collector, pid_t pid) {
@@ -390,9 +395,12 @@ BusyReading sampleTwice(ProcessCollector& collector, pid_t pid) {
     const ProcessCollector::GPUShares gpu;
     const double t1 = Monotonic::now(), c1 = cpuSeconds();
     collector.sample(t1, nullptr, &gpu, false, {});
+    const double firstTook = Monotonic::now() - t1;
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     const double t2 = Monotonic::now(), c2 = cpuSeconds();
-    return {collector.sample(t2, nullptr, &gpu, false, {}), (c2 - c1) / (t2 - t1), c2};
+    auto output = collector.sample(t2, nullptr, &gpu, false, {});
+    const double secondTook = Monotonic::now() - t2;
+    return {std::move(output), (c2 - c1) / (t2 - t1), c2, 0.1 + std::max(firstTook, secondTook) / (t2 - t1)};
 }
 
 } // namespace
@@ -406,11 +414,11 @@ TEST(ProcessCollector, ABusyChildShowsAboutOneCore) {
     auto first = collector.sample(Monotonic::now(), nullptr, &gpu, false, {});
     ASSERT_TRUE(find(first, burner.pid));
     EXPECT_EQ(find(first, burner.pid)->cpu, 0);
-    auto [second, given, spent] = sampleTwice(collector, burner.pid);
+    auto [second, given, spent, slack] = sampleTwice(collector, burner.pid);
     const auto* busy = find(second, burner.pid);
     ASSERT_TRUE(busy);
-    EXPECT_NEAR(busy->cpu, given, 0.1);
-    EXPECT_GT(busy->cpu, 0.25) << "about one core on an idle machine";
+    EXPECT_NEAR(busy->cpu, given, slack);
+    EXPECT_GT(busy->cpu, 0.5 * given) << "what the kernel gave it, however loaded the machine";
     EXPECT_EQ(busy->state, "Running");
     EXPECT_NEAR(second.lifetimeCPUSeconds.at(burner.pid), spent, 0.2);
     EXPECT_LT(find(second, ::getpid())->cpu, 0.5);
@@ -425,13 +433,16 @@ TEST(ProcessCollector, ARootOwnedBusyProcessSeenByAnOrdinaryUser) {
     const pid_t busy = burner.pid;
     const int bits = test::asOrdinaryUser([&] {
         ProcessCollector collector({.env = Env::make("/nonexistent")});
-        auto [out, given, spent] = sampleTwice(collector, busy);
+        auto [out, given, spent, slack] = sampleTwice(collector, busy);
         int failures = 0;
         const auto* root = find(out, busy);
         if (!root || given < 0) return 101;
         if (root->uid != 0 || !root->isRestricted || root->memoryIsRSS) failures |= 1;
         if (root->memory == 0) failures |= 2;
-        if (!(std::fabs(root->cpu - given) < 0.1 && root->cpu > 0.25)) failures |= 4;
+        if (!(std::fabs(root->cpu - given) < slack && root->cpu > 0.5 * given && given > 0.02)) {
+            std::fprintf(stderr, "cpu %.3f, given %.3f, slack %.3f\n", root->cpu, given, slack);
+            failures |= 4;
+        }
         if (out.restrictedCount < 1 || std::fabs(out.lifetimeCPUSeconds[busy] - spent) > 0.2) failures |= 8;
         if (root->diskReadTotal != 0 || root->diskWriteRate != 0) failures |= 16;
         const auto* self = find(out, ::getpid());
