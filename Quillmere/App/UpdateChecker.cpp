@@ -88,13 +88,16 @@ void UpdateChecker::fetchUpdate(std::function<void(const Result&)> done) {
 
 void UpdateChecker::scheduleChecks(std::function<bool()> enabled) {
     if (timer_) return;
-    if (enabled && enabled()) fetchUpdate();
+    const auto fire = [this, enabled = std::move(enabled)] {
+        if (scheduledUnderWay_ || !enabled || !enabled()) return;
+        scheduledUnderWay_ = true;
+        fetchUpdate([this](const Result&) { scheduledUnderWay_ = false; });
+    };
+    fire();
     timer_ = new QTimer(this);
     timer_->setInterval(options_.checkInterval);
     // Turning the setting on waits for the next firing; off makes the firings do nothing.
-    connect(timer_, &QTimer::timeout, this, [this, enabled = std::move(enabled)] {
-        if (enabled && enabled()) fetchUpdate();
-    });
+    connect(timer_, &QTimer::timeout, this, fire);
     timer_->start();
 }
 

@@ -53,7 +53,8 @@ public:
     // availableUpdate() as it was.
     void fetchUpdate(std::function<void(const Result&)> done = {});
     // A check now when `enabled` says so, then one per interval while it says so; the setting
-    // is asked at every firing. A second call changes nothing.
+    // is asked at every firing. A firing while the last scheduled check is still under way starts
+    // none, so a slow network never piles checks up. A second call changes nothing.
     void scheduleChecks(std::function<bool()> enabled);
 
 signals:
@@ -63,6 +64,7 @@ private:
     Options options_;
     QNetworkAccessManager* network_ = nullptr;
     QTimer* timer_ = nullptr;
+    bool scheduledUnderWay_ = false;
     std::optional<UpdateInfo> available_;
     // Checks are numbered as they start; one that ends after a later-started check has been
     // applied does not overwrite its finding.

@@ -157,6 +157,20 @@ TEST(UpdateChecker, ScheduleAsksTheSettingAtEveryFiring) {
     EXPECT_LE(site.server.paths().size(), checks + 1); // at most one already under way
 }
 
+TEST(UpdateChecker, ScheduledChecksNeverPileUpBehindASlowAnswer) {
+    // A peer that takes every connection and never answers: the firings while the first check
+    // waits start nothing.
+    auto silent = test::FakeHTTPServer::onLoopback([](const std::string&) { return test::FakeHTTPServer::Reply{}; });
+    ASSERT_TRUE(silent);
+    UpdateChecker checker({.siteBase = "http://127.0.0.1:" + std::to_string(silent->port()) + "/",
+                           .transferTimeout = std::chrono::seconds(30),
+                           .checkInterval = std::chrono::milliseconds(50)});
+    checker.scheduleChecks([] { return true; });
+    EXPECT_TRUE(test::waitFor([&] { return !silent->requests().empty(); }, 5000));
+    test::waitFor([] { return false; }, 600);
+    EXPECT_EQ(silent->requests().size(), 1u);
+}
+
 TEST(UpdateChecker, ScheduleChecksAtOnceWhenAllowed) {
     Site site;
     site.answer = {.body = kNewerJSON};
