@@ -31,28 +31,26 @@ void showValue(QWidget* owner, const Label* name, Label* label, const QString& v
     owner->setAccessibleName(name->text() + QStringLiteral(": ") + value);
 }
 
-// A small filled circle in a series colour.
-class Dot : public QWidget {
-public:
-    Dot(Hue hue, QWidget* parent) : QWidget(parent), hue_(hue) {
-        setFixedSize(7, 7);
-        connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Theme::shared().color(hue_));
-        p.drawEllipse(QRectF(0, 0, 7, 7));
-    }
-
-private:
-    Hue hue_;
-};
-
 } // namespace
+
+ColorDot::ColorDot(Hue hue, int diameter, QWidget* parent) : QWidget(parent), hue_(hue) {
+    setFixedSize(diameter, diameter);
+    connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
+}
+
+void ColorDot::setHue(Hue hue) {
+    if (hue == hue_) return;
+    hue_ = hue;
+    update();
+}
+
+void ColorDot::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Theme::shared().color(hue_));
+    p.drawEllipse(QRectF(rect()));
+}
 
 BigFigure::BigFigure(Hue hue, QWidget* parent) : QWidget(parent), hue_(hue) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -131,7 +129,7 @@ StatItem::StatItem(const QString& label, const QString& value, std::optional<Hue
     auto* top = new QHBoxLayout();
     top->setSpacing(4);
     if (color) {
-        dot_ = new Dot(*color, this);
+        dot_ = new ColorDot(*color, 7, this);
         top->addWidget(dot_, 0, Qt::AlignVCenter);
     }
     label_ = new Label(label, Theme::font(TextStyle::caption), Foreground::secondary, this);

@@ -40,6 +40,21 @@ private:
     Hue hue_;
 };
 
+// A filled circle in a hue of the scheme, `diameter` px across.
+class ColorDot : public QWidget {
+    Q_OBJECT
+public:
+    ColorDot(Hue hue, int diameter, QWidget* parent = nullptr);
+    void setHue(Hue hue);
+    Hue hue() const { return hue_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Hue hue_;
+};
+
 // A labelled value with an optional colour dot; "Unavailable" is shown muted.
 class StatItem : public QWidget {
     Q_OBJECT
@@ -54,7 +69,7 @@ public:
 private:
     Label* label_ = nullptr;
     Label* value_ = nullptr;
-    QWidget* dot_ = nullptr;
+    ColorDot* dot_ = nullptr;
 };
 
 // Stat items in rows of `columns`; the last row may be shorter. Values update in place.

@@ -5,7 +5,10 @@
 #include <cmath>
 
 #include <QHash>
+#include <QLabel>
 #include <QPainter>
+
+#include "DesignSystem/Theme.h"
 
 namespace quillmere::Symbols {
 
@@ -271,6 +274,16 @@ QIcon icon(std::string_view name, const QColor& color) {
     for (int size : {16, 22, 32})
         for (qreal dpr : {1.0, 2.0}) result.addPixmap(pixmap(name, color, size, dpr));
     return result;
+}
+
+QLabel* themedLabel(std::string name, std::function<QColor()> color, int size, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    const auto paint = [label, name = std::move(name), color = std::move(color), size] {
+        label->setPixmap(pixmap(name, color(), size, label->devicePixelRatioF()));
+    };
+    paint();
+    QObject::connect(&Theme::shared(), &Theme::changed, label, paint);
+    return label;
 }
 
 } // namespace quillmere::Symbols

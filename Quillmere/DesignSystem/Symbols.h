@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -8,8 +9,10 @@
 #include <QIcon>
 #include <QPixmap>
 
+class QLabel;
 class QPainter;
 class QRectF;
+class QWidget;
 
 namespace quillmere {
 
@@ -49,6 +52,9 @@ void ensureIconTheme();
 // The symbol tinted with `color`, `size` logical pixels square, at the pixel ratio given. Never empty.
 QPixmap pixmap(std::string_view name, const QColor& color, int size, qreal devicePixelRatio);
 QIcon icon(std::string_view name, const QColor& color);
+// A label showing the symbol, `size` px square, whose colour is asked again whenever the scheme
+// changes.
+QLabel* themedLabel(std::string name, std::function<QColor()> color, int size, QWidget* parent);
 
 void drawGlyph(QPainter& painter, Glyph glyph, const QRectF& rect);
 

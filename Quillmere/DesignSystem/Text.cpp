@@ -54,16 +54,20 @@ void Label::setTextIfChanged(const QString& value) {
     if (text() != value) setText(value);
 }
 
-QColor Label::currentColor() const {
+QColor foregroundColor(Foreground foreground) {
     const Theme& theme = Theme::shared();
-    if (fixed_) return *fixed_;
-    if (hue_) return theme.color(*hue_);
-    switch (foreground_) {
+    switch (foreground) {
     case Foreground::secondary: return theme.secondary();
     case Foreground::tertiary: return theme.tertiary();
     case Foreground::primary: break;
     }
     return theme.primary();
+}
+
+QColor Label::currentColor() const {
+    if (fixed_) return *fixed_;
+    if (hue_) return Theme::shared().color(*hue_);
+    return foregroundColor(foreground_);
 }
 
 void Label::applyColor() {

@@ -19,6 +19,9 @@ void setPlainToolTip(QWidget* widget, const QString& text);
 
 enum class Foreground { primary, secondary, tertiary };
 
+// The scheme's colour for a foreground role, as it is now.
+QColor foregroundColor(Foreground foreground);
+
 // Every label of the design system: plain text only, coloured by role so it follows the scheme,
 // optionally kept to one line (shrinking to a minimum scale, then eliding).
 class Label : public QLabel {

@@ -57,14 +57,8 @@ QuickActionButton::QuickActionButton(const OverviewPresenter::QuickAction& actio
     column->setContentsMargins(6, 8, 6, 8);
     column->setSpacing(9);
     column->addStretch(1);
-    auto* symbol = new QLabel(this);
+    auto* symbol = Symbols::themedLabel(std::string(action.symbol), [] { return Theme::shared().color(Hues::accent); }, 22, this);
     symbol->setAlignment(Qt::AlignCenter);
-    const std::string name(action.symbol);
-    const auto paint = [symbol, name] {
-        symbol->setPixmap(Symbols::pixmap(name, Theme::shared().color(Hues::accent), 22, symbol->devicePixelRatioF()));
-    };
-    paint();
-    connect(&Theme::shared(), &Theme::changed, symbol, paint);
     column->addWidget(symbol, 0, Qt::AlignHCenter);
     auto* title = new Label(qs(action.title), Theme::font(TextStyle::callout, QFont::Medium), Foreground::primary, this);
     title->setSingleLine(true, 0.8);

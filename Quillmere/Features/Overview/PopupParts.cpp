@@ -11,26 +11,11 @@ namespace quillmere {
 
 namespace {
 
-QColor foregroundColor(Foreground foreground) {
-    const Theme& t = Theme::shared();
-    switch (foreground) {
-    case Foreground::secondary: return t.secondary();
-    case Foreground::tertiary: return t.tertiary();
-    case Foreground::primary: break;
-    }
-    return t.primary();
-}
-
-// A label showing a symbol whose colour is asked again whenever the scheme changes.
+// A symbol at the top of a column `width` px wide.
 QLabel* themedSymbol(const std::string& symbol, std::function<QColor()> color, int size, int width, QWidget* parent) {
-    auto* label = new QLabel(parent);
+    auto* label = Symbols::themedLabel(symbol, std::move(color), size, parent);
     label->setFixedWidth(width);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    const auto paint = [label, symbol, color, size] {
-        label->setPixmap(Symbols::pixmap(symbol, color(), size, label->devicePixelRatioF()));
-    };
-    paint();
-    QObject::connect(&Theme::shared(), &Theme::changed, label, paint);
     return label;
 }
 

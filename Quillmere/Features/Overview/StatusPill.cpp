@@ -2,12 +2,12 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 
 #include "App/AppModel.h"
 #include "DesignSystem/AnchoredPopup.h"
 #include "DesignSystem/Badges.h"
+#include "DesignSystem/Figures.h"
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
@@ -15,33 +15,13 @@
 
 namespace quillmere {
 
-namespace {
-
-// The status colour as a 9 px disc.
-class Dot : public QWidget {
-public:
-    explicit Dot(QWidget* parent) : QWidget(parent) { setFixedSize(9, 9); }
-    Hue hue = Hue::green;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Theme::shared().color(hue));
-        p.drawEllipse(QRectF(rect()));
-    }
-};
-
-} // namespace
-
 StatusPill::StatusPill(AppModel& model, QWidget* parent)
     : SurfaceButton(GlassShape::pill(), std::nullopt, parent), model_(model) {
     setFixedHeight(40);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 0, 14, 0);
     row->setSpacing(8);
-    dot_ = new Dot(this);
+    dot_ = new ColorDot(Hue::green, 9, this);
     row->addWidget(dot_, 0, Qt::AlignVCenter);
     title_ = new Label(QString(), Theme::font(TextStyle::callout, QFont::Medium), Foreground::primary, this);
     row->addWidget(title_, 0, Qt::AlignVCenter);
@@ -75,8 +55,7 @@ void StatusPill::choose(std::optional<Page> page) {
 void StatusPill::refresh() {
     status_ = OverviewPresenter::overallStatus(model_.health());
     title_->setTextIfChanged(qs(status_.title));
-    static_cast<Dot*>(dot_)->hue = status_.hue;
-    dot_->update();
+    dot_->setHue(status_.hue);
     setTint(Theme::shared().color(status_.hue));
     setAccessibleName(title_->text());
     if (isDetailOpen()) refreshDetail(); // an open detail follows the evaluation

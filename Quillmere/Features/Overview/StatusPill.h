@@ -9,6 +9,7 @@ namespace quillmere {
 
 class AnchoredPopup;
 class AppModel;
+class ColorDot;
 class Label;
 
 // The overview header's pill: the worst health status in a few words and a colour; a click opens
@@ -36,7 +37,7 @@ private:
     OverviewPresenter::Status status_;
     OverviewPresenter::StatusDetail detail_;
     Label* title_ = nullptr;
-    QWidget* dot_ = nullptr;
+    ColorDot* dot_ = nullptr;
     AnchoredPopup* popup_ = nullptr;
 };
 

@@ -26,9 +26,10 @@ TEST(Symbols, EveryNameShowsAThemeIconThatExistsOrADrawnGlyph) {
     for (const auto& entry : Symbols::table()) {
         EXPECT_LT(previous, entry.name) << "names sorted and unique";
         previous = entry.name;
-        if (!entry.themeIcon.empty())
+        if (!entry.themeIcon.empty()) {
             EXPECT_TRUE(QIcon::hasThemeIcon(QString::fromUtf8(entry.themeIcon.data(), entry.themeIcon.size())))
                 << entry.name << " → " << entry.themeIcon << " is not in the installed icon theme";
+        }
         const QPixmap pixmap = Symbols::pixmap(entry.name, Qt::black, 16, 2.0);
         EXPECT_EQ(pixmap.size(), QSize(32, 32)) << entry.name;
         EXPECT_EQ(pixmap.devicePixelRatio(), 2.0) << entry.name;
