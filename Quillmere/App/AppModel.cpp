@@ -26,13 +26,15 @@ AppModel::AppModel(Options options, QObject* parent)
       engine_(std::make_unique<SamplingEngine>(
           options.builder ? std::move(options.builder) : std::make_unique<SystemTick>(options.root),
           makeBootClockSleeper(), SamplingEngine::Clocks{options.clocks.wall, options.clocks.monotonic})),
-      history_(std::make_shared<HistoryStore>(options.historyPath)),
+      // Opened by the worker: reading a month of usage sums must not hold up the first window.
+      history_(std::make_shared<HistoryStore>(options.historyPath, HistoryClock{}, HistoryStore::Opening::later)),
       alertEngine_(AlertRule::defaults()),
       worker_(std::make_unique<SerialQueue>()),
       notifier_(options.installed ? *options.installed : Notifier::isInstalled(), options.notificationBus),
       snapshot_(std::make_shared<const SystemSnapshot>(SystemSnapshot::empty(options.clocks.wall()))) {
     Formatters::logicalCores = std::max<int64_t>(1, HostInfo::coreLayout().logical);
     WorkerPost post = [queue = worker_.get()](std::function<void()> task) { queue->post(std::move(task)); };
+    post([history = history_] { history->open(); });
     navigation_ = new Navigation(*settings_, this);
     live_ = new LiveSeries(this);
     alerts_ = new AlertCenter(history_, post, *settings_, notifier_, this);
@@ -63,7 +65,10 @@ void AppModel::start() {
     engineBooted_ = true;
     // The setting is asked at every daily firing, so switching it off needs no restart.
     if (scheduleUpdateChecks_) updates_->scheduleChecks([this] { return settings_->checkForUpdates(); });
-    storage_->setHistory(history_);
+    // The storage model writes from its own thread: it gets the store once the worker opened it.
+    worker_->post([this] {
+        QMetaObject::invokeMethod(this, [this] { storage_->setHistory(history_); }, Qt::QueuedConnection);
+    });
     alertEngine_.update(settings_->alertRules());
 
     const int64_t retention = settings_->retentionDays();

@@ -247,8 +247,15 @@ std::string HistoryStore::prepareDefaultLocation(const Env& env) {
     return folder + "/history.sqlite";
 }
 
-HistoryStore::HistoryStore(std::optional<std::string> path, HistoryClock clock)
+HistoryStore::HistoryStore(std::optional<std::string> path, HistoryClock clock, Opening opening)
     : path_(path ? *path : prepareDefaultLocation()), clock_(std::move(clock)), lastFlush_(clock_.monotonic()) {
+    if (opening == Opening::now) open();
+}
+
+void HistoryStore::open() {
+    std::lock_guard lock(lock_);
+    if (opened_) return;
+    opened_ = true;
     const int fileError = makePrivate(path_);
     try {
         auto db = std::make_unique<SQLiteDatabase>(path_);

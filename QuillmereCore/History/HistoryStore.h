@@ -45,8 +45,12 @@ public:
     // tick waits long for it; one step at least.
     static constexpr double kMaintenanceSlice = 0.008;
 
-    // Without a path: the file "history.sqlite" in the default folder (made 0700 first).
-    explicit HistoryStore(std::optional<std::string> path = std::nullopt, HistoryClock clock = {});
+    enum class Opening { now, later };
+    // Without a path: the file "history.sqlite" in the default folder (made 0700 first). Opened
+    // `later`, the store answers empty until open() is called, so a caller can open it off its
+    // own thread.
+    explicit HistoryStore(std::optional<std::string> path = std::nullopt, HistoryClock clock = {},
+                          Opening opening = Opening::now);
     ~HistoryStore();
     HistoryStore(const HistoryStore&) = delete;
     HistoryStore& operator=(const HistoryStore&) = delete;
@@ -56,6 +60,8 @@ public:
     // Makes the default folder (0700, tightened when it exists looser) and gives the file's path.
     static std::string prepareDefaultLocation(const Env& env = Env::current());
 
+    // Opens the file, makes the schema and builds the usage sums; once only.
+    void open();
     const std::string& path() const { return path_; }
     bool isAvailable() const;
     // SQLite's message when the open or the schema failed, with the folder or file that refused.
@@ -138,6 +144,7 @@ private:
     const HistoryClock clock_;
 
     mutable std::mutex lock_; // guards everything below, the connection included
+    bool opened_ = false;
     std::unique_ptr<SQLiteDatabase> db_;
     std::optional<std::string> openError_;
     std::optional<TimedError> lastWriteError_;

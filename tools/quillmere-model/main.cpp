@@ -154,6 +154,7 @@ int main(int argc, char** argv) {
         }
     }
     if (seconds == 0) {
+        model.settleWorker(2); // the history is opened there
         print(model);
         return 0;
     }

@@ -43,6 +43,7 @@ struct Fixture {
         AppModel::Options options = test::modelOptionsIn(dir);
         options.builder = std::move(scripted);
         model = std::make_unique<AppModel>(std::move(options));
+        settle(); // the worker opens the history, which some tests then write directly
     }
 
     void settle() { ASSERT_TRUE(model->settleWorker(10)); }

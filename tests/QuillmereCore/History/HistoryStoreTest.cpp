@@ -216,6 +216,31 @@ TEST(HistoryStore, WithoutDatabaseAnswersEmptyAndKeepsTheOpenError) {
     }
 }
 
+TEST(HistoryStore, OpenedLaterAnswersEmptyUntilOpenedAndOpensOnce) {
+    TempDir dir;
+    const std::string path = dir / "history.sqlite";
+    {
+        HistoryStore store(path);
+        for (int i = 0; i < 3; ++i) store.ingest(snapshotAt(kNoon + i * 60, 2, {appWith("a", 1)}));
+        store.flush();
+        ASSERT_FALSE(store.systemRows(0, 1e12).empty());
+    }
+    HistoryStore later(path, {}, HistoryStore::Opening::later);
+    EXPECT_FALSE(later.isAvailable());
+    EXPECT_EQ(later.openError(), std::nullopt);
+    EXPECT_TRUE(later.systemRows(0, 1e12).empty());
+    EXPECT_TRUE(later.topApps(0, 25).empty());
+
+    later.open();
+    EXPECT_TRUE(later.isAvailable());
+    const auto rows = later.systemRows(0, 1e12);
+    EXPECT_FALSE(rows.empty());
+    ASSERT_EQ(later.topApps(0, 25).size(), 1u);
+    later.open(); // a second call changes nothing
+    EXPECT_EQ(later.systemRows(0, 1e12).size(), rows.size());
+    EXPECT_EQ(later.topApps(0, 25).size(), 1u);
+}
+
 // "unable to open database file" alone does not tell the user what to fix.
 TEST(HistoryStore, AFolderThatRefusesWritingIsNamed) {
     TempDir dir;
