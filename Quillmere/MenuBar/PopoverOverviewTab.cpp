@@ -21,14 +21,6 @@ namespace {
 
 constexpr int kSymbolWidth = 20;
 
-QLabel* symbolLabel(const std::string& symbol, Hue hue, int size, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setFixedWidth(kSymbolWidth);
-    label->setAlignment(Qt::AlignCenter);
-    label->setPixmap(Symbols::pixmap(symbol, Theme::shared().color(hue), size, label->devicePixelRatioF()));
-    return label;
-}
-
 P::Series seriesOf(const LiveSeries& live) {
     return {.cpu = live.points(LiveKey::cpu), .memUsed = live.points(LiveKey::memUsed),
             .gpu = live.points(LiveKey::gpu), .netIn = live.points(LiveKey::netIn),
@@ -107,10 +99,13 @@ void PopoverOverviewTab::refresh() {
         for (const auto& r : v.rows) out.push_back(r.page);
         return out;
     };
-    if (!built_ || pages(view) != pages(shown_) || view.insights != shown_.insights ||
-        view.pressure.has_value() != shown_.pressure.has_value())
+    if (!built_ || pages(view) != pages(shown_) || view.pressure.has_value() != shown_.pressure.has_value()) {
         build(view);
-    else fill(view);
+    } else {
+        fill(view);
+        // Evidence carries live figures: only the cards are laid out again, never the rows.
+        if (view.insights != shown_.insights) rebuildInsights(view.insights);
+    }
     shown_ = std::move(view);
     built_ = true;
 }
@@ -123,12 +118,6 @@ void PopoverOverviewTab::restyle() {
 void PopoverOverviewTab::build(const P::View& view) {
     while (QLayoutItem* item = layout_->takeAt(0)) {
         if (QWidget* w = item->widget()) w->deleteLater();
-        else if (QLayout* l = item->layout()) {
-            while (QLayoutItem* inner = l->takeAt(0)) {
-                if (inner->widget()) inner->widget()->deleteLater();
-                delete inner;
-            }
-        }
         delete item;
     }
     rows_.clear();
@@ -157,31 +146,46 @@ void PopoverOverviewTab::build(const P::View& view) {
         }
     }
 
-    if (!view.insights.empty()) {
-        auto* heading = new Label(qs(P::kInsightsHeading), Theme::font(TextStyle::headline), Foreground::primary, this);
-        heading->setContentsMargins(0, 4, 0, 0);
-        layout_->addWidget(heading);
-        for (const auto& insight : view.insights) {
-            auto* card = new GlassPanel(GlassShape::rounded(12), std::nullopt, false, this);
-            auto* h = new QHBoxLayout(card);
-            h->setContentsMargins(10, 10, 10, 10);
-            h->setSpacing(8);
-            auto* symbol = symbolLabel(insight.symbol, insight.hue, 16, card);
-            symbol->setFixedWidth(18);
-            h->addWidget(symbol, 0, Qt::AlignTop);
-            auto* text = new QVBoxLayout;
-            text->setSpacing(2);
-            auto* title = new Label(qs(insight.title), Theme::font(TextStyle::callout, QFont::Medium), Foreground::primary, card);
-            auto* evidence = new Label(qs(insight.evidence), Theme::font(TextStyle::caption), Foreground::secondary, card);
-            title->setWordWrap(true);
-            evidence->setWordWrap(true);
-            text->addWidget(title);
-            text->addWidget(evidence);
-            h->addLayout(text, 1);
-            layout_->addWidget(card);
-        }
-    }
+    insights_ = new QWidget(this);
+    insightsLayout_ = new QVBoxLayout(insights_);
+    insightsLayout_->setContentsMargins(0, 0, 0, 0);
+    insightsLayout_->setSpacing(layout_->spacing());
+    layout_->addWidget(insights_);
+    rebuildInsights(view.insights);
     layout_->addStretch(1);
+}
+
+void PopoverOverviewTab::rebuildInsights(const std::vector<P::InsightCard>& insights) {
+    while (QLayoutItem* item = insightsLayout_->takeAt(0)) {
+        if (QWidget* w = item->widget()) w->deleteLater();
+        delete item;
+    }
+    insights_->setVisible(!insights.empty());
+    if (insights.empty()) return;
+    auto* heading = new Label(qs(P::kInsightsHeading), Theme::font(TextStyle::headline), Foreground::primary, insights_);
+    heading->setContentsMargins(0, 4, 0, 0);
+    insightsLayout_->addWidget(heading);
+    for (const auto& insight : insights) {
+        auto* card = new GlassPanel(GlassShape::rounded(12), std::nullopt, false, insights_);
+        auto* h = new QHBoxLayout(card);
+        h->setContentsMargins(10, 10, 10, 10);
+        h->setSpacing(8);
+        const Hue hue = insight.hue;
+        auto* symbol = Symbols::themedLabel(insight.symbol, [hue] { return Theme::shared().color(hue); }, 16, card);
+        symbol->setAlignment(Qt::AlignCenter);
+        symbol->setFixedWidth(18);
+        h->addWidget(symbol, 0, Qt::AlignTop);
+        auto* text = new QVBoxLayout;
+        text->setSpacing(2);
+        auto* title = new Label(qs(insight.title), Theme::font(TextStyle::callout, QFont::Medium), Foreground::primary, card);
+        auto* evidence = new Label(qs(insight.evidence), Theme::font(TextStyle::caption), Foreground::secondary, card);
+        title->setWordWrap(true);
+        evidence->setWordWrap(true);
+        text->addWidget(title);
+        text->addWidget(evidence);
+        h->addLayout(text, 1);
+        insightsLayout_->addWidget(card);
+    }
 }
 
 void PopoverOverviewTab::fill(const P::View& view) {

@@ -56,6 +56,7 @@ public:
 private:
     void build(const PopoverOverviewPresenter::View& view);
     void fill(const PopoverOverviewPresenter::View& view);
+    void rebuildInsights(const std::vector<PopoverOverviewPresenter::InsightCard>& insights);
 
     AppModel& model_;
     StatusBarController::ShowWindow showWindow_;
@@ -65,6 +66,8 @@ private:
     std::vector<PopoverMetricRow*> rows_;
     PressureBadge* pressure_ = nullptr;
     Label* swap_ = nullptr;
+    QWidget* insights_ = nullptr; // the heading and cards, laid out again when they change
+    QVBoxLayout* insightsLayout_ = nullptr;
 };
 
 } // namespace quillmere

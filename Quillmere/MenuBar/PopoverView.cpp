@@ -114,7 +114,6 @@ PopoverView::PopoverView(AppModel& model, StatusBarController::ShowWindow showWi
     connect(picker_, &QButtonGroup::idClicked, this, [this](int id) { selectTab(kTabs[static_cast<size_t>(id)]); });
     // Only what the open popover shows follows the ticks.
     connect(&model_, &AppModel::snapshotApplied, this, &PopoverView::refresh);
-    connect(&model_, &AppModel::insightsChanged, this, &PopoverView::refresh);
     connect(&Theme::shared(), &Theme::changed, this, &PopoverView::restyle);
 
     // The stored tab, whatever it holds: a value naming no tab shows the overview.

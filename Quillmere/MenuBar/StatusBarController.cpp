@@ -46,14 +46,12 @@ qreal ratio(const QWidget* embedding) {
 } // namespace
 
 StatusBarController::StatusBarController(AppModel& model, ShowWindow showWindow, QObject* parent)
-    : QObject(parent), model_(model), showWindow_(std::move(showWindow)),
-      popover_(std::make_unique<PopoverView>(model, showWindow_)) {
+    : QObject(parent), model_(model), showWindow_(std::move(showWindow)) {
     host_ = new TrayHostWatcher(this);
     rebuild();
 
     // Redrawn on every applied snapshot and every change of what the figures depend on; no timer.
     connect(&model_, &AppModel::snapshotApplied, this, &StatusBarController::refresh);
-    connect(&model_, &AppModel::hasFirstSampleChanged, this, &StatusBarController::refresh);
     AppSettings& settings = model_.settings();
     for (auto changed : {&AppSettings::menuBarLayoutChanged, &AppSettings::menuBarItemsChanged,
                          &AppSettings::temperatureSourceChanged, &AppSettings::temperatureUnitChanged,
@@ -68,10 +66,6 @@ StatusBarController::~StatusBarController() { removeItems(); }
 
 std::vector<MenuBarItemConfig> StatusBarController::enabled() const {
     return TrayFigures::enabled(model_.settings().menuBarItems());
-}
-
-std::vector<StatusBarController::Column> StatusBarController::columns(MenuMetric metric) const {
-    return TrayFigures::columns(metric, model_.snapshot(), model_.hasFirstSample(), model_.settings().temperatureSource());
 }
 
 std::vector<std::optional<MenuMetric>> StatusBarController::itemKeys() const {
@@ -198,14 +192,21 @@ QMenu* StatusBarController::buildMenu() {
     return menu;
 }
 
+PopoverView& StatusBarController::popover() {
+    // Built on first use: a start in the tray alone may never open it.
+    if (!popover_) popover_ = std::make_unique<PopoverView>(model_, showWindow_);
+    return *popover_;
+}
+
 void StatusBarController::clicked(QSystemTrayIcon* icon) {
-    if (popover_->isVisible()) {
-        popover_->close();
+    PopoverView& shown = popover();
+    if (shown.isVisible()) {
+        shown.close();
         return;
     }
     model_.setPopoverVisible(true);
     const QRect anchor = icon ? icon->geometry() : QRect();
-    popover_->showUnder(anchor);
+    shown.showUnder(anchor);
 }
 
 void StatusBarController::openWindow() {

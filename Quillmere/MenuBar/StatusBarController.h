@@ -30,7 +30,6 @@ class TrayHostWatcher;
 class StatusBarController final : public QObject {
     Q_OBJECT
 public:
-    using Column = TrayFigures::Column;
     // Shows the main window, on the given page or on the one it showed last.
     using ShowWindow = std::function<void(std::optional<Page>)>;
 
@@ -38,7 +37,6 @@ public:
     ~StatusBarController() override;
 
     std::vector<MenuBarItemConfig> enabled() const;
-    std::vector<Column> columns(MenuMetric metric) const;
     // Gives every item its image and tooltip, touching only those whose figures changed.
     void update();
 
@@ -46,7 +44,7 @@ public:
     // The items in the order they were created.
     std::vector<std::optional<MenuMetric>> itemKeys() const;
     QSystemTrayIcon* item(std::optional<MenuMetric> key) const;
-    PopoverView& popover() { return *popover_; }
+    PopoverView& popover();
     bool trayAvailable() const;
 
     // A left click on an item: closes the popover when it is shown, else opens it under the item.

@@ -38,6 +38,13 @@ QFont figureFont(double size, QFont::Weight weight) {
     return font;
 }
 
+// Never below one pixel: an image of width zero is null.
+double total(const std::vector<double>& widths) {
+    const double sum = std::accumulate(widths.begin(), widths.end(), 0.0) +
+                       kColumnGap * static_cast<double>(std::max<size_t>(widths.size(), 1) - 1);
+    return std::max(sum, 1.0);
+}
+
 const QImage& measuringDevice() {
     static const QImage device = canvas(1, 1, 1);
     return device;
@@ -59,16 +66,11 @@ std::vector<double> columnWidths(const std::vector<TrayFigures::Column>& columns
     return widths;
 }
 
-double width(const std::vector<TrayFigures::Column>& columns) {
-    const auto widths = columnWidths(columns);
-    const double total = std::accumulate(widths.begin(), widths.end(), 0.0) +
-                         kColumnGap * static_cast<double>(std::max<size_t>(widths.size(), 1) - 1);
-    return std::max(total, 1.0);
-}
+double width(const std::vector<TrayFigures::Column>& columns) { return total(columnWidths(columns)); }
 
 QImage stacked(const std::vector<TrayFigures::Column>& columns, const QColor& foreground, qreal dpr) {
     const auto widths = columnWidths(columns);
-    QImage image = canvas(width(columns), kHeight, dpr);
+    QImage image = canvas(total(widths), kHeight, dpr);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QColor captionColor = Theme::withAlpha(foreground, kCaptionOpacity);

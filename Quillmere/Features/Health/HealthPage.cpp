@@ -111,7 +111,6 @@ void HealthPage::refresh() {
             cards_.push_back(card);
         }
     }
-    view_ = std::move(view);
 }
 
 } // namespace quillmere

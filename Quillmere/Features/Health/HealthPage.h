@@ -49,7 +49,6 @@ private:
     void refresh();
 
     AppModel& model_;
-    HealthPresenter::View view_;
     bool stale_ = false;
     Label* evaluating_ = nullptr;
     std::vector<HealthCard*> cards_;

@@ -79,7 +79,6 @@ OverviewPage::OverviewPage(AppModel& model, double gap, double footerHeight, QWi
     setContent(content_);
 
     connect(&model_, &AppModel::snapshotApplied, this, &OverviewPage::refresh);
-    connect(&model_, &AppModel::hasFirstSampleChanged, this, &OverviewPage::refresh);
     connect(&model_, &AppModel::healthChanged, this, [this] { setSubtitle(qs(model_.statusSummary())); });
     refresh();
 }

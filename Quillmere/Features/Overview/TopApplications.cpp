@@ -92,7 +92,7 @@ bool TopApplications::isCollecting() const { return apps_.collecting; }
 void TopApplications::refresh() {
     grid_ = OverviewPresenter::appGrid(area_->width(), area_->height());
     auto apps = source_ ? source_(grid_.capacity) : OverviewPresenter::Apps{};
-    if (apps == apps_ && cells_.size() == apps_.cells.size()) {
+    if (apps == apps_) {
         layoutCells();
         return;
     }
