@@ -39,7 +39,7 @@ MetricTile::MetricTile(const Data& data, bool compact, QWidget* parent)
 
     title_ = new Label(data.title, Theme::font(TextStyle::callout, QFont::Medium), Foreground::primary, this);
     title_->setSingleLine(true);
-    chevron_ = new QLabel(this);
+    chevron_ = Symbols::themedLabel("chevron.right", [] { return Theme::shared().tertiary(); }, 10, this);
     chevron_->setFixedSize(10, 10);
     value_ = new Label(data.value, Theme::systemFont(30, QFont::DemiBold), Foreground::primary, this);
     value_->setSingleLine(true, 0.55);
@@ -53,10 +53,6 @@ MetricTile::MetricTile(const Data& data, bool compact, QWidget* parent)
     for (QWidget* child : std::initializer_list<QWidget*>{title_, chevron_, value_, caption_, detail_, sparkline_, bar_})
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-    connect(&Theme::shared(), &Theme::changed, this, [this] {
-        chevron_->setPixmap(Symbols::pixmap("chevron.right", Theme::shared().tertiary(), 10, devicePixelRatioF()));
-    });
-    chevron_->setPixmap(Symbols::pixmap("chevron.right", Theme::shared().tertiary(), 10, devicePixelRatioF()));
     applyForm();
     applyTexts();
 }
