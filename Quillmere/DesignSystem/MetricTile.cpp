@@ -59,18 +59,11 @@ MetricTile::MetricTile(const Data& data, bool compact, QWidget* parent)
 
 void MetricTile::setData(const Data& data) {
     if (data == data_) return;
-    const bool rebuildChart = data.hue != data_.hue; // the chart's colour is fixed when it is made
     const bool restyle = data.symbol != data_.symbol || data.hue != data_.hue;
     data_ = data;
     sparkline_->setMaxValue(data_.maxValue);
-    if (rebuildChart) {
-        const std::vector<double> values = sparkline_->values();
-        delete sparkline_;
-        sparkline_ = new Sparkline(data_.hue, data_.maxValue, true, 1.5, this);
-        sparkline_->setAttribute(Qt::WA_TransparentForMouseEvents);
-        sparkline_->setValues(values);
-        bar_->setHue(data_.hue);
-    }
+    sparkline_->setHue(data_.hue);
+    bar_->setHue(data_.hue);
     if (restyle) chip_->setSymbol(data_.symbol, data_.hue);
     applyTexts();
     place();
