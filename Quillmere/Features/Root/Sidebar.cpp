@@ -316,9 +316,8 @@ void Sidebar::updateBadge() {
 
 void Sidebar::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), palette().color(QPalette::Window));
     const bool dark = Theme::shared().isDark();
-    p.fillRect(rect(), SidebarMaterial::fill(dark));
+    SidebarMaterial::paint(p, rect(), dark, palette().color(QPalette::Window));
     // A hairline where the page begins.
     p.fillRect(QRect(width() - 1, 0, 1, height()), Theme::withAlpha(Theme::primary(dark), dark ? 0.10 : 0.08));
 }
