@@ -43,6 +43,7 @@ public:
     void setTint(std::optional<QColor> tint);
     bool isHovered() const { return hovered_; }
     bool isInteractive() const { return interactive_; }
+    const GlassShape& shape() const { return shape_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
