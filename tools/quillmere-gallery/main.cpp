@@ -23,7 +23,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "App/PageRegistry.h"
 #include "DesignSystem/AppIcon.h"
 #include "DesignSystem/Badges.h"
 #include "DesignSystem/Bars.h"
@@ -258,16 +257,8 @@ Card* brandCard(QWidget* parent) {
     return card;
 }
 
-class CountingRegistry final : public PageRegistry {
-public:
-    void registerPage(const std::string&) override {}
-    void unregisterPage(const std::string&) override {}
-};
-
-CountingRegistry registry;
-
 PageScaffold* componentsPage(bool measuring) {
-    auto* page = new PageScaffold(&registry, {"overview"}, {QStringLiteral("Overview"), "square.grid.2x2", Hue::blue},
+    auto* page = new PageScaffold(nullptr, {"overview"}, {QStringLiteral("Overview"), "square.grid.2x2", Hue::blue},
                                   {.subtitle = QStringLiteral("Intel Core i7-1265U · 10 cores · 32 GB · Debian GNU/Linux 12 (bookworm)")});
     auto* accessory = new StatusBadge(QStringLiteral("All good"), HealthCategory::Status::good);
     page->setAccessory(accessory);
