@@ -85,7 +85,7 @@ bool MetricTile::showsDetail() const { return !detail_->isHidden(); }
 void MetricTile::applyForm() {
     const Form& f = form(compact_);
     delete chip_;
-    chip_ = new IconChip(data_.symbol, data_.hue, f.chip, false, this);
+    chip_ = new IconChip(data_.symbol, data_.hue, f.chip, this);
     chip_->setAttribute(Qt::WA_TransparentForMouseEvents);
     chip_->show();
     value_->setFont(Theme::systemFont(f.valuePixels, QFont::DemiBold));

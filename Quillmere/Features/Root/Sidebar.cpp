@@ -65,7 +65,7 @@ SidebarRow::SidebarRow(Page page, QWidget* parent) : QWidget(parent), page_(page
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 0, 8, 0);
     row->setSpacing(10);
-    chip_ = new IconChip(std::string(symbol(page)), hueNamed(tileColor(page)), 26, false, this);
+    chip_ = new IconChip(std::string(symbol(page)), hueNamed(tileColor(page)), 26, this);
     row->addWidget(chip_, 0, Qt::AlignVCenter);
     title_ = new Label(qs(title(page)), Theme::systemFont(13), Foreground::primary, this);
     title_->setSingleLine(true);
