@@ -1,6 +1,7 @@
 #include "DesignSystem/Badges.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -18,25 +19,6 @@ constexpr int kIconGap = 5;
 
 QFont badgeFont() { return Theme::font(TextStyle::caption, QFont::DemiBold); }
 int iconSize() { return Theme::pixelSize(TextStyle::caption) + 1; }
-
-// A symbol tinted like the text beside it, sized to the text.
-class SymbolView : public QWidget {
-public:
-    SymbolView(std::string symbol, int size, QWidget* parent) : QWidget(parent), symbol_(std::move(symbol)), size_(size) {
-        setFixedSize(size, size);
-        connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.drawPixmap(0, 0, Symbols::pixmap(symbol_, Theme::shared().secondary(), size_, devicePixelRatioF()));
-    }
-
-private:
-    std::string symbol_;
-    int size_;
-};
 
 } // namespace
 
@@ -92,7 +74,10 @@ UnavailableNote::UnavailableNote(const QString& reason, QWidget* parent) : QWidg
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(5);
     const int size = Theme::pixelSize(TextStyle::caption) + 1;
-    row->addWidget(new SymbolView("info.circle", size, this), 0, Qt::AlignTop);
+    // Tinted like the text beside it, sized to the text.
+    auto* symbol = Symbols::themedLabel("info.circle", [] { return Theme::shared().secondary(); }, size, this);
+    symbol->setFixedSize(size, size);
+    row->addWidget(symbol, 0, Qt::AlignTop);
     auto* text = new Label(reason, Theme::font(TextStyle::caption), Foreground::secondary, this);
     text->setWordWrap(true);
     row->addWidget(text, 1);

@@ -1,6 +1,6 @@
 #include "DesignSystem/EmptyState.h"
 
-#include <QPainter>
+#include <QLabel>
 #include <QVBoxLayout>
 
 #include "DesignSystem/Symbols.h"
@@ -8,27 +8,6 @@
 #include "DesignSystem/Theme.h"
 
 namespace quillmere {
-
-namespace {
-
-class LargeSymbol : public QWidget {
-public:
-    LargeSymbol(std::string symbol, QWidget* parent) : QWidget(parent), symbol_(std::move(symbol)) {
-        setFixedSize(40, 40);
-        connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.drawPixmap(0, 0, Symbols::pixmap(symbol_, Theme::shared().secondary(), 40, devicePixelRatioF()));
-    }
-
-private:
-    std::string symbol_;
-};
-
-} // namespace
 
 EmptyState::EmptyState(const QString& title, std::string symbol, const QString& message, QWidget* parent)
     : GlassPanel(GlassShape::rounded(16), std::nullopt, false, parent) {
@@ -38,7 +17,9 @@ EmptyState::EmptyState(const QString& title, std::string symbol, const QString& 
     column->setContentsMargins(48, 24, 48, 24);
     column->setSpacing(8);
     column->addStretch(1);
-    column->addWidget(new LargeSymbol(std::move(symbol), this), 0, Qt::AlignHCenter);
+    auto* icon = Symbols::themedLabel(std::move(symbol), [] { return Theme::shared().secondary(); }, 40, this);
+    icon->setFixedSize(40, 40);
+    column->addWidget(icon, 0, Qt::AlignHCenter);
     column->addSpacing(4);
     auto* heading = new Label(title, Theme::font(TextStyle::title3, QFont::Bold), Foreground::primary, this);
     heading->setAlignment(Qt::AlignHCenter);

@@ -10,7 +10,7 @@
 
 namespace quillmere {
 
-IconChip::IconChip(std::string symbol, Hue hue, double size, bool, QWidget* parent)
+IconChip::IconChip(std::string symbol, Hue hue, double size, QWidget* parent)
     : QWidget(parent), symbol_(std::move(symbol)), hue_(hue), size_(size) {
     setFixedSize(sizeHint());
     setAttribute(Qt::WA_TranslucentBackground);

@@ -12,8 +12,7 @@ namespace quillmere {
 class IconChip : public QWidget {
     Q_OBJECT
 public:
-    // `filled` is accepted for callers that pass it; the chip looks the same either way.
-    IconChip(std::string symbol, Hue hue, double size, bool filled = false, QWidget* parent = nullptr);
+    IconChip(std::string symbol, Hue hue, double size, QWidget* parent = nullptr);
 
     void setSymbol(std::string symbol, Hue hue);
     const std::string& symbol() const { return symbol_; }

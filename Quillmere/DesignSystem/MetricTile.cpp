@@ -39,7 +39,7 @@ MetricTile::MetricTile(const Data& data, bool compact, QWidget* parent)
 
     title_ = new Label(data.title, Theme::font(TextStyle::callout, QFont::Medium), Foreground::primary, this);
     title_->setSingleLine(true);
-    chevron_ = new QLabel(this);
+    chevron_ = Symbols::themedLabel("chevron.right", [] { return Theme::shared().tertiary(); }, 10, this);
     chevron_->setFixedSize(10, 10);
     value_ = new Label(data.value, Theme::systemFont(30, QFont::DemiBold), Foreground::primary, this);
     value_->setSingleLine(true, 0.55);
@@ -53,28 +53,17 @@ MetricTile::MetricTile(const Data& data, bool compact, QWidget* parent)
     for (QWidget* child : std::initializer_list<QWidget*>{title_, chevron_, value_, caption_, detail_, sparkline_, bar_})
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-    connect(&Theme::shared(), &Theme::changed, this, [this] {
-        chevron_->setPixmap(Symbols::pixmap("chevron.right", Theme::shared().tertiary(), 10, devicePixelRatioF()));
-    });
-    chevron_->setPixmap(Symbols::pixmap("chevron.right", Theme::shared().tertiary(), 10, devicePixelRatioF()));
     applyForm();
     applyTexts();
 }
 
 void MetricTile::setData(const Data& data) {
     if (data == data_) return;
-    const bool rebuildChart = data.hue != data_.hue; // the chart's colour is fixed when it is made
     const bool restyle = data.symbol != data_.symbol || data.hue != data_.hue;
     data_ = data;
     sparkline_->setMaxValue(data_.maxValue);
-    if (rebuildChart) {
-        const std::vector<double> values = sparkline_->values();
-        delete sparkline_;
-        sparkline_ = new Sparkline(data_.hue, data_.maxValue, true, 1.5, this);
-        sparkline_->setAttribute(Qt::WA_TransparentForMouseEvents);
-        sparkline_->setValues(values);
-        bar_->setHue(data_.hue);
-    }
+    sparkline_->setHue(data_.hue);
+    bar_->setHue(data_.hue);
     if (restyle) chip_->setSymbol(data_.symbol, data_.hue);
     applyTexts();
     place();
@@ -96,7 +85,7 @@ bool MetricTile::showsDetail() const { return !detail_->isHidden(); }
 void MetricTile::applyForm() {
     const Form& f = form(compact_);
     delete chip_;
-    chip_ = new IconChip(data_.symbol, data_.hue, f.chip, false, this);
+    chip_ = new IconChip(data_.symbol, data_.hue, f.chip, this);
     chip_->setAttribute(Qt::WA_TransparentForMouseEvents);
     chip_->show();
     value_->setFont(Theme::systemFont(f.valuePixels, QFont::DemiBold));

@@ -33,7 +33,6 @@ public:
         Hue hue = Hue::blue;
         std::optional<double> maxValue; // the sparkline's top; none follows the data
         std::optional<double> progress; // a usage bar instead of the sparkline
-        bool tinted = false;            // accepted; the tile draws no tint
         QString hint;                   // where a click leads, for the tooltip and accessibility
         bool operator==(const Data&) const = default;
     };

@@ -67,7 +67,7 @@ PageScaffold::PageScaffold(PageRegistry* registry, std::vector<std::string> keys
     header_ = new QHBoxLayout(headerBox);
     header_->setContentsMargins(16, 10, 16, 0);
     header_->setSpacing(12);
-    header_->addWidget(new IconChip(header.symbol, header.tile, 30, false, headerBox), 0, Qt::AlignVCenter);
+    header_->addWidget(new IconChip(header.symbol, header.tile, 30, headerBox), 0, Qt::AlignVCenter);
     auto* title = new Label(header.title, Theme::systemFont(17, QFont::Bold), Foreground::primary, headerBox);
     title->setSingleLine(true);
     header_->addWidget(title, 0, Qt::AlignVCenter);

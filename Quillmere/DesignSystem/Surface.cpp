@@ -89,11 +89,6 @@ void GlassPanel::setHovered(bool hovered) {
     update();
 }
 
-AmbientBackdrop::AmbientBackdrop(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
-}
-
 QColor AmbientBackdrop::color(bool dark, const QColor& window) {
     const QColor wash = Theme::withAlpha(Theme::primary(dark), dark ? 0.02 : 0.025);
     const double a = wash.alphaF();
@@ -105,11 +100,6 @@ QColor AmbientBackdrop::color(bool dark, const QColor& window) {
 
 void AmbientBackdrop::paint(QPainter& painter, const QRectF& rect, bool dark, const QColor& window) {
     painter.fillRect(rect, color(dark, window));
-}
-
-void AmbientBackdrop::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    paint(painter, rect(), Theme::shared().isDark(), palette().color(QPalette::Window));
 }
 
 WashPanel::WashPanel(GlassShape shape, double opacity, QWidget* parent)
@@ -132,16 +122,11 @@ void WashPanel::paintEvent(QPaintEvent*) {
     paint(painter, rect(), shape_, opacity_, Theme::shared().isDark());
 }
 
-SidebarMaterial::SidebarMaterial(QWidget* parent) : QWidget(parent) {
-    connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
-}
-
 QColor SidebarMaterial::fill(bool dark) { return dark ? QColor(255, 255, 255, 10) : QColor(0, 0, 0, 10); }
 
-void SidebarMaterial::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), palette().color(QPalette::Window));
-    painter.fillRect(rect(), fill(Theme::shared().isDark()));
+void SidebarMaterial::paint(QPainter& painter, const QRectF& rect, bool dark, const QColor& window) {
+    painter.fillRect(rect, window);
+    painter.fillRect(rect, fill(dark));
 }
 
 } // namespace quillmere

@@ -43,6 +43,7 @@ public:
     void setTint(std::optional<QColor> tint);
     bool isHovered() const { return hovered_; }
     bool isInteractive() const { return interactive_; }
+    const GlassShape& shape() const { return shape_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -82,27 +83,17 @@ private:
 
 // The faint wash behind every page: the window colour with the primary colour over it at 0.02 (dark)
 // or 0.025 (light).
-class AmbientBackdrop : public QWidget {
-    Q_OBJECT
-public:
-    explicit AmbientBackdrop(QWidget* parent = nullptr);
-    static void paint(QPainter& painter, const QRectF& rect, bool dark, const QColor& window);
-    // The wash over the window colour, as one opaque colour: one fill instead of a blend per pixel.
-    static QColor color(bool dark, const QColor& window);
+namespace AmbientBackdrop {
+void paint(QPainter& painter, const QRectF& rect, bool dark, const QColor& window);
+// The wash over the window colour, as one opaque colour: one fill instead of a blend per pixel.
+QColor color(bool dark, const QColor& window);
+} // namespace AmbientBackdrop
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};
-
-// The sidebar's surface. Linux has no vibrancy behind windows, so it is a flat translucent fill.
-class SidebarMaterial : public QWidget {
-    Q_OBJECT
-public:
-    explicit SidebarMaterial(QWidget* parent = nullptr);
-    static QColor fill(bool dark);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};
+// The sidebar's surface. Linux has no vibrancy behind windows, so it is a flat translucent fill
+// over the window colour.
+namespace SidebarMaterial {
+QColor fill(bool dark);
+void paint(QPainter& painter, const QRectF& rect, bool dark, const QColor& window);
+} // namespace SidebarMaterial
 
 } // namespace quillmere

@@ -8,8 +8,8 @@
 namespace quillmere {
 
 SurfaceButton::SurfaceButton(GlassShape shape, std::optional<QColor> tint, QWidget* parent)
-    : GlassPanel(shape, std::move(tint), true, parent), shape_(shape) {
-    auto* click = Clickable::attach(this, [this](const QPointF& at) { return shape_.path(rect()).contains(at); });
+    : GlassPanel(shape, std::move(tint), true, parent) {
+    auto* click = Clickable::attach(this, [this](const QPointF& at) { return this->shape().path(rect()).contains(at); });
     connect(click, &Clickable::clicked, this, &SurfaceButton::clicked);
 }
 
@@ -24,7 +24,7 @@ void SurfaceButton::paintEvent(QPaintEvent* event) {
     if (wash_) {
         QPainter painter(this);
         // Hover deepens the wash a little, as glass brightens.
-        WashPanel::paint(painter, rect(), shape_, *wash_ * (isHovered() ? 1.8 : 1.0), dark);
+        WashPanel::paint(painter, rect(), shape(), *wash_ * (isHovered() ? 1.8 : 1.0), dark);
     } else {
         GlassPanel::paintEvent(event);
     }
@@ -33,7 +33,7 @@ void SurfaceButton::paintEvent(QPaintEvent* event) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(Theme::shared().color(Hues::accent), 2));
     painter.setBrush(Qt::NoBrush);
-    painter.drawPath(shape_.path(rect(), 1));
+    painter.drawPath(shape().path(rect(), 1));
 }
 
 } // namespace quillmere

@@ -16,8 +16,6 @@ public:
     // A wash of the primary colour at `opacity` instead of glass.
     static SurfaceButton* washed(double radius, double opacity, QWidget* parent = nullptr);
 
-    const GlassShape& shape() const { return shape_; }
-
 signals:
     void clicked();
 
@@ -25,7 +23,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    GlassShape shape_;
     std::optional<double> wash_;
 };
 

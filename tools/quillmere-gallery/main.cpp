@@ -23,7 +23,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "App/PageRegistry.h"
 #include "DesignSystem/AppIcon.h"
 #include "DesignSystem/Badges.h"
 #include "DesignSystem/Bars.h"
@@ -240,7 +239,7 @@ Card* brandCard(QWidget* parent) {
     const std::pair<const char*, Hue> pages[] = {{"cpu", Hue::blue}, {"memorychip", Hue::green}, {"rectangle.3.group", Hue::purple},
                                                  {"internaldrive", Hue::orange}, {"network", Hue::blue}, {"battery.75percent", Hue::green},
                                                  {"thermometer.medium", Hue::red}, {"brain", Hue::purple}, {"gearshape", Hue::gray}};
-    for (const auto& [symbol, hue] : pages) chips->addWidget(new IconChip(symbol, hue, 30, false, card));
+    for (const auto& [symbol, hue] : pages) chips->addWidget(new IconChip(symbol, hue, 30, card));
     chips->addStretch(1);
     card->addContent(chips);
     auto* pills = new QHBoxLayout();
@@ -258,16 +257,8 @@ Card* brandCard(QWidget* parent) {
     return card;
 }
 
-class CountingRegistry final : public PageRegistry {
-public:
-    void registerPage(const std::string&) override {}
-    void unregisterPage(const std::string&) override {}
-};
-
-CountingRegistry registry;
-
 PageScaffold* componentsPage(bool measuring) {
-    auto* page = new PageScaffold(&registry, {"overview"}, {QStringLiteral("Overview"), "square.grid.2x2", Hue::blue},
+    auto* page = new PageScaffold(nullptr, {"overview"}, {QStringLiteral("Overview"), "square.grid.2x2", Hue::blue},
                                   {.subtitle = QStringLiteral("Intel Core i7-1265U · 10 cores · 32 GB · Debian GNU/Linux 12 (bookworm)")});
     auto* accessory = new StatusBadge(QStringLiteral("All good"), HealthCategory::Status::good);
     page->setAccessory(accessory);
@@ -301,7 +292,7 @@ QWidget* symbolsSheet() {
     for (const auto& entry : Symbols::table()) {
         auto* cell = new QHBoxLayout();
         cell->setSpacing(6);
-        cell->addWidget(new IconChip(std::string(entry.name), Hue::blue, 26, false, sheet));
+        cell->addWidget(new IconChip(std::string(entry.name), Hue::blue, 26, sheet));
         const bool drawn = Symbols::isDrawn(entry.name);
         auto* name = new Label(qs(entry.name) + (drawn ? QStringLiteral(" ★") : QString()), Theme::font(TextStyle::caption),
                                drawn ? Foreground::primary : Foreground::secondary, sheet);

@@ -28,6 +28,12 @@ void Sparkline::setMaxValue(std::optional<double> maxValue) {
     update();
 }
 
+void Sparkline::setHue(Hue hue) {
+    if (hue == hue_) return;
+    hue_ = hue;
+    update();
+}
+
 void Sparkline::paint(QPainter& p, const QRectF& rect) const {
     const auto points = ChartScale::sparkline(values_, maxValue_, rect.width(), rect.height());
     if (points.empty()) return;

@@ -20,6 +20,7 @@ public:
     void setValues(std::span<const double> values);
     // The top of the scale; absent: the line spans its own values.
     void setMaxValue(std::optional<double> maxValue);
+    void setHue(Hue hue);
     const std::vector<double>& values() const { return values_; }
     void paint(QPainter& painter, const QRectF& rect) const;
 

@@ -28,7 +28,7 @@ MetricTile::Data tileData(const OverviewPresenter::Tile& t) {
     return {.title = qs(t.title), .symbol = t.symbol, .value = qs(t.value),
             .caption = t.caption ? std::optional<QString>(qs(*t.caption)) : std::nullopt,
             .detail = t.detail ? std::optional<QString>(qs(*t.detail)) : std::nullopt, .hue = t.hue,
-            .maxValue = t.maxValue, .progress = t.progress, .tinted = t.tinted,
+            .maxValue = t.maxValue, .progress = t.progress,
             .hint = qs(OverviewPresenter::tileHint(t.title))};
 }
 

@@ -65,7 +65,7 @@ SidebarRow::SidebarRow(Page page, QWidget* parent) : QWidget(parent), page_(page
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 0, 8, 0);
     row->setSpacing(10);
-    chip_ = new IconChip(std::string(symbol(page)), hueNamed(tileColor(page)), 26, false, this);
+    chip_ = new IconChip(std::string(symbol(page)), hueNamed(tileColor(page)), 26, this);
     row->addWidget(chip_, 0, Qt::AlignVCenter);
     title_ = new Label(qs(title(page)), Theme::systemFont(13), Foreground::primary, this);
     title_->setSingleLine(true);
@@ -316,9 +316,8 @@ void Sidebar::updateBadge() {
 
 void Sidebar::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), palette().color(QPalette::Window));
     const bool dark = Theme::shared().isDark();
-    p.fillRect(rect(), SidebarMaterial::fill(dark));
+    SidebarMaterial::paint(p, rect(), dark, palette().color(QPalette::Window));
     // A hairline where the page begins.
     p.fillRect(QRect(width() - 1, 0, 1, height()), Theme::withAlpha(Theme::primary(dark), dark ? 0.10 : 0.08));
 }

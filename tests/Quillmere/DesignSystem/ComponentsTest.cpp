@@ -8,6 +8,7 @@
 #include "DesignSystem/AnchoredPopup.h"
 #include "DesignSystem/Badges.h"
 #include "DesignSystem/Bars.h"
+#include "DesignSystem/Charts/Sparkline.h"
 #include "DesignSystem/Figures.h"
 #include "DesignSystem/Logo.h"
 #include "DesignSystem/MetricTile.h"
@@ -169,6 +170,21 @@ TEST(AnchoredPopup, OpensUnderItsAnchorAndStaysOnTheScreen) {
         {QRect(500, 700, 100, 40), QPoint(360, 394)}, // no room below: above it
     };
     for (const auto& c : cases) EXPECT_EQ(AnchoredPopup::place(c.anchor, QSize(380, 300), screen), c.expected) << c.anchor.x();
+}
+
+TEST(Sparkline, ChangingTheHueRepaintsTheSameLineInTheNewColour) {
+    Sparkline line(Hue::blue, 1.0, false, 4, nullptr);
+    line.resize(60, 20);
+    const std::vector<double> values{0.5, 0.5, 0.5};
+    line.setValues(values);
+    const auto centre = [&line] {
+        const QPixmap shot = line.grab();
+        return shot.toImage().pixelColor(QPoint(30, 10) * shot.devicePixelRatio()).rgb();
+    };
+    EXPECT_EQ(centre(), Theme::shared().color(Hue::blue).rgb());
+    line.setHue(Hue::red);
+    EXPECT_EQ(centre(), Theme::shared().color(Hue::red).rgb());
+    EXPECT_EQ(line.values(), values);
 }
 
 TEST(MetricTile, FormsShowTheSameFiguresAndChooseBarOrChart) {
