@@ -83,7 +83,6 @@ public:
     const std::shared_ptr<HistoryStore>& history() const { return history_; }
 
     const SystemSnapshot& snapshot() const { return *snapshot_; }
-    std::shared_ptr<const SystemSnapshot> sharedSnapshot() const { return snapshot_; }
     bool hasFirstSample() const { return hasFirstSample_; }
     int64_t ticks() const { return tick_; }
     const std::vector<Insight>& insights() const { return insights_; }
@@ -102,7 +101,6 @@ public:
     void clearAlerts() { alerts_->clear(); }
     void startSession(const std::string& name) { sessions_->start(name); }
     void stopSession() { sessions_->stop(); }
-    void refreshTotals() { totals_->refresh(); }
 
     // What the interface shows, counted per page key; every call hands the demand to the engine.
     void registerPage(const std::string& key) override;

@@ -11,9 +11,6 @@
 #include <QWidget>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <chrono>
-
-#include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,10 +24,11 @@
 #include "Platform/Sysctl.h"
 #include "Platform/Linux/CPUInfo.h"
 #include "Platform/Linux/DMI.h"
+#include "Platform/Linux/DirList.h"
 #include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/OSRelease.h"
-#include "Platform/Linux/UniqueFd.h"
 #include "Utilities/TextNumbers.h"
+#include "Utilities/Time.h"
 
 namespace quillmere::BugReporter {
 
@@ -127,10 +125,6 @@ std::string firstCharacters(const std::string& text, int count) {
     return text;
 }
 
-double secondsNow() {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
-
 // xdg-open "succeeds" with no mail program at all, so ask what takes mailto links.
 bool systemHasMailHandler() {
     for (const auto& folder : Env::current().searchPath) {
@@ -162,12 +156,10 @@ Identity Identity::current() {
 }
 
 std::optional<Crash> latestCrash(double after, const std::string& folder, const Identity& who) {
-    const UniqueDir listing(::opendir(folder.c_str()));
-    if (!listing) return std::nullopt;
     std::optional<std::pair<std::string, double>> newest;
-    while (const dirent* entry = ::readdir(listing.get())) {
-        if (!isReportName(entry->d_name)) continue;
-        const std::string path = folder + "/" + entry->d_name;
+    for (const auto& name : DirList::names(folder)) {
+        if (!isReportName(name)) continue;
+        const std::string path = folder + "/" + name;
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0) continue;
         const double date = static_cast<double>(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec / 1e9;
@@ -311,7 +303,7 @@ AlertText noMailProgramAlert() {
 }
 
 void offerCrashReportIfNeeded(const HandledCrashStore& store, QWidget* parent, const std::string& folder) {
-    const auto crash = crashToOffer(store, secondsNow(), folder);
+    const auto crash = crashToOffer(store, Clock::now(), folder);
     if (!crash) return;
     switch (runAlert(crashOfferAlert(), parent, /*floating=*/true)) {
     case 0: compose(crash, parent); break;

@@ -55,4 +55,10 @@ void Navigation::setSelectedAppKey(const std::optional<std::string>& key) {
     emit selectedAppKeyChanged();
 }
 
+void Navigation::openApplication(const std::string& key) {
+    // The key first: the applications page opens on it when it is built.
+    setSelectedAppKey(key);
+    setSelectedPage(Page::applications);
+}
+
 } // namespace quillmere

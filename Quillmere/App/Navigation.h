@@ -36,6 +36,8 @@ public:
     void setShowWelcome(bool show);
     const std::optional<std::string>& selectedAppKey() const { return selectedAppKey_; }
     void setSelectedAppKey(const std::optional<std::string>& key);
+    // The applications page on one application.
+    void openApplication(const std::string& key);
 
     // Asks the sidebar to move the focus into its search field.
     void requestSidebarSearch() { emit sidebarSearchRequested(); }

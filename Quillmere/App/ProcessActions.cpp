@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "Features/Storage/ConfirmDialog.h"
+#include "Intelligence/Wording.h"
 #include "Platform/Linux/ErrorText.h"
 #include "Platform/Linux/ProcessSignal.h"
 #include "Utilities/Formatters.h"
@@ -45,12 +46,6 @@ Outcome signalled(Confirmer& confirmer, const ProcessSnapshot& process, bool for
         return Outcome::failed(text);
     }
     return Outcome::completed();
-}
-
-std::string joinedPorts(const std::vector<uint16_t>& ports) {
-    std::string out;
-    for (size_t i = 0; i < ports.size(); ++i) out += (i ? ", " : "") + std::to_string(ports[i]);
-    return out;
 }
 
 } // namespace
@@ -112,7 +107,7 @@ Outcome stopServer(const DevServer& server, const std::optional<ProcessSnapshot>
     const std::string message =
         projectName ? "Stop " + *projectName + " (" + server.kind + ")?" : "Stop " + server.kind + "?";
     std::string informative = fmt::format("PID {}. Port{} {} will be released, and {} of memory freed.", server.pid,
-                                          server.ports.size() == 1 ? "" : "s", joinedPorts(server.ports),
+                                          server.ports.size() == 1 ? "" : "s", Wording::joinedPorts(server.ports, ", "),
                                           Formatters::bytes(server.memory));
     if (force) informative += " Force quitting skips the server's own shutdown.";
     if (const auto check = canSignal(*process); !check.ok) {
@@ -137,7 +132,7 @@ Outcome stopServers(const std::vector<DevServer>& servers, const std::vector<Pro
     uint64_t total = 0;
     for (const auto& [server, process] : kept) {
         if (!lines.empty()) lines += '\n';
-        lines += "\u2022 " + server->kind + " \u2014 port " + joinedPorts(server->ports) + ", " +
+        lines += "\u2022 " + server->kind + " \u2014 port " + Wording::joinedPorts(server->ports, ", ") + ", " +
                  Formatters::bytes(server->memory);
         total += server->memory;
     }

@@ -85,8 +85,7 @@ void PopoverAppsTab::restyle() {
 }
 
 void PopoverAppsTab::open(const std::string& key) {
-    model_.navigation().setSelectedPage(Page::applications);
-    model_.navigation().setSelectedAppKey(key);
+    model_.navigation().openApplication(key);
     if (showWindow_) showWindow_(Page::applications);
 }
 

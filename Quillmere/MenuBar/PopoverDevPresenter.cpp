@@ -1,5 +1,6 @@
 #include "MenuBar/PopoverDevPresenter.h"
 
+#include "Intelligence/Wording.h"
 #include "Utilities/Formatters.h"
 
 namespace quillmere::PopoverDevPresenter {
@@ -10,7 +11,7 @@ View present(const std::vector<DevServer>& servers, const std::vector<AIWorkload
     for (size_t i = 0; i < servers.size() && i < kServerRows; ++i) {
         const auto& s = servers[i];
         std::string detail = s.kind;
-        for (size_t p = 0; p < s.ports.size(); ++p) detail += (p == 0 ? " · :" : ", :") + std::to_string(s.ports[p]);
+        if (!s.ports.empty()) detail += " · :" + Wording::joinedPorts(s.ports, ", :");
         view.servers.push_back({.pid = s.pid, .name = s.name, .detail = std::move(detail),
                                 .memory = Formatters::bytes(s.memory), .idle = s.isIdle});
     }

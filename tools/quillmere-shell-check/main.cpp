@@ -15,7 +15,6 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -30,6 +29,7 @@
 #include "App/UpdateChecker.h"
 #include "App/UpdatePrompts.h"
 #include "Platform/Linux/CrashWriter.h"
+#include "Utilities/Time.h"
 
 using namespace quillmere;
 
@@ -103,8 +103,7 @@ int main(int argc, char** argv) {
 
     if (mode == "crash-offer") {
         // As if the last launch was a minute ago.
-        auto stored = std::make_shared<double>(
-            std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() - 60);
+        auto stored = std::make_shared<double>(Clock::now() - 60);
         BugReporter::HandledCrashStore store{.read = [stored] { return *stored; },
                                              .write = [stored](double value) { *stored = value; }};
         if (auto crash = BugReporter::latestCrash(*stored - 1, folder)) std::printf("%s\n", crash->summary.c_str());

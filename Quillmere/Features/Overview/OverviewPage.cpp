@@ -69,11 +69,8 @@ OverviewPage::OverviewPage(AppModel& model, double gap, double footerHeight, QWi
     apps_ = new TopApplications([this](size_t limit) { return OverviewPresenter::apps(model_.snapshot(), limit); },
                                 content_);
     connect(apps_, &TopApplications::viewAllChosen, this, [this] { model_.navigation().setSelectedPage(Page::applications); });
-    connect(apps_, &TopApplications::appChosen, this, [this](const std::string& key) {
-        // The key first: the applications page opens on it when it is built.
-        model_.navigation().setSelectedAppKey(key);
-        model_.navigation().setSelectedPage(Page::applications);
-    });
+    connect(apps_, &TopApplications::appChosen, this,
+            [this](const std::string& key) { model_.navigation().openApplication(key); });
     footer_ = new DeviceFooter(content_);
     connect(footer_, &DeviceFooter::pageChosen, this, [this](Page page) { model_.navigation().setSelectedPage(page); });
     setContent(content_);

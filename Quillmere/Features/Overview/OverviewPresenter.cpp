@@ -157,7 +157,7 @@ StatusDetail statusDetail(const std::vector<HealthCategory>& health) {
         for (const auto& h : health)
             if (h.status == level)
                 d.rows.push_back({.id = h.id, .symbol = h.symbol,
-                                  .hue = level == HealthCategory::Status::high ? Hues::high : Hues::elevated,
+                                  .hue = StatusStyle::look(level).hue,
                                   .name = h.name, .label = h.label, .status = h.status, .evidence = h.evidence,
                                   .destination = pageFromString(h.destination)});
     if (d.rows.empty()) {

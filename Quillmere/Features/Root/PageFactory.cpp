@@ -8,7 +8,7 @@ namespace quillmere::PageFactory {
 
 QWidget* create(Page page, AppModel& model, QWidget* parent) {
     switch (page) {
-    case Page::overview: return new OverviewPage(model, 16, 104, parent);
+    case Page::overview: return new OverviewPage(model, OverviewPresenter::kGap, OverviewPresenter::kFooterHeight, parent);
     case Page::health: return new HealthPage(model, parent);
     default: return new PlaceholderPage(model, page, parent);
     }
