@@ -2,10 +2,8 @@
 
 #include <filesystem>
 
-#include <dirent.h>
-
+#include "Platform/Linux/DirList.h"
 #include "Platform/Linux/FileRead.h"
-#include "Platform/Linux/UniqueFd.h"
 #include "Utilities/Hex.h"
 
 namespace quillmere::VolumeNames {
@@ -33,12 +31,8 @@ std::optional<std::string> label(const std::string& devicePath, const FsRoot& ro
     namespace fs = std::filesystem;
     const std::string folder = root.join("/dev/disk/by-label");
     const fs::path wanted = fs::path(devicePath).lexically_normal();
-    const UniqueDir dir(::opendir(folder.c_str()));
-    if (!dir) return std::nullopt;
     std::optional<std::string> found;
-    while (dirent* entry = ::readdir(dir.get())) {
-        std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
+    for (const auto& name : DirList::names(folder)) {
         auto target = FileRead::link(folder + "/" + name);
         if (!target) continue;
         // Links are relative ("../../sda1"); resolve them as paths below /dev/disk/by-label.
