@@ -8,25 +8,6 @@
 
 namespace quillmere::VolumeNames {
 
-namespace {
-
-// udev escapes unsafe bytes in link names as \xHH.
-std::string decodeHexEscapes(const std::string& name) {
-    std::string out;
-    for (size_t i = 0; i < name.size(); ++i) {
-        if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' && Hex::value(name[i + 2]) >= 0 &&
-            Hex::value(name[i + 3]) >= 0) {
-            out.push_back(static_cast<char>(Hex::value(name[i + 2]) * 16 + Hex::value(name[i + 3])));
-            i += 3;
-        } else {
-            out.push_back(name[i]);
-        }
-    }
-    return out;
-}
-
-} // namespace
-
 std::optional<std::string> label(const std::string& devicePath, const FsRoot& root) {
     namespace fs = std::filesystem;
     const std::string folder = root.join("/dev/disk/by-label");
@@ -39,7 +20,7 @@ std::optional<std::string> label(const std::string& devicePath, const FsRoot& ro
         fs::path resolved = fs::path(*target).is_absolute() ? fs::path(*target)
                                                              : fs::path("/dev/disk/by-label") / *target;
         if (resolved.lexically_normal() == wanted) {
-            found = decodeHexEscapes(name);
+            found = Hex::unescapeBackslashX(name);
             break;
         }
     }
