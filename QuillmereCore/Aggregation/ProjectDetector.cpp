@@ -2,14 +2,13 @@
 
 #include <array>
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Linux/DirList.h"
 #include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/MountInfo.h"
-#include "Platform/Linux/UniqueFd.h"
 
 namespace quillmere {
 
@@ -49,17 +48,6 @@ bool isUnder(const std::string& path, std::string_view root) {
 bool statExists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
-}
-
-std::vector<std::string> readNames(const std::string& folder) {
-    std::vector<std::string> names;
-    const UniqueDir dir(::opendir(folder.c_str()));
-    if (!dir) return names;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        std::string_view name = entry->d_name;
-        if (name != "." && name != "..") names.emplace_back(name);
-    }
-    return names;
 }
 
 std::vector<std::string> remoteMountPoints() {
@@ -119,7 +107,7 @@ ProjectDetector::ProjectDetector(std::string home, FileExists fileExists, ListDi
                                  RemoteMounts remoteMounts)
     : home_(std::move(home)),
       fileExists_(fileExists ? std::move(fileExists) : FileExists(statExists)),
-      listDirectory_(listDirectory ? std::move(listDirectory) : ListDirectory(readNames)),
+      listDirectory_(listDirectory ? std::move(listDirectory) : ListDirectory(DirList::names)),
       remoteMounts_(remoteMounts ? std::move(remoteMounts) : RemoteMounts(remoteMountPoints)) {
     for (auto root : kExcludedRoots) excludedRoots_.emplace_back(root);
     std::string base = home_;

@@ -22,7 +22,7 @@ Machine readMachine(Date now, BootClock& boot, const FsRoot& root) {
     if (auto load = LoadAverage::read(root)) m.loadAverage = *load;
     if (auto instant = boot.instant()) m.uptime = now - *instant;
     else if (auto up = Sysctl::uptime(root)) m.uptime = *up;
-    m.brand = root.isLive() ? HostInfo::cpuBrand() : HostInfo::readCPUBrand(root);
+    m.brand = brand(root);
     return m;
 }
 
@@ -34,6 +34,8 @@ Machine readMachine(Date now, const FsRoot& root) {
 CoreLayout coreLayout(const FsRoot& root) { return root.isLive() ? HostInfo::coreLayout() : HostInfo::readCoreLayout(root); }
 
 CoreKinds coreKinds(const FsRoot& root) { return root.isLive() ? HostInfo::coreKinds() : HostInfo::readCoreKinds(root); }
+
+std::string brand(const FsRoot& root) { return root.isLive() ? HostInfo::cpuBrand() : HostInfo::readCPUBrand(root); }
 
 CPUSnapshot compute(const std::optional<CPUTicks>& previous, const CPUTicks& current, const CoreLayout& layout,
                     const CoreKinds& kinds, const Machine& machine) {

@@ -27,10 +27,11 @@ struct Machine {
 Machine readMachine(Date now, BootClock& boot, const FsRoot& root = {});
 Machine readMachine(Date now = Clock::now(), const FsRoot& root = {});
 
-// The processor layout and core kinds of the machine under root: the cached host facts on the
-// live root, read afresh under a fixture root.
+// The processor layout, core kinds and brand of the machine under root: the cached host facts on
+// the live root, read afresh under a fixture root.
 CoreLayout coreLayout(const FsRoot& root = {});
 CoreKinds coreKinds(const FsRoot& root = {});
+std::string brand(const FsRoot& root = {});
 
 // Without previous counters the figures are averages since boot. A processor missing from
 // previous counts from zero; a counter that went down (a processor taken offline and back)

@@ -121,7 +121,7 @@ ProcessCollector::Output ProcessCollector::sample(double at, const NetworkRates*
 
         Tracked& tracked = track(info, tick);
         ProcessSnapshot p = snapshotOf(*sampled, tracked.statics);
-        if (!sampled->usage.disk) ++output.restrictedCount;
+        if (p.isRestricted) ++output.restrictedCount;
         output.lifetimeCPUSeconds.emplace(pid, tick.nanosPerTick * static_cast<double>(sampled->usage.cpuTicks) / 1e9);
         addRates(p, sampled->usage, tracked, tick);
         followDevelopment(p, tracked, tick);

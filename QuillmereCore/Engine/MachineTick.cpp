@@ -13,10 +13,8 @@ MachineTick::MachineTick(FsRoot root)
     : root_(std::move(root)), bootClock_(root_), thermal_(root_) {}
 
 void MachineTick::read(const TickFrame& frame, SystemSnapshot& snapshot) {
-    const bool realRoot = root_.path.empty() || root_.path == "/";
-
     // Processor. A failed read keeps the last good counters for the next attempt.
-    if (auto ticks = CPUTicks::read(root_)) {
+    if (auto ticks = ProcStat::readCPUTicks(root_)) {
         snapshot.cpu = CPUCollector::compute(cpuTicks_, *ticks, CPUCollector::coreLayout(root_),
                                              CPUCollector::coreKinds(root_),
                                              CPUCollector::readMachine(frame.now, bootClock_, root_));
@@ -34,7 +32,7 @@ void MachineTick::read(const TickFrame& frame, SystemSnapshot& snapshot) {
     }
 
     // Graphics.
-    snapshot.gpu = GPUCollector::read(realRoot ? HostInfo::cpuBrand() : HostInfo::readCPUBrand(root_), root_);
+    snapshot.gpu = GPUCollector::read(CPUCollector::brand(root_), root_);
 
     // Disk counters and volumes.
     // A failed read keeps the last counters: taken as zeros, the next good read would count every
@@ -87,8 +85,8 @@ void MachineTick::read(const TickFrame& frame, SystemSnapshot& snapshot) {
         if (count > 0) snapshot.battery.temperatureC = sum / count;
     }
 
-    snapshot.macModel = realRoot ? HostInfo::marketingName() : HostInfo::readMarketingName(root_);
-    snapshot.macModelIdentifier = realRoot ? HostInfo::modelIdentifier() : HostInfo::readModelIdentifier(root_);
+    snapshot.macModel = root_.isLive() ? HostInfo::marketingName() : HostInfo::readMarketingName(root_);
+    snapshot.macModelIdentifier = root_.isLive() ? HostInfo::modelIdentifier() : HostInfo::readModelIdentifier(root_);
 }
 
 } // namespace quillmere

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <iterator>
+#include <vector>
 
 #include "Intelligence/BatteryDrain.h"
 
@@ -24,8 +26,11 @@ DailyUsage DailyUsage::read(HistoryStore& history, Date now) {
     const Date midnight = startOfLocalDay(now);
     DailyUsage usage;
     usage.today = history.totals(midnight);
-    const auto todayRows = history.systemRows(midnight, now);
+    // Today lies inside the week (a local day is shorter than a week), so one read serves both.
     const auto weekRows = history.systemRows(now - 604'800, now);
+    std::vector<SystemRow> todayRows;
+    std::copy_if(weekRows.begin(), weekRows.end(), std::back_inserter(todayRows),
+                 [&](const SystemRow& row) { return row.date() >= midnight; });
 
     if (!todayRows.empty()) {
         double cpu = 0;

@@ -13,6 +13,8 @@
 #include <fmt/format.h>
 
 #include "Platform/Linux/ErrorText.h"
+#include "Platform/Linux/ParentFolder.h"
+#include "Platform/Linux/PrivateFolder.h"
 #include "Platform/Linux/UniqueFd.h"
 #include "Utilities/Saturating.h"
 
@@ -194,12 +196,6 @@ int makePrivate(const std::string& path) {
     return error;
 }
 
-std::string folderOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // SQLite's message with the system's reason, when it was a file that failed.
 std::string withReason(const SQLiteError& error) {
     if (error.systemError() == 0) return error.description();
@@ -210,7 +206,7 @@ std::string withReason(const SQLiteError& error) {
 // refused and why. `openError` is the errno of our own open of the file.
 std::string explainedOpenError(const SQLiteError& error, const std::string& path, int openError) {
     const std::string& message = error.description();
-    const std::string folder = folderOf(path);
+    const std::string folder = parentFolder(path);
     struct stat info {};
     if (::stat(folder.c_str(), &info) != 0)
         return fmt::format("{} (the folder {} cannot be used: {})", message, folder, errorText(errno));
@@ -239,11 +235,7 @@ std::string HistoryStore::prepareDefaultLocation(const Env& env) {
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(folder).parent_path(), error);
     // Usage history is private: the folder is the owner's alone, even when it was made looser.
-    if (::mkdir(folder.c_str(), 0700) != 0) {
-        struct stat info {};
-        if (::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && (info.st_mode & 077) != 0)
-            ::chmod(folder.c_str(), 0700);
-    }
+    makePrivateFolder(folder);
     return folder + "/history.sqlite";
 }
 

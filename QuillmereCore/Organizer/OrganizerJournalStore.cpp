@@ -14,6 +14,7 @@
 #include "Organizer/OrganizerJSON.h"
 #include "Platform/Linux/ErrorText.h"
 #include "Platform/Linux/FileRead.h"
+#include "Platform/Linux/ParentFolder.h"
 #include "Platform/Linux/PrivateFolder.h"
 #include "Platform/Linux/SafeRename.h"
 #include "Platform/Linux/UniqueFd.h"
@@ -23,13 +24,6 @@ namespace quillmere {
 namespace {
 
 constexpr size_t kMaxFileBytes = 256u << 20;
-
-std::string parentOf(const std::string& path) {
-    auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
 
 // 0 or the errno of the write that failed.
 int writeAll(int fd, std::string_view bytes) {
@@ -60,7 +54,7 @@ int writeAtomically(const std::string& path, std::string_view bytes) {
         ::unlink(temporary.c_str());
         return error;
     }
-    UniqueFd folder(::open(parentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd folder(::open(parentFolder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder) ::fsync(folder.get());
     return 0;
 }

@@ -40,10 +40,14 @@ private:
     char text_[48];
 };
 
+UniqueFd openIn(int dirfd, const PidPath& path) {
+    return UniqueFd(::openat(dirfd, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+}
+
 // One openat and one read: /proc files hand over their whole text in the first read when
 // the buffer is large enough, and a longer one is parsed as far as it came.
 long readOnce(int dirfd, const PidPath& path, char* buffer, size_t capacity) {
-    UniqueFd fd(::openat(dirfd, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    const UniqueFd fd = openIn(dirfd, path);
     if (!fd) return -1;
     ssize_t n;
     do {
@@ -59,10 +63,6 @@ long readFromStart(const UniqueFd& fd, char* buffer, size_t capacity) {
         n = ::pread(fd.get(), buffer, capacity, 0);
     } while (n < 0 && errno == EINTR);
     return n;
-}
-
-UniqueFd openIn(int dirfd, const PidPath& path) {
-    return UniqueFd(::openat(dirfd, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
 }
 
 bool refused(int error) { return error == EACCES || error == EPERM; }

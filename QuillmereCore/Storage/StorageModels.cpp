@@ -86,15 +86,6 @@ uint64_t ScanResult::duplicateReclaimable() const {
     return sum;
 }
 
-namespace {
-
-bool mountContains(const std::string& mountPoint, const std::string& path) {
-    if (mountPoint == "/") return true;
-    return path.starts_with(mountPoint) && (path.size() == mountPoint.size() || path[mountPoint.size()] == '/');
-}
-
-} // namespace
-
 std::optional<DiskCapacity> DiskCapacity::read(const std::string& path, const FsRoot& root) {
     auto capacity = path.empty() ? std::nullopt : MountedVolumes::statfs(path);
     if (!capacity) return std::nullopt;
@@ -104,13 +95,8 @@ std::optional<DiskCapacity> DiskCapacity::read(const std::string& path, const Fs
         resolved = real;
         std::free(real);
     }
-    // The innermost mount holding the path; a later line of the table is mounted over an earlier one.
-    const MountEntry* holder = nullptr;
     const auto mounts = MountInfo::read(root);
-    for (const auto& mount : mounts)
-        if (mountContains(mount.mountPoint, resolved) &&
-            (!holder || mount.mountPoint.size() >= holder->mountPoint.size()))
-            holder = &mount;
+    const MountEntry* holder = MountInfo::holding(mounts, resolved);
     std::string name = holder ? VolumeNames::displayName(holder->mountPoint, holder->source, root) : "";
     if (name.empty()) name = "Startup Disk";
 

@@ -6,17 +6,6 @@
 
 namespace quillmere::StorageScanner {
 
-namespace {
-
-std::string withoutTrailingSlash(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
-}
-
-constexpr auto byBytesDescending = [](const auto& a, const auto& b) { return a.bytes > b.bytes; };
-
-} // namespace
-
 ScanResult scan(const std::string& root, const Options& options, const IsCancelled& isCancelled,
                 const Progress& progress) {
     const double started = Monotonic::now();

@@ -30,13 +30,6 @@ Date dateOf(const timespec& ts) {
 
 size_t indexOf(StorageKind kind) { return static_cast<size_t>(kind); }
 
-std::string withoutTrailingSlash(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
-}
-
-constexpr auto byBytesDescending = [](const auto& a, const auto& b) { return a.bytes > b.bytes; };
-
 // One child of a folder, from a single fstatat relative to the open folder.
 struct Item {
     std::string name;
@@ -452,6 +445,11 @@ WalkTotals walkAt(const Place& place, const std::string& folder, int64_t depth, 
 WalkTotals walk(const std::string& folder, int64_t depth, std::optional<StorageKind> kind, bool inPackage,
                 bool inArtifact, Context& ctx, Accumulator& acc) {
     return walkAt(Place{.relative = folder}, folder, depth, kind, inPackage, inArtifact, ctx, acc);
+}
+
+std::string withoutTrailingSlash(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
 }
 
 } // namespace quillmere::StorageScanner

@@ -124,6 +124,12 @@ struct WalkTotals {
 WalkTotals walk(const std::string& folder, int64_t depth, std::optional<StorageKind> kind, bool inPackage,
                 bool inArtifact, Context& ctx, Accumulator& acc);
 
+// "/a/b//" → "/a/b"; "/" stays "/".
+std::string withoutTrailingSlash(std::string path);
+
+// Orders entries or rows largest first.
+inline constexpr auto byBytesDescending = [](const auto& a, const auto& b) { return a.bytes > b.bytes; };
+
 // Largest first; past `limit` rows the rest fold into one remainder row.
 std::vector<FolderEntry> collapse(std::vector<FolderEntry> rows, const std::string& folder, int64_t limit);
 

@@ -4,6 +4,7 @@
 #include <concepts>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace quillmere::Hex {
@@ -14,6 +15,23 @@ constexpr int value(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
+}
+
+// text with every "\xNN" (two hex digits) replaced by that byte; other backslashes stay as they
+// are (udev link names and systemd unit names escape unsafe bytes this way).
+inline std::string unescapeBackslashX(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x' && value(text[i + 2]) >= 0 &&
+            value(text[i + 3]) >= 0) {
+            out.push_back(static_cast<char>(value(text[i + 2]) * 16 + value(text[i + 3])));
+            i += 3;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
 }
 
 // The whole text as hexadecimal digits (no sign, no "0x"); absent when empty, when anything

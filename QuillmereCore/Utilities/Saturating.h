@@ -20,4 +20,9 @@ constexpr uint64_t add(uint64_t a, uint64_t b) {
     return a > std::numeric_limits<uint64_t>::max() - b ? std::numeric_limits<uint64_t>::max() : a + b;
 }
 
+// Byte counts from a count of units (blocks, KiB): a product past the top stops there.
+constexpr uint64_t multiply(uint64_t a, uint64_t b) {
+    return a != 0 && b > std::numeric_limits<uint64_t>::max() / a ? std::numeric_limits<uint64_t>::max() : a * b;
+}
+
 } // namespace quillmere::Saturating

@@ -4,11 +4,10 @@
 #include <map>
 #include <string>
 
-#include <dirent.h>
 #include <sys/stat.h>
 
+#include "Platform/Linux/DirList.h"
 #include "Platform/Linux/FileRead.h"
-#include "Platform/Linux/UniqueFd.h"
 #include "Utilities/TextNumbers.h"
 
 namespace quillmere::CPUTopology {
@@ -76,17 +75,9 @@ std::optional<Tiers> tiers(const FsRoot& root) {
     }
 
     const std::string cpuFolder = root.join("/sys/devices/system/cpu");
-    const UniqueDir dir(::opendir(cpuFolder.c_str()));
-    if (!dir) return std::nullopt;
     std::map<int64_t, int64_t> capacity;
-    while (dirent* entry = ::readdir(dir.get())) {
-        std::string_view name = entry->d_name;
-        if (!name.starts_with("cpu") || name.size() == 3) continue;
-        if (!std::all_of(name.begin() + 3, name.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
-        auto id = Text::parseInt(name.substr(3));
-        auto value = FileRead::integer(cpuFolder + "/" + std::string(name) + "/cpu_capacity");
-        if (id && value) capacity[*id] = *value;
-    }
+    for (const auto& [id, name] : DirList::indexed(cpuFolder, "cpu"))
+        if (auto value = FileRead::integer(cpuFolder + "/" + name + "/cpu_capacity")) capacity[id] = *value;
     if (capacity.empty()) return std::nullopt;
     int64_t highest = 0;
     for (const auto& [id, value] : capacity) highest = std::max(highest, value);

@@ -10,6 +10,7 @@
 
 #include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/TextLines.h"
+#include "Utilities/Hex.h"
 #include "Utilities/TextNumbers.h"
 
 namespace quillmere {
@@ -43,28 +44,6 @@ std::string unescapeValue(std::string_view value) {
 }
 
 bool parseBool(std::string_view value) { return value == "true"; }
-
-// systemd writes characters outside its unit-name alphabet as \xNN (a "-" in an id as \x2d).
-std::string unescapeUnit(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    auto hex = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x' && hex(text[i + 2]) >= 0 &&
-            hex(text[i + 3]) >= 0) {
-            out.push_back(static_cast<char>(hex(text[i + 2]) * 16 + hex(text[i + 3])));
-            i += 3;
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-    return out;
-}
 
 // A launcher or an interpreter runs many applications, so its path says nothing about one.
 bool isLauncher(std::string_view program) {
@@ -311,10 +290,11 @@ std::vector<std::string> DesktopEntries::idsForUnit(std::string_view unit) {
         return ids;
     }
     if (rest.empty()) return ids;
-    // The id's own dashes are escaped, so the first raw "-" ends a launcher's name.
-    ids.push_back(unescapeUnit(rest));
+    // systemd writes bytes outside its unit-name alphabet as \xNN, so the id's own dashes are
+    // escaped and the first raw "-" ends a launcher's name.
+    ids.push_back(Hex::unescapeBackslashX(rest));
     if (auto dash = rest.find('-'); dash != std::string_view::npos && dash + 1 < rest.size())
-        ids.push_back(unescapeUnit(rest.substr(dash + 1)));
+        ids.push_back(Hex::unescapeBackslashX(rest.substr(dash + 1)));
     return ids;
 }
 

@@ -1,10 +1,9 @@
 #include "Platform/Linux/MemInfo.h"
 
-#include <limits>
-
 #include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/TextLines.h"
 #include "Utilities/ByteUnits.h"
+#include "Utilities/Saturating.h"
 #include "Utilities/TextNumbers.h"
 
 namespace quillmere {
@@ -19,10 +18,7 @@ MemInfo MemInfo::parse(std::string_view text) {
         auto value = Text::parseUInt(f[0]);
         if (!value) return;
         uint64_t bytes = *value;
-        if (f.size() > 1 && f[1] == "kB")
-            bytes = *value > std::numeric_limits<uint64_t>::max() / ByteUnits::KiB
-                        ? std::numeric_limits<uint64_t>::max()
-                        : *value * ByteUnits::KiB;
+        if (f.size() > 1 && f[1] == "kB") bytes = Saturating::multiply(*value, ByteUnits::KiB);
         info.values.emplace(std::string(Text::trim(line.substr(0, colon))), bytes);
     });
     return info;

@@ -67,6 +67,17 @@ std::vector<MountEntry> read(const FsRoot& root) {
     return parse(*text);
 }
 
+const MountEntry* holding(const std::vector<MountEntry>& entries, const std::string& path) {
+    const MountEntry* holder = nullptr;
+    for (const auto& mount : entries) {
+        const std::string& point = mount.mountPoint;
+        const bool contains = point == "/" || (path.starts_with(point) &&
+                                               (path.size() == point.size() || path[point.size()] == '/'));
+        if (contains && (!holder || point.size() >= holder->mountPoint.size())) holder = &mount;
+    }
+    return holder;
+}
+
 bool isNetworkOrFuse(std::string_view fsType) {
     static constexpr std::array<std::string_view, 6> network{"nfs", "nfs4", "cifs", "smb3", "autofs", "fuse"};
     for (auto t : network)

@@ -32,6 +32,10 @@ std::vector<MountEntry> parse(std::string_view text);
 std::vector<MountEntry> read(const FsRoot& root = {});
 std::string decodeEscapes(std::string_view text);
 
+// The innermost mount whose mount point is path or a folder above it; of equal mount points the
+// later line wins, as it is mounted over the earlier one. Null when none holds the path.
+const MountEntry* holding(const std::vector<MountEntry>& entries, const std::string& path);
+
 // Network and FUSE file systems, where stat can hang the caller.
 bool isNetworkOrFuse(std::string_view fsType);
 // Kernel pseudo file systems that hold no user files.

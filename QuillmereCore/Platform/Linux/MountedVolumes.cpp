@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
 #include <map>
 #include <utility>
 
@@ -10,6 +9,7 @@
 
 #include "Platform/Linux/BlockDevices.h"
 #include "Platform/Linux/VolumeNames.h"
+#include "Utilities/Saturating.h"
 
 namespace quillmere::MountedVolumes {
 
@@ -19,25 +19,15 @@ bool isUnder(std::string_view path, std::string_view folder) {
     return path == folder || (path.starts_with(folder) && path.size() > folder.size() && path[folder.size()] == '/');
 }
 
-uint64_t product(uint64_t a, uint64_t b) {
-    if (a != 0 && b > std::numeric_limits<uint64_t>::max() / a) return std::numeric_limits<uint64_t>::max();
-    return a * b;
-}
-
-int64_t clampToSigned(uint64_t v) {
-    return v > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max()
-                                                                          : static_cast<int64_t>(v);
-}
-
 } // namespace
 
 FsCapacity capacity(const struct statvfs& st) {
     const uint64_t unit = st.f_frsize ? st.f_frsize : st.f_bsize;
     const uint64_t blocks = st.f_blocks;
     const uint64_t free = std::min<uint64_t>(st.f_bfree, blocks);
-    return FsCapacity{.total = product(blocks, unit),
-                      .available = product(st.f_bavail, unit),
-                      .used = product(blocks - free, unit)};
+    return FsCapacity{.total = Saturating::multiply(blocks, unit),
+                      .available = Saturating::multiply(st.f_bavail, unit),
+                      .used = Saturating::multiply(blocks - free, unit)};
 }
 
 std::optional<FsCapacity> statfs(const std::string& path) {
@@ -85,7 +75,7 @@ std::vector<VolumeResources> list(const FsRoot& root, const CapacityReader& read
         auto capacity = reader ? reader(root.join(m.mountPoint)) : std::nullopt;
         if (!capacity) continue;
         const bool ejectable = BlockDevices::isEjectable(m.major, m.minor, root);
-        const int64_t available = clampToSigned(capacity->available);
+        const int64_t available = Saturating::pinned(capacity->available);
         out.push_back(VolumeResources{.path = m.mountPoint,
                                       .name = VolumeNames::displayName(m.mountPoint, m.source, root),
                                       .totalCapacity = capacity->total,

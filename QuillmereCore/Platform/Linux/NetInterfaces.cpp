@@ -2,12 +2,11 @@
 
 #include <algorithm>
 
-#include <dirent.h>
 #include <sys/stat.h>
 
+#include "Platform/Linux/DirList.h"
 #include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/TextLines.h"
-#include "Platform/Linux/UniqueFd.h"
 #include "Utilities/Hex.h"
 #include "Utilities/TextNumbers.h"
 
@@ -47,15 +46,7 @@ std::optional<std::string> driver(const std::string& folder) {
 } // namespace
 
 std::vector<std::string> names(const FsRoot& root) {
-    std::vector<std::string> out;
-    const std::string folder = root.join("/sys/class/net");
-    const UniqueDir dir(::opendir(folder.c_str()));
-    if (!dir) return out;
-    while (dirent* entry = ::readdir(dir.get())) {
-        std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        out.push_back(std::move(name));
-    }
+    auto out = DirList::names(root.join("/sys/class/net"));
     std::sort(out.begin(), out.end());
     return out;
 }

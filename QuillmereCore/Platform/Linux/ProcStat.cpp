@@ -48,9 +48,3 @@ std::optional<CPUTicks> readCPUTicks(const FsRoot& root) {
 }
 
 } // namespace quillmere::ProcStat
-
-namespace quillmere {
-
-std::optional<CPUTicks> CPUTicks::read(const FsRoot& root) { return ProcStat::readCPUTicks(root); }
-
-} // namespace quillmere

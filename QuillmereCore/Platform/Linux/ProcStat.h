@@ -19,9 +19,6 @@ struct CPUTicks {
     std::vector<Counters> perCore;
 
     bool operator==(const CPUTicks&) const = default;
-
-    // The counters of the machine under root; absent when they cannot be read.
-    static std::optional<CPUTicks> read(const FsRoot& root = {});
 };
 
 // The only code that knows the per-processor lines of /proc/stat.
@@ -30,6 +27,7 @@ namespace ProcStat {
 // "cpuN" lines in file order (offline processors are not listed). user includes guest time,
 // system = system + irq + softirq, idle = idle + iowait + steal. Absent without any "cpuN" line.
 std::optional<CPUTicks> parseCPUTicks(std::string_view text);
+// The counters of the machine under root; absent when they cannot be read.
 std::optional<CPUTicks> readCPUTicks(const FsRoot& root = {});
 
 } // namespace ProcStat

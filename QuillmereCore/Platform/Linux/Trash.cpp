@@ -105,13 +105,7 @@ std::string topFolder(int parentFd, const std::string& parentPath, dev_t device)
     if (::statx(parentFd, "", AT_EMPTY_PATH, STATX_MNT_ID, &sx) == 0 && (sx.stx_mask & STATX_MNT_ID) != 0)
         for (const auto& mount : mounts)
             if (static_cast<uint64_t>(mount.mountID) == sx.stx_mnt_id) return mount.mountPoint;
-    const MountEntry* best = nullptr;
-    for (const auto& mount : mounts) {
-        const bool above = mount.mountPoint == "/" || parentPath == mount.mountPoint ||
-                           parentPath.starts_with(mount.mountPoint + "/");
-        if (above && (!best || mount.mountPoint.size() >= best->mountPoint.size())) best = &mount;
-    }
-    if (best) return best->mountPoint;
+    if (const MountEntry* holder = MountInfo::holding(mounts, parentPath)) return holder->mountPoint;
 
     std::string top = parentPath;
     while (top != "/") {

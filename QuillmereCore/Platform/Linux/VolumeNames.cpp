@@ -2,50 +2,25 @@
 
 #include <filesystem>
 
-#include <dirent.h>
-
+#include "Platform/Linux/DirList.h"
 #include "Platform/Linux/FileRead.h"
-#include "Platform/Linux/UniqueFd.h"
 #include "Utilities/Hex.h"
 
 namespace quillmere::VolumeNames {
-
-namespace {
-
-// udev escapes unsafe bytes in link names as \xHH.
-std::string decodeHexEscapes(const std::string& name) {
-    std::string out;
-    for (size_t i = 0; i < name.size(); ++i) {
-        if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' && Hex::value(name[i + 2]) >= 0 &&
-            Hex::value(name[i + 3]) >= 0) {
-            out.push_back(static_cast<char>(Hex::value(name[i + 2]) * 16 + Hex::value(name[i + 3])));
-            i += 3;
-        } else {
-            out.push_back(name[i]);
-        }
-    }
-    return out;
-}
-
-} // namespace
 
 std::optional<std::string> label(const std::string& devicePath, const FsRoot& root) {
     namespace fs = std::filesystem;
     const std::string folder = root.join("/dev/disk/by-label");
     const fs::path wanted = fs::path(devicePath).lexically_normal();
-    const UniqueDir dir(::opendir(folder.c_str()));
-    if (!dir) return std::nullopt;
     std::optional<std::string> found;
-    while (dirent* entry = ::readdir(dir.get())) {
-        std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
+    for (const auto& name : DirList::names(folder)) {
         auto target = FileRead::link(folder + "/" + name);
         if (!target) continue;
         // Links are relative ("../../sda1"); resolve them as paths below /dev/disk/by-label.
         fs::path resolved = fs::path(*target).is_absolute() ? fs::path(*target)
                                                              : fs::path("/dev/disk/by-label") / *target;
         if (resolved.lexically_normal() == wanted) {
-            found = decodeHexEscapes(name);
+            found = Hex::unescapeBackslashX(name);
             break;
         }
     }

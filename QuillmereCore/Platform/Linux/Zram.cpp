@@ -2,22 +2,17 @@
 
 #include <string>
 
-#include <dirent.h>
-
+#include "Platform/Linux/DirList.h"
 #include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/TextLines.h"
-#include "Platform/Linux/UniqueFd.h"
 #include "Utilities/TextNumbers.h"
 
 namespace quillmere::Zram {
 
 uint64_t memoryUsed(const FsRoot& root) {
     const std::string folder = root.join("/sys/block");
-    const UniqueDir dir(::opendir(folder.c_str()));
-    if (!dir) return 0;
     uint64_t sum = 0;
-    while (dirent* entry = ::readdir(dir.get())) {
-        std::string name = entry->d_name;
+    for (const auto& name : DirList::names(folder)) {
         if (!name.starts_with("zram")) continue;
         auto line = FileRead::firstLine(folder + "/" + name + "/mm_stat");
         if (!line) continue;

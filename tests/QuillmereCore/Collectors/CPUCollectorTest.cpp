@@ -36,7 +36,7 @@ TEST(ProcStat, MapsKernelFieldsToFourCounters) {
     EXPECT_FALSE(ProcStat::parseCPUTicks("cpu0 1 2 3 4\ncpu1 1 x 3 4\n")) << "a damaged line spoils the reading";
     EXPECT_FALSE(ProcStat::readCPUTicks(FsRoot{"/nonexistent"}));
 
-    auto hybrid = CPUTicks::read(fixture("hybrid"));
+    auto hybrid = ProcStat::readCPUTicks(fixture("hybrid"));
     ASSERT_TRUE(hybrid);
     EXPECT_EQ(hybrid->perCore.size(), 4u);
     EXPECT_EQ(hybrid->perCore[3], (CPUTicks::Counters{500, 320, 10650, 50}));
@@ -139,10 +139,10 @@ TEST(CPUCollector, MachineFiguresFromFixtures) {
 }
 
 TEST(CPUCollector, ThisMachine) {
-    auto first = CPUTicks::read();
+    auto first = ProcStat::readCPUTicks();
     ASSERT_TRUE(first);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    auto second = CPUTicks::read();
+    auto second = ProcStat::readCPUTicks();
     ASSERT_TRUE(second);
     auto s = CPUCollector::compute(first, *second, HostInfo::coreLayout(), HostInfo::coreKinds());
     EXPECT_EQ(s.cores.size(), second->perCore.size());
