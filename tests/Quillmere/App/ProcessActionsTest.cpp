@@ -74,6 +74,7 @@ TEST(ProcessActions, CanSignalReasons) {
 // Run as an ordinary user, this test's own process belongs to somebody else (root): refused
 // before any confirmation, and the kernel would refuse it too.
 TEST(ProcessActions, AnotherUsersProcessIsRefusedWithoutAConfirmation) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to drop to another user";
     const ProcessSnapshot rootOwned = snapshotOf(::getpid(), "quillmere_tests");
     ASSERT_EQ(rootOwned.uid, 0u) << "the tests run as root";
     const int failures = test::asOrdinaryUser([&] {
