@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <functional>
 
 #include <linux/sched.h>
 #include <sys/syscall.h>
@@ -42,5 +43,17 @@ inline int reap(pid_t pid) {
 }
 
 inline bool alive(pid_t pid) { return ::kill(pid, 0) == 0; }
+
+// Runs body in a forked child and returns its exit code: 0 for success, a test's own failure bits
+// otherwise; 91 when the child did not exit normally, 92 when it could not be forked.
+inline int inChild(const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child < 0) return 92;
+    if (child == 0) ::_exit(body());
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 91;
+}
 
 } // namespace quillmere::test

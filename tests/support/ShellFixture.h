@@ -5,23 +5,12 @@
 #include <string>
 
 #include "App/Application.h"
-#include "Engine/SnapshotBuilder.h"
 #include "Utilities/Time.h"
 #include "support/ModelOptions.h"
+#include "support/ScriptedBuilder.h"
 #include "support/TempDir.h"
 
 namespace quillmere::test {
-
-// Made-up snapshots: the machine is not read.
-class ScriptedBuilder final : public SnapshotBuilder {
-public:
-    SystemSnapshot build(const TickFrame& frame) override {
-        SystemSnapshot s = SystemSnapshot::empty(frame.now);
-        s.cpu->usage = 0.25;
-        s.memory->total = 16ull << 30;
-        return s;
-    }
-};
 
 // Wall time running 80 times as fast as real time from a minute boundary ten minutes ago, so a
 // half-second tick is 40 s of history and every second or third tick closes a minute.

@@ -1,60 +1,31 @@
 #pragma once
 
-#include <chrono>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include <QCoreApplication>
 
 #include "Features/Storage/Confirmer.h"
 #include "Features/Storage/StorageModel.h"
+#include "support/EventLoop.h"
+#include "support/ScriptedConfirmer.h"
 #include "support/TempDir.h"
 
 namespace quillmere::test {
-
-// Answers confirmations from a script (absent = cancel) and keeps every request it was shown.
-class ScriptedConfirmer final : public Confirmer {
-public:
-    std::deque<std::optional<size_t>> answers;
-    std::vector<ConfirmRequest> asked;
-
-    std::optional<size_t> confirm(const ConfirmRequest& request) override {
-        asked.push_back(request);
-        if (answers.empty()) return std::nullopt;
-        const auto answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-};
-
-// Lets events through until `done` holds; false after `seconds`.
-inline bool waitUntil(const std::function<bool()>& done, double seconds = 60) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 // Lets events through until every job of the model has ended and every result has landed
 // (a landing result may start further jobs).
 inline bool settle(StorageModel& model, double seconds = 60) {
     int quiet = 0;
-    return waitUntil(
+    return waitFor(
         [&] {
             QCoreApplication::processEvents();
             quiet = model.workersIdle() ? quiet + 1 : 0;
             return quiet >= 3;
         },
-        seconds);
+        static_cast<int>(seconds * 1000));
 }
 
 // A storage model over a temporary home, a scripted confirmer and an empty system root (so no

@@ -1,14 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <thread>
-
 #include <QCoreApplication>
 
 #include "App/AppModel.h"
 #include "Sessions/SessionSummary.h"
+#include "support/EventLoop.h"
 #include "support/ModelOptions.h"
+#include "support/ScriptedBuilder.h"
 #include "support/TempDir.h"
 
 using namespace quillmere;
@@ -17,28 +15,15 @@ namespace {
 
 constexpr Date kStart = 1'800'000'000; // a wall-clock instant for scripted snapshots
 
-// Snapshots the engine hands out when a test starts the model; each build is counted.
-class ScriptedBuilder final : public SnapshotBuilder {
-public:
-    SystemSnapshot build(const TickFrame& frame) override {
-        ++builds;
-        SystemSnapshot s = SystemSnapshot::empty(frame.now);
-        s.cpu->usage = 0.25;
-        s.memory->total = 16ull << 30;
-        return s;
-    }
-    std::atomic<int> builds{0};
-};
-
 // A model on files in a temporary folder, never the user's own.
 struct Fixture {
     test::TempDir dir;
-    ScriptedBuilder* builder = nullptr;
+    test::ScriptedBuilder* builder = nullptr;
     std::unique_ptr<AppModel> model;
 
     explicit Fixture(const std::string& settingsLines = {}) {
         dir.write("Quillmere.conf", "[General]\n" + settingsLines + "\n");
-        auto scripted = std::make_unique<ScriptedBuilder>();
+        auto scripted = std::make_unique<test::ScriptedBuilder>();
         builder = scripted.get();
         AppModel::Options options = test::modelOptionsIn(dir);
         options.builder = std::move(scripted);
@@ -353,11 +338,7 @@ TEST(AppModel, StartRunsTheRoadOnce) {
     AppModel& m = *f.model;
     m.start();
     m.start();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (m.ticks() < 3 && std::chrono::steady_clock::now() < deadline) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    test::waitFor([&] { return m.ticks() >= 3; }, 20000);
     m.engine().stop();
     QCoreApplication::processEvents();
     ASSERT_GE(m.ticks(), 3);

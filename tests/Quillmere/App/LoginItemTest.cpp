@@ -5,6 +5,8 @@
 
 #include <QProcess>
 
+#include <unistd.h>
+
 #include "App/LoginItem.h"
 #include "Platform/Linux/DesktopEntries.h"
 #include "Platform/Linux/FileRead.h"
@@ -75,6 +77,9 @@ TEST(LoginItem, AFolderThatCannotBeWrittenIsReported) {
     dir.mkdir("config");
     std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all | std::filesystem::perms::others_exec);
     std::filesystem::permissions(dir / "config", std::filesystem::perms::owner_all | std::filesystem::perms::others_exec);
+    // Not started as root, the body runs as the owner, who must be refused too.
+    if (::geteuid() != 0)
+        std::filesystem::permissions(dir / "config", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     const Env env = Env::make(dir / "home", {}, dir / "config");
     const int failures = test::asOrdinaryUser([&] {
         try {

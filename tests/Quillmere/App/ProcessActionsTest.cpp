@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <deque>
 #include <thread>
 
 #include <sys/prctl.h>
@@ -13,29 +12,16 @@
 #include "support/Children.h"
 #include "support/EventLoop.h"
 #include "support/OrdinaryUser.h"
+#include "support/ScriptedConfirmer.h"
 
 using namespace quillmere;
 using Outcome = ProcessActions::Outcome;
 
 namespace {
 
-// Answers each dialog with the next scripted button (default: the first) and keeps what was asked.
-struct ScriptedConfirmer final : Confirmer {
-    std::deque<std::optional<size_t>> answers;
-    std::vector<ConfirmRequest> asked;
-
-    std::optional<size_t> confirm(const ConfirmRequest& request) override {
-        asked.push_back(request);
-        if (answers.empty()) return 0;
-        auto answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    std::vector<std::string> titles(size_t i) const {
-        std::vector<std::string> out;
-        for (const auto& b : asked.at(i).buttons) out.push_back(b.title);
-        return out;
-    }
+// Dialogs the script leaves out are answered with their first button.
+struct ScriptedConfirmer : test::ScriptedConfirmer {
+    ScriptedConfirmer() { whenEmpty = 0; }
 };
 
 // The snapshot the sampler would have taken of a live process.
@@ -74,6 +60,7 @@ TEST(ProcessActions, CanSignalReasons) {
 // Run as an ordinary user, this test's own process belongs to somebody else (root): refused
 // before any confirmation, and the kernel would refuse it too.
 TEST(ProcessActions, AnotherUsersProcessIsRefusedWithoutAConfirmation) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to drop to another user";
     const ProcessSnapshot rootOwned = snapshotOf(::getpid(), "quillmere_tests");
     ASSERT_EQ(rootOwned.uid, 0u) << "the tests run as root";
     const int failures = test::asOrdinaryUser([&] {

@@ -3,34 +3,17 @@
 #include <QLocalSocket>
 #include <QSignalSpy>
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include "App/SingleInstance.h"
 #include "support/EventLoop.h"
+#include "support/FakeHTTPServer.h"
 #include "support/TempDir.h"
 
 using namespace quillmere;
 
-namespace {
-
-// A socket file nobody listens on, as a crashed instance leaves it.
-void leaveStaleSocket(const std::string& path) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ::close(fd);
-}
-
-} // namespace
-
 TEST(SingleInstance, AStaleSocketIsReplaced) {
     test::TempDir dir;
     const std::string path = dir / "quillmere.sock";
-    leaveStaleSocket(path);
+    ASSERT_TRUE(test::FakeHTTPServer::makeStaleSocket(path)); // as a crashed instance leaves it
     SingleInstance first(QString::fromStdString(path));
     ASSERT_EQ(first.start({}), SingleInstance::Role::primary);
     QSignalSpy received(&first, &SingleInstance::argumentsReceived);

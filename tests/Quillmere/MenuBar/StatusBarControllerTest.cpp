@@ -13,6 +13,7 @@
 #include "MenuBar/StatusBarController.h"
 #include "Utilities/Formatters.h"
 #include "support/ModelOptions.h"
+#include "support/SettingsGuard.h"
 #include "support/TempDir.h"
 
 using namespace quillmere;
@@ -24,6 +25,7 @@ using Keys = std::vector<std::optional<MenuMetric>>;
 // A controller over a real model on temporary files, fed made-up snapshots; every request to show
 // the main window is recorded.
 struct Fixture {
+    test::SettingsGuard units; // the settings file sets them
     test::TempDir dir;
     std::unique_ptr<AppModel> model;
     std::unique_ptr<StatusBarController> controller;
@@ -35,11 +37,7 @@ struct Fixture {
         model = std::make_unique<AppModel>(test::modelOptionsIn(dir));
         controller = std::make_unique<StatusBarController>(*model, [this](std::optional<Page> p) { shown.push_back(p); });
     }
-    ~Fixture() {
-        controller.reset();
-        Formatters::rateUnit = RateUnit::bytes;
-        Formatters::temperatureUnit = TemperatureUnit::celsius;
-    }
+    ~Fixture() { controller.reset(); }
 
     void apply(double cpu, double inRate = 1000) {
         t += 2;

@@ -2,20 +2,13 @@
 
 #include "MenuBar/TrayFigures.h"
 #include "Utilities/Formatters.h"
+#include "support/SettingsGuard.h"
 
 using namespace quillmere;
 using TrayFigures::Column;
 
 namespace {
 
-// Restores the display units a test changed.
-struct Units {
-    Units() = default;
-    ~Units() {
-        Formatters::rateUnit = RateUnit::bytes;
-        Formatters::temperatureUnit = TemperatureUnit::celsius;
-    }
-};
 
 SystemSnapshot machine() {
     SystemSnapshot s = SystemSnapshot::empty(1'800'000'000);
@@ -55,7 +48,7 @@ TEST(TrayFigures, ColumnsBeforeTheFirstSampleAreCaptionsOverAnEllipsis) {
 }
 
 TEST(TrayFigures, ColumnsFromASample) {
-    Units units;
+    test::SettingsGuard units;
     const std::string sample = "888.8 MB/s";
     SystemSnapshot noBattery = machine();
     noBattery.battery = BatterySnapshot::absent();
@@ -102,7 +95,7 @@ TEST(TrayFigures, ColumnsFromASample) {
 }
 
 TEST(TrayFigures, BitsChangeNetworkFiguresButNeverDiskFigures) {
-    Units units;
+    test::SettingsGuard units;
     Formatters::rateUnit = RateUnit::bits;
     Formatters::temperatureUnit = TemperatureUnit::fahrenheit;
     const SystemSnapshot s = machine();

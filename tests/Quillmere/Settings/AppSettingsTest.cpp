@@ -2,25 +2,18 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 #include <QSettings>
 
+#include "Platform/Linux/FileRead.h"
 #include "Settings/AppSettings.h"
+#include "support/SettingsGuard.h"
 #include "support/TempDir.h"
 
 using namespace quillmere;
 
 namespace {
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // A settings file as a person might have edited it.
 QString confWith(const test::TempDir& dir, const std::string& name, const std::string& lines) {
@@ -142,6 +135,7 @@ cpuScale=5)",
 }
 
 TEST(AppSettings, WritesAtOnceInTheStoredFormsAndSignalsOnlyChanges) {
+    test::SettingsGuard units;
     test::TempDir dir;
     const std::string file = dir / "Quillmere.conf";
     AppSettings settings(QString::fromStdString(file));
@@ -156,7 +150,7 @@ TEST(AppSettings, WritesAtOnceInTheStoredFormsAndSignalsOnlyChanges) {
 
     settings.setRateUnit(RateUnit::bits);
     settings.setBackgroundInterval(10);
-    EXPECT_EQ(readFile(file), "[General]\nbackgroundInterval=10\nrateUnit=\\\"bits\\\"\n");
+    EXPECT_EQ(FileRead::file(file).value_or("<missing>"), "[General]\nbackgroundInterval=10\nrateUnit=\\\"bits\\\"\n");
     EXPECT_EQ(Formatters::rateUnit.load(), RateUnit::bits);
 
     // The same value again: written (the key is present) but not signalled.
@@ -177,6 +171,7 @@ TEST(AppSettings, WritesAtOnceInTheStoredFormsAndSignalsOnlyChanges) {
 
 // Every key written by one run reads back the same in the next, from the file's text alone.
 TEST(AppSettings, EveryKeyRoundTripsThroughARestart) {
+    test::SettingsGuard units;
     test::TempDir dir;
     const Env env = Env::make(dir / "home", "", dir / "xdg-config");
     const QString file = AppSettings::defaultFileName(env);
@@ -225,9 +220,6 @@ TEST(AppSettings, EveryKeyRoundTripsThroughARestart) {
     expected.diagnosticsLogging = false;
     EXPECT_EQ(second.values(), expected);
     EXPECT_EQ(Formatters::cpuScale.load(), CPUScale::perMac);
-    Formatters::temperatureUnit = TemperatureUnit::celsius;
-    Formatters::rateUnit = RateUnit::bytes;
-    Formatters::cpuScale = CPUScale::perCore;
 }
 
 TEST(AppSettings, ResetKeepsTheFirstRunFlagCrashMarkAndWindow) {
@@ -276,6 +268,7 @@ NSWindowFrame=1)");
 }
 
 TEST(AppSettings, AssignStoredReadsTextAsTheFileIs) {
+    test::SettingsGuard units;
     test::TempDir dir;
     AppSettings settings(QString::fromStdString(dir / "Quillmere.conf"));
     EXPECT_TRUE(settings.assignStored("temperatureUnit", R"("fahrenheit")"));
@@ -284,7 +277,6 @@ TEST(AppSettings, AssignStoredReadsTextAsTheFileIs) {
     EXPECT_EQ(settings.foregroundInterval(), 2);
     EXPECT_FALSE(settings.assignStored("diagnosticsLogging", "true"));
     EXPECT_FALSE(settings.assignStored("noSuchKey", "1"));
-    Formatters::temperatureUnit = TemperatureUnit::celsius;
 }
 
 TEST(AppSettings, HandledCrashTimeReadsBackExactly) {

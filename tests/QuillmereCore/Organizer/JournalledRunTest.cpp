@@ -5,11 +5,11 @@
 
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "Organizer/FileOrganizer.h"
 #include "Organizer/JournalledRun.h"
+#include "support/Children.h"
 #include "support/TempDir.h"
 
 using namespace quillmere;
@@ -71,29 +71,24 @@ TEST(JournalledRun, NothingMovesWhenTheJournalCannotBeWritten) {
 TEST(JournalledRun, AJournalDiskThatFillsDuringTheRunStillLeavesItUndoable) {
     test::TempDir dir;
     const std::string disk = dir.mkdir("journal-disk");
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const int status = test::inChild([&] {
         // A small file system of our own, seen by this child alone.
         if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             ::mount("journal", disk.c_str(), "tmpfs", 0, "size=12k") != 0)
-            ::_exit(77);
+            return 77;
         const auto plan = inboxOf(dir, 40);
         OrganizerJournalStore store(disk + "/journal.json");
         const auto run = JournalledRun::organize(plan, Clock::now(), store);
-        if (!run.outcome.journal || run.outcome.journal->moves.size() != 40 || inboxFiles(dir) != 0) ::_exit(1);
+        if (!run.outcome.journal || run.outcome.journal->moves.size() != 40 || inboxFiles(dir) != 0) return 1;
         if (!run.journalError || run.journalError->find("could not be completed") == std::string::npos ||
             run.journalError->find("No space left on device") == std::string::npos)
-            ::_exit(2);
+            return 2;
         const auto kept = store.load();
-        if (kept.size() != 1 || kept[0].moves.size() != 40) ::_exit(3);
+        if (kept.size() != 1 || kept[0].moves.size() != 40) return 3;
         const auto undone = JournalledRun::undo(kept[0], store);
-        if (undone.outcome.restored != 40 || inboxFiles(dir) != 40 || fs::exists(dir / "inbox/Documents")) ::_exit(4);
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace here";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        if (undone.outcome.restored != 40 || inboxFiles(dir) != 40 || fs::exists(dir / "inbox/Documents")) return 4;
+        return 0;
+    });
+    if (status == 77) GTEST_SKIP() << "no mount namespace here";
+    EXPECT_EQ(status, 0);
 }

@@ -7,11 +7,11 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "Platform/Linux/TreeRemoval.h"
 #include "Platform/Linux/UniqueFd.h"
+#include "support/Children.h"
 #include "support/TempDir.h"
 
 using namespace quillmere;
@@ -34,14 +34,10 @@ bool makeDeepTree(const std::string& root, const char* name, int depth) {
 
 // Runs the body in a child whose descriptors are limited to `limit`; its exit status.
 int withDescriptorLimit(rlim_t limit, const std::function<int()>& body) {
-    const pid_t child = ::fork();
-    if (child == 0) {
+    return test::inChild([&] {
         const rlimit small{limit, limit};
-        ::_exit(::setrlimit(RLIMIT_NOFILE, &small) == 0 ? body() : 90);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 91;
+        return ::setrlimit(RLIMIT_NOFILE, &small) == 0 ? body() : 90;
+    });
 }
 
 } // namespace

@@ -6,20 +6,11 @@
 #include <cstdio>
 
 #include "Utilities/Formatters.h"
+#include "support/SettingsGuard.h"
 
 using namespace quillmere;
 
-namespace {
-// Restores the display preferences a test changed.
-struct SettingsGuard {
-    ~SettingsGuard() {
-        Formatters::temperatureUnit = TemperatureUnit::celsius;
-        Formatters::rateUnit = RateUnit::bytes;
-        Formatters::cpuScale = CPUScale::perCore;
-        Formatters::logicalCores = 1;
-    }
-};
-} // namespace
+using test::SettingsGuard;
 
 TEST(Formatters, Bytes) {
     struct Case { double value; std::optional<int> decimals; std::string expected; };

@@ -245,7 +245,9 @@ TEST(StorageModel, ASnapshotOfTheLastSixHoursIsKept) {
         // The trend covers 90 days: a snapshot older than that is not in it.
         const bool inTrend = c.age < 7'776'000;
         EXPECT_EQ(h.model->trend().size(), c.rows - (inTrend ? 0 : 1)) << c.age;
-        if (inTrend) EXPECT_EQ(h.model->trend().front().bytes, 12'345u);
+        if (inTrend) {
+            EXPECT_EQ(h.model->trend().front().bytes, 12'345u);
+        }
     }
 }
 
