@@ -14,6 +14,7 @@
 #include <filesystem>
 #include "Platform/MachTime.h"
 #include "Platform/Sysctl.h"
+#include "Utilities/Hex.h"
 #include "Utilities/TextNumbers.h"
 #include "support/TempDir.h"
 
@@ -55,6 +56,20 @@ TEST(MountInfo, ReadsThisMachine) {
     // In a chroot whose root is a plain folder, no mount point reads "/".
     if (std::none_of(mounts.begin(), mounts.end(), [](const MountEntry& m) { return m.mountPoint == "/"; }))
         GTEST_SKIP() << "/ is not a mount point here";
+}
+
+TEST(MountInfo, HoldingIsTheInnermostMountAndTheLastOfEqualOnes) {
+    auto at = [](int64_t id, const std::string& point) { return MountEntry{.mountID = id, .mountPoint = point}; };
+    const std::vector<MountEntry> table = {at(1, "/"), at(2, "/mnt"), at(3, "/mnt/disk"), at(4, "/mnt/disk")};
+    const std::vector<std::pair<std::string, int64_t>> cases = {
+        {"/", 1}, {"/home/me", 1}, {"/mnt", 2}, {"/mntx/file", 1}, {"/mnt/diskette", 2},
+        {"/mnt/disk", 4}, {"/mnt/disk/a/b", 4}};
+    for (const auto& [path, id] : cases) {
+        const MountEntry* found = MountInfo::holding(table, path);
+        ASSERT_TRUE(found) << path;
+        EXPECT_EQ(found->mountID, id) << path;
+    }
+    EXPECT_EQ(MountInfo::holding({at(2, "/mnt")}, "/home"), nullptr);
 }
 
 TEST(Env, DefaultsAndUserDirs) {
@@ -123,6 +138,13 @@ TEST(Sysctl, BootTimeFromProcStat) {
     EXPECT_LT(*real, Clock::now());
     EXPECT_EQ(MachTime::seconds(0), 0);
     EXPECT_DOUBLE_EQ(MachTime::seconds(100) * 1e9 / MachTime::nanosPerTick(), 100);
+}
+
+TEST(Hex, UnescapeBackslashXTurnsWholeEscapesIntoBytes) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"My\\x20Disk", "My Disk"}, {"\\x2d\\x2D", "--"}, {"a\\xzz", "a\\xzz"}, {"cut\\x4", "cut\\x4"},
+        {"back\\slash", "back\\slash"}, {"\\xff", "\xff"}, {"end\\x41", "endA"}, {"", ""}};
+    for (const auto& [text, expected] : cases) EXPECT_EQ(Hex::unescapeBackslashX(text), expected) << text;
 }
 
 TEST(VolumeNames, LabelFromByLabelLinks) {

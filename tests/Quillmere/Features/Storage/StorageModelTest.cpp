@@ -407,7 +407,8 @@ TEST(StorageModel, EmptyingAMissingTrashSucceedsQuietly) {
 }
 
 TEST(StorageModel, CleanupToolsRunOneAtATime) {
-    StorageModelHarness h(0.5);
+    // Long enough for a shell to start and fail on a loaded machine; the sleeping tool still times out.
+    StorageModelHarness h(3);
     StorageModel& m = *h.model;
     auto tool = [&](const std::string& name, const std::string& script) {
         const std::string path = h.dir.write("tools/" + name, "#!/bin/sh\n" + script + "\n");
