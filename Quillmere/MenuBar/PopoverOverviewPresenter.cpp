@@ -39,10 +39,7 @@ View present(const SystemSnapshot& s, const Series& series, const std::vector<In
                          .value = "↓ " + Formatters::rate(s.network.inRate) + "  ↑ " + Formatters::rate(s.network.outRate),
                          .hue = Hues::networkIn, .series = newest(series.netIn), .page = Page::network});
     std::optional<double> rootUsed;
-    if (const auto root = s.disk.root()) {
-        const double t = static_cast<double>(root->total);
-        rootUsed = t == 0 ? 0 : (t - static_cast<double>(std::min(root->available, root->total))) / t;
-    }
+    if (const auto root = s.disk.root()) rootUsed = root->usedFraction(); // as df counts it
     view.rows.push_back({.symbol = "internaldrive", .title = "Disk",
                          .value = "R " + Formatters::rate(s.disk.readBytesPerSec, RateUnit::bytes) + "  W " +
                                   Formatters::rate(s.disk.writeBytesPerSec, RateUnit::bytes),

@@ -55,6 +55,10 @@ TEST(PopoverOverview, RowsOfADesktopWithoutBattery) {
     EXPECT_FALSE(r[2].ceiling);
     EXPECT_FALSE(r[3].fraction);
     EXPECT_DOUBLE_EQ(*r[4].fraction, 0.75);
+    // Blocks reserved for root are neither used nor available, as df counts them.
+    auto reserved = desktop();
+    reserved.disk.volumes[0].usedSpace = 500;
+    EXPECT_DOUBLE_EQ(*PopoverOverviewPresenter::present(reserved, {}, {}).rows[4].fraction, 500.0 / 750);
     EXPECT_EQ(r[5].value, "55 °C");
     EXPECT_EQ(r[5].page, Page::thermal);
     EXPECT_EQ(view.pressure->percent, 30);
