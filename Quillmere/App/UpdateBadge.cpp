@@ -90,6 +90,9 @@ void UpdateBadge::refresh() {
     const auto& update = checker_.availableUpdate();
     setVisible(update.has_value());
     if (!update) return;
+    // A release whose download lies elsewhere (another host, plain http) is named but not offered:
+    // a "Get" that does nothing would only puzzle.
+    get_->setVisible(checker_.availableDownload().has_value());
     fullText_ = QStringLiteral("Update ") + QString::fromStdString(update->version) + QStringLiteral(" available");
     text_->setToolTip(fullText_.toHtmlEscaped());
     elide();

@@ -10,7 +10,7 @@ namespace quillmere {
 class UpdateChecker;
 
 // The sidebar's "Update … available" row with its "Get" button; hidden while no newer release
-// is known.
+// is known, and without "Get" while the release names no acceptable download.
 class UpdateBadge : public QWidget {
     Q_OBJECT
 public:

@@ -104,12 +104,54 @@ TEST(UpdateChecker, AReleaseElsewhereIsShownButNotOffered) {
     ASSERT_TRUE(checker.availableUpdate());
     EXPECT_EQ(checker.availableDownload(), std::nullopt);
     EXPECT_FALSE(badge.isHidden());
-    badge.findChild<QToolButton*>()->click();
+    auto* get = badge.findChild<QToolButton*>();
+    EXPECT_TRUE(get->isHidden()) << "no \"Get\" for a download that is refused";
+    get->click();
     EXPECT_TRUE(browser.opened.empty());
 
     site.answer = {.body = R"({"version":"2.0","file":"http://127.0.0.1/Quillmere-2.0.AppImage"})"};
     check(checker);
     EXPECT_EQ(checker.availableDownload(), std::nullopt);
+    EXPECT_TRUE(get->isHidden());
+
+    site.answer = {.body = R"({"version":"2.1","file":"downloads/Quillmere-2.1.AppImage"})"};
+    check(checker);
+    EXPECT_FALSE(get->isHidden());
+}
+
+// Answers no manifest is: too long, declared or not, or dripping a byte at a time. Each fails the
+// check without taking the whole answer in, and a finding from before stays.
+TEST(UpdateChecker, OversizedAndDrippingAnswersFail) {
+    const std::string head = R"({"version":"9.0","file":"downloads/Quillmere-9.0.AppImage","notes":")";
+    struct Case {
+        std::string name;
+        TLSServer::Answer answer;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"2 MiB, declared", {.body = head, .filler = 2u << 20, .tail = "\"}"}},
+             {"100 MiB, undeclared", {.body = head, .filler = 100u << 20, .tail = "\"}", .declareLength = false}},
+             {"dripping", {.body = kNewerJSON, .declareLength = false, .drip = std::chrono::milliseconds(20)}},
+         }) {
+        SCOPED_TRACE(c.name);
+        Site site;
+        UpdateChecker::Options options = site.options();
+        options.deadline = std::chrono::milliseconds(1500);
+        UpdateChecker checker(options);
+        site.answer = {.body = kNewerJSON};
+        ASSERT_EQ(check(checker), kNewer);
+
+        site.answer = c.answer;
+        EXPECT_EQ(check(checker), std::nullopt);
+        EXPECT_EQ(checker.availableUpdate(), kNewer);
+        EXPECT_LT(site.server.bodyBytesSent(), kNewerJSON.size() + (16u << 20)) << "the transfer was stopped";
+    }
+    // Just under the limit is still a manifest.
+    Site site;
+    site.answer = {.body = head, .filler = (1u << 20) - head.size() - 2, .tail = "\"}"};
+    UpdateChecker checker(site.options());
+    const auto result = check(checker);
+    ASSERT_TRUE(result && *result);
+    EXPECT_EQ((*result)->version, "9.0");
 }
 
 TEST(UpdateChecker, FailsWithoutTrustOrAnswer) {
