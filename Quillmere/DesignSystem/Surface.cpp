@@ -74,13 +74,22 @@ void GlassPanel::paintEvent(QPaintEvent*) {
 }
 
 void GlassPanel::enterEvent(QEnterEvent* event) {
-    setHovered(true);
+    if (!trackedByParent_) setHovered(true);
     QWidget::enterEvent(event);
 }
 
 void GlassPanel::leaveEvent(QEvent* event) {
-    setHovered(false);
+    if (!trackedByParent_) setHovered(false);
     QWidget::leaveEvent(event);
+}
+
+void GlassPanel::setInteractive(bool interactive) {
+    interactive_ = interactive;
+    setAttribute(Qt::WA_Hover, interactive);
+    if (!interactive && hovered_) {
+        hovered_ = false;
+        update();
+    }
 }
 
 void GlassPanel::setHovered(bool hovered) {
