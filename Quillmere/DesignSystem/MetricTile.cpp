@@ -132,12 +132,16 @@ void MetricTile::place() {
         detail_->hide();
         const int chartH = std::clamp(valueH, 28, 34);
         const int figureH = std::max(valueH + 1 + captionH, bar ? 0 : chartH);
-        const int contentH = f.chip + 4 + figureH + (bar ? 4 + 5 : 0);
-        const int pad = std::clamp((h - contentH) / 2, 6, f.padX);
+        // The padding is what the tallest tile (one with a bar) leaves, so the headers of a row of
+        // tiles stay level whether or not each has a bar.
+        const int tallest = f.chip + 4 + std::max(valueH + 1 + captionH, chartH) + 4 + 5;
+        const int pad = std::clamp((h - tallest) / 2, 6, f.padX);
         const int inner = std::max(0, w - 2 * pad);
         header(pad);
         const int top = pad + f.chip + 4;
-        const int chartW = bar ? 0 : std::clamp(inner / 3, 40, 90);
+        // The sparkline takes 40 to 90 px, giving the texts beside it what they need first.
+        const int textNeed = std::max(value_->sizeHint().width(), caption_->sizeHint().width());
+        const int chartW = bar ? 0 : std::clamp(inner - 8 - textNeed, 40, 90);
         const int textW = std::max(0, inner - (bar ? 0 : chartW + 8));
         const int textTop = top + figureH - (valueH + 1 + captionH);
         value_->setGeometry(pad, textTop, textW, valueH);
