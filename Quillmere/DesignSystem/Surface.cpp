@@ -99,12 +99,7 @@ void GlassPanel::setHovered(bool hovered) {
 }
 
 QColor AmbientBackdrop::color(bool dark, const QColor& window) {
-    const QColor wash = Theme::withAlpha(Theme::primary(dark), dark ? 0.02 : 0.025);
-    const double a = wash.alphaF();
-    const auto mix = [a](double under, double over) { return under * (1 - a) + over * a; };
-    return QColor::fromRgbF(static_cast<float>(mix(window.redF(), wash.redF())),
-                            static_cast<float>(mix(window.greenF(), wash.greenF())),
-                            static_cast<float>(mix(window.blueF(), wash.blueF())));
+    return Theme::over(Theme::withAlpha(Theme::primary(dark), dark ? 0.02 : 0.025), window);
 }
 
 void AmbientBackdrop::paint(QPainter& painter, const QRectF& rect, bool dark, const QColor& window) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <QApplication>
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -22,7 +21,6 @@
 #include "DesignSystem/MinimalScroller.h"
 #include "DesignSystem/SearchField.h"
 #include "DesignSystem/Surface.h"
-#include "DesignSystem/Symbols.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
 #include "Features/Root/SidebarPresenter.h"
