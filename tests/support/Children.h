@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdint>
 #include <functional>
+#include <ctime>
 
 #include <linux/sched.h>
 #include <sys/syscall.h>
@@ -43,6 +44,40 @@ inline int reap(pid_t pid) {
 }
 
 inline bool alive(pid_t pid) { return ::kill(pid, 0) == 0; }
+
+// Returns once the boot clock has passed the clock tick `ticks` (a process start time of
+// /proc/PID/stat): a process started from now on has a later start time.
+inline void waitForTickAfter(uint64_t ticks) {
+    const long perSecond = ::sysconf(_SC_CLK_TCK);
+    for (;;) {
+        timespec now{};
+        ::clock_gettime(CLOCK_BOOTTIME, &now);
+        const auto elapsed = static_cast<uint64_t>(now.tv_sec) * static_cast<uint64_t>(perSecond) +
+                             static_cast<uint64_t>(now.tv_nsec) / (1'000'000'000 / static_cast<uint64_t>(perSecond));
+        if (elapsed > ticks) return;
+        const timespec pause{.tv_sec = 0, .tv_nsec = 1'000'000};
+        ::nanosleep(&pause, nullptr);
+    }
+}
+
+// A child spinning on one core until the object goes.
+struct Burner {
+    pid_t pid = ::fork();
+    Burner() {
+        if (pid == 0) {
+            volatile uint64_t n = 0;
+            while (true) n = n + 1;
+        }
+    }
+    ~Burner() {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    Burner(const Burner&) = delete;
+    Burner& operator=(const Burner&) = delete;
+};
 
 // Runs body in a forked child and returns its exit code: 0 for success, a test's own failure bits
 // otherwise; 91 when the child did not exit normally, 92 when it could not be forked.

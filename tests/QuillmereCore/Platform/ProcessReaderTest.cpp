@@ -16,7 +16,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "Platform/Linux/PidFd.h"
 #include "Platform/Linux/ProcPid.h"
+#include "Platform/Linux/ProcessSignal.h"
 #include "Platform/MachTime.h"
 #include "Platform/ProcessReader.h"
 #include "support/TempDir.h"
@@ -343,11 +345,50 @@ TEST(ProcessReader, KeptFilesNeverReadTheNextHolderOfAPid) {
     ASSERT_TRUE(after) << "the new holder is read afresh";
     EXPECT_EQ(after->info.name, "next-holder");
     EXPECT_GE(after->info.startTicks, before->info.startTicks);
+    // Both may have started within one clock tick; their pidfd inodes, where the kernel has
+    // them, differ all the same.
+    if (PidFd::inodeOf(::getpid()) != 0) {
+        EXPECT_NE(before->info.inode, 0u);
+        EXPECT_EQ(after->info.inode, ProcessSignal::current(pid).inode);
+        EXPECT_NE(after->info.inode, before->info.inode);
+    }
     EXPECT_EQ(reader.keptDescriptors(), 3u) << "the old files are closed, not leaked";
 
     next.end();
     reader.keepFilesOf(reader.allPIDs());
     EXPECT_EQ(reader.keptDescriptors(), 0u) << "an ended process's files close at the next pass";
+}
+
+// With one owner asked for, another user's process is left out after its stat and status: its io
+// is never opened (and closed when it was open), while the owner's own are read in full.
+TEST(ProcessReader, OnlyTheOwnersProcessesAreSampled) {
+    ProcessReader fixture(kFixture);
+    EXPECT_TRUE(fixture.sample(1100, 1000));
+    EXPECT_FALSE(fixture.sample(2600, 1000)) << "user 1001's";
+    EXPECT_FALSE(fixture.sample(45, 1000)) << "a kernel thread is root's";
+    EXPECT_TRUE(fixture.sample(2600, 1001));
+
+    NamedChild child("owned-child");
+    ASSERT_GT(child.pid, 0);
+    const uint32_t me = ::getuid();
+    ProcessReader reader;
+    EXPECT_FALSE(reader.sample(child.pid, me + 1));
+    EXPECT_EQ(reader.keptDescriptors(), 2u) << "stat and status only";
+    auto all = reader.sample(child.pid);
+    ASSERT_TRUE(all);
+    EXPECT_FALSE(all->usage.isRestricted()) << "io opened once everyone's processes are asked for";
+    EXPECT_EQ(reader.keptDescriptors(), 3u);
+    EXPECT_FALSE(reader.sample(child.pid, me + 1));
+    EXPECT_EQ(reader.keptDescriptors(), 2u) << "left out again: io closed";
+    auto own = reader.sample(child.pid, me);
+    ASSERT_TRUE(own);
+    EXPECT_FALSE(own->usage.isRestricted());
+
+    ProcessReader fresh;
+    auto first = fresh.sample(child.pid, me);
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first->usage.isRestricted()) << "an own process has its io from the first sample";
+    EXPECT_EQ(fresh.keptDescriptors(), 3u);
 }
 
 TEST(ProcessReader, ShortOfDescriptorsAProcessIsStillRead) {
