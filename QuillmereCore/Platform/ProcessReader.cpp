@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -159,7 +160,7 @@ std::vector<int32_t> ProcessReader::allPIDs() const {
 
 void ProcessReader::keepFilesOf(const std::vector<int32_t>& listed) {
     keptBudget_ = keepsFiles_ ? std::min(budgetFor(DescriptorLimit::soft()), keptCap_) : 0;
-    if (kept_.empty()) return;
+    if (kept_.empty() && leftOut_.empty()) return;
     std::vector<int32_t> sorted = listed;
     std::sort(sorted.begin(), sorted.end());
     for (auto it = kept_.begin(); it != kept_.end();) {
@@ -167,6 +168,64 @@ void ProcessReader::keepFilesOf(const std::vector<int32_t>& listed) {
         if (!std::binary_search(sorted.begin(), sorted.end(), it->first)) release(it);
         it = next;
     }
+    dropEndedLeftOut(sorted);
+}
+
+void ProcessReader::dropEndedLeftOut(const std::vector<int32_t>& sortedListed) {
+    if (leftOut_.empty()) return;
+    // One poll for all of them: a pidfd turns readable when its process has ended, and the pid
+    // may then name a process of the user's.
+    std::vector<pollfd> watched;
+    std::vector<int32_t> pids;
+    watched.reserve(leftOut_.size());
+    pids.reserve(leftOut_.size());
+    for (const auto& [pid, entry] : leftOut_) {
+        watched.push_back({.fd = entry.pidfd.get(), .events = POLLIN, .revents = 0});
+        pids.push_back(pid);
+    }
+    int n;
+    do {
+        n = ::poll(watched.data(), watched.size(), 0);
+    } while (n < 0 && errno == EINTR);
+    for (size_t i = 0; i < pids.size(); ++i) {
+        const bool ended = n < 0 || watched[i].revents != 0;
+        if (ended || !std::binary_search(sortedListed.begin(), sortedListed.end(), pids[i])) {
+            auto it = leftOut_.find(pids[i]);
+            keptCount_ -= size_t{it->second.pidfd.valid()} + it->second.status.valid();
+            leftOut_.erase(it);
+        }
+    }
+}
+
+void ProcessReader::leaveOut(int32_t pid, uint32_t uid) {
+    auto it = kept_.find(pid);
+    if (!ownsPIDs_ || it == kept_.end()) return;
+    UniqueFd pidfd = PidFd::open(pid);
+    char byte;
+    // Its stat still reading after the pidfd was opened proves the pidfd is of the same process.
+    if (!pidfd || readFromStart(it->second.stat, &byte, 1) <= 0) return;
+    keptCount_ -= it->second.count();
+    LeftOut entry{.pidfd = std::move(pidfd), .status = std::move(it->second.status), .uid = uid,
+                  .samplesLeft = kStatusReuse};
+    kept_.erase(it);
+    keptCount_ += size_t{1} + entry.status.valid();
+    leftOut_.insert_or_assign(pid, std::move(entry));
+}
+
+bool ProcessReader::stillLeftOut(LeftOut& entry, uint32_t owner) {
+    if (entry.uid == owner) return false;
+    if (--entry.samplesLeft > 0 || !entry.status) {
+        if (entry.samplesLeft <= 0) entry.samplesLeft = kStatusReuse;
+        return true;
+    }
+    char text[4096];
+    const long n = readFromStart(entry.status, text, sizeof text);
+    if (n <= 0) return false;
+    const auto uid = ProcPid::parseStatus({text, static_cast<size_t>(n)}).uid;
+    if (!uid || *uid == owner) return false;
+    entry.uid = *uid;
+    entry.samplesLeft = kStatusReuse;
+    return true;
 }
 
 void ProcessReader::release(std::unordered_map<int32_t, Kept>::iterator it) {
@@ -320,10 +379,18 @@ std::optional<ProcessReader::Usage> ProcessReader::usage(int32_t pid) const {
 }
 
 std::optional<ProcessReader::Sample> ProcessReader::sample(int32_t pid, std::optional<uint32_t> onlyOwner) {
+    if (auto it = leftOut_.find(pid); it != leftOut_.end()) {
+        if (onlyOwner && stillLeftOut(it->second, *onlyOwner)) return std::nullopt;
+        keptCount_ -= size_t{it->second.pidfd.valid()} + it->second.status.valid();
+        leftOut_.erase(it);
+    }
     Files files;
     files.onlyOwner = onlyOwner;
     if (!(keepsFiles_ ? readKept(pid, files) : readFiles(pid, files, true))) return std::nullopt;
-    if (files.leftOut()) return std::nullopt;
+    if (files.leftOut()) {
+        if (keepsFiles_ && files.parsedStatus && files.parsedStatus->uid) leaveOut(pid, *files.parsedStatus->uid);
+        return std::nullopt;
+    }
     auto info = infoFrom(pid, files);
     auto usage = usageFrom(files);
     if (!info || !usage) return std::nullopt;

@@ -107,7 +107,9 @@ public:
     // the live /proc, while descriptors last) and are tied to the process they were opened for:
     // after it ends they fail, even when its pid already names another process, and are opened
     // again for that one. With `onlyOwner`, a process whose real uid differs is absent: of it
-    // only stat and status are read, to know its owner.
+    // only stat and status are read, to know its owner. On the live /proc it is then watched
+    // through a pidfd, which tells when it ends, and its owner is read again only every few
+    // samples (a process that takes on the user's uid shows within that many ticks).
     std::optional<Sample> sample(int32_t pid, std::optional<uint32_t> onlyOwner = std::nullopt);
     // Once per pass over the processes, with the latest listing: closes the files of processes
     // no longer listed and takes the descriptor budget from the limit again.
@@ -141,7 +143,18 @@ private:
         size_t count() const { return size_t{stat.valid()} + status.valid() + io.valid(); }
     };
 
+    // Another user's process, left out: only what tells whether it still is.
+    struct LeftOut {
+        UniqueFd pidfd;
+        UniqueFd status; // invalid for a kernel thread, whose owner never changes
+        uint32_t uid = 0;    // its owner when last read
+        int samplesLeft = 0; // until its owner is read again
+    };
+
     bool readFiles(int32_t pid, Files& files, bool withIO) const;
+    void leaveOut(int32_t pid, uint32_t uid);
+    bool stillLeftOut(LeftOut& entry, uint32_t owner);
+    void dropEndedLeftOut(const std::vector<int32_t>& sortedListed);
     bool readKept(int32_t pid, Files& files);
     bool openKept(int32_t pid, Kept& kept, bool withIO);
     bool readThrough(int32_t pid, Kept& kept, Files& files, bool justOpened);
@@ -161,7 +174,8 @@ private:
     bool ownsPIDs_ = false;   // this system's own /proc, whose pids a pidfd can name
     uint32_t euid_ = 0;
     std::unordered_map<int32_t, Kept> kept_;
-    size_t keptCount_ = 0;
+    std::unordered_map<int32_t, LeftOut> leftOut_;
+    size_t keptCount_ = 0; // descriptors of kept_ and leftOut_
     size_t keptBudget_ = 0;      // from the soft descriptor limit, taken again at every pass
     size_t keptCap_ = SIZE_MAX;  // lowered when an open ran out of descriptors
 };

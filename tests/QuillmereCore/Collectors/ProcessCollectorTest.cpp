@@ -266,7 +266,9 @@ TEST(ProcessCollector, AProgramRunFromMemoryGoesByItsProcessName) {
         EXPECT_EQ(p->name, name);
         EXPECT_TRUE(p->path && p->path->starts_with("/memfd:quillmere-test-code")) << p->path.value_or("-");
         // Inside an app's unit or a system service (where CI may run) the unit decides.
-        if (p->appKey.starts_with("exe:")) EXPECT_EQ(p->appKey, "exe:" + name);
+        if (p->appKey.starts_with("exe:")) {
+            EXPECT_EQ(p->appKey, "exe:" + name);
+        }
         EXPECT_EQ(p->appKey.find("memfd"), std::string::npos) << p->appKey;
     }
 }

@@ -282,11 +282,12 @@ TEST(ProcessReader, AnotherUsersProcessIsRestricted) {
 namespace {
 
 // A child that names itself and waits to be killed; with a pid given it is placed at that pid
-// (clone3's set_tid, which needs root). pid is -1 (and errno set) when it could not be started.
+// (clone3's set_tid, which needs root), with a uid it runs as that user (from root). pid is -1
+// (and errno set) when it could not be started.
 struct NamedChild {
     pid_t pid = -1;
 
-    NamedChild(const char* name, pid_t at = 0) {
+    NamedChild(const char* name, pid_t at = 0, uid_t as = 0) {
         int ready[2];
         if (::pipe2(ready, O_CLOEXEC) != 0) return;
         if (at > 0) {
@@ -301,6 +302,7 @@ struct NamedChild {
         }
         if (pid == 0) {
             ::prctl(PR_SET_NAME, name);
+            if (as != 0 && (::setresgid(as, as, as) != 0 || ::setresuid(as, as, as) != 0)) ::_exit(1);
             if (::write(ready[1], "x", 1) != 1) ::_exit(1);
             while (true) ::pause();
         }
@@ -389,6 +391,51 @@ TEST(ProcessReader, OnlyTheOwnersProcessesAreSampled) {
     ASSERT_TRUE(first);
     EXPECT_FALSE(first->usage.isRestricted()) << "an own process has its io from the first sample";
     EXPECT_EQ(fresh.keptDescriptors(), 3u);
+}
+
+// A left-out process is watched, not read: when it ends, the next pass notices, so a process of
+// the user's that takes its pid is read at once; when it takes on the user's uid itself, it shows
+// within a few samples.
+TEST(ProcessReader, ALeftOutProcessIsWatchedUntilItEndsOrBecomesTheUsers) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to start processes of two users";
+    const uid_t user = test::kNobody;
+    ProcessReader reader;
+    {
+        NamedChild first("roots");
+        ASSERT_GT(first.pid, 0);
+        const pid_t pid = first.pid;
+        EXPECT_FALSE(reader.sample(pid, user));
+        EXPECT_EQ(reader.keptDescriptors(), 2u) << "a pidfd and status";
+        first.end();
+        NamedChild next("users", pid, user);
+        if (next.pid < 0) GTEST_SKIP() << "the pid could not be handed on: " << std::strerror(errno);
+        reader.keepFilesOf(reader.allPIDs());
+        auto sampled = reader.sample(pid, user);
+        ASSERT_TRUE(sampled) << "read at the first sample after the old holder ended";
+        EXPECT_EQ(sampled->info.name, "users");
+    }
+
+    int command[2];
+    ASSERT_EQ(::pipe2(command, O_CLOEXEC), 0);
+    const pid_t turncoat = ::fork();
+    if (turncoat == 0) {
+        char byte;
+        if (::read(command[0], &byte, 1) == 1 && (::setresgid(user, user, user) != 0 || ::setresuid(user, user, user) != 0))
+            ::_exit(1);
+        while (true) ::pause();
+    }
+    ASSERT_GT(turncoat, 0);
+    EXPECT_FALSE(reader.sample(turncoat, user));
+    ASSERT_EQ(::write(command[1], "u", 1), 1);
+    for (int i = 0; i < 500 && reader.bsdInfo(turncoat)->uid != user; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    int samples = 1;
+    while (!reader.sample(turncoat, user) && samples < 20) ++samples;
+    EXPECT_LE(samples, 9) << "its owner is read again every few samples";
+    ::kill(turncoat, SIGKILL);
+    ::waitpid(turncoat, nullptr, 0);
+    ::close(command[0]);
+    ::close(command[1]);
 }
 
 TEST(ProcessReader, ShortOfDescriptorsAProcessIsStillRead) {

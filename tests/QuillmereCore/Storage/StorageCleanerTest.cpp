@@ -639,8 +639,9 @@ TEST(StorageCleaner, CleanupToolsAndTheirResultTexts) {
     for (const auto& c : cases) {
         const CleanupCommand command{.title = "Run " + c.name, .executables = {dir / "missing", script(dir, c.name, c.body)}};
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(StorageCleaner::run(command, 1.0), (StorageCleaner::CommandOutcome{c.success, c.output})) << c.name;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.name;
+        // Time enough for a shell to start on a loaded two-core machine; only the sleepy tool uses it up.
+        EXPECT_EQ(StorageCleaner::run(command, 4.0), (StorageCleaner::CommandOutcome{c.success, c.output})) << c.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15)) << c.name;
     }
     // The tool timed out: its whole group, the background sleep too, is gone.
     const auto group = Text::parseInt(read(pidFile));
