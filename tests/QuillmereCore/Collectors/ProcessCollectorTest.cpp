@@ -173,44 +173,18 @@ TEST(ProcessCollector, ProgramsWithoutAFileGoByTheirProcessName) {
 
 namespace {
 
-// A child running a copy of `program` from a memfd (memfd_create + fexecve) with `arguments`;
-// its stdin is a pipe that stays open while the object lives.
-struct MemoryRunChild {
-    pid_t pid = -1;
-    int input = -1;
-
-    MemoryRunChild(const char* program, std::vector<std::string> arguments) {
-        const int code = ::memfd_create("quillmere-test-code", MFD_CLOEXEC);
-        const int source = ::open(program, O_RDONLY | O_CLOEXEC);
-        struct stat st {};
-        if (code < 0 || source < 0 || ::fstat(source, &st) != 0) return;
-        for (off_t at = 0; at < st.st_size;)
-            if (::sendfile(code, source, &at, static_cast<size_t>(st.st_size - at)) <= 0) return;
-        ::close(source);
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) return;
-        std::vector<char*> argv;
-        for (auto& a : arguments) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        char* envp[] = {nullptr};
-        pid = ::fork();
-        if (pid == 0) {
-            ::dup2(fds[0], STDIN_FILENO);
-            ::fexecve(code, argv.data(), envp);
-            ::_exit(127);
-        }
-        ::close(fds[0]);
-        ::close(code);
-        input = fds[1];
-    }
-    ~MemoryRunChild() {
-        if (input >= 0) ::close(input);
-        if (pid > 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-};
+// A copy of `program` in a memfd, to run from memory; -1 when it could not be made.
+int inMemory(const char* program) {
+    const int code = ::memfd_create("quillmere-test-code", MFD_CLOEXEC);
+    const int source = ::open(program, O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    bool copied = code >= 0 && source >= 0 && ::fstat(source, &st) == 0;
+    for (off_t at = 0; copied && at < st.st_size;)
+        copied = ::sendfile(code, source, &at, static_cast<size_t>(st.st_size - at)) > 0;
+    if (source >= 0) ::close(source);
+    if (!copied && code >= 0) ::close(code);
+    return copied ? code : -1;
+}
 
 std::string procText(pid_t pid, const char* leaf) {
     char buffer[256] = {};
@@ -232,7 +206,7 @@ std::string exeLink(pid_t pid) {
 }
 
 // Waits (up to 10 s) until the child runs from its memfd and its name is settled.
-bool settled(const MemoryRunChild& child, const std::string& comm = {}) {
+bool settled(const test::WaitingChild& child, const std::string& comm = {}) {
     for (int i = 0; i < 1000; ++i) {
         if (exeLink(child.pid).starts_with("/memfd:") && (comm.empty() || procText(child.pid, "comm") == comm))
             return true;
@@ -246,8 +220,11 @@ bool settled(const MemoryRunChild& child, const std::string& comm = {}) {
 // Programs started from memory, one that renames itself and one that does not: neither is listed
 // under the memfd's name.
 TEST(ProcessCollector, AProgramRunFromMemoryGoesByItsProcessName) {
-    MemoryRunChild renamed("/bin/sh", {"sh", "-c", "printf quill-renamed > /proc/self/comm; read line"});
-    MemoryRunChild plain("/bin/sh", {"sh", "-c", "read line"});
+    const int code = inMemory("/bin/sh");
+    ASSERT_GE(code, 0);
+    test::WaitingChild renamed({"sh", "-c", "printf quill-renamed > /proc/self/comm; read line"}, {}, code);
+    test::WaitingChild plain({"sh", "-c", "read line"}, {}, code);
+    ::close(code);
     ASSERT_GT(renamed.pid, 0);
     ASSERT_GT(plain.pid, 0);
     ASSERT_TRUE(settled(renamed, "quill-renamed")) << exeLink(renamed.pid) << " " << procText(renamed.pid, "comm");

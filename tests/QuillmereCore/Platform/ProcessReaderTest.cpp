@@ -184,45 +184,11 @@ TEST(ProcessReader, UserNames) {
     EXPECT_EQ(ProcessReader::responsiblePID(4242), 4242);
 }
 
-namespace {
-
-// A shell waiting on its input, started in a folder with arguments of our choosing.
-struct WaitingChild {
-    pid_t pid = -1;
-    int input = -1;
-
-    WaitingChild(const std::string& folder, const std::vector<std::string>& args) {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) return;
-        std::vector<char*> argv;
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        pid = ::fork();
-        if (pid == 0) {
-            ::dup2(fds[0], 0);
-            if (::chdir(folder.c_str()) != 0) ::_exit(126);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        ::close(fds[0]);
-        input = fds[1];
-    }
-    ~WaitingChild() {
-        if (input >= 0) ::close(input);
-        if (pid > 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
-} // namespace
-
 TEST(ProcessReader, ReadsASpawnedChild) {
     test::TempDir dir;
     const std::vector<std::string> args{"/bin/sh", "-c", "read line", "quillmere-child", "two words", ""};
     const Date before = Clock::now();
-    WaitingChild child(dir.path(), args);
+    test::WaitingChild child(args, dir.path());
     ASSERT_GT(child.pid, 0);
 
     ProcessReader reader;

@@ -54,7 +54,9 @@ TEST(ProcessSignal, ARecycledPidIsRefused) {
     const pid_t second = test::spawnWaiterAt(first);
     if (second < 0) GTEST_SKIP() << "the kernel would not hand out pid " << first << " again (errno " << errno << ")";
     ASSERT_EQ(second, first);
-    if (old.inode != 0) EXPECT_NE(ProcessSignal::current(second).inode, old.inode);
+    if (old.inode != 0) {
+        EXPECT_NE(ProcessSignal::current(second).inode, old.inode);
+    }
     EXPECT_EQ(ProcessSignal::send(old, SIGKILL), ESRCH);
     EXPECT_TRUE(test::alive(second));
     EXPECT_EQ(ProcessSignal::send(ProcessSignal::current(second), SIGKILL), 0);
