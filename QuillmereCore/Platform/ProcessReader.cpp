@@ -205,8 +205,9 @@ void ProcessReader::leaveOut(int32_t pid, uint32_t uid) {
     // Its stat still reading after the pidfd was opened proves the pidfd is of the same process.
     if (!pidfd || readFromStart(it->second.stat, &byte, 1) <= 0) return;
     keptCount_ -= it->second.count();
-    LeftOut entry{.pidfd = std::move(pidfd), .status = std::move(it->second.status), .uid = uid,
-                  .samplesLeft = kStatusReuse};
+    LeftOut entry{.pidfd = std::move(pidfd), .uid = uid, .samplesLeft = kStatusReuse};
+    uint32_t owner = 0;
+    if (PidFd::realUid(entry.pidfd, owner) != 0) entry.status = std::move(it->second.status); // asked instead
     kept_.erase(it);
     keptCount_ += size_t{1} + entry.status.valid();
     leftOut_.insert_or_assign(pid, std::move(entry));
@@ -214,6 +215,15 @@ void ProcessReader::leaveOut(int32_t pid, uint32_t uid) {
 
 bool ProcessReader::stillLeftOut(LeftOut& entry, uint32_t owner) {
     if (entry.uid == owner) return false;
+    // Newer kernels tell the owner through the pidfd, without rendering a status text: asked on
+    // every sample, an owner change shows at once and an ended process is noticed here.
+    uint32_t uid = 0;
+    if (const int error = PidFd::realUid(entry.pidfd, uid); error == 0) {
+        entry.uid = uid;
+        return uid != owner;
+    } else if (error == ESRCH) {
+        return false;
+    }
     if (--entry.samplesLeft > 0 || !entry.status) {
         if (entry.samplesLeft <= 0) entry.samplesLeft = kStatusReuse;
         return true;
@@ -221,9 +231,9 @@ bool ProcessReader::stillLeftOut(LeftOut& entry, uint32_t owner) {
     char text[4096];
     const long n = readFromStart(entry.status, text, sizeof text);
     if (n <= 0) return false;
-    const auto uid = ProcPid::parseStatus({text, static_cast<size_t>(n)}).uid;
-    if (!uid || *uid == owner) return false;
-    entry.uid = *uid;
+    const auto fromStatus = ProcPid::parseStatus({text, static_cast<size_t>(n)}).uid;
+    if (!fromStatus || *fromStatus == owner) return false;
+    entry.uid = *fromStatus;
     entry.samplesLeft = kStatusReuse;
     return true;
 }

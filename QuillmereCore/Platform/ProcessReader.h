@@ -108,8 +108,9 @@ public:
     // after it ends they fail, even when its pid already names another process, and are opened
     // again for that one. With `onlyOwner`, a process whose real uid differs is absent: of it
     // only stat and status are read, to know its owner. On the live /proc it is then watched
-    // through a pidfd, which tells when it ends, and its owner is read again only every few
-    // samples (a process that takes on the user's uid shows within that many ticks).
+    // through a pidfd, which tells when it ends and, on kernels since 6.13, its owner; elsewhere
+    // the owner is read again only every few samples (a process that takes on the user's uid
+    // shows within that many ticks).
     std::optional<Sample> sample(int32_t pid, std::optional<uint32_t> onlyOwner = std::nullopt);
     // Once per pass over the processes, with the latest listing: closes the files of processes
     // no longer listed and takes the descriptor budget from the limit again.
@@ -146,7 +147,9 @@ private:
     // Another user's process, left out: only what tells whether it still is.
     struct LeftOut {
         UniqueFd pidfd;
-        UniqueFd status; // invalid for a kernel thread, whose owner never changes
+        // Where the pidfd cannot tell the owner; invalid also for a kernel thread, whose owner
+        // never changes.
+        UniqueFd status;
         uint32_t uid = 0;    // its owner when last read
         int samplesLeft = 0; // until its owner is read again
     };

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/vfs.h>
@@ -14,6 +15,18 @@ namespace {
 
 // linux/magic.h of older kernel headers lacks it.
 constexpr decltype(statfs::f_type) kPidFsMagic = 0x50494446;
+
+// linux/pidfd.h of 6.13 (Debian 12's headers are older): the first version of the reply, which
+// later kernels still accept.
+struct PidfdInfo {
+    uint64_t mask;
+    uint64_t cgroupid;
+    uint32_t pid, tgid, ppid, ruid, rgid, euid, egid, suid, sgid, fsuid, fsgid;
+    uint32_t spare0[1];
+};
+static_assert(sizeof(PidfdInfo) == 64);
+constexpr unsigned long kPidfdGetInfo = _IOWR(0xFF, 11, PidfdInfo);
+constexpr uint64_t kPidfdInfoCreds = 1u << 1;
 
 } // namespace
 
@@ -54,5 +67,14 @@ uint64_t inode(const UniqueFd& pidfd) {
 }
 
 uint64_t inodeOf(pid_t pid) { return pid > 0 ? inode(open(pid)) : 0; }
+
+int realUid(const UniqueFd& pidfd, uint32_t& uid) {
+    PidfdInfo info{};
+    info.mask = kPidfdInfoCreds;
+    if (::ioctl(pidfd.get(), kPidfdGetInfo, &info) != 0) return errno;
+    if ((info.mask & kPidfdInfoCreds) == 0) return ENOTTY;
+    uid = info.ruid;
+    return 0;
+}
 
 } // namespace quillmere::PidFd

@@ -26,4 +26,8 @@ uint64_t inode(const UniqueFd& pidfd);
 // The inode of the process holding `pid` now; 0 when it cannot be told.
 uint64_t inodeOf(pid_t pid);
 
+// The process's real uid, asked of the pidfd itself (kernel 6.13 on): 0 with `uid` set, ESRCH
+// when the process has ended, another errno (ENOTTY) when the kernel cannot tell this way.
+int realUid(const UniqueFd& pidfd, uint32_t& uid);
+
 } // namespace quillmere::PidFd

@@ -341,13 +341,13 @@ TEST(ProcessReader, OnlyTheOwnersProcessesAreSampled) {
     const uint32_t me = ::getuid();
     ProcessReader reader;
     EXPECT_FALSE(reader.sample(child.pid, me + 1));
-    EXPECT_EQ(reader.keptDescriptors(), 2u) << "stat and status only";
+    EXPECT_LE(reader.keptDescriptors(), 2u) << "a pidfd, and status where the pidfd cannot tell the owner";
     auto all = reader.sample(child.pid);
     ASSERT_TRUE(all);
     EXPECT_FALSE(all->usage.isRestricted()) << "io opened once everyone's processes are asked for";
     EXPECT_EQ(reader.keptDescriptors(), 3u);
     EXPECT_FALSE(reader.sample(child.pid, me + 1));
-    EXPECT_EQ(reader.keptDescriptors(), 2u) << "left out again: io closed";
+    EXPECT_LE(reader.keptDescriptors(), 2u) << "left out again: io closed";
     auto own = reader.sample(child.pid, me);
     ASSERT_TRUE(own);
     EXPECT_FALSE(own->usage.isRestricted());
@@ -371,7 +371,7 @@ TEST(ProcessReader, ALeftOutProcessIsWatchedUntilItEndsOrBecomesTheUsers) {
         ASSERT_GT(first.pid, 0);
         const pid_t pid = first.pid;
         EXPECT_FALSE(reader.sample(pid, user));
-        EXPECT_EQ(reader.keptDescriptors(), 2u) << "a pidfd and status";
+        EXPECT_LE(reader.keptDescriptors(), 2u) << "a pidfd, and status where the pidfd cannot tell the owner";
         first.end();
         NamedChild next("users", pid, user);
         if (next.pid < 0) GTEST_SKIP() << "the pid could not be handed on: " << std::strerror(errno);
@@ -397,7 +397,9 @@ TEST(ProcessReader, ALeftOutProcessIsWatchedUntilItEndsOrBecomesTheUsers) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     int samples = 1;
     while (!reader.sample(turncoat, user) && samples < 20) ++samples;
-    EXPECT_LE(samples, 9) << "its owner is read again every few samples";
+    uint32_t uid = 0;
+    const bool toldByPidfd = PidFd::realUid(PidFd::open(::getpid()), uid) == 0;
+    EXPECT_LE(samples, toldByPidfd ? 1 : 9) << "its owner is asked again on every sample, or every few";
     ::kill(turncoat, SIGKILL);
     ::waitpid(turncoat, nullptr, 0);
     ::close(command[0]);
