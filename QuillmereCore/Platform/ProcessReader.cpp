@@ -173,28 +173,33 @@ void ProcessReader::keepFilesOf(const std::vector<int32_t>& listed) {
 
 void ProcessReader::dropEndedLeftOut(const std::vector<int32_t>& sortedListed) {
     if (leftOut_.empty()) return;
-    // One poll for all of them: a pidfd turns readable when its process has ended, and the pid
-    // may then name a process of the user's.
+    std::vector<int32_t> gone;
+    // One poll for those whose end no sample asks: a pidfd turns readable when its process has
+    // ended, and the pid may then name a process of the user's.
     std::vector<pollfd> watched;
     std::vector<int32_t> pids;
-    watched.reserve(leftOut_.size());
-    pids.reserve(leftOut_.size());
     for (const auto& [pid, entry] : leftOut_) {
-        watched.push_back({.fd = entry.pidfd.get(), .events = POLLIN, .revents = 0});
-        pids.push_back(pid);
-    }
-    int n;
-    do {
-        n = ::poll(watched.data(), watched.size(), 0);
-    } while (n < 0 && errno == EINTR);
-    for (size_t i = 0; i < pids.size(); ++i) {
-        const bool ended = n < 0 || watched[i].revents != 0;
-        if (ended || !std::binary_search(sortedListed.begin(), sortedListed.end(), pids[i])) {
-            auto it = leftOut_.find(pids[i]);
-            keptCount_ -= size_t{it->second.pidfd.valid()} + it->second.status.valid();
-            leftOut_.erase(it);
+        if (!std::binary_search(sortedListed.begin(), sortedListed.end(), pid)) {
+            gone.push_back(pid);
+        } else if (!entry.asked) {
+            watched.push_back({.fd = entry.pidfd.get(), .events = POLLIN, .revents = 0});
+            pids.push_back(pid);
         }
     }
+    if (!watched.empty()) {
+        int n;
+        do {
+            n = ::poll(watched.data(), watched.size(), 0);
+        } while (n < 0 && errno == EINTR);
+        for (size_t i = 0; i < pids.size(); ++i)
+            if (n < 0 || watched[i].revents != 0) gone.push_back(pids[i]);
+    }
+    for (int32_t pid : gone) forget(leftOut_.find(pid));
+}
+
+void ProcessReader::forget(std::unordered_map<int32_t, LeftOut>::iterator it) {
+    keptCount_ -= size_t{it->second.pidfd.valid()} + it->second.status.valid();
+    leftOut_.erase(it);
 }
 
 void ProcessReader::leaveOut(int32_t pid, uint32_t uid) {
@@ -207,7 +212,8 @@ void ProcessReader::leaveOut(int32_t pid, uint32_t uid) {
     keptCount_ -= it->second.count();
     LeftOut entry{.pidfd = std::move(pidfd), .uid = uid, .samplesLeft = kStatusReuse};
     uint32_t owner = 0;
-    if (PidFd::realUid(entry.pidfd, owner) != 0) entry.status = std::move(it->second.status); // asked instead
+    entry.asked = PidFd::realUid(entry.pidfd, owner) == 0;
+    if (!entry.asked) entry.status = std::move(it->second.status);
     kept_.erase(it);
     keptCount_ += size_t{1} + entry.status.valid();
     leftOut_.insert_or_assign(pid, std::move(entry));
@@ -217,12 +223,11 @@ bool ProcessReader::stillLeftOut(LeftOut& entry, uint32_t owner) {
     if (entry.uid == owner) return false;
     // Newer kernels tell the owner through the pidfd, without rendering a status text: asked on
     // every sample, an owner change shows at once and an ended process is noticed here.
-    uint32_t uid = 0;
-    if (const int error = PidFd::realUid(entry.pidfd, uid); error == 0) {
+    if (entry.asked) {
+        uint32_t uid = 0;
+        if (PidFd::realUid(entry.pidfd, uid) != 0) return false; // ended
         entry.uid = uid;
         return uid != owner;
-    } else if (error == ESRCH) {
-        return false;
     }
     if (--entry.samplesLeft > 0 || !entry.status) {
         if (entry.samplesLeft <= 0) entry.samplesLeft = kStatusReuse;
@@ -391,8 +396,7 @@ std::optional<ProcessReader::Usage> ProcessReader::usage(int32_t pid) const {
 std::optional<ProcessReader::Sample> ProcessReader::sample(int32_t pid, std::optional<uint32_t> onlyOwner) {
     if (auto it = leftOut_.find(pid); it != leftOut_.end()) {
         if (onlyOwner && stillLeftOut(it->second, *onlyOwner)) return std::nullopt;
-        keptCount_ -= size_t{it->second.pidfd.valid()} + it->second.status.valid();
-        leftOut_.erase(it);
+        forget(it);
     }
     Files files;
     files.onlyOwner = onlyOwner;

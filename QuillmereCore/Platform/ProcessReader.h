@@ -151,11 +151,13 @@ private:
         // never changes.
         UniqueFd status;
         uint32_t uid = 0;    // its owner when last read
-        int samplesLeft = 0; // until its owner is read again
+        bool asked = false;  // the pidfd tells its owner, and its end, at every sample
+        int samplesLeft = 0; // until its owner is read again from status
     };
 
     bool readFiles(int32_t pid, Files& files, bool withIO) const;
     void leaveOut(int32_t pid, uint32_t uid);
+    void forget(std::unordered_map<int32_t, LeftOut>::iterator it);
     bool stillLeftOut(LeftOut& entry, uint32_t owner);
     void dropEndedLeftOut(const std::vector<int32_t>& sortedListed);
     bool readKept(int32_t pid, Files& files);
