@@ -8,7 +8,8 @@ namespace quillmere {
 
 // Paints the cells of a ListTable from Theme: a rounded band under the hovered and the selected
 // row, text in the role's foreground (Roles::foreground, Roles::hue; "Unavailable" muted), elided
-// at the end, with an optional icon. Rows are one line high.
+// at the end, with an optional icon before it and an optional badge (Roles::badge) after it. Rows
+// are one line high.
 class RowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
