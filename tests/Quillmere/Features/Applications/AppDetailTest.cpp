@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+
+#include <QCoreApplication>
+
+#include <sys/stat.h>
+
+#include "App/AppModel.h"
+#include "DesignSystem/Button.h"
+#include "Features/Applications/AppDetail.h"
+#include "Platform/ProcessReader.h"
+#include "support/Children.h"
+#include "support/EventLoop.h"
+#include "support/FakeFileManager.h"
+#include "support/ModelOptions.h"
+#include "support/ScriptedConfirmer.h"
+#include "support/Snapshots.h"
+#include "support/TempDir.h"
+
+using namespace quillmere;
+
+namespace {
+
+// A history that never answers: these tests are about the actions.
+AppDetail::Loader silent() {
+    return [](QObject*, const std::string&, Date, std::function<void(std::vector<AppRow>)>) {};
+}
+
+// What the sampler would have read of a live child.
+ProcessSnapshot processOf(pid_t pid, uint64_t memory) {
+    const auto info = ProcessReader().bsdInfo(pid);
+    ProcessSnapshot p{.pid = pid, .name = "sleep", .memory = memory, .appKey = "exe:sleep"};
+    if (info) {
+        p.user = ProcessReader::userName(info->uid);
+        p.uid = info->uid;
+        p.startTime = info->startTime;
+        p.startTicks = info->startTicks;
+    }
+    return p;
+}
+
+struct Fixture {
+    test::TempDir dir;
+    std::unique_ptr<AppModel> model = std::make_unique<AppModel>(test::modelOptionsIn(dir));
+    test::ScriptedConfirmer confirmer;
+
+    Fixture() { confirmer.whenEmpty = 0; }
+    ~Fixture() { model->settleWorker(10); }
+
+    std::unique_ptr<AppDetail> detail(const ApplicationSnapshot& app, std::optional<QDBusConnection> bus = std::nullopt) {
+        auto d = std::make_unique<AppDetail>(*model, app, AppDetail::Actions{.confirmer = &confirmer, .loader = silent(), .bus = bus});
+        d->resize(900, 700);
+        d->show();
+        return d;
+    }
+};
+
+} // namespace
+
+// 45 real processes: the detail lists the 30 largest, and quitting ends all 45.
+TEST(AppDetail, QuitEndsEveryProcessNotOnlyTheListedOnes) {
+    Fixture f;
+    std::vector<std::unique_ptr<test::WaitingChild>> children;
+    ApplicationSnapshot app{.key = "exe:sleep", .name = "sleep"};
+    SystemSnapshot s = test::snapshotAt(Clock::now(), 2);
+    for (int i = 0; i < 45; ++i) {
+        children.push_back(std::make_unique<test::WaitingChild>(std::vector<std::string>{"/bin/sleep", "1000"}));
+        ASSERT_GT(children.back()->pid, 0);
+    }
+    for (size_t i = 0; i < children.size(); ++i) {
+        app.pids.push_back(children[i]->pid);
+        s.processes.push_back(processOf(children[i]->pid, (100 - i) << 20));
+    }
+    std::sort(app.pids.begin(), app.pids.end());
+    s.applications = {app};
+    f.model->apply(s);
+
+    auto detail = f.detail(app);
+    const auto lines = detail->processLines();
+    ASSERT_EQ(lines.size(), 30u);
+    EXPECT_EQ(lines.front()[1], QStringLiteral("pid %1").arg(children.front()->pid)); // the largest first
+    EXPECT_EQ(lines.back()[1], QStringLiteral("pid %1").arg(children[29]->pid));
+
+    detail->quitButton()->click();
+    ASSERT_EQ(f.confirmer.asked.size(), 1u);
+    EXPECT_EQ(f.confirmer.asked[0].message, "Quit sleep?");
+    EXPECT_EQ(f.confirmer.asked[0].informative, "45 processes will close.");
+    for (auto& child : children) {
+        EXPECT_EQ(test::reap(child->pid), SIGTERM);
+        child->pid = -1;
+    }
+}
+
+// Reveal shows the desktop entry in the file manager; Show launches the entry through gio, as an
+// argument vector; an executable without an entry offers neither.
+TEST(AppDetail, RevealAndShowUseTheDesktopEntry) {
+    Fixture f;
+    const std::string entry = f.dir.write("applications/org.example.Tool.desktop", "[Desktop Entry]\nName=Tool\n");
+    const std::string launched = f.dir / "gio-arguments";
+    const std::string fakeGio = f.dir.write("bin/gio", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + launched + "'\n");
+    ::chmod(fakeGio.c_str(), 0755);
+
+    test::PrivateBus bus(f.dir);
+    QDBusConnection client = bus.connect(QStringLiteral("detail-client"));
+    QDBusConnection peer = bus.connect(QStringLiteral("detail-peer"));
+    ASSERT_TRUE(client.isConnected() && peer.isConnected());
+    test::FakeFileManager manager;
+    ASSERT_TRUE(manager.serveOn(peer));
+    {
+        const ApplicationSnapshot app{.key = entry, .name = "Tool", .bundleID = "org.example.Tool", .bundlePath = entry,
+                                      .isRunningApp = true};
+        auto detail = f.detail(app, client);
+        ASSERT_FALSE(detail->revealButton()->isHidden());
+        ASSERT_FALSE(detail->showButton()->isHidden());
+        detail->revealButton()->click();
+        ASSERT_TRUE(test::waitFor([&] { return !manager.shown.isEmpty(); }));
+        EXPECT_EQ(manager.shown, QStringList{QUrl::fromLocalFile(QString::fromStdString(entry)).toString()});
+
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QByteArray::fromStdString(f.dir / "bin") + ":" + path);
+        detail->showButton()->click();
+        qputenv("PATH", path);
+        ASSERT_TRUE(test::waitFor([&] {
+            std::ifstream in(launched);
+            std::stringstream text;
+            text << in.rdbuf();
+            return text.str() == "launch\n" + entry + "\n";
+        }));
+
+        auto bare = f.detail({.key = "exe:worker", .name = "worker"});
+        EXPECT_TRUE(bare->revealButton()->isHidden());
+        EXPECT_TRUE(bare->showButton()->isHidden());
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("detail-client"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("detail-peer"));
+}
