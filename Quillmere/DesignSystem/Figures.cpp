@@ -75,7 +75,7 @@ void BigFigure::setFigure(const QString& value, std::optional<QString> unit, std
     update();
 }
 
-void BigFigure::setHue(Hue hue) {
+void BigFigure::setHue(std::optional<Hue> hue) {
     if (hue == hue_) return;
     hue_ = hue;
     update();
@@ -102,7 +102,7 @@ void BigFigure::paintEvent(QPaintEvent*) {
     const QFontMetrics value(display);
     const int baseline = value.ascent();
     p.setFont(display);
-    p.setPen(theme.color(hue_));
+    p.setPen(hue_ ? theme.color(*hue_) : theme.primary());
     p.drawText(QPoint(0, baseline), value_);
     if (unit_) {
         // The unit shares the figure's baseline.

@@ -45,6 +45,7 @@ View present(const ThermalSnapshot& t) {
     view.gpu = {.value = Formatters::temperature(t.gpuTemperature), .caption = "GPU", .hue = Hues::gpu};
     view.stats = {{"Hottest sensor", Formatters::temperature(t.hottest), {}},
                   {"System power", Formatters::power(t.systemPowerW), {}}};
+    view.chart = t.cpuTemperature || t.gpuTemperature;
 
     if (t.fans.empty())
         view.fanSentence = t.hasFans ? "Fans are idle." : "This computer has no fan (passively cooled).";

@@ -44,6 +44,7 @@ struct View {
     MetricParts::Figure cpu;
     MetricParts::Figure gpu;
     std::vector<MetricParts::Stat> stats; // hottest sensor, system power
+    bool chart = false; // a CPU or GPU temperature is known; else no axis of 0 °C, 0 °C, 1 °C
     std::optional<std::string> fanSentence; // only without fan readings
     std::vector<Fan> fans;
     std::optional<std::string> sensorsNote; // only without sensors

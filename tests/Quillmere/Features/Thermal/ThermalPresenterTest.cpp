@@ -122,6 +122,8 @@ TEST(ThermalPresenter, FedByTheCollectorOnTheFixtureMachines) {
     const auto nothing = present(bare.read(bare.currentThermalState()));
     EXPECT_EQ(nothing.badge.label, "Nominal");
     EXPECT_EQ(nothing.cpu.value, "Unavailable");
+    EXPECT_FALSE(nothing.chart) << "no temperature to draw";
+    EXPECT_TRUE(view.chart);
     EXPECT_EQ(nothing.fanSentence, "This computer has no fan (passively cooled).");
     EXPECT_EQ(nothing.sensorsNote, "Temperature sensors aren't readable on this computer.");
 }
