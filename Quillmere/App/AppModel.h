@@ -16,7 +16,7 @@
 #include "App/LiveSeries.h"
 #include "App/Navigation.h"
 #include "App/Notifier.h"
-#include "App/PageRegistry.h"
+#include "DesignSystem/PageRegistry.h"
 #include "App/RunningApps.h"
 #include "App/SessionController.h"
 #include "App/UpdateChecker.h"

@@ -19,6 +19,7 @@
 
 #include "App/AppInfo.h"
 #include "App/FileManager.h"
+#include "DesignSystem/ConfirmDialog.h"
 #include "Platform/Command.h"
 #include "Platform/HostInfo.h"
 #include "Platform/Sysctl.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "App/AlertDialog.h"
+#include "DesignSystem/Confirmer.h"
 #include "Platform/Linux/CrashWriter.h"
 #include "Platform/Linux/FsRoot.h"
 
