@@ -114,11 +114,11 @@ TEST(UpdateChecker, AReleaseElsewhereIsShownButNotOffered) {
     site.answer = {.body = R"({"version":"2.0","file":"http://127.0.0.1/Quillmere-2.0.AppImage"})"};
     check(checker);
     EXPECT_EQ(checker.availableDownload(), std::nullopt);
-    EXPECT_TRUE(get->isHidden());
+    EXPECT_TRUE(badge.getButton()->isHidden());
 
     site.answer = {.body = R"({"version":"2.1","file":"downloads/Quillmere-2.1.AppImage"})"};
     check(checker);
-    EXPECT_FALSE(get->isHidden());
+    EXPECT_FALSE(badge.getButton()->isHidden());
 }
 
 // Answers no manifest is: too long, declared or not, or dripping a byte at a time. Each fails the
