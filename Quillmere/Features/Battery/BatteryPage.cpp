@@ -29,16 +29,15 @@ BatteryPage::BatteryPage(AppModel& model, QWidget* parent) : MetricPage(model, P
     health->addContent(health_);
 
     Card* energy = metricCard(P::kEnergyCard, this);
-    apps_ = new AppRowColumn(false, energy);
+    apps_ = new LineList(kAppList, energy);
     energy->addContent(apps_);
     energy->addContent(new UnavailableNote(qs(P::kEnergyNote), energy));
 
     cards_ = {charge, health, energy};
     for (Card* c : cards_) addCard(c);
-    begin();
 }
 
-void BatteryPage::refresh(bool relabel) {
+void BatteryPage::present(bool relabel) {
     const SystemSnapshot& s = model_.snapshot();
     const LiveSeries& live = model_.live();
     auto view = P::present(s, live.points(LiveKey::battery), model_.totals().daily());
@@ -54,7 +53,7 @@ void BatteryPage::refresh(bool relabel) {
         drain_->setVisible(view.drainNote.has_value());
         if (view.drainNote) drain_->setReason(qs(*view.drainNote));
         health_->setItems(statItems(view.health));
-        apps_->setRows(view.apps);
+        apps_->setLines(appLines(view.apps));
     }
     shown_ = std::move(view);
     filled_ = true;

@@ -5,10 +5,10 @@
 
 namespace quillmere {
 
-class AppRowColumn;
 class Card;
 class EmptyState;
 class FigureRow;
+class LineList;
 class MetricChart;
 class StatGrid;
 class UnavailableNote;
@@ -23,7 +23,7 @@ public:
     const BatteryPresenter::View& shown() const { return shown_; }
 
 private:
-    void refresh(bool relabel) override;
+    void present(bool relabel) override;
 
     BatteryPresenter::View shown_;
     bool filled_ = false;
@@ -33,7 +33,7 @@ private:
     MetricChart* chart_ = nullptr;
     UnavailableNote* drain_ = nullptr;
     StatGrid* health_ = nullptr;
-    AppRowColumn* apps_ = nullptr;
+    LineList* apps_ = nullptr;
 };
 
 } // namespace quillmere

@@ -38,15 +38,14 @@ CPUPage::CPUPage(AppModel& model, QWidget* parent) : MetricPage(model, Page::cpu
     cores->addContent(new UnavailableNote(qs(P::kCoresNote), cores));
 
     Card* apps = metricCard(P::kAppsCard, this);
-    apps_ = new AppRowColumn(true, apps);
+    apps_ = new LineList({.rowHeight = 40, .clickable = true, .iconSize = 24, .barHeight = 4}, apps);
     apps->addContent(apps_);
-    connect(apps_, &AppRowColumn::chosen, this, [this](const std::string& key) { model_.navigation().openApplication(key); });
+    connect(apps_, &LineList::rowActivated, this, [this](const std::string& key) { model_.navigation().openApplication(key); });
 
     for (Card* c : {usage, cores, apps}) addCard(c);
-    begin();
 }
 
-void CPUPage::refresh(bool relabel) {
+void CPUPage::present(bool relabel) {
     const LiveSeries& live = model_.live();
     chart_->refresh(live);
     if (relabel) chart_->relabel();
@@ -58,7 +57,7 @@ void CPUPage::refresh(bool relabel) {
     setSubtitle(view.subtitle ? std::optional(qs(*view.subtitle)) : std::nullopt);
     figures_->setFigure(0, view.usage);
     figures_->setStats(view.stats);
-    apps_->setRows(view.apps);
+    apps_->setLines(appLines(view.apps));
     shown_ = std::move(view);
     filled_ = true;
 }

@@ -5,9 +5,9 @@
 
 namespace quillmere {
 
-class AppRowColumn;
 class CoreGrid;
 class FigureRow;
+class LineList;
 class MetricChart;
 
 // The machine's load with its user and system parts, every core's load with a short history, and
@@ -19,17 +19,17 @@ public:
 
     const CPUPresenter::View& shown() const { return shown_; }
     CoreGrid* cores() const { return cores_; }
-    AppRowColumn* apps() const { return apps_; }
+    LineList* apps() const { return apps_; }
 
 private:
-    void refresh(bool relabel) override;
+    void present(bool relabel) override;
 
     CPUPresenter::View shown_;
     bool filled_ = false;
     FigureRow* figures_ = nullptr;
     MetricChart* chart_ = nullptr;
     CoreGrid* cores_ = nullptr;
-    AppRowColumn* apps_ = nullptr;
+    LineList* apps_ = nullptr;
 };
 
 } // namespace quillmere

@@ -5,9 +5,8 @@
 
 namespace quillmere {
 
-class AppRowColumn;
 class FigureRow;
-class KeyedColumn;
+class LineList;
 class MetricChart;
 
 // Read and write rates with their curves and totals, every mounted volume with its free space,
@@ -20,14 +19,14 @@ public:
     const DiskPresenter::View& shown() const { return shown_; }
 
 private:
-    void refresh(bool relabel) override;
+    void present(bool relabel) override;
 
     DiskPresenter::View shown_;
     bool filled_ = false;
     FigureRow* figures_ = nullptr;
     MetricChart* chart_ = nullptr;
-    KeyedColumn* volumes_ = nullptr;
-    AppRowColumn* apps_ = nullptr;
+    LineList* volumes_ = nullptr;
+    LineList* apps_ = nullptr;
 };
 
 } // namespace quillmere

@@ -23,17 +23,16 @@ GPUPage::GPUPage(AppModel& model, QWidget* parent) : MetricPage(model, Page::gpu
     Card* apps = metricCard(P::kAppsCard, this);
     perAppNote_ = new UnavailableNote({}, apps);
     apps->addContent(perAppNote_);
-    apps_ = new AppRowColumn(false, apps);
+    apps_ = new LineList(kAppList, apps);
     apps->addContent(apps_);
     idle_ = new Label({}, Theme::font(TextStyle::body), Foreground::secondary, apps);
     idle_->setWordWrap(true);
     apps->addContent(idle_);
 
     for (Card* c : {utilization, apps}) addCard(c);
-    begin();
 }
 
-void GPUPage::refresh(bool relabel) {
+void GPUPage::present(bool relabel) {
     chart_->refresh(model_.live());
     if (relabel) chart_->relabel();
     auto view = P::present(model_.snapshot(), model_.totals().daily());
@@ -50,7 +49,7 @@ void GPUPage::refresh(bool relabel) {
     utilizationNote_->setReason(qs(view.utilizationNote.value_or("")));
     perAppNote_->setVisible(view.perAppNote.has_value());
     perAppNote_->setReason(qs(view.perAppNote.value_or("")));
-    apps_->setRows(view.apps);
+    apps_->setLines(appLines(view.apps));
     idle_->setVisible(view.idleText.has_value());
     idle_->setTextIfChanged(qs(view.idleText.value_or("")));
     shown_ = std::move(view);

@@ -5,9 +5,9 @@
 
 namespace quillmere {
 
-class AppRowColumn;
 class FigureRow;
 class Label;
+class LineList;
 class MetricChart;
 class UnavailableNote;
 
@@ -21,7 +21,7 @@ public:
     const GPUPresenter::View& shown() const { return shown_; }
 
 private:
-    void refresh(bool relabel) override;
+    void present(bool relabel) override;
 
     GPUPresenter::View shown_;
     bool filled_ = false;
@@ -29,7 +29,7 @@ private:
     MetricChart* chart_ = nullptr;
     UnavailableNote* utilizationNote_ = nullptr;
     UnavailableNote* perAppNote_ = nullptr;
-    AppRowColumn* apps_ = nullptr;
+    LineList* apps_ = nullptr;
     Label* idle_ = nullptr;
 };
 

@@ -25,15 +25,14 @@ MemoryPage::MemoryPage(AppModel& model, QWidget* parent) : MetricPage(model, Pag
     usage->addContent(new UnavailableNote(qs(P::kPressureNote), usage));
 
     Card* apps = metricCard(P::kAppsCard, this);
-    apps_ = new AppRowColumn(true, apps);
+    apps_ = new LineList({.rowHeight = 40, .clickable = true, .iconSize = 24, .barHeight = 4}, apps);
     apps->addContent(apps_);
-    connect(apps_, &AppRowColumn::chosen, this, [this](const std::string& key) { model_.navigation().openApplication(key); });
+    connect(apps_, &LineList::rowActivated, this, [this](const std::string& key) { model_.navigation().openApplication(key); });
 
     for (Card* c : {usage, apps}) addCard(c);
-    begin();
 }
 
-void MemoryPage::refresh(bool relabel) {
+void MemoryPage::present(bool relabel) {
     chart_->refresh(model_.live());
     if (relabel) chart_->relabel();
     auto view = P::present(model_.snapshot());
@@ -47,7 +46,7 @@ void MemoryPage::refresh(bool relabel) {
     for (const auto& s : view.composition) segments.push_back({s.label, s.value, s.hue, s.opacity});
     composition_->setSegments(std::move(segments), view.total);
     legend_->setItems(statItems(view.legend));
-    apps_->setRows(view.apps);
+    apps_->setLines(appLines(view.apps));
     shown_ = std::move(view);
     filled_ = true;
 }

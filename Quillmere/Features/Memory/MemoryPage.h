@@ -5,8 +5,8 @@
 
 namespace quillmere {
 
-class AppRowColumn;
 class FigureRow;
+class LineList;
 class MetricChart;
 class StackedBar;
 class StatGrid;
@@ -20,10 +20,10 @@ public:
     explicit MemoryPage(AppModel& model, QWidget* parent = nullptr);
 
     const MemoryPresenter::View& shown() const { return shown_; }
-    AppRowColumn* apps() const { return apps_; }
+    LineList* apps() const { return apps_; }
 
 private:
-    void refresh(bool relabel) override;
+    void present(bool relabel) override;
 
     MemoryPresenter::View shown_;
     bool filled_ = false;
@@ -32,7 +32,7 @@ private:
     StackedBar* composition_ = nullptr;
     StatGrid* legend_ = nullptr;
     MetricChart* chart_ = nullptr;
-    AppRowColumn* apps_ = nullptr;
+    LineList* apps_ = nullptr;
 };
 
 } // namespace quillmere

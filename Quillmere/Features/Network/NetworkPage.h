@@ -5,10 +5,9 @@
 
 namespace quillmere {
 
-class AppRowColumn;
 class FigureRow;
-class KeyedColumn;
 class Label;
+class LineList;
 class MetricChart;
 class UnavailableNote;
 
@@ -22,16 +21,16 @@ public:
     const NetworkPresenter::View& shown() const { return shown_; }
 
 private:
-    void refresh(bool relabel) override;
+    void present(bool relabel) override;
 
     NetworkPresenter::View shown_;
     bool filled_ = false;
     FigureRow* figures_ = nullptr;
     MetricChart* chart_ = nullptr;
-    KeyedColumn* interfaces_ = nullptr;
+    LineList* interfaces_ = nullptr;
     UnavailableNote* appsNote_ = nullptr;
-    AppRowColumn* apps_ = nullptr;
-    KeyedColumn* connections_ = nullptr;
+    LineList* apps_ = nullptr;
+    LineList* connections_ = nullptr;
     Label* noConnections_ = nullptr;
 };
 

@@ -64,75 +64,13 @@ void MetricChart::refresh(const LiveSeries& live) {
 
 void MetricChart::relabel() { setFormat(chart_.label); }
 
-} // namespace quillmere
-
-#include <QVBoxLayout>
-
-#include "DesignSystem/AppIcon.h"
-#include "DesignSystem/Clickable.h"
-
-namespace quillmere {
-
-namespace {
-
-constexpr int kIconSize = 24;
-
-AppShareRow::Data rowData(const MetricParts::AppRow& r) {
-    return {.key = r.key, .name = qs(r.name), .value = qs(r.value), .fraction = r.fraction, .hue = r.hue,
-            .detail = r.detail ? std::optional(qs(*r.detail)) : std::nullopt};
-}
-
-} // namespace
-
-KeyedColumn::KeyedColumn(int spacing, QWidget* parent) : QWidget(parent) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(spacing);
-    hide();
-}
-
-void KeyedColumn::clear() {
-    for (QWidget* w : rows_) {
-        layout()->removeWidget(w);
-        w->deleteLater();
-    }
-    rows_.clear();
-}
-
-void KeyedColumn::add(QWidget* row) {
-    layout()->addWidget(row);
-    rows_.push_back(row);
-}
-
-AppRowColumn::AppRowColumn(bool clickable, QWidget* parent) : QWidget(parent), clickable_(clickable) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
-    hide();
-}
-
-void AppRowColumn::setRows(const std::vector<MetricParts::AppRow>& rows) {
-    if (rows == rows_) return;
-    // Rows are kept by position and only added or removed at the end.
-    while (widgets_.size() > rows.size()) {
-        widgets_.back()->deleteLater();
-        widgets_.pop_back();
-    }
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (i < widgets_.size()) {
-            widgets_[i]->setData(rowData(rows[i]));
-            continue;
-        }
-        auto* w = new AppShareRow(rowData(rows[i]), kIconSize, this);
-        if (clickable_)
-            connect(Clickable::attach(w), &Clickable::clicked, this, [this, i] {
-                if (i < rows_.size()) emit chosen(rows_[i].key);
-            });
-        layout()->addWidget(w);
-        widgets_.push_back(w);
-    }
-    rows_ = rows;
-    setVisible(!rows_.empty());
+std::vector<ListLine> appLines(const std::vector<MetricParts::AppRow>& rows) {
+    std::vector<ListLine> out;
+    out.reserve(rows.size());
+    for (const auto& r : rows)
+        out.push_back({.id = r.key, .icon = r.key, .title = r.name, .note = r.detail, .figure = r.value, .bar = r.fraction,
+                       .hue = r.hue});
+    return out;
 }
 
 } // namespace quillmere

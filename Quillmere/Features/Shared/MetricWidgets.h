@@ -6,6 +6,7 @@
 
 #include "DesignSystem/Charts/LiveChart.h"
 #include "DesignSystem/Figures.h"
+#include "Features/Shared/LineList.h"
 #include "Features/Shared/MetricParts.h"
 
 class QHBoxLayout;
@@ -50,61 +51,8 @@ private:
     MetricParts::Chart chart_;
 };
 
-} // namespace quillmere
-
-namespace quillmere {
-
-class AppShareRow;
-
-// One widget per item, top-down: built again when the items' ids change, updated in place
-// otherwise, so a row under the pointer stays while its figures move.
-class KeyedColumn final : public QWidget {
-    Q_OBJECT
-public:
-    KeyedColumn(int spacing, QWidget* parent = nullptr);
-
-    // `make(i, parent)` builds the widget of item i; `update(widget, i)` refreshes it.
-    template <typename Make, typename Update>
-    void sync(const std::vector<std::string>& ids, Make make, Update update) {
-        if (ids != ids_) {
-            clear();
-            for (size_t i = 0; i < ids.size(); ++i) add(make(i, this));
-            ids_ = ids;
-        }
-        for (size_t i = 0; i < rows_.size(); ++i) update(rows_[i], i);
-        setVisible(!rows_.empty());
-    }
-    template <typename W>
-    W* row(size_t index) const { return index < rows_.size() ? static_cast<W*>(rows_[index]) : nullptr; }
-    size_t count() const { return rows_.size(); }
-
-private:
-    void clear();
-    void add(QWidget* row);
-
-    std::vector<std::string> ids_;
-    std::vector<QWidget*> rows_;
-};
-
-
-// Application rows with share bars, in the presenter's order; a row keeps its widget while its
-// key stays, so hover survives a tick. With `clickable`, a click reports the row's key.
-class AppRowColumn final : public QWidget {
-    Q_OBJECT
-public:
-    AppRowColumn(bool clickable, QWidget* parent = nullptr);
-
-    void setRows(const std::vector<MetricParts::AppRow>& rows);
-    const std::vector<MetricParts::AppRow>& rows() const { return rows_; }
-    AppShareRow* row(size_t index) const { return index < widgets_.size() ? widgets_[index] : nullptr; }
-
-signals:
-    void chosen(const std::string& key);
-
-private:
-    bool clickable_;
-    std::vector<MetricParts::AppRow> rows_;
-    std::vector<AppShareRow*> widgets_;
-};
+// Application rows as list lines: icon, name, the detail before the figure, the share bar.
+std::vector<ListLine> appLines(const std::vector<MetricParts::AppRow>& rows);
+inline constexpr LineList::Style kAppList{.rowHeight = 40, .iconSize = 24, .barHeight = 4};
 
 } // namespace quillmere

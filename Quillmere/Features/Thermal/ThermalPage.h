@@ -6,8 +6,8 @@
 namespace quillmere {
 
 class FigureRow;
-class KeyedColumn;
 class Label;
+class LineList;
 class MetricChart;
 class StatusBadge;
 class UnavailableNote;
@@ -22,7 +22,7 @@ public:
     const ThermalPresenter::View& shown() const { return shown_; }
 
 private:
-    void refresh(bool relabel) override;
+    void present(bool relabel) override;
 
     ThermalPresenter::View shown_;
     bool filled_ = false;
@@ -30,9 +30,9 @@ private:
     FigureRow* figures_ = nullptr;
     MetricChart* chart_ = nullptr;
     Label* fanSentence_ = nullptr;
-    KeyedColumn* fans_ = nullptr;
+    LineList* fans_ = nullptr;
     UnavailableNote* sensorsNote_ = nullptr;
-    KeyedColumn* sensors_ = nullptr;
+    LineList* sensors_ = nullptr;
 };
 
 } // namespace quillmere
