@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 #include "Platform/Linux/ErrorText.h"
 #include "Platform/Linux/ProcessSignal.h"
@@ -39,6 +41,9 @@ TEST(ProcessSignal, AnotherStartOrOwnerIsAnotherProcess) {
 TEST(ProcessSignal, ARecycledPidIsRefused) {
     const pid_t first = test::spawnWaiter();
     const auto old = ProcessSignal::current(first);
+    // Start times count in clock ticks (10 ms): the new process must start in a later tick to be
+    // told apart, which a fast machine would otherwise not wait for.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
     ::kill(first, SIGKILL);
     test::reap(first);
     const pid_t second = test::spawnWaiterAt(first);
