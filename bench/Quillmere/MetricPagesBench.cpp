@@ -1,11 +1,25 @@
-// What one tick costs each metric page's presenter (battery, thermal, CPU, memory, GPU, disk,
-// network) on a large machine: 300 applications, 128 cores with a full minute of history,
-// 600 processes with 40 connections, a dozen volumes, interfaces and sensors.
+// What one tick costs each metric page (battery, thermal, CPU, memory, GPU, disk, network) on a
+// large machine: 300 applications, 128 cores with a full minute of history, 600 processes with 40
+// connections, a dozen volumes, interfaces and sensors. First each presenter alone; then the
+// page's share of the model's apply() while shown, with the repaint the tick causes (offscreen,
+// through the window's backing store).
 #include <benchmark/benchmark.h>
 
 #include <fmt/format.h>
 
+#include <QApplication>
+
+#include "App/AppModel.h"
 #include "BusyMachine.h"
+#include "Features/Battery/BatteryPage.h"
+#include "Features/CPU/CPUPage.h"
+#include "Features/Disk/DiskPage.h"
+#include "Features/GPU/GPUPage.h"
+#include "Features/Memory/MemoryPage.h"
+#include "Features/Network/NetworkPage.h"
+#include "Features/Thermal/ThermalPage.h"
+#include "WidgetBenchMain.h"
+#include "support/ModelOptions.h"
 #include "Features/Battery/BatteryPresenter.h"
 #include "Features/CPU/CPUPresenter.h"
 #include "Features/Disk/DiskPresenter.h"
@@ -128,4 +142,71 @@ static void BM_CPUViewUnchanged(benchmark::State& state) {
 }
 BENCHMARK(BM_CPUViewUnchanged)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+namespace {
+
+// The model after ten minutes of 2 s ticks of that machine, with the window open.
+struct Model {
+    test::TempDir dir;
+    AppModel model{test::modelOptionsIn(dir)};
+    Machine machine;
+
+    Model() {
+        model.setWindowVisible(true);
+        for (int i = 0; i < 300; ++i) model.apply(next());
+        model.settleWorker(30);
+    }
+    std::shared_ptr<const SystemSnapshot> next() {
+        SystemSnapshot& s = machine.busy.snapshot;
+        machine.busy.next();
+        // Every core and the machine move a little each tick, as on a real machine.
+        for (auto& c : s.cpu->cores) c.usage = 0.05 + 0.9 * (0.5 + 0.5 * std::sin(0.1 * machine.busy.tick + static_cast<double>(c.id)));
+        s.cpu->usage = 0.3 + 0.002 * (machine.busy.tick % 100);
+        s.network.inRate = 1000.0 * (machine.busy.tick % 50);
+        s.disk.writeBytesPerSec = 5e5 * (machine.busy.tick % 7);
+        return std::make_shared<const SystemSnapshot>(s);
+    }
+};
+
+// apply() with the page shown and refreshing (mode 1), and repainting what the tick changed (2).
+template <typename Page>
+void pageTick(benchmark::State& state) {
+    Model m;
+    Page page(m.model);
+    page.resize(1000, 760); // the page area of a 1240 × 800 window
+    page.show();
+    QApplication::processEvents();
+    const bool repaint = state.range(0) == 2;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto snapshot = m.next();
+        state.ResumeTiming();
+        m.model.apply(std::move(snapshot));
+        if (repaint) QApplication::processEvents();
+    }
+    m.model.settleWorker(30);
+}
+
+} // namespace
+
+// The model's own apply(), with no page, for subtracting from the page ticks.
+static void BM_ModelApplyAlone(benchmark::State& state) {
+    Model m;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto snapshot = m.next();
+        state.ResumeTiming();
+        m.model.apply(std::move(snapshot));
+    }
+    m.model.settleWorker(30);
+}
+BENCHMARK(BM_ModelApplyAlone)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_TEMPLATE(pageTick, CPUPage)->Name("BM_CPUPageTick")->ArgName("paint")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(pageTick, MemoryPage)->Name("BM_MemoryPageTick")->ArgName("paint")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(pageTick, GPUPage)->Name("BM_GPUPageTick")->ArgName("paint")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(pageTick, DiskPage)->Name("BM_DiskPageTick")->ArgName("paint")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(pageTick, NetworkPage)->Name("BM_NetworkPageTick")->ArgName("paint")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(pageTick, BatteryPage)->Name("BM_BatteryPageTick")->ArgName("paint")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(pageTick, ThermalPage)->Name("BM_ThermalPageTick")->ArgName("paint")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv) { return widgetBenchMain(argc, argv); }
