@@ -41,8 +41,7 @@ void BatteryPage::present(bool relabel) {
     const SystemSnapshot& s = model_.snapshot();
     const LiveSeries& live = model_.live();
     auto view = P::present(s, live.points(LiveKey::battery), model_.totals().daily());
-    if (!view.empty) chart_->refresh(live);
-    if (relabel) chart_->relabel();
+    if (!view.empty) chart_->refresh(live, relabel);
     if (filled_ && view == shown_) return;
 
     empty_->setVisible(view.empty.has_value());

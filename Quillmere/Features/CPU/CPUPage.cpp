@@ -47,8 +47,7 @@ CPUPage::CPUPage(AppModel& model, QWidget* parent) : MetricPage(model, Page::cpu
 
 void CPUPage::present(bool relabel) {
     const LiveSeries& live = model_.live();
-    chart_->refresh(live);
-    if (relabel) chart_->relabel();
+    chart_->refresh(live, relabel);
     auto view = P::present(model_.snapshot(), live.average(LiveKey::cpu, LiveSeries::kWindow), live.coreHistory().size(),
                            model_.totals().daily());
     // Each core's history moves with every sample, even when its load text stays.

@@ -33,8 +33,7 @@ GPUPage::GPUPage(AppModel& model, QWidget* parent) : MetricPage(model, Page::gpu
 }
 
 void GPUPage::present(bool relabel) {
-    chart_->refresh(model_.live());
-    if (relabel) chart_->relabel();
+    chart_->refresh(model_.live(), relabel);
     auto view = P::present(model_.snapshot(), model_.totals().daily());
     if (filled_ && view == shown_) return;
     setSubtitle(view.subtitle ? std::optional(qs(*view.subtitle)) : std::nullopt);

@@ -33,8 +33,7 @@ MemoryPage::MemoryPage(AppModel& model, QWidget* parent) : MetricPage(model, Pag
 }
 
 void MemoryPage::present(bool relabel) {
-    chart_->refresh(model_.live());
-    if (relabel) chart_->relabel();
+    chart_->refresh(model_.live(), relabel);
     auto view = P::present(model_.snapshot());
     if (filled_ && view == shown_) return;
     setSubtitle(view.subtitle ? std::optional(qs(*view.subtitle)) : std::nullopt);

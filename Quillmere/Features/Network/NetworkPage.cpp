@@ -40,8 +40,7 @@ NetworkPage::NetworkPage(AppModel& model, QWidget* parent) : MetricPage(model, P
 }
 
 void NetworkPage::present(bool relabel) {
-    chart_->refresh(model_.live());
-    if (relabel) chart_->relabel();
+    chart_->refresh(model_.live(), relabel);
     auto view = P::present(model_.snapshot(), model_.totals().daily(), model_.totals().launchTotals());
     if (filled_ && view == shown_) return;
     setSubtitle(view.subtitle ? std::optional(qs(*view.subtitle)) : std::nullopt);

@@ -54,15 +54,14 @@ void FigureRow::setStats(const std::vector<MetricParts::Stat>& stats) { stats_->
 MetricChart::MetricChart(MetricParts::Chart chart, QWidget* parent)
     : LiveChart(emptySeries(chart), chart.yMax, chart.label, chart.height, chart.area, parent), chart_(std::move(chart)) {}
 
-void MetricChart::refresh(const LiveSeries& live) {
+void MetricChart::refresh(const LiveSeries& live, bool relabel) {
+    if (relabel) setFormat(chart_.label);
     for (size_t i = 0; i < chart_.lines.size(); ++i) {
         const auto key = liveKeyFromString(chart_.lines[i].series);
         // A series the model has not started yet is drawn empty.
         setPoints(i, key ? std::span<const TimedValue>(live.points(*key)) : std::span<const TimedValue>());
     }
 }
-
-void MetricChart::relabel() { setFormat(chart_.label); }
 
 std::vector<ListLine> appLines(const std::vector<MetricParts::AppRow>& rows) {
     std::vector<ListLine> out;

@@ -42,10 +42,8 @@ class MetricChart final : public LiveChart {
 public:
     MetricChart(MetricParts::Chart chart, QWidget* parent = nullptr);
 
-    // Takes the latest points of every line.
-    void refresh(const LiveSeries& live);
-    // The value labels again, after the display unit changed.
-    void relabel();
+    // Takes the latest points of every line; `relabel` after the display unit changed.
+    void refresh(const LiveSeries& live, bool relabel = false);
 
 private:
     MetricParts::Chart chart_;

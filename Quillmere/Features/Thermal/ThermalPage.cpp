@@ -36,8 +36,7 @@ ThermalPage::ThermalPage(AppModel& model, QWidget* parent) : MetricPage(model, P
 }
 
 void ThermalPage::present(bool relabel) {
-    chart_->refresh(model_.live());
-    if (relabel) chart_->relabel();
+    chart_->refresh(model_.live(), relabel);
     auto view = P::present(model_.snapshot().thermal);
     if (filled_ && view == shown_) return;
 
