@@ -38,7 +38,7 @@ void DiskPage::present(bool) {
     figures_->setStats(view.totals);
     std::vector<ListLine> volumes;
     for (const auto& v : view.volumes)
-        volumes.push_back({.id = v.mountPoint, .title = v.name, .strong = true, .detail = v.fileSystem, .figure = v.space,
+        volumes.push_back({.id = v.mountPoint, .title = v.name, .weight = QFont::Medium, .detail = v.fileSystem, .figure = v.space,
                            .bar = v.fraction, .hue = v.hue, .footnote = v.mountPoint});
     volumes_->setLines(std::move(volumes));
     apps_->setLines(appLines(view.apps));

@@ -50,7 +50,7 @@ void NetworkPage::present(bool relabel) {
 
     std::vector<ListLine> interfaces;
     for (const auto& i : view.interfaces)
-        interfaces.push_back({.id = i.name, .title = i.displayName, .strong = i.primary, .detail = i.detail, .figure = i.rates});
+        interfaces.push_back({.id = i.name, .title = i.displayName, .weight = i.primary ? QFont::DemiBold : QFont::Normal, .detail = i.detail, .figure = i.rates});
     interfaces_->setLines(std::move(interfaces));
 
     appsNote_->setVisible(view.appsNote.has_value());

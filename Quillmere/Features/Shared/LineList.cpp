@@ -47,7 +47,7 @@ public:
             area.setLeft(icon.right() + kIconGap);
         }
 
-        const QFont body = Theme::font(TextStyle::callout, line->strong ? QFont::DemiBold : QFont::Normal);
+        const QFont body = Theme::font(TextStyle::callout, line->weight);
         const QFont figureFont = Theme::font(TextStyle::callout);
         const QFont caption = Theme::font(TextStyle::caption);
         const QFontMetricsF bodyMetrics(body), figureMetrics(figureFont), captionMetrics(caption);

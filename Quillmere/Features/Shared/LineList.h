@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <QFont>
 #include <QVariant>
 
 #include "DesignSystem/Lists/KeyedRowsModel.h"
@@ -20,7 +21,7 @@ struct ListLine {
     std::string id;
     std::optional<std::string> icon; // the application key whose icon leads the row
     std::string title;
-    bool strong = false;
+    QFont::Weight weight = QFont::Normal;
     Foreground titleTone = Foreground::primary;
     std::optional<std::string> detail; // caption, secondary, after the title
     std::optional<std::string> note;   // caption, tertiary, before the figure
