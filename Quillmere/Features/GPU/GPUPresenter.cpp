@@ -22,7 +22,8 @@ MetricParts::Chart chart() {
 View present(const SystemSnapshot& s, const DailyUsage& daily) {
     const GPUSnapshot& g = s.gpu;
     View view;
-    if (!g.name.empty()) view.subtitle = g.name;
+    // A machine without any graphics card says so, as the overview's tile does.
+    view.subtitle = g.name.value_or("No graphics card found");
     if (g.utilization) {
         view.utilization = MetricParts::Figure{.value = Formatters::percent(g.utilization, 0), .caption = "Device utilization"};
         view.stats = {

@@ -18,7 +18,7 @@ inline constexpr MetricParts::CardHead kAppsCard{"By application", "app.badge", 
 inline constexpr size_t kAppRows = 10;
 
 struct View {
-    std::optional<std::string> subtitle; // the accelerator's name
+    std::optional<std::string> subtitle; // the accelerator's name, or that there is none
     // With a utilisation figure: the figure and four stats, and the chart beside them.
     std::optional<MetricParts::Figure> utilization;
     std::vector<MetricParts::Stat> stats;

@@ -79,7 +79,7 @@ TEST(GPUPresenter, ApplicationsAboveATenthOfAPercentAsAbsoluteShares) {
 
 TEST(GPUPresenter, FedByTheCollectorOnTheFixtureMachines) {
     SystemSnapshot s = test::snapshotAt(test::kMay1, 2);
-    s.gpu = GPUCollector::read("Some CPU", FsRoot{kHardware + "/desktop"});
+    s.gpu = GPUCollector::read(FsRoot{kHardware + "/desktop"});
     const auto desktop = present(s, {});
     EXPECT_EQ(desktop.utilization->value, "37%");
     EXPECT_EQ(desktop.stats[2].value, "2.00 GB");
@@ -87,9 +87,18 @@ TEST(GPUPresenter, FedByTheCollectorOnTheFixtureMachines) {
     EXPECT_FALSE(desktop.perAppNote);
     EXPECT_EQ(desktop.idleText, "No application is using the GPU right now.");
 
-    s.gpu = GPUCollector::read("Some CPU", FsRoot{kHardware + "/laptop"});
+    s.gpu = GPUCollector::read(FsRoot{kHardware + "/laptop"});
     const auto laptop = present(s, {});
+    EXPECT_EQ(laptop.subtitle, "No graphics card found") << "the laptop fixture has no DRM card";
     EXPECT_FALSE(laptop.utilization);
     EXPECT_EQ(laptop.utilizationNote, "This computer's GPU driver doesn't expose utilization counters.");
     EXPECT_EQ(laptop.perAppNote, "Per-app GPU time isn't exposed by this GPU driver.");
+
+    // Intel's driver tells no busy figure but does publish per-client time.
+    s.gpu = GPUCollector::read(FsRoot{kHardware + "/intel-laptop"});
+    const auto intel = present(s, {});
+    EXPECT_NE(intel.subtitle, "No graphics card found");
+    EXPECT_EQ(intel.utilizationNote, "This computer's GPU driver doesn't expose utilization counters.");
+    EXPECT_FALSE(intel.perAppNote);
+    EXPECT_EQ(intel.idleText, "No application is using the GPU right now.");
 }
