@@ -8,11 +8,13 @@
 #include <fmt/format.h>
 
 #include <QApplication>
+#include <QImage>
 
 #include "App/AppModel.h"
 #include "BusyMachine.h"
 #include "Features/Battery/BatteryPage.h"
 #include "Features/CPU/CPUPage.h"
+#include "Features/CPU/CoreGrid.h"
 #include "Features/Disk/DiskPage.h"
 #include "Features/GPU/GPUPage.h"
 #include "Features/Memory/MemoryPage.h"
@@ -187,6 +189,24 @@ void pageTick(benchmark::State& state) {
 }
 
 } // namespace
+
+// The core grid of 128 cores with a minute of history each, 1000 px wide (seven columns,
+// nineteen rows): painting every row, and the five rows a scrolled page shows.
+static void BM_CoreGridPaint(benchmark::State& state) {
+    Machine m;
+    const std::vector<std::vector<double>> histories(128, std::vector<double>(60, 0.4));
+    const auto view = CPUPresenter::present(m.busy.snapshot, 0.3, histories.size(), m.daily);
+    CoreGrid grid;
+    grid.resize(1000, 10);
+    grid.setCores(view.cores, &histories);
+    grid.resize(1000, grid.heightForWidth(1000));
+    QImage image(grid.size(), QImage::Format_ARGB32_Premultiplied);
+    const QRegion exposed = state.range(0) ? QRegion(0, 0, 1000, static_cast<int>(state.range(0) * (grid.cellHeight() + CoreGrid::kGap)))
+                                           : QRegion(grid.rect());
+    for (auto _ : state) grid.render(&image, {}, exposed);
+    state.counters["cells"] = static_cast<double>(grid.paintedCells());
+}
+BENCHMARK(BM_CoreGridPaint)->ArgName("rows")->Arg(0)->Arg(5)->Unit(benchmark::kMicrosecond);
 
 // The model's own apply(), with no page, for subtracting from the page ticks.
 static void BM_ModelApplyAlone(benchmark::State& state) {

@@ -72,6 +72,18 @@ void CoreGrid::resizeEvent(QResizeEvent* event) {
     updateGeometry();
 }
 
+const QStaticText& CoreGrid::staticText(std::unordered_map<std::string, QStaticText>& cache, const std::string& text,
+                                        const QFont& font) const {
+    if (cache.size() > 1024) cache.clear(); // never more than the cores and 101 percents in practice
+    auto [it, added] = cache.try_emplace(text, qs(text));
+    if (added) {
+        it->second.setTextFormat(Qt::PlainText);
+        it->second.setPerformanceHint(QStaticText::AggressiveCaching);
+        it->second.prepare(QTransform(), font);
+    }
+    return it->second;
+}
+
 void CoreGrid::paintEvent(QPaintEvent* event) {
     painted_ = 0;
     if (cores_.empty()) return;
@@ -99,11 +111,13 @@ void CoreGrid::paintEvent(QPaintEvent* event) {
             ++painted_;
 
             p.setPen(primary);
-            p.setFont(label_);
             const QRectF line(cell.left(), cell.top(), cell.width(), text);
-            p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, qs(core.label));
+            const QStaticText& label = staticText(labelTexts_, core.label, label_);
+            p.setFont(label_);
+            p.drawStaticText(QPointF(line.left(), line.top() + (text - label.size().height()) / 2), label);
+            const QStaticText& figure = staticText(figureTexts_, core.percent, figure_);
             p.setFont(figure_);
-            p.drawText(line, Qt::AlignRight | Qt::AlignVCenter, qs(core.percent));
+            p.drawStaticText(QPointF(line.right() - figure.size().width(), line.top() + (text - figure.size().height()) / 2), figure);
 
             const QRectF bar(cell.left(), line.bottom() + kSpacing, cell.width(), kBar);
             p.setPen(Qt::NoPen);

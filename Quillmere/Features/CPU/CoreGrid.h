@@ -1,8 +1,11 @@
 #pragma once
 
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <QFont>
+#include <QStaticText>
 #include <QWidget>
 
 #include "Features/CPU/CPUPresenter.h"
@@ -41,11 +44,18 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Laid out once: labels and percents repeat from tick to tick, and laying text out is most of
+    // a cell's cost.
+    const QStaticText& staticText(std::unordered_map<std::string, QStaticText>& cache, const std::string& text,
+                                  const QFont& font) const;
+
     std::vector<CPUPresenter::Core> cores_;
     const std::vector<std::vector<double>>* histories_ = nullptr;
     QFont label_;
     QFont figure_;
     size_t painted_ = 0;
+    mutable std::unordered_map<std::string, QStaticText> labelTexts_;
+    mutable std::unordered_map<std::string, QStaticText> figureTexts_;
 };
 
 } // namespace quillmere
