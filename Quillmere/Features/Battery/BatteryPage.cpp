@@ -1,5 +1,7 @@
 #include "Features/Battery/BatteryPage.h"
 
+#include <tuple>
+
 #include "App/AppModel.h"
 #include "DesignSystem/Badges.h"
 #include "DesignSystem/Card.h"
@@ -17,10 +19,7 @@ BatteryPage::BatteryPage(AppModel& model, QWidget* parent) : MetricPage(model, P
     addCard(empty_, CardSpan::full);
 
     Card* charge = metricCard(P::kChargeCard, this);
-    charge_ = new FigureRow(1, 2, 8, charge);
-    charge->addContent(charge_);
-    chart_ = new MetricChart(P::chart(), charge);
-    charge->addContent(chart_);
+    std::tie(charge_, chart_) = addFiguresAndChart(charge, 1, 2, 8, P::chart());
     drain_ = new UnavailableNote({}, charge);
     charge->addContent(drain_);
 

@@ -1,5 +1,7 @@
 #include "Features/CPU/CPUPage.h"
 
+#include <tuple>
+
 #include <QHBoxLayout>
 
 #include "App/AppModel.h"
@@ -16,10 +18,7 @@ namespace P = CPUPresenter;
 
 CPUPage::CPUPage(AppModel& model, QWidget* parent) : MetricPage(model, Page::cpu, parent) {
     Card* usage = metricCard(P::kUsageCard, this);
-    figures_ = new FigureRow(1, 3, 24, usage);
-    usage->addContent(figures_);
-    chart_ = new MetricChart(P::chart(), usage);
-    usage->addContent(chart_);
+    std::tie(figures_, chart_) = addFiguresAndChart(usage, 1, 3, 24, P::chart());
     auto* legend = new QHBoxLayout;
     legend->setSpacing(14);
     for (const auto& line : P::legend()) {

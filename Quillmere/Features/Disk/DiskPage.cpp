@@ -1,5 +1,7 @@
 #include "Features/Disk/DiskPage.h"
 
+#include <tuple>
+
 #include "App/AppModel.h"
 #include "DesignSystem/Card.h"
 #include "DesignSystem/Text.h"
@@ -12,10 +14,7 @@ namespace P = DiskPresenter;
 
 DiskPage::DiskPage(AppModel& model, QWidget* parent) : MetricPage(model, Page::disk, parent) {
     Card* activity = metricCard(P::kActivityCard, this);
-    figures_ = new FigureRow(2, 2, 24, activity);
-    activity->addContent(figures_);
-    chart_ = new MetricChart(P::chart(), activity);
-    activity->addContent(chart_);
+    std::tie(figures_, chart_) = addFiguresAndChart(activity, 2, 2, 24, P::chart());
 
     Card* volumes = metricCard(P::kVolumesCard, this);
     volumes_ = new LineList({.rowHeight = 58, .barHeight = 6}, volumes);

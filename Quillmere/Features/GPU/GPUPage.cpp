@@ -1,5 +1,7 @@
 #include "Features/GPU/GPUPage.h"
 
+#include <tuple>
+
 #include "App/AppModel.h"
 #include "DesignSystem/Badges.h"
 #include "DesignSystem/Card.h"
@@ -13,10 +15,7 @@ namespace P = GPUPresenter;
 
 GPUPage::GPUPage(AppModel& model, QWidget* parent) : MetricPage(model, Page::gpu, parent) {
     Card* utilization = metricCard(P::kUtilizationCard, this);
-    figures_ = new FigureRow(1, 2, 8, utilization);
-    utilization->addContent(figures_);
-    chart_ = new MetricChart(P::chart(), utilization);
-    utilization->addContent(chart_);
+    std::tie(figures_, chart_) = addFiguresAndChart(utilization, 1, 2, 8, P::chart());
     utilizationNote_ = new UnavailableNote({}, utilization);
     utilization->addContent(utilizationNote_);
 

@@ -1,5 +1,7 @@
 #include "Features/Network/NetworkPage.h"
 
+#include <tuple>
+
 #include "App/AppModel.h"
 #include "DesignSystem/Badges.h"
 #include "DesignSystem/Card.h"
@@ -13,10 +15,7 @@ namespace P = NetworkPresenter;
 
 NetworkPage::NetworkPage(AppModel& model, QWidget* parent) : MetricPage(model, Page::network, parent) {
     Card* throughput = metricCard(P::kThroughputCard, this);
-    figures_ = new FigureRow(2, 2, 24, throughput);
-    throughput->addContent(figures_);
-    chart_ = new MetricChart(P::chart(), throughput);
-    throughput->addContent(chart_);
+    std::tie(figures_, chart_) = addFiguresAndChart(throughput, 2, 2, 24, P::chart());
 
     Card* interfaces = metricCard(P::kInterfacesCard, this);
     interfaces_ = new LineList({.rowHeight = 28}, interfaces);

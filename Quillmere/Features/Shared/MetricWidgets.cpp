@@ -63,6 +63,15 @@ void MetricChart::refresh(const LiveSeries& live, bool relabel) {
     }
 }
 
+std::pair<FigureRow*, MetricChart*> addFiguresAndChart(Card* card, size_t figures, int statColumns, int spacing,
+                                                       MetricParts::Chart chart) {
+    auto* row = new FigureRow(figures, statColumns, spacing, card);
+    auto* plot = new MetricChart(std::move(chart), card);
+    card->addContent(row);
+    card->addContent(plot);
+    return {row, plot};
+}
+
 std::vector<ListLine> appLines(const std::vector<MetricParts::AppRow>& rows) {
     std::vector<ListLine> out;
     out.reserve(rows.size());

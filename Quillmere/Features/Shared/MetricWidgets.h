@@ -1,5 +1,6 @@
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include <QWidget>
@@ -48,6 +49,10 @@ public:
 private:
     MetricParts::Chart chart_;
 };
+
+// The figure row and, under it, the chart that open a metric page's first card.
+std::pair<FigureRow*, MetricChart*> addFiguresAndChart(Card* card, size_t figures, int statColumns, int spacing,
+                                                       MetricParts::Chart chart);
 
 // Application rows as list lines: icon, name, the detail before the figure, the share bar.
 std::vector<ListLine> appLines(const std::vector<MetricParts::AppRow>& rows);

@@ -1,5 +1,7 @@
 #include "Features/Thermal/ThermalPage.h"
 
+#include <tuple>
+
 #include "App/AppModel.h"
 #include "DesignSystem/Badges.h"
 #include "DesignSystem/Card.h"
@@ -14,10 +16,7 @@ namespace P = ThermalPresenter;
 ThermalPage::ThermalPage(AppModel& model, QWidget* parent) : MetricPage(model, Page::thermal, parent) {
     badge_ = new StatusBadge({}, HealthCategory::Status::good);
     Card* state = metricCard(P::kStateCard, this, badge_);
-    figures_ = new FigureRow(2, 2, 24, state);
-    state->addContent(figures_);
-    chart_ = new MetricChart(P::chart(), state);
-    state->addContent(chart_);
+    std::tie(figures_, chart_) = addFiguresAndChart(state, 2, 2, 24, P::chart());
 
     Card* fans = metricCard(P::kFansCard, this);
     fanSentence_ = new Label({}, Theme::font(TextStyle::body), Foreground::secondary, fans);
