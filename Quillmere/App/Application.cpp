@@ -18,6 +18,7 @@
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
+#include "Features/Storage/ConfirmDialog.h"
 #include "MenuBar/StatusBarController.h"
 #include "Settings/AppSettings.h"
 
@@ -48,9 +49,19 @@ std::vector<std::string> toStrings(const QStringList& list) {
 
 } // namespace
 
+namespace {
+
+// What the model is handed that only the composition root may know of.
+AppModel::Options withDialogs(AppModel::Options options) {
+    if (!options.storage.confirmer) options.storage.confirmer = std::make_shared<DialogConfirmer>();
+    return options;
+}
+
+} // namespace
+
 Application::Application(Options options, QObject* parent)
     : QObject(parent),
-      model_(std::make_unique<AppModel>(std::move(options.model))),
+      model_(std::make_unique<AppModel>(withDialogs(std::move(options.model)))),
       trayAvailable_(options.trayAvailable.value_or(QSystemTrayIcon::isSystemTrayAvailable())),
       offerCrashReport_(options.offerCrashReport) {
     // Closing the window leaves the program running in the tray.

@@ -16,9 +16,9 @@
 #include <QStyleFactory>
 #include <QTimer>
 
+#include "App/Storage/StorageModel.h"
+#include "App/Storage/StorageTexts.h"
 #include "Features/Storage/ConfirmDialog.h"
-#include "Features/Storage/StorageModel.h"
-#include "Features/Storage/StorageTexts.h"
 #include "Platform/Linux/Trash.h"
 #include "Utilities/Formatters.h"
 
@@ -111,7 +111,7 @@ void printOutcome(const StorageModel& model) {
 }
 
 int trashPath(const std::string& path) {
-    auto* model = new StorageModel(qApp);
+    auto* model = new StorageModel(StorageModel::Setup{.confirmer = std::make_shared<DialogConfirmer>()}, qApp);
     int reports = 0;
     QObject::connect(model, &StorageModel::progressChanged, model, [model, &reports] {
         if (!model->progress()) return;
@@ -143,7 +143,7 @@ int trashPath(const std::string& path) {
 }
 
 int emptyTrash() {
-    auto* model = new StorageModel(qApp);
+    auto* model = new StorageModel(StorageModel::Setup{.confirmer = std::make_shared<DialogConfirmer>()}, qApp);
     clickWhenShown(QStringLiteral("Empty Trash"));
     model->emptyTrash();
     whenIdle(*model, [model] {

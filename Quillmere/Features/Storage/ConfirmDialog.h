@@ -5,7 +5,7 @@
 
 #include <QDialog>
 
-#include "Features/Storage/Confirmer.h"
+#include "DesignSystem/Confirmer.h"
 
 class QPushButton;
 

@@ -4,8 +4,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "App/Storage/StorageTexts.h"
 #include "Features/Storage/ConfirmDialog.h"
-#include "Features/Storage/StorageTexts.h"
 
 using namespace quillmere;
 
