@@ -119,11 +119,9 @@ void Application::launch(const QStringList& arguments) {
             this);
     }
 
-    AppSettings& settings = model_->settings();
-    if (!settings.hasOnboarded()) {
-        settings.setHasOnboarded(true);
-        model_->navigation().setShowWelcome(plan.welcome);
-    }
+    // The welcome is asked for on every launch until its sheet has really been shown (which is
+    // when "hasOnboarded" is set): a login launch, or a build without the sheet, does not use it up.
+    if (!model_->settings().hasOnboarded()) model_->navigation().setShowWelcome(plan.welcome);
 }
 
 void Application::handOver(const QStringList& arguments) {

@@ -26,17 +26,30 @@ struct ShellFixture {
     TempDir dir;
     std::unique_ptr<Application> app;
 
-    explicit ShellFixture(bool trayAvailable = true, const std::string& settingsLines = {}) {
+    explicit ShellFixture(bool trayAvailable = true, const std::string& settingsLines = {}) : trayAvailable_(trayAvailable) {
         dir.write("Quillmere.conf", "[General]\nbackgroundInterval=0.5\nforegroundInterval=0.5\n" + settingsLines + "\n");
-        AppModel::Options model = modelOptionsIn(dir);
-        model.builder = std::make_unique<ScriptedBuilder>();
-        model.clocks = fastClocks();
-        app = std::make_unique<Application>(
-            Application::Options{.model = std::move(model), .trayAvailable = trayAvailable, .offerCrashReport = false});
+        app = make();
+    }
+
+    // Ends the program and starts it again on the same files, as the next launch would.
+    void restart() {
+        app.reset();
+        app = make();
     }
 
     AppModel& model() { return app->model(); }
     std::string historyPath() const { return dir / "history.sqlite"; }
+
+private:
+    std::unique_ptr<Application> make() {
+        AppModel::Options model = modelOptionsIn(dir);
+        model.builder = std::make_unique<ScriptedBuilder>();
+        model.clocks = fastClocks();
+        return std::make_unique<Application>(
+            Application::Options{.model = std::move(model), .trayAvailable = trayAvailable_, .offerCrashReport = false});
+    }
+
+    bool trayAvailable_;
 };
 
 } // namespace quillmere::test

@@ -3,6 +3,7 @@
 #include <csignal>
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -13,6 +14,7 @@
 #include "App/MainWindow.h"
 #include "App/SignalQuit.h"
 #include "App/SingleInstance.h"
+#include "Features/Root/RootView.h"
 #include "support/EventLoop.h"
 #include "support/ShellFixture.h"
 
@@ -61,8 +63,42 @@ TEST(Application, LaunchModesOnFirstAndLaterLaunches) {
         EXPECT_EQ(f.model().demand().windowVisible, c.window) << shown.toStdString();
         EXPECT_EQ(f.model().navigation().selectedPage(), c.page) << shown.toStdString();
         EXPECT_EQ(f.model().navigation().showWelcome(), c.welcome) << shown.toStdString();
-        EXPECT_TRUE(f.model().settings().hasOnboarded()) << shown.toStdString();
+        // No sheet was shown: the first run is not used up.
+        EXPECT_EQ(f.model().settings().hasOnboarded(), c.stored == "hasOnboarded=true") << shown.toStdString();
     }
+}
+
+// The welcome counts as given only when its sheet was on screen: a login launch leaves it for
+// the next launch that opens the window, which shows it once.
+TEST(Application, TheWelcomeIsUsedUpOnlyByShowingItsSheet) {
+    test::ShellFixture f;
+    int sheets = 0;
+    auto withSheet = [&] {
+        f.app->windows().setContentFactory([&](QWidget* parent) {
+            auto* root = new RootView(f.model(), parent);
+            root->setWelcomeSheet([&](AppModel&, QWidget* owner) {
+                ++sheets;
+                return new QDialog(owner);
+            });
+            return root;
+        });
+    };
+    withSheet();
+    f.app->launch({QStringLiteral("--login")});
+    EXPECT_FALSE(f.model().settings().hasOnboarded());
+
+    f.restart();
+    withSheet();
+    f.app->launch({});
+    EXPECT_EQ(sheets, 1);
+    EXPECT_TRUE(f.model().settings().hasOnboarded());
+
+    f.restart();
+    withSheet();
+    f.app->launch({});
+    EXPECT_TRUE(windowShown(*f.app));
+    EXPECT_FALSE(f.model().navigation().showWelcome());
+    EXPECT_EQ(sheets, 1);
 }
 
 TEST(Application, WithoutATrayALoginLaunchStillOpensTheWindow) {
