@@ -5,7 +5,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
-#include <QSystemTrayIcon>
 #include <QUrl>
 
 #include "App/AppInfo.h"
@@ -62,7 +61,6 @@ AppModel::Options withDialogs(AppModel::Options options) {
 Application::Application(Options options, QObject* parent)
     : QObject(parent),
       model_(std::make_unique<AppModel>(withDialogs(std::move(options.model)))),
-      trayAvailable_(options.trayAvailable.value_or(QSystemTrayIcon::isSystemTrayAvailable())),
       offerCrashReport_(options.offerCrashReport) {
     // Closing the window leaves the program running in the tray.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -80,8 +78,14 @@ Application::Application(Options options, QObject* parent)
     applyAppearance();
     connect(&settings, &AppSettings::appearanceChanged, this, applyAppearance);
     windows_ = new WindowManager(*model_, this);
-    connect(windows_, &WindowManager::windowCreated, this, &Application::buildMenu);
+    connect(windows_, &WindowManager::windowCreated, this, &Application::windowCreated);
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Application::stop);
+    // Asked without waiting on the bus; the answer may come after the launch.
+    tray_ = new TrayHostWatcher(options.trayHost.value_or(TrayHostWatcher::Setup{}), this);
+    connect(tray_, &TrayHostWatcher::settled, this, [this] {
+        if (launched_ && !hasTray()) showIfUnseen();
+    });
+    connect(tray_, &TrayHostWatcher::disappeared, this, &Application::showIfUnseen);
 }
 
 Application::~Application() {
@@ -93,7 +97,13 @@ Application::~Application() {
     windows_ = nullptr;
 }
 
-void Application::buildMenu(MainWindow* window) {
+void Application::windowCreated(MainWindow* window) {
+    connect(window, &MainWindow::closing, this, [this] {
+        // Without a tray the window was the way to the program: closing it quits (queued, so the
+        // close event ends first). Before the bus has answered, the answer reopens it if need be.
+        if (tray_->answered() && !tray_->available())
+            QMetaObject::invokeMethod(this, &Application::quit, Qt::QueuedConnection);
+    });
     new MainMenu(*window, *model_, *windows_,
                  MenuCommands{.about = [this] { showAbout(); },
                               .checkForUpdates = [this] { UpdatePrompts::checkNow(model_->updates(), windows_->window()); },
@@ -106,10 +116,13 @@ void Application::launch(const QStringList& arguments) {
     model_->start();
     // The tray observes a started model.
     statusBar_ = new StatusBarController(
-        *model_, [this](std::optional<Page> page) { windows_->showMainWindow(page); }, this);
+        *model_, [this](std::optional<Page> page) { windows_->showMainWindow(page); }, tray_, this);
 
-    const LaunchPlan plan = planLaunch(LaunchArguments::parse(toStrings(arguments)), trayAvailable_);
+    // Until the bus has answered a tray is assumed; without one the window comes up once that is
+    // known, so it never waits for the answer.
+    const LaunchPlan plan = planLaunch(LaunchArguments::parse(toStrings(arguments)), !tray_->answered() || hasTray());
     bringUp(plan);
+    launched_ = true;
 
     if (offerCrashReport_) {
         AppSettings& settings = model_->settings();
@@ -125,7 +138,13 @@ void Application::launch(const QStringList& arguments) {
 }
 
 void Application::handOver(const QStringList& arguments) {
-    bringUp(planLaunch(LaunchArguments::parse(toStrings(arguments)), trayAvailable_));
+    bringUp(planLaunch(LaunchArguments::parse(toStrings(arguments)), !tray_->answered() || hasTray()));
+}
+
+bool Application::hasTray() const { return tray_->answered() && tray_->available(); }
+
+void Application::showIfUnseen() {
+    if (!windows_->window() || !windows_->window()->isVisible()) windows_->showMainWindow();
 }
 
 void Application::bringUp(const LaunchPlan& plan) {

@@ -26,7 +26,11 @@ struct ShellFixture {
     TempDir dir;
     std::unique_ptr<Application> app;
 
-    explicit ShellFixture(bool trayAvailable = true, const std::string& settingsLines = {}) : trayAvailable_(trayAvailable) {
+    explicit ShellFixture(bool trayAvailable = true, const std::string& settingsLines = {})
+        : ShellFixture(TrayHostWatcher::fixed(trayAvailable), settingsLines) {}
+
+    // A tray host as the test provides it (a probe, a private bus).
+    explicit ShellFixture(TrayHostWatcher::Setup trayHost, const std::string& settingsLines = {}) : trayHost_(std::move(trayHost)) {
         dir.write("Quillmere.conf", "[General]\nbackgroundInterval=0.5\nforegroundInterval=0.5\n" + settingsLines + "\n");
         app = make();
     }
@@ -46,10 +50,10 @@ private:
         model.builder = std::make_unique<ScriptedBuilder>();
         model.clocks = fastClocks();
         return std::make_unique<Application>(
-            Application::Options{.model = std::move(model), .trayAvailable = trayAvailable_, .offerCrashReport = false});
+            Application::Options{.model = std::move(model), .trayHost = trayHost_, .offerCrashReport = false});
     }
 
-    bool trayAvailable_;
+    TrayHostWatcher::Setup trayHost_;
 };
 
 } // namespace quillmere::test
