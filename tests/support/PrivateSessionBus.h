@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include "support/EndProcess.h"
 #include "support/TempDir.h"
 
 namespace quillmere::test {
@@ -43,14 +44,8 @@ public:
 
     ~PrivateSessionBus() {
         if (!name_.isEmpty()) QDBusConnection::disconnectFromBus(name_);
-        for (QProcess* p : {&peer_, &daemon_}) {
-            if (p->state() == QProcess::NotRunning) continue;
-            p->terminate();
-            if (!p->waitForFinished(3000)) {
-                p->kill();
-                p->waitForFinished(3000);
-            }
-        }
+        endProcess(peer_);
+        endProcess(daemon_);
     }
 
     PrivateSessionBus(const PrivateSessionBus&) = delete;

@@ -15,6 +15,8 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include "support/EndProcess.h"
+
 namespace quillmere::test {
 
 // An X server of the test's own (Xvfb, on a display number it picks itself), with, when asked, a
@@ -47,14 +49,8 @@ public:
     }
 
     ~VirtualDisplay() {
-        for (QProcess* p : {&tray_, &server_}) {
-            if (p->state() == QProcess::NotRunning) continue;
-            p->terminate();
-            if (!p->waitForFinished(3000)) {
-                p->kill();
-                p->waitForFinished(3000);
-            }
-        }
+        endProcess(tray_);
+        endProcess(server_);
     }
 
     VirtualDisplay(const VirtualDisplay&) = delete;

@@ -14,6 +14,7 @@
 #include <QProcess>
 
 #include "MenuBar/PanelContrast.h"
+#include "support/EndProcess.h"
 #include "support/PrivateSessionBus.h"
 #include "support/TempDir.h"
 #include "support/VirtualDisplay.h"
@@ -44,13 +45,7 @@ public:
         process_.waitForStarted(5000);
     }
 
-    ~Program() {
-        process_.terminate();
-        if (!process_.waitForFinished(5000)) {
-            process_.kill();
-            process_.waitForFinished(3000);
-        }
-    }
+    ~Program() { test::endProcess(process_, 5000); }
 
     bool running() const { return process_.state() == QProcess::Running; }
     std::string output() { return process_.readAllStandardError().toStdString(); }
