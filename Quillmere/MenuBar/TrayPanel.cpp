@@ -34,9 +34,11 @@ TrayPanel::Setup TrayPanel::fromEnvironment(const Env& env) {
 TrayPanel::TrayPanel(QObject* parent) : TrayPanel(fromEnvironment(Env::current()), parent) {}
 
 TrayPanel::TrayPanel(Setup setup, QObject* parent) : QObject(parent), setup_(std::move(setup)) {
-    sampleTimer_ = new QTimer(this);
-    sampleTimer_->setSingleShot(true);
-    connect(sampleTimer_, &QTimer::timeout, this, &TrayPanel::sample);
+    for (QTimer** timer : {&sampleTimer_, &lateSampleTimer_}) {
+        *timer = new QTimer(this);
+        (*timer)->setSingleShot(true);
+        connect(*timer, &QTimer::timeout, this, &TrayPanel::sample);
+    }
     // A new scheme may repaint the panel too.
     connect(&Theme::shared(), &Theme::changed, this, [this] {
         if (!followed_.empty()) sampleTimer_->start(kSchemeSampleDelay);
@@ -86,13 +88,18 @@ void TrayPanel::follow(QWidget* embedding) {
     // Expose: the tray has mapped the window (again); its background is now on screen.
     if (QWindow* window = embedding->windowHandle()) {
         window->installEventFilter(this);
-        if (window->isExposed()) sampleTimer_->start(kSampleDelay);
+        if (window->isExposed()) sampleAfterShowing();
     }
+}
+
+void TrayPanel::sampleAfterShowing() {
+    sampleTimer_->start(kSampleDelay);
+    lateSampleTimer_->start(kLateSampleDelay);
 }
 
 bool TrayPanel::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Expose && qobject_cast<QWindow*>(watched) && static_cast<QWindow*>(watched)->isExposed())
-        sampleTimer_->start(kSampleDelay);
+        sampleAfterShowing();
     return QObject::eventFilter(watched, event);
 }
 

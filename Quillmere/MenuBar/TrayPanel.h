@@ -26,6 +26,7 @@ class TrayPanel final : public QObject {
     Q_OBJECT
 public:
     static constexpr int kSampleDelay = 100;        // ms after the tray showed an item
+    static constexpr int kLateSampleDelay = 1000;   // and again, for panels that paint late
     static constexpr int kSchemeSampleDelay = 500; // ms for the panel to repaint in a new scheme
 
     struct Setup {
@@ -58,12 +59,14 @@ private:
 
     void readKdeglobals();
     void sample();
+    void sampleAfterShowing();
 
     Setup setup_;
     std::vector<std::string> kdeglobals_; // the texts, in the order of the paths
     std::vector<Followed> followed_;
     QFileSystemWatcher* files_ = nullptr;
     QTimer* sampleTimer_ = nullptr;
+    QTimer* lateSampleTimer_ = nullptr;
 };
 
 } // namespace quillmere

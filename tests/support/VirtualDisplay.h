@@ -60,12 +60,15 @@ public:
     const std::string& problem() const { return problem_; }
 
     // For programs drawn here: this display, Qt's xcb platform, no session bus unless the test
-    // gives one (a desktop's own StatusNotifier host would take the tray items).
+    // gives one (a desktop's own StatusNotifier host would take the tray items). "disabled:"
+    // rather than none: without an address libdbus starts a bus of its own for the display,
+    // which outlives the test.
     QProcessEnvironment environment() const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), name_);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+        env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         return env;
     }
@@ -84,12 +87,15 @@ public:
                      QString::number(kPanelHeight), QStringLiteral("--transparent"), QStringLiteral("true"),
                      QStringLiteral("--alpha"), QStringLiteral("0"), QStringLiteral("--tint"),
                      QStringLiteral("0x%1").arg(tint, 6, 16, QLatin1Char('0'))});
-        for (int i = 0; i < 200; ++i) {
+        // Generous: a loaded machine may take its time.
+        for (int i = 0; i < 600; ++i) {
             if (tree().contains(QStringLiteral("\"panel\": (\"panel\" \"trayer\")"))) return true;
             if (tray_.state() == QProcess::NotRunning) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        problem_ = "trayer did not show its panel";
+        problem_ = "trayer did not show its panel on " + name_.toStdString() +
+                   (tray_.state() == QProcess::NotRunning ? " (it ended): " : ": ") +
+                   tray_.readAllStandardError().toStdString();
         return false;
     }
 

@@ -112,18 +112,20 @@ TEST_P(TrayOnScreen, FiguresStandOutFromThePanel) {
     if (!display.startTray(c.tint)) GTEST_SKIP() << display.problem();
     Program program(display, {QStringLiteral("--background")},
                     c.darkScheme ? "appearance=\"\\\"dark\\\"\"" : "appearance=\"\\\"light\\\"\"");
-    const auto item = waitFor([&] { return trayItem(display); }, 30);
-    ASSERT_TRUE(item) << "the item never showed in the tray: " << program.output();
+    ASSERT_TRUE(waitFor([&] { return trayItem(display); }, 30)) << "the item never showed in the tray: " << program.output();
 
-    // Asked until the figures stand out: the colour is chosen once the tray has shown the item.
+    // Asked until the figures stand out: the colour is chosen once the tray has shown the item,
+    // and the tray moves the item while it grows with its first figures.
     Contrast seen;
     waitFor(
         [&] {
+            const auto item = trayItem(display);
             const QImage screen = display.grab();
-            if (!screen.isNull()) seen = Contrast::of(screen, *item);
+            if (!item || screen.isNull() || !screen.rect().contains(*item)) return false;
+            seen = Contrast::of(screen, *item);
             return seen.strongest >= 0.5;
         },
-        20);
+        30);
     EXPECT_EQ(seen.panel < 0.2, c.tint == 0x202020) << "the panel is not as tinted; luminance " << seen.panel;
     EXPECT_GE(seen.strongest, 0.5) << "figures barely differ from a panel of luminance " << seen.panel;
 }
