@@ -79,6 +79,12 @@ std::optional<double> kdeWindowLuminance(std::string_view text) {
     return std::nullopt;
 }
 
+std::optional<double> kdeWindowLuminance(const std::vector<std::string>& kdeglobals) {
+    for (const auto& text : kdeglobals)
+        if (auto window = kdeWindowLuminance(std::string_view(text))) return window;
+    return std::nullopt;
+}
+
 bool isDesktop(std::string_view currentDesktop, std::string_view name) {
     while (!currentDesktop.empty()) {
         const size_t colon = std::min(currentDesktop.find(':'), currentDesktop.size());
@@ -92,9 +98,7 @@ Figures choose(const Panel& panel) {
     auto on = [](double background) { return prefersLight(background) ? Figures::light : Figures::dark; };
     if (panel.behind) return on(*panel.behind);
     if (isDesktop(panel.currentDesktop, "GNOME")) return Figures::light;
-    if (isDesktop(panel.currentDesktop, "KDE"))
-        for (const auto& text : panel.kdeglobals)
-            if (auto window = kdeWindowLuminance(text)) return on(*window);
+    if (panel.kdeWindow && isDesktop(panel.currentDesktop, "KDE")) return on(*panel.kdeWindow);
     return panel.schemeDark ? Figures::light : Figures::dark;
 }
 

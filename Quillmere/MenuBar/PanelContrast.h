@@ -24,8 +24,8 @@ struct Panel {
     // XEmbed: the luminance of the pixels behind the item, read from the screen.
     std::optional<double> behind;
     std::string currentDesktop; // $XDG_CURRENT_DESKTOP, e.g. "ubuntu:GNOME" or "KDE"
-    // The kdeglobals files, most important first ($XDG_CONFIG_HOME, then $XDG_CONFIG_DIRS).
-    std::vector<std::string> kdeglobals;
+    // KDE Plasma's window background from kdeglobals (see kdeWindowLuminance).
+    std::optional<double> kdeWindow;
     bool schemeDark = false; // the desktop's colour scheme, as the application follows it
 };
 
@@ -43,6 +43,9 @@ bool prefersLight(double background);
 std::optional<double> backgroundLuminance(std::span<const uint32_t> pixels);
 // `BackgroundNormal=r,g,b` of `[Colors:Window]` in a kdeglobals text, as luminance.
 std::optional<double> kdeWindowLuminance(std::string_view kdeglobals);
+// The same from the first of several kdeglobals texts that has it, most important first
+// ($XDG_CONFIG_HOME's, then those of $XDG_CONFIG_DIRS).
+std::optional<double> kdeWindowLuminance(const std::vector<std::string>& kdeglobals);
 // Whether a colon-separated $XDG_CURRENT_DESKTOP names this desktop (case-insensitive).
 bool isDesktop(std::string_view currentDesktop, std::string_view name);
 

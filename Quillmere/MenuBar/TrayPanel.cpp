@@ -52,22 +52,23 @@ TrayPanel::TrayPanel(Setup setup, QObject* parent) : QObject(parent), setup_(std
         if (std::filesystem::is_directory(folder.toStdString())) files_->addPath(folder);
     }
     auto reread = [this] {
-        const auto before = kdeglobals_;
+        const auto before = kdeWindow_;
         readKdeglobals();
-        if (kdeglobals_ != before) emit changed();
+        if (kdeWindow_ != before) emit changed();
     };
     connect(files_, &QFileSystemWatcher::directoryChanged, this, reread);
     connect(files_, &QFileSystemWatcher::fileChanged, this, reread);
 }
 
 void TrayPanel::readKdeglobals() {
-    kdeglobals_.clear();
+    std::vector<std::string> texts;
     for (const auto& path : setup_.kdeglobals)
-        if (auto text = FileRead::file(path, kKdeglobalsLimit)) kdeglobals_.push_back(std::move(*text));
+        if (auto text = FileRead::file(path, kKdeglobalsLimit)) texts.push_back(std::move(*text));
+    kdeWindow_ = PanelContrast::kdeWindowLuminance(texts);
 }
 
 PanelContrast::Panel TrayPanel::panel(const QWidget* embedding) const {
-    PanelContrast::Panel panel{.currentDesktop = setup_.currentDesktop, .kdeglobals = kdeglobals_,
+    PanelContrast::Panel panel{.currentDesktop = setup_.currentDesktop, .kdeWindow = kdeWindow_,
                                .schemeDark = Theme::shared().isDark()};
     if (embedding)
         for (const auto& f : followed_)

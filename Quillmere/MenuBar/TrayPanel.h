@@ -62,7 +62,7 @@ private:
     void sampleAfterShowing();
 
     Setup setup_;
-    std::vector<std::string> kdeglobals_; // the texts, in the order of the paths
+    std::optional<double> kdeWindow_;
     std::vector<Followed> followed_;
     QFileSystemWatcher* files_ = nullptr;
     QTimer* sampleTimer_ = nullptr;

@@ -28,9 +28,10 @@ std::string name(Figures f) { return f == Figures::light ? "light" : "dark"; }
 } // namespace
 
 TEST(PanelContrast, TheFiguresTakeTheColourThatStandsOutFromThePanel) {
-    const std::string light = fixture("kdeglobals-light");
-    const std::string dark = fixture("kdeglobals-dark");
-    const std::string fontsOnly = fixture("kdeglobals-fonts-only");
+    const auto light = kdeWindowLuminance(std::vector{fixture("kdeglobals-light")});
+    const auto dark = kdeWindowLuminance(std::vector{fixture("kdeglobals-dark")});
+    // The user's file without colours falls through to the system's.
+    const auto fromSystem = kdeWindowLuminance(std::vector{fixture("kdeglobals-fonts-only"), fixture("kdeglobals-dark")});
     struct Case {
         const char* what;
         Panel panel;
@@ -47,15 +48,14 @@ TEST(PanelContrast, TheFiguresTakeTheColourThatStandsOutFromThePanel) {
              // StatusNotifierItem hosts: no pixels to read.
              {"GNOME's top bar", {.currentDesktop = "GNOME"}, Figures::light},
              {"Ubuntu's GNOME", {.currentDesktop = "ubuntu:GNOME", .schemeDark = false}, Figures::light},
-             {"Plasma, light scheme", {.currentDesktop = "KDE", .kdeglobals = {light}, .schemeDark = true}, Figures::dark},
-             {"Plasma, dark scheme", {.currentDesktop = "KDE", .kdeglobals = {dark}}, Figures::light},
-             // The user's file without colours falls through to the system's.
-             {"Plasma, colours from the system file", {.currentDesktop = "KDE", .kdeglobals = {fontsOnly, dark}}, Figures::light},
+             {"Plasma, light scheme", {.currentDesktop = "KDE", .kdeWindow = light, .schemeDark = true}, Figures::dark},
+             {"Plasma, dark scheme", {.currentDesktop = "KDE", .kdeWindow = dark}, Figures::light},
+             {"Plasma, colours from the system file", {.currentDesktop = "KDE", .kdeWindow = fromSystem}, Figures::light},
              {"Plasma without kdeglobals", {.currentDesktop = "KDE", .schemeDark = true}, Figures::light},
              // Nothing known of the panel: the desktop's scheme.
              {"no information, light scheme", {}, Figures::dark},
              {"no information, dark scheme", {.schemeDark = true}, Figures::light},
-             {"another desktop", {.currentDesktop = "XFCE", .kdeglobals = {dark}}, Figures::dark},
+             {"another desktop", {.currentDesktop = "XFCE", .kdeWindow = dark}, Figures::dark},
          })
         EXPECT_EQ(name(choose(c.panel)), name(c.expected)) << c.what;
 }
@@ -63,6 +63,7 @@ TEST(PanelContrast, TheFiguresTakeTheColourThatStandsOutFromThePanel) {
 TEST(PanelContrast, KdeglobalsGivesTheWindowBackgroundOnly) {
     EXPECT_NEAR(*kdeWindowLuminance(fixture("kdeglobals-light")), luminance(0xeff0f1), 1e-9);
     EXPECT_NEAR(*kdeWindowLuminance(fixture("kdeglobals-dark")), luminance(0x202326), 1e-9);
+    EXPECT_FALSE(kdeWindowLuminance(std::vector{fixture("kdeglobals-fonts-only")}));
     for (const char* text : {"", "[Colors:Window]\n", "[Colors:Window]\nBackgroundNormal=12,34\n",
                              "[Colors:Window]\nBackgroundNormal=300,0,0\n", "[Colors:Window]\nBackgroundNormal=a,b,c\n",
                              "[Colors:View]\nBackgroundNormal=1,2,3\n[Colors:Window]\nForegroundNormal=1,2,3\n"})
