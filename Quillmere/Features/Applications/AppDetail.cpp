@@ -87,9 +87,8 @@ QWidget* actionRow() {
 // The history store on the model's worker, so the page never waits on the database.
 AppDetail::Loader storeLoader(AppModel& model) {
     return [&model](QObject* receiver, const std::string& key, Date since, std::function<void(std::vector<AppRow>)> done) {
-        // TEMPORARY until the model's post lands.
-        (void)model; (void)key; (void)since;
-        QMetaObject::invokeMethod(receiver, [done] { done({}); }, Qt::QueuedConnection);
+        model.post(receiver, [history = model.history(), key, since] { return history->appRows(key, since); },
+                   std::move(done));
     };
 }
 
