@@ -10,7 +10,11 @@
 
 #include "App/AppModel.h"
 #include "DesignSystem/Button.h"
+#include "DesignSystem/Charts/HistoryChart.h"
+#include "Engine/ProcessTick.h"
 #include "Features/Applications/AppDetail.h"
+#include "Features/Applications/ApplicationsPage.h"
+#include "History/HistoryStore.h"
 #include "Platform/ProcessReader.h"
 #include "support/Children.h"
 #include "support/EventLoop.h"
@@ -40,6 +44,22 @@ ProcessSnapshot processOf(pid_t pid, uint64_t memory) {
         p.startTicks = info->startTicks;
     }
     return p;
+}
+
+// The machine's processes and applications as the sampler reads them now.
+SystemSnapshot machineNow(ProcessTick& tick, double t) {
+    const Date now = Clock::now();
+    TickFrame frame{.now = now, .t = t, .interval = t > 0 ? 1 : 0, .demand = {.windowVisible = true, .pages = {"processes"}}};
+    frame.due = [](const std::string&, double) { return false; }; // no tools, no ports
+    SystemSnapshot s = SystemSnapshot::empty(now);
+    tick.read(frame, s);
+    return s;
+}
+
+const ApplicationSnapshot* applicationOf(const SystemSnapshot& s, pid_t pid) {
+    for (const auto& a : s.applications)
+        if (std::find(a.pids.begin(), a.pids.end(), pid) != a.pids.end()) return &a;
+    return nullptr;
 }
 
 struct Fixture {
@@ -136,4 +156,52 @@ TEST(AppDetail, RevealAndShowUseTheDesktopEntry) {
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("detail-client"));
     QDBusConnection::disconnectFromBus(QStringLiteral("detail-peer"));
+}
+
+// A real process's application, its minutes written by the real store: the applications page's
+// detail reads them from the database on the model's worker and charts them.
+TEST(AppDetail, ChartsTheStoredMinutesOfARealProcess) {
+    test::TempDir dir;
+    test::WaitingChild child({"/bin/sleep", "1000"});
+    ASSERT_GT(child.pid, 0);
+    ProcessTick tick;
+    SystemSnapshot now;
+    ASSERT_TRUE(test::waitFor([&] {
+        now = machineNow(tick, 0);
+        const auto* app = applicationOf(now, child.pid);
+        return app && app->name == "sleep";
+    }));
+    const ApplicationSnapshot app = *applicationOf(now, child.pid);
+
+    // Four closed minutes, ten minutes ago, of this application alone.
+    const int64_t first = (static_cast<int64_t>(Clock::now()) / 60 - 10) * 60;
+    {
+        HistoryStore store(dir / "history.sqlite");
+        for (int m = 0; m <= 4; ++m)
+            for (int half = 0; half < 2; ++half) {
+                SystemSnapshot s = test::snapshotAt(static_cast<Date>(first + 60 * m + 30 * half + 1), 30, {app});
+                store.ingest(s);
+            }
+        store.flush();
+    }
+
+    auto model = std::make_unique<AppModel>(test::modelOptionsIn(dir));
+    model->apply(now);
+    {
+        ApplicationsPage page(*model);
+        page.resize(1000, 900);
+        page.show();
+        model->navigation().setSelectedAppKey(app.key);
+        ASSERT_NE(page.detail(), nullptr);
+        ASSERT_TRUE(test::waitFor([&] { return page.detail()->rows().size() >= 4; }));
+        const auto& points = page.detail()->memoryChart()->points();
+        ASSERT_EQ(points.size(), page.detail()->rows().size());
+        EXPECT_EQ(points.front().date, static_cast<double>(first));
+        EXPECT_EQ(points[3].date, static_cast<double>(first + 180));
+        EXPECT_EQ(points.front().value, static_cast<double>(app.memory));
+        EXPECT_TRUE(page.detail()->memoryChart()->isVisibleTo(page.detail()));
+        ASSERT_TRUE(page.detail()->view().history);
+        EXPECT_EQ(page.detail()->view().history->memoryCaption, "Memory over 24 hours");
+    }
+    model->settleWorker(10);
 }
