@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QProcess>
 #include <QVBoxLayout>
@@ -144,6 +145,11 @@ AppDetail::AppDetail(AppModel& model, const ApplicationSnapshot& app, Actions ac
     connect(close_, &Button::clicked, this, [this] { model_.navigation().setSelectedAppKey(std::nullopt); });
 
     stats_ = new StatGrid(3, this);
+    // Across the whole card, a third each, rather than huddled at its leading edge.
+    if (auto* grid = qobject_cast<QGridLayout*>(stats_->layout())) {
+        grid->setAlignment(Qt::AlignTop);
+        for (int c = 0; c < 3; ++c) grid->setColumnStretch(c, 1);
+    }
     addContent(stats_);
     bundle_ = new Label(QString(), Theme::font(TextStyle::caption), Foreground::tertiary, this);
     bundle_->setSingleLine(true);

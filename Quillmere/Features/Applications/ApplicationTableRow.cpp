@@ -10,6 +10,11 @@ namespace P = ApplicationsPresenter;
 
 QVariant ApplicationTableRow::header(int column) { return qs(P::header(column)); }
 
+// The figures trail, under titles that trail too.
+QVariant ApplicationTableRow::headerAlignment(int column) {
+    return column == P::application ? QVariant() : QVariant(int(Qt::AlignRight | Qt::AlignVCenter));
+}
+
 QVariant ApplicationTableRow::data(int column, int role) const {
     switch (role) {
     case Qt::DisplayRole:
@@ -28,8 +33,7 @@ QVariant ApplicationTableRow::data(int column, int role) const {
     case Qt::DecorationRole:
         // Drawn for a 2x screen, so it stays sharp where the table is scaled.
         return column == P::application ? QVariant(AppIcon::pixmap(row.key, 20, 2.0)) : QVariant();
-    case Qt::TextAlignmentRole:
-        return column == P::application ? QVariant() : QVariant(int(Qt::AlignRight | Qt::AlignVCenter));
+    case Qt::TextAlignmentRole: return headerAlignment(column);
     default: return {};
     }
 }

@@ -18,6 +18,7 @@ struct ApplicationTableRow {
     std::string key() const { return row.key; }
     static int columnCount() { return ApplicationsPresenter::columnCount; }
     static QVariant header(int column);
+    static QVariant headerAlignment(int column);
     QVariant data(int column, int role) const;
 };
 

@@ -9,6 +9,12 @@ namespace P = ProcessesPresenter;
 
 QVariant ProcessTableRow::header(int column) { return qs(P::header(column)); }
 
+// Figures trailing, texts leading.
+QVariant ProcessTableRow::headerAlignment(int column) {
+    return column == P::pid || column == P::cpu || column == P::memory ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter))
+                                                                       : QVariant();
+}
+
 QVariant ProcessTableRow::data(int column, int role) const {
     switch (role) {
     case Qt::DisplayRole:
@@ -34,9 +40,7 @@ QVariant ProcessTableRow::data(int column, int role) const {
     // a pid does not shift when another process comes or goes, which would touch every row.
     case Roles::order: return static_cast<qlonglong>(row.pid);
     case Roles::foreground: return column == P::app ? QVariant(int(Foreground::secondary)) : QVariant();
-    case Qt::TextAlignmentRole:
-        return column == P::pid || column == P::cpu || column == P::memory ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter))
-                                                                           : QVariant();
+    case Qt::TextAlignmentRole: return headerAlignment(column);
     default: return {};
     }
 }

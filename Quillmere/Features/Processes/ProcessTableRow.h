@@ -18,6 +18,7 @@ struct ProcessTableRow {
     std::string key() const { return row.pidText; }
     static int columnCount() { return ProcessesPresenter::columnCount; }
     static QVariant header(int column);
+    static QVariant headerAlignment(int column);
     QVariant data(int column, int role) const;
 };
 

@@ -159,17 +159,18 @@ TEST(AppDetail, RevealAndShowUseTheDesktopEntry) {
 }
 
 // A real process's application, its minutes written by the real store: the applications page's
-// detail reads them from the database on the model's worker and charts them.
+// detail reads them from the database on the model's worker and charts them. The process holds
+// 40 MiB, so the store counts its application as active.
 TEST(AppDetail, ChartsTheStoredMinutesOfARealProcess) {
     test::TempDir dir;
-    test::WaitingChild child({"/bin/sleep", "1000"});
+    test::WaitingChild child({"/usr/bin/python3", "-c", "import time; held = b'x' * (40 << 20); time.sleep(1000)"});
     ASSERT_GT(child.pid, 0);
     ProcessTick tick;
     SystemSnapshot now;
     ASSERT_TRUE(test::waitFor([&] {
         now = machineNow(tick, 0);
         const auto* app = applicationOf(now, child.pid);
-        return app && app->name == "sleep";
+        return app && app->memory > (40u << 20);
     }));
     const ApplicationSnapshot app = *applicationOf(now, child.pid);
 

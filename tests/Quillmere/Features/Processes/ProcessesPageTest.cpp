@@ -110,6 +110,12 @@ TEST(ProcessesPage, FilterSubtitleAndPlainNames) {
     EXPECT_EQ(f.shownPids(), (std::vector<std::string>{"123"}));
     f.page->filterField()->setText(QStringLiteral("none of these"));
     EXPECT_TRUE(f.shownPids().empty());
+    // Titles keep their side without rows to take it from.
+    const auto alignment = [&f](int column) {
+        return f.page->table()->model()->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask;
+    };
+    EXPECT_EQ(alignment(ProcessesPresenter::memory), int(Qt::AlignRight));
+    EXPECT_EQ(alignment(ProcessesPresenter::name), 0);
     EXPECT_EQ(f.page->subtitleLabel()->text(),
               QStringLiteral("412 processes \u00B7 37 owned by other users (limited metrics)"));
     f.page->filterField()->setText(QString());
