@@ -10,8 +10,6 @@
 #include <memory>
 
 #include <QApplication>
-#include <QImage>
-#include <QPainter>
 
 #include <fmt/format.h>
 
@@ -20,6 +18,7 @@
 #include "Features/Processes/ProcessesPage.h"
 #include "Features/Processes/ProcessesPresenter.h"
 #include "support/ModelOptions.h"
+#include "PageTick.h"
 #include "WidgetBenchMain.h"
 
 using namespace quillmere;
@@ -100,33 +99,11 @@ struct Bench {
     }
 };
 
-void render(QWidget& page, QImage& image) {
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    page.render(&painter);
-}
-
-// page 0: apply() with the page built but hidden; 1: shown, refreshing; 2: and repainting what
-// changed; 3: and painting the whole page.
 template <typename Page>
 void pageTick(benchmark::State& state, Bench& b, bool everyChanged) {
     b.machine.everyChanged = everyChanged;
     Page page(b.model);
-    const int mode = static_cast<int>(state.range(0));
-    page.resize(1000, 760); // the page area of a 1240 × 800 window
-    if (mode > 0) page.show();
-    QApplication::processEvents();
-    QImage image(page.size() * page.devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(page.devicePixelRatioF());
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto snapshot = b.machine.next();
-        state.ResumeTiming();
-        b.model.apply(std::move(snapshot));
-        if (mode == 2) QApplication::processEvents();
-        if (mode == 3) render(page, image);
-    }
-    b.model.settleWorker(30);
+    bench::pageTick(state, page, b.model, [&b] { return b.machine.next(); });
 }
 
 } // namespace

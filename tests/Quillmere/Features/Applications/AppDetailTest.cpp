@@ -11,14 +11,13 @@
 #include "App/AppModel.h"
 #include "DesignSystem/Button.h"
 #include "DesignSystem/Charts/HistoryChart.h"
-#include "Engine/ProcessTick.h"
 #include "Features/Applications/AppDetail.h"
 #include "Features/Applications/ApplicationsPage.h"
 #include "History/HistoryStore.h"
-#include "Platform/ProcessReader.h"
 #include "support/Children.h"
 #include "support/EventLoop.h"
 #include "support/FakeFileManager.h"
+#include "support/MachineProcesses.h"
 #include "support/ModelOptions.h"
 #include "support/ScriptedConfirmer.h"
 #include "support/Snapshots.h"
@@ -31,29 +30,6 @@ namespace {
 // A history that never answers: these tests are about the actions.
 AppDetail::Loader silent() {
     return [](QObject*, const std::string&, Date, std::function<void(std::vector<AppRow>)>) {};
-}
-
-// What the sampler would have read of a live child.
-ProcessSnapshot processOf(pid_t pid, uint64_t memory) {
-    const auto info = ProcessReader().bsdInfo(pid);
-    ProcessSnapshot p{.pid = pid, .name = "sleep", .memory = memory, .appKey = "exe:sleep"};
-    if (info) {
-        p.user = ProcessReader::userName(info->uid);
-        p.uid = info->uid;
-        p.startTime = info->startTime;
-        p.startTicks = info->startTicks;
-    }
-    return p;
-}
-
-// The machine's processes and applications as the sampler reads them now.
-SystemSnapshot machineNow(ProcessTick& tick, double t) {
-    const Date now = Clock::now();
-    TickFrame frame{.now = now, .t = t, .interval = t > 0 ? 1 : 0, .demand = {.windowVisible = true, .pages = {"processes"}}};
-    frame.due = [](const std::string&, double) { return false; }; // no tools, no ports
-    SystemSnapshot s = SystemSnapshot::empty(now);
-    tick.read(frame, s);
-    return s;
 }
 
 const ApplicationSnapshot* applicationOf(const SystemSnapshot& s, pid_t pid) {
@@ -92,7 +68,10 @@ TEST(AppDetail, QuitEndsEveryProcessNotOnlyTheListedOnes) {
     }
     for (size_t i = 0; i < children.size(); ++i) {
         app.pids.push_back(children[i]->pid);
-        s.processes.push_back(processOf(children[i]->pid, (100 - i) << 20));
+        ProcessSnapshot p = test::processSnapshotOf(children[i]->pid, "sleep");
+        p.memory = (100 - i) << 20;
+        p.appKey = app.key;
+        s.processes.push_back(p);
     }
     std::sort(app.pids.begin(), app.pids.end());
     s.applications = {app};
@@ -168,7 +147,7 @@ TEST(AppDetail, ChartsTheStoredMinutesOfARealProcess) {
     ProcessTick tick;
     SystemSnapshot now;
     ASSERT_TRUE(test::waitFor([&] {
-        now = machineNow(tick, 0);
+        now = test::processesNow(tick, 0);
         const auto* app = applicationOf(now, child.pid);
         return app && app->memory > (40u << 20);
     }));

@@ -1,24 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
-
 #include "Features/Applications/ApplicationsPresenter.h"
+#include "support/AsciiText.h"
 
 using namespace quillmere;
 namespace P = ApplicationsPresenter;
 
 namespace {
 
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
 // ASCII stand-ins for the page's locale-aware rules.
 const P::TextRules kRules{
-    .contains = [](const std::string& text, const std::string& part) { return lower(text).find(lower(part)) != std::string::npos; },
-    .before = [](const std::string& a, const std::string& b) { return lower(a) < lower(b); }};
+    .contains = test::containsIgnoringCase,
+    .before = [](const std::string& a, const std::string& b) { return test::lowered(a) < test::lowered(b); }};
 
 ApplicationSnapshot app(std::string key, std::string name, uint64_t memory) {
     return ApplicationSnapshot{.key = std::move(key), .name = std::move(name), .memory = memory};

@@ -15,11 +15,11 @@
 #include "DesignSystem/Lists/Roles.h"
 #include "DesignSystem/SearchField.h"
 #include "DesignSystem/Text.h"
-#include "Engine/ProcessTick.h"
 #include "Features/Processes/ProcessesPage.h"
 #include "support/Children.h"
 #include "support/EventLoop.h"
 #include "support/FakeFileManager.h"
+#include "support/MachineProcesses.h"
 #include "support/ModelOptions.h"
 #include "support/ScriptedConfirmer.h"
 #include "support/Snapshots.h"
@@ -77,17 +77,6 @@ struct Fixture {
     }
     bool hintShown() const { return page->hint()->isVisibleTo(page.get()); }
 };
-
-// A real process for the page: what the sampler reads of it now.
-SystemSnapshot machineNow(ProcessTick& tick, double t) {
-    const Date now = Clock::now();
-    TickFrame frame{.now = now, .t = t, .interval = t > 0 ? 1 : 0,
-                    .demand = {.windowVisible = true, .pages = {"processes"}}};
-    frame.due = [](const std::string&, double) { return false; }; // no tools, no ports
-    SystemSnapshot s = SystemSnapshot::empty(now);
-    tick.read(frame, s);
-    return s;
-}
 
 bool lists(const SystemSnapshot& s, pid_t pid) {
     return std::any_of(s.processes.begin(), s.processes.end(), [pid](const ProcessSnapshot& p) { return p.pid == pid; });
@@ -198,14 +187,14 @@ TEST(ProcessesPage, QuitAndForceQuitEndRealProcesses) {
     ASSERT_GT(stubborn.pid, 0);
     // The child has become sleep once /proc names it so.
     ASSERT_TRUE(test::waitFor([&] {
-        const auto s = machineNow(tick, 0);
+        const auto s = test::processesNow(tick, 0);
         int named = 0;
         for (const auto& p : s.processes)
             if ((p.pid == gentle.pid || p.pid == stubborn.pid) && p.name == "sleep") ++named;
         return named == 2;
     }));
     double t = 1;
-    f.model->apply(machineNow(tick, t++));
+    f.model->apply(test::processesNow(tick, t++));
 
     const struct {
         test::WaitingChild& child;
@@ -226,7 +215,7 @@ TEST(ProcessesPage, QuitAndForceQuitEndRealProcesses) {
 
         // The row stays until a later snapshot no longer lists the process.
         EXPECT_NE(f.cell(pid, ProcessesPresenter::name), QStringLiteral("(none)"));
-        const SystemSnapshot next = machineNow(tick, t++);
+        const SystemSnapshot next = test::processesNow(tick, t++);
         EXPECT_FALSE(lists(next, std::stoi(pid)));
         f.model->apply(next);
         EXPECT_EQ(f.cell(pid, ProcessesPresenter::name), QStringLiteral("(none)"));

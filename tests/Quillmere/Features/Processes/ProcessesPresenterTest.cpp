@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
-
 #include <unistd.h>
 
 #include "Features/Processes/ProcessesPresenter.h"
+#include "support/AsciiText.h"
 #include "support/Snapshots.h"
 
 using namespace quillmere;
@@ -13,14 +11,7 @@ namespace P = ProcessesPresenter;
 
 namespace {
 
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
-const P::Contains kContains = [](const std::string& text, const std::string& part) {
-    return lower(text).find(lower(part)) != std::string::npos;
-};
+const P::Contains kContains = test::containsIgnoringCase;
 
 std::string lastComponent(const std::string& key) { return key.substr(key.rfind('/') + 1); }
 
