@@ -3,6 +3,8 @@
 #include <QActionGroup>
 #include <QMenu>
 
+#include "DesignSystem/Theme.h"
+
 namespace quillmere {
 
 MenuPicker::MenuPicker(std::vector<QString> titles, QWidget* parent)
@@ -38,6 +40,11 @@ void MenuPicker::setCurrent(int index) {
 
 void MenuPicker::openMenu() {
     menu_->setMinimumWidth(width());
+    // The row under the pointer in the accent, as every other choice of the design system.
+    QPalette palette = menu_->palette();
+    palette.setColor(QPalette::Highlight, Theme::shared().color(Hues::accent));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    menu_->setPalette(palette);
     menu_->popup(mapToGlobal(QPoint(0, height() + 2)));
 }
 
