@@ -1,11 +1,13 @@
 #include "DesignSystem/Lists/RowDelegate.h"
 
 #include <QAbstractItemView>
+#include <QHelpEvent>
 #include <QHeaderView>
 #include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTableView>
+#include <QToolTip>
 
 #include "DesignSystem/Lists/Roles.h"
 #include "DesignSystem/StatusStyle.h"
@@ -106,6 +108,17 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, c
         painter->drawText(capsule, Qt::AlignCenter | Qt::TextSingleLine, badge);
     }
     painter->restore();
+}
+
+bool RowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) {
+    if (event->type() != QEvent::ToolTip || !index.isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    // Names from outside (a process called "<b>x</b>") must not be read as markup.
+    const QString text = index.data(Qt::ToolTipRole).toString();
+    if (text.isEmpty()) QToolTip::hideText();
+    else QToolTip::showText(event->globalPos(), plainToolTip(text), view, option.rect);
+    return true;
 }
 
 QSize RowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {

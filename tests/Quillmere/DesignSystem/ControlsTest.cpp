@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 #include "DesignSystem/Button.h"
 #include "DesignSystem/EmptyState.h"
@@ -293,4 +295,38 @@ TEST(ListTable, TiesKeepThePresentersOrderAndTextIgnoresCase) {
     QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, row);
     QTest::mouseDClick(table.viewport(), Qt::LeftButton, {}, row);
     EXPECT_EQ(activated.count(), 1);
+}
+
+namespace {
+
+// A row whose name comes from outside, with the name as its tooltip.
+struct NamedRow {
+    std::string name;
+    bool operator==(const NamedRow&) const = default;
+    std::string key() const { return name; }
+    static int columnCount() { return 1; }
+    static QVariant header(int) { return QStringLiteral("Name"); }
+    QVariant data(int, int role) const {
+        if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return QString::fromStdString(name);
+        return {};
+    }
+};
+
+} // namespace
+
+TEST(ListTable, TooltipsShowOutsideTextAsTyped) {
+    KeyedRowsModel<NamedRow> model;
+    ListTable table;
+    table.setSourceModel(&model);
+    table.resize(300, 200);
+    table.show();
+    model.setRows({{"<b>x</b>"}});
+    const QModelIndex cell = table.proxy()->index(0, 0);
+    const QPoint at = table.visualRect(cell).center();
+    QHelpEvent event(QEvent::ToolTip, at, table.viewport()->mapToGlobal(at));
+    QStyleOptionViewItem option;
+    option.rect = table.visualRect(cell);
+    ASSERT_TRUE(table.itemDelegate()->helpEvent(&event, &table, option, cell));
+    EXPECT_EQ(QToolTip::text(), plainToolTip(QStringLiteral("<b>x</b>")));
+    EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("&lt;b&gt;x&lt;/b&gt;")));
 }
