@@ -30,6 +30,8 @@ QIcon forFileName(const QString& name) {
     static const QMimeDatabase mime;
     for (const QMimeType& type : mime.mimeTypesForFileName(name)) {
         if (QIcon icon = themed(type.iconName()); !icon.isNull()) return icon;
+        // Qt derives "application-x-generic" for types that name no generic icon: that is no icon.
+        if (type.genericIconName() == QLatin1String("application-x-generic")) continue;
         if (QIcon icon = themed(type.genericIconName()); !icon.isNull()) return icon;
     }
     return {};

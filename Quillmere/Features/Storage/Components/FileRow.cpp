@@ -47,7 +47,9 @@ const FileRowItem* itemAt(const QModelIndex& index) {
 
 double sizeColumnWidth(const P::Texts& texts) {
     const Fonts& f = fonts();
-    double w = f.sizeMetrics.horizontalAdvance(qs(texts.size));
+    // At least as wide as a long size, so the bars of neighbouring rows end level.
+    static const double minimum = f.sizeMetrics.horizontalAdvance(QStringLiteral("888.88 MB"));
+    double w = std::max(minimum, f.sizeMetrics.horizontalAdvance(qs(texts.size)));
     if (texts.dateLine) w = std::max(w, f.dateMetrics.horizontalAdvance(qs(*texts.dateLine)));
     return w;
 }
@@ -114,13 +116,15 @@ void FileRow::paint(QPainter* painter, const QStyleOptionViewItem& option, const
     const double blockHeight = f.nameMetrics.height() + (texts.subtitle ? P::kLineSpacing + f.subtitleMetrics.height() : 0) +
                                P::kLineSpacing + P::kBarHeight;
     double y = r.y() + (r.height() - blockHeight) / 2;
-    const double chipWidth = texts.chip ? KindChip::size(*texts.chip).width() + P::kChipGap : 0;
-    const double nameRoom = std::max(0.0, text.width() - chipWidth);
-    const QString name = f.nameMetrics.elidedText(qs(texts.name), Qt::ElideMiddle, nameRoom);
+    const QString fullName = qs(texts.name);
+    const double chipWidth = texts.chip ? KindChip::size(*texts.chip).width() : 0;
+    const bool chip = texts.chip && P::chipFits(f.nameMetrics.horizontalAdvance(fullName), chipWidth, text.width());
+    const double nameRoom = std::max(0.0, text.width() - (chip ? chipWidth + P::kChipGap : 0));
+    const QString name = f.nameMetrics.elidedText(fullName, Qt::ElideMiddle, nameRoom);
     painter->setFont(f.name);
     painter->setPen(Theme::primary(dark));
     painter->drawText(QRectF(text.x(), y, nameRoom + 1, f.nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, name);
-    if (texts.chip && text.width() > chipWidth) {
+    if (chip) {
         const double nameWidth = f.nameMetrics.horizontalAdvance(name);
         KindChip::paint(*painter, text.x() + nameWidth + P::kChipGap, y + f.nameMetrics.height() / 2, *texts.chip, dark);
     }

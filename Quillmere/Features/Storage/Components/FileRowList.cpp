@@ -39,6 +39,8 @@ void FileRowList::setGrowsWithContent(bool grows) {
     rowsChanged();
 }
 
+void FileRowList::setBottomInset(int inset) { setViewportMargins(0, 0, 0, std::max(0, inset)); }
+
 int FileRowList::contentHeight() const {
     if (model_->uniformHeights())
         return model_->rowCount() * (model_->items().empty() ? 0 : FileRow::rowHeight(model_->items().front().row.subtitle.has_value()));
@@ -54,9 +56,10 @@ void FileRowList::rowsChanged() {
     updateGeometry();
 }
 
-QSize FileRowList::sizeHint() const { return {400, grows_ ? contentHeight() : 300}; }
+// A scrolling list asks for a few rows and takes what its host gives.
+QSize FileRowList::sizeHint() const { return {400, grows_ ? contentHeight() : 4 * FileRow::rowHeight(true)}; }
 
-QSize FileRowList::minimumSizeHint() const { return {200, grows_ ? contentHeight() : 60}; }
+QSize FileRowList::minimumSizeHint() const { return {200, grows_ ? contentHeight() : FileRow::rowHeight(true)}; }
 
 void FileRowList::contextMenuEvent(QContextMenuEvent* event) {
     const QModelIndex index = indexAt(event->pos());

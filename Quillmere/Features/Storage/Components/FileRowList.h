@@ -25,6 +25,8 @@ public:
     FileRowModel* model() const { return model_; }
     FileRow* delegate() const { return delegate_; }
     void setGrowsWithContent(bool grows);
+    // Room kept free under the last row, so a SelectionBar over the list never hides it.
+    void setBottomInset(int inset);
     // The height all rows take together.
     int contentHeight() const;
 

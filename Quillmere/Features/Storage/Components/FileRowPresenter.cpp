@@ -23,6 +23,10 @@ Texts present(const FileRowItem& item, uint64_t maxBytes, bool showKind, Date no
     return t;
 }
 
+bool chipFits(double nameWidth, double chipWidth, double columnWidth) {
+    return columnWidth - chipWidth - kChipGap >= std::min(nameWidth, kNameMinimum);
+}
+
 bool tinted(const FileRowItem& item, bool hovered) { return hovered || item.selected.value_or(false); }
 
 std::string_view tooltip(Part part) {

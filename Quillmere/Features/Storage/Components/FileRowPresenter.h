@@ -45,6 +45,11 @@ struct Texts {
 
 // `maxBytes` fills the bar; `showKind` allows the chip (never for `other` or no kind).
 Texts present(const FileRowItem& item, uint64_t maxBytes, bool showKind, Date now);
+inline constexpr double kNameMinimum = 72;
+// Whether the kind chip keeps its place beside a name `nameWidth` wide in a column `columnWidth`
+// wide: it gives way when it would leave the name less than kNameMinimum (or less than the name
+// needs, when shorter), since a name cut to nothing says less than the chip.
+bool chipFits(double nameWidth, double chipWidth, double columnWidth);
 // The tinted background: while hovered, or whenever the row is selected.
 bool tinted(const FileRowItem& item, bool hovered);
 

@@ -37,7 +37,13 @@ ScanPrompt::ScanPrompt(std::string symbol, const QString& title, const QString& 
     message_->setAlignment(Qt::AlignHCenter);
     message_->setWordWrap(true);
     message_->setMaximumWidth(kMessageWidth);
-    column->addWidget(message_, 0, Qt::AlignHCenter);
+    message_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // A wrapped label asks for little width: the line gives it up to 440 px and centres the rest.
+    auto* line = new QHBoxLayout();
+    line->addStretch(1);
+    line->addWidget(message_, 100);
+    line->addStretch(1);
+    column->addLayout(line);
 
     action_ = new QStackedWidget(this);
     button_ = new Button(button, Button::Role::primary, action_);

@@ -139,6 +139,7 @@ StorageTabStrip::StorageTabStrip(QWidget* parent) : QScrollArea(parent) {
     }
     layout->addStretch(1);
     setWidget(row);
+    row->setAutoFillBackground(false); // setWidget turns it on; the strip stands on the page
     connect(&Theme::shared(), &Theme::changed, this, [this] {
         for (auto* c : capsules_) c->update();
     });

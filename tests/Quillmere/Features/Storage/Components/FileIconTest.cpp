@@ -53,6 +53,8 @@ TEST(FileIcon, NeverNullAndGenericForUnknownTypes) {
         EXPECT_FALSE(icon.pixmap(26, 26).isNull()) << path;
     }
     EXPECT_EQ(FileIcon::image("/home/u/x.qqqqzz", false, false).name(), QStringLiteral("text-x-generic"));
+    // A known type whose icon the theme lacks, with no generic icon of its own.
+    EXPECT_EQ(FileIcon::image("/home/u/debian.iso", false, false).name(), QStringLiteral("text-x-generic"));
     EXPECT_NE(FileIcon::image("/home/u/a.pdf", false, false).name(), QStringLiteral("text-x-generic"));
 }
 

@@ -48,6 +48,17 @@ TEST(FileRowPresenter, BarScaleChipAndLines) {
     EXPECT_EQ(P::accessibleText(t), "photos.zip, 1.2 MB, Modified 3 days ago");
 }
 
+TEST(FileRowPresenter, TheChipGivesWayToANameCutToNothing) {
+    struct Case { double name, chip, column; bool fits; };
+    for (const auto& c : std::vector<Case>{{100, 60, 300, true},
+                                           {100, 60, 140, true},   // 72 left for the name
+                                           {100, 60, 139, false},  // 71 left: the chip goes
+                                           {30, 60, 98, true},     // a short name needs only its own width
+                                           {30, 60, 97, false},
+                                           {0, 60, 0, false}})
+        EXPECT_EQ(P::chipFits(c.name, c.chip, c.column), c.fits) << c.name << " " << c.column;
+}
+
 TEST(FileRowPresenter, TickBoxAndTintFollowSelectionAndToggle) {
     struct Case { std::optional<bool> selected; bool toggles; std::optional<std::string> symbol; std::string label;
                   bool tintedAtRest; };
