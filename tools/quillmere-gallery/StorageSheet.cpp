@@ -24,7 +24,7 @@
 #include "Features/Storage/Components/SelectionBar.h"
 #include "Features/Storage/Components/StorageFormat.h"
 #include "Features/Storage/Components/StorageTabStrip.h"
-#include "Features/Storage/StorageTexts.h"
+#include "App/Storage/StorageTexts.h"
 #include "Platform/Linux/Env.h"
 #include "Storage/StorageScanner.h"
 #include "Utilities/Formatters.h"

@@ -7,7 +7,8 @@
 // control, search field, toggle, stepper, toolbar row, table, empty state with an action),
 // dialogs (a confirmation, the storage removal, the crash offer, an update prompt, About),
 // symbols, storage (its components over a real scan of $HOME: run it with HOME set to a
-// tests/support/make-storage-home tree). Application icons come from the product's icon cache, as in the program.
+// tests/support/make-storage-home tree). Application icons come from the product's icon cache, as
+// in the program.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -55,7 +56,7 @@
 #include "DesignSystem/Theme.h"
 #include "DesignSystem/Toggle.h"
 #include "DesignSystem/ToolbarRow.h"
-#include "Features/Storage/StorageTexts.h"
+#include "App/Storage/StorageTexts.h"
 #include "StorageSheet.h"
 #include "Utilities/Formatters.h"
 

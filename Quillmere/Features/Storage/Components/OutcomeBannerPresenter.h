@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "DesignSystem/Tone.h"
-#include "Features/Storage/StorageTypes.h"
+#include "App/Storage/StorageTypes.h"
 
 // What the banner of the last removal, Trash emptying or cleanup tool shows, without widgets.
 namespace quillmere::OutcomeBannerPresenter {

@@ -7,7 +7,7 @@
 #include "DesignSystem/Spinner.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
-#include "Features/Storage/StorageModel.h"
+#include "App/Storage/StorageModel.h"
 
 namespace quillmere {
 

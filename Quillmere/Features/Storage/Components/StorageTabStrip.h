@@ -6,7 +6,7 @@
 
 #include <QScrollArea>
 
-#include "Features/Storage/StorageTypes.h"
+#include "App/Storage/StorageTypes.h"
 
 namespace quillmere {
 

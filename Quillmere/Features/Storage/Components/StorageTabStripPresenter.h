@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Features/Storage/StorageTypes.h"
+#include "App/Storage/StorageTypes.h"
 
 // The storage page's six tab buttons, without widgets.
 namespace quillmere::StorageTabStripPresenter {
