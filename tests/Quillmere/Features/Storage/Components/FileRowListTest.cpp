@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 #include "Features/Storage/Components/FileRow.h"
 #include "Features/Storage/Components/FileRowList.h"
@@ -106,6 +107,22 @@ TEST(FileRowList, ClicksReachTheHostAndShowInFilesReachesTheFileManager) {
     EXPECT_EQ(opened.count(), 2);
     QTest::qWait(50);
     EXPECT_TRUE(f.manager.shown.isEmpty());
+}
+
+TEST(FileRowList, ButtonsNameThemselvesInTooltips) {
+    Fixture f;
+    const auto tipAt = [&](QPoint at) {
+        QToolTip::hideText(); // goes after a short delay
+        EXPECT_TRUE(test::waitFor([] { return !QToolTip::isVisible(); }, 3000));
+        QHelpEvent help(QEvent::ToolTip, at, f.list.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(f.list.viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_TRUE(tipAt(f.at(0, P::Part::reveal)).contains(QStringLiteral("Show in Files")));
+    EXPECT_TRUE(tipAt(f.at(0, P::Part::remove)).contains(QStringLiteral("Remove…")));
+    EXPECT_TRUE(tipAt(f.at(1, P::Part::open)).contains(QStringLiteral("Open folder")));
+    EXPECT_EQ(tipAt(f.at(0, P::Part::none)), QString());
+    QToolTip::hideText();
 }
 
 TEST(FileRowList, ContextMenuEntriesAct) {
