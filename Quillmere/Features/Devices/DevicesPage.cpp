@@ -94,6 +94,7 @@ DevicesPage::DevicesPage(AppModel& model, QWidget* parent)
                             qs(DevicesPresenter::kEmptyMessage), this);
     addCard(empty_, CardSpan::full);
     connect(&model_, &AppModel::snapshotApplied, this, &DevicesPage::refresh);
+    connect(&model_, &AppModel::hasFirstSampleChanged, this, &DevicesPage::refresh);
     refresh();
 }
 
@@ -105,6 +106,7 @@ void DevicesPage::showEvent(QShowEvent* event) {
 }
 
 void DevicesPage::refresh() {
+    setHasFirstSample(model_.hasFirstSample());
     if (!isVisible() && !cards_.empty()) {
         stale_ = true;
         return;

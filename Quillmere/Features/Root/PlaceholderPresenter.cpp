@@ -8,10 +8,6 @@ Empty emptyState(Page page, const SystemSnapshot& s) {
         if (!s.battery.isPresent)
             return {"No battery", "battery.0percent", "This computer is running on AC power without an internal battery."};
         break;
-    case Page::devices:
-        if (s.bluetooth.empty())
-            return {"No Bluetooth devices", "airpods", "Paired devices with battery information appear here."};
-        break;
     case Page::projects:
         if (s.projects.empty() && s.devServers.empty())
             return {"No active projects", "folder.badge.gearshape",

@@ -99,6 +99,7 @@ SoundPage::SoundPage(AppModel& model, std::string pactl, QWidget* parent)
     : PageScaffold(&model, samplingKeys(Page::audio), pageHeader(Page::audio),
                    {.subtitle = qs(SoundPresenter::kSubtitle), .gridMinimum = 400, .fitsWindow = false}, parent),
       model_(model), pactl_(std::move(pactl)) {
+    setHasFirstSample(true); // the page asks the sound server itself, never the sampler
     auto* card = new Card(qs(SoundPresenter::kCardTitle), std::string(SoundPresenter::kCardSymbol), nullptr, true, this);
     list_ = new QWidget(card);
     column_ = new QVBoxLayout(list_);
