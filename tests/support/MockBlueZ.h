@@ -1,12 +1,10 @@
 #pragma once
 
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <poll.h>
@@ -14,6 +12,7 @@
 
 #include "Platform/Command.h"
 #include "Platform/Linux/ChildProcess.h"
+#include "support/PeerProcess.h"
 #include "support/TempDir.h"
 
 namespace quillmere::test {
@@ -52,22 +51,13 @@ public:
             return;
         }
         mock_.emplace(std::move(*mock));
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        while (std::chrono::steady_clock::now() < deadline && !mock_->hasExited()) {
-            if (call("/org/bluez", "org.freedesktop.DBus.Peer", "Ping", {""})) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        problem_ = "the BlueZ mock did not come up (python3-dbusmock installed?)";
+        if (!waitUntilUp(*mock_, [this] { return call("/org/bluez", "org.freedesktop.DBus.Peer", "Ping", {}); }))
+            problem_ = "the BlueZ mock did not come up (python3-dbusmock installed?)";
     }
 
     ~MockBlueZ() {
-        for (auto* child : {&mock_, &daemon_}) {
-            if (!*child) continue;
-            (*child)->signalGroup(SIGTERM);
-            for (int i = 0; i < 100 && !(*child)->hasExited(); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            child->reset();
-        }
+        endPeer(mock_);
+        endPeer(daemon_);
     }
 
     MockBlueZ(const MockBlueZ&) = delete;
@@ -124,8 +114,7 @@ private:
     bool call(const std::string& path, const std::string& interface, const std::string& method,
               const std::vector<std::string>& arguments) {
         std::vector<std::string> all{"--system", "call", "org.bluez", path, interface, method};
-        for (const auto& a : arguments)
-            if (!a.empty()) all.push_back(a);
+        all.insert(all.end(), arguments.begin(), arguments.end());
         auto result = Command::execute(busctl_, all, 10);
         return result && result->exitStatus == 0;
     }

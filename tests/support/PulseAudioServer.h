@@ -1,17 +1,15 @@
 #pragma once
 
-#include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Platform/Command.h"
 #include "Platform/Linux/ChildProcess.h"
+#include "support/PeerProcess.h"
 #include "support/TempDir.h"
 
 namespace quillmere::test {
@@ -55,12 +53,11 @@ public:
         }
         server_.emplace(std::move(*server));
         // Up once pactl gets an answer: the socket appears before the sinks are loaded.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        while (std::chrono::steady_clock::now() < deadline && !server_->hasExited()) {
-            auto info = Command::execute(pactl_, {"list", "short", "sinks"}, 5);
-            if (info && info->exitStatus == 0 && countLines(info->output) >= sinks.size()) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        if (waitUntilUp(*server_, [&] {
+                auto info = Command::execute(pactl_, {"list", "short", "sinks"}, 5);
+                return info && info->exitStatus == 0 && countLines(info->output) >= sinks.size();
+            }))
+            return;
         std::ifstream log(dir_ / "log");
         problem_ = "pulseaudio did not start: " + std::string(std::istreambuf_iterator<char>(log), {});
     }
@@ -84,15 +81,7 @@ public:
     }
 
     // Ends the server (politely first), so the wrapper finds nothing to talk to.
-    void stop() {
-        if (!server_) return;
-        if (!server_->hasExited()) {
-            server_->signalGroup(SIGTERM);
-            for (int i = 0; i < 100 && !server_->hasExited(); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        server_.reset(); // kills what is left and reaps it
-    }
+    void stop() { endPeer(server_); }
 
 private:
     static size_t countLines(const std::string& text) {
