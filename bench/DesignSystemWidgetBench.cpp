@@ -13,6 +13,8 @@
 #include "DesignSystem/Charts/LiveChart.h"
 #include "DesignSystem/Charts/Sparkline.h"
 #include "DesignSystem/Figures.h"
+#include "DesignSystem/Lists/KeyedRowsModel.h"
+#include "DesignSystem/Lists/ListTable.h"
 #include "DesignSystem/PageScaffold.h"
 #include "DesignSystem/Theme.h"
 #include "Utilities/Formatters.h"
@@ -102,5 +104,60 @@ static void BM_PageOfTwelveSparklineCards(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PageOfTwelveSparklineCards)->Unit(benchmark::kMicrosecond);
+
+namespace {
+
+// A process row as a list page keys it: by pid, with a sort value per column.
+struct Row {
+    int pid = 0;
+    QString name;
+    double cpu = 0;
+    QString cpuText;
+    bool operator==(const Row&) const = default;
+    std::string key() const { return std::to_string(pid); }
+    static int columnCount() { return 3; }
+    static QVariant header(int column) { return std::array{QStringLiteral("Name"), QStringLiteral("PID"), QStringLiteral("CPU")}[static_cast<size_t>(column)]; }
+    QVariant data(int column, int role) const {
+        if (role == Roles::sort) return column == 0 ? QVariant(name) : column == 1 ? QVariant(pid) : QVariant(cpu);
+        if (role == Qt::DisplayRole) return column == 0 ? QVariant(name) : column == 1 ? QVariant(QString::number(pid)) : QVariant(cpuText);
+        return {};
+    }
+};
+
+} // namespace
+
+// A table of 1,000 processes sorted by CPU, each tick 30 rows changing, 5 leaving and 5 arriving:
+// range 0 the model and sorted proxy only, range 1 with the visible rows painted.
+static void BM_ListTableTick(benchmark::State& state) {
+    KeyedRowsModel<Row> model;
+    ListTable table;
+    table.setSourceModel(&model);
+    table.sortByColumn(2, Qt::DescendingOrder);
+    table.resize(900, 600);
+    table.setAttribute(Qt::WA_DontShowOnScreen);
+    table.show();
+    std::vector<Row> rows;
+    for (int i = 0; i < 1000; ++i) rows.push_back({1000 + i, QStringLiteral("process-%1").arg(i), 0.001 * i, QString::number(0.1 * i)});
+    model.setRows(rows);
+    QApplication::processEvents();
+    QImage image = canvas(table.size(), table.devicePixelRatioF());
+    int tick = 0, next = 5000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++tick;
+        for (int k = 0; k < 30; ++k) {
+            Row& r = rows[static_cast<size_t>((tick * 37 + k * 31) % static_cast<int>(rows.size()))];
+            r.cpu = wave(tick, k);
+            r.cpuText = QString::number(r.cpu, 'f', 1);
+        }
+        rows.erase(rows.begin(), rows.begin() + 5);
+        for (int k = 0; k < 5; ++k) rows.push_back({next++, QStringLiteral("new"), 0.2, QStringLiteral("0.2")});
+        std::vector<Row> copy = rows;
+        state.ResumeTiming();
+        model.setRows(std::move(copy));
+        if (state.range(0) == 1) paint(table, image);
+    }
+}
+BENCHMARK(BM_ListTableTick)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) { return widgetBenchMain(argc, argv); }

@@ -34,7 +34,11 @@ AppModel::AppModel(Options options, QObject* parent)
       snapshot_(std::make_shared<const SystemSnapshot>(SystemSnapshot::empty(options.clocks.wall()))) {
     Formatters::logicalCores = std::max<int64_t>(1, HostInfo::coreLayout().logical);
     WorkerPost post = [queue = worker_.get()](std::function<void()> task) { queue->post(std::move(task)); };
-    post([history = history_] { history->open(); });
+    post([this, history = history_] {
+        history->open();
+        QMetaObject::invokeMethod(this, [this, error = history->currentError()] { setHistoryError(error); },
+                                  Qt::QueuedConnection);
+    });
     navigation_ = new Navigation(*settings_, this);
     live_ = new LiveSeries(this);
     alerts_ = new AlertCenter(history_, post, *settings_, notifier_, this);
@@ -89,7 +93,21 @@ void AppModel::start() {
 void AppModel::deliver(const SystemSnapshot& snapshot) {
     // One copy per tick, shared by every reader; the call dies with this object if it is gone.
     auto shared = std::make_shared<const SystemSnapshot>(snapshot);
-    QMetaObject::invokeMethod(this, [this, shared] { apply(shared); }, Qt::QueuedConnection);
+    // Asked here, right after the history's intake (which may have retried the open), so the main
+    // thread never waits on its lock.
+    QMetaObject::invokeMethod(
+        this,
+        [this, shared, error = history_->currentError()] {
+            setHistoryError(error);
+            apply(shared);
+        },
+        Qt::QueuedConnection);
+}
+
+void AppModel::setHistoryError(const std::optional<TimedError>& error) {
+    if (error == historyError_) return;
+    historyError_ = error;
+    emit historyErrorChanged();
 }
 
 void AppModel::apply(std::shared_ptr<const SystemSnapshot> shared) {

@@ -16,7 +16,7 @@
 #include "App/LiveSeries.h"
 #include "App/Navigation.h"
 #include "App/Notifier.h"
-#include "App/PageRegistry.h"
+#include "DesignSystem/PageRegistry.h"
 #include "App/RunningApps.h"
 #include "App/SessionController.h"
 #include "App/UpdateChecker.h"
@@ -81,6 +81,11 @@ public:
     StorageModel& storage() { return *storage_; }
     // For the storage model, which records disk use in the same database.
     const std::shared_ptr<HistoryStore>& history() const { return history_; }
+    // Why the history is not being kept, and since when, for the settings' Data tab: the database
+    // that cannot be opened (tried again each minute, the minutes kept meanwhile) or else the
+    // last write that failed. Absent while the history works. Learned after the open and with
+    // every tick, so it never waits on the database; historyErrorChanged() tells of a change.
+    const std::optional<TimedError>& historyError() const { return historyError_; }
 
     const SystemSnapshot& snapshot() const { return *snapshot_; }
     bool hasFirstSample() const { return hasFirstSample_; }
@@ -126,8 +131,10 @@ signals:
     void insightsChanged();
     void healthChanged();
     void demandChanged();
+    void historyErrorChanged();
 
 private:
+    void setHistoryError(const std::optional<TimedError>& error);
     void deliver(const SystemSnapshot& snapshot); // engine thread
     void pushDemand();
     void derive(const SystemSnapshot& snapshot);
@@ -157,6 +164,7 @@ private:
     std::vector<HealthCategory> health_;
     SamplingDemand demand_;
     std::map<std::string, int64_t> pageRefs_;
+    std::optional<TimedError> historyError_;
     bool engineBooted_ = false;
 };
 

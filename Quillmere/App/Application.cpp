@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QSystemTrayIcon>
@@ -14,6 +13,7 @@
 #include "App/MainMenu.h"
 #include "App/MainWindow.h"
 #include "App/UpdatePrompts.h"
+#include "DesignSystem/ConfirmDialog.h"
 #include "DesignSystem/Logo.h"
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Text.h"
@@ -125,14 +125,9 @@ void Application::bringUp(const LaunchPlan& plan) {
 }
 
 void Application::showAbout() {
-    QMessageBox box(windows_->window());
-    box.setWindowTitle(QStringLiteral("About Quillmere"));
-    box.setTextFormat(Qt::PlainText);
-    box.setText(QStringLiteral("Quillmere"));
-    box.setInformativeText(qs("Version " + AppInfo::appVersion() + "\n\nSupport: " + std::string(AppInfo::supportAddress)));
-    box.setIconPixmap(logoIcon().pixmap(64, 64));
-    box.setStandardButtons(QMessageBox::Ok);
-    box.exec();
+    std::unique_ptr<ConfirmDialog> about(
+        ConfirmDialog::about(qs("Version " + AppInfo::appVersion()), qs(AppInfo::supportAddress), windows_->window()));
+    about->exec();
 }
 
 void Application::openDisclaimer() {

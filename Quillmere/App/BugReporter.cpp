@@ -19,6 +19,7 @@
 
 #include "App/AppInfo.h"
 #include "App/FileManager.h"
+#include "DesignSystem/ConfirmDialog.h"
 #include "Platform/Command.h"
 #include "Platform/HostInfo.h"
 #include "Platform/Sysctl.h"
@@ -38,6 +39,8 @@ using nlohmann::json;
 
 constexpr size_t kMaxFrames = 12;
 constexpr int kMaxBodyCharacters = 1800;
+// Our own reports are a few kilobytes; anything far larger is not one of them.
+constexpr size_t kMaxReportBytes = 1 << 20;
 
 std::string fileName(const std::string& path) {
     const auto slash = path.rfind('/');
@@ -155,15 +158,15 @@ Identity Identity::current() {
     return who;
 }
 
-std::optional<Crash> latestCrash(double after, const std::string& folder, const Identity& who) {
+std::optional<Crash> latestCrash(double after, const std::string& folder, const Identity& who, double notAfter) {
     std::optional<std::pair<std::string, double>> newest;
     for (const auto& name : DirList::names(folder)) {
         if (!isReportName(name)) continue;
         const std::string path = folder + "/" + name;
         struct stat st {};
-        if (::stat(path.c_str(), &st) != 0) continue;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
         const double date = static_cast<double>(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec / 1e9;
-        if (date > after && (!newest || date > newest->second)) newest.emplace(path, date);
+        if (date > after && date <= notAfter && (!newest || date > newest->second)) newest.emplace(path, date);
     }
     if (!newest) return std::nullopt;
     return Crash{.path = newest->first, .date = newest->second, .summary = summary(newest->first, who)};
@@ -171,7 +174,7 @@ std::optional<Crash> latestCrash(double after, const std::string& folder, const 
 
 std::string summary(const std::string& path, const Identity& who) {
     const std::string unreadable = "Crash report " + fileName(path) + " could not be read.";
-    const auto content = FileRead::file(path);
+    const auto content = FileRead::file(path, kMaxReportBytes, FileRead::Links::refuse);
     if (!content) return unreadable;
     const auto newline = content->find('\n');
     if (newline == std::string::npos) return unreadable;
@@ -274,12 +277,14 @@ std::string clipboardText(std::string_view subject, std::string_view body) {
 std::optional<Crash> crashToOffer(const HandledCrashStore& store, double now, const std::string& folder,
                                   const Identity& who) {
     const double last = store.read();
-    // Crashes from before the first launch are never offered.
-    if (!(last > 0)) {
+    // Crashes from before the first launch are never offered. A stored time still to come was
+    // never a real report's: kept, it would hide every crash until then.
+    if (!(last > 0) || last > now) {
         store.write(now);
         return std::nullopt;
     }
-    auto crash = latestCrash(last, folder, who);
+    // A report dated in the future would be offered at every launch until that date.
+    auto crash = latestCrash(last, folder, who, now);
     // Stored before asking, so whatever the answer, the report is not offered again.
     if (crash) store.write(crash->date);
     return crash;

@@ -1,11 +1,12 @@
 #pragma once
 
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "App/AlertDialog.h"
+#include "DesignSystem/Confirmer.h"
 #include "Platform/Linux/CrashWriter.h"
 #include "Platform/Linux/FsRoot.h"
 
@@ -42,10 +43,12 @@ struct HandledCrashStore {
 // Whether a mail program takes mailto links; asked off the main thread.
 using MailHandlerCheck = std::function<bool()>;
 
-// The newest "Quillmere-*.ips" report in the folder modified strictly after `after`; on equal
-// times the one listed first.
+// The newest "Quillmere-*.ips" report in the folder modified strictly after `after` and not after
+// `notAfter`; on equal times the one listed first. Only regular files count: a FIFO or a link of
+// that name is no report.
 std::optional<Crash> latestCrash(double after, const std::string& folder = CrashWriter::reportsFolder(),
-                                 const Identity& who = Identity::current());
+                                 const Identity& who = Identity::current(),
+                                 double notAfter = std::numeric_limits<double>::infinity());
 
 // The exception, termination, notes and the first 12 frames of the faulting thread, with the
 // home folder shown as "~" and the login name as "USER".
@@ -69,7 +72,9 @@ std::string mailtoLink(std::string_view subject, std::string_view body);
 std::string clipboardText(std::string_view subject, std::string_view body);
 
 // Steps before the launch offer's dialog: the first launch only stores the current time; a
-// crash newer than the stored time is stored as handled at once and returned.
+// crash newer than the stored time is stored as handled at once and returned. No time later than
+// `now` is ever stored: a report dated in the future is not offered, and a stored time in the
+// future counts as a first launch, so no date can hide every later crash.
 std::optional<Crash> crashToOffer(const HandledCrashStore& store, double now,
                                   const std::string& folder = CrashWriter::reportsFolder(),
                                   const Identity& who = Identity::current());

@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-#include "Features/Storage/ConfirmDialog.h"
+#include "DesignSystem/ConfirmDialog.h"
 #include "Intelligence/Wording.h"
 #include "Platform/Linux/ErrorText.h"
 #include "Platform/Linux/ProcessSignal.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Features/Storage/Confirmer.h"
+#include "DesignSystem/Confirmer.h"
 #include "Models/ApplicationSnapshot.h"
 #include "Models/DevServer.h"
 #include "Models/ProcessSnapshot.h"

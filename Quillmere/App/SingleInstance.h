@@ -4,15 +4,22 @@
 #include <QString>
 #include <QStringList>
 
-#include "Platform/Linux/Env.h"
+#include <string>
 
-class QLocalServer;
+#include "Platform/Linux/Env.h"
+#include "Platform/Linux/UniqueFd.h"
+
 class QLocalSocket;
+class QSocketNotifier;
+class QTimer;
 
 namespace quillmere {
 
 // One Quillmere per user: the first launch listens on a local socket; a later launch hands its
-// arguments over it and exits, and the running one shows its window.
+// arguments over it and exits, and the running one shows its window. Whatever a client does (a
+// flood of connections, bytes dripped one at a time), the socket stays: at most kMaxClients are
+// served at once, each for clientTimeoutMs at most, and running out of descriptors only pauses
+// accepting.
 class SingleInstance final : public QObject {
     Q_OBJECT
 public:
@@ -22,18 +29,25 @@ public:
         unresponsive // an instance holds the socket but did not answer
     };
 
+    // An empty path: no other instance can be found, and none is listened for.
     explicit SingleInstance(QString socketPath, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // $XDG_RUNTIME_DIR/quillmere.sock; without a runtime folder, one per user in /tmp.
-    static QString defaultSocketPath(const Env& env = Env::current());
+    // $XDG_RUNTIME_DIR/quillmere.sock. Without a runtime folder, a folder of the user's own that
+    // nobody else may enter: /tmp/quillmere-<uid> when it is that (made 0700, and owned by the
+    // user with no access for others), else $XDG_STATE_HOME/Quillmere; empty when neither is.
+    static QString defaultSocketPath(const Env& env = Env::current(), const std::string& temporaryFolder = "/tmp");
 
-    // Hands the arguments to a running instance or becomes it. A socket nobody answers on is
-    // stale (left by a crash) and is replaced. Blocks for at most `timeoutMs` on a running peer.
+    // Hands the arguments to a running instance or becomes it. A socket that refuses connections
+    // is stale (left by a crash) and is replaced; one that is busy is not. Blocks for at most
+    // `timeoutMs` on a running peer.
     Role start(const QStringList& arguments, int timeoutMs = 3000);
 
     // Largest hand-over accepted; anything longer is dropped unread.
     static constexpr qint64 kMaxMessage = 64 * 1024;
+    static constexpr int kMaxClients = 8;
+    // A launch hands over a short line at once; a client still connected after this is cut off.
+    int clientTimeoutMs = 2000;
 
 signals:
     // A later launch's arguments, without its program name.
@@ -42,10 +56,14 @@ signals:
 private:
     Role handOver(const QStringList& arguments, int timeoutMs);
     bool listen();
+    void acceptPending();
     void serve(QLocalSocket* socket);
 
     QString path_;
-    QLocalServer* server_ = nullptr;
+    UniqueFd listener_;
+    QSocketNotifier* notifier_ = nullptr;
+    QTimer* resume_ = nullptr; // accepting again after the descriptors ran out
+    int clients_ = 0;
 };
 
 } // namespace quillmere

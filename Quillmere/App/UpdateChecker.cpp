@@ -1,11 +1,13 @@
 #include "App/UpdateChecker.h"
 
+#include <QFutureWatcher>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace quillmere {
 
@@ -62,28 +64,58 @@ void UpdateChecker::fetchUpdate(std::function<void(const Result&)> done) {
         request.setSslConfiguration(tls);
     }
     const uint64_t generation = ++started_;
+    const qint64 limit = options_.maxManifestBytes;
     QNetworkReply* reply = network_->get(request);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, generation, done = std::move(done)] {
+    // What has arrived is taken as it comes, so an endless answer costs no more than the limit.
+    reply->setReadBufferSize(64 << 10);
+    auto body = std::make_shared<QByteArray>();
+    const auto take = [reply, body, limit] {
+        body->append(reply->read(limit + 1 - body->size()));
+        if (body->size() > limit) reply->abort();
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, limit] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > limit) reply->abort();
+    });
+    connect(reply, &QNetworkReply::readyRead, reply, take);
+    // The transfer time-out counts from the last byte, so a server that drips never meets it.
+    QTimer::singleShot(options_.deadline, reply, &QNetworkReply::abort);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, body, take, generation, done = std::move(done)] {
         reply->deleteLater();
-        Result result;
-        if (answered(*reply)) {
-            if (auto manifest = UpdateInfo::decode(reply->readAll().toStdString())) {
-                std::optional<UpdateInfo> found;
-                if (manifest->isNewer(options_.currentVersion)) found = std::move(*manifest);
-                if (generation > applied_) {
-                    applied_ = generation;
-                    if (found != available_) {
-                        available_ = found;
-                        emit availableUpdateChanged();
-                    }
-                }
-                result = std::move(found);
+        // An aborted transfer (too long, too slow) ends as a failure like any other.
+        if (reply->error() != QNetworkReply::OperationCanceledError) take();
+        if (!answered(*reply) || body->size() > options_.maxManifestBytes) {
+            finish(generation, std::nullopt, done);
+            return;
+        }
+        // Decoded off the main thread: the window never waits on what a server sent.
+        auto* watcher = new QFutureWatcher<std::optional<UpdateInfo>>(this);
+        connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, done] {
+            watcher->deleteLater();
+            finish(generation, watcher->result(), done);
+        });
+        watcher->setFuture(QtConcurrent::run([bytes = std::move(*body)] { return UpdateInfo::decode(bytes.toStdString()); }));
+    });
+}
+
+void UpdateChecker::finish(uint64_t generation, std::optional<UpdateInfo> manifest,
+                           const std::function<void(const Result&)>& done) {
+    Result result;
+    if (manifest) {
+        std::optional<UpdateInfo> found;
+        if (manifest->isNewer(options_.currentVersion)) found = std::move(*manifest);
+        if (generation > applied_) {
+            applied_ = generation;
+            if (found != available_) {
+                available_ = found;
+                emit availableUpdateChanged();
             }
         }
-        // Called from the event loop, not from inside the reply's signal: a caller may run a
-        // modal dialog.
-        if (done) QMetaObject::invokeMethod(this, [done, result] { done(result); }, Qt::QueuedConnection);
-    });
+        result = std::move(found);
+    }
+    // Called from the event loop, not from inside the reply's signal: a caller may run a modal
+    // dialog.
+    if (done) QMetaObject::invokeMethod(this, [done, result] { done(result); }, Qt::QueuedConnection);
 }
 
 void UpdateChecker::scheduleChecks(std::function<bool()> enabled) {

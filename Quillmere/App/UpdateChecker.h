@@ -28,6 +28,8 @@ public:
     // Absent: the check failed (no answer, or not a manifest). An empty value: this version is
     // current. A value: the newer release.
     using Result = std::optional<std::optional<UpdateInfo>>;
+    // A manifest is a few hundred bytes; a longer answer fails the check as it arrives.
+    static constexpr int64_t kMaxManifestBytes = 1 << 20;
 
     struct Options {
         std::string siteBase = std::string(AppInfo::siteBase);
@@ -35,8 +37,12 @@ public:
         // Trusted beside the system's authorities; a local test server's CA, never a way around
         // verification.
         QList<QSslCertificate> extraAuthorities;
+        // No byte for this long fails the check.
         std::chrono::milliseconds transferTimeout = std::chrono::seconds(15);
+        // The whole check, however slowly the bytes come.
+        std::chrono::milliseconds deadline = std::chrono::seconds(30);
         std::chrono::milliseconds checkInterval = std::chrono::hours(24);
+        int64_t maxManifestBytes = kMaxManifestBytes;
     };
 
     explicit UpdateChecker(QObject* parent = nullptr);
@@ -50,7 +56,8 @@ public:
     std::optional<QUrl> availableDownload() const;
 
     // One check; `done` receives its result on the main thread. Failures leave
-    // availableUpdate() as it was.
+    // availableUpdate() as it was. The answer is read up to maxManifestBytes and decoded on a
+    // worker thread.
     void fetchUpdate(std::function<void(const Result&)> done = {});
     // A check now when `enabled` says so, then one per interval while it says so; the setting
     // is asked at every firing. A firing while the last scheduled check is still under way starts
@@ -61,6 +68,8 @@ signals:
     void availableUpdateChanged();
 
 private:
+    void finish(uint64_t generation, std::optional<UpdateInfo> manifest, const std::function<void(const Result&)>& done);
+
     Options options_;
     QNetworkAccessManager* network_ = nullptr;
     QTimer* timer_ = nullptr;

@@ -5,6 +5,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include "DesignSystem/ConfirmDialog.h"
+
 namespace quillmere::UpdatePrompts {
 
 AlertText alertFor(const UpdateChecker::Result& result, std::string_view currentVersion, std::string_view siteHost) {

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "App/AlertDialog.h"
+#include "DesignSystem/Confirmer.h"
 #include "App/UpdateChecker.h"
 
 class QWidget;

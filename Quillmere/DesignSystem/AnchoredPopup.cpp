@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QScreen>
 
+#include "DesignSystem/Surface.h"
 #include "DesignSystem/Theme.h"
 
 namespace quillmere {
@@ -15,7 +16,8 @@ namespace {
 constexpr int kBorder = 1;
 }
 
-// Square and opaque: without a compositor a translucent corner would show black.
+// Opaque, with its corners cut by a mask: without a compositor a translucent corner would show
+// black.
 AnchoredPopup::AnchoredPopup(QWidget* anchor) : QWidget(anchor, Qt::Popup | Qt::FramelessWindowHint), anchor_(anchor) {
     connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
 }
@@ -45,7 +47,8 @@ void AnchoredPopup::open() {
     const QRect anchor(anchor_->mapToGlobal(QPoint(0, 0)), anchor_->size());
     QScreen* screen = anchor_->screen() ? anchor_->screen() : QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(anchor.topLeft() - QPoint(2000, 2000), QSize(4000, 4000));
-    move(place(anchor, size(), area));
+    const QWidget* window = anchor_->window();
+    move(place(anchor, size(), area, 6, window ? window->frameGeometry() : QRect()));
     if (!isVisible()) show();
 }
 
@@ -61,10 +64,13 @@ void AnchoredPopup::toggle(const std::function<QWidget*()>& content) {
 
 bool AnchoredPopup::justClosed() const { return closedAt_.isValid() && closedAt_.elapsed() < 250; }
 
-QPoint AnchoredPopup::place(const QRect& anchor, const QSize& size, const QRect& screen, int gap) {
-    // Centred under the anchor, pushed back inside the screen's edges.
+QPoint AnchoredPopup::place(const QRect& anchor, const QSize& size, const QRect& screen, int gap, const QRect& window) {
+    // Centred under the anchor, pushed back inside the window's sides (a popup as wide as the
+    // window starts at its left) and the screen's edges.
     int x = anchor.left() + (anchor.width() - size.width()) / 2;
-    x = std::clamp(x, screen.left(), std::max(screen.left(), screen.right() + 1 - size.width()));
+    const QRect sides = window.isValid() ? window.intersected(screen) : screen;
+    const int inset = window.isValid() ? 8 : 0;
+    x = std::clamp(x, sides.left() + inset, std::max(sides.left() + inset, sides.right() + 1 - inset - size.width()));
     int y = anchor.bottom() + 1 + gap;
     if (y + size.height() > screen.bottom() + 1 && anchor.top() - gap - size.height() >= screen.top())
         y = anchor.top() - gap - size.height();
@@ -73,10 +79,19 @@ QPoint AnchoredPopup::place(const QRect& anchor, const QSize& size, const QRect&
 
 void AnchoredPopup::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
     const bool dark = Theme::shared().isDark();
-    painter.fillRect(rect(), Theme::shared().windowBackground());
+    const GlassShape shape = GlassShape::rounded(kRadius);
+    painter.fillPath(shape.path(rect()), AmbientBackdrop::color(dark, Theme::shared().windowBackground()));
+    Glass::paint(painter, rect(), shape, std::nullopt, false, dark);
+    // A firmer edge than a card's: the popup floats over other content.
     painter.setPen(QPen(Theme::withAlpha(Theme::primary(dark), dark ? 0.22 : 0.16), 1));
-    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    painter.drawPath(shape.path(rect(), 0.5));
+}
+
+void AnchoredPopup::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    setMask(QRegion(GlassShape::rounded(kRadius).path(rect()).toFillPolygon().toPolygon()));
 }
 
 void AnchoredPopup::hideEvent(QHideEvent* event) {

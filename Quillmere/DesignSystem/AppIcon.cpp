@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "DesignSystem/Bars.h"
+#include "DesignSystem/Symbols.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
 
@@ -24,6 +25,7 @@ void AppIcon::setSource(Source s) { source() = std::move(s); }
 
 AppIcon::AppIcon(std::string key, int size, QWidget* parent) : QWidget(parent), key_(std::move(key)), size_(size) {
     setFixedSize(size, size);
+    connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
 }
 
 void AppIcon::setKey(std::string key) {
@@ -62,17 +64,24 @@ void AppIcon::paintPlaceholder(QPainter& p, const QRectF& rect, const std::strin
     p.restore();
 }
 
+QPixmap AppIcon::pixmap(const std::string& key, int size, qreal devicePixelRatio) {
+    if (source()) {
+        const QIcon icon = source()(key);
+        // A symbolic icon (the system's gear) takes the text colour, so it shows in both schemes.
+        if (!icon.isNull()) return Symbols::themedIconPixmap(icon, size, devicePixelRatio, Theme::shared().primary());
+    }
+    QPixmap out(QSize(size, size) * devicePixelRatio);
+    out.setDevicePixelRatio(devicePixelRatio);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    paintPlaceholder(p, QRectF(0, 0, size, size), key);
+    return out;
+}
+
 void AppIcon::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (source()) {
-        const QIcon icon = source()(key_);
-        if (!icon.isNull()) {
-            icon.paint(&p, rect());
-            return;
-        }
-    }
-    paintPlaceholder(p, QRectF(rect()), key_);
+    p.drawPixmap(rect(), pixmap(key_, size_, devicePixelRatioF()));
 }
 
 AppShareRow::AppShareRow(const Data& data, int iconSize, QWidget* parent) : QWidget(parent), data_(data) {

@@ -26,6 +26,8 @@ public:
     void setKey(std::string key);
     // The stand-in: a rounded tile in a colour chosen by the key, with the name's first letter.
     static void paintPlaceholder(QPainter& painter, const QRectF& rect, const std::string& key);
+    // The icon as the widget paints it, for a table cell (Qt::DecorationRole) or a menu.
+    static QPixmap pixmap(const std::string& key, int size, qreal devicePixelRatio);
 
     QSize sizeHint() const override { return {size_, size_}; }
 

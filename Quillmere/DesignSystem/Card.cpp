@@ -1,9 +1,12 @@
 #include "DesignSystem/Card.h"
 
+#include <QEnterEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QVBoxLayout>
 
 #include "DesignSystem/Surface.h"
+#include "DesignSystem/Symbols.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
 
@@ -48,6 +51,29 @@ void Card::addContent(QLayout* layout, int stretch) { content_->addLayout(layout
 void Card::setContentFillsHeight() {
     inner_->setStretch(0, 1);
     inner_->setStretch(1, 0);
+}
+
+void Card::setOpensPage(bool opens) {
+    panel_->setInteractive(opens);
+    panel_->setHoverTrackedByParent(opens);
+    setAttribute(Qt::WA_Hover, opens);
+    if (opens && !chevron_ && header_) {
+        chevron_ = Symbols::themedLabel("chevron.right", [] { return Theme::shared().tertiary(); }, 10, header_);
+        chevron_->setFixedSize(10, 10);
+        chevron_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        static_cast<QHBoxLayout*>(header_->layout())->addWidget(chevron_, 0, Qt::AlignVCenter);
+    }
+    if (chevron_) chevron_->setVisible(opens);
+}
+
+void Card::enterEvent(QEnterEvent* event) {
+    panel_->setHovered(true);
+    QWidget::enterEvent(event);
+}
+
+void Card::leaveEvent(QEvent* event) {
+    panel_->setHovered(false);
+    QWidget::leaveEvent(event);
 }
 
 void Card::setTitle(const QString& title) {

@@ -32,16 +32,26 @@ public:
     // sitting at its top.
     void setContentFillsHeight();
 
+    // A card that opens something: a chevron at the end of its header, and its panel lights up
+    // while the pointer is anywhere over the card. The page attaches the click (Clickable).
+    void setOpensPage(bool opens);
+    bool opensPage() const { return chevron_ != nullptr && !chevron_->isHidden(); }
+
     CardSpan span() const { return wide_ ? CardSpan::full : CardSpan::half; }
     bool hasHeader() const { return header_ != nullptr; }
     const std::optional<std::string>& symbol() const { return symbol_; }
     void setTitle(const QString& title);
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     std::optional<std::string> symbol_;
     bool wide_;
     QWidget* header_ = nullptr;
     Label* title_ = nullptr;
+    QWidget* chevron_ = nullptr;
     GlassPanel* panel_ = nullptr;
     QVBoxLayout* inner_ = nullptr;
     QVBoxLayout* content_ = nullptr;

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "DesignSystem/Button.h"
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
@@ -28,10 +29,24 @@ EmptyState::EmptyState(const QString& title, std::string symbol, const QString& 
     auto* text = new Label(message, Theme::font(TextStyle::body), Foreground::secondary, this);
     text->setAlignment(Qt::AlignHCenter);
     text->setWordWrap(true);
+    text->setVisible(!message.isEmpty());
     column->addWidget(text);
     column->addStretch(1);
     setAccessibleName(title);
     setAccessibleDescription(message);
+}
+
+void EmptyState::setAction(const QString& title, bool primary) {
+    if (!action_) {
+        action_ = new Button(title, primary ? Button::Role::primary : Button::Role::secondary, this);
+        connect(action_, &Button::clicked, this, &EmptyState::actionChosen);
+        auto* column = static_cast<QVBoxLayout*>(layout());
+        // Under the message, before the closing stretch.
+        column->insertSpacing(column->count() - 1, 6);
+        column->insertWidget(column->count() - 1, action_, 0, Qt::AlignHCenter);
+    }
+    action_->setText(title);
+    action_->setRole(primary ? Button::Role::primary : Button::Role::secondary);
 }
 
 } // namespace quillmere

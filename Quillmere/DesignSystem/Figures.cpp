@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "DesignSystem/StatusStyle.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
 
@@ -19,15 +18,11 @@ constexpr int kCaptionGap = 2;
 QFont unitFont() { return Theme::font(TextStyle::title3, QFont::Medium); }
 QFont captionFont() { return Theme::font(TextStyle::subheadline); }
 
-Foreground valueForeground(const QString& value) {
-    return StatusStyle::isUnavailable(ss(value)) ? Foreground::secondary : Foreground::primary;
-}
-
 // Shows a value, muted when it is "Unavailable", and names the pair for accessibility.
 void showValue(QWidget* owner, const Label* name, Label* label, const QString& value) {
     if (value == label->text()) return;
     label->setText(value);
-    label->setForeground(valueForeground(value));
+    label->setForeground(figureForeground(value));
     owner->setAccessibleName(name->text() + QStringLiteral(": ") + value);
 }
 
@@ -102,7 +97,8 @@ void BigFigure::paintEvent(QPaintEvent*) {
     const QFontMetrics value(display);
     const int baseline = value.ascent();
     p.setFont(display);
-    p.setPen(theme.color(hue_));
+    // "Unavailable" is no figure: muted, not in the area's colour.
+    p.setPen(figureForeground(value_) == Foreground::secondary ? theme.secondary() : theme.color(hue_));
     p.drawText(QPoint(0, baseline), value_);
     if (unit_) {
         // The unit shares the figure's baseline.
@@ -135,7 +131,7 @@ StatItem::StatItem(const QString& label, const QString& value, std::optional<Hue
     label_ = new Label(label, Theme::font(TextStyle::caption), Foreground::secondary, this);
     top->addWidget(label_, 1);
     column->addLayout(top);
-    value_ = new Label(value, Theme::valueFont(), valueForeground(value), this);
+    value_ = new Label(value, Theme::valueFont(), figureForeground(value), this);
     value_->setSingleLine(true, 0.8);
     column->addWidget(value_);
     setPlainToolTip(this, help.value_or(QString()));
@@ -193,7 +189,7 @@ KeyValueRow::KeyValueRow(const QString& key, const QString& value, QWidget* pare
     row->addWidget(key_, 0, Qt::AlignVCenter);
     row->addSpacing(12);
     row->addStretch(1);
-    value_ = new Label(value, Theme::font(TextStyle::callout), valueForeground(value), this);
+    value_ = new Label(value, Theme::font(TextStyle::callout), figureForeground(value), this);
     value_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     value_->setWordWrap(true);
     row->addWidget(value_, 0, Qt::AlignVCenter);

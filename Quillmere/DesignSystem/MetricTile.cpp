@@ -22,9 +22,7 @@ struct Form {
     TextStyle captionStyle;
 };
 
-// The compact form trims its vertical padding so a tile at the grid's 96 px floor still holds its
-// header, figure and caption.
-constexpr Form kCompact{12, 10, 26, 8, 24, TextStyle::caption};
+constexpr Form kCompact{12, 12, 26, 8, 24, TextStyle::caption};
 constexpr Form kFull{16, 16, 32, 10, 30, TextStyle::callout};
 
 const Form& form(bool compact) { return compact ? kCompact : kFull; }
@@ -96,6 +94,7 @@ void MetricTile::applyForm() {
 void MetricTile::applyTexts() {
     title_->setTextIfChanged(data_.title);
     value_->setTextIfChanged(data_.value);
+    value_->setForeground(figureForeground(data_.value));
     caption_->setTextIfChanged(orSpace(data_.caption));
     detail_->setTextIfChanged(data_.detail.value_or(QString()));
     if (data_.progress) bar_->setFraction(*data_.progress);
@@ -111,63 +110,76 @@ void MetricTile::applyTexts() {
 void MetricTile::place() {
     const Form& f = form(compact_);
     const int w = width(), h = height();
-    const int inner = std::max(0, w - 2 * f.padX);
-
-    chip_->move(f.padX, f.padY);
-    const int chevronX = w - f.padX - chevron_->width();
-    chevron_->move(chevronX, f.padY + (f.chip - chevron_->height()) / 2);
-    const int titleX = f.padX + f.chip + f.headerGap;
-    const int titleH = title_->sizeHint().height();
-    title_->setGeometry(titleX, f.padY + (f.chip - titleH) / 2, std::max(0, chevronX - 6 - titleX), titleH);
-
     const int valueH = value_->sizeHint().height();
     const int captionH = caption_->sizeHint().height();
     const bool bar = data_.progress.has_value();
     sparkline_->setVisible(!bar);
     bar_->setVisible(bar);
 
+    const auto header = [&](int pad) {
+        chip_->move(pad, pad);
+        const int chevronX = w - pad - chevron_->width();
+        chevron_->move(chevronX, pad + (f.chip - chevron_->height()) / 2);
+        const int titleX = pad + f.chip + f.headerGap;
+        const int titleH = title_->sizeHint().height();
+        title_->setGeometry(titleX, pad + (f.chip - titleH) / 2, std::max(0, chevronX - 6 - titleX), titleH);
+    };
+
     if (compact_) {
+        // From the top leading corner: the header, then the figure with its caption and the
+        // sparkline beside them, then the usage bar across the whole width. A short tile gives
+        // up padding before anything else.
         detail_->hide();
-        const int rowH = valueH + 1 + captionH;
-        // The figure sits on the tile's bottom edge, so a tile taller than its content keeps the
-        // room between header and figure rather than under the figure.
-        const int top = std::max(f.padY + f.chip + 4, h - f.padY - rowH);
-        // The chart (or bar) stands beside the figure; the caption below runs the whole width,
-        // as captions such as the disk's rates need it.
-        const int chartW = std::clamp(inner / 3, 40, 90);
-        const int chartX = f.padX + inner - chartW;
-        value_->setGeometry(f.padX, top, std::max(0, inner - chartW - 8), valueH);
-        caption_->setGeometry(f.padX, top + valueH + 1, inner, captionH);
-        if (bar) {
-            bar_->setGeometry(chartX, top + valueH - 5 - valueH / 4, chartW, 5);
-        } else {
-            const int chartH = std::clamp(valueH, 28, 34);
-            sparkline_->setGeometry(chartX, top + valueH - chartH, chartW, chartH);
-        }
+        const int chartH = std::clamp(valueH, 28, 34);
+        const int figureH = std::max(valueH + 1 + captionH, bar ? 0 : chartH);
+        // The padding is what the tallest tile (one with a bar) leaves, so the headers of a row of
+        // tiles stay level whether or not each has a bar.
+        const int tallest = f.chip + 4 + std::max(valueH + 1 + captionH, chartH) + 4 + 5;
+        const int pad = std::clamp((h - tallest) / 2, 6, f.padX);
+        const int inner = std::max(0, w - 2 * pad);
+        header(pad);
+        const int top = pad + f.chip + 4;
+        // The sparkline takes 40 to 90 px, giving the texts beside it what they need first.
+        const int textNeed = std::max(value_->sizeHint().width(), caption_->sizeHint().width());
+        const int chartW = bar ? 0 : std::clamp(inner - 8 - textNeed, 40, 90);
+        const int textW = std::max(0, inner - (bar ? 0 : chartW + 8));
+        const int textTop = top + figureH - (valueH + 1 + captionH);
+        value_->setGeometry(pad, textTop, textW, valueH);
+        caption_->setGeometry(pad, textTop + valueH + 1, textW, captionH);
+        if (bar) bar_->setGeometry(pad, top + figureH + 4, inner, 5);
+        else sparkline_->setGeometry(pad + inner - chartW, top + figureH - chartH, chartW, chartH);
         return;
     }
 
-    int y = f.padY + f.chip + 6 + 2;
-    value_->setGeometry(f.padX, y, inner, valueH);
-    y += valueH + 6;
-    caption_->setGeometry(f.padX, y, inner, captionH);
+    // The full form keeps every line; when the tile is short its padding and gaps tighten before
+    // the chart gives way, and the chart never goes below 14 px.
+    const int detailH = data_.detail ? detail_->sizeHint().height() : 0;
+    const int barRoom = 6 + 8;
+    struct Spacing { int pad, gap; };
+    Spacing chosen{};
+    int chartH = 0;
+    for (const Spacing sp : {Spacing{f.padY, 6}, Spacing{14, 4}, Spacing{12, 3}}) {
+        const int used = sp.pad + f.chip + sp.gap + 2 + valueH + sp.gap + captionH + (detailH ? sp.gap + detailH : 0) + 4;
+        chosen = sp;
+        chartH = std::min(36, h - sp.pad - used);
+        if ((bar ? chartH >= barRoom : chartH >= 20)) break;
+    }
+    const int pad = chosen.pad;
+    const int inner = std::max(0, w - 2 * pad);
+    header(pad);
+    int y = pad + f.chip + chosen.gap + 2;
+    value_->setGeometry(pad, y, inner, valueH);
+    y += valueH + chosen.gap;
+    caption_->setGeometry(pad, y, inner, captionH);
     y += captionH;
-    const int detailH = detail_->sizeHint().height();
-    const int bottom = h - f.padY;
-    // The chart keeps at least 20 px; the detail line gives way first when the tile is short.
-    const int chartMin = bar ? 6 + 8 : 20;
-    const bool detailFits = data_.detail && y + 6 + detailH + 4 + chartMin <= bottom;
-    detail_->setVisible(detailFits);
-    if (detailFits) {
-        detail_->setGeometry(f.padX, y + 6, inner, detailH);
-        y += 6 + detailH;
+    detail_->setVisible(data_.detail.has_value());
+    if (data_.detail) {
+        detail_->setGeometry(pad, y + chosen.gap, inner, detailH);
+        y += chosen.gap + detailH;
     }
-    if (bar) {
-        bar_->setGeometry(f.padX, bottom - 8 - 6, inner, 6);
-    } else {
-        const int chartH = std::clamp(bottom - (y + 4), 20, 36);
-        sparkline_->setGeometry(f.padX, bottom - chartH, inner, chartH);
-    }
+    const int bottom = h - pad;
+    if (bar) bar_->setGeometry(pad, bottom - 8 - 6, inner, 6);
+    else sparkline_->setGeometry(pad, bottom - std::max(14, chartH), inner, std::max(14, chartH));
 }
 
 QSize MetricTile::sizeHint() const { return compact_ ? QSize(240, 96) : QSize(240, 190); }

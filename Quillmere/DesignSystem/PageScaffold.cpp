@@ -8,11 +8,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "App/PageRegistry.h"
 #include "DesignSystem/Card.h"
 #include "DesignSystem/CardGrid.h"
 #include "DesignSystem/IconChip.h"
 #include "DesignSystem/MinimalScroller.h"
+#include "DesignSystem/PageRegistry.h"
 #include "DesignSystem/Surface.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
@@ -169,6 +169,20 @@ void PageScaffold::paintEvent(QPaintEvent*) {
 void PageScaffold::showEvent(QShowEvent* event) {
     registerKeys();
     QWidget::showEvent(event);
+    if (stale_) {
+        stale_ = false;
+        refresh();
+    }
+}
+
+// Only a page on screen follows the ticks; a hidden one catches up once when it shows again.
+void PageScaffold::requestRefresh() {
+    if (!isVisible()) {
+        stale_ = true;
+        return;
+    }
+    stale_ = false;
+    refresh();
 }
 
 // A spontaneous hide (the window minimised or unmapped) keeps the keys: the window's visibility is

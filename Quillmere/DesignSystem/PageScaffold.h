@@ -37,6 +37,32 @@ struct PageOptions {
 // one-line subtitle, and a scrolling card grid or content that fills the window. While shown it
 // registers the page's sampling keys; minimising leaves them registered (the window's own
 // visibility tells the engine), so every registration is balanced by one unregistration.
+//
+// A page derives from it, builds its cards once, and implements refresh(): read the model, hand
+// the presenter's view to its widgets. It connects the model's signals with refreshOn(); the
+// scaffold then refreshes only while the page is on screen, and a hidden page (the window closed
+// to the tray) does nothing on a tick but note that it is stale, then refreshes once when it
+// shows. A new page refreshes at its first show, so the constructor need not.
+//
+//   class MemoryPage final : public PageScaffold {
+//   public:
+//       explicit MemoryPage(AppModel& model, QWidget* parent = nullptr)
+//           : PageScaffold(&model, samplingKeys(Page::memory), pageHeader(Page::memory), {}, parent),
+//             model_(model) {
+//           addCard(usage_ = new Card(...));
+//           refreshOn(&model_, &AppModel::snapshotApplied);
+//       }
+//   protected:
+//       void refresh() override {
+//           setHasFirstSample(model_.hasFirstSample());
+//           auto view = MemoryPresenter::present(model_.snapshot());
+//           if (view == shown_) return;          // nothing repaints when nothing changed
+//           ...
+//       }
+//   };
+//
+// Lists of cards or rows keyed by an id go through KeyedWidgets (updated in place, rebuilt when
+// the ids change); tables through ListTable over a KeyedRowsModel. Dialogs: ConfirmDialog.
 class PageScaffold : public QWidget {
     Q_OBJECT
 public:
@@ -55,6 +81,15 @@ public:
     // say so instead of their content.
     void setHasFirstSample(bool has);
 
+    // What a model signal connects to: refreshes now when shown, else at the next show.
+    void requestRefresh();
+    template <typename Sender, typename Signal>
+    void refreshOn(const Sender* sender, Signal signal) {
+        connect(sender, signal, this, &PageScaffold::requestRefresh);
+    }
+    // A refresh is owed: the page was hidden when asked, or has not been shown yet.
+    bool isStale() const { return stale_; }
+
     bool isRegistered() const { return registered_; }
     bool fitsWindow() const { return options_.fitsWindow; }
     CardGridLayout* grid() const { return grid_; }
@@ -63,6 +98,9 @@ public:
     Label* subtitleLabel() const { return subtitle_; }
 
 protected:
+    // Reads the model and updates the page's widgets; called only while the page is shown.
+    virtual void refresh() {}
+
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -84,6 +122,7 @@ private:
     QScrollArea* scroll_ = nullptr;
     QWidget* content_ = nullptr;
     bool waiting_ = false;
+    bool stale_ = true; // until the first show
 };
 
 } // namespace quillmere

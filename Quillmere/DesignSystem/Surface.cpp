@@ -74,13 +74,22 @@ void GlassPanel::paintEvent(QPaintEvent*) {
 }
 
 void GlassPanel::enterEvent(QEnterEvent* event) {
-    setHovered(true);
+    if (!trackedByParent_) setHovered(true);
     QWidget::enterEvent(event);
 }
 
 void GlassPanel::leaveEvent(QEvent* event) {
-    setHovered(false);
+    if (!trackedByParent_) setHovered(false);
     QWidget::leaveEvent(event);
+}
+
+void GlassPanel::setInteractive(bool interactive) {
+    interactive_ = interactive;
+    setAttribute(Qt::WA_Hover, interactive);
+    if (!interactive && hovered_) {
+        hovered_ = false;
+        update();
+    }
 }
 
 void GlassPanel::setHovered(bool hovered) {
@@ -90,12 +99,7 @@ void GlassPanel::setHovered(bool hovered) {
 }
 
 QColor AmbientBackdrop::color(bool dark, const QColor& window) {
-    const QColor wash = Theme::withAlpha(Theme::primary(dark), dark ? 0.02 : 0.025);
-    const double a = wash.alphaF();
-    const auto mix = [a](double under, double over) { return under * (1 - a) + over * a; };
-    return QColor::fromRgbF(static_cast<float>(mix(window.redF(), wash.redF())),
-                            static_cast<float>(mix(window.greenF(), wash.greenF())),
-                            static_cast<float>(mix(window.blueF(), wash.blueF())));
+    return Theme::over(Theme::withAlpha(Theme::primary(dark), dark ? 0.02 : 0.025), window);
 }
 
 void AmbientBackdrop::paint(QPainter& painter, const QRectF& rect, bool dark, const QColor& window) {

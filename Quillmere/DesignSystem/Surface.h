@@ -43,6 +43,11 @@ public:
     void setTint(std::optional<QColor> tint);
     bool isHovered() const { return hovered_; }
     bool isInteractive() const { return interactive_; }
+    void setInteractive(bool interactive);
+    // For an owner that tracks the pointer over a larger area than the panel (a whole card): the
+    // panel then ignores its own enter and leave, and the owner calls setHovered.
+    void setHoverTrackedByParent(bool tracked) { trackedByParent_ = tracked; }
+    void setHovered(bool hovered);
     const GlassShape& shape() const { return shape_; }
 
 protected:
@@ -51,12 +56,11 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    void setHovered(bool hovered);
-
     GlassShape shape_;
     std::optional<QColor> tint_;
     bool interactive_ = false;
     bool hovered_ = false;
+    bool trackedByParent_ = false;
     // Rasterising a translucent rounded outline costs milliseconds per card; the surface only
     // changes with size, pixel ratio, scheme, hover and tint, so it is drawn once per state.
     QPixmap cache_;

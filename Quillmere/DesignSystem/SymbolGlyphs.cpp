@@ -1,4 +1,5 @@
 #include <cmath>
+#include <optional>
 #include <numbers>
 
 #include <QPainter>
@@ -15,7 +16,53 @@ constexpr double kLine = 1.5;
 
 QPen line(double width = kLine) { return QPen(Qt::black, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
 
+// Device pixels per grid unit when the glyph is small enough for a half-pixel to blur it, and the
+// painter only scales and moves.
+std::optional<double> snapScale(const QPainter& p) {
+    const QTransform& t = p.worldTransform();
+    if (t.type() > QTransform::TxScale || std::abs(t.m11() - t.m22()) > 1e-6 || t.m11() > 1.3) return std::nullopt;
+    return t.m11();
+}
+
+// The path in device pixels with its straight vertices on the pixel grid (`offset` 0.5 puts them
+// on pixel centres, for lines an odd number of pixels wide); curves move with the point before them,
+// so circles keep their shape.
+QPainterPath snapped(const QPainterPath& path, double offset) {
+    const auto snap = [offset](QPointF q) {
+        return QPointF(std::round(q.x() - offset) + offset, std::round(q.y() - offset) + offset);
+    };
+    QPainterPath out;
+    out.setFillRule(path.fillRule());
+    QPointF shift;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        const QPointF at(e.x, e.y);
+        if (e.isMoveTo() || e.isLineTo()) {
+            const QPointF to = snap(at);
+            shift = to - at;
+            if (e.isMoveTo()) out.moveTo(to);
+            else out.lineTo(to);
+        } else if (e.isCurveTo() && i + 2 < path.elementCount()) {
+            const QPainterPath::Element c2 = path.elementAt(i + 1), end = path.elementAt(i + 2);
+            out.cubicTo(at + shift, QPointF(c2.x, c2.y) + shift, QPointF(end.x, end.y) + shift);
+            i += 2;
+        }
+    }
+    return out;
+}
+
 void stroke(QPainter& p, const QPainterPath& path, double width = kLine) {
+    if (const auto scale = snapScale(p)) {
+        const double pixels = std::max(1.0, std::round(width * *scale));
+        const QPainterPath device = snapped(p.worldTransform().map(path), std::fmod(pixels, 2.0) == 1.0 ? 0.5 : 0.0);
+        p.save();
+        p.resetTransform();
+        p.setPen(line(pixels));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(device);
+        p.restore();
+        return;
+    }
     p.setPen(line(width));
     p.setBrush(Qt::NoBrush);
     p.drawPath(path);
@@ -24,6 +71,14 @@ void stroke(QPainter& p, const QPainterPath& path, double width = kLine) {
 void fill(QPainter& p, const QPainterPath& path) {
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::black);
+    if (snapScale(p)) {
+        const QPainterPath device = snapped(p.worldTransform().map(path), 0);
+        p.save();
+        p.resetTransform();
+        p.drawPath(device);
+        p.restore();
+        return;
+    }
     p.drawPath(path);
 }
 
@@ -376,6 +431,47 @@ void drawGlyph(QPainter& p, Glyph glyph, const QRectF& rect) {
         grid.moveTo(8.6, 6.4); grid.lineTo(14.6, 6.4);
         grid.moveTo(11.6, 6.4); grid.lineTo(11.6, 14.6);
         stroke(p, grid, 1.1);
+        break;
+    }
+    case Glyph::openWindow: {
+        // A window with an arrow leaving it at the top right corner.
+        stroke(p, polyline({{7.2, 3.4}, {3.4, 3.4}, {2.2, 4.6}, {2.2, 12.6}, {3.4, 13.8}, {11.4, 13.8}, {12.6, 12.6}, {12.6, 8.8}}), 1.4);
+        QPainterPath arrow = polyline({{7.4, 8.6}, {14, 2}});
+        arrow.moveTo(9.6, 2); arrow.lineTo(14, 2); arrow.lineTo(14, 6.4);
+        stroke(p, arrow, 1.5);
+        break;
+    }
+    case Glyph::questionCircle: {
+        stroke(p, circle({8, 8}, 6.4), 1.3);
+        QPainterPath q;
+        q.moveTo(5.9, 6.3);
+        q.cubicTo(5.9, 3.9, 10.1, 3.9, 10.1, 6.3);
+        q.cubicTo(10.1, 7.9, 8, 7.8, 8, 9.5);
+        stroke(p, q, 1.4);
+        fill(p, circle({8, 11.7}, 0.95));
+        break;
+    }
+    case Glyph::recordCircle:
+        stroke(p, circle({8, 8}, 6.4), 1.3);
+        fill(p, circle({8, 8}, 3.6));
+        break;
+    case Glyph::globe: {
+        stroke(p, circle({8, 8}, 6.6), 1.3);
+        QPainterPath lines;
+        lines.addEllipse(QRectF(5, 1.4, 6, 13.2));
+        lines.moveTo(1.4, 8); lines.lineTo(14.6, 8);
+        lines.moveTo(2.6, 4.8); lines.lineTo(13.4, 4.8);
+        lines.moveTo(2.6, 11.2); lines.lineTo(13.4, 11.2);
+        stroke(p, lines, 1.1);
+        break;
+    }
+    case Glyph::appBadge: {
+        stroke(p, rounded(QRectF(1.6, 3.6, 10.8, 10.8), 2.6), 1.3);
+        p.save();
+        p.setCompositionMode(QPainter::CompositionMode_Clear);
+        fill(p, circle({12.4, 3.6}, 3.6));
+        p.restore();
+        fill(p, circle({12.4, 3.6}, 2.5));
         break;
     }
     case Glyph::bug: {

@@ -21,7 +21,7 @@ constexpr std::array kTable = std::to_array<Entry>({
     {"airpods", "audio-headphones-symbolic", G::dot},
     {"airpodspro", "audio-headphones-symbolic", G::dot},
     {"antenna.radiowaves.left.and.right", "", G::radiowaves},
-    {"app.badge", "view-app-grid-symbolic", G::dot},
+    {"app.badge", "", G::appBadge},
     {"app.dashed", "view-app-grid-symbolic", G::dot},
     {"applelogo", "computer-symbolic", G::dot},
     {"archivebox", "package-x-generic-symbolic", G::shippingbox},
@@ -34,7 +34,7 @@ constexpr std::array kTable = std::to_array<Entry>({
     {"arrow.right", "go-next-symbolic", G::dot},
     {"arrow.triangle.2.circlepath", "emblem-synchronizing-symbolic", G::dot},
     {"arrow.up.arrow.down", "network-transmit-receive-symbolic", G::arrowsLeftRight},
-    {"arrow.up.forward.app", "send-to-symbolic", G::dot},
+    {"arrow.up.forward.app", "", G::openWindow},
     {"arrow.up.right.square", "go-top-symbolic", G::dot},
     {"arrow.uturn.backward", "edit-undo-symbolic", G::dot},
     {"bell", "preferences-system-notifications-symbolic", G::dot},
@@ -94,7 +94,7 @@ constexpr std::array kTable = std::to_array<Entry>({
     {"gearshape.2", "preferences-system-symbolic", G::dot},
     {"gearshape.2.fill", "preferences-system-symbolic", G::dot},
     {"gearshape.fill", "emblem-system-symbolic", G::dot},
-    {"globe", "web-browser-symbolic", G::dot},
+    {"globe", "", G::globe},
     {"hammer", "applications-engineering-symbolic", G::dot},
     {"hand.raised.fill", "preferences-system-privacy-symbolic", G::dot},
     {"heart.text.square", "emblem-favorite-symbolic", G::ecg},
@@ -132,8 +132,8 @@ constexpr std::array kTable = std::to_array<Entry>({
     {"photo", "image-x-generic-symbolic", G::dot},
     {"photo.on.rectangle", "folder-pictures-symbolic", G::dot},
     {"point.3.connected.trianglepath.dotted", "", G::ports},
-    {"questionmark.circle", "dialog-question-symbolic", G::circle},
-    {"record.circle", "media-record-symbolic", G::circleFill},
+    {"questionmark.circle", "", G::questionCircle},
+    {"record.circle", "", G::recordCircle},
     {"rectangle.3.group", "", G::gpu},
     {"rectangle.and.hand.point.up.left", "input-touchpad-symbolic", G::dot},
     {"rectangle.on.rectangle", "x-office-presentation-symbolic", G::dot},
@@ -274,6 +274,17 @@ QIcon icon(std::string_view name, const QColor& color) {
     for (int size : {16, 22, 32})
         for (qreal dpr : {1.0, 2.0}) result.addPixmap(pixmap(name, color, size, dpr));
     return result;
+}
+
+QPixmap themedIconPixmap(const QIcon& icon, int size, qreal devicePixelRatio, const QColor& foreground) {
+    const qreal dpr = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
+    QPixmap pixmap = icon.pixmap(QSize(size, size), dpr);
+    if (pixmap.isNull() || !icon.name().endsWith(QStringLiteral("-symbolic"))) return pixmap;
+    QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    tint(image, foreground);
+    QPixmap out = QPixmap::fromImage(std::move(image));
+    out.setDevicePixelRatio(pixmap.devicePixelRatio());
+    return out;
 }
 
 QLabel* themedLabel(std::string name, std::function<QColor()> color, int size, QWidget* parent) {

@@ -21,7 +21,8 @@ enum class Glyph {
     dot, cpu, memorychip, thermometerMedium, thermometerHigh, brain, shippingbox, gauge50, gauge67, fan, bolt,
     boltFill, sparkles, chartBar, chartLine, chartPie, checklist, circle, circleFill, checkCircle, checkCircleFill,
     xCircleFill, minusCircleFill, infoCircle, infoCircleFill, octagonExclaim, triangleExclaim, code, cylinder, gpu, ports, ruler, radiowaves,
-    sliders, stethoscope, tray2, wand, ecg, hourglass, arrowsLeftRight, treemap, bug
+    sliders, stethoscope, tray2, wand, ecg, hourglass, arrowsLeftRight, treemap, bug, openWindow, questionCircle,
+    recordCircle, globe, appBadge
 };
 
 // The one table from the symbol names the pages use to what is shown: an icon of the freedesktop
@@ -52,10 +53,16 @@ void ensureIconTheme();
 // The symbol tinted with `color`, `size` logical pixels square, at the pixel ratio given. Never empty.
 QPixmap pixmap(std::string_view name, const QColor& color, int size, qreal devicePixelRatio);
 QIcon icon(std::string_view name, const QColor& color);
+// An icon from elsewhere (an application's, the distribution's logo) at `size` logical pixels.
+// A symbolic theme icon ("…-symbolic") comes grey or black from the theme, so it is recoloured to
+// `foreground`; a coloured icon is drawn as it is.
+QPixmap themedIconPixmap(const QIcon& icon, int size, qreal devicePixelRatio, const QColor& foreground);
 // A label showing the symbol, `size` px square, whose colour is asked again whenever the scheme
 // changes.
 QLabel* themedLabel(std::string name, std::function<QColor()> color, int size, QWidget* parent);
 
+// Draws a glyph in black. At 13 to 20 device pixels its straight edges land on whole pixels and
+// its lines are whole pixels wide, so small symbols stay sharp.
 void drawGlyph(QPainter& painter, Glyph glyph, const QRectF& rect);
 
 } // namespace Symbols

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "DesignSystem/StatusStyle.h"
 #include "DesignSystem/Theme.h"
 
 namespace quillmere {
@@ -62,6 +63,10 @@ QColor foregroundColor(Foreground foreground) {
     case Foreground::primary: break;
     }
     return theme.primary();
+}
+
+Foreground figureForeground(const QString& value) {
+    return StatusStyle::isUnavailable(ss(value)) ? Foreground::secondary : Foreground::primary;
 }
 
 QColor Label::currentColor() const {

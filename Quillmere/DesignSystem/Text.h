@@ -21,6 +21,9 @@ enum class Foreground { primary, secondary, tertiary };
 
 // The scheme's colour for a foreground role, as it is now.
 QColor foregroundColor(Foreground foreground);
+// A figure's role: "Unavailable" (what the system does not report) is drawn muted, every other
+// value in the primary colour.
+Foreground figureForeground(const QString& value);
 
 // Every label of the design system: plain text only, coloured by role so it follows the scheme,
 // optionally kept to one line (shrinking to a minimum scale, then eliding).

@@ -1,6 +1,7 @@
 #include "DesignSystem/Theme.h"
 
 #include <array>
+#include <cmath>
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -10,6 +11,8 @@
 #include <QFontMetricsF>
 #include <QStyle>
 #include <QStyleFactory>
+
+#include "DesignSystem/Surface.h"
 
 namespace quillmere {
 
@@ -84,7 +87,7 @@ void Theme::applyPalette() {
         app && QApplication::style()->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive) != 0)
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QPalette p;
-    const QColor window = dark_ ? rgb(0x1e, 0x1e, 0x1e) : rgb(0xec, 0xec, 0xec);
+    const QColor window = windowColor(dark_);
     const QColor base = dark_ ? rgb(0x28, 0x28, 0x28) : rgb(0xff, 0xff, 0xff);
     const QColor text = dark_ ? rgb(0xe6, 0xe6, 0xe6) : rgb(0x1d, 0x1d, 0x1f);
     const QColor button = dark_ ? rgb(0x3a, 0x3a, 0x3c) : rgb(0xf6, 0xf6, 0xf6);
@@ -136,9 +139,55 @@ QColor Theme::color(Hue hue, bool dark) {
     return primary(dark);
 }
 
+// Secondary text reads at 4.5:1 and tertiary at 3:1 on every surface of its scheme (ThemeTest
+// checks each against Theme::surfaces).
 QColor Theme::primary(bool dark) { return dark ? QColor(255, 255, 255, 217) : QColor(0, 0, 0, 217); }
-QColor Theme::secondary(bool dark) { return dark ? QColor(255, 255, 255, 140) : QColor(0, 0, 0, 128); }
-QColor Theme::tertiary(bool dark) { return dark ? QColor(255, 255, 255, 64) : QColor(0, 0, 0, 66); }
+QColor Theme::secondary(bool dark) { return dark ? QColor(255, 255, 255, 152) : QColor(0, 0, 0, 146); }
+QColor Theme::tertiary(bool dark) { return dark ? QColor(255, 255, 255, 108) : QColor(0, 0, 0, 118); }
+
+QColor Theme::windowColor(bool dark) { return dark ? rgb(0x1e, 0x1e, 0x1e) : rgb(0xec, 0xec, 0xec); }
+
+QColor Theme::controlFill(bool dark) { return dark ? QColor(255, 255, 255, 26) : QColor(255, 255, 255, 235); }
+QColor Theme::raisedFill(bool dark) { return dark ? QColor(255, 255, 255, 48) : QColor(Qt::white); }
+QColor Theme::destructiveFill() { return rgb(0xd0, 0x2a, 0x22); }
+QColor Theme::destructiveText(bool dark) { return dark ? rgb(0xff, 0x6b, 0x5e) : rgb(0xc0, 0x1c, 0x28); }
+QColor Theme::selectionWash(bool dark) { return withAlpha(color(Hues::accent, dark), 0.16); }
+
+QLinearGradient Theme::selectionFill(const QRectF& rect) {
+    QLinearGradient gradient(rect.topLeft(), rect.bottomLeft());
+    gradient.setColorAt(0, brand().lighter(118));
+    gradient.setColorAt(1, brand());
+    return gradient;
+}
+
+QColor Theme::over(const QColor& top, const QColor& bottom) {
+    const double a = top.alphaF();
+    const auto mix = [a](double t, double b) { return t * a + b * (1 - a); };
+    return QColor::fromRgbF(static_cast<float>(mix(top.redF(), bottom.redF())),
+                            static_cast<float>(mix(top.greenF(), bottom.greenF())),
+                            static_cast<float>(mix(top.blueF(), bottom.blueF())));
+}
+
+double Theme::contrast(const QColor& text, const QColor& background) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double a = luminance(over(text, background)), b = luminance(background);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+std::vector<Theme::Surface> Theme::surfaces(bool dark) {
+    const QColor window = windowColor(dark);
+    const QColor backdrop = AmbientBackdrop::color(dark, window);
+    const QColor card = over(withAlpha(Qt::white, Glass::fillOpacity(dark, false)), backdrop);
+    const QColor hovered = over(withAlpha(Qt::white, Glass::fillOpacity(dark, true)), backdrop);
+    const QColor sidebar = over(SidebarMaterial::fill(dark), window);
+    const QColor row = over(withAlpha(primary(dark), 0.05), card);
+    const QColor selected = over(selectionWash(dark), card);
+    return {{"backdrop", backdrop}, {"card", card},         {"hovered card", hovered},
+            {"sidebar", sidebar},   {"row in a card", row}, {"selected row", selected}};
+}
 
 QColor Theme::withAlpha(QColor color, double opacity) {
     color.setAlphaF(static_cast<float>(color.alphaF() * opacity));

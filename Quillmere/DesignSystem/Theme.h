@@ -1,9 +1,11 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include <QColor>
 #include <QFont>
+#include <QLinearGradient>
 #include <QObject>
 #include <QPalette>
 #include <QDBusVariant>
@@ -46,6 +48,30 @@ public:
     static QColor secondary(bool dark);
     static QColor tertiary(bool dark);
     static QColor brand() { return QColor::fromRgbF(0.14f, 0.46f, 0.43f); }
+    // The window colour of each scheme when Quillmere chooses it (a forced appearance).
+    static QColor windowColor(bool dark);
+
+    // Fills of controls: a button or stepper at rest (a faint wash with an edge), a segmented
+    // control's chosen segment, a red deep enough for white text, red text on a wash, the
+    // selected row of a list (a wash) and of the sidebar (the brand, top to bottom).
+    static QColor controlFill(bool dark);
+    static QColor raisedFill(bool dark);
+    static QColor destructiveFill();
+    static QColor destructiveText(bool dark);
+    static QColor selectionWash(bool dark);
+    static QLinearGradient selectionFill(const QRectF& rect);
+
+    // The opaque colours text stands on, for checking that every text role reads on each: the
+    // page backdrop, a glass card at rest and hovered, the sidebar, a washed row inside a card.
+    struct Surface {
+        const char* name;
+        QColor color;
+    };
+    static std::vector<Surface> surfaces(bool dark);
+    // WCAG contrast of an opaque or translucent text colour over an opaque background.
+    static double contrast(const QColor& text, const QColor& background);
+    // `top` over `bottom`, as one opaque colour.
+    static QColor over(const QColor& top, const QColor& bottom);
     // Same colour at a given opacity.
     static QColor withAlpha(QColor color, double opacity);
 

@@ -4,9 +4,9 @@
 
 #include "App/AppModel.h"
 #include "DesignSystem/AppIcon.h"
+#include "DesignSystem/Clickable.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
-#include "MenuBar/PopoverParts.h"
 
 namespace quillmere {
 
@@ -35,7 +35,7 @@ std::vector<PopoverAppsTab::Row> PopoverAppsTab::makeRows(QLayout* layout) {
     for (size_t i = 0; i < P::kRows; ++i) {
         Row row;
         row.area = new QWidget(this);
-        row.click = new ClickArea(row.area);
+        row.click = Clickable::attach(row.area);
         auto* inner = new QVBoxLayout(row.area);
         inner->setContentsMargins(0, 0, 0, 0);
         row.content = new AppShareRow({}, kIconSize, row.area);
@@ -60,8 +60,8 @@ void PopoverAppsTab::fill(std::vector<Row>& rows, const std::vector<P::AppRow>& 
         if (row.key != d.key) {
             row.key = d.key;
             // One connection per row, re-made with its application.
-            disconnect(row.click, &ClickArea::clicked, this, nullptr);
-            connect(row.click, &ClickArea::clicked, this, [this, key = d.key] { open(key); });
+            disconnect(row.click, &Clickable::clicked, this, nullptr);
+            connect(row.click, &Clickable::clicked, this, [this, key = d.key] { open(key); });
         }
         row.area->show();
     }

@@ -11,7 +11,7 @@ namespace quillmere {
 
 class AppModel;
 class AppShareRow;
-class ClickArea;
+class Clickable;
 class Label;
 
 // The popover's applications tab: the six using the most memory and the six using the most CPU;
@@ -28,7 +28,7 @@ public:
 private:
     struct Row {
         QWidget* area = nullptr;
-        ClickArea* click = nullptr;
+        Clickable* click = nullptr;
         AppShareRow* content = nullptr;
         std::string key;
     };

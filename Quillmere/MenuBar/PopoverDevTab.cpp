@@ -1,10 +1,11 @@
 #include "MenuBar/PopoverDevTab.h"
 
 #include <QHBoxLayout>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "App/AppModel.h"
+#include "DesignSystem/Button.h"
+#include "DesignSystem/Surface.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
 
@@ -16,11 +17,11 @@ namespace {
 
 QFont figureFont() { return Theme::systemFont(Theme::pixelSize(TextStyle::callout)); }
 
-// Name and detail on the left, figures on the right.
+// Name and detail on the left, figures on the right, on a glass row as the other tabs' rows.
 QWidget* row(const std::string& name, const std::string& detail, const std::string& memory, bool idle, QWidget* parent) {
-    auto* w = new QWidget(parent);
+    auto* w = new GlassPanel(GlassShape::rounded(12), std::nullopt, false, parent);
     auto* h = new QHBoxLayout(w);
-    h->setContentsMargins(0, 0, 0, 0);
+    h->setContentsMargins(12, 8, 12, 8);
     auto* left = new QVBoxLayout;
     left->setSpacing(1);
     auto* title = new Label(qs(name), Theme::font(TextStyle::callout, QFont::Medium), Foreground::primary, w);
@@ -47,22 +48,30 @@ PopoverDevTab::PopoverDevTab(AppModel& model, StatusBarController::ShowWindow sh
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    nothing_ = new Label(qs(P::kNothingRunning), Theme::font(TextStyle::body), Foreground::secondary, this);
-    nothing_->setWordWrap(true);
-    layout->addWidget(nothing_);
     lists_ = new QWidget(this);
     listsLayout_ = new QVBoxLayout(lists_);
     listsLayout_->setContentsMargins(0, 0, 0, 0);
-    listsLayout_->setSpacing(10);
+    listsLayout_->setSpacing(8);
     layout->addWidget(lists_);
-    auto* projects = new QPushButton(qs(P::kOpenProjects), this);
-    projects->setFont(Theme::font(TextStyle::callout));
-    projects->setCursor(Qt::PointingHandCursor);
-    connect(projects, &QPushButton::clicked, this, [this] {
+
+    // The button to the projects page stands in a card: with the message when nothing runs, alone
+    // under the lists otherwise.
+    card_ = new GlassPanel(GlassShape::rounded(12), std::nullopt, false, this);
+    auto* column = new QVBoxLayout(card_);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(12);
+    nothing_ = new Label(qs(P::kNothingRunning), Theme::font(TextStyle::body), Foreground::secondary, card_);
+    nothing_->setWordWrap(true);
+    column->addWidget(nothing_);
+    projects_ = new Button(qs(P::kOpenProjects), Button::Role::secondary, card_);
+    projects_->setControlSize(Button::Size::small);
+    projects_->setSymbol("folder");
+    connect(projects_, &Button::clicked, this, [this] {
         model_.navigation().setSelectedPage(Page::projects);
         if (showWindow_) showWindow_(Page::projects);
     });
-    layout->addWidget(projects, 0, Qt::AlignLeft);
+    column->addWidget(projects_, 0, Qt::AlignLeft);
+    layout->addWidget(card_);
     layout->addStretch(1);
 }
 

@@ -8,10 +8,10 @@
 #include "DesignSystem/Badges.h"
 #include "DesignSystem/Bars.h"
 #include "DesignSystem/Charts/Sparkline.h"
+#include "DesignSystem/Clickable.h"
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
-#include "MenuBar/PopoverParts.h"
 
 namespace quillmere {
 
@@ -32,7 +32,7 @@ P::Series seriesOf(const LiveSeries& live) {
 
 PopoverMetricRow::PopoverMetricRow(const P::MetricRow& row, QWidget* parent)
     : GlassPanel(GlassShape::rounded(12), std::nullopt, true, parent), row_(row) {
-    connect(new ClickArea(this), &ClickArea::clicked, this, &PopoverMetricRow::clicked);
+    connect(Clickable::attach(this), &Clickable::clicked, this, &PopoverMetricRow::clicked);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 9, 12, 9);
     layout->setSpacing(10);
@@ -49,6 +49,7 @@ PopoverMetricRow::PopoverMetricRow(const P::MetricRow& row, QWidget* parent)
     title_ = new Label(qs(row.title), Theme::font(TextStyle::callout), Foreground::primary, this);
     value_ = new Label(qs(row.value), Theme::valueFont(), Foreground::primary, this);
     value_->setSingleLine(true, 0.8);
+    value_->setForeground(figureForeground(value_->text()));
     line->addWidget(title_);
     line->addStretch(1);
     line->addWidget(value_);
@@ -77,6 +78,7 @@ void PopoverMetricRow::setRow(const P::MetricRow& row) {
     }
     title_->setTextIfChanged(qs(row.title));
     value_->setTextIfChanged(qs(row.value));
+    value_->setForeground(figureForeground(value_->text()));
     bar_->setVisible(row.fraction.has_value());
     bar_->setFraction(row.fraction.value_or(0));
     sparkline_->setMaxValue(row.ceiling);

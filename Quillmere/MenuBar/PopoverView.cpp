@@ -1,19 +1,18 @@
 #include "MenuBar/PopoverView.h"
 
-#include <QButtonGroup>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "App/AppModel.h"
+#include "DesignSystem/Button.h"
 #include "DesignSystem/Logo.h"
+#include "DesignSystem/SegmentedControl.h"
 #include "DesignSystem/Surface.h"
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Text.h"
@@ -44,20 +43,11 @@ QScrollArea* scroller(QWidget* content, QWidget* parent) {
     auto* page = new QWidget;
     page->setAutoFillBackground(false);
     auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(14, 0, 14, 14);
+    // A little room under the header's hairline, so the first row does not touch it.
+    layout->setContentsMargins(14, 6, 14, 14);
     layout->addWidget(content);
     area->setWidget(page);
     return area;
-}
-
-// The picker's look: one rounded track with the chosen segment raised, as a segmented control.
-QString pickerStyle(bool dark) {
-    const QColor track = Theme::withAlpha(Theme::primary(dark), 0.08);
-    const QColor chosen = dark ? QColor(255, 255, 255, 46) : QColor(Qt::white);
-    const QColor text = Theme::primary(dark);
-    return QStringLiteral("QPushButton { border: none; border-radius: 6px; padding: 3px 10px; background: %1; color: %3; }"
-                          "QPushButton:checked { background: %2; }")
-        .arg(track.name(QColor::HexArgb), chosen.name(QColor::HexArgb), text.name(QColor::HexArgb));
 }
 
 } // namespace
@@ -77,31 +67,20 @@ PopoverView::PopoverView(AppModel& model, StatusBarController::ShowWindow showWi
     header->setContentsMargins(14, 12, 14, 12);
     header->setSpacing(10);
     header->addWidget(new LogoMark(30, this));
-    auto* segments = new QWidget(this);
-    auto* segmentsLayout = new QHBoxLayout(segments);
-    segmentsLayout->setContentsMargins(0, 0, 0, 0);
-    segmentsLayout->setSpacing(2);
-    picker_ = new QButtonGroup(this);
-    for (size_t i = 0; i < kTabTitles.size(); ++i) {
-        auto* button = new QPushButton(QString::fromUtf8(kTabTitles[i]), segments);
-        button->setCheckable(true);
-        button->setFont(Theme::font(TextStyle::callout, QFont::Medium));
-        button->setCursor(Qt::PointingHandCursor);
-        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        picker_->addButton(button, static_cast<int>(i));
-        segmentsLayout->addWidget(button);
-    }
-    header->addWidget(segments, 1);
-    auto* open = new QToolButton(this);
-    open->setAutoRaise(true);
-    open->setIconSize(QSize(18, 18));
-    open->setCursor(Qt::PointingHandCursor);
-    setPlainToolTip(open, QStringLiteral("Open Quillmere"));
-    open->setObjectName(QStringLiteral("openWindow"));
-    connect(open, &QToolButton::clicked, this, [this] {
+    std::vector<QString> titles;
+    for (const char* title : kTabTitles) titles.push_back(QString::fromUtf8(title));
+    picker_ = new SegmentedControl(std::move(titles), this);
+    picker_->setAccessibleName(QStringLiteral("Tab"));
+    header->addWidget(picker_, 1);
+    open_ = new Button(QString(), Button::Role::link, this);
+    open_->setSymbol("arrow.up.forward.app");
+    open_->setObjectName(QStringLiteral("openWindow"));
+    open_->setAccessibleName(QStringLiteral("Open Quillmere"));
+    setPlainToolTip(open_, QStringLiteral("Open Quillmere"));
+    connect(open_, &Button::clicked, this, [this] {
         if (showWindow_) showWindow_(std::nullopt);
     });
-    header->addWidget(open);
+    header->addWidget(open_);
     layout->addLayout(header);
 
     overview_ = new PopoverOverviewTab(model_, showWindow_, this);
@@ -111,7 +90,7 @@ PopoverView::PopoverView(AppModel& model, StatusBarController::ShowWindow showWi
     for (QWidget* tab : std::initializer_list<QWidget*>{overview_, apps_, dev_}) body_->addWidget(scroller(tab, body_));
     layout->addWidget(body_, 1);
 
-    connect(picker_, &QButtonGroup::idClicked, this, [this](int id) { selectTab(kTabs[static_cast<size_t>(id)]); });
+    connect(picker_, &SegmentedControl::chosen, this, [this](int index) { selectTab(kTabs[static_cast<size_t>(index)]); });
     // Only what the open popover shows follows the ticks.
     connect(&model_, &AppModel::snapshotApplied, this, &PopoverView::refresh);
     connect(&Theme::shared(), &Theme::changed, this, &PopoverView::restyle);
@@ -131,9 +110,7 @@ void PopoverView::selectTab(const std::string& tab) {
 
 void PopoverView::showTab() {
     const int index = tabIndex(tab_);
-    picker_->setExclusive(false);
-    for (QAbstractButton* b : picker_->buttons()) b->setChecked(picker_->id(b) == index);
-    picker_->setExclusive(true);
+    picker_->setCurrent(index);
     body_->setCurrentIndex(index < 0 ? 0 : index);
     refresh();
 }
@@ -148,10 +125,6 @@ void PopoverView::refresh() {
 }
 
 void PopoverView::restyle() {
-    const bool dark = Theme::shared().isDark();
-    picker_->buttons().front()->parentWidget()->setStyleSheet(pickerStyle(dark));
-    if (auto* open = findChild<QToolButton*>(QStringLiteral("openWindow")))
-        open->setIcon(Symbols::icon("arrow.up.forward.app", Theme::primary(dark)));
     overview_->restyle();
     apps_->restyle();
     dev_->restyle();
@@ -186,6 +159,8 @@ void PopoverView::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), AmbientBackdrop::color(dark, Theme::shared().windowBackground()));
     painter.setPen(Theme::withAlpha(Theme::primary(dark), 0.15));
     painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    // The header band ends in a hairline above the scrolling tab.
+    painter.fillRect(QRectF(0, body_->y() - 1, width(), 1), Theme::withAlpha(Theme::primary(dark), 0.08));
 }
 
 } // namespace quillmere

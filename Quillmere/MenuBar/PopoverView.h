@@ -7,15 +7,16 @@
 
 #include "MenuBar/StatusBarController.h"
 
-class QButtonGroup;
 class QStackedWidget;
 
 namespace quillmere {
 
 class AppModel;
+class Button;
 class PopoverAppsTab;
 class PopoverDevTab;
 class PopoverOverviewTab;
+class SegmentedControl;
 
 // The panel a left click on a tray item opens: a header with the logo, the tab picker and a
 // button to the main window, above the chosen tab. It lives as long as the tray items, so the
@@ -40,6 +41,7 @@ public:
     PopoverOverviewTab& overviewTab() { return *overview_; }
     PopoverAppsTab& appsTab() { return *apps_; }
     PopoverDevTab& devTab() { return *dev_; }
+    SegmentedControl& picker() { return *picker_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -54,7 +56,8 @@ private:
     AppModel& model_;
     StatusBarController::ShowWindow showWindow_;
     std::string tab_ = "overview";
-    QButtonGroup* picker_ = nullptr;
+    SegmentedControl* picker_ = nullptr;
+    Button* open_ = nullptr;
     QStackedWidget* body_ = nullptr;
     PopoverOverviewTab* overview_ = nullptr;
     PopoverAppsTab* apps_ = nullptr;

@@ -3,9 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QFile>
 #include <QSettings>
 
+#include <cerrno>
+#include <cstdio>
+#include <variant>
+
+#include <sys/stat.h>
+
 #include <fmt/format.h>
+
+#include "Platform/Linux/ErrorText.h"
+#include "Platform/Linux/SetAside.h"
 
 namespace quillmere {
 
@@ -67,6 +77,31 @@ std::vector<MenuBarItemConfig> readMenuItems(const std::optional<QString>& raw) 
     return MenuBarItemConfig::withEveryMetric(stored.value_or(MenuBarItemConfig::defaults()));
 }
 
+// A stored retention outside what the settings offer would delete history the user never chose
+// to lose (0 and negatives used to mean a day).
+int64_t readRetention(const std::optional<QString>& raw, int64_t fallback) {
+    const int64_t days = readInteger(raw, fallback);
+    return days >= AppSettings::kMinRetentionDays && days <= AppSettings::kMaxRetentionDays ? days : fallback;
+}
+
+enum class FileCheck { usable, tooLarge, unusable };
+
+// Missing, or a regular file (also behind a link) of a sane size. QSettings would wait forever
+// reading a FIFO, read a device as text and write by renaming over the link's target, so a
+// device would be replaced; it also reads an existing lock file to judge whether it is stale.
+FileCheck checkFile(const QString& fileName) {
+    const QByteArray path = QFile::encodeName(fileName);
+    struct stat info {};
+    if (::lstat((path + ".lock").constData(), &info) == 0 && !S_ISREG(info.st_mode)) return FileCheck::unusable;
+    if (::lstat(path.constData(), &info) != 0) return FileCheck::usable; // missing: made at the first write
+    // A dangling link: writing would create whatever it names.
+    if (S_ISLNK(info.st_mode) && ::stat(path.constData(), &info) != 0) return FileCheck::unusable;
+    if (!S_ISREG(info.st_mode)) return FileCheck::unusable;
+    return info.st_size > AppSettings::kMaxFileBytes ? FileCheck::tooLarge : FileCheck::usable;
+}
+
+void tell(const std::string& message) { std::fprintf(stderr, "Quillmere: %s\n", message.c_str()); }
+
 bool keptOnReset(const QString& key) {
     return key.startsWith(QLatin1String("NS")) || key.startsWith(QLatin1String("Apple")) ||
            key == QLatin1String(K::hasOnboarded) || key == QLatin1String(K::lastHandledCrashTimestamp) ||
@@ -77,9 +112,9 @@ bool keptOnReset(const QString& key) {
 
 AppSettings::AppSettings(QObject* parent) : AppSettings(defaultFileName(), parent) {}
 
-AppSettings::AppSettings(const QString& fileName, QObject* parent)
-    : QObject(parent), store_(std::make_unique<QSettings>(fileName, QSettings::NativeFormat)) {
+AppSettings::AppSettings(const QString& fileName, QObject* parent) : QObject(parent), fileName_(fileName) {
     buildTable();
+    openStore();
     load();
 }
 
@@ -89,7 +124,53 @@ QString AppSettings::defaultFileName(const Env& env) {
     return QString::fromStdString(env.configHome) + QStringLiteral("/Quillmere/Quillmere.conf");
 }
 
-QString AppSettings::fileName() const { return store_->fileName(); }
+QString AppSettings::fileName() const { return fileName_; }
+
+void AppSettings::openStore() {
+    if (fileUsable()) store_ = std::make_unique<QSettings>(fileName_, QSettings::NativeFormat);
+}
+
+bool AppSettings::fileUsable() {
+    const std::string name = fileName_.toStdString();
+    switch (checkFile(fileName_)) {
+    case FileCheck::usable: return true;
+    case FileCheck::tooLarge: {
+        const auto aside = SetAside::move(name, "too-large");
+        if (const int* error = std::get_if<int>(&aside)) {
+            keepInMemory(fmt::format("the settings file {} is larger than {} bytes and cannot be set aside ({}); "
+                                     "settings are kept in memory and not saved.",
+                                     name, kMaxFileBytes, errorText(*error)));
+            return false;
+        }
+        if (const auto& moved = std::get<std::optional<std::string>>(aside))
+            tell(fmt::format("the settings file {} was larger than {} bytes; it is kept as {} and a new one is written.",
+                             name, kMaxFileBytes, *moved));
+        return true;
+    }
+    case FileCheck::unusable:
+        keepInMemory(fmt::format("the settings file {} is not a regular file; settings are kept in memory and not saved.",
+                                 name));
+        return false;
+    }
+    return false;
+}
+
+// Reached once at most: afterwards nothing looks at the file again.
+void AppSettings::keepInMemory(const std::string& why) {
+    // What this run has read and set so far stays; nothing more goes to the file.
+    if (store_)
+        for (const QString& key : store_->allKeys()) memory_.insert(key, store_->value(key));
+    store_.reset();
+    tell(why);
+}
+
+bool AppSettings::writesToFile() {
+    // Looked at before anything reaches QSettings: the file may have been replaced since, and
+    // QSettings reads a changed file again whenever it writes, even from its destructor.
+    return store_ && fileUsable();
+}
+
+QStringList AppSettings::storedKeys() const { return store_ ? store_->allKeys() : memory_.keys(); }
 
 void AppSettings::buildTable() {
     auto add = [this](const char* key, std::function<void(const Raw&)> assign, bool writable = true) {
@@ -119,8 +200,7 @@ void AppSettings::buildTable() {
         setForegroundInterval(SamplingSettings::sanitizedInterval(readDouble(r, d.foregroundInterval),
                                                                   d.foregroundInterval));
     });
-    add(K::retentionDays,
-        [=, this](const Raw& r) { setRetentionDays(std::max<int64_t>(1, readInteger(r, d.retentionDays))); });
+    add(K::retentionDays, [=, this](const Raw& r) { setRetentionDays(readRetention(r, d.retentionDays)); });
     add(K::includeSystemProcesses,
         [=, this](const Raw& r) { setIncludeSystemProcesses(readBool(r, d.includeSystemProcesses)); });
     add(K::perProcessNetwork, [=, this](const Raw& r) { setPerProcessNetwork(readBool(r, d.perProcessNetwork)); });
@@ -154,7 +234,7 @@ void AppSettings::load() {
 }
 
 AppSettings::Raw AppSettings::storedText(const char* key) const {
-    const QVariant value = store_->value(QLatin1String(key));
+    const QVariant value = storedValue(QLatin1String(key));
     // The file gives text back; a value assigned in this process is still typed. A list (an
     // unquoted comma in the file) or anything else is no preference's form.
     switch (value.typeId()) {
@@ -319,9 +399,13 @@ SamplingSettings AppSettings::samplingSettings() const {
 }
 
 void AppSettings::resetAll() {
-    for (const QString& key : store_->allKeys())
-        if (!keptOnReset(key)) store_->remove(key);
-    store_->sync();
+    const bool toFile = writesToFile();
+    for (const QString& key : storedKeys()) {
+        if (keptOnReset(key)) continue;
+        if (toFile) store_->remove(key);
+        else memory_.remove(key);
+    }
+    if (toFile) store_->sync();
     for (const auto& preference : table_) {
         const std::string_view key = preference.key;
         if (key == K::organizerGrouping || key == K::popoverTab || key == K::diagnosticsLogging ||
@@ -351,9 +435,15 @@ void AppSettings::setLastHandledCrashTimestamp(double seconds) {
     writeValue(QLatin1String(K::lastHandledCrashTimestamp), QString::fromStdString(fmt::format("{}", seconds)));
 }
 
-QVariant AppSettings::storedValue(const QString& key) const { return store_->value(key); }
+QVariant AppSettings::storedValue(const QString& key) const {
+    return store_ ? store_->value(key) : memory_.value(key);
+}
 
 void AppSettings::writeValue(const QString& key, const QVariant& value) {
+    if (!writesToFile()) {
+        memory_.insert(key, value);
+        return;
+    }
     store_->setValue(key, value);
     store_->sync(); // at once: nothing is saved at quit
 }

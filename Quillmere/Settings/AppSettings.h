@@ -8,7 +8,9 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
+#include <QVariantMap>
 
 #include "Engine/SamplingSettings.h"
 #include "Platform/Linux/Env.h"
@@ -20,11 +22,21 @@ namespace quillmere {
 
 // The user's preferences, one key each in the settings file (INI text, by default
 // ~/.config/Quillmere/Quillmere.conf). Every assignment is written at once, equal or not; a signal
-// tells only of a real change. Values are read strictly: a value of the wrong form, hand-edited or
-// not, reads as the default. Main thread only.
+// tells only of a real change. Values are read strictly: a value of the wrong form or outside the
+// range the settings offer, hand-edited or not, reads as the default.
+// The file is read and written only while it is a regular file (or a link to one) or missing: a
+// FIFO, a device or a folder in its place leaves the settings in memory for the rest of the run,
+// and a file over kMaxFileBytes is set aside (renamed ".too-large") so the defaults apply; either
+// is said once on stderr. Main thread only.
 class AppSettings final : public QObject {
     Q_OBJECT
 public:
+    // The range the settings offer for keeping history; a stored value outside it is the default.
+    static constexpr int64_t kMinRetentionDays = 1;
+    static constexpr int64_t kMaxRetentionDays = 90;
+    // Far beyond any real settings file; a larger one would hold up the start.
+    static constexpr int64_t kMaxFileBytes = 1 << 20;
+
     // The user's own file.
     explicit AppSettings(QObject* parent = nullptr);
     // Another file in the same format (tests, tools).
@@ -34,6 +46,8 @@ public:
     // $XDG_CONFIG_HOME/Quillmere/Quillmere.conf, where QSettings("Quillmere", "Quillmere") keeps it.
     static QString defaultFileName(const Env& env = Env::current());
     QString fileName() const;
+    // False once the settings are kept in memory only.
+    bool isPersistent() const { return store_ != nullptr; }
 
     const Preferences& values() const { return v_; }
 
@@ -140,6 +154,13 @@ private:
     };
 
     void buildTable();
+    void openStore();
+    // Whether the file may be read and written now; sets a large one aside, or else moves the
+    // settings to memory.
+    bool fileUsable();
+    void keepInMemory(const std::string& why);
+    bool writesToFile();
+    QStringList storedKeys() const;
     void load();
     Raw storedText(const char* key) const;
     void write(const char* key, const QVariant& value);
@@ -148,7 +169,9 @@ private:
     void update(T& field, const T& value, void (AppSettings::*changed)());
     void copyUnitsToFormatters() const;
 
-    std::unique_ptr<QSettings> store_;
+    QString fileName_;
+    std::unique_ptr<QSettings> store_; // absent: kept in memory_
+    QVariantMap memory_;
     Preferences v_;
     std::vector<Preference> table_; // in the order the file is read
     bool loading_ = false;           // reading the file: nothing is written or signalled

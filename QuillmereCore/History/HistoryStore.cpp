@@ -248,15 +248,37 @@ void HistoryStore::open() {
     std::lock_guard lock(lock_);
     if (opened_) return;
     opened_ = true;
+    openLocked();
+}
+
+void HistoryStore::openLocked() {
+    lastOpenAttempt_ = clock_.monotonic();
+    const auto failed = [this](std::string message) {
+        // The same failure again keeps the time it began.
+        if (!openError_ || openError_->message != message)
+            openError_ = TimedError{.message = std::move(message), .date = clock_.wall()};
+    };
+    // SQLite would wait forever reading a FIFO in the file's place.
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        struct stat info {};
+        if (::stat((path_ + suffix).c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+            return failed(fmt::format("{}{} is not a regular file", path_, suffix));
+    }
     const int fileError = makePrivate(path_);
     try {
         auto db = std::make_unique<SQLiteDatabase>(path_);
         db->execute(kSchema);
         db_ = std::move(db);
+        openError_.reset();
     } catch (const SQLiteError& error) {
-        openError_ = explainedOpenError(error, path_, fileError);
+        return failed(explainedOpenError(error, path_, fileError));
     }
     rebuildUsage();
+}
+
+void HistoryStore::setOpenRetryPeriod(double seconds) {
+    std::lock_guard lock(lock_);
+    openRetryPeriod_ = seconds;
 }
 
 HistoryStore::~HistoryStore() = default;
@@ -268,12 +290,18 @@ bool HistoryStore::isAvailable() const {
 
 std::optional<std::string> HistoryStore::openError() const {
     std::lock_guard lock(lock_);
-    return openError_;
+    if (!openError_) return std::nullopt;
+    return openError_->message;
 }
 
 std::optional<TimedError> HistoryStore::lastWriteError() const {
     std::lock_guard lock(lock_);
     return lastWriteError_;
+}
+
+std::optional<TimedError> HistoryStore::currentError() const {
+    std::lock_guard lock(lock_);
+    return openError_ ? openError_ : lastWriteError_;
 }
 
 void HistoryStore::noteWriteError(const SQLiteError& error) {
@@ -302,13 +330,23 @@ void HistoryStore::setRetention(int64_t days) {
 
 void HistoryStore::ingest(const SystemSnapshot& snapshot) {
     std::lock_guard lock(lock_);
-    if (!db_) return;
+    if (!opened_) return;
     if (auto closed = accumulator_.add(snapshot)) {
         pendingSystem_.push_back(std::move(closed->system));
         pendingApps_.insert(pendingApps_.end(), std::make_move_iterator(closed->apps.begin()),
                             std::make_move_iterator(closed->apps.end()));
     }
     const double now = clock_.monotonic();
+    if (!db_) {
+        // One failed open (a writer's lock, a full disk) must not end the history for the run:
+        // the minutes wait, capped as after a failed write, for an open that succeeds.
+        keepNewest(pendingApps_, kMaxPendingApps);
+        keepNewest(pendingSystem_, kMaxPendingSystem);
+        if (now - lastOpenAttempt_ < openRetryPeriod_) return;
+        openLocked();
+        if (db_) flushLocked();
+        return;
+    }
     const bool flushes = now - lastFlush_ >= kFlushPeriod;
     if (flushes) flushLocked();
     const bool due = !lastMaintenance_ || now - *lastMaintenance_ >= kMaintenancePeriod;

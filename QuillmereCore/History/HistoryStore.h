@@ -33,14 +33,16 @@ struct HistoryClock {
 // The machine's history in one SQLite file: one-minute rows written in batches, rolled up to
 // 15-minute and hourly rows, and the alert, session and storage records. Safe to call from several
 // threads: one mutex serialises every operation. No operation reports an error: without a database
-// reads answer empty and writes do nothing. A write that failed is kept as lastWriteError() for
-// the user to see.
+// reads answer empty and writes do nothing. A database that could not be opened (another writer's
+// lock, a full disk) is tried again by the intake once a minute, the closed minutes kept meanwhile;
+// that failure, or else the last write that failed, is currentError() for the user to see.
 class HistoryStore {
 public:
     static constexpr size_t kMaxPendingApps = 20'000;
     static constexpr size_t kMaxPendingSystem = 1'500;
     static constexpr double kFlushPeriod = 60;
     static constexpr double kMaintenancePeriod = 3'600;
+    static constexpr double kOpenRetryPeriod = 60;
     // Work an intake may give to the maintenance in progress (seconds of the work clock), so no
     // tick waits long for it; one step at least.
     static constexpr double kMaintenanceSlice = 0.008;
@@ -60,15 +62,22 @@ public:
     // Makes the default folder (0700, tightened when it exists looser) and gives the file's path.
     static std::string prepareDefaultLocation(const Env& env = Env::current());
 
-    // Opens the file, makes the schema and builds the usage sums; once only.
+    // Opens the file, makes the schema and builds the usage sums; once only (the intake retries a
+    // failed open).
     void open();
+    // Seconds between the intake's tries to open a database that failed to open.
+    void setOpenRetryPeriod(double seconds);
     const std::string& path() const { return path_; }
     bool isAvailable() const;
-    // SQLite's message when the open or the schema failed, with the folder or file that refused.
+    // SQLite's message when the open or the schema failed, with the folder or file that refused;
+    // cleared by a retry that opens it.
     std::optional<std::string> openError() const;
     // The latest write that failed (SQLite's message and when); cleared when a flush writes the
     // pending minutes.
     std::optional<TimedError> lastWriteError() const;
+    // What the user should know: the failed open (since when it has failed with this message),
+    // else the latest failed write; absent while the history works.
+    std::optional<TimedError> currentError() const;
     int64_t retentionDays() const;
     // Days to keep samples and alerts; at least 1.
     void setRetention(int64_t days);
@@ -110,6 +119,7 @@ public:
     uint64_t sizeOnDisk();
 
 private:
+    void openLocked();
     void flushLocked();
     // One maintenance from its start: each step rolls up one coarse bucket, deletes up to a day
     // of expired application rows, or does the cheap deletions or the checkpoint.
@@ -146,8 +156,10 @@ private:
     mutable std::mutex lock_; // guards everything below, the connection included
     bool opened_ = false;
     std::unique_ptr<SQLiteDatabase> db_;
-    std::optional<std::string> openError_;
+    std::optional<TimedError> openError_;
     std::optional<TimedError> lastWriteError_;
+    double lastOpenAttempt_ = 0; // monotonic
+    double openRetryPeriod_ = kOpenRetryPeriod;
     MinuteAccumulator accumulator_{60};
     std::vector<SystemRow> pendingSystem_;
     std::vector<AppRow> pendingApps_;

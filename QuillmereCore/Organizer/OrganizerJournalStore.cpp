@@ -16,7 +16,7 @@
 #include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/ParentFolder.h"
 #include "Platform/Linux/PrivateFolder.h"
-#include "Platform/Linux/SafeRename.h"
+#include "Platform/Linux/SetAside.h"
 #include "Platform/Linux/UniqueFd.h"
 
 namespace quillmere {
@@ -57,19 +57,6 @@ int writeAtomically(const std::string& path, std::string_view bytes) {
     UniqueFd folder(::open(parentFolder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder) ::fsync(folder.get());
     return 0;
-}
-
-// Keeps a file we could not read whole under a new name instead of writing over it: the name
-// it now has (absent when the file was gone already), or the errno that stopped the move.
-std::variant<std::optional<std::string>, int> moveAside(const std::string& path) {
-    for (int n = 1; n <= 100; ++n) {
-        std::string aside = n == 1 ? path + ".unreadable" : fmt::format("{}.unreadable-{}", path, n);
-        int error = SafeRename::move(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str());
-        if (error == 0) return std::optional(aside);
-        if (error == ENOENT) return std::optional<std::string>();
-        if (error != EEXIST) return error;
-    }
-    return EEXIST;
 }
 
 } // namespace
@@ -115,7 +102,7 @@ OrganizerJournalStore::Write OrganizerJournalStore::save(const std::vector<Organ
     // Whatever could not be read back is kept aside rather than written over; if even that
     // fails, the old file stays and this write is dropped.
     if (!before.missing && !before.intact) {
-        auto aside = moveAside(*path_);
+        auto aside = SetAside::move(*path_, "unreadable");
         if (const int* error = std::get_if<int>(&aside)) {
             write.error = fmt::format("{} could not be read, nor set aside: {}", *path_, errorText(*error));
             return write;

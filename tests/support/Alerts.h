@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "App/AlertDialog.h"
+#include "DesignSystem/ConfirmDialog.h"
 
 namespace quillmere::test {
 

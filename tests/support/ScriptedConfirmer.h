@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Features/Storage/Confirmer.h"
+#include "DesignSystem/Confirmer.h"
 
 namespace quillmere::test {
 

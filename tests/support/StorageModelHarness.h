@@ -7,7 +7,7 @@
 
 #include <QCoreApplication>
 
-#include "Features/Storage/Confirmer.h"
+#include "DesignSystem/Confirmer.h"
 #include "Features/Storage/StorageModel.h"
 #include "support/EventLoop.h"
 #include "support/ScriptedConfirmer.h"

@@ -3,7 +3,10 @@
 //   quillmere-gallery --out DIR [--scale F]   write PNGs (offscreen; default scale 2)
 //   quillmere-gallery [--dark] [--sheet NAME] open one sheet in a window (for screenshots)
 //
-// Sheets: components, charts, symbols, page (the page frame at 1240×800 and 960×620).
+// Sheets: page (cards, figures, charts, badges in the page frame), controls (buttons, segmented
+// control, search field, toggle, stepper, toolbar row, table, empty state with an action),
+// dialogs (a confirmation, the storage removal, the crash offer, an update prompt, About),
+// symbols. Application icons come from the product's icon cache, as in the program.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -18,28 +21,40 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "App/BugReporter.h"
+#include "App/IconCache.h"
+#include "App/UpdatePrompts.h"
 #include "DesignSystem/AppIcon.h"
 #include "DesignSystem/Badges.h"
+#include "DesignSystem/Button.h"
 #include "DesignSystem/Bars.h"
 #include "DesignSystem/Card.h"
 #include "DesignSystem/CardGrid.h"
 #include "DesignSystem/Charts/HistoryChart.h"
 #include "DesignSystem/Charts/LiveChart.h"
 #include "DesignSystem/Charts/Sparkline.h"
+#include "DesignSystem/ConfirmDialog.h"
 #include "DesignSystem/EmptyState.h"
 #include "DesignSystem/Figures.h"
 #include "DesignSystem/IconChip.h"
+#include "DesignSystem/Lists/KeyedRowsModel.h"
+#include "DesignSystem/Lists/ListTable.h"
 #include "DesignSystem/Logo.h"
 #include "DesignSystem/PageScaffold.h"
+#include "DesignSystem/SearchField.h"
+#include "DesignSystem/SegmentedControl.h"
+#include "DesignSystem/Stepper.h"
 #include "DesignSystem/Surface.h"
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
+#include "DesignSystem/Toggle.h"
+#include "DesignSystem/ToolbarRow.h"
+#include "Features/Storage/StorageTexts.h"
 #include "Utilities/Formatters.h"
 
 using namespace quillmere;
@@ -257,6 +272,188 @@ Card* brandCard(QWidget* parent) {
     return card;
 }
 
+
+// A process list's row, as the processes page keys its table.
+struct ProcessRow {
+    int pid;
+    QString name;
+    QString user;
+    double cpu;
+    QString memory;
+    double memoryBytes;
+    bool operator==(const ProcessRow&) const = default;
+    std::string key() const { return std::to_string(pid); }
+    static int columnCount() { return 5; }
+    static QVariant header(int column) {
+        static const QString titles[] = {QStringLiteral("Name"), QStringLiteral("PID"), QStringLiteral("User"),
+                                         QStringLiteral("CPU"), QStringLiteral("Memory")};
+        return titles[column];
+    }
+    QVariant data(int column, int role) const {
+        if (role == Qt::TextAlignmentRole) return column >= 3 || column == 1 ? int(Qt::AlignRight) : int(Qt::AlignLeft);
+        if (role == Roles::foreground && column == 2) return static_cast<int>(Foreground::secondary);
+        if (role == Qt::DecorationRole && column == 0) return AppIcon::pixmap(pid == 1 ? "system" : "exe:" + name.toStdString(), 18, 2.0);
+        const bool sort = role == Roles::sort;
+        if (!sort && role != Qt::DisplayRole) return {};
+        switch (column) {
+        case 0: return name;
+        case 1: return sort ? QVariant(pid) : QVariant(QString::number(pid));
+        case 2: return user;
+        case 3: return sort ? QVariant(cpu) : QVariant(QString::fromStdString(Formatters::percent(cpu, 1)));
+        default: return sort ? QVariant(memoryBytes) : QVariant(memory);
+        }
+    }
+};
+
+QWidget* labelled(const QString& text, QWidget* control, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addWidget(new Label(text, Theme::font(TextStyle::body), Foreground::primary, box));
+    row->addWidget(control);
+    return box;
+}
+
+Card* buttonsCard(QWidget* parent) {
+    auto* card = new Card(QStringLiteral("Buttons"), "hand.raised.fill", nullptr, false, parent);
+    for (auto size : {Button::Size::regular, Button::Size::small}) {
+        auto* row = new QHBoxLayout();
+        row->setSpacing(8);
+        const struct { QString title; Button::Role role; std::string symbol; } buttons[] = {
+            {QStringLiteral("Analyze"), Button::Role::primary, {}},
+            {QStringLiteral("Open Projects"), Button::Role::secondary, "folder"},
+            {QStringLiteral("Force Quit"), Button::Role::destructive, {}},
+            {QStringLiteral("View All"), Button::Role::link, "arrow.right"}};
+        for (const auto& b : buttons) {
+            auto* button = new Button(b.title, b.role, card);
+            button->setControlSize(size);
+            if (!b.symbol.empty()) button->setSymbol(b.symbol, b.role == Button::Role::link);
+            row->addWidget(button);
+        }
+        row->addStretch(1);
+        card->addContent(row);
+    }
+    auto* row = new QHBoxLayout();
+    row->setSpacing(8);
+    auto* disabled = new Button(QStringLiteral("Run"), Button::Role::secondary, card);
+    disabled->setEnabled(false);
+    auto* fallback = new Button(QStringLiteral("Delete Permanently"), Button::Role::destructive, card);
+    fallback->setDefault(true);
+    row->addWidget(disabled);
+    row->addWidget(fallback);
+    row->addStretch(1);
+    card->addContent(row);
+    card->addContent(caption(QStringLiteral("Disabled; a destructive default, as in a dialog"), card));
+    return card;
+}
+
+Card* choicesCard(QWidget* parent) {
+    auto* card = new Card(QStringLiteral("Choices"), "slider.horizontal.3", nullptr, false, parent);
+    auto* tabs = new SegmentedControl({QStringLiteral("Overview"), QStringLiteral("Apps"), QStringLiteral("Dev")}, card);
+    tabs->setCurrent(1);
+    card->addContent(tabs);
+    auto* ranges = new SegmentedControl({QStringLiteral("1H"), QStringLiteral("12H"), QStringLiteral("24H"), QStringLiteral("7D"),
+                                         QStringLiteral("30D")}, card);
+    ranges->setCurrent(2);
+    card->addContent(ranges);
+    auto* toggles = new QHBoxLayout();
+    toggles->setSpacing(24);
+    auto* on = new Toggle(card);
+    on->setChecked(true);
+    toggles->addWidget(labelled(QStringLiteral("Include system processes"), on, card));
+    toggles->addWidget(labelled(QStringLiteral("Project detection"), new Toggle(card), card));
+    toggles->addStretch(1);
+    card->addContent(toggles);
+    auto* steppers = new QHBoxLayout();
+    steppers->setSpacing(24);
+    auto* interval = new Stepper(1, 60, 1, card);
+    interval->setFormatter([](int v) { return QString::number(v) + QStringLiteral(" s"); });
+    interval->setValue(5);
+    auto* retention = new Stepper(1, 365, 1, card);
+    retention->setFormatter([](int v) { return QString::number(v) + QStringLiteral(" days"); });
+    retention->setValue(365);
+    steppers->addWidget(labelled(QStringLiteral("Background interval"), interval, card));
+    steppers->addWidget(labelled(QStringLiteral("Keep history"), retention, card));
+    steppers->addStretch(1);
+    card->addContent(steppers);
+    return card;
+}
+
+Card* tableCard(QWidget* parent) {
+    auto* card = new Card(QStringLiteral("Processes"), "list.bullet.rectangle", nullptr, true, parent);
+    auto* bar = new ToolbarRow(card);
+    auto* search = new SearchField(QStringLiteral("Filter by name or PID"), bar);
+    search->setText(QStringLiteral("fire"));
+    bar->addLeading(search, 1);
+    bar->addLeading(new SegmentedControl({QStringLiteral("Mine"), QStringLiteral("All")}, bar));
+    bar->addTrailing(new Label(QStringLiteral("Other users"), Theme::font(TextStyle::body), Foreground::secondary, bar));
+    bar->addTrailing(new Toggle(bar));
+    auto* quit = new Button(QStringLiteral("Quit…"), Button::Role::destructive, bar);
+    quit->setControlSize(Button::Size::small);
+    bar->addTrailing(quit);
+    card->addContent(bar);
+    auto* model = new KeyedRowsModel<ProcessRow>(card);
+    model->setRows({{4120, QStringLiteral("firefox-esr"), QStringLiteral("robin"), 0.312, QStringLiteral("1.21 GB"), 1.21e9},
+                    {4188, QStringLiteral("Isolated Web Content"), QStringLiteral("robin"), 0.084, QStringLiteral("402 MB"), 4.02e8},
+                    {1, QStringLiteral("systemd"), QStringLiteral("root"), 0.0, QStringLiteral("12.4 MB"), 1.24e7},
+                    {9876, QStringLiteral("cc1plus"), QStringLiteral("robin"), 0.991, QStringLiteral("688 MB"), 6.88e8},
+                    {702, QStringLiteral("pipewire"), QStringLiteral("robin"), 0.013, QStringLiteral("18.0 MB"), 1.8e7},
+                    {5512, QStringLiteral("code"), QStringLiteral("robin"), 0.047, QStringLiteral("540 MB"), 5.4e8}});
+    auto* table = new ListTable(card);
+    table->setSourceModel(model);
+    table->sortByColumn(3, Qt::DescendingOrder);
+    table->setColumnWidth(0, 260);
+    table->setColumnWidth(1, 80);
+    table->setColumnWidth(2, 120);
+    table->setColumnWidth(3, 90);
+    table->setFixedHeight(26 + 6 * 30 + 4);
+    table->selectKey("4120");
+    card->addContent(table);
+    return card;
+}
+
+PageScaffold* controlsPage() {
+    auto* page = new PageScaffold(nullptr, {}, {QStringLiteral("Controls"), "slider.horizontal.3", Hue::gray},
+                                  {.subtitle = QStringLiteral("Every control a page needs, drawn from the theme")});
+    page->setHasFirstSample(true);
+    page->addCard(buttonsCard(page));
+    page->addCard(choicesCard(page));
+    page->addCard(tableCard(page));
+    auto* empty = new EmptyState(QStringLiteral("No development servers are running"), "chevron.left.forwardslash.chevron.right",
+                                 QStringLiteral("Start one in a project folder and it shows up here with its ports."));
+    empty->setAction(QStringLiteral("Open Projects"));
+    page->addCard(empty, CardSpan::full);
+    return page;
+}
+
+// The dialogs every alert, confirmation and About goes through.
+std::vector<std::pair<QString, ConfirmDialog*>> dialogs() {
+    const std::string trash = "/home/robin/.local/share/Trash/files";
+    std::vector<std::pair<QString, ConfirmDialog*>> out;
+    out.push_back({QStringLiteral("quit"),
+                   new ConfirmDialog({.style = ConfirmStyle::warning,
+                                      .message = "Quit \u201Cfirefox-esr\u201D (PID 4120)?",
+                                      .informative = "The process will be asked to exit.",
+                                      .buttons = {{.title = "Quit", .destructive = true}, {.title = "Cancel", .cancel = true}}})});
+    out.push_back({QStringLiteral("remove"),
+                   new ConfirmDialog(StorageTexts::removal({{.path = "/home/robin/Downloads/debian-12.iso", .name = "debian-12.iso",
+                                                             .bytes = 658'505'728},
+                                                            {.path = "/home/robin/Projects/web/node_modules", .name = "node_modules",
+                                                             .bytes = 412'000'000, .safe = true}},
+                                                           trash)
+                                         .request)});
+    out.push_back({QStringLiteral("crash-offer"), new ConfirmDialog(BugReporter::crashOfferAlert().request())});
+    out.push_back({QStringLiteral("update"),
+                   new ConfirmDialog(UpdatePrompts::alertFor(UpdateInfo{.version = "0.2.0", .file = "downloads/q.AppImage",
+                                                                        .notes = "Faster start-up and a sound page."},
+                                                             "0.1.0", "quillmere.app")
+                                         .request())});
+    out.push_back({QStringLiteral("about"),
+                   ConfirmDialog::about(QStringLiteral("Version 0.1.0 (1)"), QStringLiteral("support@quillmere.app"), nullptr)});
+    return out;
+}
+
 PageScaffold* componentsPage(bool measuring) {
     auto* page = new PageScaffold(nullptr, {"overview"}, {QStringLiteral("Overview"), "square.grid.2x2", Hue::blue},
                                   {.subtitle = QStringLiteral("Intel Core i7-1265U · 10 cores · 32 GB · Debian GNU/Linux 12 (bookworm)")});
@@ -337,6 +534,16 @@ int writeAll(const QString& dir) {
             ok &= save(page.get(), dir + QStringLiteral("/page-%1x%2-%3.png").arg(size.width()).arg(size.height()).arg(scheme));
         }
         {
+            std::unique_ptr<PageScaffold> page(controlsPage());
+            page->resize(1240, 100);
+            page->resize(1240, 900);
+            ok &= save(page.get(), dir + QStringLiteral("/controls-%1.png").arg(scheme));
+        }
+        for (auto& [name, dialog] : dialogs()) {
+            std::unique_ptr<ConfirmDialog> owned(dialog);
+            ok &= save(owned.get(), dir + QStringLiteral("/dialog-%1-%2.png").arg(name, scheme));
+        }
+        {
             std::unique_ptr<QWidget> sheet(symbolsSheet());
             sheet->resize(1240, 100);
             sheet->resize(1240, sheet->sizeHint().height());
@@ -359,7 +566,7 @@ int main(int argc, char* argv[]) {
         else if (!std::strcmp(argv[i], "--sheet") && i + 1 < argc) sheet = QString::fromLocal8Bit(argv[++i]);
         else if (!std::strcmp(argv[i], "--dark")) dark = true;
         else {
-            std::fprintf(stderr, "usage: quillmere-gallery --out DIR [--scale F] | [--dark] [--sheet page|symbols]\n");
+            std::fprintf(stderr, "usage: quillmere-gallery --out DIR [--scale F] | [--dark] [--sheet page|controls|dialogs|symbols]\n");
             return 2;
         }
     }
@@ -369,10 +576,20 @@ int main(int argc, char* argv[]) {
     }
     QApplication app(argc, argv);
     Symbols::ensureIconTheme();
+    IconCache::install();
     if (!out.isEmpty()) return writeAll(out);
 
     Theme::shared().setAppearance(dark ? Theme::Appearance::dark : Theme::Appearance::light);
-    std::unique_ptr<QWidget> window(sheet == QLatin1String("symbols") ? symbolsSheet() : componentsPage(false));
+    if (sheet == QLatin1String("dialogs")) {
+        for (auto& [name, dialog] : dialogs()) {
+            std::unique_ptr<ConfirmDialog> owned(dialog);
+            owned->exec();
+        }
+        return 0;
+    }
+    std::unique_ptr<QWidget> window(sheet == QLatin1String("symbols")    ? symbolsSheet()
+                                    : sheet == QLatin1String("controls") ? static_cast<QWidget*>(controlsPage())
+                                                                         : componentsPage(false));
     window->setWindowTitle(QStringLiteral("Quillmere gallery"));
     const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableSize() : QSize(1240, 800);
     window->resize(QSize(1240, 800).boundedTo(screen));

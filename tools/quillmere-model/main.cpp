@@ -86,7 +86,9 @@ nlohmann::ordered_json describe(AppModel& model) {
     j["runningApps"] = model.runningApps().apps();
     j["applications"] = model.snapshot().applications.size();
     j["history"] = model.history()->path();
-    j["historyError"] = optional(model.history()->openError());
+    const auto& historyError = model.historyError();
+    j["historyError"] = historyError ? nlohmann::ordered_json{{"message", historyError->message}, {"date", historyError->date}}
+                                     : nlohmann::ordered_json(nullptr);
     j["settings"] = model.settings().fileName().toStdString();
     const auto& p = model.settings().values();
     j["preferences"] = {{"temperatureUnit", toString(p.temperatureUnit)},

@@ -4,18 +4,22 @@
 //   quillmere-shell-check update-badge --site URL [--ca FILE] [--current VERSION]
 //   quillmere-shell-check check-now --site URL [--ca FILE] [--current VERSION]
 //   quillmere-shell-check report-bug                  the composer without a crash
-// Add --dark for a dark palette. Crash reports go to $XDG_STATE_HOME/Quillmere/DiagnosticReports.
+//   quillmere-shell-check about                       the About box
+//   quillmere-shell-check update-prompt               the manual check's alert for a newer release
+// Add --dark for the dark scheme. The update badge stands in a sidebar as wide as the smallest
+// window's (--width N for another). Crash reports go to $XDG_STATE_HOME/Quillmere/DiagnosticReports.
 
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
-#include <QPalette>
-#include <QStyleFactory>
+#include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <cmath>
 #include <cstdio>
+#include <memory>
 #include <cstring>
 #include <string>
 
@@ -28,6 +32,13 @@
 #include "App/UpdateBadge.h"
 #include "App/UpdateChecker.h"
 #include "App/UpdatePrompts.h"
+#include "DesignSystem/ConfirmDialog.h"
+#include "DesignSystem/Surface.h"
+#include "DesignSystem/Symbols.h"
+#include "DesignSystem/Text.h"
+#include "DesignSystem/Theme.h"
+#include "Features/Root/RootLayout.h"
+#include "Features/Root/RootView.h"
 #include "Platform/Linux/CrashWriter.h"
 #include "Utilities/Time.h"
 
@@ -36,6 +47,15 @@ using namespace quillmere;
 namespace {
 
 int* volatile nowhere = nullptr;
+
+// The sidebar's surface, so the badge is seen on what it stands on.
+class SidebarStandIn : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        SidebarMaterial::paint(p, rect(), Theme::shared().isDark(), Theme::shared().windowBackground());
+    }
+};
 
 extern "C" __attribute__((noinline)) void crashInTheChild() { *nowhere = 1; }
 
@@ -49,18 +69,6 @@ bool flag(int argc, char** argv, const char* name) {
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], name) == 0) return true;
     return false;
-}
-
-void useDarkPalette() {
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(0x23, 0x23, 0x26));
-    dark.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
-    dark.setColor(QPalette::Base, QColor(0x1B, 0x1B, 0x1E));
-    dark.setColor(QPalette::Text, QColor(0xEE, 0xEE, 0xEE));
-    dark.setColor(QPalette::Button, QColor(0x33, 0x33, 0x37));
-    dark.setColor(QPalette::ButtonText, QColor(0xEE, 0xEE, 0xEE));
-    QApplication::setPalette(dark);
 }
 
 // A real child: it installs the writer, crashes, and leaves its report.
@@ -99,7 +107,22 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmere"));
-    if (flag(argc, argv, "--dark")) useDarkPalette();
+    Symbols::ensureIconTheme();
+    Theme::shared().setAppearance(flag(argc, argv, "--dark") ? Theme::Appearance::dark : Theme::Appearance::light);
+
+    if (mode == "about") {
+        std::unique_ptr<ConfirmDialog> about(ConfirmDialog::about(QString::fromStdString("Version " + AppInfo::appVersion()),
+                                                                  QString::fromUtf8(AppInfo::supportAddress.data(),
+                                                                                    AppInfo::supportAddress.size())));
+        return about->exec() >= 0 ? 0 : 1;
+    }
+    if (mode == "update-prompt") {
+        const UpdateInfo release{.version = "0.2.0", .file = "downloads/Quillmere-0.2.0.AppImage",
+                                 .notes = "A sound page, faster start-up and a clearer tray on light panels."};
+        const int chosen = runAlert(UpdatePrompts::alertFor(UpdateChecker::Result(release), AppInfo::version, "quillmere.app"));
+        std::printf("chosen: %d\n", chosen);
+        return 0;
+    }
 
     if (mode == "crash-offer") {
         // As if the last launch was a minute ago.
@@ -120,12 +143,16 @@ int main(int argc, char** argv) {
     }
     if (mode == "update-badge" || mode == "check-now") {
         UpdateChecker checker(checkerOptions(argc, argv));
-        QWidget sidebar;
+        SidebarStandIn sidebar;
         sidebar.setWindowTitle(QStringLiteral("Quillmere"));
-        sidebar.resize(260, 180);
+        const std::string width = option(argc, argv, "--width");
+        sidebar.resize(width.empty() ? static_cast<int>(std::lround(RootLayout::sidebarWidth(960, RootView::contentWidth())))
+                                     : std::atoi(width.c_str()),
+                       180);
         auto* layout = new QVBoxLayout(&sidebar);
         layout->setContentsMargins(0, 12, 0, 0);
-        auto* title = new QLabel(QStringLiteral("   Sidebar"), &sidebar);
+        auto* title = new Label(QStringLiteral("   Sidebar"), Theme::systemFont(11, QFont::DemiBold), Foreground::secondary,
+                                &sidebar);
         layout->addWidget(title);
         layout->addStretch(1);
         layout->addWidget(new UpdateBadge(checker, &sidebar));
@@ -138,6 +165,6 @@ int main(int argc, char** argv) {
         else checker.scheduleChecks([] { return true; });
         return QApplication::exec();
     }
-    std::fprintf(stderr, "usage: quillmere-shell-check crash-offer|update-badge|check-now|report-bug [options]\n");
+    std::fprintf(stderr, "usage: quillmere-shell-check crash-offer|update-badge|check-now|report-bug|about|update-prompt [options]\n");
     return 2;
 }

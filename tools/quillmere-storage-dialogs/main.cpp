@@ -1,5 +1,6 @@
-// Shows the storage model's confirmations, or runs its removal and Trash roads against the
-// home folder of $HOME with the real dialogs answered by a click, for checks by hand.
+// Shows the storage model's confirmations in the product's dialog, palette and icons, or runs its
+// removal and Trash roads against the home folder of $HOME with the real dialogs answered by a
+// click, for checks by hand.
 //
 //   quillmere-storage-dialogs [--dark] remove|delete|run|run-missing|empty
 //   quillmere-storage-dialogs trash PATH    analyse $HOME, then move PATH to the Trash
@@ -11,12 +12,12 @@
 #include <vector>
 
 #include <QApplication>
-#include <QPalette>
 #include <QPushButton>
-#include <QStyleFactory>
 #include <QTimer>
 
-#include "Features/Storage/ConfirmDialog.h"
+#include "DesignSystem/ConfirmDialog.h"
+#include "DesignSystem/Symbols.h"
+#include "DesignSystem/Theme.h"
 #include "Features/Storage/StorageModel.h"
 #include "Features/Storage/StorageTexts.h"
 #include "Platform/Linux/Trash.h"
@@ -25,27 +26,6 @@
 using namespace quillmere;
 
 namespace {
-
-QPalette darkPalette() {
-    QPalette p;
-    const QColor window(0x2b, 0x2d, 0x30), base(0x1e, 0x1f, 0x22), text(0xe8, 0xe8, 0xea);
-    p.setColor(QPalette::Window, window);
-    p.setColor(QPalette::WindowText, text);
-    p.setColor(QPalette::Base, base);
-    p.setColor(QPalette::AlternateBase, window);
-    p.setColor(QPalette::Text, text);
-    p.setColor(QPalette::Button, QColor(0x3a, 0x3d, 0x41));
-    p.setColor(QPalette::ButtonText, text);
-    p.setColor(QPalette::Highlight, QColor(0x35, 0x84, 0xe4));
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::ToolTipBase, base);
-    p.setColor(QPalette::ToolTipText, text);
-    p.setColor(QPalette::PlaceholderText, QColor(0x9a, 0x9a, 0xa0));
-    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x86));
-    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x86));
-    p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x86));
-    return p;
-}
 
 std::optional<ConfirmRequest> sample(const std::string& which) {
     const std::string home = "/home/robin";
@@ -159,14 +139,14 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmere"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quillmere"));
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    Symbols::ensureIconTheme();
     // The dialogs are the only windows; closing one must not end the work it started.
     QApplication::setQuitOnLastWindowClosed(false);
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (!args.empty() && args[0] == "--dark") {
-        QApplication::setPalette(darkPalette());
-        args.erase(args.begin());
-    }
+    // The program's own scheme choice: light unless asked for dark.
+    const bool dark = !args.empty() && args[0] == "--dark";
+    if (dark) args.erase(args.begin());
+    Theme::shared().setAppearance(dark ? Theme::Appearance::dark : Theme::Appearance::light);
     if (args.size() == 2 && args[0] == "trash") return trashPath(args[1]);
     if (args.size() == 1 && args[0] == "empty-trash") return emptyTrash();
     const auto request = args.size() == 1 ? sample(args[0]) : std::nullopt;

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "App/AppModel.h"
+#include "App/IconCache.h"
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Theme.h"
 #include "MenuBar/PopoverView.h"
@@ -86,6 +87,7 @@ int main(int argc, char** argv) {
     args.process(app);
 
     Symbols::ensureIconTheme();
+    IconCache::install(); // the popover's application rows show the icons the program shows
     if (args.isSet(dark)) Theme::shared().setAppearance(Theme::Appearance::dark);
 
     AppModel model;

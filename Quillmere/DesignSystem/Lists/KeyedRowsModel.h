@@ -22,7 +22,8 @@ concept KeyedRow = std::equality_comparable<Row> && requires(const Row& row, int
 
 // A table whose rows persist by key across updates, so selection, sort and scroll survive a tick:
 // rows whose key left are removed, changed rows emit dataChanged, new keys are appended. Sorting
-// is the job of a QSortFilterProxyModel on top (Roles::sort).
+// is the job of a QSortFilterProxyModel on top (Roles::sort): ListTable brings one, with the
+// themed rows and header (see ListTable.h and Roles.h for what a row answers).
 template <KeyedRow Row>
 class KeyedRowsModel : public QAbstractTableModel { // no Q_OBJECT: it declares no signals
 public:

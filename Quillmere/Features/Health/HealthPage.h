@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "DesignSystem/Card.h"
+#include "DesignSystem/KeyedWidgets.h"
 #include "DesignSystem/PageScaffold.h"
 #include "Features/Health/HealthPresenter.h"
 
@@ -26,6 +27,8 @@ signals:
     void clicked();
 
 private:
+    void setLines(const std::vector<std::string>& lines);
+
     HealthPresenter::Card card_;
     Clickable* click_ = nullptr;
     StatusBadge* badge_ = nullptr;
@@ -39,19 +42,16 @@ class HealthPage : public PageScaffold {
 public:
     explicit HealthPage(AppModel& model, QWidget* parent = nullptr);
 
-    const std::vector<HealthCard*>& cards() const { return cards_; }
+    const std::vector<HealthCard*>& cards() const { return cards_.widgets(); }
     bool isEvaluating() const;
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void refresh() override;
 
 private:
-    void refresh();
-
     AppModel& model_;
-    bool stale_ = false;
     Label* evaluating_ = nullptr;
-    std::vector<HealthCard*> cards_;
+    KeyedWidgets<HealthPresenter::Card, HealthCard> cards_;
 };
 
 } // namespace quillmere

@@ -50,8 +50,11 @@ private:
 QuickActionButton::QuickActionButton(const OverviewPresenter::QuickAction& action, QWidget* parent)
     : SurfaceButton(GlassShape::rounded(12), std::nullopt, parent), page_(action.page) {
     setMinimumHeight(84);
-    // Wide enough for its title: the device block's texts give way first.
-    setMinimumWidth(QFontMetrics(Theme::font(TextStyle::callout, QFont::Medium)).horizontalAdvance(qs(action.title)) + 16);
+    // As wide as the longest title, whichever this one is: the device block's texts give way first.
+    const QFontMetrics metrics(Theme::font(TextStyle::callout, QFont::Medium));
+    int widest = 0;
+    for (const auto& a : OverviewPresenter::kQuickActions) widest = std::max(widest, metrics.horizontalAdvance(qs(a.title)));
+    setMinimumWidth(widest + 16);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(6, 8, 6, 8);
@@ -148,10 +151,10 @@ void DeviceFooter::setFooter(const OverviewPresenter::Footer& footer) {
     if (symbols) paintSymbols();
 }
 
-// A narrow footer drops the large symbol, the one part that says nothing the texts do not.
+// A narrow footer keeps its machine symbol in a narrower frame; the texts give way instead.
 void DeviceFooter::resizeEvent(QResizeEvent* event) {
     GlassPanel::resizeEvent(event);
-    machine_->setVisible(width() >= 800);
+    machine_->setFixedWidth(width() >= 800 ? 96 : 56);
 }
 
 void DeviceFooter::paintSymbols() {
@@ -161,7 +164,8 @@ void DeviceFooter::paintSymbols() {
     machine_->setPixmap(Symbols::pixmap(machine, theme.secondary(), 44, dpr));
     // The distribution's own logo when the icon theme has it, else the computer symbol.
     const QIcon logo = footer_.logo ? QIcon::fromTheme(qs(*footer_.logo)) : QIcon();
-    logo_->setPixmap(logo.isNull() ? Symbols::pixmap("applelogo", theme.primary(), 15, dpr) : logo.pixmap(QSize(15, 15), dpr));
+    logo_->setPixmap(logo.isNull() ? Symbols::pixmap("applelogo", theme.primary(), 15, dpr)
+                                   : Symbols::themedIconPixmap(logo, 15, dpr, theme.primary()));
     if (auto* rule = findChild<QWidget*>(QStringLiteral("footerRule"))) {
         QPalette p = rule->palette();
         p.setColor(QPalette::Window, Theme::withAlpha(theme.primary(), 0.12));

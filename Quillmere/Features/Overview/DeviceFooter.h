@@ -19,6 +19,8 @@ class QuickActionButton : public SurfaceButton {
 public:
     QuickActionButton(const OverviewPresenter::QuickAction& action, QWidget* parent = nullptr);
     Page page() const { return page_; }
+    // The four share the width equally: they all ask for the same size.
+    QSize sizeHint() const override { return {minimumWidth(), 84}; }
 
 private:
     Page page_;
@@ -34,6 +36,7 @@ public:
     void setFooter(const OverviewPresenter::Footer& footer);
     const OverviewPresenter::Footer& footer() const { return footer_; }
     const std::vector<QuickActionButton*>& actions() const { return actions_; }
+    QLabel* machineSymbol() const { return machine_; }
 
 signals:
     void pageChosen(Page page);

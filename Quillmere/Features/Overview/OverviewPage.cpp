@@ -54,7 +54,17 @@ private:
 OverviewPage::OverviewPage(AppModel& model, double gap, double footerHeight, QWidget* parent)
     : PageScaffold(&model, samplingKeys(Page::overview), pageHeader(Page::overview),
                    {.subtitle = qs(model.statusSummary()), .gridMinimum = 400, .fitsWindow = true}, parent),
-      model_(model), gap_(gap), footerHeight_(footerHeight), machine_(machine()) {
+      model_(model), gap_(gap), footerHeight_(footerHeight), machine_(machine()),
+      tiles_({.key = [](const OverviewPresenter::Tile& t) { return t.title; },
+              .make =
+                  [this](const OverviewPresenter::Tile& t) {
+                      auto* tile = new MetricTile(tileData(t), layout_.compact, content_);
+                      connect(tile, &SurfaceButton::clicked, this, [this, page = t.page] { model_.navigation().setSelectedPage(page); });
+                      tile->show();
+                      return tile;
+                  },
+              .update = [](MetricTile& tile, const OverviewPresenter::Tile& t) { tile.setData(tileData(t)); },
+              .remove = {}}) {
     auto* accessory = new QWidget(this);
     auto* row = new QHBoxLayout(accessory);
     row->setContentsMargins(0, 0, 0, 0);
@@ -75,65 +85,37 @@ OverviewPage::OverviewPage(AppModel& model, double gap, double footerHeight, QWi
     connect(footer_, &DeviceFooter::pageChosen, this, [this](Page page) { model_.navigation().setSelectedPage(page); });
     setContent(content_);
 
-    connect(&model_, &AppModel::snapshotApplied, this, &OverviewPage::refresh);
+    refreshOn(&model_, &AppModel::snapshotApplied);
     connect(&model_, &AppModel::healthChanged, this, [this] { setSubtitle(qs(model_.statusSummary())); });
-    refresh();
 }
 
-void OverviewPage::showEvent(QShowEvent* event) {
-    PageScaffold::showEvent(event);
-    if (stale_) refresh();
-}
-
-// Only a page on screen follows the ticks; a hidden one catches up when it shows again.
 void OverviewPage::refresh() {
-    if (!isVisible() && !tiles_.empty()) {
-        stale_ = true;
-        return;
-    }
-    stale_ = false;
     setHasFirstSample(model_.hasFirstSample());
     const SystemSnapshot& s = model_.snapshot();
-    syncTiles(OverviewPresenter::tiles(s));
-    apps_->refresh();
-    footer_->setFooter(OverviewPresenter::footer(s, machine_));
-}
-
-void OverviewPage::syncTiles(const std::vector<OverviewPresenter::Tile>& tiles) {
-    if (tiles.size() != tiles_.size()) {
-        for (MetricTile* t : tiles_) t->deleteLater();
-        tiles_.clear();
-        for (const auto& t : tiles) {
-            auto* tile = new MetricTile(tileData(t), layout_.compact, content_);
-            const Page page = t.page;
-            connect(tile, &SurfaceButton::clicked, this, [this, page] { model_.navigation().setSelectedPage(page); });
-            tile->show();
-            tiles_.push_back(tile);
-        }
-        shownTiles_.clear();
-        relayout();
-    }
+    const auto tiles = OverviewPresenter::tiles(s);
+    if (tiles_.sync(tiles) == decltype(tiles_)::Change::rebuilt) relayout();
     std::vector<double> values;
     for (size_t i = 0; i < tiles.size(); ++i) {
-        if (i >= shownTiles_.size() || !(tiles[i] == shownTiles_[i])) tiles_[i]->setData(tileData(tiles[i]));
         values.clear();
         if (auto key = liveKeyFromString(tiles[i].series))
             for (const TimedValue& p : model_.live().points(*key)) values.push_back(p.value);
-        tiles_[i]->setSeries(values);
+        tiles_.widgets()[i]->setSeries(values);
     }
-    shownTiles_ = tiles;
+    apps_->refresh();
+    footer_->setFooter(OverviewPresenter::footer(s, machine_));
 }
 
 void OverviewPage::relayout() {
     const int w = content_->width(), h = content_->height();
     layout_ = OverviewPresenter::layout(w, h, static_cast<int>(tiles_.size()), gap_, footerHeight_);
+    const auto& tiles = tiles_.widgets();
     const double t = layout_.tileHeight;
     size_t index = 0;
     double y = 0;
     for (int count : layout_.rowSizes) {
         const double tileW = (w - gap_ * (count - 1)) / count;
-        for (int c = 0; c < count && index < tiles_.size(); ++c, ++index) {
-            MetricTile* tile = tiles_[index];
+        for (int c = 0; c < count && index < tiles.size(); ++c, ++index) {
+            MetricTile* tile = tiles[index];
             tile->setCompact(layout_.compact);
             const double x = c * (tileW + gap_);
             tile->setGeometry(px(x), px(y), px(x + tileW) - px(x), px(y + t) - px(y));

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "DesignSystem/KeyedWidgets.h"
 #include "DesignSystem/MetricTile.h"
 #include "DesignSystem/PageScaffold.h"
 #include "Features/Overview/OverviewPresenter.h"
@@ -24,7 +25,7 @@ public:
                  double footerHeight = OverviewPresenter::kFooterHeight, QWidget* parent = nullptr);
 
     const OverviewPresenter::Layout& layout() const { return layout_; }
-    const std::vector<MetricTile*>& tiles() const { return tiles_; }
+    const std::vector<MetricTile*>& tiles() const { return tiles_.widgets(); }
     TopApplications* applications() const { return apps_; }
     DeviceFooter* footer() const { return footer_; }
     StatusPill* statusPill() const { return pill_; }
@@ -32,23 +33,19 @@ public:
     QWidget* content() const { return content_; }
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void refresh() override;
 
 private:
     class Content;
-    void refresh();
     void relayout();
-    void syncTiles(const std::vector<OverviewPresenter::Tile>& tiles);
 
     AppModel& model_;
     double gap_;
     double footerHeight_;
     OverviewPresenter::Machine machine_;
     OverviewPresenter::Layout layout_;
-    std::vector<OverviewPresenter::Tile> shownTiles_;
-    bool stale_ = false;
     QWidget* content_ = nullptr;
-    std::vector<MetricTile*> tiles_;
+    KeyedWidgets<OverviewPresenter::Tile, MetricTile> tiles_;
     TopApplications* apps_ = nullptr;
     DeviceFooter* footer_ = nullptr;
     StatusPill* pill_ = nullptr;

@@ -1,14 +1,11 @@
 #include "Features/Overview/TopApplications.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QPainter>
 #include <QResizeEvent>
 
 #include "DesignSystem/AppIcon.h"
-#include "DesignSystem/Clickable.h"
+#include "DesignSystem/Button.h"
 #include "DesignSystem/SurfaceButton.h"
-#include "DesignSystem/Symbols.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
 
@@ -18,41 +15,15 @@ namespace {
 
 constexpr int kSpacing = 12;
 
-// "View All" with an arrow after it, in the accent colour, as a link reads.
-class ViewAllLink : public QWidget {
-public:
-    explicit ViewAllLink(QWidget* parent) : QWidget(parent) {
-        connect(Clickable::attach(this), &Clickable::clicked, this, [this] {
-            if (onClick) onClick();
-        });
-        setAccessibleName(QStringLiteral("View All"));
-        setObjectName(QStringLiteral("viewAll"));
-        setFont(Theme::font(TextStyle::callout));
-        connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
-    }
-    std::function<void()> onClick;
-
-    QSize sizeHint() const override {
-        const QFontMetrics m(font());
-        return {m.horizontalAdvance(QStringLiteral("View All")) + 4 + 12 + 2, std::max(m.height(), 14) + 4};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        const QColor accent = Theme::shared().color(Hues::accent);
-        p.setPen(accent);
-        p.setFont(font());
-        const QFontMetrics m(font());
-        const int textW = m.horizontalAdvance(QStringLiteral("View All"));
-        p.drawText(QRect(0, 0, textW + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("View All"));
-        p.drawPixmap(QPointF(textW + 4, (height() - 12) / 2.0), Symbols::pixmap("arrow.right", accent, 12, devicePixelRatioF()));
-        if (hasFocus()) {
-            p.setPen(QPen(accent, 1, Qt::DotLine));
-            p.drawRect(rect().adjusted(0, 0, -1, -1));
-        }
-    }
-};
+// "View All" with an arrow after it, as a link reads.
+Button* viewAllLink() {
+    auto* link = new Button(QStringLiteral("View All"), Button::Role::link);
+    link->setControlSize(Button::Size::small);
+    link->setFont(Theme::font(TextStyle::callout));
+    link->setSymbol("arrow.right", true);
+    link->setObjectName(QStringLiteral("viewAll"));
+    return link;
+}
 
 } // namespace
 
@@ -76,10 +47,9 @@ private:
 };
 
 TopApplications::TopApplications(Source source, QWidget* parent)
-    : Card(QStringLiteral("Top applications"), "square.grid.2x2", new ViewAllLink(nullptr), true, parent),
+    : Card(QStringLiteral("Top applications"), "square.grid.2x2", viewAllLink(), true, parent),
       source_(std::move(source)) {
-    if (auto* link = static_cast<ViewAllLink*>(findChild<QWidget*>(QStringLiteral("viewAll"))))
-        link->onClick = [this] { emit viewAllChosen(); };
+    if (auto* link = findChild<Button*>(QStringLiteral("viewAll"))) connect(link, &Button::clicked, this, &TopApplications::viewAllChosen);
     area_ = new Area(this);
     collecting_ = new Label(QStringLiteral("Collecting\u2026"), Theme::font(TextStyle::body), Foreground::secondary, area_);
     collecting_->hide();

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <QApplication>
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -20,8 +19,8 @@
 #include "DesignSystem/IconChip.h"
 #include "DesignSystem/Logo.h"
 #include "DesignSystem/MinimalScroller.h"
+#include "DesignSystem/SearchField.h"
 #include "DesignSystem/Surface.h"
-#include "DesignSystem/Symbols.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
 #include "Features/Root/SidebarPresenter.h"
@@ -32,29 +31,6 @@ namespace {
 
 constexpr int kRowHeight = 34;
 constexpr double kRowRadius = 10;
-
-// The capsule behind the search field.
-class SearchBox : public QWidget {
-public:
-    explicit SearchBox(QWidget* parent) : QWidget(parent) {
-        setFixedHeight(28);
-        connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
-    }
-    QLineEdit* field = nullptr;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        // The accent edge shows where typing goes.
-        const QPen edge = field && field->hasFocus() ? QPen(Theme::withAlpha(Theme::shared().color(Hues::accent), 0.7), 1)
-                                                     : QPen(Qt::NoPen);
-        WashPanel::paint(p, rect(), GlassShape::pill(), 0.08, Theme::shared().isDark(), edge);
-    }
-};
-
-QPixmap symbolPixmap(const char* name, const QColor& color, int size, const QWidget* widget) {
-    return Symbols::pixmap(name, color, size, widget->devicePixelRatioF());
-}
 
 } // namespace
 
@@ -125,11 +101,7 @@ void SidebarRow::paintEvent(QPaintEvent*) {
     QPainterPath shape;
     shape.addRoundedRect(r, kRowRadius, kRowRadius);
     if (selected_) {
-        const QColor brand = Theme::brand();
-        QLinearGradient gradient(r.topLeft(), r.bottomLeft());
-        gradient.setColorAt(0, brand.lighter(118));
-        gradient.setColorAt(1, brand);
-        p.fillPath(shape, gradient);
+        p.fillPath(shape, Theme::selectionFill(r));
     } else if (hovered_) {
         p.fillPath(shape, Theme::withAlpha(Theme::shared().primary(), 0.06));
     }
@@ -156,56 +128,15 @@ Sidebar::Sidebar(AppModel& model, QWidget* parent) : QWidget(parent), model_(mod
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* box = new SearchBox(this);
-    auto* searchRow = new QHBoxLayout(box);
-    searchRow->setContentsMargins(9, 0, 9, 0);
-    searchRow->setSpacing(6);
-    auto* glass = new QLabel(box);
-    searchRow->addWidget(glass, 0, Qt::AlignVCenter);
-    search_ = new QLineEdit(box);
-    box->field = search_;
-    search_->setFrame(false);
-    search_->setPlaceholderText(QStringLiteral("Search"));
-    search_->setFont(Theme::systemFont(13));
-    search_->setAccessibleName(QStringLiteral("Search pages"));
-    search_->setAttribute(Qt::WA_MacShowFocusRect, false);
-    searchRow->addWidget(search_, 1, Qt::AlignVCenter);
-    clear_ = new QToolButton(box);
-    clear_->setAutoRaise(true);
-    clear_->setCursor(Qt::ArrowCursor);
-    clear_->setFocusPolicy(Qt::NoFocus);
-    clear_->setFixedSize(18, 18);
-    clear_->setIconSize(QSize(14, 14));
-    clear_->setAccessibleName(QStringLiteral("Clear search"));
-    clear_->hide();
-    searchRow->addWidget(clear_, 0, Qt::AlignVCenter);
-    const auto paintSearch = [this, glass, box] {
-        const QColor secondary = Theme::shared().secondary();
-        glass->setPixmap(symbolPixmap("magnifyingglass", secondary, 14, glass));
-        clear_->setIcon(QIcon(symbolPixmap("xmark.circle.fill", secondary, 14, clear_)));
-        // The field is drawn on the capsule: no fill of its own.
-        QPalette p = search_->palette();
-        p.setColor(QPalette::Base, Qt::transparent);
-        p.setColor(QPalette::Text, Theme::shared().primary());
-        p.setColor(QPalette::PlaceholderText, Theme::shared().secondary());
-        search_->setPalette(p);
-        box->update();
-    };
-    paintSearch();
-    connect(&Theme::shared(), &Theme::changed, this, paintSearch);
+    search_ = new SearchField(QStringLiteral("Search"), this);
+    search_->lineEdit()->setAccessibleName(QStringLiteral("Search pages"));
     // Linux windows carry their title bar outside the content, so the box needs no room above it
     // for window buttons.
     auto* searchHolder = new QVBoxLayout();
     searchHolder->setContentsMargins(12, 14, 12, 4);
-    searchHolder->addWidget(box);
+    searchHolder->addWidget(search_);
     column->addLayout(searchHolder);
-    connect(search_, &QLineEdit::textChanged, this, [this] {
-        clear_->setVisible(!search_->text().isEmpty());
-        rebuild();
-    });
-    connect(clear_, &QToolButton::clicked, search_, &QLineEdit::clear);
-    // The capsule's edge follows the field's focus.
-    connect(qApp, &QApplication::focusChanged, box, qOverload<>(&QWidget::update));
+    connect(search_, &SearchField::textChanged, this, &Sidebar::rebuild);
 
     scroll_ = new QScrollArea(this);
     scroll_->setFrameShape(QFrame::NoFrame);
@@ -227,12 +158,10 @@ Sidebar::Sidebar(AppModel& model, QWidget* parent) : QWidget(parent), model_(mod
     rebuild();
 }
 
+QLineEdit* Sidebar::searchField() const { return search_->lineEdit(); }
+QToolButton* Sidebar::clearButton() const { return search_->clearButton(); }
 QString Sidebar::query() const { return search_->text(); }
-
-void Sidebar::focusSearch() {
-    search_->setFocus(Qt::ShortcutFocusReason);
-    search_->selectAll();
-}
+void Sidebar::focusSearch() { search_->focusField(); }
 
 SidebarRow* Sidebar::row(Page page) const {
     for (SidebarRow* r : rows_)
@@ -297,9 +226,24 @@ void Sidebar::rebuild() {
     updateBadge();
 }
 
+// However the page was chosen (the --page argument, the Go menu, the popover), its row is brought
+// into view; after the list's layout, as a new list has no geometry yet.
 void Sidebar::updateSelection() {
     const Page selected = model_.navigation().selectedPage();
     for (SidebarRow* r : rows_) r->setSelected(r->page() == selected);
+    QTimer::singleShot(0, this, &Sidebar::revealSelection);
+}
+
+void Sidebar::revealSelection() {
+    if (SidebarRow* r = row(model_.navigation().selectedPage())) {
+        if (list_ && list_->layout()) list_->layout()->activate();
+        scroll_->ensureWidgetVisible(r, 0, 12);
+    }
+}
+
+void Sidebar::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    revealSelection();
 }
 
 // Counted again when the alerts change and when the oldest counted one leaves the day.

@@ -21,6 +21,7 @@ class AppModel;
 class IconChip;
 class Label;
 class LogoLockup;
+class SearchField;
 
 // One page in the sidebar: its icon chip, title and, for the alerts page, the count of recent
 // alerts. The whole row is the click target.
@@ -67,8 +68,8 @@ class Sidebar : public QWidget {
 public:
     explicit Sidebar(AppModel& model, QWidget* parent = nullptr);
 
-    QLineEdit* searchField() const { return search_; }
-    QToolButton* clearButton() const { return clear_; }
+    QLineEdit* searchField() const;
+    QToolButton* clearButton() const;
     QString query() const;
     void focusSearch();
     // The rows shown for the query, top down.
@@ -81,16 +82,17 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void rebuild();
     void updateSelection();
+    void revealSelection();
     void updateBadge();
 
     AppModel& model_;
     std::function<Date()> clock_;
-    QLineEdit* search_ = nullptr;
-    QToolButton* clear_ = nullptr;
+    SearchField* search_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QWidget* list_ = nullptr;
     LogoLockup* logo_ = nullptr;

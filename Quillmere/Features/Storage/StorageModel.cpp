@@ -6,7 +6,7 @@
 #include <QMetaObject>
 #include <QThread>
 
-#include "Features/Storage/ConfirmDialog.h"
+#include "DesignSystem/ConfirmDialog.h"
 #include "Features/Storage/StoragePruning.h"
 #include "Features/Storage/StorageTexts.h"
 #include "History/HistoryStore.h"

@@ -14,7 +14,7 @@
 #include <QObject>
 #include <QThreadPool>
 
-#include "Features/Storage/Confirmer.h"
+#include "DesignSystem/Confirmer.h"
 #include "Features/Storage/StorageTypes.h"
 #include "History/HistoryRecords.h"
 #include "Platform/Linux/Env.h"

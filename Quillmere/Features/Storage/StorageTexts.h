@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Features/Storage/Confirmer.h"
+#include "DesignSystem/Confirmer.h"
 #include "Features/Storage/StorageTypes.h"
 #include "Storage/CleanupCatalog.h"
 #include "Storage/StorageCleaner.h"

@@ -177,30 +177,41 @@ std::vector<int64_t> DesktopEntries::folderStamps() const {
     return stamps;
 }
 
-std::shared_ptr<const DesktopEntries::Index> DesktopEntries::build() const {
+DesktopEntries::FolderScan DesktopEntries::scan(const std::string& folder) const {
     namespace fs = std::filesystem;
-    auto index = std::make_shared<Index>();
-    for (const auto& folder : folders_) {
-        std::vector<std::string> files;
-        std::error_code ec;
-        for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
-             !ec && it != end; it.increment(ec)) {
-            const auto& p = it->path();
-            if (p.extension() == ".desktop" && !it->is_directory(ec)) files.push_back(p.string());
-        }
-        std::sort(files.begin(), files.end());
-        for (const auto& file : files) {
-            std::string id = DesktopEntryFile::idForPath(file);
-            // An entry of an earlier folder hides the one of the same id in a later folder.
-            if (!index->byId.emplace(id, file).second) continue;
-            auto entry = DesktopEntryFile::read(file);
-            if (!entry || entry->hidden) continue;
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        const auto& p = it->path();
+        if (p.extension() == ".desktop" && !it->is_directory(ec)) files.push_back(p.string());
+    }
+    std::sort(files.begin(), files.end());
+    auto found = std::make_shared<std::vector<Found>>();
+    found->reserve(files.size());
+    for (auto& file : files) {
+        Found item{.id = DesktopEntryFile::idForPath(file), .file = std::move(file)};
+        auto entry = DesktopEntryFile::read(item.file);
+        if (entry && !entry->hidden) {
             std::optional<std::string> program = entry->tryExec;
             if (!program && entry->exec) program = DesktopEntryFile::execProgram(*entry->exec);
-            if (!program || isLauncher(*program)) continue;
-            auto executable = resolveProgram(*program, searchPath_);
-            if (!executable || isLauncher(*executable)) continue;
-            index->byExecutable.emplace(*executable, file);
+            if (program && !isLauncher(*program)) {
+                auto executable = resolveProgram(*program, searchPath_);
+                if (executable && !isLauncher(*executable)) item.executable = std::move(executable);
+            }
+        }
+        found->push_back(std::move(item));
+    }
+    return found;
+}
+
+std::shared_ptr<const DesktopEntries::Index> DesktopEntries::merge(const std::vector<FolderScan>& scans) {
+    auto index = std::make_shared<Index>();
+    for (const auto& scan : scans) {
+        for (const auto& item : *scan) {
+            // An entry of an earlier folder hides the one of the same id in a later folder.
+            if (!index->byId.emplace(item.id, item.file).second) continue;
+            if (item.executable) index->byExecutable.emplace(*item.executable, item.file);
         }
     }
     return index;
@@ -210,14 +221,23 @@ void DesktopEntries::refresh() { update(); }
 
 void DesktopEntries::update() const {
     auto stamps = folderStamps();
+    std::vector<FolderScan> scans;
+    std::vector<int64_t> previous;
     {
         std::lock_guard guard(lock_);
         if (index_ && stamps == stamps_) return;
+        scans = scans_;
+        previous = stamps_;
     }
-    // Scan outside the lock; lookups meanwhile keep using the previous index.
-    auto fresh = build();
+    // Scan outside the lock, and only the folders that changed: lookups meanwhile keep using the
+    // previous index.
+    scans.resize(folders_.size());
+    for (size_t i = 0; i < folders_.size(); ++i)
+        if (!scans[i] || i >= previous.size() || previous[i] != stamps[i]) scans[i] = scan(folders_[i]);
+    auto fresh = merge(scans);
     std::lock_guard guard(lock_);
     index_ = std::move(fresh);
+    scans_ = std::move(scans);
     stamps_ = std::move(stamps);
 }
 

@@ -52,8 +52,8 @@ public:
 
     const std::vector<std::string>& folders() const { return folders_; }
 
-    // Scans again when a folder appeared, vanished or changed since the last scan; otherwise one
-    // stat per folder. The first lookup scans.
+    // Scans again each folder that appeared, vanished or changed since the last scan (the others
+    // keep what they held); otherwise one stat per folder. The first lookup scans.
     void refresh();
 
     // The file of desktop id "org.gnome.Maps" (first folder wins), or absent.
@@ -74,15 +74,24 @@ private:
         std::unordered_map<std::string, std::string> byId;
         std::unordered_map<std::string, std::string> byExecutable;
     };
+    // One entry file of a folder, with the executable it starts when it names one.
+    struct Found {
+        std::string id;
+        std::string file;
+        std::optional<std::string> executable;
+    };
+    using FolderScan = std::shared_ptr<const std::vector<Found>>;
     std::vector<int64_t> folderStamps() const;
-    std::shared_ptr<const Index> build() const;
+    FolderScan scan(const std::string& folder) const;
+    static std::shared_ptr<const Index> merge(const std::vector<FolderScan>& scans);
     std::shared_ptr<const Index> current() const;
     void update() const;
 
     std::vector<std::string> folders_;
     std::vector<std::string> searchPath_;
-    mutable std::mutex lock_; // guards index_ and stamps_
+    mutable std::mutex lock_; // guards index_, scans_ and stamps_
     mutable std::shared_ptr<const Index> index_;
+    mutable std::vector<FolderScan> scans_; // one per folder, in folders_ order
     mutable std::vector<int64_t> stamps_;
 };
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "Platform/Linux/UniqueFd.h"
@@ -32,18 +33,24 @@ std::optional<std::string> readAll(int fd, size_t maxBytes) {
 
 namespace FileRead {
 
-std::optional<std::string> file(const std::string& path, size_t maxBytes) {
-    return fileAt(AT_FDCWD, path.c_str(), maxBytes);
+std::optional<std::string> file(const std::string& path, size_t maxBytes, Links links) {
+    return fileAt(AT_FDCWD, path.c_str(), maxBytes, links);
 }
 
-std::optional<std::string> fileAt(int dirfd, const char* relativePath, size_t maxBytes) {
-    UniqueFd fd(::openat(dirfd, relativePath, O_RDONLY | O_CLOEXEC | O_NOCTTY));
-    if (!fd) return std::nullopt;
+std::optional<std::string> fileAt(int dirfd, const char* relativePath, size_t maxBytes, Links links) {
+    const bool follow = links == Links::follow;
+    // Opening a FIFO waits for a writer and opening a device can act on it: look before opening,
+    // and open without waiting in case the file changed in between.
+    struct stat info {};
+    if (::fstatat(dirfd, relativePath, &info, follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    UniqueFd fd(::openat(dirfd, relativePath, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW)));
+    if (!fd || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
     return readAll(fd.get(), maxBytes);
 }
 
 long intoBuffer(int dirfd, const char* relativePath, char* buffer, size_t capacity) {
-    UniqueFd fd(::openat(dirfd, relativePath, O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    UniqueFd fd(::openat(dirfd, relativePath, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!fd) return -1;
     size_t total = 0;
     while (total < capacity) {

@@ -6,10 +6,15 @@
 
 namespace quillmere::FileRead {
 
-// Whole file (up to maxBytes) or absent when it cannot be opened or read.
-std::optional<std::string> file(const std::string& path, size_t maxBytes = 4 << 20);
+// Whether a symbolic link as the last component is followed to its target.
+enum class Links { follow, refuse };
+
+// Whole file (up to maxBytes) or absent when it cannot be opened or read. Only a regular file is
+// read: a FIFO, a device or a folder where a file belongs is absent, never opened to wait on.
+std::optional<std::string> file(const std::string& path, size_t maxBytes = 4 << 20, Links links = Links::follow);
 // The same, relative to an open folder (dirfd); for per-process reads under /proc.
-std::optional<std::string> fileAt(int dirfd, const char* relativePath, size_t maxBytes = 4 << 20);
+std::optional<std::string> fileAt(int dirfd, const char* relativePath, size_t maxBytes = 4 << 20,
+                                  Links links = Links::follow);
 // Reads into a caller's fixed buffer; returns the byte count or -1. No allocation.
 long intoBuffer(int dirfd, const char* relativePath, char* buffer, size_t capacity);
 // First line without its newline, trimmed of surrounding white space.

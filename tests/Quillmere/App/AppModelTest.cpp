@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include <filesystem>
+
 #include "App/AppModel.h"
 #include "Sessions/SessionSummary.h"
 #include "support/EventLoop.h"
@@ -348,4 +350,34 @@ TEST(AppModel, StartRunsTheRoadOnce) {
     EXPECT_EQ(m.snapshot().cpu->usage, 0.25);
     EXPECT_EQ(m.history()->retentionDays(), 3);
     EXPECT_EQ(m.engine().settings().backgroundInterval, 0.5);
+}
+
+// A history that cannot be opened says why and since when, and the model learns when a later
+// try opens it.
+TEST(AppModel, HistoryErrorLastsUntilARetryOpensTheDatabase) {
+    test::TempDir dir;
+    dir.write("Quillmere.conf", "[General]\nbackgroundInterval=0.5\n");
+    const std::string blocker = dir.write("data", ""); // a file where the folder belongs
+    AppModel::Options options = test::modelOptionsIn(dir);
+    options.historyPath = blocker + "/history.sqlite";
+    options.builder = std::make_unique<test::ScriptedBuilder>();
+    AppModel m(std::move(options));
+    m.history()->setOpenRetryPeriod(0.2);
+    int changes = 0;
+    QObject::connect(&m, &AppModel::historyErrorChanged, [&] { ++changes; });
+    ASSERT_TRUE(m.settleWorker(10));
+    ASSERT_TRUE(m.historyError());
+    EXPECT_NE(m.historyError()->message.find(blocker + " is not a folder"), std::string::npos)
+        << m.historyError()->message;
+    EXPECT_GT(m.historyError()->date, 0);
+    EXPECT_EQ(changes, 1);
+
+    std::filesystem::remove(blocker);
+    std::filesystem::create_directory(blocker);
+    m.start();
+    test::waitFor([&] { return !m.historyError(); }, 20000);
+    m.engine().stop();
+    EXPECT_EQ(m.historyError(), std::nullopt);
+    EXPECT_TRUE(m.history()->isAvailable());
+    EXPECT_EQ(changes, 2);
 }

@@ -162,6 +162,34 @@ TEST(BugReporter, OfferHistory) {
     EXPECT_EQ(stored.value, now + 20);
 }
 
+// A report dated 2099, or a stored time that far ahead, must not hide the crashes that come
+// later; a FIFO or a link named like a report is none and is never opened.
+TEST(BugReporter, NoTimeLaterThanNowIsStored) {
+    test::TempDir dir;
+    const double now = std::floor(secondsNow());
+    const double year2099 = 4'070'908'800;
+    touch(dir.write("Quillmere-2099.ips", report("{}")), year2099);
+    ASSERT_EQ(::mkfifo((dir / "Quillmere-fifo.ips").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "Quillmere-link.ips");
+
+    Stored stored{.value = now - 100};
+    EXPECT_EQ(crashToOffer(stored.store(), now, dir.path(), kNobody), std::nullopt);
+    EXPECT_EQ(stored.value, now - 100);
+
+    Stored ahead{.value = year2099};
+    EXPECT_EQ(crashToOffer(ahead.store(), now, dir.path(), kNobody), std::nullopt);
+    EXPECT_EQ(ahead.value, now) << "a stored time in the future starts again from now";
+
+    touch(dir.write("Quillmere-real.ips", report("{}")), now + 10);
+    for (Stored* s : {&stored, &ahead}) {
+        const auto crash = crashToOffer(s->store(), now + 20, dir.path(), kNobody);
+        ASSERT_TRUE(crash);
+        EXPECT_EQ(crash->path, dir / "Quillmere-real.ips");
+        EXPECT_EQ(s->value, now + 10);
+    }
+    EXPECT_EQ(summary(dir / "Quillmere-fifo.ips", kNobody), "Crash report Quillmere-fifo.ips could not be read.");
+}
+
 TEST(BugReporter, Redaction) {
     const Identity who{.home = "/srv/u", .userName = "bob"};
     struct Case { Identity who; std::string text; std::string redacted; };

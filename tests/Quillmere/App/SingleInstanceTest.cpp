@@ -1,11 +1,27 @@
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLocalSocket>
 #include <QSignalSpy>
+#include <QTimer>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "App/SingleInstance.h"
 #include "support/EventLoop.h"
 #include "support/FakeHTTPServer.h"
+#include "support/OrdinaryUser.h"
 #include "support/TempDir.h"
 
 using namespace quillmere;
@@ -34,4 +50,119 @@ TEST(SingleInstance, WithoutAListenerTheLaunchRunsItself) {
     EXPECT_EQ(only.start({QStringLiteral("--page"), QStringLiteral("cpu")}), SingleInstance::Role::primary);
     EXPECT_EQ(SingleInstance::defaultSocketPath(Env::make("/home/ann", {}, {}, {}, {}, "/run/user/1000")),
               QStringLiteral("/run/user/1000/quillmere.sock"));
+}
+
+namespace {
+
+int openDescriptors() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+    return count;
+}
+
+// A launch's hand-over, answered on this thread's event loop.
+bool handsOver(const std::string& path, const QStringList& arguments) {
+    QLocalSocket launch;
+    launch.connectToServer(QString::fromStdString(path));
+    if (!test::waitFor([&] { return launch.state() == QLocalSocket::ConnectedState; }, 5000)) return false;
+    launch.write(QJsonDocument(QJsonArray::fromStringList(arguments)).toJson(QJsonDocument::Compact) + '\n');
+    QByteArray answer;
+    test::waitFor([&] {
+        answer += launch.readAll();
+        return answer.endsWith('\n');
+    }, 5000);
+    return answer == "ok\n";
+}
+
+} // namespace
+
+// A same-user client that floods the socket until the descriptors run out, or holds its
+// connections, or drips its line, must never cost the socket: the server pauses, cuts clients off
+// after their time, and the next launch is still handed over.
+TEST(SingleInstance, AFloodOfClientsNeverCostsTheSocket) {
+    test::TempDir dir;
+    const std::string path = dir / "quillmere.sock";
+    SingleInstance first(QString::fromStdString(path));
+    first.clientTimeoutMs = 300;
+    ASSERT_EQ(first.start({}), SingleInstance::Role::primary);
+    QSignalSpy received(&first, &SingleInstance::argumentsReceived);
+
+    QLocalSocket dripping;
+    dripping.connectToServer(QString::fromStdString(path));
+    ASSERT_TRUE(dripping.waitForConnected(2000));
+    QTimer drip;
+    QObject::connect(&drip, &QTimer::timeout, [&] { dripping.write("["); });
+    drip.start(50);
+
+    std::vector<int> flood;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    for (int i = 0; i < 40; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address); // a full queue refuses some
+        flood.push_back(fd);
+    }
+    rlimit original{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &original), 0);
+    rlimit starved = original;
+    starved.rlim_cur = static_cast<rlim_t>(openDescriptors() + 2);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &starved), 0);
+    test::waitFor([] { return false; }, 1500);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &original), 0);
+
+    EXPECT_EQ(dripping.state(), QLocalSocket::UnconnectedState) << "a dripping client is cut off";
+    struct stat info {};
+    ASSERT_EQ(::lstat(path.c_str(), &info), 0) << "the socket stays";
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    for (int fd : flood) ::close(fd);
+    EXPECT_TRUE(handsOver(path, {QStringLiteral("--page"), QStringLiteral("cpu")}));
+    ASSERT_EQ(received.count(), 1);
+    EXPECT_EQ(received[0][0].toStringList(), (QStringList{QStringLiteral("--page"), QStringLiteral("cpu")}));
+}
+
+// Without a runtime folder the socket goes in a folder of the user's own that nobody else may
+// enter; one someone else made first (or a file in its place) is passed over, never used.
+TEST(SingleInstance, WithoutARuntimeFolderOnlyAPrivateFolderIsUsed) {
+    test::TempDir dir;
+    const Env env = Env::make(dir / "home", {}, {}, dir / "state");
+    const std::string mine = "quillmere-" + std::to_string(::getuid());
+    const std::string own = dir / "state/Quillmere/quillmere.sock";
+    struct Case {
+        std::string name;
+        std::function<void(const std::string& tmp)> squat; // what is in the temporary folder first
+        std::string expected;                             // relative to that folder, or `own`
+    };
+    std::vector<Case> cases{
+        {"nothing", [](const std::string&) {}, mine + "/quillmere.sock"},
+        {"a file", [&](const std::string& tmp) { std::ofstream(tmp + "/" + mine) << "squat"; }, own},
+        {"an open folder", [&](const std::string& tmp) {
+             ::mkdir((tmp + "/" + mine).c_str(), 0777);
+             ::chmod((tmp + "/" + mine).c_str(), 0777);
+         }, own},
+        {"a link to a private folder", [&](const std::string& tmp) {
+             ::mkdir((tmp + "/elsewhere").c_str(), 0700);
+             std::filesystem::create_symlink(tmp + "/elsewhere", tmp + "/" + mine);
+         }, own},
+    };
+    if (::geteuid() == 0)
+        cases.push_back({"another user's folder", [&](const std::string& tmp) {
+                             ::mkdir((tmp + "/" + mine).c_str(), 0700);
+                             ::chown((tmp + "/" + mine).c_str(), test::kNobody, test::kNobody);
+                         }, own});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir tmp;
+        c.squat(tmp.path());
+        const QString path = SingleInstance::defaultSocketPath(env, tmp.path());
+        EXPECT_EQ(path.toStdString(), c.expected.front() == '/' ? c.expected : tmp / c.expected);
+        struct stat info {};
+        ASSERT_EQ(::stat(QFileInfo(path).absolutePath().toLocal8Bit().constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0700u);
+        EXPECT_EQ(info.st_uid, ::geteuid());
+        SingleInstance instance(path);
+        EXPECT_EQ(instance.start({}), SingleInstance::Role::primary);
+        EXPECT_TRUE(QFileInfo(path).exists());
+    }
 }

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QToolButton>
+#include <QVBoxLayout>
 
 #include "App/UpdateBadge.h"
 #include "App/UpdateChecker.h"
 #include "App/UpdatePrompts.h"
+#include "DesignSystem/Button.h"
+#include "DesignSystem/Text.h"
 #include "support/Alerts.h"
 #include "support/EventLoop.h"
 #include "support/FakeHTTPServer.h"
@@ -104,12 +107,53 @@ TEST(UpdateChecker, AReleaseElsewhereIsShownButNotOffered) {
     ASSERT_TRUE(checker.availableUpdate());
     EXPECT_EQ(checker.availableDownload(), std::nullopt);
     EXPECT_FALSE(badge.isHidden());
-    badge.findChild<QToolButton*>()->click();
+    EXPECT_TRUE(badge.getButton()->isHidden()) << "no \"Get\" for a download that is refused";
+    badge.getButton()->click();
     EXPECT_TRUE(browser.opened.empty());
 
     site.answer = {.body = R"({"version":"2.0","file":"http://127.0.0.1/Quillmere-2.0.AppImage"})"};
     check(checker);
     EXPECT_EQ(checker.availableDownload(), std::nullopt);
+    EXPECT_TRUE(badge.getButton()->isHidden());
+
+    site.answer = {.body = R"({"version":"2.1","file":"downloads/Quillmere-2.1.AppImage"})"};
+    check(checker);
+    EXPECT_FALSE(badge.getButton()->isHidden());
+}
+
+// Answers no manifest is: too long, declared or not, or dripping a byte at a time. Each fails the
+// check without taking the whole answer in, and a finding from before stays.
+TEST(UpdateChecker, OversizedAndDrippingAnswersFail) {
+    const std::string head = R"({"version":"9.0","file":"downloads/Quillmere-9.0.AppImage","notes":")";
+    struct Case {
+        std::string name;
+        TLSServer::Answer answer;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"2 MiB, declared", {.body = head, .filler = 2u << 20, .tail = "\"}"}},
+             {"100 MiB, undeclared", {.body = head, .filler = 100u << 20, .tail = "\"}", .declareLength = false}},
+             {"dripping", {.body = kNewerJSON, .declareLength = false, .drip = std::chrono::milliseconds(20)}},
+         }) {
+        SCOPED_TRACE(c.name);
+        Site site;
+        UpdateChecker::Options options = site.options();
+        options.deadline = std::chrono::milliseconds(1500);
+        UpdateChecker checker(options);
+        site.answer = {.body = kNewerJSON};
+        ASSERT_EQ(check(checker), kNewer);
+
+        site.answer = c.answer;
+        EXPECT_EQ(check(checker), std::nullopt);
+        EXPECT_EQ(checker.availableUpdate(), kNewer);
+        EXPECT_LT(site.server.bodyBytesSent(), kNewerJSON.size() + (16u << 20)) << "the transfer was stopped";
+    }
+    // Just under the limit is still a manifest.
+    Site site;
+    site.answer = {.body = head, .filler = (1u << 20) - head.size() - 2, .tail = "\"}"};
+    UpdateChecker checker(site.options());
+    const auto result = check(checker);
+    ASSERT_TRUE(result && *result);
+    EXPECT_EQ((*result)->version, "9.0");
 }
 
 TEST(UpdateChecker, FailsWithoutTrustOrAnswer) {
@@ -184,19 +228,30 @@ TEST(UpdateBadge, ShowsTheNewerReleaseAndOpensItsDownload) {
     Site site;
     UpdateChecker checker(site.options());
     UrlCatcher browser(QStringLiteral("https"));
-    UpdateBadge badge(checker);
-    badge.resize(240, badge.sizeHint().height());
+    QWidget sidebar; // as narrow as the sidebar of the smallest window
+    auto* column = new QVBoxLayout(&sidebar);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addStretch(1);
+    UpdateBadge& badge = *new UpdateBadge(checker, &sidebar);
+    column->addWidget(&badge);
+    sidebar.resize(208, 400);
+    sidebar.show();
     EXPECT_TRUE(badge.isHidden()); // nothing known yet: no row at all
 
-    site.answer = {.body = kNewerJSON};
+    site.answer = {.body = R"({"version":"10.20.30-beta","file":"downloads/Quillmere-1.5.AppImage"})"};
     check(checker);
     EXPECT_FALSE(badge.isHidden());
-    auto labels = badge.findChildren<QLabel*>();
-    const bool saysUpdate = std::any_of(labels.begin(), labels.end(), [](QLabel* label) {
-        return label->toolTip() == QStringLiteral("Update 1.5 available");
-    });
-    EXPECT_TRUE(saysUpdate);
-    auto* get = badge.findChild<QToolButton*>();
+    QApplication::processEvents();
+    // The whole text, the version never cut: on two lines where one does not hold it.
+    Label* text = badge.textLabel();
+    EXPECT_EQ(text->text(), QStringLiteral("Update 10.20.30-beta available"));
+    EXPECT_TRUE(text->wordWrap());
+    const QFontMetrics metrics(text->font());
+    EXPECT_GE(text->width(), metrics.horizontalAdvance(QStringLiteral("10.20.30-beta")));
+    EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+    EXPECT_GT(text->height(), metrics.height()); // wrapped
+    EXPECT_TRUE(badge.rect().contains(text->geometry()));
+    auto* get = badge.getButton();
     ASSERT_TRUE(get);
     EXPECT_EQ(get->text(), QStringLiteral("Get"));
     get->click();

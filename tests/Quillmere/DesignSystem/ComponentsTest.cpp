@@ -10,6 +10,7 @@
 #include "DesignSystem/Bars.h"
 #include "DesignSystem/Charts/Sparkline.h"
 #include "DesignSystem/Figures.h"
+#include "DesignSystem/IconChip.h"
 #include "DesignSystem/Logo.h"
 #include "DesignSystem/MetricTile.h"
 #include "DesignSystem/Surface.h"
@@ -170,6 +171,11 @@ TEST(AnchoredPopup, OpensUnderItsAnchorAndStaysOnTheScreen) {
         {QRect(500, 700, 100, 40), QPoint(360, 394)}, // no room below: above it
     };
     for (const auto& c : cases) EXPECT_EQ(AnchoredPopup::place(c.anchor, QSize(380, 300), screen), c.expected) << c.anchor.x();
+
+    // Inside its window from side to side: the status pill sits near the window's right edge.
+    const QRect window(100, 0, 960, 620);
+    EXPECT_EQ(AnchoredPopup::place(QRect(900, 40, 140, 40), QSize(380, 300), screen, 6, window), QPoint(672, 86));
+    EXPECT_EQ(AnchoredPopup::place(QRect(120, 40, 40, 40), QSize(380, 300), screen, 6, window), QPoint(108, 86));
 }
 
 TEST(Sparkline, ChangingTheHueRepaintsTheSameLineInTheNewColour) {
@@ -185,6 +191,92 @@ TEST(Sparkline, ChangingTheHueRepaintsTheSameLineInTheNewColour) {
     line.setHue(Hue::red);
     EXPECT_EQ(centre(), Theme::shared().color(Hue::red).rgb());
     EXPECT_EQ(line.values(), values);
+}
+
+namespace {
+
+// Every shown child lies inside the tile.
+void expectInside(const MetricTile& tile, const std::string& name) {
+    for (QWidget* child : tile.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!child->isHidden()) EXPECT_TRUE(tile.rect().contains(child->geometry())) << name << " " << child->metaObject()->className();
+}
+
+} // namespace
+
+// The compact tile reads from its top leading corner: header, the figure with its caption and the
+// sparkline beside them, and the usage bar across the whole width below; the full tile keeps its
+// detail line down to its smallest height, the chart or bar at the bottom.
+TEST(MetricTile, GeometryOfBothFormsAtTheGridsSizes) {
+    MetricTile::Data data{.title = QStringLiteral("CPU"), .symbol = "cpu", .value = QStringLiteral("37%"),
+                          .caption = QStringLiteral("Intel Core i7  \u2022  12 cores"), .detail = QStringLiteral("User 24%"),
+                          .hue = Hues::cpu, .maxValue = 1.0};
+    MetricTile::Data memory = data;
+    memory.title = QStringLiteral("Memory");
+    memory.detail.reset();
+    memory.progress = 0.56;
+    for (int height : {96, 120, 149}) {
+        for (const MetricTile::Data& d : {data, memory}) {
+            const std::string name = d.title.toStdString() + " compact " + std::to_string(height);
+            MetricTile tile(d, true);
+            tile.resize(230, height);
+            tile.show();
+            expectInside(tile, name);
+            const QRect chip = tile.findChild<IconChip*>()->geometry();
+            const QRect value = tile.valueLabel()->geometry();
+            const QRect caption = tile.captionLabel()->geometry();
+            const int pad = chip.left();
+            EXPECT_EQ(chip.top(), pad) << name;
+            EXPECT_LE(pad, 12) << name;
+            if (height >= 120) EXPECT_EQ(pad, 12) << name; // room enough: the content starts at the corner
+            EXPECT_EQ(value.left(), pad) << name;
+            EXPECT_GE(value.top(), chip.bottom()) << name;
+            EXPECT_EQ(caption.top(), value.bottom() + 2) << name;
+            EXPECT_FALSE(tile.showsDetail()) << name;
+            if (d.progress) {
+                const QRect bar = tile.findChild<UsageBar*>()->geometry();
+                EXPECT_EQ(bar.left(), pad) << name;
+                EXPECT_EQ(bar.width(), tile.width() - 2 * pad) << name;
+                EXPECT_GT(bar.top(), caption.bottom()) << name;
+            } else {
+                const QRect chart = tile.findChild<Sparkline*>()->geometry();
+                EXPECT_EQ(chart.right(), tile.width() - pad - 1) << name;
+                EXPECT_EQ(chart.bottom(), caption.bottom()) << name;
+                EXPECT_GT(chart.left(), value.right()) << name;
+                EXPECT_GE(chart.height(), 28) << name;
+            }
+        }
+    }
+    for (int height : {150, 170, 190}) {
+        for (const MetricTile::Data& d : {data, memory}) {
+            const std::string name = d.title.toStdString() + " full " + std::to_string(height);
+            MetricTile tile(d, false);
+            tile.resize(300, height);
+            tile.show();
+            expectInside(tile, name);
+            const int pad = tile.findChild<IconChip*>()->geometry().left();
+            EXPECT_EQ(tile.showsDetail(), d.detail.has_value()) << name;
+            const QRect below = d.detail ? tile.detailLabel()->geometry() : tile.captionLabel()->geometry();
+            if (d.progress) {
+                const QRect bar = tile.findChild<UsageBar*>()->geometry();
+                EXPECT_EQ(bar.bottom(), height - pad - 8 - 1) << name;
+                EXPECT_EQ(bar.width(), tile.width() - 2 * pad) << name;
+                EXPECT_GT(bar.top(), below.bottom()) << name;
+            } else {
+                const QRect chart = tile.findChild<Sparkline*>()->geometry();
+                EXPECT_EQ(chart.bottom(), height - pad - 1) << name;
+                EXPECT_EQ(chart.width(), tile.width() - 2 * pad) << name;
+                EXPECT_GE(chart.height(), 14) << name;
+                EXPECT_GT(chart.top(), below.bottom()) << name;
+            }
+        }
+    }
+}
+
+TEST(MetricTile, UnavailableFigureIsMuted) {
+    MetricTile tile({.title = QStringLiteral("GPU"), .symbol = "rectangle.3.group", .value = QStringLiteral("Unavailable")}, true);
+    EXPECT_EQ(tile.valueLabel()->currentColor(), Theme::shared().secondary());
+    tile.setData({.title = QStringLiteral("GPU"), .symbol = "rectangle.3.group", .value = QStringLiteral("12%")});
+    EXPECT_EQ(tile.valueLabel()->currentColor(), Theme::shared().primary());
 }
 
 TEST(MetricTile, FormsShowTheSameFiguresAndChooseBarOrChart) {
@@ -204,8 +296,8 @@ TEST(MetricTile, FormsShowTheSameFiguresAndChooseBarOrChart) {
     tile.resize(240, 190);
     EXPECT_EQ(tile.valueLabel()->text(), QStringLiteral("37%"));
     EXPECT_TRUE(tile.showsDetail());
-    tile.resize(240, 150); // too short for every line: the detail gives way to the chart
-    EXPECT_FALSE(tile.showsDetail());
+    tile.resize(240, 150); // the shortest full tile still shows its detail; the chart gives way
+    EXPECT_TRUE(tile.showsDetail());
 
     data.progress = 0.4;
     tile.setData(data);

@@ -7,7 +7,7 @@
 #include <QEvent>
 #include <QVBoxLayout>
 
-#include "App/PageRegistry.h"
+#include "DesignSystem/PageRegistry.h"
 #include "DesignSystem/Card.h"
 #include "DesignSystem/CardGrid.h"
 #include "DesignSystem/PageScaffold.h"
@@ -148,4 +148,51 @@ TEST(PageScaffold, CardsDeclareTheirSpanAndHeaders) {
     EXPECT_TRUE(page->subtitleLabel()->isVisible());
     page->setSubtitle(std::nullopt);
     EXPECT_FALSE(page->subtitleLabel()->isVisible());
+}
+
+namespace {
+
+// A page that only counts its refreshes.
+class CountingPage final : public PageScaffold {
+public:
+    using PageScaffold::PageScaffold;
+    int refreshes = 0;
+
+protected:
+    void refresh() override { ++refreshes; }
+};
+
+} // namespace
+
+// Ticks reach a page through refreshOn: a shown page refreshes on each, a hidden one does no work
+// and refreshes once when it shows again; a new page refreshes at its first show.
+TEST(PageScaffold, AHiddenPageDoesNoWorkOnTicksAndRefreshesOnceOnShow) {
+    QObject model; // its objectNameChanged stands in for the model's tick
+    int n = 0;
+    const auto tick = [&] { model.setObjectName(QString::number(++n)); };
+    auto win = window();
+    auto* page = new CountingPage(nullptr, {"cpu"}, {QStringLiteral("CPU"), "cpu", Hue::blue}, {}, win.get());
+    win->layout()->addWidget(page);
+    page->refreshOn(&model, &QObject::objectNameChanged);
+
+    tick();
+    tick();
+    EXPECT_EQ(page->refreshes, 0); // not yet on screen
+    EXPECT_TRUE(page->isStale());
+    win->show();
+    EXPECT_EQ(page->refreshes, 1);
+    tick();
+    EXPECT_EQ(page->refreshes, 2);
+
+    win->hide(); // the window closed to the tray
+    for (int i = 0; i < 5; ++i) tick();
+    EXPECT_EQ(page->refreshes, 2);
+    EXPECT_TRUE(page->isStale());
+    win->show();
+    EXPECT_EQ(page->refreshes, 3);
+    EXPECT_FALSE(page->isStale());
+
+    win->hide(); // nothing happened meanwhile: nothing owed
+    win->show();
+    EXPECT_EQ(page->refreshes, 3);
 }

@@ -64,3 +64,65 @@ TEST(Symbols, UnknownNamesAndMissingThemesStillDrawSomething) {
     EXPECT_EQ(tinted.pixelColor(8, 8).rgb(), QColor(255, 0, 0).rgb());
     EXPECT_EQ(qAlpha(tinted.pixel(0, 0)), 0);
 }
+
+namespace {
+
+// Of the pixels a symbol touches, the share only partly covered: a blurred outline is mostly
+// such pixels, a crisp one mostly full ones.
+double blurred(const QPixmap& pixmap) {
+    const QImage image = pixmap.toImage();
+    int touched = 0, partial = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const int a = qAlpha(image.pixel(x, y));
+            touched += a > 0;
+            partial += a > 0 && a < 200;
+        }
+    return touched ? static_cast<double>(partial) / touched : 1.0;
+}
+
+} // namespace
+
+// Drawn glyphs land on whole pixels at the sizes rows and buttons use: edges of straight lines are
+// whole pixels (round caps, corners and curves still blend), where unsnapped about two thirds of the
+// pixels a glyph touches are partly covered.
+TEST(Symbols, SmallDrawnGlyphsArePixelSnapped) {
+    double sum = 0;
+    int count = 0;
+    for (const char* name : {"cpu", "memorychip", "tray.2", "checklist", "chart.bar.xaxis", "square.grid.3x3.square"}) {
+        ASSERT_TRUE(Symbols::isDrawn(name)) << name;
+        for (int size : {13, 14, 15, 16}) {
+            const double share = blurred(Symbols::pixmap(name, Qt::black, size, 1.0));
+            sum += share;
+            ++count;
+            if (std::string_view(name) == "tray.2") {
+                EXPECT_LT(share, 0.3) << "straight lines only, at " << size << " px";
+            }
+        }
+    }
+    EXPECT_LT(sum / count, 0.5);
+}
+
+// A symbolic theme icon (the system's gear) comes from the theme grey or black; it is shown in the
+// foreground colour so it reads on a dark surface. A coloured icon keeps its colours.
+TEST(Symbols, SymbolicThemeIconsTakeTheForeground) {
+    Symbols::ensureIconTheme();
+    const QIcon gear = QIcon::fromTheme(QStringLiteral("emblem-system-symbolic"));
+    ASSERT_FALSE(gear.isNull());
+    const QColor white(255, 255, 255);
+    const QImage image = Symbols::themedIconPixmap(gear, 24, 1.0, white).toImage();
+    int inkedPixels = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() < 128) continue;
+            ++inkedPixels;
+            EXPECT_GT(c.lightness(), 240) << x << "," << y;
+        }
+    EXPECT_GT(inkedPixels, 20);
+
+    QPixmap red(16, 16);
+    red.fill(Qt::red);
+    const QImage kept = Symbols::themedIconPixmap(QIcon(red), 16, 1.0, white).toImage();
+    EXPECT_EQ(kept.pixelColor(8, 8).rgb(), QColor(Qt::red).rgb());
+}

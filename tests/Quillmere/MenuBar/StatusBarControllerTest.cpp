@@ -6,9 +6,9 @@
 #include <QTest>
 
 #include "App/AppModel.h"
+#include "DesignSystem/Clickable.h"
 #include "MenuBar/PopoverAppsTab.h"
 #include "MenuBar/PopoverOverviewTab.h"
-#include "MenuBar/PopoverParts.h"
 #include "MenuBar/PopoverView.h"
 #include "MenuBar/StatusBarController.h"
 #include "Utilities/Formatters.h"
@@ -200,7 +200,7 @@ TEST(StatusBarController, RowsOpenTheirPage) {
     EXPECT_TRUE(popover.isVisible());
 
     popover.selectTab("apps");
-    auto rowsOfApps = popover.appsTab().findChildren<ClickArea*>();
+    auto rowsOfApps = popover.appsTab().findChildren<Clickable*>();
     ASSERT_FALSE(rowsOfApps.empty());
     // The largest memory user.
     QTest::mouseClick(qobject_cast<QWidget*>(rowsOfApps.front()->parent()), Qt::LeftButton);

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <functional>
 
+#include <sys/stat.h>
+
 #include <QSettings>
 
 #include "Platform/Linux/FileRead.h"
@@ -82,8 +84,14 @@ TEST(AppSettings, OddStoredValuesReadAsDefaultsOrWithinRange) {
               [](const AppSettings& s) { EXPECT_EQ(s.organizerGrouping(), OrganizeGrouping::kind); }},
              {"retentionDays=thirty", [](const AppSettings& s) { EXPECT_EQ(s.retentionDays(), 30); }},
              {"retentionDays=7.5", [](const AppSettings& s) { EXPECT_EQ(s.retentionDays(), 30); }},
-             {"retentionDays=0", [](const AppSettings& s) { EXPECT_EQ(s.retentionDays(), 1); }},
-             {"retentionDays=-4", [](const AppSettings& s) { EXPECT_EQ(s.retentionDays(), 1); }},
+             // Outside the range the settings offer: the default, never a retention that deletes
+             // history nobody chose to lose.
+             {"retentionDays=0", [](const AppSettings& s) { EXPECT_EQ(s.retentionDays(), 30); }},
+             {"retentionDays=-3", [](const AppSettings& s) { EXPECT_EQ(s.retentionDays(), 30); }},
+             {"retentionDays=1e9", [](const AppSettings& s) { EXPECT_EQ(s.retentionDays(), 30); }},
+             {"retentionDays=1000000000", [](const AppSettings& s) { EXPECT_EQ(s.retentionDays(), 30); }},
+             {"retentionDays=91", [](const AppSettings& s) { EXPECT_EQ(s.retentionDays(), 30); }},
+             {"retentionDays=1", [](const AppSettings& s) { EXPECT_EQ(s.retentionDays(), 1); }},
              {"retentionDays=90", [](const AppSettings& s) { EXPECT_EQ(s.retentionDays(), 90); }},
              {"backgroundInterval=fast\nforegroundInterval=nan",
               [](const AppSettings& s) {
@@ -291,4 +299,70 @@ TEST(AppSettings, HandledCrashTimeReadsBackExactly) {
     EXPECT_EQ(reread.lastHandledCrashTimestamp(), 1767225600.1234567); // every bit, not a rounded print
     reread.setLastHandledCrashTimestamp(std::nextafter(1767225600.0, 2e9));
     EXPECT_EQ(AppSettings(file).lastHandledCrashTimestamp(), std::nextafter(1767225600.0, 2e9));
+}
+
+// Only a regular file (or a link to one) is read and written. A FIFO would block the start, and
+// writing by rename through a link to a device would replace the device node.
+TEST(AppSettings, SpecialFilesLeaveTheSettingsInMemory) {
+    test::TempDir dir;
+    const std::string real = dir.write("dotfiles/Quillmere.conf", "[General]\nretentionDays=7\n");
+    std::filesystem::create_symlink(real, dir / "linked.conf");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink(dir / "fifo", dir / "to-fifo.conf");
+    ASSERT_EQ(::mkfifo((dir / "fifo.conf").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/null", dir / "to-device.conf");
+    std::filesystem::create_symlink(dir / "nowhere", dir / "dangling.conf");
+    dir.mkdir("folder.conf");
+
+    {
+        AppSettings linked(QString::fromStdString(dir / "linked.conf"));
+        EXPECT_TRUE(linked.isPersistent());
+        EXPECT_EQ(linked.retentionDays(), 7);
+        linked.setRetentionDays(14);
+        EXPECT_TRUE(std::filesystem::is_symlink(dir / "linked.conf")) << "the link stays, its target is written";
+        EXPECT_EQ(AppSettings(QString::fromStdString(real)).retentionDays(), 14);
+    }
+    for (const std::string name : {"fifo.conf", "to-fifo.conf", "to-device.conf", "dangling.conf", "folder.conf"}) {
+        SCOPED_TRACE(name);
+        AppSettings settings(QString::fromStdString(dir / name));
+        EXPECT_FALSE(settings.isPersistent());
+        EXPECT_EQ(settings.values(), Preferences{});
+        settings.setRetentionDays(9);
+        settings.writeValue(QStringLiteral("sidebarVisible"), false);
+        EXPECT_EQ(settings.retentionDays(), 9);
+        EXPECT_EQ(settings.storedValue(QStringLiteral("sidebarVisible")), QVariant(false)) << "kept in memory";
+    }
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "nowhere")) << "a dangling link creates nothing";
+    EXPECT_FALSE(std::filesystem::exists(dir / "Quillmere.conf.lock"));
+
+    // A file swapped for a FIFO while running: the next write keeps everything in memory instead
+    // of reading the FIFO again.
+    const std::string swapped = dir.write("swapped.conf", "[General]\nretentionDays=5\n");
+    AppSettings settings(QString::fromStdString(swapped));
+    std::filesystem::remove(swapped);
+    ASSERT_EQ(::mkfifo(swapped.c_str(), 0600), 0);
+    settings.setShowInDock(true);
+    EXPECT_FALSE(settings.isPersistent());
+    EXPECT_EQ(settings.retentionDays(), 5);
+    EXPECT_EQ(settings.storedValue(QStringLiteral("retentionDays")).toString(), "5") << "what was read stays";
+    EXPECT_TRUE(std::filesystem::is_fifo(swapped));
+}
+
+// A settings file far larger than any real one is set aside whole and the defaults apply, instead
+// of a start held up for seconds and hundreds of megabytes.
+TEST(AppSettings, AHugeFileIsSetAside) {
+    test::TempDir dir;
+    std::string huge = "[General]\nretentionDays=7\nfiller=";
+    huge.append(static_cast<size_t>(AppSettings::kMaxFileBytes), 'x');
+    const std::string file = dir.write("Quillmere.conf", huge + "\n");
+    {
+        AppSettings settings(QString::fromStdString(file));
+        EXPECT_TRUE(settings.isPersistent());
+        EXPECT_EQ(settings.values(), Preferences{});
+        settings.setRetentionDays(3);
+    }
+    EXPECT_EQ(std::filesystem::file_size(file + ".too-large"), huge.size() + 1) << "kept whole";
+    EXPECT_LT(std::filesystem::file_size(file), 1024u);
+    EXPECT_EQ(AppSettings(QString::fromStdString(file)).retentionDays(), 3);
 }

@@ -194,7 +194,12 @@ TEST(HistoryStore, WithoutDatabaseAnswersEmptyAndKeepsTheOpenError) {
         {dir.write("plain", "") + "/history.sqlite",
          "unable to open database file (" + dir / "plain" + " is not a folder)"},
         {dir.write("garbage.sqlite", std::string(4096, 'x')), "file is not a database"},
+        // SQLite would wait forever for a FIFO's writer.
+        {dir / "fifo.sqlite", dir / "fifo.sqlite is not a regular file"},
+        {dir.write("log.sqlite", ""), dir / "log.sqlite-wal is not a regular file"},
     };
+    ::mkfifo((dir / "fifo.sqlite").c_str(), 0600);
+    ::mkfifo((dir / "log.sqlite-wal").c_str(), 0600);
     for (const auto& c : cases) {
         HistoryStore store(c.path);
         EXPECT_FALSE(store.isAvailable()) << c.path;
@@ -255,6 +260,32 @@ TEST(HistoryStore, AFolderThatRefusesWritingIsNamed) {
                    : 1;
     });
     EXPECT_EQ(status, 0);
+}
+
+// Another writer's lock across the open must not end the history for the run: the intake tries
+// again once a minute, keeps the closed minutes meanwhile, and the failure (with when it began)
+// is there to show until an open succeeds.
+TEST(HistoryStore, AFailedOpenIsRetriedEachMinuteWithTheMinutesKept) {
+    Fixture f;
+    f.store.reset();
+    SQLiteDatabase writer(f.path);
+    writer.execute("BEGIN IMMEDIATE;");
+    f.reopen();
+    ASSERT_FALSE(f.store->isAvailable());
+    const TimedError locked{.message = "database is locked", .date = kNoon};
+    EXPECT_EQ(f.store->currentError(), locked);
+
+    for (int i = 1; i < 90; ++i) f.ingestAt(kNoon + 2 * i, 2); // retries at 12:01 and 12:02 fail
+    EXPECT_FALSE(f.store->isAvailable());
+    EXPECT_EQ(f.store->currentError(), locked) << "the same failure keeps the time it began";
+    writer.execute("COMMIT;");
+
+    f.ingestAt(kNoon + 180, 2); // closes 12:02; the retry due now opens it
+    ASSERT_TRUE(f.store->isAvailable());
+    EXPECT_EQ(f.store->currentError(), std::nullopt);
+    EXPECT_EQ(f.store->openError(), std::nullopt);
+    EXPECT_EQ(f.one("SELECT COUNT(*), MIN(bucket) FROM system_samples"), fmt::format("3|{}", int64_t(kNoon)))
+        << "the minutes closed while it was locked are written";
 }
 
 // Writes that fail are kept with their time until a flush gets the pending minutes in.

@@ -111,3 +111,38 @@ TEST(DesktopEntries, FoldersPrecedenceAndExecutables) {
     entries.refresh();
     EXPECT_EQ(entries.pathForId("new"), root / "usr/share/applications/new.desktop");
 }
+
+// A FIFO among the entries is skipped at once (reading it would wait for a writer forever), and
+// a change to one folder reads that folder again, not the others.
+TEST(DesktopEntries, FifoEntriesAndRescansOfOneFolder) {
+    test::TempDir root;
+    Env env = Env::make(root / "home", "", "", "", "", "", root / "usr/share");
+    const std::string user = root / "home/.local/share/applications";
+    const std::string system = root / "usr/share/applications";
+    root.write("usr/share/applications/kept.desktop", "[Desktop Entry]\nName=Kept\nExec=/opt/kept/k\n");
+    root.write("home/.local/share/applications/mine.desktop", "[Desktop Entry]\nName=Mine\nExec=/opt/mine/m\n");
+    ASSERT_EQ(::mkfifo((user + "/blocked.desktop").c_str(), 0600), 0);
+    const struct timespec old[2] = {{0, UTIME_OMIT}, {1'000'000'000, 0}};
+    ::utimensat(AT_FDCWD, system.c_str(), old, 0);
+
+    DesktopEntries entries(env, FsRoot{root.path()});
+    EXPECT_EQ(entries.pathForId("mine"), user + "/mine.desktop");
+    EXPECT_EQ(entries.pathForId("blocked"), user + "/blocked.desktop") << "listed, never read";
+    EXPECT_EQ(entries.pathForExecutable("/opt/kept/k"), system + "/kept.desktop");
+
+    // Edited in place: the system folder's own time stays, so its scan is kept as it was.
+    root.write("usr/share/applications/kept.desktop", "[Desktop Entry]\nName=Kept\nExec=/opt/edited/e\n");
+    ::utimensat(AT_FDCWD, system.c_str(), old, 0);
+    root.write("home/.local/share/applications/new.desktop", "[Desktop Entry]\nName=New\nExec=/opt/new/n\n");
+    const struct timespec later[2] = {{0, UTIME_OMIT}, {2'000'000'000, 0}};
+    ::utimensat(AT_FDCWD, user.c_str(), later, 0);
+    entries.refresh();
+    EXPECT_EQ(entries.pathForExecutable("/opt/new/n"), user + "/new.desktop");
+    EXPECT_EQ(entries.pathForExecutable("/opt/kept/k"), system + "/kept.desktop") << "the unchanged folder was not read";
+    EXPECT_FALSE(entries.pathForExecutable("/opt/edited/e"));
+
+    ::utimensat(AT_FDCWD, system.c_str(), later, 0);
+    entries.refresh();
+    EXPECT_EQ(entries.pathForExecutable("/opt/edited/e"), system + "/kept.desktop");
+    EXPECT_FALSE(entries.pathForExecutable("/opt/kept/k"));
+}

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include "Platform/Linux/Env.h"
 #include "Platform/Linux/FileRead.h"
@@ -105,6 +106,34 @@ TEST(FileRead, FilesLinksAndNumbers) {
     EXPECT_EQ(Text::parseUInt("18446744073709551615"), UINT64_MAX);
     EXPECT_EQ(Text::parseDouble("0.25 x"), 0.25);
     EXPECT_EQ(Text::trim("  a b \n"), "a b");
+}
+
+// Anything but a regular file reads as absent at once: a FIFO would block the open until a
+// writer came, a device would be read (or acted on) as if it were the file.
+TEST(FileRead, OnlyRegularFilesAreRead) {
+    test::TempDir dir;
+    const std::string regular = dir.write("regular", "text");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink(regular, dir / "link-to-regular");
+    std::filesystem::create_symlink(dir / "fifo", dir / "link-to-fifo");
+    std::filesystem::create_symlink("/dev/zero", dir / "link-to-device");
+    dir.mkdir("folder");
+    struct Case {
+        std::string name;
+        FileRead::Links links;
+        std::optional<std::string> expected;
+    };
+    using enum FileRead::Links;
+    for (const auto& c : std::vector<Case>{{"regular", refuse, "text"},
+                                           {"fifo", follow, std::nullopt},
+                                           {"folder", follow, std::nullopt},
+                                           {"link-to-regular", follow, "text"},
+                                           {"link-to-regular", refuse, std::nullopt},
+                                           {"link-to-fifo", follow, std::nullopt},
+                                           {"link-to-device", follow, std::nullopt}})
+        EXPECT_EQ(FileRead::file(dir / c.name, 4096, c.links), c.expected) << c.name;
+    EXPECT_FALSE(FileRead::firstLine(dir / "fifo"));
+    EXPECT_EQ(FileRead::file(regular, 2), "te") << "capped";
 }
 
 // A listing that cannot be made still closes the descriptor it was handed, and says why.

@@ -13,6 +13,8 @@
 #include "Features/Overview/OverviewPage.h"
 #include "Features/Overview/StatusPill.h"
 #include "Features/Overview/TopApplications.h"
+#include "Features/Root/RootLayout.h"
+#include "Features/Root/RootView.h"
 #include "support/ModelOptions.h"
 #include "support/TempDir.h"
 
@@ -114,6 +116,29 @@ TEST(OverviewPage, TilesFollowTheLayoutOfTheSpaceTheyHave) {
     }
 }
 
+// At the smallest window (960 × 620) and the usual one the four quick actions are one width, and
+// the footer keeps its machine symbol.
+TEST(OverviewPage, QuickActionsShareTheWidthEquallyAndTheFooterKeepsItsSymbol) {
+    Fixture f;
+    f.feed(2);
+    for (QSize window : {QSize(960, 620), QSize(1240, 800)}) {
+        const int sidebar = static_cast<int>(std::lround(RootLayout::sidebarWidth(window.width(), RootView::contentWidth())));
+        OverviewPage page(*f.model);
+        page.resize(window.width() - sidebar, window.height() - 24); // under the menu bar
+        page.show();
+        QApplication::processEvents();
+        const auto& actions = page.footer()->actions();
+        ASSERT_EQ(actions.size(), 4u);
+        for (const QuickActionButton* a : actions)
+            EXPECT_LE(std::abs(a->width() - actions[0]->width()), 1) << window.width() << " " << a->accessibleName().toStdString();
+        EXPECT_TRUE(page.footer()->machineSymbol()->isVisible()) << window.width();
+        EXPECT_GE(page.footer()->machineSymbol()->width(), 44) << window.width();
+        // Nothing of the footer spills out of it.
+        for (QWidget* child : page.footer()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (!child->isHidden()) EXPECT_TRUE(page.footer()->rect().contains(child->geometry())) << window.width();
+    }
+}
+
 TEST(OverviewPage, TilesActionsAndApplicationsOpenTheirPages) {
     Fixture f;
     f.feed(2);
@@ -203,6 +228,7 @@ TEST(HealthPage, EvaluatingUntilCategoriesThenOneCardEachThatOpensItsPage) {
     }
     HealthCard* storage = page.cards()[2];
     ASSERT_EQ(storage->card().id, "storage");
+    EXPECT_TRUE(storage->opensPage()); // a chevron says so
     click(storage);
     EXPECT_EQ(f.model->navigation().selectedPage(), Page::storage);
 }

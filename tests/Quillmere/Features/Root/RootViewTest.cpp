@@ -259,3 +259,31 @@ TEST(RootView, WelcomeSheetFollowsItsRequest) {
     f.settle();
     EXPECT_EQ(f.root->welcomeSheet(), nullptr);
 }
+
+// A page chosen elsewhere (the --page argument, the Go menu, the popover) brings its sidebar row
+// into view in a short window, and a new sidebar opens scrolled to it.
+TEST(RootView, TheSelectedRowIsScrolledIntoView) {
+    Fixture f;
+    f.root->resize(960, 580);
+    QApplication::processEvents();
+    const auto rowInView = [&f](Page page) {
+        SidebarRow* row = f.root->sidebar()->row(page);
+        QWidget* viewport = row->parentWidget()->parentWidget();
+        const QRect shown(row->mapTo(viewport, QPoint(0, 0)), row->size());
+        return viewport->rect().contains(shown);
+    };
+    ASSERT_TRUE(rowInView(Page::overview));
+    ASSERT_FALSE(rowInView(Page::devices)); // the window is too short for every row
+    f.nav().setSelectedPage(Page::devices);
+    QApplication::processEvents();
+    EXPECT_TRUE(rowInView(Page::devices));
+    f.nav().setSelectedPage(Page::overview);
+    QApplication::processEvents();
+    EXPECT_TRUE(rowInView(Page::overview));
+
+    f.nav().setSelectedPage(Page::settings);
+    f.nav().setSidebarVisible(false);
+    f.nav().setSidebarVisible(true);
+    QApplication::processEvents();
+    EXPECT_TRUE(rowInView(Page::settings));
+}

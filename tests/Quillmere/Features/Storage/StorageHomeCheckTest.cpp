@@ -10,7 +10,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "Features/Storage/ConfirmDialog.h"
+#include "DesignSystem/ConfirmDialog.h"
 #include "Features/Storage/StorageModel.h"
 #include "QuillmereCore/Storage/StorageTestSupport.h"
 #include "support/StorageModelHarness.h"

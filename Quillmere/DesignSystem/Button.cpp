@@ -1,0 +1,164 @@
+#include "DesignSystem/Button.h"
+
+#include <QFocusEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "DesignSystem/FocusRing.h"
+#include "DesignSystem/Symbols.h"
+#include "DesignSystem/Text.h"
+#include "DesignSystem/Theme.h"
+
+namespace quillmere {
+
+namespace {
+
+constexpr int kSymbolGap = 5;
+
+struct Metrics {
+    int height;
+    int padX;
+    int symbol;
+    double radius;
+    TextStyle text;
+};
+
+Metrics metrics(Button::Size size) {
+    return size == Button::Size::small ? Metrics{22, 10, 12, 6, TextStyle::callout}
+                                       : Metrics{28, 14, 14, 7, TextStyle::body};
+}
+
+} // namespace
+
+Button::Button(const QString& title, Role role, QWidget* parent) : QPushButton(title, parent), role_(role) {
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::PointingHandCursor);
+    setFont(Theme::font(metrics(size_).text, QFont::Medium));
+    setAutoDefault(false);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
+}
+
+void Button::setRole(Role role) {
+    if (role == role_) return;
+    role_ = role;
+    updateGeometry();
+    update();
+}
+
+void Button::setControlSize(Size size) {
+    if (size == size_) return;
+    size_ = size;
+    setFont(Theme::font(metrics(size_).text, QFont::Medium));
+    updateGeometry();
+    update();
+}
+
+void Button::setSymbol(std::string symbol, bool trailingSymbol) {
+    symbol_ = std::move(symbol);
+    trailingSymbol_ = trailingSymbol;
+    updateGeometry();
+    update();
+}
+
+void Button::setMinimumButtonWidth(int width) {
+    minimumWidth_ = width;
+    updateGeometry();
+}
+
+int Button::controlHeight() const { return metrics(size_).height; }
+
+bool Button::filled() const { return role_ != Role::link && (role_ == Role::primary || isDefault()); }
+
+QColor Button::fillColor() const {
+    const bool dark = Theme::shared().isDark();
+    if (role_ == Role::link) return Qt::transparent;
+    if (filled()) {
+        // Brand and red deep enough for white text in both schemes.
+        QColor fill = role_ == Role::destructive ? Theme::destructiveFill() : Theme::brand();
+        return hovered_ && isEnabled() ? fill.lighter(112) : fill;
+    }
+    return Theme::withAlpha(Theme::controlFill(dark), hovered_ && isEnabled() ? 1.6 : 1.0);
+}
+
+QColor Button::textColor() const {
+    const bool dark = Theme::shared().isDark();
+    if (filled()) return Qt::white;
+    if (role_ == Role::destructive) return Theme::destructiveText(dark);
+    if (role_ == Role::link) return Theme::shared().color(Hues::accent);
+    return Theme::primary(dark);
+}
+
+QSize Button::sizeHint() const {
+    const Metrics m = metrics(size_);
+    const QFontMetrics fm(font());
+    int w = fm.horizontalAdvance(text());
+    if (!symbol_.empty()) w += m.symbol + (text().isEmpty() ? 0 : kSymbolGap);
+    w += role_ == Role::link ? 4 : 2 * m.padX;
+    return {std::max(w, minimumWidth_), m.height};
+}
+
+QSize Button::minimumSizeHint() const { return sizeHint(); }
+
+void Button::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Metrics m = metrics(size_);
+    const bool dark = Theme::shared().isDark();
+    if (!isEnabled()) p.setOpacity(0.45);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath shape;
+    shape.addRoundedRect(r, m.radius, m.radius);
+    if (role_ != Role::link) {
+        p.fillPath(shape, isDown() ? fillColor().darker(115) : fillColor());
+        if (!filled()) p.strokePath(shape, QPen(Theme::withAlpha(Theme::primary(dark), dark ? 0.14 : 0.12), 1));
+    }
+
+    const QColor ink = textColor();
+    const QFontMetrics fm(font());
+    const int symbolW = symbol_.empty() ? 0 : m.symbol + (text().isEmpty() ? 0 : kSymbolGap);
+    const int room = std::max(0, width() - symbolW - (role_ == Role::link ? 0 : 2 * m.padX));
+    const QString shown = fm.horizontalAdvance(text()) <= room ? text() : fm.elidedText(text(), Qt::ElideRight, room);
+    const int textW = fm.horizontalAdvance(shown);
+    int x = (width() - textW - symbolW) / 2;
+    const auto drawSymbol = [&](int at) {
+        const QPixmap pixmap = Symbols::pixmap(symbol_, ink, m.symbol, devicePixelRatioF());
+        p.drawPixmap(QPoint(at, (rect().height() - m.symbol) / 2), pixmap);
+    };
+    if (!symbol_.empty() && !trailingSymbol_) {
+        drawSymbol(x);
+        x += symbolW;
+    }
+    p.setPen(ink);
+    p.setFont(font());
+    p.drawText(QRect(x, 0, textW + 1, rect().height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
+    if (!symbol_.empty() && trailingSymbol_) drawSymbol(x + textW + kSymbolGap);
+
+    if (hasFocus() && keyboardFocus_) {
+        p.setOpacity(1);
+        p.setPen(QPen(Theme::withAlpha(Theme::shared().color(Hues::accent), 0.8), 2));
+        p.setBrush(Qt::NoBrush);
+        QPainterPath ring;
+        ring.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), m.radius - 0.5, m.radius - 0.5);
+        p.drawPath(ring);
+    }
+}
+
+void Button::focusInEvent(QFocusEvent* event) {
+    keyboardFocus_ = isKeyboardReason(event->reason());
+    QPushButton::focusInEvent(event);
+}
+
+void Button::enterEvent(QEnterEvent* event) {
+    hovered_ = true;
+    update();
+    QPushButton::enterEvent(event);
+}
+
+void Button::leaveEvent(QEvent* event) {
+    hovered_ = false;
+    update();
+    QPushButton::leaveEvent(event);
+}
+
+} // namespace quillmere

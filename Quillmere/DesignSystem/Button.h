@@ -1,0 +1,65 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include <QPushButton>
+
+namespace quillmere {
+
+// The push button of every page, popover and dialog, drawn from Theme in both schemes. Use it
+// instead of a bare QPushButton or QToolButton:
+//
+//   auto* open = new Button(qs(P::kOpenProjects), Button::Role::secondary, this);
+//   open->setControlSize(Button::Size::small);
+//   connect(open, &Button::clicked, this, [this] { ... });
+//
+// Roles: `primary` is the one action a view leads with (accent fill, white text); `secondary`
+// every other action (a faint fill); `destructive` an action that removes or stops something (red
+// text, or a red fill when it is the default); `link` text alone in the accent colour ("View All",
+// "Get"). A default button (QPushButton::setDefault) draws filled whatever its role. The title is
+// plain text; an optional symbol stands before it (or after it with `trailingSymbol`).
+class Button : public QPushButton {
+    Q_OBJECT
+public:
+    enum class Role { primary, secondary, destructive, link };
+    enum class Size { regular, small };
+
+    explicit Button(const QString& title, Role role = Role::secondary, QWidget* parent = nullptr);
+
+    void setRole(Role role);
+    Role role() const { return role_; }
+    void setControlSize(Size size);
+    Size controlSize() const { return size_; }
+    // A symbol name of the design system's table; empty removes it.
+    void setSymbol(std::string symbol, bool trailingSymbol = false);
+    // At least this wide, so a row of buttons can share one width.
+    void setMinimumButtonWidth(int width);
+
+    // The colours the button paints with now: its fill (transparent for a link) and its text.
+    QColor fillColor() const;
+    QColor textColor() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    bool filled() const;
+    int controlHeight() const;
+
+    Role role_;
+    Size size_ = Size::regular;
+    std::string symbol_;
+    bool trailingSymbol_ = false;
+    int minimumWidth_ = 0;
+    bool hovered_ = false;
+    bool keyboardFocus_ = false; // the ring shows only for focus the keyboard moved here
+};
+
+} // namespace quillmere

@@ -1,0 +1,74 @@
+#include "DesignSystem/Lists/ListHeader.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "DesignSystem/Symbols.h"
+#include "DesignSystem/Theme.h"
+
+namespace quillmere {
+
+namespace {
+constexpr int kPadX = 8;
+constexpr int kChevron = 9;
+constexpr int kHeight = 26;
+} // namespace
+
+ListHeader::ListHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+    setSectionsClickable(true);
+    setSortIndicatorShown(true);
+    setHighlightSections(false);
+    setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setFont(Theme::font(TextStyle::caption, QFont::DemiBold));
+    setFixedHeight(kHeight);
+    connect(&Theme::shared(), &Theme::changed, viewport(), qOverload<>(&QWidget::update));
+}
+
+void ListHeader::setSortable(int column, bool sortable) {
+    if (sortable) unsortable_.erase(column);
+    else unsortable_.insert(column);
+}
+
+QSize ListHeader::sizeHint() const { return {QHeaderView::sizeHint().width(), kHeight}; }
+
+void ListHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
+    if (!rect.isValid()) return;
+    painter->save();
+    const bool dark = Theme::shared().isDark();
+    const bool sorted = isSortIndicatorShown() && sortIndicatorSection() == logicalIndex && isSortable(logicalIndex);
+    const QString title = model() ? model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString() : QString();
+    // A title stands over its figures: aligned as the column's cells are.
+    QVariant alignData = model() ? model()->headerData(logicalIndex, orientation(), Qt::TextAlignmentRole) : QVariant();
+    if (!alignData.isValid() && model() && model()->rowCount() > 0)
+        alignData = model()->index(0, logicalIndex).data(Qt::TextAlignmentRole);
+    const int align = alignData.isValid() ? alignData.toInt() : int(defaultAlignment());
+    QRect area = rect.adjusted(kPadX, 0, -kPadX, 0);
+    if (sorted) {
+        const int x = (align & Qt::AlignRight) ? area.left() : area.right() - kChevron;
+        const QPixmap chevron = Symbols::pixmap(sortIndicatorOrder() == Qt::AscendingOrder ? "chevron.up" : "chevron.down",
+                                                Theme::primary(dark), kChevron, devicePixelRatioF());
+        painter->drawPixmap(QPoint(x, rect.top() + (rect.height() - kChevron) / 2), chevron);
+        if (align & Qt::AlignRight) area.setLeft(area.left() + kChevron + 4);
+        else area.setRight(area.right() - kChevron - 4);
+    }
+    painter->setFont(font());
+    painter->setPen(sorted ? Theme::primary(dark) : Theme::secondary(dark));
+    painter->drawText(area, (align & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter | Qt::TextSingleLine,
+                      fontMetrics().elidedText(title, Qt::ElideRight, area.width()));
+    // A hairline under the titles.
+    painter->fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), Theme::withAlpha(Theme::primary(dark), 0.1));
+    painter->restore();
+}
+
+// An unsortable column takes no click, so the order stays what it was.
+void ListHeader::mousePressEvent(QMouseEvent* event) {
+    if (!isSortable(logicalIndexAt(event->position().toPoint()))) return event->accept();
+    QHeaderView::mousePressEvent(event);
+}
+
+void ListHeader::mouseReleaseEvent(QMouseEvent* event) {
+    if (!isSortable(logicalIndexAt(event->position().toPoint()))) return event->accept();
+    QHeaderView::mouseReleaseEvent(event);
+}
+
+} // namespace quillmere

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include <QTableView>
+
+class QSortFilterProxyModel;
+
+namespace quillmere {
+
+class ListHeader;
+
+// The table of every list page (processes, applications, ports…), drawn from Theme: no grid, no row
+// numbers, one-line rows of a fixed height, whole-row hover and selection, a sortable header.
+// Give it a keyed model (KeyedRowsModel) so rows keep their selection and scroll across ticks:
+//
+//   auto* model = new KeyedRowsModel<ProcessRow>(this);
+//   auto* table = new ListTable(this);
+//   table->setSourceModel(model);
+//   table->setSortable(ProcessRow::appColumn, false);
+//   table->sortByColumn(ProcessRow::memoryColumn, Qt::DescendingOrder);
+//   ... each tick: model->setRows(presenter rows);   // no reset, the selection follows its key
+//
+// Sorting goes through a proxy on Roles::sort that re-sorts as rows change; equal keys keep the
+// source order (the proxy's sort is stable). Selection is by row; `selectedKey` names it by
+// Roles::key.
+class ListTable : public QTableView {
+    Q_OBJECT
+public:
+    explicit ListTable(QWidget* parent = nullptr);
+
+    void setSourceModel(QAbstractItemModel* source);
+    QSortFilterProxyModel* proxy() const { return proxy_; }
+    ListHeader* header() const { return header_; }
+    void setSortable(int column, bool sortable);
+    void setRowHeight(int height);
+
+    // The selected row's Roles::key; selectKey selects the row with that key when it is shown.
+    std::optional<std::string> selectedKey() const;
+    bool selectKey(const std::string& key);
+    int hoveredRow() const { return hovered_; }
+
+signals:
+    // A click or Return on a row, with its key.
+    void rowActivated(const std::string& key);
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void setHovered(int row);
+    void restyle();
+
+    QSortFilterProxyModel* proxy_ = nullptr;
+    ListHeader* header_ = nullptr;
+    int hovered_ = -1;
+};
+
+} // namespace quillmere

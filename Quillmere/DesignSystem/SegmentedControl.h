@@ -1,0 +1,58 @@
+#pragma once
+
+#include <vector>
+
+#include <QWidget>
+
+namespace quillmere {
+
+// A row of mutually exclusive segments on one rounded track, the chosen one raised: the popover's
+// tab picker, a page's "Map | List" or range choice.
+//
+//   auto* picker = new SegmentedControl({QStringLiteral("Overview"), QStringLiteral("Apps")}, this);
+//   picker->setCurrent(0);
+//   connect(picker, &SegmentedControl::chosen, this, [this](int index) { ... });
+//
+// `chosen` fires for the user's click or arrow key only, never for setCurrent, so a page can set
+// the control from its state without hearing itself. Titles are plain text.
+class SegmentedControl : public QWidget {
+    Q_OBJECT
+public:
+    explicit SegmentedControl(std::vector<QString> titles, QWidget* parent = nullptr);
+
+    int count() const { return static_cast<int>(titles_.size()); }
+    const QString& title(int index) const { return titles_.at(static_cast<size_t>(index)); }
+    // -1: no segment chosen.
+    int current() const { return current_; }
+    void setCurrent(int index);
+    // Where segment `index` lies, in the control's coordinates.
+    QRect segmentRect(int index) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    void chosen(int index);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    int segmentAt(const QPoint& point) const;
+    void choose(int index);
+
+    std::vector<QString> titles_;
+    int current_ = -1;
+    int hovered_ = -1;
+    int pressed_ = -1;
+    bool keyboardFocus_ = false; // the ring shows only for focus the keyboard moved here
+};
+
+} // namespace quillmere

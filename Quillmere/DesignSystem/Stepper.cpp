@@ -1,0 +1,131 @@
+#include "DesignSystem/Stepper.h"
+
+#include <algorithm>
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+
+#include "DesignSystem/Text.h"
+#include "DesignSystem/Theme.h"
+
+namespace quillmere {
+
+namespace {
+
+constexpr int kHeight = 26;
+constexpr int kButtonWidth = 24;
+
+// A − or + drawn as strokes: the fonts' minus signs sit at different heights.
+QIcon signIcon(bool plus, const QColor& color, qreal ratio) {
+    QPixmap pixmap(QSize(12, 12) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(color, 1.5, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(2.5, 6), QPointF(9.5, 6));
+    if (plus) p.drawLine(QPointF(6, 2.5), QPointF(6, 9.5));
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+Stepper::Stepper(int minimum, int maximum, int step, QWidget* parent)
+    : QWidget(parent), minimum_(std::min(minimum, maximum)), maximum_(std::max(minimum, maximum)),
+      step_(std::max(1, step)), value_(minimum_) {
+    setFocusPolicy(Qt::StrongFocus);
+    setFixedHeight(kHeight);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 0, 0, 0);
+    row->setSpacing(6);
+    text_ = new Label(QString(), Theme::valueFont(), Foreground::primary, this);
+    text_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    text_->setMinimumWidth(44);
+    row->addWidget(text_, 1);
+    const auto makeButton = [this](const QString& name) {
+        auto* b = new QToolButton(this);
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setFixedSize(kButtonWidth, kHeight);
+        b->setAccessibleName(name);
+        b->setAutoRepeat(true);
+        return b;
+    };
+    down_ = makeButton(QStringLiteral("Decrease"));
+    up_ = makeButton(QStringLiteral("Increase"));
+    row->addWidget(down_);
+    row->addWidget(up_);
+    connect(down_, &QToolButton::clicked, this, [this] { stepBy(-1); });
+    connect(up_, &QToolButton::clicked, this, [this] { stepBy(1); });
+    connect(&Theme::shared(), &Theme::changed, this, &Stepper::refresh);
+    refresh();
+}
+
+void Stepper::setValue(int value) {
+    value = std::clamp(value, minimum_, maximum_);
+    if (value == value_ && !text_->text().isEmpty()) return;
+    value_ = value;
+    refresh();
+}
+
+void Stepper::setRange(int minimum, int maximum) {
+    minimum_ = std::min(minimum, maximum);
+    maximum_ = std::max(minimum, maximum);
+    value_ = std::clamp(value_, minimum_, maximum_);
+    refresh();
+}
+
+void Stepper::setFormatter(std::function<QString(int)> formatter) {
+    formatter_ = std::move(formatter);
+    refresh();
+}
+
+QString Stepper::text() const { return text_->text(); }
+
+void Stepper::stepBy(int steps) {
+    const int next = std::clamp(value_ + steps * step_, minimum_, maximum_);
+    if (next == value_) return;
+    value_ = next;
+    refresh();
+    emit valueChanged(value_);
+}
+
+void Stepper::refresh() {
+    text_->setTextIfChanged(formatter_ ? formatter_(value_) : QString::number(value_));
+    down_->setEnabled(value_ > minimum_);
+    up_->setEnabled(value_ < maximum_);
+    const QColor ink = Theme::shared().primary();
+    down_->setIcon(signIcon(false, ink, devicePixelRatioF()));
+    up_->setIcon(signIcon(true, ink, devicePixelRatioF()));
+    setAccessibleName(text_->text());
+    update();
+}
+
+void Stepper::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Plus) stepBy(1);
+    else if (event->key() == Qt::Key_Down || event->key() == Qt::Key_Minus) stepBy(-1);
+    else return QWidget::keyPressEvent(event);
+    event->accept();
+}
+
+// The buttons share one capsule, split by a hairline.
+void Stepper::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool dark = Theme::shared().isDark();
+    const QRectF buttons = QRectF(down_->geometry().united(up_->geometry())).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath shape;
+    shape.addRoundedRect(buttons, 7, 7);
+    p.fillPath(shape, Theme::controlFill(dark));
+    p.strokePath(shape, QPen(Theme::withAlpha(Theme::primary(dark), hasFocus() ? 0.3 : 0.12), 1));
+    const double mid = up_->geometry().left();
+    p.setPen(QPen(Theme::withAlpha(Theme::primary(dark), 0.12), 1));
+    p.drawLine(QPointF(mid, buttons.top() + 5), QPointF(mid, buttons.bottom() - 5));
+}
+
+} // namespace quillmere

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <functional>
+
+#include <QWidget>
+
+class QToolButton;
+
+namespace quillmere {
+
+class Label;
+
+// A whole number between two ends, shown as text, with − and + beside it (as the settings' interval
+// and retention steppers). The page hands in how the value reads, from its presenter, since
+// widgets format no figures:
+//
+//   auto* stepper = new Stepper(1, 60, 1, this);
+//   stepper->setFormatter([](int v) { return qs(SettingsPresenter::seconds(v)); });
+//   stepper->setValue(settings.backgroundInterval());
+//   connect(stepper, &Stepper::valueChanged, this, [&settings](int v) { ... });
+//
+// At an end its button is disabled, so a press there changes and emits nothing. `valueChanged`
+// fires for the user's presses and arrow keys only, never for setValue.
+class Stepper : public QWidget {
+    Q_OBJECT
+public:
+    Stepper(int minimum, int maximum, int step = 1, QWidget* parent = nullptr);
+
+    int value() const { return value_; }
+    // Clamped to the ends; emits nothing.
+    void setValue(int value);
+    void setRange(int minimum, int maximum);
+    void setFormatter(std::function<QString(int)> formatter);
+
+    QToolButton* decrementButton() const { return down_; }
+    QToolButton* incrementButton() const { return up_; }
+    QString text() const;
+
+signals:
+    void valueChanged(int value);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void stepBy(int steps);
+    void refresh();
+
+    int minimum_;
+    int maximum_;
+    int step_;
+    int value_;
+    std::function<QString(int)> formatter_;
+    Label* text_ = nullptr;
+    QToolButton* down_ = nullptr;
+    QToolButton* up_ = nullptr;
+};
+
+} // namespace quillmere

@@ -1,0 +1,65 @@
+#include "DesignSystem/Toggle.h"
+
+#include <QFocusEvent>
+#include <QPainter>
+
+#include "DesignSystem/FocusRing.h"
+#include "DesignSystem/Theme.h"
+
+namespace quillmere {
+
+namespace {
+constexpr int kWidth = 34;
+constexpr int kHeight = 20;
+constexpr int kKnobInset = 2;
+} // namespace
+
+Toggle::Toggle(QWidget* parent) : QAbstractButton(parent) {
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(QStringLiteral("Switch"));
+    connect(this, &QAbstractButton::toggled, this, [this](bool on) {
+        setAccessibleDescription(on ? QStringLiteral("on") : QStringLiteral("off"));
+    });
+    setAccessibleDescription(QStringLiteral("off"));
+    connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
+}
+
+// Two pixels around the track hold the focus ring.
+QSize Toggle::sizeHint() const { return {kWidth + 4, kHeight + 4}; }
+
+bool Toggle::hitButton(const QPoint& pos) const { return rect().contains(pos); }
+
+void Toggle::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool dark = Theme::shared().isDark();
+    if (!isEnabled()) p.setOpacity(0.45);
+    const QRectF track = QRectF(2, (height() - kHeight) / 2.0, kWidth, kHeight).adjusted(0.5, 0.5, -0.5, -0.5);
+    const double r = track.height() / 2;
+    p.setPen(Qt::NoPen);
+    p.setBrush(isChecked() ? Theme::brand() : Theme::withAlpha(Theme::primary(dark), dark ? 0.22 : 0.16));
+    p.drawRoundedRect(track, r, r);
+    const double knob = track.height() - 2 * kKnobInset;
+    const double x = isChecked() ? track.right() - kKnobInset - knob : track.left() + kKnobInset;
+    const QRectF knobRect(x, track.top() + kKnobInset, knob, knob);
+    p.setBrush(QColor(0, 0, 0, 40)); // a soft edge, so the white knob shows on a light track
+    p.drawEllipse(knobRect.adjusted(-0.5, -0.5, 0.5, 0.5));
+    p.setBrush(Qt::white);
+    p.drawEllipse(knobRect);
+    if (hasFocus() && keyboardFocus_) {
+        p.setOpacity(1);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(Theme::withAlpha(Theme::shared().color(Hues::accent), 0.8), 2));
+        p.drawRoundedRect(track.adjusted(-1, -1, 1, 1), r + 1, r + 1);
+    }
+}
+
+void Toggle::focusInEvent(QFocusEvent* event) {
+    keyboardFocus_ = isKeyboardReason(event->reason());
+    QAbstractButton::focusInEvent(event);
+}
+
+} // namespace quillmere

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTest>
+
+#include "App/BugReporter.h"
+#include "DesignSystem/Button.h"
+#include "DesignSystem/ConfirmDialog.h"
+#include "DesignSystem/Logo.h"
+#include "Features/Storage/StorageTexts.h"
+
+using namespace quillmere;
+
+namespace {
+
+const std::string kTrash = "/home/u/.local/share/Trash/files";
+
+ConfirmRequest removal() {
+    return StorageTexts::removal({{.path = "/home/u/a.zip", .name = "a.zip", .bytes = 1'000'000}}, kTrash).request;
+}
+
+ConfirmRequest quitRequest() {
+    return {.style = ConfirmStyle::warning, .message = "Quit \u201Cx\u201D (PID 4)?", .informative = "i",
+            .buttons = {{.title = "Quit", .destructive = true}, {.title = "Cancel", .cancel = true}}};
+}
+
+// Sends a key where the user's key would go: the focused widget, else the dialog.
+void press(ConfirmDialog& dialog, Qt::Key key) {
+    QWidget* target = dialog.focusWidget() ? dialog.focusWidget() : &dialog;
+    QTest::keyClick(target, key);
+}
+
+std::vector<std::string> titlesLeftToRight(const ConfirmDialog& dialog) {
+    std::vector<std::string> out;
+    for (Button* b : dialog.buttonsLeftToRight()) out.push_back(b->text().toStdString());
+    return out;
+}
+
+} // namespace
+
+TEST(ConfirmDialog, ShowsTheRequestAsPlainTextWithItsMarkAndRedDestructiveButtons) {
+    ConfirmRequest request = removal();
+    request.message = "Remove \u201C<b>bold</b>\u201D?";
+    ConfirmDialog dialog(request);
+    EXPECT_TRUE(dialog.isModal());
+    EXPECT_EQ(dialog.windowModality(), Qt::ApplicationModal);
+
+    auto* message = dialog.findChild<QLabel*>(QStringLiteral("message"));
+    auto* informative = dialog.findChild<QLabel*>(QStringLiteral("informative"));
+    ASSERT_TRUE(message && informative);
+    EXPECT_EQ(message->textFormat(), Qt::PlainText);
+    EXPECT_EQ(informative->textFormat(), Qt::PlainText);
+    EXPECT_EQ(message->text().toStdString(), request.message);
+    EXPECT_EQ(informative->text().toStdString(), request.informative);
+
+    for (size_t i = 0; i < request.buttons.size(); ++i) {
+        Button* b = dialog.button(i);
+        EXPECT_EQ(b->text().toStdString(), request.buttons[i].title);
+        EXPECT_EQ(b->objectName(), QStringLiteral("button%1").arg(i)); // what tests' answerers look for
+        EXPECT_EQ(b->role() == Button::Role::destructive, request.buttons[i].destructive) << request.buttons[i].title;
+    }
+    // Delete Immediately is red text; the default Move to Trash is filled with white text.
+    EXPECT_GT(dialog.button(1)->textColor().redF(), 0.7);
+    EXPECT_LT(dialog.button(1)->textColor().greenF(), 0.45);
+    EXPECT_EQ(dialog.button(0)->textColor(), QColor(Qt::white));
+}
+
+// The Part's first button stands rightmost and is the default; a cancel button stands leftmost and
+// answers Escape; the others keep their order between; all are one width.
+TEST(ConfirmDialog, ButtonOrderDefaultAndEscapeForTwoAndThreeButtons) {
+    struct Case {
+        std::string name;
+        ConfirmRequest request;
+        std::vector<std::string> leftToRight;
+        std::optional<size_t> onReturn;
+    };
+    const CleanupCommand tool{.title = "Clean Up", .detail = "d"};
+    const AlertText offer = BugReporter::crashOfferAlert();
+    for (const auto& c : std::vector<Case>{
+             {"process", quitRequest(), {"Cancel", "Quit"}, 0},
+             {"remove", removal(), {"Cancel", "Delete Immediately", "Move to Trash"}, 0},
+             {"all in the Trash", StorageTexts::removal({{.path = kTrash + "/x", .name = "x"}}, kTrash).request,
+              {"Cancel", "Delete Permanently"}, 0},
+             {"empty trash", StorageTexts::emptyTrash(5), {"Cancel", "Empty Trash"}, 0},
+             {"crash offer", offer.request(), {"Don't Send", "Show Crash Log", "Email Report\u2026"}, 0},
+             {"tool missing", StorageTexts::command(tool, false), {"Cancel", "Run"}, std::nullopt},
+         }) {
+        ConfirmDialog escaped(c.request);
+        escaped.open();
+        EXPECT_EQ(titlesLeftToRight(escaped), c.leftToRight) << c.name;
+        EXPECT_EQ(escaped.button(0)->isDefault(), c.request.buttons[0].enabled) << c.name;
+        int width = -1;
+        for (Button* b : escaped.buttonsLeftToRight()) {
+            if (width < 0) width = b->sizeHint().width();
+            EXPECT_EQ(b->sizeHint().width(), width) << c.name << " " << b->text().toStdString();
+            EXPECT_GE(width, 88) << c.name;
+        }
+        press(escaped, Qt::Key_Escape);
+        EXPECT_FALSE(escaped.isVisible()) << c.name;
+        EXPECT_EQ(escaped.answer(), std::nullopt) << c.name;
+
+        ConfirmDialog returned(c.request);
+        returned.open();
+        press(returned, Qt::Key_Return);
+        EXPECT_EQ(returned.answer(), c.onReturn) << c.name;
+        // A disabled first button leaves nothing for Return to press: the question stays.
+        EXPECT_EQ(returned.isVisible(), !c.onReturn.has_value()) << c.name;
+        returned.reject();
+    }
+}
+
+TEST(ConfirmDialog, ClicksAnswerWithTheButtonsIndex) {
+    ConfirmDialog remove(removal());
+    remove.open();
+    QTest::mouseClick(remove.button(1), Qt::LeftButton);
+    EXPECT_EQ(remove.answer(), 1u); // Delete Immediately
+
+    ConfirmDialog cancelled(removal());
+    cancelled.open();
+    QTest::mouseClick(cancelled.button(2), Qt::LeftButton);
+    EXPECT_EQ(cancelled.answer(), std::nullopt);
+    EXPECT_EQ(cancelled.result(), QDialog::Rejected);
+
+    ConfirmDialog missing(StorageTexts::command({.title = "Clean Up"}, false));
+    missing.open();
+    QTest::mouseClick(missing.button(0), Qt::LeftButton); // Run is disabled
+    EXPECT_TRUE(missing.isVisible());
+    EXPECT_EQ(missing.answer(), std::nullopt);
+    missing.reject();
+}
+
+TEST(ConfirmDialog, AboutShowsTheLockupVersionAndSupportLink) {
+    std::unique_ptr<ConfirmDialog> about(ConfirmDialog::about(QStringLiteral("Version 0.1.0 (7)"),
+                                                              QStringLiteral("support@quillmere.app")));
+    EXPECT_EQ(about->windowTitle(), QStringLiteral("About Quillmere"));
+    EXPECT_NE(about->findChild<LogoLockup*>(), nullptr);
+    auto* version = about->findChild<QLabel*>(QStringLiteral("version"));
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(version->text(), QStringLiteral("Version 0.1.0 (7)"));
+    auto* link = about->findChild<Button*>(QStringLiteral("support"));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->role(), Button::Role::link);
+    EXPECT_EQ(link->text(), QStringLiteral("support@quillmere.app"));
+    ASSERT_EQ(about->buttonCount(), 1u);
+    EXPECT_EQ(about->button(0)->text(), QStringLiteral("OK"));
+    EXPECT_TRUE(about->button(0)->isDefault());
+}

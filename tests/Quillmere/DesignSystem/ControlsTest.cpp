@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QSortFilterProxyModel>
+#include <QTest>
+#include <QToolButton>
+
+#include "DesignSystem/Button.h"
+#include "DesignSystem/EmptyState.h"
+#include "DesignSystem/Lists/KeyedRowsModel.h"
+#include "DesignSystem/Lists/ListHeader.h"
+#include "DesignSystem/Lists/ListTable.h"
+#include "DesignSystem/Lists/RowDelegate.h"
+#include "DesignSystem/SearchField.h"
+#include "DesignSystem/SegmentedControl.h"
+#include "DesignSystem/Stepper.h"
+#include "DesignSystem/Text.h"
+#include "DesignSystem/Theme.h"
+#include "DesignSystem/Toggle.h"
+#include "DesignSystem/ToolbarRow.h"
+
+using namespace quillmere;
+
+TEST(Button, RolesPaintFromTheTheme) {
+    const bool dark = Theme::shared().isDark();
+    Button primary(QStringLiteral("Analyze"), Button::Role::primary);
+    Button secondary(QStringLiteral("Cancel"));
+    Button destructive(QStringLiteral("Force Quit"), Button::Role::destructive);
+    Button link(QStringLiteral("View All"), Button::Role::link);
+    EXPECT_EQ(primary.fillColor(), Theme::brand());
+    EXPECT_EQ(primary.textColor(), QColor(Qt::white));
+    EXPECT_EQ(secondary.textColor(), Theme::primary(dark));
+    EXPECT_EQ(destructive.textColor(), Theme::destructiveText(dark));
+    EXPECT_EQ(link.fillColor().alpha(), 0);
+    EXPECT_EQ(link.textColor(), Theme::shared().color(Hues::accent));
+    // The default destructive button of a dialog is filled red with white text.
+    destructive.setDefault(true);
+    EXPECT_EQ(destructive.fillColor(), Theme::destructiveFill());
+    EXPECT_EQ(destructive.textColor(), QColor(Qt::white));
+    // A row of buttons can share one width.
+    secondary.setMinimumButtonWidth(120);
+    EXPECT_EQ(secondary.sizeHint().width(), 120);
+    Button small(QStringLiteral("Open Projects"));
+    small.setControlSize(Button::Size::small);
+    EXPECT_LT(small.sizeHint().height(), secondary.sizeHint().height());
+}
+
+TEST(SegmentedControl, ChosenFiresForTheUserOnly) {
+    SegmentedControl picker({QStringLiteral("Overview"), QStringLiteral("Apps"), QStringLiteral("Dev")});
+    picker.resize(picker.sizeHint());
+    picker.show();
+    QSignalSpy chosen(&picker, &SegmentedControl::chosen);
+    picker.setCurrent(0);
+    EXPECT_EQ(chosen.count(), 0);
+    QTest::mouseClick(&picker, Qt::LeftButton, {}, picker.segmentRect(2).center());
+    EXPECT_EQ(picker.current(), 2);
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen.takeFirst().at(0).toInt(), 2);
+    QTest::mouseClick(&picker, Qt::LeftButton, {}, picker.segmentRect(2).center()); // already chosen
+    EXPECT_EQ(chosen.count(), 0);
+    QTest::keyClick(&picker, Qt::Key_Left);
+    EXPECT_EQ(picker.current(), 1);
+    QTest::keyClick(&picker, Qt::Key_Left);
+    QTest::keyClick(&picker, Qt::Key_Left); // stops at the first
+    EXPECT_EQ(picker.current(), 0);
+    EXPECT_EQ(chosen.count(), 2);
+    // Segments share the width equally.
+    EXPECT_LE(std::abs(picker.segmentRect(0).width() - picker.segmentRect(2).width()), 1);
+    picker.setCurrent(7); // no such segment: none chosen
+    EXPECT_EQ(picker.current(), -1);
+}
+
+TEST(Stepper, EndsDisableTheirButtonAndEmitNothing) {
+    Stepper stepper(1, 3);
+    stepper.setFormatter([](int v) { return QString::number(v) + QStringLiteral(" s"); });
+    QSignalSpy changed(&stepper, &Stepper::valueChanged);
+    stepper.setValue(9); // clamped, silent
+    EXPECT_EQ(stepper.value(), 3);
+    EXPECT_EQ(stepper.text(), QStringLiteral("3 s"));
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_FALSE(stepper.incrementButton()->isEnabled());
+    stepper.incrementButton()->click();
+    EXPECT_EQ(changed.count(), 0);
+    stepper.decrementButton()->click();
+    stepper.decrementButton()->click();
+    EXPECT_EQ(stepper.value(), 1);
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_FALSE(stepper.decrementButton()->isEnabled());
+    QTest::keyClick(&stepper, Qt::Key_Down); // the lower end: nothing
+    EXPECT_EQ(changed.count(), 2);
+    QTest::keyClick(&stepper, Qt::Key_Up);
+    EXPECT_EQ(stepper.value(), 2);
+    EXPECT_TRUE(stepper.decrementButton()->isEnabled() && stepper.incrementButton()->isEnabled());
+}
+
+TEST(Toggle, ClickAndSpaceSwitchIt) {
+    Toggle toggle;
+    toggle.resize(toggle.sizeHint());
+    toggle.show();
+    QSignalSpy toggled(&toggle, &Toggle::toggled);
+    QTest::mouseClick(&toggle, Qt::LeftButton, {}, toggle.rect().center());
+    EXPECT_TRUE(toggle.isChecked());
+    QTest::keyClick(&toggle, Qt::Key_Space);
+    EXPECT_FALSE(toggle.isChecked());
+    EXPECT_EQ(toggled.count(), 2);
+    EXPECT_EQ(toggle.accessibleDescription(), QStringLiteral("off"));
+}
+
+TEST(SearchField, ClearButtonShowsWithTextAndEmptiesIt) {
+    SearchField search;
+    search.show();
+    QSignalSpy changed(&search, &SearchField::textChanged);
+    EXPECT_FALSE(search.clearButton()->isVisible());
+    QTest::keyClicks(search.lineEdit(), QStringLiteral(" a"));
+    EXPECT_EQ(search.text(), QStringLiteral(" a")); // untrimmed: the page decides
+    EXPECT_TRUE(search.clearButton()->isVisible());
+    search.clearButton()->click();
+    EXPECT_TRUE(search.text().isEmpty());
+    EXPECT_FALSE(search.clearButton()->isVisible());
+    EXPECT_EQ(changed.count(), 3);
+    EXPECT_EQ(search.lineEdit()->palette().color(QPalette::Text), Theme::shared().primary());
+}
+
+TEST(ToolbarRow, LeadingControlsLeftTrailingRight) {
+    ToolbarRow bar;
+    auto* search = new SearchField();
+    auto* picker = new SegmentedControl({QStringLiteral("Map"), QStringLiteral("List")});
+    auto* button = new Button(QStringLiteral("Refresh"));
+    bar.addLeading(search, 1);
+    bar.addLeading(picker);
+    bar.addTrailing(button);
+    bar.resize(800, 32);
+    bar.show();
+    EXPECT_EQ(search->x(), 0);
+    EXPECT_GT(picker->x(), search->geometry().right());
+    EXPECT_EQ(button->geometry().right(), 799);
+    EXPECT_GT(search->width(), 300); // the stretching control takes the room
+}
+
+TEST(EmptyState, ActionButtonUnderTheMessage) {
+    EmptyState empty(QStringLiteral("No projects"), "folder", QStringLiteral("Start a development server."));
+    EXPECT_EQ(empty.actionButton(), nullptr);
+    empty.setAction(QStringLiteral("Open Projects"));
+    ASSERT_NE(empty.actionButton(), nullptr);
+    EXPECT_EQ(empty.actionButton()->role(), Button::Role::secondary);
+    QSignalSpy chosen(&empty, &EmptyState::actionChosen);
+    empty.resize(500, 240);
+    empty.show();
+    QTest::mouseClick(empty.actionButton(), Qt::LeftButton);
+    EXPECT_EQ(chosen.count(), 1);
+}
+
+namespace {
+
+struct PortRow {
+    std::string port;
+    std::string owner;
+    double memory = 0;
+    bool operator==(const PortRow&) const = default;
+    std::string key() const { return port; }
+    static int columnCount() { return 3; }
+    static QVariant header(int column) {
+        return std::array{QStringLiteral("Port"), QStringLiteral("Owner"), QStringLiteral("Memory")}[static_cast<size_t>(column)];
+    }
+    QVariant data(int column, int role) const {
+        if (role == Roles::sort) return column == 2 ? QVariant(memory) : QVariant(QString::fromStdString(column ? owner : port));
+        if (role == Qt::DisplayRole) return column == 2 ? QString::number(memory) : QString::fromStdString(column ? owner : port);
+        if (role == Roles::foreground && column == 1 && owner == "Unavailable") return static_cast<int>(Foreground::secondary);
+        return {};
+    }
+};
+
+} // namespace
+
+// Sorted by a header click, the selection stays on its key while rows change; an unsortable
+// column keeps the order.
+TEST(ListTable, SortsByHeaderAndKeepsTheSelectedKeyAcrossUpdates) {
+    KeyedRowsModel<PortRow> model;
+    ListTable table;
+    table.setSourceModel(&model);
+    table.setSortable(1, false);
+    table.resize(500, 300);
+    table.show();
+    model.setRows({{"8080", "node", 300}, {"5432", "postgres", 900}, {"3000", "Unavailable", 100}});
+    table.sortByColumn(2, Qt::DescendingOrder);
+    const auto keysShown = [&table] {
+        std::vector<std::string> out;
+        for (int r = 0; r < table.proxy()->rowCount(); ++r)
+            out.push_back(table.proxy()->index(r, 0).data(Roles::key).toString().toStdString());
+        return out;
+    };
+    EXPECT_EQ(keysShown(), (std::vector<std::string>{"5432", "8080", "3000"}));
+    ASSERT_TRUE(table.selectKey("8080"));
+    EXPECT_EQ(table.selectedKey(), "8080");
+
+    model.setRows({{"8080", "node", 1200}, {"5432", "postgres", 900}, {"9000", "python3", 50}});
+    EXPECT_EQ(keysShown(), (std::vector<std::string>{"8080", "5432", "9000"}));
+    EXPECT_EQ(table.selectedKey(), "8080");
+
+    const QRect owner(table.horizontalHeader()->sectionViewportPosition(1), 0, table.horizontalHeader()->sectionSize(1),
+                      table.horizontalHeader()->height());
+    QTest::mouseClick(table.horizontalHeader()->viewport(), Qt::LeftButton, {}, owner.center());
+    EXPECT_EQ(table.horizontalHeader()->sortIndicatorSection(), 2); // unsortable: nothing changed
+    const QRect port(table.horizontalHeader()->sectionViewportPosition(0), 0, table.horizontalHeader()->sectionSize(0),
+                     table.horizontalHeader()->height());
+    QTest::mouseClick(table.horizontalHeader()->viewport(), Qt::LeftButton, {}, port.center());
+    EXPECT_EQ(table.horizontalHeader()->sortIndicatorSection(), 0);
+    EXPECT_EQ(table.selectedKey(), "8080");
+
+    // Text colours: "Unavailable" by its role, others primary.
+    model.setRows({{"3000", "Unavailable", 100}});
+    const QModelIndex muted = table.proxy()->index(0, 1);
+    EXPECT_EQ(RowDelegate::textColor(muted), Theme::shared().secondary());
+    EXPECT_EQ(RowDelegate::textColor(table.proxy()->index(0, 0)), Theme::shared().primary());
+}
