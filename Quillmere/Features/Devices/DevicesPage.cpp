@@ -89,49 +89,35 @@ std::vector<std::pair<QString, QString>> DeviceCard::stats() const {
 DevicesPage::DevicesPage(AppModel& model, QWidget* parent)
     : PageScaffold(&model, samplingKeys(Page::devices), pageHeader(Page::devices),
                    {.subtitle = qs(DevicesPresenter::kChecking), .gridMinimum = 400, .fitsWindow = false}, parent),
-      model_(model) {
+      model_(model),
+      cards_({.key = [](const DevicesPresenter::Card& c) { return c.id; },
+              .make =
+                  [this](const DevicesPresenter::Card& c) {
+                      auto* card = new DeviceCard(c, this);
+                      addCard(card);
+                      return card;
+                  },
+              .update = [](DeviceCard& card, const DevicesPresenter::Card& c) { card.setCard(c); },
+              .remove =
+                  [this](DeviceCard* card) {
+                      grid()->removeWidget(card);
+                      card->deleteLater();
+                  }}) {
     empty_ = new EmptyState(qs(DevicesPresenter::kEmptyTitle), std::string(DevicesPresenter::kEmptySymbol),
                             qs(DevicesPresenter::kEmptyMessage), this);
     addCard(empty_, CardSpan::full);
-    connect(&model_, &AppModel::snapshotApplied, this, &DevicesPage::refresh);
-    connect(&model_, &AppModel::hasFirstSampleChanged, this, &DevicesPage::refresh);
-    refresh();
+    refreshOn(&model_, &AppModel::snapshotApplied);
+    refreshOn(&model_, &AppModel::hasFirstSampleChanged);
 }
 
 bool DevicesPage::showsEmptyState() const { return !empty_->isHidden(); }
 
-void DevicesPage::showEvent(QShowEvent* event) {
-    PageScaffold::showEvent(event);
-    if (stale_) refresh();
-}
-
 void DevicesPage::refresh() {
     setHasFirstSample(model_.hasFirstSample());
-    if (!isVisible() && !cards_.empty()) {
-        stale_ = true;
-        return;
-    }
-    stale_ = false;
     const auto view = DevicesPresenter::present(model_.snapshot(), shortTime);
     setSubtitle(qs(view.subtitle));
     empty_->setVisible(view.empty);
-    std::vector<std::string> ids, shownIds;
-    for (const auto& c : view.cards) ids.push_back(c.id);
-    for (const auto* c : cards_) shownIds.push_back(c->card().id);
-    if (ids == shownIds) {
-        for (size_t i = 0; i < cards_.size(); ++i) cards_[i]->setCard(view.cards[i]);
-        return;
-    }
-    for (DeviceCard* c : cards_) {
-        grid()->removeWidget(c);
-        c->deleteLater();
-    }
-    cards_.clear();
-    for (const auto& c : view.cards) {
-        auto* card = new DeviceCard(c, this);
-        addCard(card);
-        cards_.push_back(card);
-    }
+    cards_.sync(view.cards); // a device that comes, goes or moves rebuilds the grid in the new order
 }
 
 } // namespace quillmere

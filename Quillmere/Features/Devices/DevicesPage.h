@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "DesignSystem/Card.h"
+#include "DesignSystem/KeyedWidgets.h"
 #include "DesignSystem/PageScaffold.h"
 #include "Features/Devices/DevicesPresenter.h"
 
@@ -49,19 +50,16 @@ class DevicesPage : public PageScaffold {
 public:
     explicit DevicesPage(AppModel& model, QWidget* parent = nullptr);
 
-    const std::vector<DeviceCard*>& cards() const { return cards_; }
+    const std::vector<DeviceCard*>& cards() const { return cards_.widgets(); }
     bool showsEmptyState() const;
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void refresh() override;
 
 private:
-    void refresh();
-
     AppModel& model_;
-    bool stale_ = false;
     EmptyState* empty_ = nullptr;
-    std::vector<DeviceCard*> cards_;
+    KeyedWidgets<DevicesPresenter::Card, DeviceCard> cards_;
 };
 
 } // namespace quillmere

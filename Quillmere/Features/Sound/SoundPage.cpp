@@ -17,6 +17,7 @@
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
 #include "Features/Root/PageFrame.h"
+#include "Features/Sound/VolumeSlider.h"
 
 namespace quillmere {
 
@@ -32,6 +33,7 @@ SoundRow::SoundRow(const SoundPresenter::Row& row, QWidget* parent) : QWidget(pa
     line_ = new QHBoxLayout(this);
     line_->setContentsMargins(0, 0, 0, 0);
     line_->setSpacing(8);
+    setMinimumHeight(30);
     setSymbol(row.symbol, row.symbolHue);
     name_ = new Label(qs(row.name), Theme::font(TextStyle::body), Foreground::primary, this);
     name_->setSingleLine(true);
@@ -39,12 +41,14 @@ SoundRow::SoundRow(const SoundPresenter::Row& row, QWidget* parent) : QWidget(pa
     current_ = new Label(qs(SoundPresenter::kCurrentOutput), Theme::font(TextStyle::caption), Foreground::secondary, this);
     line_->addWidget(current_, 0, Qt::AlignVCenter);
     line_->addStretch(1);
-    slider_ = new QSlider(Qt::Horizontal, this);
+    slider_ = new VolumeSlider(this);
     slider_->setRange(0, SoundPresenter::kSliderSteps);
+    slider_->setPageStep(SoundPresenter::kSliderSteps / 20);
+    slider_->setSingleStep(SoundPresenter::kSliderSteps / 100);
     slider_->setFixedWidth(kSliderWidth);
     slider_->setAccessibleName(qs(row.name));
     line_->addWidget(slider_, 0, Qt::AlignVCenter);
-    percent_ = new Label(QString(), Theme::font(TextStyle::body), Foreground::secondary, this);
+    percent_ = new Label(QString(), Theme::font(TextStyle::body), Foreground::primary, this);
     percent_->setFixedWidth(kPercentWidth);
     percent_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     line_->addWidget(percent_, 0, Qt::AlignVCenter);
@@ -98,13 +102,21 @@ void SoundRow::setRow(const SoundPresenter::Row& row) {
 SoundPage::SoundPage(AppModel& model, std::string pactl, QWidget* parent)
     : PageScaffold(&model, samplingKeys(Page::audio), pageHeader(Page::audio),
                    {.subtitle = qs(SoundPresenter::kSubtitle), .gridMinimum = 400, .fitsWindow = false}, parent),
-      model_(model), pactl_(std::move(pactl)) {
+      model_(model), pactl_(std::move(pactl)),
+      rows_({.key = [](const SoundPresenter::Row& r) { return std::to_string(r.id); },
+             .make = [this](const SoundPresenter::Row& r) { return makeRow(r); },
+             .update = [](SoundRow& row, const SoundPresenter::Row& r) { row.setRow(r); },
+             .remove =
+                 [this](SoundRow* row) {
+                     column_->removeWidget(row);
+                     row->deleteLater();
+                 }}) {
     setHasFirstSample(true); // the page asks the sound server itself, never the sampler
     auto* card = new Card(qs(SoundPresenter::kCardTitle), std::string(SoundPresenter::kCardSymbol), nullptr, true, this);
     list_ = new QWidget(card);
     column_ = new QVBoxLayout(list_);
     column_->setContentsMargins(0, 0, 0, 0);
-    column_->setSpacing(10);
+    column_->setSpacing(6);
     card->addContent(list_);
     empty_ = new Label(qs(SoundPresenter::kEmpty), Theme::font(TextStyle::body), Foreground::secondary, card);
     empty_->hide();
@@ -155,28 +167,21 @@ void SoundPage::answer(std::vector<AudioDevice> devices) {
 void SoundPage::apply() {
     const auto view = SoundPresenter::present(devices_);
     empty_->setVisible(answered_ && view.empty);
-    std::vector<uint32_t> ids, shownIds;
-    for (const auto& r : view.rows) ids.push_back(r.id);
-    for (const auto* r : rows_) shownIds.push_back(r->row().id);
-    if (ids == shownIds) {
-        for (size_t i = 0; i < rows_.size(); ++i) rows_[i]->setRow(view.rows[i]);
-        return;
-    }
-    // Another set of devices: the rows are built again in the server's order.
-    for (SoundRow* r : rows_) {
-        column_->removeWidget(r);
-        r->deleteLater();
-    }
-    rows_.clear();
-    for (const auto& r : view.rows) {
-        auto* row = new SoundRow(r, list_);
-        connect(row, &SoundRow::pressed, this, [this](uint32_t id) { held_ = id; });
-        connect(row, &SoundRow::moved, this, &SoundPage::onMoved);
-        connect(row, &SoundRow::released, this, &SoundPage::onReleased);
-        column_->addWidget(row);
-        rows_.push_back(row);
-    }
-    std::erase_if(throttles_, [&](const auto& entry) { return std::find(ids.begin(), ids.end(), entry.first) == ids.end(); });
+    // Another set of devices builds the rows again in the server's order; a slider held then is
+    // gone, and with it the hold.
+    if (rows_.sync(view.rows) == KeyedWidgets<SoundPresenter::Row, SoundRow>::Change::rebuilt) held_.reset();
+    std::erase_if(throttles_, [&](const auto& entry) {
+        return std::none_of(view.rows.begin(), view.rows.end(), [&](const auto& r) { return r.id == entry.first; });
+    });
+}
+
+SoundRow* SoundPage::makeRow(const SoundPresenter::Row& r) {
+    auto* row = new SoundRow(r, list_);
+    connect(row, &SoundRow::pressed, this, [this](uint32_t id) { held_ = id; });
+    connect(row, &SoundRow::moved, this, &SoundPage::onMoved);
+    connect(row, &SoundRow::released, this, &SoundPage::onReleased);
+    column_->addWidget(row);
+    return row;
 }
 
 void SoundPage::onMoved(uint32_t id, int position) {

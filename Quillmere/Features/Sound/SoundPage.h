@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "DesignSystem/KeyedWidgets.h"
 #include "DesignSystem/PageScaffold.h"
 #include "Features/Sound/SoundPresenter.h"
 #include "Features/Sound/VolumeThrottle.h"
@@ -61,7 +62,7 @@ class SoundPage : public PageScaffold {
 public:
     explicit SoundPage(AppModel& model, std::string pactl = AudioDevices::kPactl, QWidget* parent = nullptr);
 
-    const std::vector<SoundRow*>& rows() const { return rows_; }
+    const std::vector<SoundRow*>& rows() const { return rows_.widgets(); }
     bool showsEmpty() const;
     bool isPolling() const { return poll_ != nullptr; }
     // Asks the server now (tests; the timer does this every two seconds).
@@ -76,6 +77,7 @@ protected:
 private:
     void answer(std::vector<AudioDevice> devices);
     void apply();
+    SoundRow* makeRow(const SoundPresenter::Row& row);
     void onMoved(uint32_t id, int position);
     void onReleased(uint32_t id, int position, bool moved);
     void write(uint32_t id, double volume);
@@ -93,7 +95,7 @@ private:
     QWidget* list_ = nullptr;
     QVBoxLayout* column_ = nullptr;
     Label* empty_ = nullptr;
-    std::vector<SoundRow*> rows_;
+    KeyedWidgets<SoundPresenter::Row, SoundRow> rows_;
 };
 
 } // namespace quillmere
