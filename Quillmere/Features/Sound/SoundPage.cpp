@@ -111,7 +111,6 @@ SoundPage::SoundPage(AppModel& model, std::string pactl, QWidget* parent)
                      column_->removeWidget(row);
                      row->deleteLater();
                  }}) {
-    setHasFirstSample(true); // the page asks the sound server itself, never the sampler
     auto* card = new Card(qs(SoundPresenter::kCardTitle), std::string(SoundPresenter::kCardSymbol), nullptr, true, this);
     list_ = new QWidget(card);
     column_ = new QVBoxLayout(list_);
@@ -122,6 +121,8 @@ SoundPage::SoundPage(AppModel& model, std::string pactl, QWidget* parent)
     empty_->hide();
     card->addContent(empty_);
     addCard(card);
+    // Like every page, it says so until the first sample, though it asks the sound server itself.
+    refreshOn(&model_, &AppModel::hasFirstSampleChanged);
     flush_ = new QTimer(this);
     flush_->setSingleShot(true);
     connect(flush_, &QTimer::timeout, this, [this] {
@@ -132,6 +133,8 @@ SoundPage::SoundPage(AppModel& model, std::string pactl, QWidget* parent)
 }
 
 bool SoundPage::showsEmpty() const { return !empty_->isHidden(); }
+
+void SoundPage::refresh() { setHasFirstSample(model_.hasFirstSample()); }
 
 void SoundPage::showEvent(QShowEvent* event) {
     PageScaffold::showEvent(event);
@@ -167,6 +170,7 @@ void SoundPage::answer(std::vector<AudioDevice> devices) {
 void SoundPage::apply() {
     const auto view = SoundPresenter::present(devices_);
     empty_->setVisible(answered_ && view.empty);
+    list_->setVisible(!view.empty);
     // Another set of devices builds the rows again in the server's order; a slider held then is
     // gone, and with it the hold.
     if (rows_.sync(view.rows) == KeyedWidgets<SoundPresenter::Row, SoundRow>::Change::rebuilt) held_.reset();
@@ -177,7 +181,10 @@ void SoundPage::apply() {
 
 SoundRow* SoundPage::makeRow(const SoundPresenter::Row& r) {
     auto* row = new SoundRow(r, list_);
-    connect(row, &SoundRow::pressed, this, [this](uint32_t id) { held_ = id; });
+    connect(row, &SoundRow::pressed, this, [this](uint32_t id) {
+        held_ = id;
+        throttles_[id].press();
+    });
     connect(row, &SoundRow::moved, this, &SoundPage::onMoved);
     connect(row, &SoundRow::released, this, &SoundPage::onReleased);
     column_->addWidget(row);

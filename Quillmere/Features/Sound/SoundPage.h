@@ -71,6 +71,7 @@ public:
     static constexpr int kPollInterval = 2000; // ms
 
 protected:
+    void refresh() override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 

@@ -17,6 +17,8 @@ std::optional<double> VolumeThrottle::write(double value, double now) {
     return value;
 }
 
+void VolumeThrottle::press() { written_.reset(); }
+
 std::optional<double> VolumeThrottle::change(double value) {
     const double now = clock_();
     if (!lastWrite_ || now - *lastWrite_ >= interval_) return write(value, now);

@@ -9,7 +9,7 @@ namespace quillmere {
 
 // Paces a dragged volume slider's writes: each change that comes at least `interval` after the
 // last write goes out at once, a faster one waits as the pending value (sent by flush() once its
-// time comes), and the release always sends the final value unless it was the last one written.
+// time comes), and the release sends the final value unless this gesture already wrote it.
 // Without it a drag runs one pactl per pixel. One per slider; main thread only.
 class VolumeThrottle {
 public:
@@ -17,7 +17,9 @@ public:
 
     explicit VolumeThrottle(Clock clock = Monotonic::now, double interval = 0.1);
 
-    // A change while the slider is held: the value to write now, or nothing (it waits).
+    // The slider taken: what the device has may have changed since this throttle last wrote.
+    void press();
+    // A change (while held, or by a key or the wheel): the value to write now, or nothing (it waits).
     std::optional<double> change(double value);
     // Seconds until the waiting value may be written; absent when nothing waits.
     std::optional<double> pendingIn() const;

@@ -73,4 +73,16 @@ TEST(VolumeThrottle, PausesAndReleases) {
     // A click without a drag writes its value at once.
     drag.release(0.1);
     EXPECT_EQ(drag.writes.back(), 0.1);
+
+    // A key writes 0.5; the device is then set elsewhere, and a quick drag back to 0.5 writes
+    // nothing until its release, which must send it: this gesture has not.
+    drag.advance(1);
+    drag.change(0.5);
+    drag.throttle.press();
+    drag.change(0.55);
+    drag.change(0.5);
+    const size_t before = drag.writes.size();
+    drag.release(0.5);
+    ASSERT_EQ(drag.writes.size(), before + 1);
+    EXPECT_EQ(drag.writes.back(), 0.5);
 }
