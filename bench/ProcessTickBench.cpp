@@ -58,7 +58,8 @@ Sleepers& sleepers() {
     return children;
 }
 
-void run(benchmark::State& state, const SamplingDemand& demand, bool everythingDue) {
+void run(benchmark::State& state, const SamplingDemand& demand, bool everythingDue,
+         const SamplingSettings& settings = {}) {
     const size_t started = sleepers().count();
     ProcessTick tick;
     Cadence cadence;
@@ -71,6 +72,7 @@ void run(benchmark::State& state, const SamplingDemand& demand, bool everythingD
         frame.interval = last > 0 ? frame.t - last : 0;
         last = frame.t;
         frame.demand = demand;
+        frame.settings = settings;
         frame.due = [&](const std::string& key, double period) {
             return everythingDue || cadence.due(key, period, frame.t);
         };
@@ -91,6 +93,11 @@ void run(benchmark::State& state, const SamplingDemand& demand, bool everythingD
 
 // Nothing visible: the list is trimmed; slower readings follow their periods between ticks.
 void BM_ProcessTickHidden(benchmark::State& state) { run(state, {}, false); }
+// Nothing visible, other users' processes left out. The 1,000 children are this user's, so this
+// is the cost of telling the rest apart and leaving them out.
+void BM_ProcessTickHiddenOwnOnly(benchmark::State& state) {
+    run(state, {}, false, {.includeSystemProcesses = false});
+}
 // The main window on the processes page.
 void BM_ProcessTickWindow(benchmark::State& state) {
     run(state, {.windowVisible = true, .pages = {"processes"}}, false);
@@ -126,6 +133,7 @@ void BM_GPUClientScan(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_ProcessTickHidden)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProcessTickHiddenOwnOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProcessTickWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProcessTickAllDue)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProcessTickFirst)->Unit(benchmark::kMillisecond);

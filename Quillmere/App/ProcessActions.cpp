@@ -18,7 +18,8 @@ namespace quillmere::ProcessActions {
 namespace {
 
 int sendTo(const ProcessSnapshot& process, bool force) {
-    return ProcessSignal::send({.pid = process.pid, .startTicks = process.startTicks, .uid = process.uid},
+    return ProcessSignal::send({.pid = process.pid, .startTicks = process.startTicks, .uid = process.uid,
+                                .inode = process.pidfdInode},
                                force ? SIGKILL : SIGTERM);
 }
 

@@ -84,6 +84,7 @@ std::unordered_map<int32_t, std::string> assign(const std::vector<Input>& inputs
             if (notableSystemProcesses().contains(process.name)) return "exe:" + process.name;
             if (process.isKernelThread || isSystemCgroup(process.cgroup) || isSystemPath(process.path))
                 return systemKey;
+            if (process.programName) return "exe:" + *process.programName;
             if (process.path) {
                 auto file = lastComponent(*process.path);
                 if (!file.empty()) return "exe:" + std::string(file);

@@ -17,8 +17,8 @@ class DesktopEntries;
 //  - the absolute path of the application's .desktop file, when the process, or one of its first 16
 //    ancestors, runs in an app's systemd unit or runs an executable a desktop entry starts;
 //  - "system" for the system's own processes (kernel threads, system services, systemd's helpers);
-//  - "exe:" + the executable's file name (or the process name when the executable is unreadable),
-//    and "exe:" + name for the notable desktop-session processes.
+//  - "exe:" + the executable's file name (or the process name when the executable is unreadable,
+//    deleted or in memory), and "exe:" + name for the notable desktop-session processes.
 namespace AppGrouper {
 
 inline const std::string systemKey = "system";
@@ -29,6 +29,9 @@ struct Input {
     int32_t responsiblePID = 0; // always the pid itself on Linux; kept for callers' symmetry
     std::string name;           // the kernel's process name (comm)
     std::optional<std::string> path;   // the executable, absent when unreadable
+    // The name to go by when the executable names no file (deleted, or a memfd): used in place
+    // of the path's file name.
+    std::optional<std::string> programName;
     std::optional<std::string> cgroup; // the systemd cgroup path
     bool isKernelThread = false;
 

@@ -42,10 +42,11 @@ std::vector<NvidiaGPU> nvidiaGPUs(const FsRoot& root) {
 
 } // namespace
 
-GPUSnapshot read(const std::string& cpuBrand, const FsRoot& root) {
+GPUSnapshot read(const FsRoot& root) {
     GPUSnapshot snapshot = GPUSnapshot::empty();
     std::vector<Accelerator> accelerators;
-    for (const auto& card : DRMCards::list(root)) {
+    const auto cards = DRMCards::list(root);
+    for (const auto& card : cards) {
         snapshot.perAppAvailable = snapshot.perAppAvailable || DRMCards::hasClientStatistics(card.driver);
         auto stats = DRMCards::statistics(card);
         if (!stats) continue;
@@ -73,7 +74,10 @@ GPUSnapshot read(const std::string& cpuBrand, const FsRoot& root) {
         snapshot.utilization = chosen->utilization;
         snapshot.memoryInUse = chosen->memoryInUse;
     }
-    snapshot.name = chosen && chosen->name ? *chosen->name : cpuBrand;
+    // A card that tells nothing about itself is still a card: "GPU".
+    if (chosen && chosen->name) snapshot.name = chosen->name;
+    else if (!cards.empty()) snapshot.name = cardName(cards.front(), root).value_or("GPU");
+    else if (!chosen) snapshot.name.reset();
     return snapshot;
 }
 

@@ -12,8 +12,9 @@
 namespace quillmere::GPUCollector {
 
 // Of several accelerators the busiest is reported (the first on a tie). Without any that
-// reports figures, the name falls back to `cpuBrand` (integrated graphics share the CPU's name).
-GPUSnapshot read(const std::string& cpuBrand, const FsRoot& root = {});
+// reports figures, the name is the first card's, figures absent; without any card, the name is
+// absent too (never the processor's: a server's CPU brand under "GPU" reads as a graphics chip).
+GPUSnapshot read(const FsRoot& root = {});
 
 // Accumulated GPU engine nanoseconds per process id, for the per-process GPU sampler. Empty,
 // without looking at any process, when no card's driver publishes per-client time.

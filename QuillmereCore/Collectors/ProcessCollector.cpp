@@ -24,6 +24,16 @@ std::string displayName(const std::string& bsdName, const std::optional<std::str
     return UTF8::repaired(bsdName);
 }
 
+// A program whose executable names no file goes by its process name; a memfd run without renaming
+// itself has the memfd's name there too ("memfd:sealed-…"), and then its first argument tells more.
+std::string programName(const std::string& bsdName, const std::optional<std::vector<std::string>>& arguments) {
+    if (bsdName.starts_with("memfd:") && arguments && !arguments->empty()) {
+        auto first = lastComponent(arguments->front());
+        if (!first.empty()) return UTF8::repaired(first);
+    }
+    return UTF8::repaired(bsdName);
+}
+
 std::optional<std::string> joined(const std::optional<std::vector<std::string>>& arguments) {
     if (!arguments) return std::nullopt;
     std::string text;
@@ -68,6 +78,7 @@ const std::string& ProcessCollector::userName(uint32_t uid) {
 
 ProcessCollector::StaticInfo ProcessCollector::readStatics(const ProcessReader::BSDInfo& info) {
     StaticInfo s{.startTicks = info.startTicks,
+                 .inode = info.inode,
                  .responsiblePID = ProcessReader::responsiblePID(info.pid),
                  .isKernelThread = info.isKernelThread};
     readProgram(info, s);
@@ -78,7 +89,8 @@ void ProcessCollector::readProgram(const ProcessReader::BSDInfo& info, StaticInf
     const int32_t pid = info.pid;
     s.uid = info.uid;
     s.user = userName(info.uid);
-    s.path = repaired(reader_.path(pid));
+    const auto executable = reader_.executable(pid);
+    s.path = executable ? std::optional(UTF8::repaired(executable->path)) : std::nullopt;
     s.cgroup = reader_.cgroup(pid);
     s.bsdName = info.name;
     s.arguments.reset();
@@ -90,11 +102,13 @@ void ProcessCollector::readProgram(const ProcessReader::BSDInfo& info, StaticInf
         s.dev = DevClassifier::classify(info.name, s.path, s.arguments);
     }
     s.commandLine = joined(s.arguments);
+    s.programName = executable && executable->namesNoFile ? std::optional(programName(info.name, s.arguments))
+                                                          : std::nullopt;
 }
 
 ProcessCollector::Output ProcessCollector::sample(double at, const NetworkRates* network, const GPUShares* gpu,
                                                   bool refreshProjects,
-                                                  const std::unordered_set<int32_t>& listeningPIDs) {
+                                                  const std::unordered_set<int32_t>& listeningPIDs, bool otherUsers) {
     const Tick tick{.now = at,
                     .nanosPerTick = MachTime::nanosPerTick(),
                     .network = network,
@@ -114,7 +128,7 @@ ProcessCollector::Output ProcessCollector::sample(double at, const NetworkRates*
     grouperInputs.reserve(pids.size());
 
     for (int32_t pid : pids) {
-        auto sampled = reader_.sample(pid);
+        auto sampled = reader_.sample(pid, otherUsers ? std::nullopt : std::optional(myUID_));
         if (!sampled || sampled->info.isZombie()) continue;
         const auto& info = sampled->info;
         seen.insert(pid);
@@ -132,6 +146,7 @@ ProcessCollector::Output ProcessCollector::sample(double at, const NetworkRates*
                                                   .responsiblePID = tracked.statics.responsiblePID,
                                                   .name = UTF8::repaired(info.name),
                                                   .path = tracked.statics.path,
+                                                  .programName = tracked.statics.programName,
                                                   .cgroup = tracked.statics.cgroup,
                                                   .isKernelThread = tracked.statics.isKernelThread});
         output.processes.push_back(std::move(p));
@@ -145,13 +160,17 @@ ProcessCollector::Output ProcessCollector::sample(double at, const NetworkRates*
 ProcessCollector::Tracked& ProcessCollector::track(const ProcessReader::BSDInfo& info, const Tick& tick) {
     const double sameStartTicks = kSameStart * 1e9 / tick.nanosPerTick;
     auto it = tracked_.find(info.pid);
-    if (it == tracked_.end() ||
-        static_cast<double>(distance(it->second.statics.startTicks, info.startTicks)) >= sameStartTicks) {
+    const auto otherIncarnation = [&](const StaticInfo& statics) {
+        if (statics.inode != 0 && info.inode != 0) return statics.inode != info.inode;
+        return static_cast<double>(distance(statics.startTicks, info.startTicks)) >= sameStartTicks;
+    };
+    if (it == tracked_.end() || otherIncarnation(it->second.statics)) {
         // A new process, or a new one under a reused pid: nothing of the old one carries over.
         return tracked_.insert_or_assign(info.pid, Tracked{.statics = readStatics(info), .firstSeen = tick.now})
             .first->second;
     }
     StaticInfo& statics = it->second.statics;
+    if (statics.inode == 0) statics.inode = info.inode; // its files were opened again, with a pidfd this time
     if (statics.bsdName != info.name || statics.uid != info.uid) {
         // Same process, new program or new owner: a fork caught before its exec or its setuid, or
         // a process that renamed itself. Its counters and history stay; what it runs and whose it
@@ -169,12 +188,13 @@ ProcessSnapshot ProcessCollector::snapshotOf(const ProcessReader::Sample& sample
     ProcessSnapshot p{.pid = info.pid,
                       .ppid = info.ppid,
                       .responsiblePID = statics.responsiblePID,
-                      .name = displayName(info.name, statics.path),
+                      .name = statics.programName ? *statics.programName : displayName(info.name, statics.path),
                       .path = statics.path,
                       .user = statics.user,
                       .uid = statics.uid,
                       .startTime = info.startTime,
                       .startTicks = info.startTicks,
+                      .pidfdInode = statics.inode,
                       .state = stateLabel(info.status),
                       .threads = sampled.threads,
                       .memory = usage.footprint,

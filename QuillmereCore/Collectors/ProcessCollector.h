@@ -22,7 +22,8 @@ namespace quillmere {
 
 // One ProcessSnapshot per process on every tick. Remembers per process incarnation the facts that
 // do not change, the previous counters (for rates), when the process was first seen and when it
-// was last active. A pid reused by a new process is told apart by its start time. Every process,
+// was last active. A pid reused by a new process is told apart by its start time, and where the
+// kernel gives one, by its pidfd inode (two starts within one clock tick look alike). Every process,
 // other users' included, has its CPU time and memory read on every tick; only other users' disk
 // I/O is withheld by the kernel, which makes them restricted.
 // Used only from the engine's loop thread; it has no lock of its own.
@@ -33,7 +34,10 @@ public:
         // Identifies the incarnation. Counted in ticks after boot rather than as a date, which moves
         // whenever the boot instant is derived again after a wall-clock step.
         uint64_t startTicks = 0;
+        uint64_t inode = 0; // the pidfd inode, where the kernel gives one (0 otherwise)
         std::optional<std::string> path;
+        // Set when the executable names no file (deleted, or a memfd): the name to go by.
+        std::optional<std::string> programName;
         int32_t responsiblePID = 0;
         uint32_t uid = 0;
         std::string user;
@@ -94,9 +98,10 @@ public:
     ProcessCollector& operator=(const ProcessCollector&) = delete;
 
     // One tick at time `at` (seconds; only differences matter). A null network map is an absent
-    // one: per-process network is not measured.
+    // one: per-process network is not measured. Without `otherUsers`, processes of other users
+    // (root's included) are read only as far as needed to know their owner, and left out.
     Output sample(double at, const NetworkRates* network, const GPUShares* gpu, bool refreshProjects,
-                  const std::unordered_set<int32_t>& listeningPIDs);
+                  const std::unordered_set<int32_t>& listeningPIDs, bool otherUsers = true);
 
     Activity activity(int32_t pid, double now) const;
     // Forget the cached working folder and project, so the next sample reads them again.

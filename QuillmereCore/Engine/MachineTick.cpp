@@ -32,7 +32,7 @@ void MachineTick::read(const TickFrame& frame, SystemSnapshot& snapshot) {
     }
 
     // Graphics.
-    snapshot.gpu = GPUCollector::read(CPUCollector::brand(root_), root_);
+    snapshot.gpu = GPUCollector::read(root_);
 
     // Disk counters and volumes.
     // A failed read keeps the last counters: taken as zeros, the next good read would count every

@@ -81,7 +81,7 @@ void ProcessTick::read(const TickFrame& frame, SystemSnapshot& snapshot) {
     for (const auto& port : ports_) listeningPIDs.insert(port.pid);
     const bool networkAvailable = settings.perProcessNetwork && nettop_.isAvailable();
     auto output = collector_.sample(t, networkAvailable ? &nettop_.lastRates() : nullptr, &gpuProcs_.last(), portsDue,
-                                    listeningPIDs);
+                                    listeningPIDs, settings.includeSystemProcesses);
 
     if (portsDue) gatherPorts(frame, output.processes, listeningPIDs);
 
@@ -103,8 +103,9 @@ void ProcessTick::read(const TickFrame& frame, SystemSnapshot& snapshot) {
     snapshot.processCount = output.processes.empty() ? std::nullopt
                                                      : std::optional(static_cast<int64_t>(output.processes.size()));
     snapshot.restrictedProcessCount = output.restrictedCount;
-    // Other users' processes are read from /proc like the user's own, on every tick.
-    snapshot.systemProcessMetricsIncluded = true;
+    // Other users' processes are read from /proc like the user's own, on every tick, unless the
+    // user left them out.
+    snapshot.systemProcessMetricsIncluded = settings.includeSystemProcesses;
     snapshot.perProcessNetworkAvailable = networkAvailable;
 
     processes_ = std::move(output.processes);

@@ -7,7 +7,8 @@
 namespace quillmere {
 
 struct GPUSnapshot {
-    std::string name = "GPU";
+    // The accelerator's model; absent when the machine has no graphics card at all.
+    std::optional<std::string> name = std::string("GPU");
     std::optional<double> utilization;
     std::optional<double> rendererUtilization;
     std::optional<double> tilerUtilization;

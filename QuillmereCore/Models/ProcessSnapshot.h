@@ -19,6 +19,7 @@ struct ProcessSnapshot {
     uint32_t uid = 0;
     std::optional<Date> startTime;
     uint64_t startTicks = 0; // /proc/PID/stat field 22: with pid, tells a reused pid from the process seen
+    uint64_t pidfdInode = 0; // tells apart even two starts within one clock tick, where the kernel gives it (0: not)
     std::string state; // "Starting", "Running", "Sleeping", "Stopped" or "Unknown"
     std::optional<int64_t> threads;
     double cpu = 0;

@@ -67,7 +67,7 @@ void to_json(json& j, const MemorySnapshot& v) {
 }
 
 void to_json(json& j, const GPUSnapshot& v) {
-    j = {{"name", v.name},
+    j = {{"name", optional(v.name)},
          {"utilization", optional(v.utilization)},
          {"rendererUtilization", optional(v.rendererUtilization)},
          {"tilerUtilization", optional(v.tilerUtilization)},

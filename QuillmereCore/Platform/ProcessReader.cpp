@@ -8,12 +8,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
 #include "Platform/Linux/DescriptorLimit.h"
 #include "Platform/Linux/FileRead.h"
+#include "Platform/Linux/PidFd.h"
 #include "Platform/Linux/ProcPid.h"
 #include "Platform/Linux/UniqueFd.h"
 #include "Platform/MachTime.h"
@@ -92,6 +94,13 @@ struct ProcessReader::Files {
     std::optional<ProcPid::Stat> parsedStat;
     std::optional<ProcPid::Status> parsedStatus;
     std::optional<ProcPid::IO> parsedIO;
+    uint64_t inode = 0;
+    std::optional<uint32_t> onlyOwner;
+
+    // Another user's process while only one user's are sampled: nothing more of it is read.
+    bool leftOut() const {
+        return onlyOwner && !(parsedStatus && parsedStatus->uid == onlyOwner);
+    }
 
     // Parses stat; false when status has nothing to add: a kernel thread runs as root and owns
     // no memory, and leaving its status unread spares a large share of a tick's reading.
@@ -125,6 +134,7 @@ ProcessReader::ProcessReader(const FsRoot& root, BootClock::Clocks clocks)
       bootClock_(root, std::move(clocks)),
       bootTime_(bootClock_.instant().value_or(0)),
       keepsFiles_(isProcfs(proc_.get())),
+      ownsPIDs_(keepsFiles_ && root.isLive()),
       euid_(::geteuid()),
       keptBudget_(keepsFiles_ ? budgetFor(DescriptorLimit::soft()) : 0) {}
 
@@ -150,7 +160,7 @@ std::vector<int32_t> ProcessReader::allPIDs() const {
 
 void ProcessReader::keepFilesOf(const std::vector<int32_t>& listed) {
     keptBudget_ = keepsFiles_ ? std::min(budgetFor(DescriptorLimit::soft()), keptCap_) : 0;
-    if (kept_.empty()) return;
+    if (kept_.empty() && leftOut_.empty()) return;
     std::vector<int32_t> sorted = listed;
     std::sort(sorted.begin(), sorted.end());
     for (auto it = kept_.begin(); it != kept_.end();) {
@@ -158,6 +168,79 @@ void ProcessReader::keepFilesOf(const std::vector<int32_t>& listed) {
         if (!std::binary_search(sorted.begin(), sorted.end(), it->first)) release(it);
         it = next;
     }
+    dropEndedLeftOut(sorted);
+}
+
+void ProcessReader::dropEndedLeftOut(const std::vector<int32_t>& sortedListed) {
+    if (leftOut_.empty()) return;
+    std::vector<int32_t> gone;
+    // One poll for those whose end no sample asks: a pidfd turns readable when its process has
+    // ended, and the pid may then name a process of the user's.
+    std::vector<pollfd> watched;
+    std::vector<int32_t> pids;
+    for (const auto& [pid, entry] : leftOut_) {
+        if (!std::binary_search(sortedListed.begin(), sortedListed.end(), pid)) {
+            gone.push_back(pid);
+        } else if (!entry.asked) {
+            watched.push_back({.fd = entry.pidfd.get(), .events = POLLIN, .revents = 0});
+            pids.push_back(pid);
+        }
+    }
+    if (!watched.empty()) {
+        int n;
+        do {
+            n = ::poll(watched.data(), watched.size(), 0);
+        } while (n < 0 && errno == EINTR);
+        for (size_t i = 0; i < pids.size(); ++i)
+            if (n < 0 || watched[i].revents != 0) gone.push_back(pids[i]);
+    }
+    for (int32_t pid : gone) forget(leftOut_.find(pid));
+}
+
+void ProcessReader::forget(std::unordered_map<int32_t, LeftOut>::iterator it) {
+    keptCount_ -= size_t{it->second.pidfd.valid()} + it->second.status.valid();
+    leftOut_.erase(it);
+}
+
+void ProcessReader::leaveOut(int32_t pid, uint32_t uid) {
+    auto it = kept_.find(pid);
+    if (!ownsPIDs_ || it == kept_.end()) return;
+    UniqueFd pidfd = PidFd::open(pid);
+    char byte;
+    // Its stat still reading after the pidfd was opened proves the pidfd is of the same process.
+    if (!pidfd || readFromStart(it->second.stat, &byte, 1) <= 0) return;
+    keptCount_ -= it->second.count();
+    LeftOut entry{.pidfd = std::move(pidfd), .uid = uid, .samplesLeft = kStatusReuse};
+    uint32_t owner = 0;
+    entry.asked = PidFd::realUid(entry.pidfd, owner) == 0;
+    if (!entry.asked) entry.status = std::move(it->second.status);
+    kept_.erase(it);
+    keptCount_ += size_t{1} + entry.status.valid();
+    leftOut_.insert_or_assign(pid, std::move(entry));
+}
+
+bool ProcessReader::stillLeftOut(LeftOut& entry, uint32_t owner) {
+    if (entry.uid == owner) return false;
+    // Newer kernels tell the owner through the pidfd, without rendering a status text: asked on
+    // every sample, an owner change shows at once and an ended process is noticed here.
+    if (entry.asked) {
+        uint32_t uid = 0;
+        if (PidFd::realUid(entry.pidfd, uid) != 0) return false; // ended
+        entry.uid = uid;
+        return uid != owner;
+    }
+    if (--entry.samplesLeft > 0 || !entry.status) {
+        if (entry.samplesLeft <= 0) entry.samplesLeft = kStatusReuse;
+        return true;
+    }
+    char text[4096];
+    const long n = readFromStart(entry.status, text, sizeof text);
+    if (n <= 0) return false;
+    const auto fromStatus = ProcPid::parseStatus({text, static_cast<size_t>(n)}).uid;
+    if (!fromStatus || *fromStatus == owner) return false;
+    entry.uid = *fromStatus;
+    entry.samplesLeft = kStatusReuse;
+    return true;
 }
 
 void ProcessReader::release(std::unordered_map<int32_t, Kept>::iterator it) {
@@ -177,18 +260,21 @@ bool ProcessReader::readKept(int32_t pid, Files& files) {
         release(it);
     }
     Kept opened;
-    if (!openKept(pid, opened)) return readFiles(pid, files, true);
+    if (!openKept(pid, opened, !files.onlyOwner)) return readFiles(pid, files, true);
     if (!readThrough(pid, opened, files, true)) return false;
     keptCount_ += opened.count();
     kept_.emplace(pid, std::move(opened));
     return true;
 }
 
-bool ProcessReader::openKept(int32_t pid, Kept& kept) {
+bool ProcessReader::openKept(int32_t pid, Kept& kept, bool withIO) {
     if (keptCount_ + 3 > keptBudget_) return false;
-    // The three files are opened before any is read: a stat that then reads proves the
-    // process alive after the last open, so no file can belong to a later holder of the pid.
+    // The files are opened before any is read: a stat that then reads proves the process alive
+    // after the last open, so no file can belong to a later holder of the pid. io waits for the
+    // owner when only one user's processes are sampled.
+    kept.ioTried = withIO;
     for (auto [fd, leaf] : {std::pair{&kept.stat, "stat"}, {&kept.status, "status"}, {&kept.io, "io"}}) {
+        if (fd == &kept.io && !withIO) break;
         *fd = openIn(proc_.get(), PidPath(pid, leaf));
         if (*fd) continue;
         if (outOfDescriptors(errno)) {
@@ -199,10 +285,14 @@ bool ProcessReader::openKept(int32_t pid, Kept& kept) {
         if (fd != &kept.io) return false;
         kept.ioRefused = refused(errno);
     }
+    // Opened last, so the same proof covers it. Only its number is kept: one more descriptor
+    // per process is not worth it.
+    if (ownsPIDs_) kept.inode = PidFd::inode(PidFd::open(pid));
     return true;
 }
 
 bool ProcessReader::readThrough(int32_t pid, Kept& kept, Files& files, bool justOpened) {
+    files.inode = kept.inode;
     files.statLength = readFromStart(kept.stat, files.stat, sizeof files.stat);
     if (files.statLength <= 0) return false;
     if (!files.parseStat()) {
@@ -220,9 +310,13 @@ bool ProcessReader::readThrough(int32_t pid, Kept& kept, Files& files, bool just
     }
     if (!files.parsedStatus || !files.parsedStatus->uid) return true;
     const uint32_t uid = *files.parsedStatus->uid;
+    if (files.leftOut()) {
+        kept.io.reset(); // opened while it was the user's, or while everyone's were sampled
+        return true;
+    }
 
     if (justOpened && kept.ioRefused) kept.refusedUid = uid;
-    if (!kept.io && !justOpened && (!kept.ioRefused || kept.refusedUid != uid || uid == euid_) &&
+    if (!kept.io && !(justOpened && kept.ioTried) && (!kept.ioRefused || kept.refusedUid != uid || uid == euid_) &&
         keptCount_ + 1 <= keptBudget_) {
         kept.io = openIn(proc_.get(), PidPath(pid, "io"));
         if (!kept.io) {
@@ -252,7 +346,7 @@ bool ProcessReader::readFiles(int32_t pid, Files& files, bool withIO) const {
         files.statusLength = readOnce(proc_.get(), PidPath(pid, "status"), files.status, sizeof files.status);
         files.parseStatus();
     }
-    if (withIO) {
+    if (withIO && !files.leftOut()) {
         files.ioLength = readOnce(proc_.get(), PidPath(pid, "io"), files.io, sizeof files.io);
         files.parseIO();
     }
@@ -271,6 +365,7 @@ std::optional<ProcessReader::BSDInfo> ProcessReader::infoFrom(int32_t pid, const
                    .status = ProcPid::statusCode(stat->state),
                    .startTicks = stat->startTicks,
                    .startTime = bootTime_ + MachTime::seconds(stat->startTicks),
+                   .inode = files.inode,
                    .isKernelThread = stat->isKernelThread()};
 }
 
@@ -298,9 +393,18 @@ std::optional<ProcessReader::Usage> ProcessReader::usage(int32_t pid) const {
     return usageFrom(files);
 }
 
-std::optional<ProcessReader::Sample> ProcessReader::sample(int32_t pid) {
+std::optional<ProcessReader::Sample> ProcessReader::sample(int32_t pid, std::optional<uint32_t> onlyOwner) {
+    if (auto it = leftOut_.find(pid); it != leftOut_.end()) {
+        if (onlyOwner && stillLeftOut(it->second, *onlyOwner)) return std::nullopt;
+        forget(it);
+    }
     Files files;
+    files.onlyOwner = onlyOwner;
     if (!(keepsFiles_ ? readKept(pid, files) : readFiles(pid, files, true))) return std::nullopt;
+    if (files.leftOut()) {
+        if (keepsFiles_ && files.parsedStatus && files.parsedStatus->uid) leaveOut(pid, *files.parsedStatus->uid);
+        return std::nullopt;
+    }
     auto info = infoFrom(pid, files);
     auto usage = usageFrom(files);
     if (!info || !usage) return std::nullopt;
@@ -317,11 +421,18 @@ std::optional<int64_t> ProcessReader::threadCount(int32_t pid) const {
     return stat->threads;
 }
 
-std::optional<std::string> ProcessReader::path(int32_t pid) const {
+std::optional<ProcessReader::Executable> ProcessReader::executable(int32_t pid) const {
     if (!proc_ || pid <= 0) return std::nullopt;
     auto target = FileRead::linkAt(proc_.get(), PidPath(pid, "exe").c_str());
     if (!target || target->empty()) return std::nullopt;
-    return ProcPid::stripDeleted(std::move(*target));
+    const bool namesNoFile = ProcPid::namesNoFile(*target);
+    return Executable{.path = ProcPid::stripDeleted(std::move(*target)), .namesNoFile = namesNoFile};
+}
+
+std::optional<std::string> ProcessReader::path(int32_t pid) const {
+    auto exe = executable(pid);
+    if (!exe) return std::nullopt;
+    return std::move(exe->path);
 }
 
 std::optional<std::vector<std::string>> ProcessReader::arguments(int32_t pid) const {

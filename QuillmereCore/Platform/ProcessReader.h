@@ -31,6 +31,9 @@ public:
         uint32_t status = 0; // 2 runnable, 3 sleeping, 4 stopped, 5 zombie, 0 unknown
         uint64_t startTicks = 0; // clock ticks after boot: unlike startTime, never moved by a wall-clock step
         Date startTime = 0;
+        // The process's pidfd inode (PidFd::inode), recorded when its files were first opened:
+        // with pid, it tells apart processes that started within one clock tick. 0 when unknown.
+        uint64_t inode = 0;
         bool isKernelThread = false;
 
         bool operator==(const BSDInfo&) const = default;
@@ -71,9 +74,20 @@ public:
 
     bool isOpen() const { return proc_.valid(); }
 
+    struct Executable {
+        std::string path; // without the " (deleted)" the kernel appends
+        // A deleted file or a memfd: its name is not the program's (a memfd is called
+        // "memfd:sealed-…" or whatever its maker chose).
+        bool namesNoFile = false;
+
+        bool operator==(const Executable&) const = default;
+    };
+
     // Thread-group leaders, in /proc's order. There is no pid 0 on Linux.
     std::vector<int32_t> allPIDs() const;
     std::optional<BSDInfo> bsdInfo(int32_t pid) const;
+    // Absent when exe cannot be read (other users' processes, kernel threads).
+    std::optional<Executable> executable(int32_t pid) const;
     std::optional<std::string> path(int32_t pid) const;
     // Absent when cmdline cannot be read; an empty list for a kernel thread or a process that
     // cleared its arguments.
@@ -92,8 +106,12 @@ public:
     // bsdInfo, usage and threadCount together, reading each file once. The files stay open (on
     // the live /proc, while descriptors last) and are tied to the process they were opened for:
     // after it ends they fail, even when its pid already names another process, and are opened
-    // again for that one.
-    std::optional<Sample> sample(int32_t pid);
+    // again for that one. With `onlyOwner`, a process whose real uid differs is absent: of it
+    // only stat and status are read, to know its owner. On the live /proc it is then watched
+    // through a pidfd, which tells when it ends and, on kernels since 6.13, its owner; elsewhere
+    // the owner is read again only every few samples (a process that takes on the user's uid
+    // shows within that many ticks).
+    std::optional<Sample> sample(int32_t pid, std::optional<uint32_t> onlyOwner = std::nullopt);
     // Once per pass over the processes, with the latest listing: closes the files of processes
     // no longer listed and takes the descriptor budget from the limit again.
     void keepFilesOf(const std::vector<int32_t>& listed);
@@ -120,13 +138,30 @@ private:
         std::optional<ProcPid::Stat> statAtStatus;
         ProcPid::Status lastStatus;
         int statusReused = 0;
+        uint64_t inode = 0;
+        bool ioTried = false; // opened with the others, or refused then
 
         size_t count() const { return size_t{stat.valid()} + status.valid() + io.valid(); }
     };
 
+    // Another user's process, left out: only what tells whether it still is.
+    struct LeftOut {
+        UniqueFd pidfd;
+        // Where the pidfd cannot tell the owner; invalid also for a kernel thread, whose owner
+        // never changes.
+        UniqueFd status;
+        uint32_t uid = 0;    // its owner when last read
+        bool asked = false;  // the pidfd tells its owner, and its end, at every sample
+        int samplesLeft = 0; // until its owner is read again from status
+    };
+
     bool readFiles(int32_t pid, Files& files, bool withIO) const;
+    void leaveOut(int32_t pid, uint32_t uid);
+    void forget(std::unordered_map<int32_t, LeftOut>::iterator it);
+    bool stillLeftOut(LeftOut& entry, uint32_t owner);
+    void dropEndedLeftOut(const std::vector<int32_t>& sortedListed);
     bool readKept(int32_t pid, Files& files);
-    bool openKept(int32_t pid, Kept& kept);
+    bool openKept(int32_t pid, Kept& kept, bool withIO);
     bool readThrough(int32_t pid, Kept& kept, Files& files, bool justOpened);
     void release(std::unordered_map<int32_t, Kept>::iterator it);
     std::optional<BSDInfo> infoFrom(int32_t pid, const Files& files) const;
@@ -141,9 +176,11 @@ private:
     static constexpr int kStatusReuse = 9;
 
     bool keepsFiles_ = false; // only procfs ties a descriptor to one process
+    bool ownsPIDs_ = false;   // this system's own /proc, whose pids a pidfd can name
     uint32_t euid_ = 0;
     std::unordered_map<int32_t, Kept> kept_;
-    size_t keptCount_ = 0;
+    std::unordered_map<int32_t, LeftOut> leftOut_;
+    size_t keptCount_ = 0; // descriptors of kept_ and leftOut_
     size_t keptBudget_ = 0;      // from the soft descriptor limit, taken again at every pass
     size_t keptCap_ = SIZE_MAX;  // lowered when an open ran out of descriptors
 };

@@ -186,12 +186,16 @@ std::optional<Verdict> judge(const std::string& path, const Places& at) {
         if (parts.size() == 1 && parts.front().ends_with(".app")) return Verdict::allow();
         return Verdict::refuse(std::string(kWholeApps));
     }
-    if (home == "/" || !startsWith(path, home + "/")) return Verdict::refuse(std::string(kOutsideHome));
+    const bool inHome = home != "/" && startsWith(path, home + "/");
+    // The user's own Trash is theirs wherever XDG_DATA_HOME puts it.
+    const bool inOwnTrash = path == at.trash || startsWith(path, at.trash + "/");
+    if (!inHome && !inOwnTrash) return Verdict::refuse(std::string(kOutsideHome));
     for (const auto& subtree : at.subtrees)
         if (path == subtree || startsWith(path, subtree + "/")) return Verdict::refuse(std::string(kNeeded));
     // Taking away a trash's own folder, "info" above all, would strand what it holds.
     if (const auto part = trashPart(path, at.trash); part && !part->isTrashedItem())
         return Verdict::refuse(std::string(kTrashNeeds));
+    if (!inHome) return std::nullopt; // the rules below are about home's own folders
     const auto below = split(std::string_view(path).substr(home.size() + 1));
     if (below.size() == 1) {
         const std::string_view name = below.front();
@@ -279,8 +283,11 @@ Verdict verdict(const std::string& path, const Env& env) {
     const Places real = places(env, true);
     // A whole app in /Applications was let through by its own rule.
     if (!written) {
-        const bool inHome = realParent == real.home || startsWith(realParent, real.home + "/");
-        if (!inHome && !startsWith(realParent, "/Applications/")) return Verdict::refuse(std::string(kResolvesOutside));
+        const auto within = [&](const std::string& folder) {
+            return realParent == folder || startsWith(realParent, folder + "/");
+        };
+        if (!within(real.home) && !within(real.trash) && !startsWith(realParent, "/Applications/"))
+            return Verdict::refuse(std::string(kResolvesOutside));
     }
     // The same rules where the item really is, so a linked folder cannot lead around them.
     if (const auto there = judge(StoragePath::join(realParent, StoragePath::lastComponent(standard)), real);

@@ -4,7 +4,11 @@
 #include <csignal>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
+#include <ctime>
 
+#include <fcntl.h>
 #include <linux/sched.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -43,6 +47,76 @@ inline int reap(pid_t pid) {
 }
 
 inline bool alive(pid_t pid) { return ::kill(pid, 0) == 0; }
+
+// A program waiting on its input (a pipe held open while the object lives), started with
+// arguments of our choosing, in `folder` when given; from the executable open at `code` (fexecve)
+// when given, else from the path in the first argument. pid is -1 when it could not be started.
+struct WaitingChild {
+    pid_t pid = -1;
+    int input = -1;
+
+    explicit WaitingChild(const std::vector<std::string>& args, const std::string& folder = {}, int code = -1) {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) return;
+        std::vector<char*> argv;
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        char* noEnvironment[] = {nullptr};
+        pid = ::fork();
+        if (pid == 0) {
+            ::dup2(fds[0], STDIN_FILENO);
+            if (!folder.empty() && ::chdir(folder.c_str()) != 0) ::_exit(126);
+            if (code >= 0) ::fexecve(code, argv.data(), noEnvironment);
+            else ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(fds[0]);
+        input = fds[1];
+    }
+    ~WaitingChild() {
+        if (input >= 0) ::close(input);
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    WaitingChild(const WaitingChild&) = delete;
+    WaitingChild& operator=(const WaitingChild&) = delete;
+};
+
+// Returns once the boot clock has passed the clock tick `ticks` (a process start time of
+// /proc/PID/stat): a process started from now on has a later start time.
+inline void waitForTickAfter(uint64_t ticks) {
+    const long perSecond = ::sysconf(_SC_CLK_TCK);
+    for (;;) {
+        timespec now{};
+        ::clock_gettime(CLOCK_BOOTTIME, &now);
+        const auto elapsed = static_cast<uint64_t>(now.tv_sec) * static_cast<uint64_t>(perSecond) +
+                             static_cast<uint64_t>(now.tv_nsec) / (1'000'000'000 / static_cast<uint64_t>(perSecond));
+        if (elapsed > ticks) return;
+        const timespec pause{.tv_sec = 0, .tv_nsec = 1'000'000};
+        ::nanosleep(&pause, nullptr);
+    }
+}
+
+// A child spinning on one core until the object goes.
+struct Burner {
+    pid_t pid = ::fork();
+    Burner() {
+        if (pid == 0) {
+            volatile uint64_t n = 0;
+            while (true) n = n + 1;
+        }
+    }
+    ~Burner() {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    Burner(const Burner&) = delete;
+    Burner& operator=(const Burner&) = delete;
+};
 
 // Runs body in a forked child and returns its exit code: 0 for success, a test's own failure bits
 // otherwise; 91 when the child did not exit normally, 92 when it could not be forked.

@@ -33,16 +33,19 @@ inline bool settle(StorageModel& model, double seconds = 60) {
 struct StorageModelHarness {
     TempDir dir;
     std::string home;
+    std::string data; // XDG_DATA_HOME
     std::shared_ptr<ScriptedConfirmer> confirmer = std::make_shared<ScriptedConfirmer>();
     std::unique_ptr<StorageModel> model;
 
+    // `dataHome`, a folder name beside home: XDG_DATA_HOME outside home. Empty: ~/.local/share.
     explicit StorageModelHarness(double commandTimeout = 600, std::shared_ptr<Confirmer> realConfirmer = {},
-                                 std::function<Date()> clock = Clock::now)
-        : home(std::filesystem::canonical(dir.path()).string() + "/home") {
+                                 std::function<Date()> clock = Clock::now, const std::string& dataHome = {})
+        : home(std::filesystem::canonical(dir.path()).string() + "/home"),
+          data(dataHome.empty() ? home + "/.local/share" : std::filesystem::canonical(dir.path()).string() + "/" + dataHome) {
         std::filesystem::create_directories(home);
         std::filesystem::create_directories(dir / "root");
         model = std::make_unique<StorageModel>(StorageModel::Setup{
-            .env = Env::make(home),
+            .env = Env::make(home, dataHome.empty() ? std::string() : data),
             .confirmer = realConfirmer ? realConfirmer : std::static_pointer_cast<Confirmer>(confirmer),
             .systemRoot = {.path = dir / "root"},
             .commandTimeout = commandTimeout,
@@ -52,7 +55,7 @@ struct StorageModelHarness {
 
     std::string operator/(const std::string& relative) const { return home + "/" + relative; }
     std::string trash(const std::string& relative = {}) const {
-        return home + "/.local/share/Trash/files" + (relative.empty() ? "" : "/" + relative);
+        return data + "/Trash/files" + (relative.empty() ? "" : "/" + relative);
     }
 };
 

@@ -1,7 +1,7 @@
 // Runs the real sampling engine headless and prints its snapshots as JSON, one per line.
 //
 //   quillmere-probe [--ticks N] [--interval S] [--window] [--popover] [--page KEY]... [--root DIR]
-//                   [--history FILE] [--quiet]
+//                   [--history FILE] [--no-system-processes] [--quiet]
 //   quillmere-probe --once [--root DIR]
 //
 // --ticks N      run the engine's loop for N ticks (default 1) with the demand given by
@@ -11,6 +11,8 @@
 // --history FILE fold every snapshot into that history database (flushed before exit, also on
 //                SIGTERM, SIGINT and SIGHUP), as the application's history consumer does; watch it
 //                with sqlite3. Exits 1 when minutes could not be saved, saying why on stderr.
+// --no-system-processes
+//                leave out other users' processes, root's included, as the setting does.
 // --quiet        print nothing: for timing the engine alone, without the JSON it never makes
 //                in the application.
 #include <chrono>
@@ -37,7 +39,7 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "usage: quillmere-probe [--ticks N] [--interval S] [--window] [--popover] [--page KEY]... "
-                 "[--root DIR] [--history FILE] [--quiet]\n"
+                 "[--root DIR] [--history FILE] [--no-system-processes] [--quiet]\n"
                  "       quillmere-probe --once [--root DIR]\n");
     return 2;
 }
@@ -72,6 +74,7 @@ int main(int argc, char** argv) {
     SamplingDemand demand;
     bool onceMode = false;
     bool quiet = false;
+    bool systemProcesses = true;
     FsRoot root;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -93,6 +96,8 @@ int main(int argc, char** argv) {
             if (arg == "--history" && !value()) return usage(); // read by HistoryOption
         } else if (arg == "--quiet") {
             quiet = true;
+        } else if (arg == "--no-system-processes") {
+            systemProcesses = false;
         } else if (arg == "--window") {
             demand.windowVisible = true;
         } else if (arg == "--popover") {
@@ -122,6 +127,7 @@ int main(int argc, char** argv) {
     SamplingEngine engine(std::make_unique<SystemTick>(root));
     SamplingSettings settings;
     if (interval) settings.backgroundInterval = settings.foregroundInterval = *interval;
+    settings.includeSystemProcesses = systemProcesses;
     engine.setSettings(settings);
     engine.setDemand(demand);
 

@@ -27,6 +27,13 @@ std::string withoutApple(std::string brand) {
     return brand;
 }
 
+// "8P + 4E" only where there are two kinds of core: "8P + 0E" on an ordinary processor reads as a fault.
+std::string coresPart(const CPUSnapshot& cpu) {
+    if (cpu.efficiencyCoreCount > 0) return fmt::format("{}P + {}E", cpu.performanceCoreCount, cpu.efficiencyCoreCount);
+    const int64_t cores = cpu.logicalCoreCount > 0 ? cpu.logicalCoreCount : cpu.performanceCoreCount;
+    return fmt::format("{} {}", cores, cores == 1 ? "core" : "cores");
+}
+
 std::string fanPart(const ThermalSnapshot& thermal) {
     if (!thermal.fans.empty()) return fmt::format("{}Fan {} rpm", kBullet, truncated(thermal.fans.front().rpm));
     if (!thermal.hasFans) return fmt::format("{}No fan", kBullet);
@@ -56,8 +63,7 @@ std::vector<Tile> tiles(const SystemSnapshot& s) {
     // A reading that failed this tick shows as unavailable, never as 0.
     if (const auto& cpu = s.cpu) {
         out.push_back({.title = "CPU", .symbol = "cpu", .value = Formatters::percent(cpu->usage, 0),
-                       .caption = fmt::format("{}{}{}P + {}E", withoutApple(cpu->brand), kBullet, cpu->performanceCoreCount,
-                                              cpu->efficiencyCoreCount),
+                       .caption = withoutApple(cpu->brand) + std::string(kBullet) + coresPart(*cpu),
                        .detail = fmt::format("User {}{}System {}{}Load {:.2f}", Formatters::percent(cpu->user, 0), kBullet,
                                              Formatters::percent(cpu->system, 0), kBullet, cpu->loadAverage[0]),
                        .hue = Hues::cpu, .series = "cpu", .maxValue = 1.0, .page = Page::cpu});
@@ -77,7 +83,7 @@ std::vector<Tile> tiles(const SystemSnapshot& s) {
 
     out.push_back({.title = "GPU", .symbol = "rectangle.3.group",
                    .value = s.gpu.utilization ? Formatters::percent(*s.gpu.utilization, 0) : std::string(StatusStyle::kUnavailable),
-                   .caption = s.gpu.name, .hue = Hues::gpu, .series = "gpu", .maxValue = 1.0, .page = Page::gpu});
+                   .caption = s.gpu.name.value_or("No graphics card found"), .hue = Hues::gpu, .series = "gpu", .maxValue = 1.0, .page = Page::gpu});
 
     const auto root = s.disk.root();
     // Disk rates stay in bytes whatever unit the user chose for network rates.

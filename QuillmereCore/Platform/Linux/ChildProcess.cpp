@@ -6,9 +6,10 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "Platform/Linux/PidFd.h"
 
 extern char** environ;
 
@@ -71,19 +72,6 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
     return out;
 }
 
-int openPidfd(pid_t pid) {
-#ifdef SYS_pidfd_open
-    long fd = ::syscall(SYS_pidfd_open, pid, 0);
-    if (fd >= 0) {
-        ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
-        return static_cast<int>(fd);
-    }
-#else
-    (void)pid;
-#endif
-    return -1;
-}
-
 } // namespace
 
 ChildProcess::ChildProcess(pid_t pid, UniqueFd output, UniqueFd exitFd)
@@ -128,7 +116,7 @@ std::optional<ChildProcess> ChildProcess::spawn(const std::string& path, const s
         return std::nullopt;
     }
     writeEnd.reset();
-    return ChildProcess(pid, std::move(readEnd), UniqueFd(openPidfd(pid)));
+    return ChildProcess(pid, std::move(readEnd), PidFd::open(pid));
 }
 
 bool ChildProcess::hasExited() const {

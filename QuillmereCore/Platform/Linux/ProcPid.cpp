@@ -128,10 +128,15 @@ uint32_t statusCode(char state) {
     }
 }
 
+namespace {
+constexpr std::string_view kDeleted = " (deleted)";
+}
+
 std::string stripDeleted(std::string path) {
-    constexpr std::string_view suffix = " (deleted)";
-    if (std::string_view(path).ends_with(suffix)) path.resize(path.size() - suffix.size());
+    if (std::string_view(path).ends_with(kDeleted)) path.resize(path.size() - kDeleted.size());
     return path;
 }
+
+bool namesNoFile(std::string_view link) { return link.ends_with(kDeleted) || link.starts_with("/memfd:"); }
 
 } // namespace quillmere::ProcPid

@@ -56,5 +56,8 @@ std::optional<std::string> cgroupPath(std::string_view text);
 uint32_t statusCode(char state);
 // readlink of exe and cwd appends " (deleted)" when the file is gone; the path is still the best name.
 std::string stripDeleted(std::string path);
+// An exe link that names no file a program could be called by: a deleted file, or a program run
+// from memory (a memfd, "/memfd:NAME (deleted)").
+bool namesNoFile(std::string_view link);
 
 } // namespace quillmere::ProcPid

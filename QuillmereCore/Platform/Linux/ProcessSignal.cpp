@@ -1,28 +1,17 @@
 #include "Platform/Linux/ProcessSignal.h"
 
 #include <cerrno>
-#include <cstring>
-#include <optional>
-
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include "Platform/Linux/FileRead.h"
+#include "Platform/Linux/PidFd.h"
 #include "Platform/Linux/ProcPid.h"
-#include "Platform/Linux/UniqueFd.h"
 
 namespace quillmere::ProcessSignal {
 
 namespace {
 
-// Called directly: glibc 2.36 declares the wrappers without C linkage for C++.
-int pidfdOpen(int32_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
-int pidfdSendSignal(int pidfd, int signal) { return static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0)); }
-
-} // namespace
-
-Identity current(int32_t pid) {
-    if (pid <= 0) return {};
+// Start and owner of whichever process holds the pid at the moment of reading.
+Identity readProc(int32_t pid) {
     const std::string folder = "/proc/" + std::to_string(pid);
     const auto stat = FileRead::file(folder + "/stat", 4096);
     const auto status = FileRead::file(folder + "/status", 16384);
@@ -33,15 +22,30 @@ Identity current(int32_t pid) {
     return Identity{.pid = pid, .startTicks = parsed->startTicks, .uid = *uid};
 }
 
+} // namespace
+
+Identity current(int32_t pid) {
+    if (pid <= 0) return {};
+    const UniqueFd pidfd = PidFd::open(pid);
+    Identity identity = readProc(pid);
+    if (identity.pid == 0 || !pidfd) return identity;
+    // Alive after the reading, so /proc was read from the process the pidfd holds.
+    if (PidFd::hasExited(pidfd)) return {};
+    identity.inode = PidFd::inode(pidfd);
+    return identity;
+}
+
 int send(const Identity& expected, int signal) {
     if (expected.pid <= 0) return ESRCH;
-    const UniqueFd pidfd(pidfdOpen(expected.pid));
+    const UniqueFd pidfd = PidFd::open(expected.pid);
     if (!pidfd) return errno;
+    if (expected.inode != 0 && PidFd::inode(pidfd) != expected.inode) return ESRCH;
     // Read after the pidfd was opened: a process that took the pid later cannot match a sample
     // taken earlier, so a match means the pidfd holds the process described.
-    if (current(expected.pid) != expected) return ESRCH;
-    if (pidfdSendSignal(pidfd.get(), signal) != 0) return errno;
-    return 0;
+    auto now = readProc(expected.pid);
+    now.inode = expected.inode;
+    if (now != expected) return ESRCH;
+    return PidFd::sendSignal(pidfd, signal);
 }
 
 } // namespace quillmere::ProcessSignal

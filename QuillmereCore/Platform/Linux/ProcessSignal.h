@@ -10,6 +10,10 @@ struct Identity {
     int32_t pid = 0;
     uint64_t startTicks = 0; // /proc/PID/stat field 22
     uint32_t uid = 0;        // real uid
+    // The process's pidfd inode (PidFd::inode): unlike the start tick, it tells apart two
+    // processes that got the same pid within one clock tick. 0 when the kernel gives none or it
+    // was not recorded; then pid, start and owner are all there is to go by.
+    uint64_t inode = 0;
 
     bool operator==(const Identity&) const = default;
 };

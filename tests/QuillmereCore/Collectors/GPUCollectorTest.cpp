@@ -30,7 +30,7 @@ void fakeNvidiaSMI(const test::TempDir& dir, const std::string& output) {
 } // namespace
 
 TEST(GPUCollector, DesktopWithAmdgpu) {
-    auto s = GPUCollector::read("Some CPU", FsRoot{kHardware + "/desktop"});
+    auto s = GPUCollector::read(FsRoot{kHardware + "/desktop"});
     const GPUSnapshot expected{.name = kNavi21,
                                .utilization = 0.37,
                                .memoryInUse = 2147483648ull,
@@ -38,28 +38,35 @@ TEST(GPUCollector, DesktopWithAmdgpu) {
     EXPECT_EQ(s, expected) << "renderer, tiler and allocated memory are not exposed";
 }
 
-TEST(GPUCollector, NothingToReadFallsBackToTheCPUBrand) {
-    test::TempDir dir;
-    const GPUSnapshot expected{.name = "Intel(R) Core(TM) i5", .perAppAvailable = false};
-    EXPECT_EQ(GPUCollector::read("Intel(R) Core(TM) i5", FsRoot{dir.path()}), expected);
-    EXPECT_TRUE(GPUCollector::perProcessGPUTime(FsRoot{dir.path()}).empty());
+// Without figures the first card still names the GPU; without any card there is no name, rather
+// than the processor's standing in for a graphics chip.
+TEST(GPUCollector, NamesWithoutFigures) {
+    struct Case { std::string tree; std::optional<std::string> name; std::optional<double> utilization; bool perApp; };
+    const std::vector<Case> cases{
+        {"server", std::nullopt, std::nullopt, false},
+        {"laptop", std::nullopt, std::nullopt, false},
+        {"intel-laptop", "Intel Corporation Alder Lake-P GT2 [Iris Xe Graphics]", std::nullopt, true},
+        {"desktop", kNavi21, 0.37, true},
+    };
+    for (const auto& c : cases) {
+        const auto s = GPUCollector::read(FsRoot{kHardware + "/" + c.tree});
+        EXPECT_EQ(s.name, c.name) << c.tree;
+        EXPECT_EQ(s.utilization, c.utilization) << c.tree;
+        EXPECT_EQ(s.perAppAvailable, c.perApp) << c.tree << ": i915 publishes per-client time";
+    }
+    EXPECT_TRUE(GPUCollector::perProcessGPUTime(FsRoot{kHardware + "/server"}).empty());
 
-    // An Intel card has no busy figure, so it is no accelerator with figures, but its driver
-    // does publish per-client time.
-    dir.write("sys/class/drm/card1/device/vendor", "0x8086\n");
-    dir.write("sys/class/drm/card1/device/device", "0x46a6\n");
-    std::filesystem::create_directory_symlink("../../../bus/pci/drivers/i915", dir / "sys/class/drm/card1/device/driver");
-    auto s = GPUCollector::read("Intel(R) Core(TM) i5", FsRoot{dir.path()});
-    EXPECT_EQ(s.name, "Intel(R) Core(TM) i5");
-    EXPECT_FALSE(s.utilization);
-    EXPECT_TRUE(s.perAppAvailable);
+    // A card known neither to pci.ids nor by its driver is still a card.
+    test::TempDir dir;
+    dir.write("sys/class/drm/card0/device/vendor", "0x1234\n");
+    EXPECT_EQ(GPUCollector::read(FsRoot{dir.path()}).name, "GPU");
 }
 
 TEST(GPUCollector, ChoosesTheBusiestAccelerator) {
     struct Case {
         std::string name, nvidia;
         bool withAmd;
-        std::string expectedName;
+        std::optional<std::string> expectedName;
         std::optional<double> utilization;
         std::optional<uint64_t> memory;
     };
@@ -71,13 +78,13 @@ TEST(GPUCollector, ChoosesTheBusiestAccelerator) {
         {"0 % then 12 %", "GPU A, 0, 1\nGPU B, 12, 2\n", false, "GPU B", 0.12, 2097152ull},
         {"12 % twice", "GPU A, 12, 1\nGPU B, 12, 2\n", false, "GPU A", 0.12, 1048576ull},
         {"driver not loaded", "NVIDIA-SMI has failed because it couldn't communicate with the NVIDIA driver.\n", false,
-         "Brand", std::nullopt, std::nullopt},
+         std::nullopt, std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
         test::TempDir dir;
         if (c.withAmd) copyOf(dir, "desktop");
         fakeNvidiaSMI(dir, c.nvidia);
-        auto s = GPUCollector::read("Brand", FsRoot{dir.path()});
+        auto s = GPUCollector::read(FsRoot{dir.path()});
         EXPECT_EQ(s.name, c.expectedName) << c.name;
         EXPECT_EQ(s.utilization, c.utilization) << c.name;
         EXPECT_EQ(s.memoryInUse, c.memory) << c.name;
@@ -90,14 +97,14 @@ TEST(GPUCollector, CardNamesAndSleepingCards) {
     auto root = copyOf(dir, "desktop");
     dir.write("sys/class/drm/card0/device/power/runtime_status", "suspended\n");
     dir.write("sys/class/drm/card0/device/gpu_busy_percent", "99\n");
-    auto s = GPUCollector::read("Brand", FsRoot{root});
+    auto s = GPUCollector::read(FsRoot{root});
     EXPECT_EQ(s.name, kNavi21);
     EXPECT_EQ(s.utilization, 0.0) << "a suspended card is idle and is not woken to ask";
     EXPECT_FALSE(s.memoryInUse);
 
     dir.write("sys/class/drm/card0/device/power/runtime_status", "active\n");
     dir.write("sys/class/drm/card0/device/device", "0x9999\n");
-    EXPECT_EQ(GPUCollector::read("Brand", FsRoot{root}).name, "amdgpu") << "unlisted device: the driver's name";
+    EXPECT_EQ(GPUCollector::read(FsRoot{root}).name, "amdgpu") << "unlisted device: the driver's name";
 }
 
 TEST(NvidiaSMI, Parse) {

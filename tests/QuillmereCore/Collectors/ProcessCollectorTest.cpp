@@ -7,9 +7,13 @@
 #include <filesystem>
 #include <thread>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <time.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -135,6 +139,115 @@ TEST(ProcessCollector, NamesStatesAndEndedProcesses) {
     EXPECT_FALSE(rig.collector.tracked().contains(10)) << "an ended process loses its cached facts";
     EXPECT_FALSE(rig.collector.tracked().contains(11)) << "so does one that became a zombie";
     EXPECT_EQ(rig.collector.activity(10, 2), (ProcessCollector::Activity{std::nullopt, 0}));
+}
+
+// An executable that names no file (deleted, or run from memory) never names the program.
+TEST(ProcessCollector, ProgramsWithoutAFileGoByTheirProcessName) {
+    Rig rig;
+    struct Case { FakeProc::Process process; std::string name, key; };
+    const std::vector<Case> cases{
+        {{.pid = 20, .comm = "updater", .exe = "/home/me/.cache/upd/updater-9f3a2c (deleted)"}, "updater",
+         "exe:updater"},
+        {{.pid = 21, .comm = "runc:[2:INIT]", .exe = "/memfd:runc_cloned:/proc/self/exe (deleted)"}, "runc:[2:INIT]",
+         "exe:runc:[2:INIT]"},
+        // Not renamed after its start, the process name is the memfd's own: its first argument says more.
+        {{.pid = 22, .comm = "memfd:sealed-91", .exe = "/memfd:sealed-91173221a7ea (deleted)",
+          .arguments = {"/usr/bin/crun", "run"}},
+         "crun", "exe:crun"},
+        {{.pid = 23, .comm = "memfd:sealed-91", .uid = 1001, .exe = "/memfd:sealed-91173221a7ea (deleted)",
+          .arguments = {"/usr/bin/crun"}},
+         "memfd:sealed-91", "exe:memfd:sealed-91"}, // another user's arguments are not read
+        {{.pid = 24, .comm = "memfd:x", .exe = "/memfd:x (deleted)"}, "memfd:x", "exe:memfd:x"},
+        {{.pid = 25, .comm = "cupsd", .exe = "/usr/sbin/cupsd (deleted)"}, "cupsd", "system"}, // upgraded under it
+    };
+    for (const auto& c : cases) rig.proc.put(c.process);
+    auto out = rig.sample(1);
+    for (const auto& c : cases) {
+        const auto* p = find(out, c.process.pid);
+        ASSERT_TRUE(p) << c.name;
+        EXPECT_EQ(p->name, c.name) << c.process.exe.value_or("");
+        EXPECT_EQ(p->appKey, c.key) << c.process.exe.value_or("");
+    }
+    EXPECT_EQ(find(out, 22)->path, "/memfd:sealed-91173221a7ea") << "the path stays as the kernel shows it";
+}
+
+namespace {
+
+// A copy of `program` in a memfd, to run from memory; -1 when it could not be made.
+int inMemory(const char* program) {
+    const int code = ::memfd_create("quillmere-test-code", MFD_CLOEXEC);
+    const int source = ::open(program, O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    bool copied = code >= 0 && source >= 0 && ::fstat(source, &st) == 0;
+    for (off_t at = 0; copied && at < st.st_size;)
+        copied = ::sendfile(code, source, &at, static_cast<size_t>(st.st_size - at)) > 0;
+    if (source >= 0) ::close(source);
+    if (!copied && code >= 0) ::close(code);
+    return copied ? code : -1;
+}
+
+std::string procText(pid_t pid, const char* leaf) {
+    char buffer[256] = {};
+    const std::string path = "/proc/" + std::to_string(pid) + "/" + leaf;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    const ssize_t n = ::read(fd, buffer, sizeof buffer - 1);
+    ::close(fd);
+    std::string text(buffer, n > 0 ? static_cast<size_t>(n) : 0);
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+std::string exeLink(pid_t pid) {
+    char buffer[512];
+    const std::string path = "/proc/" + std::to_string(pid) + "/exe";
+    const ssize_t n = ::readlink(path.c_str(), buffer, sizeof buffer);
+    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
+// Waits (up to 10 s) until the child runs from its memfd and its name is settled.
+bool settled(const test::WaitingChild& child, const std::string& comm = {}) {
+    for (int i = 0; i < 1000; ++i) {
+        if (exeLink(child.pid).starts_with("/memfd:") && (comm.empty() || procText(child.pid, "comm") == comm))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+} // namespace
+
+// Programs started from memory, one that renames itself and one that does not: neither is listed
+// under the memfd's name.
+TEST(ProcessCollector, AProgramRunFromMemoryGoesByItsProcessName) {
+    const int code = inMemory("/bin/sh");
+    ASSERT_GE(code, 0);
+    test::WaitingChild renamed({"sh", "-c", "printf quill-renamed > /proc/self/comm; read line"}, {}, code);
+    test::WaitingChild plain({"sh", "-c", "read line"}, {}, code);
+    ::close(code);
+    ASSERT_GT(renamed.pid, 0);
+    ASSERT_GT(plain.pid, 0);
+    ASSERT_TRUE(settled(renamed, "quill-renamed")) << exeLink(renamed.pid) << " " << procText(renamed.pid, "comm");
+    ASSERT_TRUE(settled(plain)) << exeLink(plain.pid);
+    // Kernels since 6.13 give an fexecve'd program the memfd's name; older ones the descriptor's number.
+    const std::string plainComm = procText(plain.pid, "comm");
+    const std::string plainName = plainComm.starts_with("memfd:") ? "sh" : plainComm;
+
+    test::TempDir home;
+    ProcessCollector collector({.env = Env::make(home.path())});
+    const ProcessCollector::GPUShares gpu;
+    const auto out = collector.sample(Monotonic::now(), nullptr, &gpu, false, {});
+    for (const auto& [pid, name] : {std::pair{renamed.pid, std::string("quill-renamed")}, {plain.pid, plainName}}) {
+        const auto* p = find(out, pid);
+        ASSERT_TRUE(p) << name;
+        EXPECT_EQ(p->name, name);
+        EXPECT_TRUE(p->path && p->path->starts_with("/memfd:quillmere-test-code")) << p->path.value_or("-");
+        // Inside an app's unit or a system service (where CI may run) the unit decides.
+        if (p->appKey.starts_with("exe:")) {
+            EXPECT_EQ(p->appKey, "exe:" + name);
+        }
+        EXPECT_EQ(p->appKey.find("memfd"), std::string::npos) << p->appKey;
+    }
 }
 
 TEST(ProcessCollector, OtherUsersProcessesKeepTheirFiguresWithoutDiskIO) {
@@ -355,22 +468,7 @@ TEST(ProcessCollector, AFreshAppMovedIntoItsUnitGetsItsKey) {
 
 namespace {
 
-// A child spinning on one core until killed.
-struct Burner {
-    pid_t pid = ::fork();
-    Burner() {
-        if (pid == 0) {
-            volatile uint64_t n = 0;
-            while (true) n = n + 1;
-        }
-    }
-    ~Burner() {
-        if (pid > 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-};
+using test::Burner;
 
 // Two samples 1.5 s apart. Besides the collector's figure, the cores the process was given
 // meanwhile by its kernel CPU clock: a loaded machine (other builds) lends a busy loop less than

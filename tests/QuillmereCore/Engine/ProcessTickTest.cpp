@@ -12,6 +12,7 @@
 #include "Engine/Cadence.h"
 #include "Engine/ProcessTick.h"
 #include "QuillmereCore/Collectors/FakeProc.h"
+#include "support/OrdinaryUser.h"
 
 using namespace quillmere;
 using test::FakeProc;
@@ -108,7 +109,8 @@ TEST(ProcessTick, CadencesFollowWhatIsVisible) {
         EXPECT_EQ(rig.ran, c.ran) << c.what;
         EXPECT_EQ(rig.nettopRuns, static_cast<int>(rig.ran["nettop"].size())) << c.what;
         EXPECT_EQ(rig.gpuRuns, static_cast<int>(rig.ran["gpuProcs"].size())) << c.what;
-        EXPECT_TRUE(last.systemProcessMetricsIncluded) << c.what << ": read from /proc on every tick, no tool";
+        EXPECT_EQ(last.systemProcessMetricsIncluded, c.settings.includeSystemProcesses)
+            << c.what << ": read from /proc on every tick, no tool, unless left out";
         EXPECT_FALSE(last.perProcessNetworkAvailable) << c.what << ": the tool fails";
         EXPECT_FALSE(rig.tick.processes().at(0).netInRate) << c.what;
         EXPECT_EQ(rig.tick.processes().at(0).gpu, 0) << c.what << ": always a graphics share";
@@ -161,6 +163,79 @@ TEST(ProcessTick, TheListIsTrimmedAfterTheApplications) {
 
     auto shown = rig.run(kStart + 1, {.popoverVisible = true});
     EXPECT_EQ(pids(shown.processes), (std::vector<int32_t>{10, 11, 12}));
+}
+
+// Switched off, other users' processes (root's too) are not listed, not counted and not grouped;
+// switched on again they are back on the next tick.
+TEST(ProcessTick, OtherUsersProcessesLeftOut) {
+    Rig rig;
+    rig.proc.put({.pid = 10, .comm = "mine", .cpuTicks = 0, .exe = "/opt/mine"});
+    rig.proc.put({.pid = 12, .comm = "theirs", .uid = 1001, .writeBytes = std::nullopt});
+    rig.proc.put({.pid = 13, .comm = "daemon", .uid = 0, .rssAnonKB = 200'000, .exe = "/usr/sbin/daemon"});
+    rig.proc.put({.pid = 14, .comm = "kworker/0:1", .uid = 0, .kernelThread = true});
+    const SamplingSettings off{.includeSystemProcesses = false};
+    const SamplingDemand window{.windowVisible = true};
+
+    auto appPIDs = [](const SystemSnapshot& s) {
+        std::vector<int32_t> out;
+        for (const auto& a : s.applications) out.insert(out.end(), a.pids.begin(), a.pids.end());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    auto mine = rig.run(kStart, window, off);
+    EXPECT_EQ(pids(mine.processes), (std::vector<int32_t>{10}));
+    EXPECT_EQ(pids(rig.tick.processes()), (std::vector<int32_t>{10}));
+    EXPECT_EQ(appPIDs(mine), (std::vector<int32_t>{10}));
+    EXPECT_EQ(rig.tick.lifetimeCPUSeconds().size(), 1u);
+    EXPECT_EQ(mine.processCount, 1);
+    EXPECT_EQ(mine.restrictedProcessCount, 0);
+    EXPECT_FALSE(mine.systemProcessMetricsIncluded);
+    EXPECT_FALSE(rig.tick.collector().tracked().contains(13)) << "nothing kept of them";
+
+    auto everyone = rig.run(kStart + 1, window);
+    EXPECT_EQ(pids(everyone.processes), (std::vector<int32_t>{10, 12, 13, 14}));
+    EXPECT_EQ(appPIDs(everyone), (std::vector<int32_t>{10, 12, 13, 14}));
+    EXPECT_EQ(everyone.restrictedProcessCount, 1);
+    EXPECT_TRUE(everyone.systemProcessMetricsIncluded);
+}
+
+// The same on the live system, run as an ordinary user beside a busy process of root's.
+TEST(ProcessTick, ARootOwnedBusyProcessLeftOutByAnOrdinaryUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to drop to another user";
+    test::Burner busy; // forked before the drop, so it stays root's
+    ASSERT_GT(busy.pid, 0);
+    const pid_t rootPID = busy.pid;
+    const int bits = test::asOrdinaryUser([&] {
+        test::TempDir home;
+        ProcessTick tick({.collector = {.env = Env::make(home.path())}});
+        Cadence cadence;
+        auto run = [&](const SamplingSettings& settings, const SamplingDemand& demand) {
+            TickFrame frame{.now = Clock::now(), .t = Monotonic::now(), .demand = demand, .settings = settings};
+            frame.due = [&](const std::string& key, double period) { return cadence.due(key, period, frame.t); };
+            SystemSnapshot snapshot;
+            tick.read(frame, snapshot);
+            return snapshot;
+        };
+        auto listed = [&](const SystemSnapshot& s, pid_t pid) {
+            const auto has = [pid](const auto& list) {
+                return std::any_of(list.begin(), list.end(), [pid](const auto& p) { return p.pid == pid; });
+            };
+            bool found = has(s.processes) || has(tick.processes()) || tick.lifetimeCPUSeconds().contains(pid);
+            for (const auto& a : s.applications)
+                found = found || std::find(a.pids.begin(), a.pids.end(), pid) != a.pids.end();
+            return found;
+        };
+        int failures = 0;
+        for (const auto& demand : {SamplingDemand{}, SamplingDemand{.windowVisible = true}}) {
+            const auto s = run({.includeSystemProcesses = false}, demand);
+            if (listed(s, rootPID) || listed(s, 1)) failures |= 1;
+            if (!listed(s, ::getpid())) failures |= 2;
+            if (s.processCount != static_cast<int64_t>(tick.processes().size())) failures |= 4;
+        }
+        if (!listed(run({}, {}), rootPID)) failures |= 8; // busy, so listed even while hidden
+        return failures;
+    });
+    EXPECT_EQ(bits, 0) << "failure bits";
 }
 
 TEST(ProcessTick, PortsOfTheUsersProcesses) {

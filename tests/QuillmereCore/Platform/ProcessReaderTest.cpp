@@ -16,7 +16,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "Platform/Linux/PidFd.h"
 #include "Platform/Linux/ProcPid.h"
+#include "Platform/Linux/ProcessSignal.h"
 #include "Platform/MachTime.h"
 #include "Platform/ProcessReader.h"
 #include "support/TempDir.h"
@@ -182,45 +184,11 @@ TEST(ProcessReader, UserNames) {
     EXPECT_EQ(ProcessReader::responsiblePID(4242), 4242);
 }
 
-namespace {
-
-// A shell waiting on its input, started in a folder with arguments of our choosing.
-struct WaitingChild {
-    pid_t pid = -1;
-    int input = -1;
-
-    WaitingChild(const std::string& folder, const std::vector<std::string>& args) {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) return;
-        std::vector<char*> argv;
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        pid = ::fork();
-        if (pid == 0) {
-            ::dup2(fds[0], 0);
-            if (::chdir(folder.c_str()) != 0) ::_exit(126);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        ::close(fds[0]);
-        input = fds[1];
-    }
-    ~WaitingChild() {
-        if (input >= 0) ::close(input);
-        if (pid > 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
-} // namespace
-
 TEST(ProcessReader, ReadsASpawnedChild) {
     test::TempDir dir;
     const std::vector<std::string> args{"/bin/sh", "-c", "read line", "quillmere-child", "two words", ""};
     const Date before = Clock::now();
-    WaitingChild child(dir.path(), args);
+    test::WaitingChild child(args, dir.path());
     ASSERT_GT(child.pid, 0);
 
     ProcessReader reader;
@@ -280,11 +248,12 @@ TEST(ProcessReader, AnotherUsersProcessIsRestricted) {
 namespace {
 
 // A child that names itself and waits to be killed; with a pid given it is placed at that pid
-// (clone3's set_tid, which needs root). pid is -1 (and errno set) when it could not be started.
+// (clone3's set_tid, which needs root), with a uid it runs as that user (from root). pid is -1
+// (and errno set) when it could not be started.
 struct NamedChild {
     pid_t pid = -1;
 
-    NamedChild(const char* name, pid_t at = 0) {
+    NamedChild(const char* name, pid_t at = 0, uid_t as = 0) {
         int ready[2];
         if (::pipe2(ready, O_CLOEXEC) != 0) return;
         if (at > 0) {
@@ -299,6 +268,7 @@ struct NamedChild {
         }
         if (pid == 0) {
             ::prctl(PR_SET_NAME, name);
+            if (as != 0 && (::setresgid(as, as, as) != 0 || ::setresuid(as, as, as) != 0)) ::_exit(1);
             if (::write(ready[1], "x", 1) != 1) ::_exit(1);
             while (true) ::pause();
         }
@@ -343,11 +313,97 @@ TEST(ProcessReader, KeptFilesNeverReadTheNextHolderOfAPid) {
     ASSERT_TRUE(after) << "the new holder is read afresh";
     EXPECT_EQ(after->info.name, "next-holder");
     EXPECT_GE(after->info.startTicks, before->info.startTicks);
+    // Both may have started within one clock tick; their pidfd inodes, where the kernel has
+    // them, differ all the same.
+    if (PidFd::inodeOf(::getpid()) != 0) {
+        EXPECT_NE(before->info.inode, 0u);
+        EXPECT_EQ(after->info.inode, ProcessSignal::current(pid).inode);
+        EXPECT_NE(after->info.inode, before->info.inode);
+    }
     EXPECT_EQ(reader.keptDescriptors(), 3u) << "the old files are closed, not leaked";
 
     next.end();
     reader.keepFilesOf(reader.allPIDs());
     EXPECT_EQ(reader.keptDescriptors(), 0u) << "an ended process's files close at the next pass";
+}
+
+// With one owner asked for, another user's process is left out after its stat and status: its io
+// is never opened (and closed when it was open), while the owner's own are read in full.
+TEST(ProcessReader, OnlyTheOwnersProcessesAreSampled) {
+    ProcessReader fixture(kFixture);
+    EXPECT_TRUE(fixture.sample(1100, 1000));
+    EXPECT_FALSE(fixture.sample(2600, 1000)) << "user 1001's";
+    EXPECT_FALSE(fixture.sample(45, 1000)) << "a kernel thread is root's";
+    EXPECT_TRUE(fixture.sample(2600, 1001));
+
+    NamedChild child("owned-child");
+    ASSERT_GT(child.pid, 0);
+    const uint32_t me = ::getuid();
+    ProcessReader reader;
+    EXPECT_FALSE(reader.sample(child.pid, me + 1));
+    EXPECT_LE(reader.keptDescriptors(), 2u) << "a pidfd, and status where the pidfd cannot tell the owner";
+    auto all = reader.sample(child.pid);
+    ASSERT_TRUE(all);
+    EXPECT_FALSE(all->usage.isRestricted()) << "io opened once everyone's processes are asked for";
+    EXPECT_EQ(reader.keptDescriptors(), 3u);
+    EXPECT_FALSE(reader.sample(child.pid, me + 1));
+    EXPECT_LE(reader.keptDescriptors(), 2u) << "left out again: io closed";
+    auto own = reader.sample(child.pid, me);
+    ASSERT_TRUE(own);
+    EXPECT_FALSE(own->usage.isRestricted());
+
+    ProcessReader fresh;
+    auto first = fresh.sample(child.pid, me);
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first->usage.isRestricted()) << "an own process has its io from the first sample";
+    EXPECT_EQ(fresh.keptDescriptors(), 3u);
+}
+
+// A left-out process is watched, not read: when it ends, the next pass notices, so a process of
+// the user's that takes its pid is read at once; when it takes on the user's uid itself, it shows
+// within a few samples.
+TEST(ProcessReader, ALeftOutProcessIsWatchedUntilItEndsOrBecomesTheUsers) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to start processes of two users";
+    const uid_t user = test::kNobody;
+    ProcessReader reader;
+    {
+        NamedChild first("roots");
+        ASSERT_GT(first.pid, 0);
+        const pid_t pid = first.pid;
+        EXPECT_FALSE(reader.sample(pid, user));
+        EXPECT_LE(reader.keptDescriptors(), 2u) << "a pidfd, and status where the pidfd cannot tell the owner";
+        first.end();
+        NamedChild next("users", pid, user);
+        if (next.pid < 0) GTEST_SKIP() << "the pid could not be handed on: " << std::strerror(errno);
+        reader.keepFilesOf(reader.allPIDs());
+        auto sampled = reader.sample(pid, user);
+        ASSERT_TRUE(sampled) << "read at the first sample after the old holder ended";
+        EXPECT_EQ(sampled->info.name, "users");
+    }
+
+    int command[2];
+    ASSERT_EQ(::pipe2(command, O_CLOEXEC), 0);
+    const pid_t turncoat = ::fork();
+    if (turncoat == 0) {
+        char byte;
+        if (::read(command[0], &byte, 1) == 1 && (::setresgid(user, user, user) != 0 || ::setresuid(user, user, user) != 0))
+            ::_exit(1);
+        while (true) ::pause();
+    }
+    ASSERT_GT(turncoat, 0);
+    EXPECT_FALSE(reader.sample(turncoat, user));
+    ASSERT_EQ(::write(command[1], "u", 1), 1);
+    for (int i = 0; i < 500 && reader.bsdInfo(turncoat)->uid != user; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    int samples = 1;
+    while (!reader.sample(turncoat, user) && samples < 20) ++samples;
+    uint32_t uid = 0;
+    const bool toldByPidfd = PidFd::realUid(PidFd::open(::getpid()), uid) == 0;
+    EXPECT_LE(samples, toldByPidfd ? 1 : 9) << "its owner is asked again on every sample, or every few";
+    ::kill(turncoat, SIGKILL);
+    ::waitpid(turncoat, nullptr, 0);
+    ::close(command[0]);
+    ::close(command[1]);
 }
 
 TEST(ProcessReader, ShortOfDescriptorsAProcessIsStillRead) {

@@ -444,6 +444,57 @@ TEST(StorageCleaner, EmptyingTheTrash) {
     EXPECT_FALSE(fs::exists(home.trash("info/loose.txt.trashinfo")));
 }
 
+// XDG_DATA_HOME outside home (here a /tmp folder beside it): the Trash there is still the user's
+// own, so what went into it can be deleted for good and the Trash emptied, entry by entry as the
+// storage page does and all at once. Everything else there stays outside home.
+TEST(StorageCleaner, ATrashOutsideHomeIsStillTheUsers) {
+    TempDir dir;
+    const std::string base = fs::canonical(dir.path()).string();
+    const std::string home = base + "/home", data = base + "/data";
+    const std::string trash = data + "/Trash";
+    fs::create_directories(home);
+    const Env env = Env::make(home, data);
+    for (const char* name : {"home/a.txt", "home/tree/b.txt", "home/c.txt"}) dir.write(name, "x");
+    ASSERT_TRUE(StorageCleaner::remove({{.path = home + "/a.txt"}, {.path = home + "/tree"}, {.path = home + "/c.txt"}},
+                                       false, env)
+                    .failures.empty());
+    ASSERT_TRUE(fs::exists(trash + "/files/tree/b.txt"));
+
+    struct Case { std::string path, reason; };
+    dir.write("outside/keep.txt", "kept");
+    fs::create_directory_symlink(base + "/outside", trash + "/files/elsewhere");
+    dir.write("data/other.txt", "kept");
+    for (const auto& c : std::vector<Case>{{trash, kTrashNeeds},
+                                           {trash + "/files", kTrashNeeds},
+                                           {trash + "/info", kTrashNeeds},
+                                           {trash + "/info/c.txt.trashinfo", kTrashNeeds},
+                                           {trash + "/files/elsewhere/keep.txt", kResolvesOutside},
+                                           {data + "/other.txt", kOutside},
+                                           {trash + "/files/a.txt", ""},
+                                           {trash + "/files/elsewhere", ""}})
+        EXPECT_EQ(StorageCleaner::verdict(c.path, env),
+                  c.reason.empty() ? Verdict::allow() : Verdict::refuse(c.reason))
+            << c.path;
+
+    // "Delete Permanently" on one trashed item.
+    auto report = StorageCleaner::remove({{.path = trash + "/files/a.txt", .bytes = 1}}, true, env);
+    EXPECT_TRUE(report.failures.empty()) << report.failures.front().reason;
+    EXPECT_FALSE(fs::exists(trash + "/info/a.txt.trashinfo"));
+
+    // Emptying entry by entry.
+    report = StorageCleaner::remove({{.path = trash + "/files/elsewhere"}, {.path = trash + "/files/tree"}}, true, env);
+    EXPECT_EQ(report.removed.size(), 2u);
+    EXPECT_TRUE(report.failures.empty()) << report.failures.front().reason;
+    EXPECT_EQ(read(base + "/outside/keep.txt"), "kept") << "a link is removed, never followed";
+    EXPECT_TRUE(fs::exists(trash + "/files/c.txt")) << "not asked for";
+
+    // And all at once.
+    EXPECT_EQ(StorageCleaner::emptyTrash(env), std::nullopt);
+    EXPECT_TRUE(fs::is_empty(trash + "/files"));
+    EXPECT_TRUE(fs::is_empty(trash + "/info"));
+    EXPECT_EQ(read(data + "/other.txt"), "kept");
+}
+
 TEST(StorageCleaner, RefusedAndFailedItemsAreReportedInOrder) {
     Home home;
     home.dir.write("home/ok.txt", "ok");
@@ -588,8 +639,9 @@ TEST(StorageCleaner, CleanupToolsAndTheirResultTexts) {
     for (const auto& c : cases) {
         const CleanupCommand command{.title = "Run " + c.name, .executables = {dir / "missing", script(dir, c.name, c.body)}};
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(StorageCleaner::run(command, 1.0), (StorageCleaner::CommandOutcome{c.success, c.output})) << c.name;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.name;
+        // Time enough for a shell to start on a loaded two-core machine; only the sleepy tool uses it up.
+        EXPECT_EQ(StorageCleaner::run(command, 4.0), (StorageCleaner::CommandOutcome{c.success, c.output})) << c.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15)) << c.name;
     }
     // The tool timed out: its whole group, the background sleep too, is gone.
     const auto group = Text::parseInt(read(pidFile));

@@ -31,7 +31,7 @@ TEST(HardwareProbe, ReportsTheFixtureMachines) {
     EXPECT_EQ(laptop["thermal"]["cpuHottest"], 61.0);
     EXPECT_EQ(laptop["thermal"]["sensors"].size(), 8u);
     EXPECT_EQ(laptop["thermal"]["state"], 0);
-    EXPECT_EQ(laptop["gpu"]["name"], "CPU");
+    EXPECT_TRUE(laptop["gpu"]["name"].is_null()) << "no graphics card";
 
     auto desktop = probe({"--root", kHardware + "/desktop"});
     ASSERT_TRUE(desktop.is_object());
@@ -48,7 +48,7 @@ TEST(HardwareProbe, ReadsThisMachineWithoutError) {
     ASSERT_TRUE(machine.is_object());
     EXPECT_TRUE(machine["battery"]["isPresent"].is_boolean());
     EXPECT_TRUE(machine["thermal"]["sensors"].is_array());
-    EXPECT_TRUE(machine["gpu"]["name"].is_string());
+    EXPECT_TRUE(machine["gpu"]["name"].is_string() || machine["gpu"]["name"].is_null()) << "null: no card";
     if (machine["battery"]["isPresent"] == false) {
         EXPECT_EQ(machine["battery"]["state"], "Not Charging");
     }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/MachineTick.h"
 #include "Features/Overview/OverviewPresenter.h"
 #include "Utilities/Formatters.h"
 
@@ -151,13 +152,41 @@ TEST(OverviewTiles, MissingReadings) {
     s.thermal.cpuTemperature.reset();
     s.memory = MemorySnapshot{};
     s.cpu->brand = "AMD Ryzen 7 7840U";
+    s.cpu->performanceCoreCount = s.cpu->logicalCoreCount = 16;
     s.cpu->efficiencyCoreCount = 0;
+    s.gpu.name.reset();
     const auto tiles = OverviewPresenter::tiles(s);
-    EXPECT_EQ(tiles[0].caption, "AMD Ryzen 7 7840U  \u2022  8P + 0E");
+    EXPECT_EQ(tiles[0].caption, "AMD Ryzen 7 7840U  \u2022  16 cores"); // one kind of core: no "16P + 0E"
+    EXPECT_EQ(tiles[2].caption, "No graphics card found");
     EXPECT_EQ(tiles[1].progress, 0.0); // no total: an empty bar, not a division by zero
     EXPECT_EQ(tiles[2].value, "Unavailable");
     EXPECT_EQ(tiles[3].value, "\u2014");
     EXPECT_EQ(tiles[5].value, "Unavailable");
+}
+
+// The captions of machines read from fixture trees: what the collectors find becomes what the
+// tiles say, with no processor name standing in for a graphics card.
+TEST(OverviewTiles, CaptionsOfFixtureMachines) {
+    struct Case { std::string tree, cpu, gpu, gpuValue; };
+    const std::vector<Case> cases{
+        {"server", "AMD EPYC  \u2022  4 cores", "No graphics card found", "Unavailable"},
+        {"intel-laptop", "12th Gen Intel(R) Core(TM) i7-1260P  \u2022  8P + 8E",
+         "Intel Corporation Alder Lake-P GT2 [Iris Xe Graphics]", "Unavailable"}, // i915 gives no figures
+        {"desktop", "AMD Ryzen 9 5950X 16-Core Processor  \u2022  16 cores",
+         "Advanced Micro Devices, Inc. [AMD/ATI] Navi 21 [Radeon RX 6800/6800 XT / 6900 XT]", "37%"},
+    };
+    for (const auto& c : cases) {
+        MachineTick tick(FsRoot{std::string(QUILLMERE_FIXTURES) + "/hardware/" + c.tree});
+        TickFrame frame{.now = 1.7e9, .t = 100};
+        frame.due = [](const std::string&, double) { return true; };
+        SystemSnapshot s;
+        tick.read(frame, s);
+        const auto tiles = OverviewPresenter::tiles(s);
+        EXPECT_EQ(tiles[0].caption, c.cpu) << c.tree;
+        EXPECT_EQ(tiles[2].title, "GPU");
+        EXPECT_EQ(tiles[2].caption, c.gpu) << c.tree;
+        EXPECT_EQ(tiles[2].value, c.gpuValue) << c.tree;
+    }
 }
 
 // A processor or memory reading that failed this tick shows as unavailable, never as 0.

@@ -396,6 +396,28 @@ TEST(StorageModel, EmptyTrashReportsWhatItHeldWhenErased) {
     EXPECT_TRUE(m.cleanup().at("trash").entries.empty());
 }
 
+// XDG_DATA_HOME outside home: the Trash there is emptied like one inside it.
+TEST(StorageModel, EmptiesATrashOutsideHome) {
+    StorageModelHarness h(600, {}, Clock::now, "data");
+    StorageModel& m = *h.model;
+    const std::string doc = allocate(h / "Documents/old.odt", 100'000);
+    const std::string tree = allocate(h / "build/out/a.o", 100'000);
+    h.confirmer->answers = {0};
+    m.remove({{.path = doc, .name = "old.odt", .bytes = allocated(doc)},
+              {.path = h / "build", .name = "build", .bytes = allocated(tree)}});
+    ASSERT_TRUE(settle(m));
+    ASSERT_TRUE(fs::exists(h.trash("old.odt")));
+    ASSERT_FALSE(h.trash().starts_with(h.home + "/"));
+
+    h.confirmer->answers = {0};
+    m.emptyTrash();
+    ASSERT_TRUE(settle(m));
+    EXPECT_TRUE(fs::is_empty(h.trash()));
+    EXPECT_TRUE(fs::is_empty(h.data + "/Trash/info"));
+    ASSERT_TRUE(m.outcome());
+    EXPECT_TRUE(m.outcome()->message.starts_with("Emptied the Trash")) << m.outcome()->message;
+}
+
 TEST(StorageModel, EmptyingAMissingTrashSucceedsQuietly) {
     StorageModelHarness h;
     h.confirmer->answers = {0};
