@@ -4,10 +4,6 @@ namespace quillmere::PlaceholderPresenter {
 
 Empty emptyState(Page page, const SystemSnapshot& s) {
     switch (page) {
-    case Page::battery:
-        if (!s.battery.isPresent)
-            return {"No battery", "battery.0percent", "This computer is running on AC power without an internal battery."};
-        break;
     case Page::projects:
         if (s.projects.empty() && s.devServers.empty())
             return {"No active projects", "folder.badge.gearshape",
