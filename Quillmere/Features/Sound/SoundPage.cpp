@@ -9,7 +9,6 @@
 #include <QSlider>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrent>
 
 #include "App/AppModel.h"
 #include "DesignSystem/Card.h"
@@ -154,11 +153,10 @@ void SoundPage::hideEvent(QHideEvent* event) {
 }
 
 void SoundPage::read() {
-    const uint64_t asked = ++generation_;
-    QtConcurrent::run([pactl = pactl_] { return AudioDevices::outputs(pactl); })
-        .then(this, [this, asked](std::vector<AudioDevice> devices) {
-            if (asked == generation_) answer(std::move(devices));
-        });
+    model_.post(this, [pactl = pactl_] { return AudioDevices::outputs(pactl); },
+                [this, asked = ++generation_](std::vector<AudioDevice> devices) {
+                    if (asked == generation_) answer(std::move(devices)); // a newer read or a write wins
+                });
 }
 
 void SoundPage::answer(std::vector<AudioDevice> devices) {
@@ -208,7 +206,9 @@ void SoundPage::onReleased(uint32_t id, int position, bool moved) {
 
 void SoundPage::write(uint32_t id, double volume) {
     ++generation_; // a read asked before this write would show the old volume
-    QtConcurrent::run([pactl = pactl_, id, volume] { AudioDevices::setVolume(id, volume, pactl); });
+    // In order with the reads: one asked after this write sees it. A refusal is not reported; the
+    // next read shows the volume the device really has.
+    model_.post([pactl = pactl_, id, volume] { AudioDevices::setVolume(id, volume, pactl); });
 }
 
 void SoundPage::flushLater() {
