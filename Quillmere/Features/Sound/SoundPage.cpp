@@ -153,9 +153,18 @@ void SoundPage::hideEvent(QHideEvent* event) {
 }
 
 void SoundPage::read() {
+    // One read at a time: a server that hangs until pactl's limit must not pile reads up on the
+    // worker. A read asked meanwhile is made when the one out there answers.
+    if (reading_) {
+        readAgain_ = true;
+        return;
+    }
+    reading_ = true;
     model_.post(this, [pactl = pactl_] { return AudioDevices::outputs(pactl); },
                 [this, asked = ++generation_](std::vector<AudioDevice> devices) {
-                    if (asked == generation_) answer(std::move(devices)); // a newer read or a write wins
+                    reading_ = false;
+                    if (asked == generation_) answer(std::move(devices)); // a write since outdates it
+                    if (std::exchange(readAgain_, false)) read();
                 });
 }
 

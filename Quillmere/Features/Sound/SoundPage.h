@@ -90,7 +90,9 @@ private:
     bool answered_ = false; // until the first answer, neither rows nor "No output devices found."
     std::optional<uint32_t> held_;
     std::map<uint32_t, VolumeThrottle> throttles_;
-    uint64_t generation_ = 0; // a newer read, or a write, outdates every answer asked before it
+    uint64_t generation_ = 0; // a write outdates every answer asked before it
+    bool reading_ = false;
+    bool readAgain_ = false;
     QTimer* poll_ = nullptr;  // exists only while shown
     QTimer* flush_ = nullptr;
     QWidget* list_ = nullptr;

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include <QApplication>
 #include <QSlider>
 
 #include "App/AppModel.h"
 #include "DesignSystem/Text.h"
 #include "Features/Sound/SoundPage.h"
+#include "Platform/Linux/FileRead.h"
 #include "support/EventLoop.h"
 #include "support/ModelOptions.h"
 #include "support/PulseAudioServer.h"
@@ -115,4 +119,30 @@ TEST(SoundPage, WithoutAServerSaysSo) {
     auto page = f.shown();
     ASSERT_TRUE(test::waitFor([&] { return page->showsEmpty(); }));
     EXPECT_TRUE(page->rows().empty());
+}
+
+TEST(SoundPage, ASlowServerGetsOneReadAtATime) {
+    test::TempDir dir;
+    AppModel model(test::modelOptionsIn(dir));
+    // Each run takes a while, as pactl does when the server hangs until its limit.
+    const std::string pactl = dir.write("bin/pactl", R"(#!/bin/sh
+echo "$1" >> "$(dirname "$0")/calls"
+sleep 0.2
+case "$1" in
+  -f) echo '[{"index":1,"name":"a","description":"Speakers","volume":{"mono":{"value":32768}}}]' ;;
+  get-default-sink) echo a ;;
+esac
+)");
+    std::filesystem::permissions(pactl, std::filesystem::perms::owner_all);
+    SoundPage page(model, pactl);
+    page.show();
+    for (int i = 0; i < 10; ++i) page.read();
+    ASSERT_TRUE(test::waitFor([&] { return page.rows().size() == 1; }));
+    model.settleWorker(10);
+    QApplication::processEvents();
+    model.settleWorker(10);
+    // The read at show, then one for all the asks made while it ran (and perhaps the timer's).
+    const std::string calls = FileRead::file(dir / "bin/calls").value_or("");
+    EXPECT_LE(std::count(calls.begin(), calls.end(), '\n'), 6) << calls;
+    EXPECT_EQ(page.rows()[0]->percentLabel()->text(), QStringLiteral("50%"));
 }
