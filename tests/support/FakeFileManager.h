@@ -1,7 +1,5 @@
 #pragma once
 
-#include <string>
-
 #include <QDBusConnection>
 #include <QObject>
 #include <QProcess>
@@ -19,8 +17,8 @@ public:
     QStringList shown;
     QString startupId;
 
-    // Serves the FileManager1 name and object on `bus`; whether both were taken.
-    bool serveOn(QDBusConnection& bus) {
+    // Takes the file manager's name and path on `bus`; whether both were granted.
+    bool publish(QDBusConnection& bus) {
         return bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), this, QDBusConnection::ExportAllSlots) &&
                bus.registerService(QStringLiteral("org.freedesktop.FileManager1"));
     }
@@ -33,6 +31,7 @@ public slots:
 };
 
 // A private session bus with nothing to start on demand, so no real file manager can answer.
+// Its daemon ends with this object.
 class PrivateBus {
 public:
     explicit PrivateBus(const TempDir& dir) {

@@ -3,6 +3,7 @@
 #include "Features/Applications/ApplicationsPage.h"
 #include "Features/Battery/BatteryPage.h"
 #include "Features/CPU/CPUPage.h"
+#include "Features/Devices/DevicesPage.h"
 #include "Features/Disk/DiskPage.h"
 #include "Features/GPU/GPUPage.h"
 #include "Features/Health/HealthPage.h"
@@ -11,6 +12,7 @@
 #include "Features/Overview/OverviewPage.h"
 #include "Features/Processes/ProcessesPage.h"
 #include "Features/Root/PlaceholderPage.h"
+#include "Features/Sound/SoundPage.h"
 #include "Features/Thermal/ThermalPage.h"
 
 namespace quillmere::PageFactory {
@@ -28,6 +30,8 @@ QWidget* create(Page page, AppModel& model, QWidget* parent) {
     case Page::thermal: return new ThermalPage(model, parent);
     case Page::applications: return new ApplicationsPage(model, parent);
     case Page::processes: return new ProcessesPage(model, parent);
+    case Page::audio: return new SoundPage(model, AudioDevices::kPactl, parent);
+    case Page::devices: return new DevicesPage(model, parent);
     default: return new PlaceholderPage(model, page, parent);
     }
 }

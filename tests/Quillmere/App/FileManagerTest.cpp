@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 
 #include "App/FileManager.h"
 #include "support/EventLoop.h"
@@ -11,14 +10,11 @@
 
 using namespace quillmere;
 
-using test::FakeFileManager;
-using test::PrivateBus;
-
 TEST(FileManager, RevealAsksTheFileManagerElseOpensTheFolder) {
     test::TempDir dir;
     const std::string file = dir.write("Quillmere-1-2.ips", "{}\n");
     test::UrlCatcher folders(QStringLiteral("file"));
-    PrivateBus bus(dir);
+    test::PrivateBus bus(dir);
     QDBusConnection client = bus.connect(QStringLiteral("reveal-client"));
     QDBusConnection peer = bus.connect(QStringLiteral("reveal-peer"));
     ASSERT_TRUE(client.isConnected() && peer.isConnected());
@@ -28,8 +24,8 @@ TEST(FileManager, RevealAsksTheFileManagerElseOpensTheFolder) {
     ASSERT_TRUE(test::waitFor([&] { return !folders.opened.empty(); }));
     EXPECT_EQ(folders.opened[0], QUrl::fromLocalFile(QString::fromStdString(dir.path())));
 
-    FakeFileManager manager;
-    ASSERT_TRUE(manager.serveOn(peer));
+    test::FakeFileManager manager;
+    ASSERT_TRUE(manager.publish(peer));
     FileManager::reveal(QString::fromStdString(file), client);
     ASSERT_TRUE(test::waitFor([&] { return !manager.shown.isEmpty(); }));
     EXPECT_EQ(manager.shown, QStringList{QUrl::fromLocalFile(QString::fromStdString(file)).toString()});

@@ -107,7 +107,7 @@ TEST(AppDetail, RevealAndShowUseTheDesktopEntry) {
     QDBusConnection peer = bus.connect(QStringLiteral("detail-peer"));
     ASSERT_TRUE(client.isConnected() && peer.isConnected());
     test::FakeFileManager manager;
-    ASSERT_TRUE(manager.serveOn(peer));
+    ASSERT_TRUE(manager.publish(peer));
     {
         const ApplicationSnapshot app{.key = entry, .name = "Tool", .bundleID = "org.example.Tool", .bundlePath = entry,
                                       .isRunningApp = true};

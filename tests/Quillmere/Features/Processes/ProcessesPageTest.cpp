@@ -162,7 +162,7 @@ TEST(ProcessesPage, RevealAsksTheFileManager) {
     QDBusConnection peer = bus.connect(QStringLiteral("processes-peer"));
     ASSERT_TRUE(client.isConnected() && peer.isConnected());
     test::FakeFileManager manager;
-    ASSERT_TRUE(manager.serveOn(peer));
+    ASSERT_TRUE(manager.publish(peer));
     {
         Fixture f(client);
         SystemSnapshot s = sample();
