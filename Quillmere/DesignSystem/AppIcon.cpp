@@ -1,6 +1,7 @@
 #include "DesignSystem/AppIcon.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -19,9 +20,19 @@ AppIcon::Source& source() {
     return installed;
 }
 
+// Rendered icons by key, size, pixel ratio and tint: a table row draws its icon at every repaint,
+// and rendering one costs more than the rest of the row. Emptied when it grows past any screenful.
+QHash<QString, QPixmap>& rendered() {
+    static QHash<QString, QPixmap> cache;
+    return cache;
+}
+
 } // namespace
 
-void AppIcon::setSource(Source s) { source() = std::move(s); }
+void AppIcon::setSource(Source s) {
+    source() = std::move(s);
+    rendered().clear();
+}
 
 AppIcon::AppIcon(std::string key, int size, QWidget* parent) : QWidget(parent), key_(std::move(key)), size_(size) {
     setFixedSize(size, size);
@@ -65,6 +76,15 @@ void AppIcon::paintPlaceholder(QPainter& p, const QRectF& rect, const std::strin
 }
 
 QPixmap AppIcon::pixmap(const std::string& key, int size, qreal devicePixelRatio) {
+    const QString id = QStringLiteral("%1|%2|%3|%4").arg(qs(key)).arg(size).arg(devicePixelRatio).arg(Theme::shared().primary().rgba());
+    if (const auto found = rendered().constFind(id); found != rendered().constEnd()) return *found;
+    if (rendered().size() > 1024) rendered().clear();
+    QPixmap out = render(key, size, devicePixelRatio);
+    rendered().insert(id, out);
+    return out;
+}
+
+QPixmap AppIcon::render(const std::string& key, int size, qreal devicePixelRatio) {
     if (source()) {
         const QIcon icon = source()(key);
         // A symbolic icon (the system's gear) takes the text colour, so it shows in both schemes.

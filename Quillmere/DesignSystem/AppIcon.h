@@ -35,6 +35,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    static QPixmap render(const std::string& key, int size, qreal devicePixelRatio);
+
     std::string key_;
     int size_;
 };

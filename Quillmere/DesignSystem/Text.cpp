@@ -7,9 +7,11 @@
 
 namespace quillmere {
 
-void setPlainToolTip(QWidget* widget, const QString& text) {
-    widget->setToolTip(text.isEmpty() ? QString() : QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped()));
+QString plainToolTip(const QString& text) {
+    return text.isEmpty() ? QString() : QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped());
 }
+
+void setPlainToolTip(QWidget* widget, const QString& text) { widget->setToolTip(plainToolTip(text)); }
 
 Label::Label(const QString& text, const QFont& font, Foreground foreground, QWidget* parent)
     : QLabel(parent), foreground_(foreground) {

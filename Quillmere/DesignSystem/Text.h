@@ -16,6 +16,8 @@ inline std::string ss(const QString& text) { return text.toStdString(); }
 
 // Tooltips are rich text in Qt; outside text must never be read as markup.
 void setPlainToolTip(QWidget* widget, const QString& text);
+// The tooltip markup that shows `text` as typed (empty for empty).
+QString plainToolTip(const QString& text);
 
 enum class Foreground { primary, secondary, tertiary };
 

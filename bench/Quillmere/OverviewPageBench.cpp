@@ -8,11 +8,10 @@
 #include <memory>
 
 #include <QApplication>
-#include <QImage>
-#include <QPainter>
 
 #include "App/AppModel.h"
 #include "BusyMachine.h"
+#include "PageTick.h"
 #include "Features/Health/HealthPage.h"
 #include "Features/Overview/OverviewPage.h"
 #include "Features/Overview/OverviewPresenter.h"
@@ -45,29 +44,9 @@ struct Bench {
     }
 };
 
-void render(QWidget& page, QImage& image) {
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    page.render(&painter);
-}
-
 template <typename Page>
 void pageTick(benchmark::State& state, Page& page, Bench& b) {
-    const int mode = static_cast<int>(state.range(0));
-    page.resize(1000, 760); // the page area of a 1240 × 800 window
-    if (mode > 0) page.show();
-    QApplication::processEvents();
-    QImage image(page.size() * page.devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(page.devicePixelRatioF());
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto snapshot = b.next();
-        state.ResumeTiming();
-        b.model.apply(std::move(snapshot)); // a hidden page only notes that it is stale
-        if (mode == 2) QApplication::processEvents(); // paints what the tick changed
-        if (mode == 3) render(page, image);
-    }
-    b.model.settleWorker(30);
+    bench::pageTick(state, page, b.model, [&b] { return b.next(); });
 }
 
 } // namespace

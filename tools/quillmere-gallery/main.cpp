@@ -46,6 +46,7 @@
 #include "DesignSystem/Lists/KeyedRowsModel.h"
 #include "DesignSystem/Lists/ListTable.h"
 #include "DesignSystem/Logo.h"
+#include "DesignSystem/MenuPicker.h"
 #include "DesignSystem/PageScaffold.h"
 #include "DesignSystem/SearchField.h"
 #include "DesignSystem/SegmentedControl.h"
@@ -296,6 +297,8 @@ struct ProcessRow {
         if (role == Qt::TextAlignmentRole) return column >= 3 || column == 1 ? int(Qt::AlignRight) : int(Qt::AlignLeft);
         if (role == Roles::foreground && column == 2) return static_cast<int>(Foreground::secondary);
         if (role == Qt::DecorationRole && column == 0) return AppIcon::pixmap(pid == 1 ? "system" : "exe:" + name.toStdString(), 18, 2.0);
+        // A count after the name, as the applications list shows processes.
+        if (role == Roles::badge && column == 0 && name == QStringLiteral("firefox-esr")) return QStringLiteral("12");
         const bool sort = role == Roles::sort;
         if (!sort && role != Qt::DisplayRole) return {};
         switch (column) {
@@ -360,6 +363,15 @@ Card* choicesCard(QWidget* parent) {
                                          QStringLiteral("30D")}, card);
     ranges->setCurrent(2);
     card->addContent(ranges);
+    auto* pickers = new QHBoxLayout();
+    pickers->setSpacing(24);
+    auto* sort = new MenuPicker({QStringLiteral("Memory"), QStringLiteral("CPU"), QStringLiteral("Energy"), QStringLiteral("Disk"),
+                                 QStringLiteral("Network"), QStringLiteral("Name")}, card);
+    sort->setControlSize(Button::Size::small);
+    sort->setFixedWidth(104);
+    pickers->addWidget(labelled(QStringLiteral("Sort"), sort, card));
+    pickers->addStretch(1);
+    card->addContent(pickers);
     auto* toggles = new QHBoxLayout();
     toggles->setSpacing(24);
     auto* on = new Toggle(card);

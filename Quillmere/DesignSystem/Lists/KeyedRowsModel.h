@@ -11,7 +11,9 @@
 
 namespace quillmere {
 
-// A row of a keyed table: its identity, and what each column shows for a role.
+// A row of a keyed table: its identity, and what each column shows for a role. A row type may
+// also give `static QVariant headerAlignment(int column)`, so a title stands over its figures
+// even while the table is empty.
 template <typename Row>
 concept KeyedRow = std::equality_comparable<Row> && requires(const Row& row, int column, int role) {
     { row.key() } -> std::convertible_to<std::string>;
@@ -91,9 +93,11 @@ public:
     }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= Row::columnCount())
-            return {};
-        return Row::header(section);
+        if (orientation != Qt::Horizontal || section < 0 || section >= Row::columnCount()) return {};
+        if (role == Qt::DisplayRole) return Row::header(section);
+        if constexpr (requires { { Row::headerAlignment(section) } -> std::convertible_to<QVariant>; })
+            if (role == Qt::TextAlignmentRole) return Row::headerAlignment(section);
+        return {};
     }
 
 private:

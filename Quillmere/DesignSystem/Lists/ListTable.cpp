@@ -1,5 +1,6 @@
 #include "DesignSystem/Lists/ListTable.h"
 
+#include <QCollator>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -15,8 +16,40 @@
 namespace quillmere {
 
 namespace {
+
 constexpr int kRowHeight = 30;
-}
+
+// Numbers as numbers, text in the language's order whatever its case; equal values in the order
+// the presenter gave (Roles::order), in either direction, not the order the rows happened to come in.
+class SortProxy final : public QSortFilterProxyModel {
+public:
+    explicit SortProxy(QObject* parent) : QSortFilterProxyModel(parent) {
+        collator_.setCaseSensitivity(Qt::CaseInsensitive);
+    }
+
+protected:
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override {
+        const QVariant a = left.data(sortRole());
+        const QVariant b = right.data(sortRole());
+        if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString) {
+            if (const int c = collator_.compare(a.toString(), b.toString()); c != 0) return c < 0;
+        } else if (QSortFilterProxyModel::lessThan(left, right)) {
+            return true;
+        } else if (QSortFilterProxyModel::lessThan(right, left)) {
+            return false;
+        }
+        const QVariant ra = left.data(Roles::order);
+        const QVariant rb = right.data(Roles::order);
+        if (!ra.isValid() || !rb.isValid()) return false;
+        // Descending sorts ask lessThan(right, left): turned round, ties still come in order.
+        return sortOrder() == Qt::AscendingOrder ? ra.toLongLong() < rb.toLongLong() : ra.toLongLong() > rb.toLongLong();
+    }
+
+private:
+    QCollator collator_;
+};
+
+} // namespace
 
 ListTable::ListTable(QWidget* parent) : QTableView(parent) {
     header_ = new ListHeader(this);
@@ -40,7 +73,7 @@ ListTable::ListTable(QWidget* parent) : QTableView(parent) {
     setAutoFillBackground(false);
     MinimalScroller::apply(this);
 
-    proxy_ = new QSortFilterProxyModel(this);
+    proxy_ = new SortProxy(this);
     proxy_->setSortRole(Roles::sort);
     proxy_->setDynamicSortFilter(true);
     proxy_->setSortCaseSensitivity(Qt::CaseInsensitive);
@@ -48,9 +81,6 @@ ListTable::ListTable(QWidget* parent) : QTableView(parent) {
     setSortingEnabled(true);
 
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-        emit rowActivated(index.data(Roles::key).toString().toStdString());
-    });
-    connect(this, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
         emit rowActivated(index.data(Roles::key).toString().toStdString());
     });
     connect(&Theme::shared(), &Theme::changed, this, &ListTable::restyle);
@@ -89,6 +119,16 @@ void ListTable::setHovered(int row) {
 void ListTable::mouseMoveEvent(QMouseEvent* event) {
     setHovered(indexAt(event->position().toPoint()).row());
     QTableView::mouseMoveEvent(event);
+}
+
+// Return on the current row; not Qt's activated(), which a double click (and a single one, where
+// the desktop activates on one click) sends after the click already did.
+void ListTable::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentIndex().isValid()) {
+        emit rowActivated(currentIndex().data(Roles::key).toString().toStdString());
+        return event->accept();
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void ListTable::leaveEvent(QEvent* event) {

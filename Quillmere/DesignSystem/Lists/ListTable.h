@@ -22,9 +22,9 @@ class ListHeader;
 //   table->sortByColumn(ProcessRow::memoryColumn, Qt::DescendingOrder);
 //   ... each tick: model->setRows(presenter rows);   // no reset, the selection follows its key
 //
-// Sorting goes through a proxy on Roles::sort that re-sorts as rows change; equal keys keep the
-// source order (the proxy's sort is stable). Selection is by row; `selectedKey` names it by
-// Roles::key.
+// Sorting goes through a proxy on Roles::sort that re-sorts as rows change: numbers as numbers,
+// text in the language's order ignoring case; equal keys keep the rows' Roles::order when they
+// give one, else the source order. Selection is by row; `selectedKey` names it by Roles::key.
 class ListTable : public QTableView {
     Q_OBJECT
 public:
@@ -42,11 +42,12 @@ public:
     int hoveredRow() const { return hovered_; }
 
 signals:
-    // A click or Return on a row, with its key.
+    // A click or Return on a row, with its key (a double click counts as one click).
     void rowActivated(const std::string& key);
 
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:

@@ -1,11 +1,13 @@
 #include "DesignSystem/Lists/RowDelegate.h"
 
 #include <QAbstractItemView>
+#include <QHelpEvent>
 #include <QHeaderView>
 #include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTableView>
+#include <QToolTip>
 
 #include "DesignSystem/Lists/Roles.h"
 #include "DesignSystem/StatusStyle.h"
@@ -19,6 +21,8 @@ namespace {
 constexpr int kPadX = 8;
 constexpr int kIconGap = 6;
 constexpr double kRadius = 6;
+constexpr int kBadgePadX = 5;
+constexpr int kBadgeGap = 8;
 
 // Where the cell sits in its row, so the band's ends are rounded only at the row's ends.
 struct Ends {
@@ -82,16 +86,47 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, c
     const QString text = index.data(Qt::DisplayRole).toString();
     const QVariant align = index.data(Qt::TextAlignmentRole);
     const int flags = (align.isValid() ? align.toInt() : int(Qt::AlignLeft)) | Qt::AlignVCenter | Qt::TextSingleLine;
+    const QString badge = index.data(Roles::badge).toString();
+    const QFont badgeFont = Theme::font(TextStyle::caption2);
+    const int badgeWidth = badge.isEmpty() ? 0 : QFontMetrics(badgeFont).horizontalAdvance(badge) + 2 * kBadgePadX;
+    // The text gives way to the badge, which stays whole.
+    const int room = std::max(0, area.width() - (badgeWidth > 0 ? badgeWidth + kBadgeGap : 0));
+    const QString shown = option.fontMetrics.elidedText(text, Qt::ElideRight, room);
     painter->setFont(option.font);
     painter->setPen(textColor(index));
-    painter->drawText(area, flags, option.fontMetrics.elidedText(text, Qt::ElideRight, area.width()));
+    painter->drawText(area, flags, shown);
+    if (badgeWidth > 0) {
+        const int textWidth = option.fontMetrics.horizontalAdvance(shown);
+        const int height = QFontMetrics(badgeFont).height() + 2;
+        const QRectF capsule(area.left() + textWidth + kBadgeGap, area.top() + (area.height() - height) / 2.0,
+                             badgeWidth, height);
+        QPainterPath shape;
+        shape.addRoundedRect(capsule, height / 2.0, height / 2.0);
+        painter->fillPath(shape, Theme::withAlpha(Theme::primary(dark), dark ? 0.14 : 0.08));
+        painter->setFont(badgeFont);
+        painter->setPen(Theme::secondary(dark));
+        painter->drawText(capsule, Qt::AlignCenter | Qt::TextSingleLine, badge);
+    }
     painter->restore();
+}
+
+bool RowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) {
+    if (event->type() != QEvent::ToolTip || !index.isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    // Names from outside (a process called "<b>x</b>") must not be read as markup.
+    const QString text = index.data(Qt::ToolTipRole).toString();
+    if (text.isEmpty()) QToolTip::hideText();
+    else QToolTip::showText(event->globalPos(), plainToolTip(text), view, option.rect);
+    return true;
 }
 
 QSize RowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const QString text = index.data(Qt::DisplayRole).toString();
     int w = option.fontMetrics.horizontalAdvance(text) + 2 * kPadX;
     if (index.data(Qt::DecorationRole).isValid()) w += 20 + kIconGap;
+    if (const QString badge = index.data(Roles::badge).toString(); !badge.isEmpty())
+        w += QFontMetrics(Theme::font(TextStyle::caption2)).horizontalAdvance(badge) + 2 * kBadgePadX + kBadgeGap;
     return {w, option.fontMetrics.height() + 12};
 }
 

@@ -1,5 +1,6 @@
 #include "Features/Root/PageFactory.h"
 
+#include "Features/Applications/ApplicationsPage.h"
 #include "Features/Battery/BatteryPage.h"
 #include "Features/CPU/CPUPage.h"
 #include "Features/Devices/DevicesPage.h"
@@ -9,6 +10,7 @@
 #include "Features/Memory/MemoryPage.h"
 #include "Features/Network/NetworkPage.h"
 #include "Features/Overview/OverviewPage.h"
+#include "Features/Processes/ProcessesPage.h"
 #include "Features/Root/PlaceholderPage.h"
 #include "Features/Sound/SoundPage.h"
 #include "Features/Thermal/ThermalPage.h"
@@ -26,6 +28,8 @@ QWidget* create(Page page, AppModel& model, QWidget* parent) {
     case Page::network: return new NetworkPage(model, parent);
     case Page::battery: return new BatteryPage(model, parent);
     case Page::thermal: return new ThermalPage(model, parent);
+    case Page::applications: return new ApplicationsPage(model, parent);
+    case Page::processes: return new ProcessesPage(model, parent);
     case Page::audio: return new SoundPage(model, AudioDevices::kPactl, parent);
     case Page::devices: return new DevicesPage(model, parent);
     default: return new PlaceholderPage(model, page, parent);

@@ -11,6 +11,7 @@
 #include "Utilities/Formatters.h"
 #include "support/Children.h"
 #include "support/EventLoop.h"
+#include "support/MachineProcesses.h"
 #include "support/OrdinaryUser.h"
 #include "support/ScriptedConfirmer.h"
 
@@ -24,13 +25,7 @@ struct ScriptedConfirmer : test::ScriptedConfirmer {
     ScriptedConfirmer() { whenEmpty = 0; }
 };
 
-// The snapshot the sampler would have taken of a live process.
-ProcessSnapshot snapshotOf(pid_t pid, const std::string& name = "waiter") {
-    const auto info = ProcessReader().bsdInfo(pid);
-    if (!info) return ProcessSnapshot{.pid = pid, .name = name};
-    return ProcessSnapshot{.pid = pid, .name = name, .user = ProcessReader::userName(info->uid), .uid = info->uid,
-                           .startTime = info->startTime, .startTicks = info->startTicks};
-}
+ProcessSnapshot snapshotOf(pid_t pid, const std::string& name = "waiter") { return test::processSnapshotOf(pid, name); }
 
 // Exited (reaped, or a zombie waiting for a parent that is not us).
 bool gone(pid_t pid) {

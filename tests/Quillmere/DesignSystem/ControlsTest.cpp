@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QHelpEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 #include "DesignSystem/Button.h"
 #include "DesignSystem/EmptyState.h"
@@ -12,6 +16,7 @@
 #include "DesignSystem/Lists/ListHeader.h"
 #include "DesignSystem/Lists/ListTable.h"
 #include "DesignSystem/Lists/RowDelegate.h"
+#include "DesignSystem/MenuPicker.h"
 #include "DesignSystem/SearchField.h"
 #include "DesignSystem/SegmentedControl.h"
 #include "DesignSystem/Stepper.h"
@@ -69,6 +74,27 @@ TEST(SegmentedControl, ChosenFiresForTheUserOnly) {
     EXPECT_LE(std::abs(picker.segmentRect(0).width() - picker.segmentRect(2).width()), 1);
     picker.setCurrent(7); // no such segment: none chosen
     EXPECT_EQ(picker.current(), -1);
+}
+
+TEST(MenuPicker, ChosenFiresForTheUserOnly) {
+    MenuPicker picker({QStringLiteral("Memory"), QStringLiteral("CPU"), QStringLiteral("R&D")});
+    QSignalSpy chosen(&picker, &MenuPicker::chosen);
+    EXPECT_EQ(picker.current(), 0);
+    EXPECT_EQ(picker.text(), QStringLiteral("Memory"));
+    picker.setCurrent(1);
+    EXPECT_EQ(picker.text(), QStringLiteral("CPU"));
+    EXPECT_EQ(chosen.count(), 0);
+    const QList<QAction*> options = picker.menu()->actions();
+    ASSERT_EQ(options.size(), 3);
+    EXPECT_TRUE(options[1]->isChecked());
+    EXPECT_EQ(options[2]->text(), QStringLiteral("R&&D")); // shown as typed, no shortcut mark
+    options[2]->trigger();
+    EXPECT_EQ(picker.current(), 2);
+    EXPECT_TRUE(options[2]->isChecked() && !options[1]->isChecked());
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen.takeFirst().at(0).toInt(), 2);
+    options[2]->trigger(); // already chosen
+    EXPECT_EQ(chosen.count(), 0);
 }
 
 TEST(Stepper, EndsDisableTheirButtonAndEmitNothing) {
@@ -213,4 +239,94 @@ TEST(ListTable, SortsByHeaderAndKeepsTheSelectedKeyAcrossUpdates) {
     const QModelIndex muted = table.proxy()->index(0, 1);
     EXPECT_EQ(RowDelegate::textColor(muted), Theme::shared().secondary());
     EXPECT_EQ(RowDelegate::textColor(table.proxy()->index(0, 0)), Theme::shared().primary());
+}
+
+namespace {
+
+// A row that says where the presenter put it.
+struct RankedRow {
+    std::string id;
+    double value = 0;
+    int rank = 0;
+    bool operator==(const RankedRow&) const = default;
+    std::string key() const { return id; }
+    static int columnCount() { return 2; }
+    static QVariant header(int column) { return column == 0 ? QStringLiteral("Name") : QStringLiteral("Value"); }
+    QVariant data(int column, int role) const {
+        if (role == Roles::sort) return column == 0 ? QVariant(QString::fromStdString(id)) : QVariant(value);
+        if (role == Roles::order) return rank;
+        if (role == Qt::DisplayRole) return QString::fromStdString(id);
+        return {};
+    }
+};
+
+} // namespace
+
+// Ties keep the presenter's order in both directions, not the order rows came in; text sorts in
+// the language's order whatever its case; Return on a row activates it.
+TEST(ListTable, TiesKeepThePresentersOrderAndTextIgnoresCase) {
+    KeyedRowsModel<RankedRow> model;
+    ListTable table;
+    table.setSourceModel(&model);
+    table.resize(400, 300);
+    table.show();
+    model.setRows({{"c", 1, 2}, {"Banana", 5, 1}});
+    model.setRows({{"c", 1, 2}, {"Banana", 5, 1}, {"apple", 1, 0}}); // apple arrives last, first in order
+    const auto shown = [&table] {
+        std::vector<std::string> out;
+        for (int r = 0; r < table.proxy()->rowCount(); ++r)
+            out.push_back(table.proxy()->index(r, 0).data(Roles::key).toString().toStdString());
+        return out;
+    };
+    table.sortByColumn(1, Qt::DescendingOrder);
+    EXPECT_EQ(shown(), (std::vector<std::string>{"Banana", "apple", "c"}));
+    table.sortByColumn(1, Qt::AscendingOrder);
+    EXPECT_EQ(shown(), (std::vector<std::string>{"apple", "c", "Banana"}));
+    table.sortByColumn(0, Qt::AscendingOrder);
+    EXPECT_EQ(shown(), (std::vector<std::string>{"apple", "Banana", "c"}));
+
+    QSignalSpy activated(&table, &ListTable::rowActivated);
+    table.setCurrentIndex(table.proxy()->index(1, 0));
+    QTest::keyClick(&table, Qt::Key_Return);
+    ASSERT_EQ(activated.count(), 1);
+    EXPECT_EQ(activated.takeFirst().at(0).value<std::string>(), "Banana");
+    // A double click is one activation.
+    const QPoint row = table.visualRect(table.proxy()->index(0, 0)).center();
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, row);
+    QTest::mouseDClick(table.viewport(), Qt::LeftButton, {}, row);
+    EXPECT_EQ(activated.count(), 1);
+}
+
+namespace {
+
+// A row whose name comes from outside, with the name as its tooltip.
+struct NamedRow {
+    std::string name;
+    bool operator==(const NamedRow&) const = default;
+    std::string key() const { return name; }
+    static int columnCount() { return 1; }
+    static QVariant header(int) { return QStringLiteral("Name"); }
+    QVariant data(int, int role) const {
+        if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return QString::fromStdString(name);
+        return {};
+    }
+};
+
+} // namespace
+
+TEST(ListTable, TooltipsShowOutsideTextAsTyped) {
+    KeyedRowsModel<NamedRow> model;
+    ListTable table;
+    table.setSourceModel(&model);
+    table.resize(300, 200);
+    table.show();
+    model.setRows({{"<b>x</b>"}});
+    const QModelIndex cell = table.proxy()->index(0, 0);
+    const QPoint at = table.visualRect(cell).center();
+    QHelpEvent event(QEvent::ToolTip, at, table.viewport()->mapToGlobal(at));
+    QStyleOptionViewItem option;
+    option.rect = table.visualRect(cell);
+    ASSERT_TRUE(table.itemDelegate()->helpEvent(&event, &table, option, cell));
+    EXPECT_EQ(QToolTip::text(), plainToolTip(QStringLiteral("<b>x</b>")));
+    EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("&lt;b&gt;x&lt;/b&gt;")));
 }
