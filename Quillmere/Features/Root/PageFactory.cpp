@@ -9,6 +9,7 @@
 #include "Features/Network/NetworkPage.h"
 #include "Features/Overview/OverviewPage.h"
 #include "Features/Root/PlaceholderPage.h"
+#include "Features/Settings/SettingsPage.h"
 #include "Features/Thermal/ThermalPage.h"
 
 namespace quillmere::PageFactory {
@@ -24,6 +25,7 @@ QWidget* create(Page page, AppModel& model, QWidget* parent) {
     case Page::network: return new NetworkPage(model, parent);
     case Page::battery: return new BatteryPage(model, parent);
     case Page::thermal: return new ThermalPage(model, parent);
+    case Page::settings: return new SettingsPage(model, parent);
     default: return new PlaceholderPage(model, page, parent);
     }
 }
