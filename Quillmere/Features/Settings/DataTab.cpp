@@ -13,13 +13,13 @@ namespace quillmere {
 
 namespace P = DataPresenter;
 
-DataTab::DataTab(SettingsPage& page) : page_(page) {
+DataTab::DataTab(SettingsPage& page) : SettingsTabView(&page), page_(page) {
     AppSettings& settings = page.model().settings();
 
     SettingsGroup* collection = addGroup(std::string(P::kCollection));
-    systemProcesses_ = makeSwitch(P::systemProcesses().title);
-    projects_ = makeSwitch(P::projectDetection().title);
-    idle_ = makeStepper(P::kIdleRange, P::hours, P::idleServers().title);
+    systemProcesses_ = makeSwitch(P::systemProcesses().title, collection);
+    projects_ = makeSwitch(P::projectDetection().title, collection);
+    idle_ = makeStepper(P::kIdleRange, P::hours, P::idleServers().title, collection);
     addRow(collection, P::systemProcesses(), systemProcesses_);
     addRow(collection, P::projectDetection(), projects_);
     addRow(collection, P::idleServers(), idle_);
@@ -28,14 +28,14 @@ DataTab::DataTab(SettingsPage& page) : page_(page) {
     connect(idle_, &Stepper::valueChanged, this, [&settings](int hours) { settings.setIdleThresholdHours(hours); });
 
     history_ = addGroup(std::string(P::kHistory));
-    retention_ = makeStepper(P::kRetentionRange, P::days, P::keepHistory().title);
+    retention_ = makeStepper(P::kRetentionRange, P::days, P::keepHistory().title, history_);
     addRow(history_, P::keepHistory(), retention_);
     connect(retention_, &Stepper::valueChanged, this, [&settings](int days) { settings.setRetentionDays(days); });
-    reveal_ = new Button(qs(P::kShowInFiles), Button::Role::secondary);
+    reveal_ = new Button(qs(P::kShowInFiles), Button::Role::secondary, history_);
     reveal_->setControlSize(Button::Size::small);
     addRow(history_, P::database(), reveal_);
     connect(reveal_, &Button::clicked, &page_, &SettingsPage::revealDatabase);
-    delete_ = new Button(qs(P::kDelete), Button::Role::destructive);
+    delete_ = new Button(qs(P::kDelete), Button::Role::destructive, history_);
     delete_->setControlSize(Button::Size::small);
     addRow(history_, P::deleteHistory(), delete_);
     // Queued: the question's own event loop then does not run inside the click.

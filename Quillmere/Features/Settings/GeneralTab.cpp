@@ -18,10 +18,10 @@ namespace P = GeneralPresenter;
 
 namespace {
 
-SegmentedControl* choice(const P::Choice& c) {
+SegmentedControl* choice(const P::Choice& c, QWidget* parent) {
     std::vector<QString> titles;
     for (const auto& t : c.segments) titles.push_back(qs(t));
-    auto* control = new SegmentedControl(std::move(titles));
+    auto* control = new SegmentedControl(std::move(titles), parent);
     // The width the row gives it, unless a title needs more ("Whole computer").
     control->setFixedWidth(std::max(c.width, control->minimumSizeHint().width()));
     control->setAccessibleName(qs(c.row.title));
@@ -30,13 +30,13 @@ SegmentedControl* choice(const P::Choice& c) {
 
 } // namespace
 
-GeneralTab::GeneralTab(SettingsPage& page) : page_(page) {
+GeneralTab::GeneralTab(SettingsPage& page) : SettingsTabView(&page), page_(page) {
     AppSettings& settings = page.model().settings();
 
     SettingsGroup* display = addGroup(std::string(P::kDisplay));
-    temperature_ = choice(P::temperature());
-    rate_ = choice(P::networkSpeed());
-    cpuScale_ = choice(P::perAppCPU());
+    temperature_ = choice(P::temperature(), display);
+    rate_ = choice(P::networkSpeed(), display);
+    cpuScale_ = choice(P::perAppCPU(), display);
     addRow(display, P::temperature().row, temperature_);
     addRow(display, P::networkSpeed().row, rate_);
     addRow(display, P::perAppCPU().row, cpuScale_);
@@ -50,14 +50,14 @@ GeneralTab::GeneralTab(SettingsPage& page) : page_(page) {
             [&settings](int i) { settings.setCpuScale(i == 0 ? CPUScale::perCore : CPUScale::perMac); });
 
     startup_ = addGroup(std::string(P::kStartup));
-    login_ = makeSwitch(P::launchAtLogin().title);
+    login_ = makeSwitch(P::launchAtLogin().title, startup_);
     addRow(startup_, P::launchAtLogin(), login_);
     connect(login_, &Toggle::clicked, this, [this](bool on) { page_.setLaunchAtLogin(on); });
     connect(&page_, &SettingsPage::loginChanged, this, &GeneralTab::showLogin);
 
     SettingsGroup* refresh = addGroup(std::string(P::kRefreshRate));
-    foreground_ = makeStepper(P::windowOpen().range, P::seconds, P::windowOpen().row.title);
-    background_ = makeStepper(P::inBackground().range, P::seconds, P::inBackground().row.title);
+    foreground_ = makeStepper(P::windowOpen().range, P::seconds, P::windowOpen().row.title, refresh);
+    background_ = makeStepper(P::inBackground().range, P::seconds, P::inBackground().row.title, refresh);
     addRow(refresh, P::windowOpen().row, foreground_);
     addRow(refresh, P::inBackground().row, background_);
     connect(foreground_, &Stepper::valueChanged, this, [&settings](int v) { settings.setForegroundInterval(v); });

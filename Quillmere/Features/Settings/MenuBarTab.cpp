@@ -23,10 +23,10 @@ namespace P = MenuBarPresenter;
 namespace {
 
 template <typename Case, size_t N>
-MenuPicker* picker(const std::array<Case, N>& cases, const std::string& name) {
+MenuPicker* picker(const std::array<Case, N>& cases, const std::string& name, QWidget* parent) {
     std::vector<QString> titles;
     for (Case c : cases) titles.push_back(qs(P::label(c)));
-    auto* control = new MenuPicker(std::move(titles));
+    auto* control = new MenuPicker(std::move(titles), parent);
     // The row's width, unless an option needs more: no choice is ever cut short.
     int width = P::kPickerWidth;
     for (int i = 0; i < control->count(); ++i) {
@@ -47,12 +47,12 @@ int indexOf(const std::array<Case, N>& cases, Case value) {
 
 } // namespace
 
-MenuBarTab::MenuBarTab(SettingsPage& page) : page_(page) {
+MenuBarTab::MenuBarTab(SettingsPage& page) : SettingsTabView(&page), page_(page) {
     AppSettings& settings = page.model().settings();
 
     SettingsGroup* layoutGroup = addGroup(std::string(P::kLayout));
-    layout_ = picker(allMenuBarLayouts, P::layoutRow().title);
-    source_ = picker(allTemperatureSources, P::temperatureSourceRow().title);
+    layout_ = picker(allMenuBarLayouts, P::layoutRow().title, layoutGroup);
+    source_ = picker(allTemperatureSources, P::temperatureSourceRow().title, layoutGroup);
     addRow(layoutGroup, P::layoutRow(), layout_);
     addRow(layoutGroup, P::temperatureSourceRow(), source_);
     connect(layout_, &MenuPicker::chosen, this,
@@ -61,7 +61,7 @@ MenuBarTab::MenuBarTab(SettingsPage& page) : page_(page) {
             [&settings](int i) { settings.setTemperatureSource(allTemperatureSources.at(static_cast<size_t>(i))); });
 
     SettingsGroup* itemsGroup = addGroup(std::string(P::kItems), std::string(P::kItemsFooter));
-    itemsBox_ = new QWidget;
+    itemsBox_ = new QWidget(itemsGroup);
     itemsLayout_ = new QVBoxLayout(itemsBox_);
     itemsLayout_->setContentsMargins(0, 0, 0, 0);
     itemsLayout_->setSpacing(2);
@@ -92,8 +92,7 @@ MenuBarTab::ItemRow MenuBarTab::makeItem(MenuMetric metric) {
     auto* pair = new QHBoxLayout(labelled);
     pair->setContentsMargins(0, 0, 0, 0);
     pair->setSpacing(8);
-    row.enabled = makeSwitch(std::string(P::title(metric)));
-    row.enabled->setParent(labelled);
+    row.enabled = makeSwitch(std::string(P::title(metric)), labelled);
     pair->addWidget(new Label(qs(P::title(metric)), Theme::font(TextStyle::body), Foreground::primary, labelled), 1);
     pair->addWidget(row.enabled);
     line->addWidget(labelled);

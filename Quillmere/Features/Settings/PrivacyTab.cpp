@@ -19,15 +19,15 @@ namespace {
 
 const char* const kMarkName = "grantedMark";
 
-Button* smallButton(std::string_view title) {
-    auto* button = new Button(qs(title), Button::Role::secondary);
+Button* smallButton(std::string_view title, QWidget* parent) {
+    auto* button = new Button(qs(title), Button::Role::secondary, parent);
     button->setControlSize(Button::Size::small);
     return button;
 }
 
 } // namespace
 
-PrivacyTab::PrivacyTab(SettingsPage& page) {
+PrivacyTab::PrivacyTab(SettingsPage& page) : SettingsTabView(&page) {
     const SettingsServices& services = page.services();
 
     SettingsGroup* permissions = addGroup(std::string(P::kPermissions));
@@ -36,11 +36,11 @@ PrivacyTab::PrivacyTab(SettingsPage& page) {
                          .notificationSettingsFound = services.notificationSettings.has_value()})) {
         QWidget* control = nullptr;
         if (permission.action) {
-            notifications_ = smallButton(*permission.action);
+            notifications_ = smallButton(*permission.action, permissions);
             connect(notifications_, &Button::clicked, &page, &SettingsPage::openNotificationSettings);
             control = notifications_;
         } else if (permission.granted) {
-            control = Symbols::themedLabel("checkmark.circle.fill", [] { return Theme::shared().color(Hues::good); }, 18, nullptr);
+            control = Symbols::themedLabel("checkmark.circle.fill", [] { return Theme::shared().color(Hues::good); }, 18, permissions);
             control->setObjectName(QLatin1String(kMarkName));
             control->setAccessibleName(QStringLiteral("Granted"));
         }
@@ -50,15 +50,16 @@ PrivacyTab::PrivacyTab(SettingsPage& page) {
     addRow(addGroup(std::string(P::kPrivacy)), P::privacyStatement());
 
     SettingsGroup* support = addGroup(std::string(P::kSupport));
-    report_ = smallButton(P::kReport);
-    read_ = smallButton(P::kRead);
+    report_ = smallButton(P::kReport, support);
+    read_ = smallButton(P::kRead, support);
     addRow(support, P::reportBug(), report_);
     addRow(support, P::disclaimer(), read_);
     connect(report_, &Button::clicked, &page, &SettingsPage::reportBug, Qt::QueuedConnection);
     connect(read_, &Button::clicked, &page, &SettingsPage::openDisclaimer);
 
-    reset_ = smallButton(P::kReset);
-    addRow(addGroup(std::nullopt), P::resetAll(), reset_);
+    SettingsGroup* reset = addGroup(std::nullopt);
+    reset_ = smallButton(P::kReset, reset);
+    addRow(reset, P::resetAll(), reset_);
     connect(reset_, &Button::clicked, &page, &SettingsPage::resetAll);
 }
 

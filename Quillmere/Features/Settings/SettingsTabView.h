@@ -23,7 +23,8 @@ class Toggle;
 class SettingsTabView : public QObject {
     Q_OBJECT
 public:
-    explicit SettingsTabView(QObject* parent = nullptr) : QObject(parent) {}
+    // Groups are made as children of `host` (the page), which places them.
+    explicit SettingsTabView(QWidget* host) : host_(host) {}
 
     const std::vector<SettingsGroup*>& groups() const { return groups_; }
 
@@ -33,11 +34,13 @@ protected:
     // A row of the group with its control (or none).
     static SettingRow* addRow(SettingsGroup* group, const SettingsPresenter::Row& row, QWidget* control = nullptr);
     // A switch named for screen readers by its row's title.
-    static Toggle* makeSwitch(const std::string& name);
+    static Toggle* makeSwitch(const std::string& name, QWidget* parent);
     // A stepper over the range whose value reads as `label` says ("2 s"), in tabular digits.
-    static Stepper* makeStepper(GeneralPresenter::Range range, std::function<std::string(int)> label, const std::string& name);
+    static Stepper* makeStepper(GeneralPresenter::Range range, std::function<std::string(int)> label, const std::string& name,
+                                QWidget* parent);
 
 private:
+    QWidget* host_;
     std::vector<SettingsGroup*> groups_;
 };
 

@@ -16,14 +16,14 @@ namespace quillmere {
 
 namespace P = UpdatesPresenter;
 
-UpdatesTab::UpdatesTab(SettingsPage& page) : page_(page) {
+UpdatesTab::UpdatesTab(SettingsPage& page) : SettingsTabView(&page), page_(page) {
     AppSettings& settings = page.model().settings();
     UpdateChecker& updates = page.model().updates();
 
     const QString host = QUrl(qs(updates.siteBase())).host();
     group_ = addGroup(std::string(P::kUpdates), P::footer(ss(host)));
 
-    automatic_ = makeSwitch(P::automaticRow().title);
+    automatic_ = makeSwitch(P::automaticRow().title, group_);
     automatic_->setChecked(settings.checkForUpdates());
     addRow(group_, P::automaticRow(), automatic_);
     // Only stored: the daily check reads it when it fires; switching it on starts no check.
@@ -31,7 +31,7 @@ UpdatesTab::UpdatesTab(SettingsPage& page) : page_(page) {
     connect(&settings, &AppSettings::checkForUpdatesChanged, this,
             [this, &settings] { automatic_->setChecked(settings.checkForUpdates()); });
 
-    auto* buttons = new QWidget;
+    auto* buttons = new QWidget(group_);
     auto* line = new QHBoxLayout(buttons);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
