@@ -23,7 +23,7 @@ SegmentedControl* choice(const P::Choice& c, QWidget* parent) {
     for (const auto& t : c.segments) titles.push_back(qs(t));
     auto* control = new SegmentedControl(std::move(titles), parent);
     // The width the row gives it, unless a title needs more ("Whole computer").
-    control->setFixedWidth(std::max(c.width, control->minimumSizeHint().width()));
+    control->setFixedWidth(std::max(c.width, control->minimumSizeHint().width() + 8 * control->count()));
     control->setAccessibleName(qs(c.row.title));
     return control;
 }
