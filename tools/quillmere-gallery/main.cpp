@@ -357,6 +357,11 @@ Card* choicesCard(QWidget* parent) {
                                          QStringLiteral("30D")}, card);
     ranges->setCurrent(2);
     card->addContent(ranges);
+    // A page header's tabs: symbols and titles on a glass capsule (the settings page).
+    auto* capsules = new SegmentedControl({QStringLiteral("General"), QStringLiteral("Data"), QStringLiteral("Updates")}, card);
+    capsules->setCapsuleTabs({"gearshape.fill", "externaldrive.fill", "arrow.down.circle"});
+    capsules->setCurrent(0);
+    card->addContent(capsules);
     auto* toggles = new QHBoxLayout();
     toggles->setSpacing(24);
     auto* on = new Toggle(card);
