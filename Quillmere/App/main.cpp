@@ -4,6 +4,7 @@
 #include "App/SignalQuit.h"
 #include "App/SingleInstance.h"
 #include "Features/Root/RootView.h"
+#include "Features/Welcome/WelcomeSheet.h"
 #include "Platform/Linux/CrashWriter.h"
 
 int main(int argc, char* argv[]) {
@@ -29,8 +30,15 @@ int main(int argc, char* argv[]) {
 
     SignalQuit signalQuit;
     Application shell({});
-    // The window's content: the sidebar and its pages, built when the window first opens.
-    shell.windows().setContentFactory([&shell](QWidget* parent) { return new RootView(shell.model(), parent); });
+    // The window's content: the sidebar and its pages, built when the window first opens, and the
+    // welcome sheet it shows on the first run.
+    shell.windows().setContentFactory([&shell](QWidget* parent) {
+        auto* root = new RootView(shell.model(), parent);
+        root->setWelcomeSheet([&shell](AppModel& model, QWidget* sheetParent) {
+            return new WelcomeSheet(model, [&shell] { shell.windows().showMainWindow(); }, sheetParent);
+        });
+        return root;
+    });
     QObject::connect(&instance, &SingleInstance::argumentsReceived, &shell, &Application::handOver);
     shell.launch(arguments);
     return QApplication::exec();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include <QWidget>
@@ -15,6 +16,13 @@ namespace quillmere {
 //
 // `chosen` fires for the user's click or arrow key only, never for setCurrent, so a page can set
 // the control from its state without hearing itself. Titles are plain text.
+//
+// As the tabs of a page header (the settings' "General | Menu Bar | …"), each segment shows a
+// symbol before its title and is as wide as both; they stand on a glass capsule and the chosen
+// one on a capsule of the accent colour:
+//
+//   auto* tabs = new SegmentedControl({QStringLiteral("General"), QStringLiteral("Data")}, this);
+//   tabs->setCapsuleTabs({"gearshape.fill", "externaldrive.fill"});
 class SegmentedControl : public QWidget {
     Q_OBJECT
 public:
@@ -27,6 +35,9 @@ public:
     void setCurrent(int index);
     // Where segment `index` lies, in the control's coordinates.
     QRect segmentRect(int index) const;
+    // The capsule-tab form, with one symbol name per title (missing ones show none).
+    void setCapsuleTabs(std::vector<std::string> symbols);
+    bool isCapsuleTabs() const { return capsules_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -47,8 +58,14 @@ protected:
 private:
     int segmentAt(const QPoint& point) const;
     void choose(int index);
+    // Capsule tabs: the width of one segment's symbol, gap and title, padded.
+    int capsuleWidth(int index) const;
+    int symbolSize() const;
+    void paintCapsules(QPainter& p, bool dark);
 
     std::vector<QString> titles_;
+    std::vector<std::string> symbols_;
+    bool capsules_ = false;
     int current_ = -1;
     int hovered_ = -1;
     int pressed_ = -1;

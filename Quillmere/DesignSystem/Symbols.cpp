@@ -132,6 +132,7 @@ constexpr std::array kTable = std::to_array<Entry>({
     {"photo", "image-x-generic-symbolic", G::dot},
     {"photo.on.rectangle", "folder-pictures-symbolic", G::dot},
     {"point.3.connected.trianglepath.dotted", "", G::ports},
+    {"power", "system-shutdown-symbolic", G::bolt},
     {"questionmark.circle", "", G::questionCircle},
     {"record.circle", "", G::recordCircle},
     {"rectangle.3.group", "", G::gpu},

@@ -372,6 +372,11 @@ Card* choicesCard(QWidget* parent) {
     pickers->addWidget(labelled(QStringLiteral("Sort"), sort, card));
     pickers->addStretch(1);
     card->addContent(pickers);
+    // A page header's tabs: symbols and titles on a glass capsule (the settings page).
+    auto* capsules = new SegmentedControl({QStringLiteral("General"), QStringLiteral("Data"), QStringLiteral("Updates")}, card);
+    capsules->setCapsuleTabs({"gearshape.fill", "externaldrive.fill", "arrow.down.circle"});
+    capsules->setCurrent(0);
+    card->addContent(capsules);
     auto* toggles = new QHBoxLayout();
     toggles->setSpacing(24);
     auto* on = new Toggle(card);

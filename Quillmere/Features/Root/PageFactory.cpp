@@ -12,6 +12,7 @@
 #include "Features/Overview/OverviewPage.h"
 #include "Features/Processes/ProcessesPage.h"
 #include "Features/Root/PlaceholderPage.h"
+#include "Features/Settings/SettingsPage.h"
 #include "Features/Sound/SoundPage.h"
 #include "Features/Thermal/ThermalPage.h"
 
@@ -32,6 +33,7 @@ QWidget* create(Page page, AppModel& model, QWidget* parent) {
     case Page::processes: return new ProcessesPage(model, parent);
     case Page::audio: return new SoundPage(model, AudioDevices::kPactl, parent);
     case Page::devices: return new DevicesPage(model, parent);
+    case Page::settings: return new SettingsPage(model, parent);
     default: return new PlaceholderPage(model, page, parent);
     }
 }

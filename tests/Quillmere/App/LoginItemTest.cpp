@@ -3,31 +3,16 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include <QProcess>
-
 #include <unistd.h>
 
 #include "App/LoginItem.h"
 #include "Platform/Linux/DesktopEntries.h"
 #include "Platform/Linux/FileRead.h"
+#include "support/DesktopFileValidate.h"
 #include "support/OrdinaryUser.h"
 #include "support/TempDir.h"
 
 using namespace quillmere;
-
-namespace {
-
-// desktop-file-validate's verdict: empty when it accepts the file.
-std::string validate(const std::string& path) {
-    QProcess tool;
-    tool.setProcessChannelMode(QProcess::MergedChannels);
-    tool.start(QStringLiteral("desktop-file-validate"), {QString::fromStdString(path)});
-    if (!tool.waitForFinished(10000)) return "desktop-file-validate did not run";
-    const std::string output = tool.readAll().toStdString();
-    return tool.exitCode() == 0 && output.find("error") == std::string::npos ? std::string() : output;
-}
-
-} // namespace
 
 TEST(LoginItem, ExecQuotesAPathWithASpaceAndAQuote) {
     struct Case {
@@ -55,7 +40,7 @@ TEST(LoginItem, WritesAnEntryTheDesktopAcceptsAndReadsBack) {
     EXPECT_EQ(FileRead::file(path).value_or("<missing>"), "[Desktop Entry]\nType=Application\nName=Quillmere\nExec=" + LoginItem::execLine(program) +
                               "\nX-GNOME-Autostart-enabled=true\n");
     EXPECT_TRUE(LoginItem::isEnabled(env));
-    EXPECT_EQ(validate(path), "");
+    EXPECT_EQ(test::validateDesktopFile(path), "");
     // What a session manager runs: the same program, word for word.
     const auto entry = DesktopEntryFile::read(path);
     ASSERT_TRUE(entry && entry->exec);

@@ -97,6 +97,26 @@ TEST(MenuPicker, ChosenFiresForTheUserOnly) {
     EXPECT_EQ(chosen.count(), 0);
 }
 
+// As a page's tabs each segment is as wide as its symbol and title, side by side without overlap,
+// and a click anywhere on one chooses it.
+TEST(SegmentedControl, CapsuleTabsFitTheirTitles) {
+    SegmentedControl tabs({QStringLiteral("General"), QStringLiteral("Menu Bar"), QStringLiteral("Updates")});
+    tabs.setCapsuleTabs({"gearshape.fill", "menubar.rectangle"}); // the last has no symbol
+    tabs.resize(tabs.sizeHint());
+    tabs.show();
+    const QFontMetrics fm(tabs.font());
+    for (int i = 0; i < tabs.count(); ++i) {
+        EXPECT_GE(tabs.segmentRect(i).width(), fm.horizontalAdvance(tabs.title(i)) + 24) << i;
+        EXPECT_TRUE(tabs.rect().contains(tabs.segmentRect(i))) << i;
+        if (i > 0) EXPECT_LT(tabs.segmentRect(i - 1).right(), tabs.segmentRect(i).left()) << i;
+    }
+    EXPECT_LT(tabs.segmentRect(2).width(), tabs.segmentRect(1).width()) << "no room kept for a missing symbol";
+    QSignalSpy chosen(&tabs, &SegmentedControl::chosen);
+    QTest::mouseClick(&tabs, Qt::LeftButton, {}, tabs.segmentRect(1).topLeft() + QPoint(2, 2));
+    EXPECT_EQ(tabs.current(), 1);
+    EXPECT_EQ(chosen.count(), 1);
+}
+
 TEST(Stepper, EndsDisableTheirButtonAndEmitNothing) {
     Stepper stepper(1, 3);
     stepper.setFormatter([](int v) { return QString::number(v) + QStringLiteral(" s"); });

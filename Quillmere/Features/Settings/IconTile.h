@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+#include <QWidget>
+
+#include "DesignSystem/Tone.h"
+
+namespace quillmere {
+
+// A settings row's icon: a white symbol on a small rounded square of the row's colour, lighter at
+// the top. Decoration only: the row's title says what it is.
+class IconTile : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kSize = 28;
+
+    IconTile(std::string symbol, Hue hue, QWidget* parent = nullptr);
+
+    const std::string& symbol() const { return symbol_; }
+    Hue hue() const { return hue_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::string symbol_;
+    Hue hue_;
+};
+
+} // namespace quillmere

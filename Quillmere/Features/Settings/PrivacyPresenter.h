@@ -1,0 +1,62 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Features/Settings/SettingsPresenter.h"
+#include "Platform/Linux/MountInfo.h"
+
+// The Privacy tab: which permissions Quillmere uses, what stays on the computer, and the support
+// and reset actions.
+namespace quillmere::PrivacyPresenter {
+
+using SettingsPresenter::Row;
+
+inline constexpr std::string_view kPermissions = "Permissions";
+inline constexpr std::string_view kPrivacy = "Privacy";
+inline constexpr std::string_view kSupport = "Support";
+inline constexpr std::string_view kOpenSettings = "Open Settings";
+inline constexpr std::string_view kReport = "Report…";
+inline constexpr std::string_view kRead = "Read…";
+inline constexpr std::string_view kReset = "Reset";
+inline constexpr std::string_view kDisclaimerPage = "disclaimer.html";
+
+// A permission row: a check mark when granted, or a button that opens the desktop's settings.
+struct Permission {
+    Row row;
+    bool granted = false;
+    std::optional<std::string> action; // the button's title
+
+    bool operator==(const Permission&) const = default;
+};
+
+// What the tab knows of this computer.
+struct Facts {
+    bool processesVisible = true;           // other users' processes are listed
+    bool notificationSettingsFound = false; // the desktop's notification settings can be opened
+};
+
+// Process metrics, Notifications, Bluetooth, Audio capture.
+std::vector<Permission> permissions(const Facts& facts);
+Row privacyStatement();
+Row reportBug();
+Row disclaimer();
+Row resetAll();
+
+// Whether /proc shows other users' processes: its "hidepid" option is absent, "0" or "off".
+bool processesVisible(const std::vector<MountEntry>& mounts);
+
+// The desktop's notification settings as a program and its arguments: GNOME's control centre or
+// KDE's settings module, whichever desktop $XDG_CURRENT_DESKTOP names and whose program is found in
+// `searchPath`. Absent on other desktops or when the program is missing.
+using IsExecutable = std::function<bool(const std::string& path)>;
+std::optional<std::vector<std::string>> notificationSettingsCommand(std::string_view currentDesktop,
+                                                                    const std::vector<std::string>& searchPath,
+                                                                    const IsExecutable& isExecutable);
+// A regular file this process may run.
+bool isExecutableFile(const std::string& path);
+
+} // namespace quillmere::PrivacyPresenter

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include "App/AppModel.h"
+#include "DesignSystem/Button.h"
+#include "DesignSystem/Toggle.h"
+#include "Features/Root/RootView.h"
+#include "Features/Welcome/WelcomeSheet.h"
+#include "support/ModelOptions.h"
+#include "support/TempDir.h"
+
+using namespace quillmere;
+
+namespace {
+
+struct Fixture {
+    test::TempDir dir;
+    std::unique_ptr<AppModel> model = std::make_unique<AppModel>(test::modelOptionsIn(dir));
+    int windowShown = 0;
+
+    ~Fixture() { model->settleWorker(10); }
+
+    std::unique_ptr<WelcomeSheet> sheet() {
+        auto made = std::make_unique<WelcomeSheet>(*model, [this] { ++windowShown; });
+        made->show();
+        QApplication::processEvents();
+        return made;
+    }
+    // The value the settings file holds now.
+    bool storedNotifications() const {
+        return AppSettings(QString::fromStdString(dir / "Quillmere.conf")).notificationsEnabled();
+    }
+};
+
+void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+
+} // namespace
+
+TEST(WelcomeSheet, TheSwitchShowsTheStoredSettingAndOnlyGetStartedStoresIt) {
+    Fixture f;
+    auto sheet = std::make_unique<WelcomeSheet>(*f.model, [] {});
+    f.model->settings().setNotificationsEnabled(false); // switched off before the sheet appears
+    sheet->show();
+    EXPECT_FALSE(sheet->notifications()->isChecked());
+    EXPECT_EQ(sheet->width(), 520);
+
+    click(sheet->notifications());
+    EXPECT_TRUE(sheet->notifications()->isChecked());
+    EXPECT_FALSE(f.storedNotifications()) << "not stored by the switch";
+    click(sheet->getStarted());
+    EXPECT_TRUE(f.storedNotifications());
+    EXPECT_EQ(sheet->result(), QDialog::Accepted);
+    EXPECT_FALSE(sheet->isVisible());
+
+    auto off = f.sheet();
+    click(off->notifications());
+    click(off->getStarted());
+    EXPECT_FALSE(f.storedNotifications());
+}
+
+TEST(WelcomeSheet, ReturnPressesGetStartedWhereverTheFocusIs) {
+    for (const char* focus : {"Get Started", "Privacy details", "the switch"}) {
+        Fixture f;
+        auto sheet = f.sheet();
+        QWidget* target = std::string(focus) == "Privacy details" ? static_cast<QWidget*>(sheet->privacyDetails())
+                          : std::string(focus) == "the switch"    ? static_cast<QWidget*>(sheet->notifications())
+                                                                  : static_cast<QWidget*>(sheet->getStarted());
+        target->setFocus();
+        click(sheet->notifications()); // on → off
+        QTest::keyClick(target, Qt::Key_Return);
+        EXPECT_FALSE(sheet->isVisible()) << focus;
+        EXPECT_EQ(sheet->result(), QDialog::Accepted) << focus;
+        EXPECT_FALSE(f.storedNotifications()) << focus;
+        EXPECT_EQ(f.windowShown, 0) << focus;
+    }
+}
+
+// "Privacy details" leaves the setting, closes the sheet and shows the settings page in the window.
+TEST(WelcomeSheet, PrivacyDetailsOpensTheSettingsAndLeavesTheSetting) {
+    Fixture f;
+    RootView root(*f.model);
+    root.resize(1240, 800);
+    root.show();
+    QWidget* window = &root;
+    root.setWelcomeSheet([&f, window](AppModel& model, QWidget* parent) {
+        return new WelcomeSheet(model, [&f, window] { ++f.windowShown; window->raise(); }, parent);
+    });
+    f.model->navigation().setShowWelcome(true);
+    auto* sheet = qobject_cast<WelcomeSheet*>(root.welcomeSheet());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(f.model->settings().hasOnboarded()) << "set once the sheet shows";
+    EXPECT_EQ(sheet->width(), 520) << "whatever the window's size";
+
+    click(sheet->notifications()); // on → off, never stored
+    click(sheet->privacyDetails());
+    QApplication::processEvents();
+    EXPECT_TRUE(f.storedNotifications());
+    EXPECT_FALSE(f.model->navigation().showWelcome());
+    EXPECT_EQ(root.welcomeSheet(), nullptr);
+    EXPECT_EQ(f.model->navigation().selectedPage(), Page::settings);
+    EXPECT_EQ(root.shownPage(), Page::settings);
+    EXPECT_EQ(f.windowShown, 1);
+}
