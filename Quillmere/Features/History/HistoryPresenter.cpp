@@ -24,10 +24,6 @@ std::vector<Point> points(const std::vector<SystemRow>& rows, Value value) {
     return out;
 }
 
-bool anyRow(const std::vector<SystemRow>& rows, std::optional<double> SystemRow::*figure) {
-    return std::any_of(rows.begin(), rows.end(), [figure](const SystemRow& r) { return (r.*figure).has_value(); });
-}
-
 std::string appValue(const AppUsageSummary& app) {
     // Linux keeps no energy per process, so the line ends at the peak memory.
     return Formatters::cpu(app.avgCPU) + " avg \u00B7 peak " + Formatters::bytes(app.peakMemory);
@@ -52,34 +48,67 @@ std::string axisLabel(const Chart& chart, double value) {
     return {};
 }
 
+namespace {
+
+// A chart card: what it shows, and the figure it takes from a row (absent: the row has none).
+struct ChartSpec {
+    Chart look;
+    bool optional = false; // shown only when some row holds the figure
+    std::optional<double> (*value)(const SystemRow&);
+};
+
+const std::vector<ChartSpec>& chartSpecs() {
+    using K = ChartKind;
+    static const std::vector<ChartSpec> specs{
+        {{.kind = K::cpu, .title = "CPU", .symbol = "cpu", .hue = Hues::cpu, .axis = Axis::percent, .yMax = 1.0},
+         false, [](const SystemRow& r) { return std::optional(r.cpu); }},
+        {{.kind = K::memory, .title = "Memory used", .symbol = "memorychip", .hue = Hues::memory, .axis = Axis::bytes},
+         false, [](const SystemRow& r) { return std::optional(r.memUsed); }},
+        {{.kind = K::pressure, .title = "Memory pressure", .symbol = "memorychip", .hue = Hues::elevated,
+          .axis = Axis::wholePercent, .yMax = 100.0},
+         false, [](const SystemRow& r) { return std::optional(r.pressure); }},
+        {{.kind = K::gpu, .title = "GPU", .symbol = "rectangle.3.group", .hue = Hues::gpu, .axis = Axis::percent,
+          .yMax = 1.0},
+         true, [](const SystemRow& r) { return r.gpu; }},
+        {{.kind = K::network, .title = "Network download", .symbol = "network", .hue = Hues::networkIn,
+          .axis = Axis::networkRate},
+         false, [](const SystemRow& r) { return bucketRate(r.netIn, r.res); }},
+        {{.kind = K::disk, .title = "Disk write", .symbol = "internaldrive", .hue = Hues::diskWrite,
+          .axis = Axis::diskRate},
+         false, [](const SystemRow& r) { return bucketRate(r.diskWrite, r.res); }},
+        {{.kind = K::temperature, .title = "CPU temperature", .symbol = "thermometer.medium", .hue = Hues::thermal,
+          .axis = Axis::temperature},
+         true, [](const SystemRow& r) { return r.cpuTemp; }},
+        {{.kind = K::battery, .title = "Battery", .symbol = "battery.75percent", .hue = Hues::battery,
+          .axis = Axis::wholePercent, .yMax = 100.0},
+         true, [](const SystemRow& r) { return r.batteryPct; }},
+    };
+    return specs;
+}
+
+} // namespace
+
 std::vector<Chart> charts(const std::vector<SystemRow>& rows, RateUnit rateUnit) {
     std::vector<Chart> out;
-    out.push_back({.kind = ChartKind::cpu, .title = "CPU", .symbol = "cpu", .hue = Hues::cpu, .axis = Axis::percent,
-                   .yMax = 1.0, .points = points(rows, [](const SystemRow& r) { return std::optional(r.cpu); })});
-    out.push_back({.kind = ChartKind::memory, .title = "Memory used", .symbol = "memorychip", .hue = Hues::memory,
-                   .axis = Axis::bytes,
-                   .points = points(rows, [](const SystemRow& r) { return std::optional(r.memUsed); })});
-    out.push_back({.kind = ChartKind::pressure, .title = "Memory pressure", .symbol = "memorychip",
-                   .hue = Hues::elevated, .axis = Axis::wholePercent, .yMax = 100.0,
-                   .points = points(rows, [](const SystemRow& r) { return std::optional(r.pressure); })});
-    if (anyRow(rows, &SystemRow::gpu))
-        out.push_back({.kind = ChartKind::gpu, .title = "GPU", .symbol = "rectangle.3.group", .hue = Hues::gpu,
-                       .axis = Axis::percent, .yMax = 1.0,
-                       .points = points(rows, [](const SystemRow& r) { return r.gpu; })});
-    out.push_back({.kind = ChartKind::network, .title = "Network download", .symbol = "network",
-                   .hue = Hues::networkIn, .axis = Axis::networkRate, .rateUnit = rateUnit,
-                   .points = points(rows, [](const SystemRow& r) { return bucketRate(r.netIn, r.res); })});
-    out.push_back({.kind = ChartKind::disk, .title = "Disk write", .symbol = "internaldrive", .hue = Hues::diskWrite,
-                   .axis = Axis::diskRate,
-                   .points = points(rows, [](const SystemRow& r) { return bucketRate(r.diskWrite, r.res); })});
-    if (anyRow(rows, &SystemRow::cpuTemp))
-        out.push_back({.kind = ChartKind::temperature, .title = "CPU temperature", .symbol = "thermometer.medium",
-                       .hue = Hues::thermal, .axis = Axis::temperature,
-                       .points = points(rows, [](const SystemRow& r) { return r.cpuTemp; })});
-    if (anyRow(rows, &SystemRow::batteryPct))
-        out.push_back({.kind = ChartKind::battery, .title = "Battery", .symbol = "battery.75percent",
-                       .hue = Hues::battery, .axis = Axis::wholePercent, .yMax = 100.0,
-                       .points = points(rows, [](const SystemRow& r) { return r.batteryPct; })});
+    for (const ChartSpec& spec : chartSpecs()) {
+        // A figure only some rows hold gives points at those rows; one no row holds, no card.
+        if (spec.optional &&
+            std::none_of(rows.begin(), rows.end(), [&](const SystemRow& r) { return spec.value(r).has_value(); }))
+            continue;
+        Chart chart = spec.look;
+        if (chart.axis == Axis::networkRate) chart.rateUnit = rateUnit;
+        chart.points = points(rows, spec.value);
+        out.push_back(std::move(chart));
+    }
+    return out;
+}
+
+std::vector<Chart> blankCharts(RateUnit rateUnit) {
+    std::vector<Chart> out;
+    for (const ChartSpec& spec : chartSpecs()) {
+        out.push_back(spec.look);
+        if (out.back().axis == Axis::networkRate) out.back().rateUnit = rateUnit;
+    }
     return out;
 }
 
@@ -110,5 +139,14 @@ View present(const HistoryState& state, const Settings& settings) {
 std::string heading(HistoryRange range) { return "Quillmere \u2014 " + std::string(label(range)); }
 std::string csvName(HistoryRange range) { return imageName(range) + ".csv"; }
 std::string imageName(HistoryRange range) { return "Quillmere-" + std::string(toString(range)); }
+
+AlertText exportFailed(const std::string& fileName, const std::string& reason) {
+    std::string sentence = reason.empty() ? "The file could not be written." : reason;
+    if (sentence.back() != '.') sentence += '.';
+    return {.style = AlertText::Style::warning,
+            .message = "\u201C" + fileName + "\u201D could not be saved.",
+            .informative = sentence,
+            .buttons = {"OK"}};
+}
 
 } // namespace quillmere::HistoryPresenter

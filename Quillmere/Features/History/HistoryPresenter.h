@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "DesignSystem/Confirmer.h"
 #include "DesignSystem/Tone.h"
 #include "Features/History/HistoryState.h"
 #include "Utilities/Formatters.h"
@@ -26,6 +27,10 @@ inline constexpr std::string_view kExport = "Export";
 inline constexpr std::string_view kExportCSV = "CSV\u2026";
 inline constexpr std::string_view kExportPNG = "PNG\u2026";
 inline constexpr std::string_view kExportPDF = "PDF\u2026";
+inline constexpr std::string_view kCSVFilter = "CSV files (*.csv)";
+inline constexpr std::string_view kPNGFilter = "PNG images (*.png)";
+inline constexpr std::string_view kPDFFilter = "PDF documents (*.pdf)";
+inline constexpr std::string_view kNotDrawn = "The picture could not be drawn.";
 inline constexpr int kChartHeight = 160;
 inline constexpr size_t kAppsShown = 12;
 inline constexpr int64_t kTopLimit = 25;
@@ -84,6 +89,8 @@ View present(const HistoryState& state, const Settings& settings);
 // The chart cards of these rows: every chart has a point per row that holds its figure; the GPU,
 // temperature and battery cards only when some row holds theirs.
 std::vector<Chart> charts(const std::vector<SystemRow>& rows, RateUnit rateUnit);
+// Every card the page may show, in order, without points.
+std::vector<Chart> blankCharts(RateUnit rateUnit);
 std::string axisLabel(const Chart& chart, double value);
 // Truncated toward zero: 57.9 → "57%"; "—" for a value that is not a number.
 std::string wholePercent(double percent);
@@ -93,5 +100,7 @@ std::string heading(HistoryRange range);
 // "Quillmere-24H.csv"; the images' names have no extension: "Quillmere-24H".
 std::string csvName(HistoryRange range);
 std::string imageName(HistoryRange range);
+// A file that could not be written: its name, and the system's reason as it gave it.
+AlertText exportFailed(const std::string& fileName, const std::string& reason);
 
 } // namespace quillmere::HistoryPresenter
