@@ -122,9 +122,10 @@ int main(int argc, char** argv) {
     const Date end = std::floor(Clock::now() / 60) * 60;
     const Date start = end - days * 86400;
     auto now = std::make_shared<Date>(start);
-    // The monotonic clock runs with the simulated one, so the store flushes once a simulated
-    // minute and maintains once a simulated hour.
-    HistoryStore store(path, HistoryClock{.wall = [now] { return *now; }, .monotonic = [now] { return *now; }});
+    // The monotonic clock runs at a fifteenth of the simulated one: the store writes its minutes
+    // every simulated quarter hour (a transaction each, the bulk of the time taken) and maintains
+    // every fifteen simulated hours, rolling up and checkpointing as it goes.
+    HistoryStore store(path, HistoryClock{.wall = [now] { return *now; }, .monotonic = [now] { return *now / 15; }});
     if (const auto error = store.openError()) {
         std::fprintf(stderr, "quillmere-history-seed: %s: %s\n", path.c_str(), error->c_str());
         return 1;
