@@ -98,21 +98,23 @@ static void BM_HistoryCSV(benchmark::State& state) {
 }
 BENCHMARK(BM_HistoryCSV)->Unit(benchmark::kMicrosecond);
 
-// The picture built, drawn at twice the size and encoded as PNG, or written as a PDF page.
+// The picture built and drawn at twice the size (0), also encoded as PNG (1), or written as a
+// PDF page (2).
 static void BM_HistoryImage(benchmark::State& state) {
-    const bool png = state.range(0) == 1;
+    const int64_t kind = state.range(0);
     const auto charts = P::charts(thirtyDays(), RateUnit::bytes);
     size_t bytes = 0;
     for (auto _ : state) {
         HistoryImage image(P::heading(HistoryRange::days30), charts);
         QBuffer out;
         out.open(QIODevice::WriteOnly);
-        if (png) image.image().save(&out, "PNG");
-        else image.writePDF(&out);
+        if (kind == 0) benchmark::DoNotOptimize(image.image());
+        if (kind == 1) image.image().save(&out, "PNG");
+        if (kind == 2) image.writePDF(&out);
         bytes = static_cast<size_t>(out.size());
     }
     state.counters["bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_HistoryImage)->Arg(1)->Arg(0)->ArgName("png")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistoryImage)->DenseRange(0, 2)->ArgName("kind")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) { return widgetBenchMain(argc, argv); }
