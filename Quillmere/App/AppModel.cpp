@@ -33,7 +33,7 @@ AppModel::AppModel(Options options, QObject* parent)
       notifier_(options.installed ? *options.installed : Notifier::isInstalled(), options.notificationBus),
       snapshot_(std::make_shared<const SystemSnapshot>(SystemSnapshot::empty(options.clocks.wall()))) {
     Formatters::logicalCores = std::max<int64_t>(1, HostInfo::coreLayout().logical);
-    WorkerPost post = [queue = worker_.get()](std::function<void()> task) { queue->post(std::move(task)); };
+    WorkerPost post = [this](std::function<void()> task) { this->post(std::move(task)); };
     post([this, history = history_] {
         history->open();
         QMetaObject::invokeMethod(this, [this, error = history->currentError()] { setHistoryError(error); },
@@ -228,6 +228,8 @@ void AppModel::shutdown(double timeout) {
     worker_->post([history = history_] { history->flush(); });
     worker_->waitIdle(timeout);
 }
+
+void AppModel::post(std::function<void()> task) { worker_->post(std::move(task)); }
 
 bool AppModel::settleWorker(double timeout) {
     const bool done = worker_->waitIdle(timeout);

@@ -5,10 +5,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <QDBusConnection>
+#include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include "Alerts/AlertEngine.h"
@@ -19,12 +22,12 @@
 #include "DesignSystem/PageRegistry.h"
 #include "App/RunningApps.h"
 #include "App/SessionController.h"
+#include "App/Storage/StorageModel.h"
 #include "App/UpdateChecker.h"
 #include "App/UsageTotals.h"
 #include "Engine/SamplingDemand.h"
 #include "Engine/SamplingEngine.h"
 #include "Engine/SnapshotBuilder.h"
-#include "Features/Storage/StorageModel.h"
 #include "History/HistoryStore.h"
 #include "Intelligence/HealthCategory.h"
 #include "Intelligence/Insight.h"
@@ -118,6 +121,25 @@ public:
     // After a settings page changed rules, intervals, process options or retention.
     void applySettings();
 
+    // The one way for a page to reach the history database, or anything else that may block.
+    // `work` runs on the model's worker thread, one task at a time, after every task handed over
+    // before it, the model's own reads and writes included (so it sees what they wrote). What it
+    // returns goes to `done` on the main thread, queued, and only while `receiver` still exists: a
+    // page deleted meanwhile gets nothing, so `done` may use the page freely. Answers arrive in
+    // the order their tasks were posted. `work` runs on another thread: it must not touch
+    // widgets, the model or anything of the page, only what it captured by value.
+    //
+    //     model.post(this, [history = model.history(), since] { return history->systemRows(since, now); },
+    //                [this, asked = ++generation_](std::vector<SystemRow> rows) {
+    //                    if (asked == generation_) show(std::move(rows)); // a newer question wins
+    //                });
+    //
+    // `receiver` lives on the main thread; `work` and `done` may hold values that only move.
+    template <typename Work, typename Done>
+    void post(QObject* receiver, Work work, Done done);
+    // A task with no answer, in the same order (a write).
+    void post(std::function<void()> task);
+
     // At quit: ends sampling and writes the closed minutes, waiting at most `timeout` seconds for
     // the database. The minute in progress and a running recording are not saved.
     void shutdown(double timeout = 2);
@@ -167,5 +189,26 @@ private:
     std::optional<TimedError> historyError_;
     bool engineBooted_ = false;
 };
+
+template <typename Work, typename Done>
+void AppModel::post(QObject* receiver, Work work, Done done) {
+    using Result = std::invoke_result_t<Work&>;
+    // Shared, so the tasks stay copyable whatever they hold; the pointer is only read here.
+    auto job = std::make_shared<Work>(std::move(work));
+    auto answer = std::make_shared<Done>(std::move(done));
+    QPointer<QObject> target(receiver);
+    // The answer goes through the model, which drains its worker before it is destroyed; the
+    // receiver is only looked at on the main thread.
+    post([this, job, answer, target] {
+        if constexpr (std::is_void_v<Result>) {
+            (*job)();
+            QMetaObject::invokeMethod(this, [answer, target] { if (target) (*answer)(); }, Qt::QueuedConnection);
+        } else {
+            auto result = std::make_shared<Result>((*job)());
+            QMetaObject::invokeMethod(
+                this, [answer, target, result] { if (target) (*answer)(std::move(*result)); }, Qt::QueuedConnection);
+        }
+    });
+}
 
 } // namespace quillmere

@@ -4,7 +4,6 @@
 #include <QDesktopServices>
 #include <QPainter>
 #include <QPixmap>
-#include <QSystemTrayIcon>
 #include <QUrl>
 
 #include "App/AppInfo.h"
@@ -48,10 +47,19 @@ std::vector<std::string> toStrings(const QStringList& list) {
 
 } // namespace
 
+namespace {
+
+// What the model is handed that only the composition root may know of.
+AppModel::Options withDialogs(AppModel::Options options) {
+    if (!options.storage.confirmer) options.storage.confirmer = std::make_shared<DialogConfirmer>();
+    return options;
+}
+
+} // namespace
+
 Application::Application(Options options, QObject* parent)
     : QObject(parent),
-      model_(std::make_unique<AppModel>(std::move(options.model))),
-      trayAvailable_(options.trayAvailable.value_or(QSystemTrayIcon::isSystemTrayAvailable())),
+      model_(std::make_unique<AppModel>(withDialogs(std::move(options.model)))),
       offerCrashReport_(options.offerCrashReport) {
     // Closing the window leaves the program running in the tray.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -69,8 +77,14 @@ Application::Application(Options options, QObject* parent)
     applyAppearance();
     connect(&settings, &AppSettings::appearanceChanged, this, applyAppearance);
     windows_ = new WindowManager(*model_, this);
-    connect(windows_, &WindowManager::windowCreated, this, &Application::buildMenu);
+    connect(windows_, &WindowManager::windowCreated, this, &Application::windowCreated);
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Application::stop);
+    // Asked without waiting on the bus; the answer may come after the launch.
+    tray_ = new TrayHostWatcher(options.trayHost.value_or(TrayHostWatcher::Setup{}), this);
+    connect(tray_, &TrayHostWatcher::settled, this, [this] {
+        if (launched_ && !hasTray()) showIfUnseen();
+    });
+    connect(tray_, &TrayHostWatcher::disappeared, this, &Application::showIfUnseen);
 }
 
 Application::~Application() {
@@ -82,7 +96,13 @@ Application::~Application() {
     windows_ = nullptr;
 }
 
-void Application::buildMenu(MainWindow* window) {
+void Application::windowCreated(MainWindow* window) {
+    connect(window, &MainWindow::closing, this, [this] {
+        // Without a tray the window was the way to the program: closing it quits (queued, so the
+        // close event ends first). Before the bus has answered, the answer reopens it if need be.
+        if (tray_->answered() && !tray_->available())
+            QMetaObject::invokeMethod(this, &Application::quit, Qt::QueuedConnection);
+    });
     new MainMenu(*window, *model_, *windows_,
                  MenuCommands{.about = [this] { showAbout(); },
                               .checkForUpdates = [this] { UpdatePrompts::checkNow(model_->updates(), windows_->window()); },
@@ -95,10 +115,13 @@ void Application::launch(const QStringList& arguments) {
     model_->start();
     // The tray observes a started model.
     statusBar_ = new StatusBarController(
-        *model_, [this](std::optional<Page> page) { windows_->showMainWindow(page); }, this);
+        *model_, [this](std::optional<Page> page) { windows_->showMainWindow(page); }, tray_, this);
 
-    const LaunchPlan plan = planLaunch(LaunchArguments::parse(toStrings(arguments)), trayAvailable_);
+    // Until the bus has answered a tray is assumed; without one the window comes up once that is
+    // known, so it never waits for the answer.
+    const LaunchPlan plan = planLaunch(LaunchArguments::parse(toStrings(arguments)), !tray_->answered() || hasTray());
     bringUp(plan);
+    launched_ = true;
 
     if (offerCrashReport_) {
         AppSettings& settings = model_->settings();
@@ -108,15 +131,19 @@ void Application::launch(const QStringList& arguments) {
             this);
     }
 
-    AppSettings& settings = model_->settings();
-    if (!settings.hasOnboarded()) {
-        settings.setHasOnboarded(true);
-        model_->navigation().setShowWelcome(plan.welcome);
-    }
+    // The welcome is asked for on every launch until its sheet has really been shown (which is
+    // when "hasOnboarded" is set): a login launch, or a build without the sheet, does not use it up.
+    if (!model_->settings().hasOnboarded()) model_->navigation().setShowWelcome(plan.welcome);
 }
 
 void Application::handOver(const QStringList& arguments) {
-    bringUp(planLaunch(LaunchArguments::parse(toStrings(arguments)), trayAvailable_));
+    bringUp(planLaunch(LaunchArguments::parse(toStrings(arguments)), !tray_->answered() || hasTray()));
+}
+
+bool Application::hasTray() const { return tray_->answered() && tray_->available(); }
+
+void Application::showIfUnseen() {
+    if (!windows_->window() || !windows_->window()->isVisible()) windows_->showMainWindow();
 }
 
 void Application::bringUp(const LaunchPlan& plan) {

@@ -9,6 +9,7 @@
 #include "App/AppModel.h"
 #include "App/LaunchPlan.h"
 #include "App/WindowManager.h"
+#include "MenuBar/TrayHostWatcher.h"
 
 namespace quillmere {
 
@@ -19,13 +20,14 @@ class StatusBarController;
 // The program from launch to quit: owns the model, the window manager and the tray, builds the
 // menu with the window, starts the model, brings the window up as the command line asks, offers a
 // crash report two seconds later, and at quit writes the history's closed minutes (at most 2 s),
-// which is also what SIGTERM, SIGINT and SIGHUP lead to. Main thread only.
+// which is also what SIGTERM, SIGINT and SIGHUP lead to. It never runs unseen: without a tray
+// host the window opens (also when the host goes away) and closing it quits. Main thread only.
 class Application final : public QObject {
     Q_OBJECT
 public:
     struct Options {
         AppModel::Options model;
-        std::optional<bool> trayAvailable; // default: whether the desktop has a system tray
+        std::optional<TrayHostWatcher::Setup> trayHost; // default: the session bus and Qt's own answer
         bool offerCrashReport = true;
     };
 
@@ -34,6 +36,7 @@ public:
 
     AppModel& model() { return *model_; }
     WindowManager& windows() { return *windows_; }
+    TrayHostWatcher& trayHost() { return *tray_; }
 
     // The launch sequence, with the arguments after the program's name.
     void launch(const QStringList& arguments);
@@ -46,14 +49,18 @@ public:
     static void quit();
 
 private:
-    void buildMenu(MainWindow* window);
+    void windowCreated(MainWindow* window);
     void bringUp(const LaunchPlan& plan);
+    // Without a tray the window is the only way to the program.
+    bool hasTray() const;
+    void showIfUnseen();
     void stop();
 
     std::unique_ptr<AppModel> model_;
     WindowManager* windows_ = nullptr;
     StatusBarController* statusBar_ = nullptr; // made at launch, kept for the life of the program
-    bool trayAvailable_ = false;
+    TrayHostWatcher* tray_ = nullptr;
+    bool launched_ = false;
     bool offerCrashReport_ = true;
     bool stopped_ = false;
 };

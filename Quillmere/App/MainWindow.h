@@ -4,7 +4,8 @@
 
 namespace quillmere {
 
-// The one main window. Closing only hides it (the program lives on in the tray); it tells its
+// The one main window. Closing only hides it (the program lives on in the tray, or quits when
+// there is none, which the application decides); it tells its
 // manager when it is closed, minimized or restored, and when the display stops or starts
 // showing it, so sampling can follow what the user can see.
 class MainWindow : public QMainWindow {

@@ -78,9 +78,13 @@ UnavailableNote::UnavailableNote(const QString& reason, QWidget* parent) : QWidg
     auto* symbol = Symbols::themedLabel("info.circle", [] { return Theme::shared().secondary(); }, size, this);
     symbol->setFixedSize(size, size);
     row->addWidget(symbol, 0, Qt::AlignTop);
-    auto* text = new Label(reason, Theme::font(TextStyle::caption), Foreground::secondary, this);
-    text->setWordWrap(true);
-    row->addWidget(text, 1);
+    text_ = new Label(reason, Theme::font(TextStyle::caption), Foreground::secondary, this);
+    text_->setWordWrap(true);
+    row->addWidget(text_, 1);
 }
+
+void UnavailableNote::setReason(const QString& reason) { text_->setTextIfChanged(reason); }
+
+QString UnavailableNote::reason() const { return text_->text(); }
 
 } // namespace quillmere

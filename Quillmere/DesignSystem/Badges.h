@@ -6,6 +6,8 @@
 
 namespace quillmere {
 
+class Label;
+
 // A status word with its symbol on a capsule of the status colour.
 class StatusBadge : public QWidget {
     Q_OBJECT
@@ -40,6 +42,11 @@ class UnavailableNote : public QWidget {
     Q_OBJECT
 public:
     explicit UnavailableNote(const QString& reason, QWidget* parent = nullptr);
+    void setReason(const QString& reason);
+    QString reason() const;
+
+private:
+    Label* text_ = nullptr;
 };
 
 } // namespace quillmere

@@ -92,7 +92,7 @@ void StackedBar::paintEvent(QPaintEvent*) {
     double x = 0;
     const std::vector<double> w = widths(segments_, total_, width());
     for (size_t i = 0; i < segments_.size(); ++i) {
-        if (w[i] > 0) p.fillRect(QRectF(x, 0, w[i], height()), theme.color(segments_[i].hue));
+        if (w[i] > 0) p.fillRect(QRectF(x, 0, w[i], height()), Theme::withAlpha(theme.color(segments_[i].hue), segments_[i].opacity));
         x += w[i] + 1;
     }
 }

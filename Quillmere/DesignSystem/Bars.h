@@ -39,6 +39,7 @@ public:
         std::string label;
         double value = 0;
         Hue hue = Hue::gray;
+        double opacity = 1;
         bool operator==(const Segment&) const = default;
     };
 

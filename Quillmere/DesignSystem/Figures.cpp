@@ -70,7 +70,7 @@ void BigFigure::setFigure(const QString& value, std::optional<QString> unit, std
     update();
 }
 
-void BigFigure::setHue(Hue hue) {
+void BigFigure::setHue(std::optional<Hue> hue) {
     if (hue == hue_) return;
     hue_ = hue;
     update();
@@ -97,8 +97,8 @@ void BigFigure::paintEvent(QPaintEvent*) {
     const QFontMetrics value(display);
     const int baseline = value.ascent();
     p.setFont(display);
-    // "Unavailable" is no figure: muted, not in the area's colour.
-    p.setPen(figureForeground(value_) == Foreground::secondary ? theme.secondary() : theme.color(hue_));
+    // "Unavailable" is no figure: muted, not in the area's colour. No hue: the primary colour.
+    p.setPen(figureForeground(value_) == Foreground::secondary ? theme.secondary() : hue_ ? theme.color(*hue_) : theme.primary());
     p.drawText(QPoint(0, baseline), value_);
     if (unit_) {
         // The unit shares the figure's baseline.

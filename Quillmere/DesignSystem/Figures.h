@@ -24,7 +24,8 @@ public:
 
     void setFigure(const QString& value, std::optional<QString> unit = std::nullopt,
                    std::optional<QString> caption = std::nullopt);
-    void setHue(Hue hue);
+    // No hue: the primary text colour.
+    void setHue(std::optional<Hue> hue);
     const QString& value() const { return value_; }
 
     QSize sizeHint() const override;
@@ -37,7 +38,7 @@ private:
     QString value_;
     std::optional<QString> unit_;
     std::optional<QString> caption_;
-    Hue hue_;
+    std::optional<Hue> hue_;
 };
 
 // A filled circle in a hue of the scheme, `diameter` px across.

@@ -6,7 +6,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
-#include <QPalette>
 #include <QScreen>
 #include <QSystemTrayIcon>
 
@@ -17,6 +16,7 @@
 #include "MenuBar/PopoverView.h"
 #include "MenuBar/TrayHostWatcher.h"
 #include "MenuBar/TrayIconRenderer.h"
+#include "MenuBar/TrayPanel.h"
 
 namespace quillmere {
 
@@ -28,15 +28,6 @@ namespace {
 const QString kEmbeddingName = QStringLiteral("QSystemTrayIconSys");
 constexpr int kEmbeddingPadding = 4; // on each side of a figure image
 
-// The desktop's text colour, opaque: tray images have no template tinting on Linux.
-QColor foreground() {
-    QColor color = QGuiApplication::palette().color(QPalette::WindowText);
-    if (Theme::shared().isDark() != (color.lightness() > 128))
-        color = Theme::shared().isDark() ? QColor(Qt::white) : QColor(Qt::black);
-    color.setAlpha(255);
-    return color;
-}
-
 qreal ratio(const QWidget* embedding) {
     if (embedding) return embedding->devicePixelRatioF();
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -45,9 +36,10 @@ qreal ratio(const QWidget* embedding) {
 
 } // namespace
 
-StatusBarController::StatusBarController(AppModel& model, ShowWindow showWindow, QObject* parent)
-    : QObject(parent), model_(model), showWindow_(std::move(showWindow)) {
-    host_ = new TrayHostWatcher(this);
+StatusBarController::StatusBarController(AppModel& model, ShowWindow showWindow, TrayHostWatcher* host, QObject* parent)
+    : QObject(parent), model_(model), showWindow_(std::move(showWindow)), host_(host) {
+    if (!host_) host_ = new TrayHostWatcher(this);
+    panel_ = new TrayPanel(this);
     rebuild();
 
     // Redrawn on every applied snapshot and every change of what the figures depend on; no timer.
@@ -58,8 +50,14 @@ StatusBarController::StatusBarController(AppModel& model, ShowWindow showWindow,
                          &AppSettings::rateUnitChanged})
         connect(&settings, changed, this, &StatusBarController::refresh);
     connect(&Theme::shared(), &Theme::changed, this, &StatusBarController::update);
-    // A tray that comes after the program gets fresh items (and an XEmbed tray their widths).
-    connect(host_, &TrayHostWatcher::appeared, this, &StatusBarController::rebuild);
+    connect(panel_, &TrayPanel::changed, this, &StatusBarController::update);
+    // Items are made once the bus has been found safe to touch; a tray that comes after the
+    // program gets fresh items (and an XEmbed tray their widths).
+    for (auto signal : {&TrayHostWatcher::settled, &TrayHostWatcher::appeared, &TrayHostWatcher::usableChanged})
+        connect(host_, signal, this, &StatusBarController::rebuild);
+    connect(host_, &TrayHostWatcher::disappeared, this, [this] {
+        if (popover_ && popover_->isVisible()) popover_->close();
+    });
 }
 
 StatusBarController::~StatusBarController() { removeItems(); }
@@ -81,6 +79,11 @@ QSystemTrayIcon* StatusBarController::item(std::optional<MenuMetric> key) const 
 
 bool StatusBarController::trayAvailable() const { return host_->available(); }
 
+QWidget* StatusBarController::embedding(std::optional<MenuMetric> key) const {
+    auto it = std::find_if(items_.begin(), items_.end(), [&](const Item& i) { return i.key == key; });
+    return it == items_.end() ? nullptr : it->embedding.data();
+}
+
 void StatusBarController::removeItems() {
     for (auto& item : items_) {
         item.icon->hide();
@@ -94,6 +97,8 @@ void StatusBarController::rebuild() {
     removeItems();
     const auto on = enabled();
     signature_ = TrayFigures::signature(model_.settings().menuBarLayout(), on);
+    // Qt's first tray icon asks the bus synchronously: none until it is known to answer.
+    if (!host_->usable()) return;
     for (const auto& key : TrayFigures::itemKeys(model_.settings().menuBarLayout(), on)) {
         Item item{.key = key};
         item.icon = new QSystemTrayIcon(this);
@@ -125,11 +130,11 @@ void StatusBarController::refresh() {
 void StatusBarController::update() {
     const auto on = enabled();
     const MenuBarLayout layout = model_.settings().menuBarLayout();
-    const QColor color = foreground();
     for (auto& item : items_) {
         auto figures = TrayFigures::item(layout, item.key, on, model_.snapshot(), model_.hasFirstSample(),
                                          model_.settings().temperatureSource());
         if (!item.embedding) claimEmbedding(item, std::nullopt);
+        const QColor color = panel_->figureColor(item.embedding);
         const qreal dpr = ratio(item.embedding);
         if (item.shown == figures && item.shownColor == color && item.shownRatio == dpr) {
             fitEmbedding(item); // Qt may have made a new window for it (a tray restarted)
@@ -166,6 +171,7 @@ void StatusBarController::claimEmbedding(Item& item, const std::optional<std::ve
                                   : w->toolTip() == item.icon->toolTip();
         if (match) {
             item.embedding = w;
+            panel_->follow(w);
             return;
         }
     }

@@ -23,6 +23,7 @@ namespace quillmere {
 class AppModel;
 class PopoverView;
 class TrayHostWatcher;
+class TrayPanel;
 
 // The program's place in the tray: one icon with the user's figures, or one per figure, kept in
 // step with every applied snapshot and the tray settings, with the popover on a left click and a
@@ -33,7 +34,9 @@ public:
     // Shows the main window, on the given page or on the one it showed last.
     using ShowWindow = std::function<void(std::optional<Page>)>;
 
-    StatusBarController(AppModel& model, ShowWindow showWindow, QObject* parent = nullptr);
+    // Without a host watcher of the program's, the controller makes its own.
+    StatusBarController(AppModel& model, ShowWindow showWindow, TrayHostWatcher* host = nullptr,
+                        QObject* parent = nullptr);
     ~StatusBarController() override;
 
     std::vector<MenuBarItemConfig> enabled() const;
@@ -46,6 +49,9 @@ public:
     QSystemTrayIcon* item(std::optional<MenuMetric> key) const;
     PopoverView& popover();
     bool trayAvailable() const;
+    TrayPanel& panel() { return *panel_; }
+    // The XEmbed window Qt made for an item, when the tray is an XEmbed one.
+    QWidget* embedding(std::optional<MenuMetric> key) const;
 
     // A left click on an item: closes the popover when it is shown, else opens it under the item.
     void clicked(QSystemTrayIcon* item);
@@ -79,6 +85,7 @@ private:
     ShowWindow showWindow_;
     std::unique_ptr<PopoverView> popover_;
     TrayHostWatcher* host_ = nullptr;
+    TrayPanel* panel_ = nullptr;
     std::vector<Item> items_;
     std::string signature_;
 };

@@ -7,6 +7,7 @@
 #include "MenuBar/PopoverOverviewTab.h"
 #include "MenuBar/PopoverView.h"
 #include "MenuBar/StatusBarController.h"
+#include "MenuBar/TrayHostWatcher.h"
 #include "MenuBar/TrayIconRenderer.h"
 #include "support/ModelOptions.h"
 
@@ -63,6 +64,27 @@ void BM_PopoverOverviewTick(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PopoverOverviewTick)->Unit(benchmark::kMicrosecond);
+
+// One tick of the tray as the program takes it with the default items (CPU and memory): the
+// figures, the colour for the panel, the image when they changed, the icon and its tooltip.
+void BM_TrayTick(benchmark::State& state) {
+    test::TempDir dir;
+    AppModel model(test::modelOptionsIn(dir));
+    TrayHostWatcher host(TrayHostWatcher::fixed(false));
+    StatusBarController controller(model, [](std::optional<Page>) {}, &host);
+    // The timed call does what a snapshot would have set off.
+    QObject::disconnect(&model, &AppModel::snapshotApplied, &controller, nullptr);
+    bench::BusyMachine machine(150);
+    int tick = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        machine.snapshot.cpu->usage = 0.2 + 0.01 * (++tick % 50); // a new figure every tick
+        model.apply(machine.next());
+        state.ResumeTiming();
+        controller.update();
+    }
+}
+BENCHMARK(BM_TrayTick)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -14,13 +14,14 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include "support/EndProcess.h"
 #include "support/TempDir.h"
 
 namespace quillmere::test {
 
-// A session bus of the test's own (dbus-daemon), and on it, when asked, python3-dbusmock's
-// notification daemon logging every call it gets. Both children end with this object. Needs no
-// display; runs as root.
+// A session bus of the test's own (dbus-daemon), and on it, when asked, a peer: python3-dbusmock's
+// notification daemon logging every call it gets, or a program of the test's. Both children end
+// with this object. Needs no display; runs as root.
 class PrivateSessionBus {
 public:
     PrivateSessionBus() {
@@ -43,14 +44,8 @@ public:
 
     ~PrivateSessionBus() {
         if (!name_.isEmpty()) QDBusConnection::disconnectFromBus(name_);
-        for (QProcess* p : {&peer_, &daemon_}) {
-            if (p->state() == QProcess::NotRunning) continue;
-            p->terminate();
-            if (!p->waitForFinished(3000)) {
-                p->kill();
-                p->waitForFinished(3000);
-            }
-        }
+        endProcess(peer_);
+        endProcess(daemon_);
     }
 
     PrivateSessionBus(const PrivateSessionBus&) = delete;
@@ -67,30 +62,45 @@ public:
         return QDBusConnection(name_);
     }
 
+    // The bus's address, for programs the test starts on it.
+    const QString& address() const { return address_; }
+
     // Starts the notification peer and waits until it owns its name.
     bool startNotificationPeer() {
+        return startPeer(QStringLiteral("/usr/bin/python3"),
+                         {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--template"),
+                          QStringLiteral("notification_daemon"), QStringLiteral("-l"), QString::fromStdString(log_)},
+                         QStringLiteral("org.freedesktop.Notifications"));
+    }
+
+    // Starts a peer program on this bus (one at a time) and waits until it owns `name`.
+    bool startPeer(const QString& program, const QStringList& arguments, const QString& name) {
         if (!problem_.empty()) return false;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
         peer_.setProcessEnvironment(env);
-        peer_.setProgram(QStringLiteral("/usr/bin/python3"));
-        peer_.setArguments({QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--template"),
-                            QStringLiteral("notification_daemon"), QStringLiteral("-l"),
-                            QString::fromStdString(log_)});
+        peer_.setProgram(program);
+        peer_.setArguments(arguments);
         peer_.start();
         if (!peer_.waitForStarted(5000)) {
-            problem_ = "python3 did not start";
+            problem_ = program.toStdString() + " did not start";
             return false;
         }
         auto bus = connection();
         for (int i = 0; i < 200; ++i) {
-            if (bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications"))) return true;
+            if (bus.interface()->isServiceRegistered(name)) return true;
             if (peer_.state() == QProcess::NotRunning) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        problem_ = "the notification peer did not come up (python3-dbusmock installed?): " +
+        problem_ = "the peer for " + name.toStdString() + " did not come up (python3-dbusmock installed?): " +
                    peer_.readAllStandardError().toStdString();
         return false;
+    }
+
+    // Ends the peer as a crash would (its names go with it).
+    void killPeer() {
+        peer_.kill();
+        peer_.waitForFinished(3000);
     }
 
     // The peer's log lines of Notify calls, once there are `count` of them or `timeout` has passed.

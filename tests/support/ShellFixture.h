@@ -26,17 +26,34 @@ struct ShellFixture {
     TempDir dir;
     std::unique_ptr<Application> app;
 
-    explicit ShellFixture(bool trayAvailable = true, const std::string& settingsLines = {}) {
+    explicit ShellFixture(bool trayAvailable = true, const std::string& settingsLines = {})
+        : ShellFixture(TrayHostWatcher::fixed(trayAvailable), settingsLines) {}
+
+    // A tray host as the test provides it (a probe, a private bus).
+    explicit ShellFixture(TrayHostWatcher::Setup trayHost, const std::string& settingsLines = {}) : trayHost_(std::move(trayHost)) {
         dir.write("Quillmere.conf", "[General]\nbackgroundInterval=0.5\nforegroundInterval=0.5\n" + settingsLines + "\n");
-        AppModel::Options model = modelOptionsIn(dir);
-        model.builder = std::make_unique<ScriptedBuilder>();
-        model.clocks = fastClocks();
-        app = std::make_unique<Application>(
-            Application::Options{.model = std::move(model), .trayAvailable = trayAvailable, .offerCrashReport = false});
+        app = make();
+    }
+
+    // Ends the program and starts it again on the same files, as the next launch would.
+    void restart() {
+        app.reset();
+        app = make();
     }
 
     AppModel& model() { return app->model(); }
     std::string historyPath() const { return dir / "history.sqlite"; }
+
+private:
+    std::unique_ptr<Application> make() {
+        AppModel::Options model = modelOptionsIn(dir);
+        model.builder = std::make_unique<ScriptedBuilder>();
+        model.clocks = fastClocks();
+        return std::make_unique<Application>(
+            Application::Options{.model = std::move(model), .trayHost = trayHost_, .offerCrashReport = false});
+    }
+
+    TrayHostWatcher::Setup trayHost_;
 };
 
 } // namespace quillmere::test

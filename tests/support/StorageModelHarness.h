@@ -7,8 +7,8 @@
 
 #include <QCoreApplication>
 
+#include "App/Storage/StorageModel.h"
 #include "DesignSystem/Confirmer.h"
-#include "Features/Storage/StorageModel.h"
 #include "support/EventLoop.h"
 #include "support/ScriptedConfirmer.h"
 #include "support/TempDir.h"

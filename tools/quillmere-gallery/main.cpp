@@ -54,7 +54,7 @@
 #include "DesignSystem/Theme.h"
 #include "DesignSystem/Toggle.h"
 #include "DesignSystem/ToolbarRow.h"
-#include "Features/Storage/StorageTexts.h"
+#include "App/Storage/StorageTexts.h"
 #include "Utilities/Formatters.h"
 
 using namespace quillmere;

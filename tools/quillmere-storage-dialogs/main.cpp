@@ -15,11 +15,11 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "App/Storage/StorageModel.h"
+#include "App/Storage/StorageTexts.h"
 #include "DesignSystem/ConfirmDialog.h"
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Theme.h"
-#include "Features/Storage/StorageModel.h"
-#include "Features/Storage/StorageTexts.h"
 #include "Platform/Linux/Trash.h"
 #include "Utilities/Formatters.h"
 
@@ -91,7 +91,7 @@ void printOutcome(const StorageModel& model) {
 }
 
 int trashPath(const std::string& path) {
-    auto* model = new StorageModel(qApp);
+    auto* model = new StorageModel(StorageModel::Setup{.confirmer = std::make_shared<DialogConfirmer>()}, qApp);
     int reports = 0;
     QObject::connect(model, &StorageModel::progressChanged, model, [model, &reports] {
         if (!model->progress()) return;
@@ -123,7 +123,7 @@ int trashPath(const std::string& path) {
 }
 
 int emptyTrash() {
-    auto* model = new StorageModel(qApp);
+    auto* model = new StorageModel(StorageModel::Setup{.confirmer = std::make_shared<DialogConfirmer>()}, qApp);
     clickWhenShown(QStringLiteral("Empty Trash"));
     model->emptyTrash();
     whenIdle(*model, [model] {

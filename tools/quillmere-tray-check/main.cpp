@@ -102,9 +102,9 @@ int main(int argc, char** argv) {
         std::printf("show window%s%s\n", page ? " on " : "", page ? std::string(toString(*page)).c_str() : "");
         std::fflush(stdout);
     });
-    std::printf("tray available: %s\nsignature: %s\n", controller.trayAvailable() ? "yes" : "no",
-                controller.signature().c_str());
+    std::printf("signature: %s\n", controller.signature().c_str());
     QTimer::singleShot(1500, &controller, [&controller] {
+        std::printf("tray available: %s\n", controller.trayAvailable() ? "yes" : "no");
         for (const auto& key : controller.itemKeys()) {
             const QRect r = controller.item(key)->geometry();
             std::printf("item %s at %d,%d %dx%d\n", key ? std::string(toString(*key)).c_str() : "(single)", r.x(), r.y(),

@@ -1,12 +1,14 @@
 // Shows the main window's content (sidebar and pages) over the real application model, in a plain
 // window of 1240 × 800 (or the screen, when smaller), before the application's own window hosts it.
 //
-//   quillmere-window-check [--page KEY] [--dark|--light] [--temp] [--size WxH] [--search TEXT]
-//                          [--no-sidebar] [--no-menu] [--alerts N] [--open status|insights]
-//                          [--hide-after S] [--quit-after S]
+//   quillmere-window-check [--page KEY] [--dark|--light] [--temp] [--root DIR] [--size WxH]
+//                          [--search TEXT] [--no-sidebar] [--no-menu] [--alerts N]
+//                          [--open status|insights] [--hide-after S] [--quit-after S]
 //
 // --temp         settings and history in a temporary folder (XDG_CONFIG_HOME, XDG_DATA_HOME),
 //                removed at exit; otherwise the user's own files are used.
+// --root DIR     samples a copy of /proc and /sys (a fixture tree such as
+//                tests/fixtures/hardware/laptop) instead of this machine, as quillmere-probe does.
 // --alerts N     N made-up alerts from the last hours, for the alerts row's count.
 // --open WHAT    opens the status pill's or the insights bell's popup after the first sample.
 // --hide-after S hides the window after S seconds (the model hears of it), for measuring the
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include <QApplication>
@@ -46,7 +49,7 @@ using namespace quillmere;
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: quillmere-window-check [--page KEY] [--dark|--light] [--temp] [--size WxH] "
+    std::fprintf(stderr, "usage: quillmere-window-check [--page KEY] [--dark|--light] [--temp] [--root DIR] [--size WxH] "
                          "[--search TEXT] [--no-sidebar] [--no-menu] [--alerts N] [--open status|insights] "
                          "[--hide-after S] [--quit-after S]\n");
     return 2;
@@ -56,6 +59,7 @@ struct Options {
     std::optional<Page> page;
     std::optional<bool> dark;
     bool temp = false;
+    std::optional<std::string> root;
     QSize size{1240, 800};
     QString search;
     bool sidebar = true;
@@ -77,6 +81,7 @@ std::optional<Options> parse(int argc, char** argv) {
         } else if (a == "--dark") o.dark = true;
         else if (a == "--light") o.dark = false;
         else if (a == "--temp") o.temp = true;
+        else if (a == "--root" && more) o.root = argv[++i];
         else if (a == "--size" && more) {
             int w = 0, h = 0;
             if (std::sscanf(argv[++i], "%dx%d", &w, &h) != 2 || w < 100 || h < 100) return std::nullopt;
@@ -141,6 +146,10 @@ int main(int argc, char* argv[]) {
     const auto parsed = parse(argc, argv);
     if (!parsed) return usage();
     const Options& o = *parsed;
+    if (o.root && !std::filesystem::is_directory(*o.root)) {
+        std::fprintf(stderr, "quillmere-window-check: %s is no folder\n", o.root->c_str());
+        return 2;
+    }
 
     // Before anything reads the environment: the settings and the history go to the folder.
     std::unique_ptr<QTemporaryDir> temp;
@@ -158,7 +167,11 @@ int main(int argc, char* argv[]) {
     IconCache::install();
     if (o.dark) Theme::shared().setAppearance(*o.dark ? Theme::Appearance::dark : Theme::Appearance::light);
 
-    AppModel model;
+    AppModel::Options options;
+    // The engine and the running-applications scan read the tree as they would read "/".
+    if (o.root) options.root = FsRoot{*o.root};
+    options.storage.confirmer = std::make_shared<DialogConfirmer>();
+    AppModel model(std::move(options));
     model.start();
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &model, [&model] { model.shutdown(); });
     if (o.page) model.navigation().setSelectedPage(*o.page);

@@ -1,8 +1,15 @@
 #include "Features/Root/PageFactory.h"
 
+#include "Features/Battery/BatteryPage.h"
+#include "Features/CPU/CPUPage.h"
+#include "Features/Disk/DiskPage.h"
+#include "Features/GPU/GPUPage.h"
 #include "Features/Health/HealthPage.h"
+#include "Features/Memory/MemoryPage.h"
+#include "Features/Network/NetworkPage.h"
 #include "Features/Overview/OverviewPage.h"
 #include "Features/Root/PlaceholderPage.h"
+#include "Features/Thermal/ThermalPage.h"
 
 namespace quillmere::PageFactory {
 
@@ -10,6 +17,13 @@ QWidget* create(Page page, AppModel& model, QWidget* parent) {
     switch (page) {
     case Page::overview: return new OverviewPage(model, OverviewPresenter::kGap, OverviewPresenter::kFooterHeight, parent);
     case Page::health: return new HealthPage(model, parent);
+    case Page::cpu: return new CPUPage(model, parent);
+    case Page::memory: return new MemoryPage(model, parent);
+    case Page::gpu: return new GPUPage(model, parent);
+    case Page::disk: return new DiskPage(model, parent);
+    case Page::network: return new NetworkPage(model, parent);
+    case Page::battery: return new BatteryPage(model, parent);
+    case Page::thermal: return new ThermalPage(model, parent);
     default: return new PlaceholderPage(model, page, parent);
     }
 }

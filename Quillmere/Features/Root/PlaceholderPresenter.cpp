@@ -4,10 +4,6 @@ namespace quillmere::PlaceholderPresenter {
 
 Empty emptyState(Page page, const SystemSnapshot& s) {
     switch (page) {
-    case Page::battery:
-        if (!s.battery.isPresent)
-            return {"No battery", "battery.0percent", "This computer is running on AC power without an internal battery."};
-        break;
     case Page::devices:
         if (s.bluetooth.empty())
             return {"No Bluetooth devices", "airpods", "Paired devices with battery information appear here."};

@@ -144,6 +144,8 @@ void RootView::presentWelcome() {
     // However the sheet closes, the request is over.
     connect(sheet_, &QDialog::finished, this, [this] { model_.navigation().setShowWelcome(false); });
     sheet_->open();
+    // Only a sheet the user was shown marks the first run as done.
+    model_.settings().setHasOnboarded(true);
 }
 
 void RootView::place() {

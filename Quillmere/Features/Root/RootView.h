@@ -37,6 +37,8 @@ public:
     Page shownPage() const { return shown_; }
     bool isSliding() const;
 
+    // Until a sheet is installed, a welcome that is asked for waits; showing it sets
+    // "hasOnboarded", so the first run counts as done only once the user saw the sheet.
     void setWelcomeSheet(SheetFactory factory);
     QDialog* welcomeSheet() const { return sheet_; }
 

@@ -88,6 +88,7 @@ Env Env::make(const std::string& home, const std::string& dataHome, const std::s
     env.runtimeDir = orDefault(runtimeDir, "");
     env.dataDirs = splitPaths(dataDirs);
     if (env.dataDirs.empty()) env.dataDirs = {"/usr/local/share", "/usr/share"};
+    env.configDirs = {"/etc/xdg"};
     env.searchPath = {"/usr/local/bin", "/usr/bin", "/bin", "/usr/local/sbin", "/usr/sbin", "/sbin"};
     auto text = FileRead::file(env.configHome + "/user-dirs.dirs", 64 * 1024);
     env.userDirs = text ? UserDirsFile::parse(*text, home) : defaultUserDirs(home);
@@ -109,6 +110,8 @@ const Env& Env::current() {
                        envValue("XDG_CACHE_HOME"), envValue("XDG_RUNTIME_DIR"), envValue("XDG_DATA_DIRS"));
         if (auto path = splitPaths(envValue("PATH")); !path.empty()) env.searchPath = std::move(path);
         env.dockerHost = envValue("DOCKER_HOST");
+        if (auto dirs = splitPaths(envValue("XDG_CONFIG_DIRS")); !dirs.empty()) env.configDirs = std::move(dirs);
+        env.currentDesktop = envValue("XDG_CURRENT_DESKTOP");
         return env;
     }();
     return env;

@@ -29,6 +29,8 @@ struct Env {
     std::string runtimeDir; // $XDG_RUNTIME_DIR, may be empty
     std::string dockerHost; // $DOCKER_HOST, may be empty
     std::vector<std::string> dataDirs; // $XDG_DATA_DIRS or /usr/local/share:/usr/share
+    std::vector<std::string> configDirs; // $XDG_CONFIG_DIRS or /etc/xdg
+    std::string currentDesktop; // $XDG_CURRENT_DESKTOP, may be empty
     std::vector<std::string> searchPath; // $PATH's absolute folders, or the usual bin folders
     UserDirs userDirs;
 

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <future>
+#include <memory>
+
 #include <QCoreApplication>
+#include <QThread>
 
 #include <filesystem>
 
@@ -152,6 +156,45 @@ TEST(AppModel, AlertsNewestFirstCappedAndRecorded) {
         EXPECT_EQ(row.subject, "/");
     }
     EXPECT_TRUE(found);
+}
+
+// A page's question runs behind the model's own writes, so it reads what they wrote; answers
+// come in order on the main thread, and a page gone meanwhile is never called back.
+TEST(AppModel, PostedWorkFollowsTheModelsWritesAndAnswersOnlyLivingReceivers) {
+    Fixture f;
+    AppModel& m = *f.model;
+    QObject page;
+    std::vector<std::string> answers;
+    bool workOnMainThread = true;
+    bool answerOnMainThread = false;
+
+    m.alerts().handle({alertAt(kStart, "written by the model")});
+    m.post(
+        &page,
+        [history = m.history(), &workOnMainThread] {
+            workOnMainThread = QThread::currentThread() == qApp->thread();
+            return history->alerts(10);
+        },
+        [&](std::vector<StoredAlert> rows) {
+            answerOnMainThread = QThread::currentThread() == qApp->thread();
+            for (const auto& row : rows) answers.push_back("read " + row.title);
+        });
+
+    // A page deleted while its question is still running.
+    std::promise<void> release;
+    auto running = release.get_future().share();
+    auto gone = std::make_unique<QObject>();
+    m.post(gone.get(), [running] { running.wait(); }, [&] { answers.push_back("answered a deleted page"); });
+    // Results that can only be moved.
+    m.post(&page, [] { return std::make_unique<int>(7); },
+           [&](std::unique_ptr<int> n) { answers.push_back("then " + std::to_string(*n)); });
+    gone.reset();
+    release.set_value();
+    f.settle();
+
+    EXPECT_EQ(answers, (std::vector<std::string>{"read written by the model", "then 7"}));
+    EXPECT_FALSE(workOnMainThread);
+    EXPECT_TRUE(answerOnMainThread);
 }
 
 TEST(AppModel, StoredAlertsMergeOnceAndStayCleared) {

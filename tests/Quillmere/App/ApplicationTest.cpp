@@ -3,6 +3,8 @@
 #include <csignal>
 
 #include <QApplication>
+#include <QDBusConnectionInterface>
+#include <QDialog>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -13,12 +15,17 @@
 #include "App/MainWindow.h"
 #include "App/SignalQuit.h"
 #include "App/SingleInstance.h"
+#include "Features/Root/RootView.h"
 #include "support/EventLoop.h"
+#include "support/PrivateSessionBus.h"
 #include "support/ShellFixture.h"
 
 using namespace quillmere;
 
 namespace {
+
+const QString kWatcherName = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString kWatcherPeer = QStringLiteral(QUILLMERE_SOURCE_DIR "/tests/support/status-notifier-watcher");
 
 bool windowShown(Application& app) { return app.windows().window() && app.windows().window()->isVisible(); }
 
@@ -61,8 +68,42 @@ TEST(Application, LaunchModesOnFirstAndLaterLaunches) {
         EXPECT_EQ(f.model().demand().windowVisible, c.window) << shown.toStdString();
         EXPECT_EQ(f.model().navigation().selectedPage(), c.page) << shown.toStdString();
         EXPECT_EQ(f.model().navigation().showWelcome(), c.welcome) << shown.toStdString();
-        EXPECT_TRUE(f.model().settings().hasOnboarded()) << shown.toStdString();
+        // No sheet was shown: the first run is not used up.
+        EXPECT_EQ(f.model().settings().hasOnboarded(), c.stored == "hasOnboarded=true") << shown.toStdString();
     }
+}
+
+// The welcome counts as given only when its sheet was on screen: a login launch leaves it for
+// the next launch that opens the window, which shows it once.
+TEST(Application, TheWelcomeIsUsedUpOnlyByShowingItsSheet) {
+    test::ShellFixture f;
+    int sheets = 0;
+    auto withSheet = [&] {
+        f.app->windows().setContentFactory([&](QWidget* parent) {
+            auto* root = new RootView(f.model(), parent);
+            root->setWelcomeSheet([&](AppModel&, QWidget* owner) {
+                ++sheets;
+                return new QDialog(owner);
+            });
+            return root;
+        });
+    };
+    withSheet();
+    f.app->launch({QStringLiteral("--login")});
+    EXPECT_FALSE(f.model().settings().hasOnboarded());
+
+    f.restart();
+    withSheet();
+    f.app->launch({});
+    EXPECT_EQ(sheets, 1);
+    EXPECT_TRUE(f.model().settings().hasOnboarded());
+
+    f.restart();
+    withSheet();
+    f.app->launch({});
+    EXPECT_TRUE(windowShown(*f.app));
+    EXPECT_FALSE(f.model().navigation().showWelcome());
+    EXPECT_EQ(sheets, 1);
 }
 
 TEST(Application, WithoutATrayALoginLaunchStillOpensTheWindow) {
@@ -121,4 +162,69 @@ TEST(Application, SigtermWritesTheClosedMinutesBeforeQuitting) {
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_EQ(beforeSignal, 0);
     EXPECT_GE(minuteRows(f.historyPath()), 2);
+}
+
+// Without a tray the window is the only way to the program: closing it quits through the same
+// path as the menu's Quit, so the closed minutes reach the database. With a tray it only hides.
+TEST(Application, ClosingTheWindowQuitsOnlyWithoutATray) {
+    for (bool tray : {false, true}) {
+        SCOPED_TRACE(tray ? "with a tray" : "without a tray");
+        test::ShellFixture f(tray);
+        f.app->launch({});
+        ASSERT_TRUE(windowShown(*f.app));
+        int beforeClose = -1;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (f.model().ticks() < 5 || beforeClose >= 0) return;
+            beforeClose = minuteRows(f.historyPath());
+            f.app->windows().window()->close();
+            // Still running a moment later: the program lives on in the tray.
+            if (tray) QTimer::singleShot(300, [] { QCoreApplication::exit(7); });
+        });
+        poll.start(20);
+        QTimer::singleShot(20000, [] { QCoreApplication::exit(3); }); // never hang the suite
+        EXPECT_EQ(QApplication::exec(), tray ? 7 : 0);
+        EXPECT_FALSE(windowShown(*f.app));
+        if (tray) continue;
+        EXPECT_EQ(beforeClose, 0);
+        EXPECT_GE(minuteRows(f.historyPath()), 2);
+    }
+}
+
+// A StatusNotifier host that dies (the desktop's shell restarting without it) leaves the program
+// with nothing on screen: the window comes up.
+TEST(Application, TheWindowOpensWhenTheTrayHostGoes) {
+    test::PrivateSessionBus bus;
+    if (!bus.problem().empty()) GTEST_SKIP() << bus.problem();
+    if (!bus.startPeer(QStringLiteral("/usr/bin/python3"), {kWatcherPeer, QStringLiteral("answering")}, kWatcherName))
+        GTEST_SKIP() << bus.problem();
+    // Qt's own answer on this platform is always "no tray": the host here is the watcher's name.
+    auto connection = bus.connection();
+    test::ShellFixture f({.probe = [connection] { return connection.interface()->isServiceRegistered(kWatcherName).value(); },
+                          .bus = connection});
+    f.app->launch({QStringLiteral("--background")});
+    ASSERT_TRUE(test::waitFor([&] { return f.app->trayHost().answered(); }, 10000));
+    EXPECT_TRUE(f.app->trayHost().available());
+    EXPECT_FALSE(windowShown(*f.app));
+
+    bus.killPeer();
+    EXPECT_TRUE(test::waitFor([&] { return windowShown(*f.app); }, 10000));
+}
+
+// A watcher that holds its name but never answers: the window the launch asks for is there at
+// once; a launch that wants none gets it when the question times out, as there is no tray to show.
+TEST(Application, AWatcherThatNeverAnswersHoldsNothingUp) {
+    test::PrivateSessionBus bus;
+    if (!bus.problem().empty()) GTEST_SKIP() << bus.problem();
+    if (!bus.startPeer(QStringLiteral("/usr/bin/python3"), {kWatcherPeer, QStringLiteral("silent")}, kWatcherName))
+        GTEST_SKIP() << bus.problem();
+    for (const char* argument : {"--page", "--login"}) {
+        SCOPED_TRACE(argument);
+        test::ShellFixture f({.probe = [] { return true; }, .bus = bus.connection(), .answerTimeout = 500});
+        f.app->launch({QString::fromLatin1(argument), QStringLiteral("memory")});
+        EXPECT_FALSE(f.app->trayHost().answered());
+        EXPECT_EQ(windowShown(*f.app), std::string(argument) == "--page");
+        EXPECT_TRUE(test::waitFor([&] { return windowShown(*f.app); }, 10000));
+        EXPECT_FALSE(f.app->trayHost().usable());
+    }
 }

@@ -7,7 +7,7 @@
 #include "DesignSystem/Button.h"
 #include "DesignSystem/ConfirmDialog.h"
 #include "DesignSystem/Logo.h"
-#include "Features/Storage/StorageTexts.h"
+#include "App/Storage/StorageTexts.h"
 
 using namespace quillmere;
 

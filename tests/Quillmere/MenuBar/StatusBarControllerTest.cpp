@@ -11,6 +11,7 @@
 #include "MenuBar/PopoverOverviewTab.h"
 #include "MenuBar/PopoverView.h"
 #include "MenuBar/StatusBarController.h"
+#include "MenuBar/TrayHostWatcher.h"
 #include "Utilities/Formatters.h"
 #include "support/ModelOptions.h"
 #include "support/SettingsGuard.h"
@@ -28,6 +29,8 @@ struct Fixture {
     test::SettingsGuard units; // the settings file sets them
     test::TempDir dir;
     std::unique_ptr<AppModel> model;
+    // No bus, no tray: the items are made at once, as Qt's offscreen platform has no tray.
+    TrayHostWatcher host{TrayHostWatcher::fixed(false)};
     std::unique_ptr<StatusBarController> controller;
     std::vector<std::optional<Page>> shown;
     double t = 0;
@@ -35,7 +38,8 @@ struct Fixture {
     explicit Fixture(const std::string& settingsLines = {}) {
         dir.write("Quillmere.conf", "[General]\n" + settingsLines + "\n");
         model = std::make_unique<AppModel>(test::modelOptionsIn(dir));
-        controller = std::make_unique<StatusBarController>(*model, [this](std::optional<Page> p) { shown.push_back(p); });
+        controller =
+            std::make_unique<StatusBarController>(*model, [this](std::optional<Page> p) { shown.push_back(p); }, &host);
     }
     ~Fixture() { controller.reset(); }
 

@@ -8,41 +8,83 @@
 
 using namespace quillmere;
 
-TEST(TrayHostWatcher, AHostThatAppearsLaterIsNoticedOnTheBusAndByAsking) {
+namespace {
+
+const QString kWatcherName = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString kPeer = QStringLiteral(QUILLMERE_SOURCE_DIR "/tests/support/status-notifier-watcher");
+
+} // namespace
+
+TEST(TrayHostWatcher, AHostThatAppearsLaterIsNoticedOnTheBus) {
     test::PrivateSessionBus bus;
     if (!bus.problem().empty()) GTEST_SKIP() << bus.problem();
     bool host = false;
     int appeared = 0;
     int disappeared = 0;
-    TrayHostWatcher watcher([&] { return host; }, bus.connection(), 60'000);
+    TrayHostWatcher watcher({.probe = [&] { return host; }, .bus = bus.connection(), .pollInterval = 60'000});
     QObject::connect(&watcher, &TrayHostWatcher::appeared, [&] { ++appeared; });
     QObject::connect(&watcher, &TrayHostWatcher::disappeared, [&] { ++disappeared; });
+    ASSERT_TRUE(test::waitFor([&] { return watcher.answered(); }, 5000));
     EXPECT_FALSE(watcher.available());
+    EXPECT_TRUE(watcher.usable());
 
     // A StatusNotifier watcher takes its name: the watcher asks again a moment later.
     host = true;
-    ASSERT_TRUE(bus.connection().interface()->registerService(QStringLiteral("org.kde.StatusNotifierWatcher")).isValid());
+    ASSERT_TRUE(bus.connection().interface()->registerService(kWatcherName).isValid());
     EXPECT_TRUE(test::waitFor([&] { return appeared == 1; }, 5000));
     EXPECT_TRUE(watcher.available());
 
     host = false;
-    bus.connection().interface()->unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+    bus.connection().interface()->unregisterService(kWatcherName);
     EXPECT_TRUE(test::waitFor([&] { return disappeared == 1; }, 5000));
+    EXPECT_EQ(appeared, 1);
+}
 
-    // An XEmbed tray is only found by asking: a repeated answer signals nothing.
-    watcher.recheck();
+// Without a bus the answer is there at once, and asking again signals only a change.
+TEST(TrayHostWatcher, WithoutABusItAnswersAtOnceAndAsksOnATimer) {
+    bool host = false;
+    int appeared = 0;
+    int disappeared = 0;
+    TrayHostWatcher watcher({.probe = [&] { return host; }, .bus = QDBusConnection(QStringLiteral("no bus")), .pollInterval = 20});
+    EXPECT_TRUE(watcher.answered());
+    EXPECT_TRUE(watcher.usable());
+    QObject::connect(&watcher, &TrayHostWatcher::appeared, [&] { ++appeared; });
+    QObject::connect(&watcher, &TrayHostWatcher::disappeared, [&] { ++disappeared; });
     host = true;
+    EXPECT_TRUE(test::waitFor([&] { return appeared == 1; }, 2000));
     watcher.recheck();
     watcher.recheck();
-    EXPECT_EQ(appeared, 2);
+    host = false;
+    watcher.recheck();
+    EXPECT_EQ(appeared, 1);
     EXPECT_EQ(disappeared, 1);
 }
 
-TEST(TrayHostWatcher, WithoutAHostItAsksOnATimer) {
-    bool host = false;
-    int appeared = 0;
-    TrayHostWatcher watcher([&] { return host; }, QDBusConnection(QStringLiteral("no bus")), 20);
-    QObject::connect(&watcher, &TrayHostWatcher::appeared, [&] { ++appeared; });
-    host = true;
-    EXPECT_TRUE(test::waitFor([&] { return appeared == 1; }, 2000));
+// Qt's first look at the bus is synchronous: a watcher that holds its name without answering
+// would stall it for 25 s. The question is asked without waiting, and Qt only once it answered.
+TEST(TrayHostWatcher, AWatcherThatNeverAnswersStallsNothingAndKeepsQtAway) {
+    struct Case {
+        const char* peer;
+        bool usable;
+        bool available;
+    };
+    for (const Case& c : {Case{"silent", false, false}, Case{"answering", true, true}}) {
+        SCOPED_TRACE(c.peer);
+        test::PrivateSessionBus bus;
+        if (!bus.problem().empty()) GTEST_SKIP() << bus.problem();
+        if (!bus.startPeer(QStringLiteral("/usr/bin/python3"), {kPeer, QString::fromLatin1(c.peer)}, kWatcherName))
+            GTEST_SKIP() << bus.problem();
+        int probed = 0;
+        int settled = 0;
+        TrayHostWatcher watcher({.probe = [&] { return ++probed, true; }, .bus = bus.connection(),
+                                 .pollInterval = 60'000, .answerTimeout = 500});
+        QObject::connect(&watcher, &TrayHostWatcher::settled, [&] { ++settled; });
+        // Constructed without waiting for the answer.
+        EXPECT_FALSE(watcher.answered());
+        ASSERT_TRUE(test::waitFor([&] { return watcher.answered(); }, 10'000));
+        EXPECT_EQ(settled, 1);
+        EXPECT_EQ(watcher.usable(), c.usable);
+        EXPECT_EQ(watcher.available(), c.available);
+        EXPECT_EQ(probed > 0, c.usable);
+    }
 }

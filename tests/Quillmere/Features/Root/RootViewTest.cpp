@@ -239,15 +239,22 @@ TEST(RootView, AlertsRowCountsTheLastDay) {
 
 TEST(RootView, WelcomeSheetFollowsItsRequest) {
     Fixture f;
+    // Asked for before any sheet exists: nothing is shown, so the first run is not over.
+    f.nav().setShowWelcome(true);
+    EXPECT_FALSE(f.model->settings().hasOnboarded());
+    f.nav().setShowWelcome(false);
+
     int built = 0;
     f.root->setWelcomeSheet([&built](AppModel&, QWidget* parent) {
         ++built;
         return new QDialog(parent);
     });
     EXPECT_EQ(f.root->welcomeSheet(), nullptr);
+    EXPECT_FALSE(f.model->settings().hasOnboarded());
     f.nav().setShowWelcome(true);
     ASSERT_NE(f.root->welcomeSheet(), nullptr);
     EXPECT_TRUE(f.root->welcomeSheet()->isVisible());
+    EXPECT_TRUE(f.model->settings().hasOnboarded());
     f.root->welcomeSheet()->reject(); // however it closes, the request ends
     EXPECT_FALSE(f.nav().showWelcome());
     f.settle();

@@ -10,8 +10,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include "App/Storage/StorageModel.h"
 #include "DesignSystem/ConfirmDialog.h"
-#include "Features/Storage/StorageModel.h"
 #include "QuillmereCore/Storage/StorageTestSupport.h"
 #include "support/StorageModelHarness.h"
 
@@ -67,7 +67,8 @@ TEST(StorageHomeCheck, AnalyseTrashAndEmptyThroughTheDialogs) {
     const uint64_t du = std::stoull(commandOutput("du -s -B1 '" + home + "'"));
 
     fs::create_directories(dir / "root");
-    StorageModel model(StorageModel::Setup{.env = Env::make(home), .systemRoot = {.path = dir / "root"}});
+    StorageModel model(StorageModel::Setup{
+        .env = Env::make(home), .confirmer = std::make_shared<DialogConfirmer>(), .systemRoot = {.path = dir / "root"}});
     std::vector<ScanProgress> reports;
     QObject::connect(&model, &StorageModel::progressChanged, &model, [&] {
         if (model.progress()) reports.push_back(*model.progress());

@@ -428,6 +428,20 @@ TEST(StorageModel, EmptyingAMissingTrashSucceedsQuietly) {
     EXPECT_EQ(h.model->outcome(), (Outcome{.message = "Emptied the Trash."}));
 }
 
+// A model made without a way to ask (a tool, a test) must never remove what nobody confirmed.
+TEST(StorageModel, WithoutAConfirmerNothingIsRemoved) {
+    StorageModelHarness h;
+    StorageModel m(StorageModel::Setup{.env = Env::make(h.home), .systemRoot = {.path = h.dir / "root"}});
+    const std::string doc = allocate(h / "Documents/keep.odt", 100'000);
+    const std::string trashed = allocate(h.trash("kept.bin"), 100'000);
+    m.remove({{.path = doc, .name = "keep.odt", .bytes = allocated(doc)}});
+    m.emptyTrash();
+    ASSERT_TRUE(settle(m));
+    EXPECT_TRUE(fs::exists(doc));
+    EXPECT_TRUE(fs::exists(trashed));
+    EXPECT_FALSE(m.outcome());
+}
+
 TEST(StorageModel, CleanupToolsRunOneAtATime) {
     // Long enough for a shell to start and fail on a loaded machine; the sleeping tool still times out.
     StorageModelHarness h(3);

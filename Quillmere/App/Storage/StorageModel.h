@@ -14,8 +14,8 @@
 #include <QObject>
 #include <QThreadPool>
 
+#include "App/Storage/StorageTypes.h"
 #include "DesignSystem/Confirmer.h"
-#include "Features/Storage/StorageTypes.h"
 #include "History/HistoryRecords.h"
 #include "Platform/Linux/Env.h"
 #include "Platform/Linux/FsRoot.h"
@@ -49,7 +49,7 @@ public:
 
     struct Setup {
         Env env = Env::current();
-        std::shared_ptr<Confirmer> confirmer; // none: the application-modal dialog
+        std::shared_ptr<Confirmer> confirmer; // none: nothing is removed or run
         FsRoot systemRoot;                    // where /opt and /var/lib/flatpak are looked for
         double commandTimeout = 600;          // seconds a cleanup tool may run
         std::function<Date()> clock = Clock::now; // dates of used-space snapshots; called on a worker
@@ -161,6 +161,7 @@ private:
     uint64_t startGeneration(const std::string& key);
     bool isNewest(const std::string& key, uint64_t generation) const;
     void finishAnalysis(const std::shared_ptr<AnalysisRun>& run);
+    std::optional<size_t> ask(const ConfirmRequest& request) const;
     void forget(const std::vector<std::string>& removed, const std::unordered_map<std::string, uint64_t>& bytes);
 
     void setCapacity(std::optional<DiskCapacity> capacity);

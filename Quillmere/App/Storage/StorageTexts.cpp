@@ -1,4 +1,4 @@
-#include "Features/Storage/StorageTexts.h"
+#include "App/Storage/StorageTexts.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "Features/Storage/StorageModel.h"
+#include "App/Storage/StorageModel.h"
 
 #include <algorithm>
 #include <type_traits>
@@ -6,9 +6,8 @@
 #include <QMetaObject>
 #include <QThread>
 
-#include "DesignSystem/ConfirmDialog.h"
-#include "Features/Storage/StoragePruning.h"
-#include "Features/Storage/StorageTexts.h"
+#include "App/Storage/StoragePruning.h"
+#include "App/Storage/StorageTexts.h"
 #include "History/HistoryStore.h"
 #include "Platform/Linux/DirList.h"
 #include "Platform/Linux/ThreadPriority.h"
@@ -76,7 +75,6 @@ StorageModel::StorageModel(Setup setup, QObject* parent)
       commandTimeout_(setup.commandTimeout), clock_(std::move(setup.clock)), confirmer_(std::move(setup.confirmer)),
       capacity_(DiskCapacity::read(kCapacityPath)), explorerRoot_(env_.home), explorerPath_(env_.home),
       cancelFlag_(std::make_shared<CancelFlag>()), closing_(std::make_shared<CancelFlag>()) {
-    if (!confirmer_) confirmer_ = std::make_shared<DialogConfirmer>();
     historyLane_.setMaxThreadCount(1);
     utility_.setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));
 }
@@ -383,10 +381,15 @@ std::vector<Removable> StorageModel::artifactItems() const {
     return out;
 }
 
+std::optional<size_t> StorageModel::ask(const ConfirmRequest& request) const {
+    // Nobody to ask: nothing is removed or run.
+    return confirmer_ ? confirmer_->confirm(request) : std::nullopt;
+}
+
 void StorageModel::remove(const std::vector<Removable>& items, const std::string& /*context*/) {
     if (items.empty()) return;
     const auto question = StorageTexts::removal(items, trashFolder_);
-    const auto permanently = StorageTexts::removesPermanently(question, confirmer_->confirm(question.request));
+    const auto permanently = StorageTexts::removesPermanently(question, ask(question.request));
     if (!permanently) return;
 
     std::vector<StorageCleaner::Item> pairs;
@@ -410,7 +413,7 @@ void StorageModel::remove(const std::vector<Removable>& items, const std::string
 void StorageModel::runCommand(const CleanupCategory& category) {
     if (!category.command || commandRunning_) return;
     const CleanupCommand command = *category.command;
-    if (confirmer_->confirm(StorageTexts::command(command, command.resolved().has_value())) != 0) return;
+    if (ask(StorageTexts::command(command, command.resolved().has_value())) != 0) return;
 
     setCommandRunning(category.id);
     launch(
@@ -429,7 +432,7 @@ void StorageModel::emptyTrash() {
     const bool byEntry = StorageScanner::access(trashFolder_) == StorageScanner::Access::ok;
     const auto known = cleanup_.find("trash");
     const uint64_t knownBytes = known == cleanup_.end() ? 0 : known->second.bytes();
-    if (confirmer_->confirm(StorageTexts::emptyTrash(knownBytes)) != 0) return;
+    if (ask(StorageTexts::emptyTrash(knownBytes)) != 0) return;
 
     struct Emptied {
         std::optional<std::string> error;

@@ -1,4 +1,4 @@
-#include "Features/Storage/StoragePruning.h"
+#include "App/Storage/StoragePruning.h"
 
 #include <algorithm>
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "App/Storage/StorageTypes.h"
 #include "DesignSystem/Confirmer.h"
-#include "Features/Storage/StorageTypes.h"
 #include "Storage/CleanupCatalog.h"
 #include "Storage/StorageCleaner.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Features/Storage/StoragePruning.h"
+#include "App/Storage/StoragePruning.h"
 #include "Storage/FolderAccess.h"
 
 using namespace quillmere;

@@ -1,4 +1,4 @@
-#include "Features/Storage/StorageTypes.h"
+#include "App/Storage/StorageTypes.h"
 
 namespace quillmere {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Features/Storage/StorageTexts.h"
+#include "App/Storage/StorageTexts.h"
 
 using namespace quillmere;
 
