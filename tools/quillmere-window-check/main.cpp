@@ -34,6 +34,7 @@
 #include "App/IconCache.h"
 #include "App/SignalQuit.h"
 #include "DesignSystem/AnchoredPopup.h"
+#include "DesignSystem/ConfirmDialog.h"
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"

@@ -5,6 +5,7 @@
 #include "Features/Disk/DiskPage.h"
 #include "Features/GPU/GPUPage.h"
 #include "Features/Health/HealthPage.h"
+#include "Features/History/HistoryPage.h"
 #include "Features/Memory/MemoryPage.h"
 #include "Features/Network/NetworkPage.h"
 #include "Features/Overview/OverviewPage.h"
@@ -24,6 +25,7 @@ QWidget* create(Page page, AppModel& model, QWidget* parent) {
     case Page::network: return new NetworkPage(model, parent);
     case Page::battery: return new BatteryPage(model, parent);
     case Page::thermal: return new ThermalPage(model, parent);
+    case Page::history: return new HistoryPage(model, parent);
     default: return new PlaceholderPage(model, page, parent);
     }
 }
