@@ -10,8 +10,13 @@ namespace quillmere {
 
 std::string csvNumber(double value) {
     if (!std::isfinite(value)) return {};
-    char buffer[64];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    char buffer[400];
+    // Plain decimals in the range spreadsheet figures live in (a swap of 120 MB reads
+    // "120000000.0", not "1.2e+08"); the shorter exponent form only far outside it.
+    const double magnitude = std::fabs(value);
+    const bool plain = magnitude == 0 || (magnitude >= 1e-4 && magnitude < 1e16);
+    const auto [end, error] = plain ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
+                                    : std::to_chars(buffer, buffer + sizeof buffer, value);
     if (error != std::errc()) return {};
     std::string text(buffer, end);
     // Only plain digits are integral text; "1e+20" keeps its exponent form as it is.

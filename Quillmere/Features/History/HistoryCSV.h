@@ -19,7 +19,8 @@ inline constexpr std::string_view kHistoryCSVHeader =
 std::string historyCSV(const std::vector<SystemRow>& rows);
 
 // Shortest round-trip text of a double with ".0" after an integral value ("42.0", "0.25",
-// "1e+300"); empty when not finite.
+// "120000000.0"), in exponent form only below 1e-4 or from 1e16 on ("1e-05", "1e+300"); empty
+// when not finite.
 std::string csvNumber(double value);
 
 } // namespace quillmere

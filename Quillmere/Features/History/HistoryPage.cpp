@@ -99,6 +99,7 @@ HistoryPage::HistoryPage(AppModel& model, QWidget* parent)
     column->addWidget(noApps_);
     apps_->addContent(appColumn_);
     addCard(apps_);
+    setHasFirstSample(true); // stored history, not the live sample: nothing to wait for
 }
 
 std::string HistoryPage::subtitleDate(Date date) {
