@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QShowEvent>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "DesignSystem/Card.h"
@@ -13,46 +12,12 @@
 #include "DesignSystem/IconChip.h"
 #include "DesignSystem/MinimalScroller.h"
 #include "DesignSystem/PageRegistry.h"
+#include "DesignSystem/Spinner.h"
 #include "DesignSystem/Surface.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
 
 namespace quillmere {
-
-namespace {
-
-// A small indeterminate progress indicator: a ring with a turning arc.
-class Spinner : public QWidget {
-public:
-    explicit Spinner(QWidget* parent) : QWidget(parent), timer_(new QTimer(this)) {
-        setFixedSize(14, 14);
-        timer_->setInterval(50);
-        connect(timer_, &QTimer::timeout, this, [this] {
-            angle_ = (angle_ + 30) % 360;
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent*) override { timer_->start(); }
-    void hideEvent(QHideEvent*) override { timer_->stop(); }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF ring = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
-        const bool dark = Theme::shared().isDark();
-        p.setPen(QPen(Theme::withAlpha(Theme::primary(dark), 0.12), 2));
-        p.drawEllipse(ring);
-        p.setPen(QPen(Theme::secondary(dark), 2, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(ring, -angle_ * 16, 100 * 16);
-    }
-
-private:
-    QTimer* timer_;
-    int angle_ = 0;
-};
-
-} // namespace
 
 PageScaffold::PageScaffold(PageRegistry* registry, std::vector<std::string> keys, PageHeader header, PageOptions options,
                            QWidget* parent)

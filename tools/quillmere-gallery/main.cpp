@@ -6,7 +6,9 @@
 // Sheets: page (cards, figures, charts, badges in the page frame), controls (buttons, segmented
 // control, search field, toggle, stepper, toolbar row, table, empty state with an action),
 // dialogs (a confirmation, the storage removal, the crash offer, an update prompt, About),
-// symbols. Application icons come from the product's icon cache, as in the program.
+// symbols, storage (its components over a real scan of $HOME: run it with HOME set to a
+// tests/support/make-storage-home tree). Application icons come from the product's icon cache, as
+// in the program.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -55,6 +57,7 @@
 #include "DesignSystem/Toggle.h"
 #include "DesignSystem/ToolbarRow.h"
 #include "App/Storage/StorageTexts.h"
+#include "StorageSheet.h"
 #include "Utilities/Formatters.h"
 
 using namespace quillmere;
@@ -543,6 +546,11 @@ int writeAll(const QString& dir) {
             std::unique_ptr<ConfirmDialog> owned(dialog);
             ok &= save(owned.get(), dir + QStringLiteral("/dialog-%1-%2.png").arg(name, scheme));
         }
+        for (QSize size : {QSize(1240, 800), QSize(960, 620)}) {
+            std::unique_ptr<QWidget> sheet(gallery::storageSheet());
+            sheet->resize(size);
+            ok &= save(sheet.get(), dir + QStringLiteral("/storage-%1x%2-%3.png").arg(size.width()).arg(size.height()).arg(scheme));
+        }
         {
             std::unique_ptr<QWidget> sheet(symbolsSheet());
             sheet->resize(1240, 100);
@@ -566,7 +574,7 @@ int main(int argc, char* argv[]) {
         else if (!std::strcmp(argv[i], "--sheet") && i + 1 < argc) sheet = QString::fromLocal8Bit(argv[++i]);
         else if (!std::strcmp(argv[i], "--dark")) dark = true;
         else {
-            std::fprintf(stderr, "usage: quillmere-gallery --out DIR [--scale F] | [--dark] [--sheet page|controls|dialogs|symbols]\n");
+            std::fprintf(stderr, "usage: quillmere-gallery --out DIR [--scale F] | [--dark] [--sheet page|controls|dialogs|symbols|storage]\n");
             return 2;
         }
     }
@@ -588,6 +596,7 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     std::unique_ptr<QWidget> window(sheet == QLatin1String("symbols")    ? symbolsSheet()
+                                    : sheet == QLatin1String("storage")  ? gallery::storageSheet()
                                     : sheet == QLatin1String("controls") ? static_cast<QWidget*>(controlsPage())
                                                                          : componentsPage(false));
     window->setWindowTitle(QStringLiteral("Quillmere gallery"));

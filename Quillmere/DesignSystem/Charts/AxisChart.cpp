@@ -60,9 +60,18 @@ void AxisChart::rebuildLabels() {
     labels_.clear();
     const QFontMetrics metrics(axisFont());
     labelWidth_ = 0;
+    QString below;
     for (double v : ticks_) {
-        labels_.push_back(format_ ? qs(format_(v)) : QString());
-        labelWidth_ = std::max(labelWidth_, metrics.horizontalAdvance(labels_.back()));
+        QString label = format_ ? qs(format_(v)) : QString();
+        // A small domain rounds neighbouring ticks to one text ("0 B/s" at 0 and at 0.5): a label
+        // said twice would name a value the line does not have, so the upper one stays blank.
+        if (label == below) {
+            labels_.emplace_back();
+            continue;
+        }
+        below = label;
+        labels_.push_back(label);
+        labelWidth_ = std::max(labelWidth_, metrics.horizontalAdvance(label));
     }
 }
 

@@ -22,6 +22,8 @@ public:
     void setYMax(std::optional<double> yMax);
     double top() const { return top_; }
     const std::vector<double>& valueTicks() const { return ticks_; }
+    // One per tick; empty where a tick would repeat the label below it.
+    const std::vector<QString>& valueLabels() const { return labels_; }
     QRectF plotRect() const;
 
     QSize sizeHint() const override;

@@ -2,6 +2,7 @@
 
 #include "Features/Battery/BatteryPage.h"
 #include "Features/CPU/CPUPage.h"
+#include "Features/Devices/DevicesPage.h"
 #include "Features/Disk/DiskPage.h"
 #include "Features/GPU/GPUPage.h"
 #include "Features/Health/HealthPage.h"
@@ -10,6 +11,7 @@
 #include "Features/Network/NetworkPage.h"
 #include "Features/Overview/OverviewPage.h"
 #include "Features/Root/PlaceholderPage.h"
+#include "Features/Sound/SoundPage.h"
 #include "Features/Thermal/ThermalPage.h"
 
 namespace quillmere::PageFactory {
@@ -25,6 +27,8 @@ QWidget* create(Page page, AppModel& model, QWidget* parent) {
     case Page::network: return new NetworkPage(model, parent);
     case Page::battery: return new BatteryPage(model, parent);
     case Page::thermal: return new ThermalPage(model, parent);
+    case Page::audio: return new SoundPage(model, AudioDevices::kPactl, parent);
+    case Page::devices: return new DevicesPage(model, parent);
     case Page::history: return new HistoryPage(model, parent);
     default: return new PlaceholderPage(model, page, parent);
     }

@@ -4,10 +4,6 @@ namespace quillmere::PlaceholderPresenter {
 
 Empty emptyState(Page page, const SystemSnapshot& s) {
     switch (page) {
-    case Page::devices:
-        if (s.bluetooth.empty())
-            return {"No Bluetooth devices", "airpods", "Paired devices with battery information appear here."};
-        break;
     case Page::projects:
         if (s.projects.empty() && s.devServers.empty())
             return {"No active projects", "folder.badge.gearshape",

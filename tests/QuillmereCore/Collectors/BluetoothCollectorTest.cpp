@@ -6,6 +6,7 @@
 
 #include "Collectors/BluetoothCollector.h"
 #include "Platform/Linux/FileRead.h"
+#include "support/MockBlueZ.h"
 #include "support/TempDir.h"
 
 using namespace quillmere;
@@ -168,4 +169,26 @@ TEST(BluetoothCollector, ReadsBlueZThroughBusctl) {
     EXPECT_EQ(names(read(failing, FsRoot{dir.path()})), (std::vector<std::string>{"Travel Mouse"}));
     EXPECT_EQ(names(read(dir / "bin/missing", FsRoot{dir.path()})), (std::vector<std::string>{"Travel Mouse"}));
     EXPECT_TRUE(read(dir / "bin/missing", FsRoot{dir / "empty"}).empty());
+}
+
+// BlueZ itself (python3-dbusmock's stand-in on a bus of the test's own), read by the real busctl.
+TEST(BluetoothCollector, ReadsAMockBlueZOverTheBus) {
+    test::MockBlueZ bluez;
+    if (!bluez.problem().empty()) GTEST_SKIP() << bluez.problem();
+    test::TempDir noHID;
+    EXPECT_TRUE(read(bluez.busctl(), FsRoot{noHID.path()}).empty()) << "no adapter yet";
+
+    ASSERT_TRUE(bluez.addAdapter("hci0"));
+    ASSERT_TRUE(bluez.addDevice("hci0", "AC:80:0A:11:22:33", "Studio Headphones", "audio-headphones", true, 80));
+    ASSERT_TRUE(bluez.addDevice("hci0", "10:00:00:00:00:01", "Desk Keyboard", "input-keyboard", true));
+    ASSERT_TRUE(bluez.addDevice("hci0", "20:00:00:00:00:02", "Travel Mouse", "input-mouse", false, 35));
+    ASSERT_TRUE(bluez.addDevice("hci0", "30:00:00:00:00:03", "Stranger's Phone", "phone", false, std::nullopt, false));
+
+    const std::vector<BluetoothDevice> expected = {
+        {.name = "Studio Headphones", .address = "AC:80:0A:11:22:33", .kind = "Headphones", .connected = true,
+         .battery = 80},
+        {.name = "Desk Keyboard", .address = "10:00:00:00:00:01", .kind = "Keyboard", .connected = true},
+        {.name = "Travel Mouse", .address = "20:00:00:00:00:02", .kind = "Mouse", .connected = false, .battery = 35},
+    };
+    EXPECT_EQ(read(bluez.busctl(), FsRoot{noHID.path()}), expected) << "the unpaired phone is no device";
 }

@@ -28,14 +28,14 @@ TEST(HealthPresenter, CardsInTheEvaluatorsOrderWithBulletedEvidence) {
 
 TEST(PlaceholderPresenter, EmptyStatesOnlyWhereTheyAreTrue) {
     SystemSnapshot s;
-    EXPECT_EQ(PlaceholderPresenter::emptyState(Page::devices, s).title, "No Bluetooth devices");
+    EXPECT_EQ(PlaceholderPresenter::emptyState(Page::projects, s).title, "No active projects");
     EXPECT_EQ(PlaceholderPresenter::emptyState(Page::ai, s).title, "No local AI runtime is running");
-    s.bluetooth.push_back({.name = "Mouse", .address = "AA:BB"});
+    s.projects.push_back({});
     s.aiWorkloads.push_back({});
-    // With a device the page's own empty state would be false: the plain note stands in.
-    const auto devices = PlaceholderPresenter::emptyState(Page::devices, s);
-    EXPECT_EQ(devices.title, "Devices");
-    EXPECT_EQ(devices.message, "This page is not available yet.");
+    // With a project the page's own empty state would be false: the plain note stands in.
+    const auto projects = PlaceholderPresenter::emptyState(Page::projects, s);
+    EXPECT_EQ(projects.title, "Projects");
+    EXPECT_EQ(projects.message, "This page is not available yet.");
     EXPECT_EQ(PlaceholderPresenter::emptyState(Page::ai, s).title, "Local AI");
     EXPECT_EQ(PlaceholderPresenter::emptyState(Page::settings, s).symbol, "gearshape");
 }

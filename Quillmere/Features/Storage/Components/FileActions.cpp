@@ -1,0 +1,21 @@
+#include "Features/Storage/Components/FileActions.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QUrl>
+
+#include "App/FileManager.h"
+#include "DesignSystem/Text.h"
+
+namespace quillmere::FileActions {
+
+void reveal(std::string_view path, const QDBusConnection& bus) { FileManager::reveal(qs(path), bus); }
+
+void open(std::string_view path) { QDesktopServices::openUrl(QUrl::fromLocalFile(qs(path))); }
+
+void copyPath(std::string_view path) {
+    if (auto* clipboard = QGuiApplication::clipboard()) clipboard->setText(qs(path));
+}
+
+} // namespace quillmere::FileActions

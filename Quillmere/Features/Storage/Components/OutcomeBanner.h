@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QStringList>
+
+#include "DesignSystem/Surface.h"
+#include "Features/Storage/Components/OutcomeBannerPresenter.h"
+
+class QFont;
+
+namespace quillmere {
+
+class Button;
+
+// The result of the last removal, Trash emptying or cleanup tool, on a glass surface tinted green
+// (or orange for an error): its symbol, the model's message (at most three lines) and, when items
+// went to the Trash, "Empty Trash…"; a close button asks the host to dismiss it. The banner never
+// hides itself: the host clears the outcome and removes it.
+//
+//   auto* banner = new OutcomeBanner(*store.outcome(), this);
+//   connect(banner, &OutcomeBanner::emptyTrashChosen, &store, &StorageModel::emptyTrash);
+//   connect(banner, &OutcomeBanner::dismissChosen, this, [&store] { store.setOutcome(std::nullopt); });
+class OutcomeBanner : public GlassPanel {
+    Q_OBJECT
+public:
+    explicit OutcomeBanner(const Outcome& outcome, QWidget* parent = nullptr);
+
+    void setOutcome(const Outcome& outcome);
+    const OutcomeBannerPresenter::View& view() const { return view_; }
+    Button* emptyTrashButton() const { return emptyTrash_; }
+    Button* dismissButton() const { return dismiss_; }
+    // The message as shown at the current width, one entry per line.
+    QStringList shownLines() const;
+
+    // `text` laid out in `width` with `font`: at most `lines` lines, the last one cut with an
+    // ellipsis when more would follow.
+    static QStringList elide(const QString& text, const QFont& font, double width, int lines);
+
+signals:
+    void emptyTrashChosen();
+    void dismissChosen();
+
+private:
+    class Message;
+
+    OutcomeBannerPresenter::View view_;
+    QWidget* symbol_ = nullptr;
+    Message* message_ = nullptr;
+    Button* emptyTrash_ = nullptr;
+    Button* dismiss_ = nullptr;
+};
+
+} // namespace quillmere

@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolTip>
+
+#include "Features/Storage/Components/FileRow.h"
+#include "Features/Storage/Components/FileRowList.h"
+#include "Features/Storage/Components/FileRowModel.h"
+#include "support/EventLoop.h"
+#include "support/FakeFileManager.h"
+#include "support/TempDir.h"
+
+using namespace quillmere;
+namespace P = FileRowPresenter;
+
+namespace {
+
+// A list of two rows on a private bus with a fake file manager on it.
+struct Fixture {
+    test::TempDir dir;
+    test::PrivateBus bus{dir};
+    QDBusConnection client = bus.connect(QStringLiteral("rows-client"));
+    QDBusConnection peer = bus.connect(QStringLiteral("rows-peer"));
+    test::FakeFileManager manager;
+    std::string file = dir.write("Downloads/photos-2023.zip", "zip");
+    std::string folder = dir / "Documents";
+    FileRowList list{nullptr, client};
+
+    Fixture() {
+        manager.publish(peer);
+        list.model()->setItems(
+            {{.row = {.path = file, .name = "photos-2023.zip", .bytes = 33'000'000, .kind = StorageKind::archives,
+                      .subtitle = "~/Downloads"},
+              .selected = false, .toggles = true, .removes = true},
+             {.row = {.path = folder, .name = "Documents", .bytes = 4'000'000, .isDirectory = true, .subtitle = "~"},
+              .opens = true}});
+        list.model()->setMaxBytes(33'000'000);
+        list.resize(640, 300);
+        list.show();
+        QApplication::processEvents();
+    }
+    ~Fixture() {
+        QDBusConnection::disconnectFromBus(QStringLiteral("rows-client"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("rows-peer"));
+    }
+
+    QModelIndex index(int row) const { return list.model()->index(row); }
+    // The centre of a part of a row, in the viewport's coordinates.
+    QPoint at(int row, P::Part part) const {
+        const QRect rect = list.visualRect(index(row));
+        const auto g = FileRow::geometry(*list.model()->item(row), rect, list.model()->maxBytes(), true);
+        if (part == P::Part::tick) return rect.topLeft() + QPoint(int(g.tick->x + 8), rect.height() / 2);
+        if (part == P::Part::none) return rect.topLeft() + QPoint(int(g.text.x + 20), rect.height() / 2);
+        for (const auto& [p, box] : g.buttons)
+            if (p == part) return rect.topLeft() + QPoint(int(box.x + box.width / 2), int(box.y + box.height / 2));
+        ADD_FAILURE() << "no such part";
+        return {};
+    }
+    // As the pointer does it: a click, then the second press that makes it double.
+    void doubleClick(int row) {
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, at(row, P::Part::none));
+        QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, at(row, P::Part::none));
+    }
+    QString uri(const std::string& path) const { return QUrl::fromLocalFile(QString::fromStdString(path)).toString(); }
+};
+
+} // namespace
+
+TEST(FileRowList, ClicksReachTheHostAndShowInFilesReachesTheFileManager) {
+    Fixture f;
+    ASSERT_TRUE(f.client.isConnected() && f.peer.isConnected());
+    QSignalSpy toggled(&f.list, &FileRowList::toggleRequested);
+    QSignalSpy opened(&f.list, &FileRowList::openRequested);
+    QSignalSpy removed(&f.list, &FileRowList::removeRequested);
+    auto* viewport = f.list.viewport();
+
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, f.at(0, P::Part::tick));
+    ASSERT_EQ(toggled.count(), 1);
+    EXPECT_EQ(toggled[0][0].toString(), QString::fromStdString(f.file));
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, f.at(0, P::Part::remove));
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(removed[0][0].toString(), QString::fromStdString(f.file));
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, f.at(1, P::Part::open));
+    ASSERT_EQ(opened.count(), 1);
+    EXPECT_EQ(opened[0][0].toString(), QString::fromStdString(f.folder));
+
+    // A single click on the row itself does nothing; selection changes only through the tick box.
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, f.at(0, P::Part::none));
+    EXPECT_EQ(toggled.count() + opened.count() + removed.count(), 3);
+
+    // The row's Show in Files button, then a double click on a row without open: both reveal.
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, f.at(0, P::Part::reveal));
+    ASSERT_TRUE(test::waitFor([&] { return !f.manager.shown.isEmpty(); }));
+    EXPECT_EQ(f.manager.shown, QStringList{f.uri(f.file)});
+    f.manager.shown.clear();
+    f.doubleClick(0);
+    ASSERT_TRUE(test::waitFor([&] { return !f.manager.shown.isEmpty(); }));
+    EXPECT_EQ(f.manager.shown, QStringList{f.uri(f.file)});
+
+    // A double click on a folder row the host opens: the host, not the file manager.
+    f.manager.shown.clear();
+    f.doubleClick(1);
+    EXPECT_EQ(opened.count(), 2);
+    QTest::qWait(50);
+    EXPECT_TRUE(f.manager.shown.isEmpty());
+}
+
+TEST(FileRowList, ButtonsNameThemselvesInTooltips) {
+    Fixture f;
+    const auto tipAt = [&](QPoint at) {
+        QToolTip::hideText(); // goes after a short delay
+        EXPECT_TRUE(test::waitFor([] { return !QToolTip::isVisible(); }, 3000));
+        QHelpEvent help(QEvent::ToolTip, at, f.list.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(f.list.viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_TRUE(tipAt(f.at(0, P::Part::reveal)).contains(QStringLiteral("Show in Files")));
+    EXPECT_TRUE(tipAt(f.at(0, P::Part::remove)).contains(QStringLiteral("Remove…")));
+    EXPECT_TRUE(tipAt(f.at(1, P::Part::open)).contains(QStringLiteral("Open folder")));
+    EXPECT_EQ(tipAt(f.at(0, P::Part::none)), QString());
+    QToolTip::hideText();
+}
+
+TEST(FileRowList, ContextMenuEntriesAct) {
+    Fixture f;
+    QSignalSpy opened(&f.list, &FileRowList::openRequested);
+    QSignalSpy removed(&f.list, &FileRowList::removeRequested);
+    const auto titles = [](QMenu* menu) {
+        QStringList out;
+        for (QAction* a : menu->actions()) out << (a->isSeparator() ? QStringLiteral("|") : a->text());
+        return out;
+    };
+    std::unique_ptr<QMenu> fileMenu(f.list.delegate()->menu(f.index(0), &f.list));
+    EXPECT_EQ(titles(fileMenu.get()), (QStringList{"Show in Files", "Open", "Copy Path", "|", "Remove…"}));
+    std::unique_ptr<QMenu> folderMenu(f.list.delegate()->menu(f.index(1), &f.list));
+    EXPECT_EQ(titles(folderMenu.get()), (QStringList{"Show in Files", "Open", "Copy Path", "|", "Open Folder"}));
+    EXPECT_EQ(f.list.delegate()->menu(QModelIndex(), &f.list), nullptr);
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
+    fileMenu->actions()[2]->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdString(f.file));
+    fileMenu->actions()[4]->trigger();
+    EXPECT_EQ(removed.count(), 1);
+    folderMenu->actions()[4]->trigger();
+    EXPECT_EQ(opened.count(), 1);
+    fileMenu->actions()[0]->trigger();
+    ASSERT_TRUE(test::waitFor([&] { return !f.manager.shown.isEmpty(); }));
+    EXPECT_EQ(f.manager.shown, QStringList{f.uri(f.file)});
+}
+
+TEST(FileRowList, ModelKeepsRowsSelectionAndHeights) {
+    FileRowList list;
+    FileRowModel& model = *list.model();
+    model.setItems({{.row = {.path = "/a", .name = "a"}, .selected = false, .toggles = true},
+                    {.row = {.path = "/b", .name = "b"}},
+                    {.row = {.path = "/c", .name = "c"}, .selected = true, .toggles = true}});
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.setSelection({"/a", "/b"});
+    EXPECT_EQ(changed.count(), 2); // a became selected, c was cleared; b is not selectable
+    EXPECT_EQ(model.item(0)->selected, true);
+    EXPECT_EQ(model.item(1)->selected, std::nullopt);
+    EXPECT_EQ(model.item(2)->selected, false);
+
+    EXPECT_TRUE(model.remove("/b"));
+    EXPECT_FALSE(model.remove("/b"));
+    EXPECT_EQ(model.rowOf("/c"), 1);
+    EXPECT_TRUE(list.uniformItemSizes());
+    model.setItems({{.row = {.path = "/a", .name = "a", .subtitle = "~"}}, {.row = {.path = "/b", .name = "b"}}});
+    EXPECT_FALSE(list.uniformItemSizes());
+    EXPECT_GT(FileRow::rowHeight(true), FileRow::rowHeight(false));
+    list.setGrowsWithContent(true);
+    EXPECT_EQ(list.height(), FileRow::rowHeight(true) + FileRow::rowHeight(false));
+}
+
+TEST(FileRowList, TenThousandRowsHoldNoWidgetPerRow) {
+    FileRowList list;
+    list.resize(800, 600);
+    list.show();
+    QApplication::processEvents();
+    const auto widgetsWhenEmpty = list.findChildren<QWidget*>().size();
+    std::vector<FileRowItem> items;
+    for (int i = 0; i < 10'000; ++i)
+        items.push_back({.row = {.path = "/home/u/file-" + std::to_string(i) + ".iso", .name = "file-" + std::to_string(i) + ".iso",
+                                 .bytes = static_cast<uint64_t>(i) * 1000, .kind = StorageKind::installers},
+                         .selected = i % 3 == 0, .toggles = true, .removes = true});
+    list.model()->setItems(std::move(items));
+    list.scrollToBottom();
+    QApplication::processEvents();
+    EXPECT_EQ(list.findChildren<QWidget*>().size(), widgetsWhenEmpty);
+    for (int row : {0, 5000, 9999}) EXPECT_EQ(list.itemDelegateForIndex(list.model()->index(row)), list.delegate());
+    EXPECT_TRUE(list.uniformItemSizes());
+    EXPECT_TRUE(list.indexAt(QPoint(10, list.viewport()->height() - 5)).row() > 9000);
+}
