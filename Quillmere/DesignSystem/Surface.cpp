@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QtMath>
 
+#include "DesignSystem/PaintTarget.h"
 #include "DesignSystem/Theme.h"
 
 namespace quillmere {
@@ -56,20 +57,24 @@ void GlassPanel::setTint(std::optional<QColor> tint) {
 }
 
 void GlassPanel::paintEvent(QPaintEvent*) {
-    const bool dark = Theme::shared().isDark();
-    const qreal dpr = devicePixelRatioF();
+    const bool dark = Theme::darkFor(this);
+    QPainter painter(this);
+    const auto dpr = PaintTarget::rasterRatio(painter);
+    if (!dpr) {
+        Glass::paint(painter, rect(), shape_, tint_, hovered_, dark);
+        return;
+    }
     const QString key = QStringLiteral("%1x%2@%3|%4%5|%6")
-                            .arg(width()).arg(height()).arg(dpr).arg(dark).arg(hovered_)
+                            .arg(width()).arg(height()).arg(*dpr).arg(dark).arg(hovered_)
                             .arg(tint_ ? tint_->rgba() : 0u);
     if (key != cacheKey_) {
-        cache_ = QPixmap(QSize(qCeil(width() * dpr), qCeil(height() * dpr)));
-        cache_.setDevicePixelRatio(dpr);
+        cache_ = QPixmap(QSize(qCeil(width() * *dpr), qCeil(height() * *dpr)));
+        cache_.setDevicePixelRatio(*dpr);
         cache_.fill(Qt::transparent);
         QPainter layer(&cache_);
         Glass::paint(layer, rect(), shape_, tint_, hovered_, dark);
         cacheKey_ = key;
     }
-    QPainter painter(this);
     painter.drawPixmap(0, 0, cache_);
 }
 

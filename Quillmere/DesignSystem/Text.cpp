@@ -57,14 +57,15 @@ void Label::setTextIfChanged(const QString& value) {
     if (text() != value) setText(value);
 }
 
-QColor foregroundColor(Foreground foreground) {
-    const Theme& theme = Theme::shared();
+QColor foregroundColor(Foreground foreground) { return foregroundColor(foreground, Theme::shared().isDark()); }
+
+QColor foregroundColor(Foreground foreground, bool dark) {
     switch (foreground) {
-    case Foreground::secondary: return theme.secondary();
-    case Foreground::tertiary: return theme.tertiary();
+    case Foreground::secondary: return Theme::secondary(dark);
+    case Foreground::tertiary: return Theme::tertiary(dark);
     case Foreground::primary: break;
     }
-    return theme.primary();
+    return Theme::primary(dark);
 }
 
 Foreground figureForeground(const QString& value) {
@@ -73,8 +74,9 @@ Foreground figureForeground(const QString& value) {
 
 QColor Label::currentColor() const {
     if (fixed_) return *fixed_;
-    if (hue_) return Theme::shared().color(*hue_);
-    return foregroundColor(foreground_);
+    const bool dark = Theme::darkFor(this);
+    if (hue_) return Theme::color(*hue_, dark);
+    return foregroundColor(foreground_, dark);
 }
 
 void Label::applyColor() {

@@ -23,6 +23,7 @@ enum class Foreground { primary, secondary, tertiary };
 
 // The scheme's colour for a foreground role, as it is now.
 QColor foregroundColor(Foreground foreground);
+QColor foregroundColor(Foreground foreground, bool dark);
 // A figure's role: "Unavailable" (what the system does not report) is drawn muted, every other
 // value in the primary colour.
 Foreground figureForeground(const QString& value);

@@ -11,6 +11,7 @@
 #include <QFontMetricsF>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QWidget>
 
 #include "DesignSystem/Surface.h"
 
@@ -43,6 +44,20 @@ QColor rgb(int r, int g, int b) { return QColor(r, g, b); }
 Theme& Theme::shared() {
     static Theme* theme = new Theme(); // lives for the process, like the application object
     return *theme;
+}
+
+namespace {
+constexpr auto kFixedScheme = "quillmereFixedScheme";
+}
+
+void Theme::setFixedScheme(QWidget* root, bool dark) { root->setProperty(kFixedScheme, dark ? "dark" : "light"); }
+
+bool Theme::darkFor(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        const QVariant fixed = w->property(kFixedScheme);
+        if (fixed.isValid()) return fixed.toString() == QLatin1String("dark");
+    }
+    return shared().isDark();
 }
 
 Theme::Theme() {

@@ -13,6 +13,7 @@
 #include "DesignSystem/Tone.h"
 
 class QVariant;
+class QWidget;
 
 namespace quillmere {
 
@@ -30,6 +31,11 @@ public:
     static Theme& shared();
 
     bool isDark() const { return dark_; }
+    // A widget tree drawn in one scheme whatever the desktop's (an exported image): set on its
+    // root before its children are made. The charts, cards and labels inside follow it.
+    static void setFixedScheme(QWidget* root, bool dark);
+    // The scheme `widget` draws in: its tree's fixed scheme, else the shared one.
+    static bool darkFor(const QWidget* widget);
     Appearance appearance() const { return appearance_; }
     // The "appearance" setting's entry point.
     void setAppearance(Appearance appearance);

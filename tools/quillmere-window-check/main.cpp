@@ -3,7 +3,7 @@
 //
 //   quillmere-window-check [--page KEY] [--dark|--light] [--temp] [--root DIR] [--size WxH]
 //                          [--search TEXT] [--no-sidebar] [--no-menu] [--alerts N]
-//                          [--open status|insights] [--hide-after S] [--quit-after S]
+//                          [--open status|insights] [--range ID] [--hide-after S] [--quit-after S]
 //
 // --temp         settings and history in a temporary folder (XDG_CONFIG_HOME, XDG_DATA_HOME),
 //                removed at exit; otherwise the user's own files are used.
@@ -13,6 +13,7 @@
 // --open WHAT    opens the status pill's or the insights bell's popup after the first sample.
 // --hide-after S hides the window after S seconds (the model hears of it), for measuring the
 //                program with its window closed.
+// --range ID     the history page's range (1H, 12H, 24H, 7D, 30D) once it shows.
 // A small menu bar stands in for the application's: Go (the pages), View (sidebar) and
 // "Search Pages" (Ctrl+F).
 #include <cstdio>
@@ -38,6 +39,7 @@
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
+#include "Features/History/HistoryPage.h"
 #include "Features/Overview/InsightsBell.h"
 #include "Features/Overview/OverviewPage.h"
 #include "Features/Overview/StatusPill.h"
@@ -52,7 +54,7 @@ namespace {
 int usage() {
     std::fprintf(stderr, "usage: quillmere-window-check [--page KEY] [--dark|--light] [--temp] [--root DIR] [--size WxH] "
                          "[--search TEXT] [--no-sidebar] [--no-menu] [--alerts N] [--open status|insights] "
-                         "[--hide-after S] [--quit-after S]\n");
+                         "[--range ID] [--hide-after S] [--quit-after S]\n");
     return 2;
 }
 
@@ -67,6 +69,7 @@ struct Options {
     bool menu = true;
     int alerts = 0;
     QString open;
+    std::optional<HistoryRange> range;
     double hideAfter = -1;
     double quitAfter = -1;
 };
@@ -92,6 +95,10 @@ std::optional<Options> parse(int argc, char** argv) {
         else if (a == "--no-menu") o.menu = false;
         else if (a == "--alerts" && more) o.alerts = std::atoi(argv[++i]);
         else if (a == "--open" && more) o.open = QString::fromLocal8Bit(argv[++i]);
+        else if (a == "--range" && more) {
+            o.range = historyRangeFromString(argv[++i]);
+            if (!o.range) return std::nullopt;
+        }
         else if (a == "--hide-after" && more) o.hideAfter = std::atof(argv[++i]);
         else if (a == "--quit-after" && more) o.quitAfter = std::atof(argv[++i]);
         else return std::nullopt;
@@ -205,6 +212,8 @@ int main(int argc, char* argv[]) {
             });
         });
     }
+    if (o.range)
+        if (auto* history = qobject_cast<HistoryPage*>(root->page())) history->selectRange(*o.range);
     if (o.hideAfter >= 0)
         QTimer::singleShot(static_cast<int>(o.hideAfter * 1000), &window, [&window, &model] {
             window.hide();

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 #include "DesignSystem/Charts/ChartScale.h"
+#include "DesignSystem/PaintTarget.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
 
@@ -107,7 +108,7 @@ void AxisChart::resizeEvent(QResizeEvent* event) {
 }
 
 void AxisChart::paintStatic(QPainter& p) const {
-    const bool dark = Theme::shared().isDark();
+    const bool dark = Theme::darkFor(this);
     const QRectF plot = plotRect();
     const QFont font = axisFont();
     const QFontMetrics metrics(font);
@@ -127,7 +128,7 @@ void AxisChart::paintTimeLabels(QPainter& p, const QRectF& plot, double t0, doub
     const QFont font = axisFont();
     const QFontMetrics metrics(font);
     p.setFont(font);
-    p.setPen(Theme::shared().secondary());
+    p.setPen(Theme::secondary(Theme::darkFor(this)));
     const double step = ChartScale::timeStep(t0, t1, kDesiredTimeTicks);
     const QDateTime local = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(t0));
     double lastRight = -1e9;
@@ -145,20 +146,23 @@ void AxisChart::paintTimeLabels(QPainter& p, const QRectF& plot, double t0, doub
 
 void AxisChart::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    const qreal dpr = devicePixelRatioF();
-    const bool dark = Theme::shared().isDark();
-    QString key = QStringLiteral("%1x%2@%3|%4|%5").arg(width()).arg(height()).arg(dpr).arg(dark).arg(top_);
-    for (const QString& label : labels_) key += QLatin1Char('|') + label;
-    if (key != cacheKey_) {
-        cache_ = QPixmap(QSize(static_cast<int>(std::ceil(width() * dpr)), static_cast<int>(std::ceil(height() * dpr))));
-        cache_.setDevicePixelRatio(dpr);
-        cache_.fill(Qt::transparent);
-        QPainter layer(&cache_);
-        layer.setRenderHint(QPainter::TextAntialiasing);
-        paintStatic(layer);
-        cacheKey_ = key;
+    if (const auto dpr = PaintTarget::rasterRatio(p)) {
+        const bool dark = Theme::darkFor(this);
+        QString key = QStringLiteral("%1x%2@%3|%4|%5").arg(width()).arg(height()).arg(*dpr).arg(dark).arg(top_);
+        for (const QString& label : labels_) key += QLatin1Char('|') + label;
+        if (key != cacheKey_) {
+            cache_ = QPixmap(QSize(static_cast<int>(std::ceil(width() * *dpr)), static_cast<int>(std::ceil(height() * *dpr))));
+            cache_.setDevicePixelRatio(*dpr);
+            cache_.fill(Qt::transparent);
+            QPainter layer(&cache_);
+            layer.setRenderHint(QPainter::TextAntialiasing);
+            paintStatic(layer);
+            cacheKey_ = key;
+        }
+        p.drawPixmap(0, 0, cache_);
+    } else {
+        paintStatic(p);
     }
-    p.drawPixmap(0, 0, cache_);
     const QRectF plot = plotRect();
     const auto range = timeRange();
     const double t0 = range ? range->first : 0;

@@ -29,6 +29,9 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // Hour and minute in the user's locale (AM/PM where it uses them), without seconds.
+    static QString clockTime(double time);
+
 protected:
     AxisChart(Format format, int height, std::optional<double> yMax, QWidget* parent);
 
@@ -40,8 +43,6 @@ protected:
     virtual QString timeLabel(double time, double step) const = 0;
     virtual void paintMarks(QPainter& painter, const QRectF& plot, double t0, double t1) const = 0;
 
-    // Hour and minute in the user's locale (AM/PM where it uses them), without seconds.
-    static QString clockTime(double time);
     // Call after the data changed: recomputes the domain and schedules a repaint.
     void dataChanged();
     double xFor(double time, const QRectF& plot, double t0, double t1) const;

@@ -7,6 +7,7 @@
 #include "Features/Disk/DiskPage.h"
 #include "Features/GPU/GPUPage.h"
 #include "Features/Health/HealthPage.h"
+#include "Features/History/HistoryPage.h"
 #include "Features/Memory/MemoryPage.h"
 #include "Features/Network/NetworkPage.h"
 #include "Features/Overview/OverviewPage.h"
@@ -33,6 +34,7 @@ QWidget* create(Page page, AppModel& model, QWidget* parent) {
     case Page::processes: return new ProcessesPage(model, parent);
     case Page::audio: return new SoundPage(model, AudioDevices::kPactl, parent);
     case Page::devices: return new DevicesPage(model, parent);
+    case Page::history: return new HistoryPage(model, parent);
     case Page::settings: return new SettingsPage(model, parent);
     default: return new PlaceholderPage(model, page, parent);
     }

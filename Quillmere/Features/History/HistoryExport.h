@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QString>
+
+class QIODevice;
+class QWidget;
+
+// Saving the history page's exports: the save panel, and the write through QSaveFile, which
+// replaces a file at the destination only with a complete one and leaves it untouched otherwise.
+namespace quillmere::HistoryExport {
+
+// Asks where to save: the suggested name and one filter; absent when the user cancelled.
+using SavePanel = std::function<std::optional<QString>(const QString& suggestedName, const QString& filter)>;
+
+// QFileDialog, starting in the folder chosen last (first the Documents folder).
+SavePanel savePanel(QWidget* parent);
+
+// The chosen path with `extension` ("csv") appended when it lacks it.
+QString withExtension(const QString& path, const QString& extension);
+
+// Writes what `produce` puts on the device to `path`; the error text when any step failed
+// (`produce` returning false counts as `failure`), in which case nothing at `path` changed.
+std::optional<QString> write(const QString& path, const std::function<bool(QIODevice&)>& produce,
+                             const QString& failure);
+
+} // namespace quillmere::HistoryExport

@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QMenu>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include "App/AppModel.h"
+#include "DesignSystem/AppIcon.h"
+#include "DesignSystem/Card.h"
+#include "DesignSystem/EmptyState.h"
+#include "DesignSystem/SegmentedControl.h"
+#include "DesignSystem/Text.h"
+#include "Features/History/HistoryCSV.h"
+#include "Features/History/HistoryChartCard.h"
+#include "Features/History/HistoryPage.h"
+#include "support/Alerts.h"
+#include "support/EventLoop.h"
+#include "support/ModelOptions.h"
+#include "support/TempDir.h"
+#include "support/ToolRun.h"
+
+using namespace quillmere;
+namespace P = HistoryPresenter;
+
+namespace {
+
+// Minutes of a quiet machine ending now, written to the database before the model opens it;
+// `daysAgo` more minutes a few days back, which only the longer ranges reach.
+void seed(const std::string& path, int minutes, int daysAgo = 0) {
+    const Date end = std::floor(Clock::now() / 60) * 60;
+    auto now = std::make_shared<Date>(end);
+    HistoryStore store(path, HistoryClock{.wall = [now] { return *now; }, .monotonic = [now] { return *now; }});
+    auto feed = [&](Date from, int count) {
+        for (int i = 0; i <= count; ++i) {
+            *now = from + 60.0 * i;
+            SystemSnapshot s = SystemSnapshot::empty(*now);
+            s.interval = 60;
+            s.cpu->usage = 0.2 + 0.01 * i;
+            s.memory->used = 4'000'000'000;
+            s.memory->availablePercent = 60;
+            s.network.inRate = 1000;
+            s.applications = {{.key = "exe:make", .name = "make", .cpu = 0.5, .memory = 300'000'000},
+                              {.key = "exe:bash", .name = "bash", .cpu = 0.01, .memory = 5'000'000}};
+            store.ingest(s);
+        }
+    };
+    if (daysAgo > 0) feed(end - daysAgo * 86400.0, minutes);
+    feed(end - 60.0 * minutes, minutes);
+    store.flush();
+}
+
+std::string contents(const QString& path) {
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+QString readerSays(const QString& program, const QStringList& arguments) {
+    QProcess reader;
+    reader.start(program, arguments);
+    if (!reader.waitForFinished(30'000)) return {};
+    return QString::fromUtf8(reader.readAllStandardOutput() + reader.readAllStandardError());
+}
+
+struct Fixture {
+    test::TempDir dir;
+    std::unique_ptr<AppModel> model;
+    QWidget window;
+    HistoryPage* page = nullptr;
+    struct Asked {
+        QString name, filter;
+    };
+    std::vector<Asked> asked;
+    std::optional<QString> answer; // what the save panel answers
+
+    void open() {
+        model = std::make_unique<AppModel>(test::modelOptionsIn(dir));
+        page = new HistoryPage(*model, &window);
+        page->setSavePanel([this](const QString& name, const QString& filter) {
+            asked.push_back({name, filter});
+            return answer;
+        });
+        window.resize(1240, 800);
+        page->resize(window.size());
+        window.show();
+    }
+    ~Fixture() {
+        if (model) model->settleWorker(10);
+    }
+    // Until every answer asked for so far has arrived.
+    void settle() { ASSERT_TRUE(model->settleWorker(10)); }
+    std::vector<QString> shownCharts() const {
+        std::vector<QString> out;
+        for (const auto* card : page->chartCards())
+            if (!card->isHidden()) out.push_back(QString::fromStdString(card->chart().title));
+        return out;
+    }
+};
+
+} // namespace
+
+TEST(HistoryPage, LoadsWhenShownAndChartsTheRows) {
+    Fixture f;
+    seed(f.dir / "history.sqlite", 30);
+    f.open();
+    f.settle();
+    const auto& view = f.page->view();
+    ASSERT_GT(f.page->state().rows().size(), 20u);
+    EXPECT_FALSE(view.collecting);
+    EXPECT_TRUE(f.page->emptyState()->isHidden());
+    EXPECT_EQ(f.shownCharts(), (std::vector<QString>{"CPU", "Memory used", "Memory pressure", "Network download",
+                                                     "Disk write"}));
+    ASSERT_EQ(f.page->appRows().size(), 2u);
+    EXPECT_TRUE(f.page->noApps()->isHidden());
+    ASSERT_TRUE(view.subtitle.has_value());
+    EXPECT_TRUE(QString::fromStdString(*view.subtitle)
+                    .contains(QRegularExpression(QStringLiteral("^Recording since .+ · .+ on disk · kept 30 days$"))))
+        << *view.subtitle;
+    EXPECT_EQ(f.page->subtitleLabel()->text().toStdString(), *view.subtitle);
+    EXPECT_EQ(f.page->rangePicker()->current(), 2); // 24H
+    EXPECT_EQ(f.page->rangePicker()->width(), 260);
+}
+
+TEST(HistoryPage, ASingleRowIsStillCollecting) {
+    Fixture f;
+    seed(f.dir / "history.sqlite", 1);
+    f.open();
+    f.settle();
+    EXPECT_EQ(f.page->state().rows().size(), 1u);
+    EXPECT_FALSE(f.page->emptyState()->isHidden());
+    EXPECT_TRUE(f.shownCharts().empty());
+    EXPECT_FALSE(f.page->appsCard()->isHidden());
+}
+
+TEST(HistoryPage, ANewRangeRetitlesAtOnceAndKeepsTheChartsUntilItsRowsCome) {
+    Fixture f;
+    seed(f.dir / "history.sqlite", 10, /*daysAgo=*/3);
+    f.open();
+    f.settle();
+    const size_t day = f.page->state().rows().size();
+    ASSERT_GT(day, 1u);
+
+    f.page->selectRange(HistoryRange::days7);
+    EXPECT_EQ(f.page->view().appsTitle, "Applications over 7 days");
+    EXPECT_EQ(f.page->rangePicker()->current(), 3);
+    EXPECT_EQ(f.page->state().rows().size(), day); // nothing cleared
+    EXPECT_EQ(f.shownCharts().size(), 5u);
+    f.settle();
+    EXPECT_GT(f.page->state().rows().size(), day);
+}
+
+TEST(HistoryPage, ExportsWhatItLoadedUnderTheSuggestedNames) {
+    Fixture f;
+    seed(f.dir / "history.sqlite", 30);
+    f.open();
+    f.settle();
+
+    f.answer = QString::fromStdString(f.dir / "chosen");
+    f.page->exportCSV();
+    ASSERT_EQ(f.asked.size(), 1u);
+    EXPECT_EQ(f.asked[0].name, QStringLiteral("Quillmere-24H.csv"));
+    EXPECT_EQ(f.asked[0].filter, QStringLiteral("CSV files (*.csv)"));
+    EXPECT_EQ(contents(f.answer.value() + ".csv"), historyCSV(f.page->state().rows()));
+
+    f.page->exportImage(true);
+    EXPECT_EQ(f.asked.at(1).name, QStringLiteral("Quillmere-24H"));
+    const QImage png(f.answer.value() + ".png");
+    EXPECT_EQ(png.width(), 1600);
+
+    // Cancelled: nothing written, nothing said.
+    f.answer.reset();
+    f.page->exportImage(false);
+    EXPECT_EQ(f.asked.at(2).filter, QStringLiteral("PDF documents (*.pdf)"));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(f.dir / "chosen.pdf")));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST(HistoryPage, AFailedExportIsToldWithTheSystemsReason) {
+    Fixture f;
+    seed(f.dir / "history.sqlite", 5);
+    f.open();
+    f.settle();
+    f.answer = QString::fromStdString(f.dir.write("notes.txt", "mine\n") + "/Quillmere-24H.csv");
+    test::AlertAnswerer answerer(0);
+    f.page->exportCSV();
+    ASSERT_TRUE(answerer.seen().has_value());
+    EXPECT_EQ(answerer.seen()->message, "\u201CQuillmere-24H.csv\u201D could not be saved.");
+    EXPECT_FALSE(answerer.seen()->informative.empty());
+    EXPECT_EQ(answerer.seen()->buttons, (std::vector<std::string>{"OK"}));
+    EXPECT_EQ(contents(QString::fromStdString(f.dir / "notes.txt")), "mine\n");
+}
+
+// Weeks of history written by the real store (minute, quarter-hour and hourly rows): the 30-day
+// exports as their readers see them.
+TEST(HistoryPage, ThirtyDayExportsPassTheirReaders) {
+    Fixture f;
+    const auto seeded = test::runTool("quillmere-history-seed", f.dir.path(),
+                                      {"--days", "8", "--step", "60", f.dir / "history.sqlite"}, true);
+    ASSERT_EQ(seeded.status, 0) << seeded.text;
+    f.open();
+    f.settle();
+    f.page->selectRange(HistoryRange::days30);
+    f.settle();
+    const auto& rows = f.page->state().rows();
+    ASSERT_GT(rows.size(), 1000u);
+    // Rows of every length, and the machine's optional figures charted.
+    EXPECT_EQ(f.shownCharts().size(), 8u);
+
+    const QString base = QString::fromStdString(f.dir / "export");
+    f.answer = base;
+    f.page->exportCSV();
+    f.page->exportImage(true);
+    f.page->exportImage(false);
+    EXPECT_EQ(f.asked.at(0).name, QStringLiteral("Quillmere-30D.csv"));
+    EXPECT_EQ(f.asked.at(1).name, QStringLiteral("Quillmere-30D"));
+
+    // Python's csv module: the header, 14 fields everywhere, a line per row; each line agrees
+    // with the database's row (rates as totals over the bucket length).
+    const QString check = QStringLiteral(R"(
+import csv, sqlite3, sys, datetime
+lines = list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8')))
+assert lines[0] == ['time','cpu','mem_used_bytes','mem_pressure_pct','swap_bytes','gpu','disk_read_Bps',
+    'disk_write_Bps','net_in_Bps','net_out_Bps','battery_pct','power_w','cpu_temp_c','fan_rpm'], lines[0]
+assert all(len(l) == 14 for l in lines), 'field count'
+db = sqlite3.connect(sys.argv[2])
+res = {}
+for line in lines[1:]:
+    t = int(datetime.datetime.strptime(line[0], '%Y-%m-%dT%H:%M:%SZ').replace(tzinfo=datetime.timezone.utc).timestamp())
+    row = db.execute('SELECT res, cpu, mem_used, pressure, swap_used, gpu, disk_read, disk_write, net_in, net_out, '
+                     'battery_pct, power_w, cpu_temp, fan_rpm FROM system_samples WHERE bucket = ?', (t,)).fetchall()
+    assert len(row) == 1, (line[0], row)
+    r = row[0]
+    expected = [r[1], r[2], r[3], r[4], r[5], r[6] / r[0], r[7] / r[0], r[8] / r[0], r[9] / r[0], r[10], r[11], r[12], r[13]]
+    got = [float(v) if v != '' else None for v in line[1:]]
+    assert got == expected, (line, expected)
+    res[r[0]] = res.get(r[0], 0) + 1
+print(len(lines) - 1, sorted(res.items()))
+)");
+    const QString csvSays = readerSays(QStringLiteral("python3"), {QStringLiteral("-c"), check, base + ".csv",
+                                                                   QString::fromStdString(f.dir / "history.sqlite")});
+    EXPECT_TRUE(csvSays.startsWith(QString::number(rows.size()) + QStringLiteral(" [(60, "))) << csvSays.toStdString();
+    EXPECT_TRUE(csvSays.contains(QStringLiteral("(900, ")) && csvSays.contains(QStringLiteral("(3600, ")))
+        << csvSays.toStdString();
+
+    const QString fileSays = readerSays(QStringLiteral("file"), {base + ".png"});
+    EXPECT_TRUE(fileSays.contains(QStringLiteral("PNG image data, 1600 x "))) << fileSays.toStdString();
+
+    const QString pdfSays = readerSays(QStringLiteral("pdfinfo"), {base + ".pdf"});
+    if (pdfSays.isEmpty()) GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
+    EXPECT_TRUE(pdfSays.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n")))) << pdfSays.toStdString();
+    EXPECT_TRUE(pdfSays.contains(QRegularExpression(QStringLiteral("Page size:\\s+800 x \\d+ pts"))))
+        << pdfSays.toStdString();
+}
