@@ -8,6 +8,9 @@
 #include <string>
 
 #include "Features/History/HistoryCSV.h"
+#include "support/ZoneGuard.h"
+
+using quillmere::test::ZoneGuard;
 
 using namespace quillmere;
 
@@ -21,24 +24,6 @@ SystemRow plainRow() {
     return {.bucket = 1'700'000'000, .res = 60, .cpu = 0.25, .memUsed = 8'589'934'592, .swapUsed = 0, .pressure = 42,
             .diskRead = 60'000, .diskWrite = 120'000, .netIn = 6'000, .netOut = 600};
 }
-
-// Sets TZ for the test's length, so a formatter that used local time would show.
-class ZoneGuard {
-public:
-    explicit ZoneGuard(const char* zone) {
-        if (const char* old = std::getenv("TZ")) old_ = old;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~ZoneGuard() {
-        if (old_) ::setenv("TZ", old_->c_str(), 1);
-        else ::unsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    std::optional<std::string> old_;
-};
 
 } // namespace
 

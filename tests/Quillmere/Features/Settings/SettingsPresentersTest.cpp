@@ -13,6 +13,9 @@
 #include "Features/Settings/PrivacyPresenter.h"
 #include "Features/Settings/UpdatesPresenter.h"
 #include "support/TempDir.h"
+#include "support/ZoneGuard.h"
+
+using quillmere::test::ZoneGuard;
 
 using namespace quillmere;
 
@@ -24,23 +27,6 @@ std::vector<MenuMetric> order(const std::vector<MenuBarItemConfig>& items) {
     return out;
 }
 
-// Local time fixed to one zone for the duration of a test.
-class ZoneGuard {
-public:
-    explicit ZoneGuard(const char* zone) {
-        if (const char* old = std::getenv("TZ")) old_ = old;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~ZoneGuard() {
-        if (old_) ::setenv("TZ", old_->c_str(), 1);
-        else ::unsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    std::optional<std::string> old_;
-};
 
 } // namespace
 
