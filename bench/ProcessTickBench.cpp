@@ -16,6 +16,7 @@
 #include "Engine/ProcessTick.h"
 #include "Platform/Linux/DRMClients.h"
 #include "Platform/ProcessReader.h"
+#include "Platform/SocketScanner.h"
 #include "Utilities/Time.h"
 
 using namespace quillmere;
@@ -119,6 +120,40 @@ void BM_ProcessTickFirst(benchmark::State& state) {
     }
 }
 
+// The port scan over the user's processes, as the tick makes it once its period is due: the
+// scanner kept from scan to scan (descriptor tables read again only where something changed),
+// beside reading every process's descriptors each time.
+std::vector<SocketScanner::Process> ownProcesses() {
+    sleepers();
+    ProcessReader reader;
+    std::vector<SocketScanner::Process> own;
+    for (int32_t pid : reader.allPIDs())
+        if (auto info = reader.bsdInfo(pid); info && info->uid == ::getuid()) own.push_back({pid, info->startTicks});
+    return own;
+}
+void BM_PortScan(benchmark::State& state) {
+    const auto own = ownProcesses();
+    SocketScanner scanner(::getuid());
+    scanner.scan(own, false);
+    size_t read = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(scanner.scan(own, false));
+        read += scanner.tablesRead();
+    }
+    state.counters["processes"] = static_cast<double>(own.size());
+    state.counters["tables"] = benchmark::Counter(static_cast<double>(read), benchmark::Counter::kAvgIterations);
+}
+void BM_PortScanReadingEverything(benchmark::State& state) {
+    const auto own = ownProcesses();
+    for (auto _ : state) {
+        const auto table = SocketTable::read();
+        SocketReader::Result result;
+        for (const auto& p : own) SocketReader::collect(p.pid, SocketReader::socketDescriptors(p.pid), false, table, result);
+        benchmark::DoNotOptimize(result);
+    }
+    state.counters["processes"] = static_cast<double>(own.size());
+}
+
 // The per-process GPU reading as the tick makes it (no scan unless a card's driver publishes
 // per-client time), beside the scan of every process's descriptors it spares.
 void BM_PerProcessGPUTime(benchmark::State& state) {
@@ -137,5 +172,7 @@ BENCHMARK(BM_ProcessTickHiddenOwnOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProcessTickWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProcessTickAllDue)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProcessTickFirst)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PortScan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PortScanReadingEverything)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PerProcessGPUTime)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GPUClientScan)->Unit(benchmark::kMillisecond);

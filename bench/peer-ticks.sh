@@ -26,60 +26,11 @@ probe="$build/tools/quillmere-probe"
 [ -x "$probe" ] || { echo "missing $probe: build the project first" >&2; exit 1; }
 
 hz=$(getconf CLK_TCK)
-work=$(mktemp -d)
-tmux_socket="quillmere-bench-$$"
-started=()  # every pid this script started, ended on exit
-sleepers=()
-
-cleanup() {
-  for pid in "${started[@]}" "${sleepers[@]}"; do kill "$pid" 2>/dev/null || true; done
-  command -v tmux >/dev/null && tmux -L "$tmux_socket" kill-server 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-mkdir -p "$work/home/.config/btop"
-# btop takes its refresh delay from its settings file only.
-echo "update_ms = $(awk -v s="$interval" 'BEGIN { printf "%d", s * 1000 }')" >"$work/home/.config/btop/btop.conf"
-tenths=$(awk -v s="$interval" 'BEGIN { printf "%d", s * 10 }')
-
-cpu_ticks() { # user + system + waited-for children of PID, clock ticks
-  local stat
-  stat=$(<"/proc/$1/stat") || return 1
-  stat=${stat##*) }
-  # shellcheck disable=SC2086
-  set -- $stat
-  echo $(( ${12} + ${13} + ${14} + ${15} ))
-}
+# shellcheck source=bench/peers.sh
+. "$(dirname "$0")/peers.sh"
+peers_setup
 
 peak_kb() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"; }
-
-# A FIFO held open here gives script an input that never delivers a key nor ends.
-keys="$work/keys"
-mkfifo "$keys"
-exec 9<>"$keys"
-
-# Starts a program that needs a terminal; sets pid to the program itself.
-in_terminal() { # name command...
-  local name=$1; shift
-  if command -v tmux >/dev/null; then
-    HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
-      tmux -L "$tmux_socket" -f /dev/null new-session -d -s "$name" -x 200 -y 50 "exec $*"
-    pid=$(tmux -L "$tmux_socket" list-panes -t "$name" -F '#{pane_pid}')
-  else
-    HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
-      script -qfc "stty rows 50 cols 200; exec $*" /dev/null <"$keys" >/dev/null 2>&1 &
-    local shell=$!
-    started+=("$shell")
-    pid=""
-    for _ in $(seq 50); do
-      pid=$(cat "/proc/$shell/task/$shell/children" 2>/dev/null | awk '{ print $1 }')
-      [ -n "$pid" ] && break
-      sleep 0.1
-    done
-  fi
-}
 
 names=("probe hidden" "probe --window" "htop" "btop" "top -b")
 available=()
@@ -102,11 +53,10 @@ start_program() { # name; sets pid
     "probe --window") "$probe" --ticks 1000000 --interval "$interval" --window --quiet >/dev/null 2>&1 & pid=$! ;;
     htop) in_terminal htop htop -d "$tenths" ;;
     btop) in_terminal btop btop ;;
-    "top -b") HOME="$work/home" top -b -d "$interval" >/dev/null 2>&1 & pid=$! ;;
+    "top -b") HOME="$peer_home" top -b -d "$interval" >/dev/null 2>&1 & pid=$! ;;
   esac
 }
 
-median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # One scenario: RUNS rounds of every program at once; prints the table.
 measure() { # label

@@ -82,7 +82,7 @@ void AppModel::start() {
         engine->setSettings(sampling);
         // The history first: every snapshot is stored before the model sees it.
         engine->addConsumer([history](const SystemSnapshot& s) { history->ingest(s); });
-        engine->addConsumer([this](const SystemSnapshot& s) { deliver(s); });
+        engine->addSharedConsumer([this](const std::shared_ptr<const SystemSnapshot>& s) { deliver(s); });
         engine->start();
     });
     runningApps_->start();
@@ -90,14 +90,13 @@ void AppModel::start() {
     totals_->refresh();
 }
 
-void AppModel::deliver(const SystemSnapshot& snapshot) {
-    // One copy per tick, shared by every reader; the call dies with this object if it is gone.
-    auto shared = std::make_shared<const SystemSnapshot>(snapshot);
-    // Asked here, right after the history's intake (which may have retried the open), so the main
-    // thread never waits on its lock.
+void AppModel::deliver(std::shared_ptr<const SystemSnapshot> shared) {
+    // The engine's own snapshot, shared by every reader; the call dies with this object if it is gone.
+    // The history's error is asked here, right after its intake (which may have retried the open), so
+    // the main thread never waits on its lock.
     QMetaObject::invokeMethod(
         this,
-        [this, shared, error = history_->currentError()] {
+        [this, shared = std::move(shared), error = history_->currentError()] {
             setHistoryError(error);
             apply(shared);
         },

@@ -157,7 +157,7 @@ signals:
 
 private:
     void setHistoryError(const std::optional<TimedError>& error);
-    void deliver(const SystemSnapshot& snapshot); // engine thread
+    void deliver(std::shared_ptr<const SystemSnapshot> snapshot); // engine thread
     void pushDemand();
     void derive(const SystemSnapshot& snapshot);
 

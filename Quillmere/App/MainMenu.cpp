@@ -101,7 +101,14 @@ void MainMenu::buildGoMenu(QMenuBar* bar) {
     forward_ = addItem(menu, QStringLiteral("Forward"), {}, [this] { model_.navigation().goForward(); });
     forward_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_BracketRight), QKeySequence(QKeySequence::Forward)});
     menu->addSeparator();
-    const QColor ink = window_.palette().color(QPalette::WindowText);
+    // The pages' symbols are drawn when the menu first opens: six images a page are more than
+    // the window's first frame should wait for, and most sessions never open this menu.
+    connect(menu, &QMenu::aboutToShow, this, [this] {
+        if (pages_.empty() || !pages_.front()->icon().isNull()) return;
+        const QColor ink = window_.palette().color(QPalette::WindowText);
+        const auto pages = shortcutPages();
+        for (size_t i = 0; i < pages_.size() && i < pages.size(); ++i) pages_[i]->setIcon(Symbols::icon(symbol(pages[i]), ink));
+    });
     const auto pages = shortcutPages();
     for (size_t i = 0; i < pages.size(); ++i) {
         const Page page = pages[i];
@@ -112,7 +119,6 @@ void MainMenu::buildGoMenu(QMenuBar* bar) {
         });
         action->setCheckable(true);
         action->setData(qs(toString(page)));
-        action->setIcon(Symbols::icon(symbol(page), ink));
         pages_.push_back(action);
     }
 }

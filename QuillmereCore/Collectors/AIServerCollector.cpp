@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <mutex>
 #include <string>
 
-#include <curl/curl.h>
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "Platform/Linux/CurlLibrary.h"
 #include "Utilities/JSONMember.h"
 #include "Utilities/Saturating.h"
 
@@ -38,11 +37,6 @@ const json* objectArray(const json& body, const char* key) {
     auto it = body.find(key);
     if (it == body.end() || !JSONMember::isArrayOf(*it, &json::is_object)) return nullptr;
     return &*it;
-}
-
-void initCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 // Past kMaxAnswer the transfer is stopped (a short count ends it with a write error), so a server
@@ -107,52 +101,53 @@ AIModelMap aiModels(const std::vector<ListeningPort>& listening, const AIServers
     }
     if (requests.empty()) return {};
 
-    initCurlOnce();
-    CURLM* multi = curl_multi_init();
+    const CurlLibrary* curl = CurlLibrary::get();
+    if (!curl) return {};
+    CURLM* multi = curl->multi_init();
     if (!multi) return {};
     const long timeoutMs = std::isfinite(servers.timeout) && servers.timeout > 0
                                ? static_cast<long>(std::min(servers.timeout, 3600.0) * 1000)
                                : 1500;
     for (auto& r : requests) {
-        r.easy = curl_easy_init();
+        r.easy = curl->easy_init();
         if (!r.easy) continue;
-        curl_easy_setopt(r.easy, CURLOPT_URL, r.url.c_str());
+        curl->easy_setopt(r.easy, CURLOPT_URL, r.url.c_str());
         // No proxy whatever the environment says: these are loopback servers.
-        curl_easy_setopt(r.easy, CURLOPT_PROXY, "");
-        curl_easy_setopt(r.easy, CURLOPT_NOPROXY, "*");
-        curl_easy_setopt(r.easy, CURLOPT_TIMEOUT_MS, timeoutMs);
-        curl_easy_setopt(r.easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(r.easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxAnswer));
-        curl_easy_setopt(r.easy, CURLOPT_WRITEFUNCTION, appendBody);
-        curl_easy_setopt(r.easy, CURLOPT_WRITEDATA, &r.body);
-        curl_easy_setopt(r.easy, CURLOPT_PRIVATE, &r);
-        curl_multi_add_handle(multi, r.easy);
+        curl->easy_setopt(r.easy, CURLOPT_PROXY, "");
+        curl->easy_setopt(r.easy, CURLOPT_NOPROXY, "*");
+        curl->easy_setopt(r.easy, CURLOPT_TIMEOUT_MS, timeoutMs);
+        curl->easy_setopt(r.easy, CURLOPT_NOSIGNAL, 1L);
+        curl->easy_setopt(r.easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxAnswer));
+        curl->easy_setopt(r.easy, CURLOPT_WRITEFUNCTION, appendBody);
+        curl->easy_setopt(r.easy, CURLOPT_WRITEDATA, &r.body);
+        curl->easy_setopt(r.easy, CURLOPT_PRIVATE, &r);
+        curl->multi_add_handle(multi, r.easy);
     }
 
     int running = 0;
     do {
-        if (curl_multi_perform(multi, &running) != CURLM_OK) break;
-        if (running > 0 && curl_multi_poll(multi, nullptr, 0, 100, nullptr) != CURLM_OK) break;
+        if (curl->multi_perform(multi, &running) != CURLM_OK) break;
+        if (running > 0 && curl->multi_poll(multi, nullptr, 0, 100, nullptr) != CURLM_OK) break;
     } while (running > 0);
 
     int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+    while (CURLMsg* message = curl->multi_info_read(multi, &queued)) {
         if (message->msg != CURLMSG_DONE) continue;
         ModelRequest* r = nullptr;
-        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &r);
+        curl->easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &r);
         if (r) r->ok = message->data.result == CURLE_OK;
     }
 
     AIModelMap out;
     for (auto& r : requests) {
         if (!r.easy) continue;
-        curl_multi_remove_handle(multi, r.easy);
-        curl_easy_cleanup(r.easy);
+        curl->multi_remove_handle(multi, r.easy);
+        curl->easy_cleanup(r.easy);
         if (!r.ok) continue;
         auto models = r.ollama ? ollamaModels(r.body) : lmStudioModels(r.body);
         if (models) out[r.pid] = std::move(*models);
     }
-    curl_multi_cleanup(multi);
+    curl->multi_cleanup(multi);
     return out;
 }
 

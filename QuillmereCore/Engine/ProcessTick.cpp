@@ -5,7 +5,6 @@
 #include "Aggregation/ApplicationAggregator.h"
 #include "Engine/Cadences.h"
 #include "Models/PageKeys.h"
-#include "Platform/SocketReader.h"
 
 namespace quillmere {
 
@@ -30,6 +29,7 @@ GPUProcessSampler makeGPUProcs(GPUProcessSampler::Reader reader, const FsRoot& r
 ProcessTick::ProcessTick(Options options)
     : root_(options.collector.root),
       collector_(options.collector),
+      sockets_(collector_.myUID(), root_),
       nettop_(makeNettop(std::move(options.nettop), root_.isLive())),
       gpuProcs_(makeGPUProcs(std::move(options.gpu), root_)) {}
 
@@ -115,20 +115,12 @@ void ProcessTick::read(const TickFrame& frame, SystemSnapshot& snapshot) {
 void ProcessTick::gatherPorts(const TickFrame& frame, const std::vector<ProcessSnapshot>& processes,
                               const std::unordered_set<int32_t>& listeningPIDs) {
     const bool includeConnections = frame.registered(PageKey::network) || frame.registered(PageKey::ports);
-    // One read of the kernel's socket tables serves every process of the scan.
-    const auto table = SocketTable::read(root_);
-    std::vector<ListeningPort> found;
-    std::vector<NetworkConnection> connections;
-    for (const auto& p : processes) {
-        if (p.uid != collector_.myUID() || p.isRestricted) continue;
-        auto result = SocketReader::sockets(p.pid, includeConnections, table, root_);
-        found.insert(found.end(), std::make_move_iterator(result.listening.begin()),
-                     std::make_move_iterator(result.listening.end()));
-        connections.insert(connections.end(), std::make_move_iterator(result.connections.begin()),
-                           std::make_move_iterator(result.connections.end()));
-    }
-    ports_ = withoutRepeats(found);
-    connections_ = std::move(connections);
+    std::vector<SocketScanner::Process> own;
+    for (const auto& p : processes)
+        if (p.uid == collector_.myUID() && !p.isRestricted) own.push_back({p.pid, p.startTicks, p.ppid});
+    auto result = sockets_.scan(own, includeConnections);
+    ports_ = withoutRepeats(result.listening);
+    connections_ = std::move(result.connections);
 
     // A process that began listening since the last gathering was sampled this tick as a
     // non-listener; its folder and project are read afresh on the next sample.

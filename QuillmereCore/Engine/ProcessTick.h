@@ -15,6 +15,7 @@
 #include "Models/NetworkConnection.h"
 #include "Models/ProcessSnapshot.h"
 #include "Models/SystemSnapshot.h"
+#include "Platform/SocketScanner.h"
 
 namespace quillmere {
 
@@ -66,6 +67,7 @@ private:
 
     FsRoot root_;
     ProcessCollector collector_;
+    SocketScanner sockets_;
     NettopSampler nettop_;
     GPUProcessSampler gpuProcs_;
     BundleInfoCache bundles_;

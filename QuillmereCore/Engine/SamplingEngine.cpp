@@ -4,6 +4,8 @@
 #include <new>
 #include <utility>
 
+#include <malloc.h>
+
 #include "Models/PageKeys.h"
 #include "Platform/Linux/DescriptorLimit.h"
 
@@ -12,16 +14,22 @@ namespace quillmere {
 SamplingEngine::SamplingEngine(std::unique_ptr<SnapshotBuilder> builder, std::unique_ptr<Sleeper> sleeper,
                                Clocks clocks)
     : builder_(std::move(builder)), sleeper_(std::move(sleeper)), clocks_(std::move(clocks)),
-      latest_(SystemSnapshot::empty(clocks_.wall())) {}
+      latest_(std::make_shared<const SystemSnapshot>(SystemSnapshot::empty(clocks_.wall()))) {}
 
 SamplingEngine::~SamplingEngine() { stop(); }
 
 SystemSnapshot SamplingEngine::latest() const {
     std::lock_guard lock(mutex_);
-    return latest_;
+    return *latest_;
 }
 
 void SamplingEngine::addConsumer(Consumer consumer) {
+    addSharedConsumer([consumer = std::move(consumer)](const std::shared_ptr<const SystemSnapshot>& snapshot) {
+        consumer(*snapshot);
+    });
+}
+
+void SamplingEngine::addSharedConsumer(SharedConsumer consumer) {
     std::lock_guard lock(mutex_);
     consumers_.push_back(std::move(consumer));
 }
@@ -139,18 +147,28 @@ void SamplingEngine::tick() {
     snapshot.interval = frame.interval;
     snapshot.monotonic = frame.t;
 
-    std::vector<Consumer> consumers;
+    // One snapshot, shared by the latest reading and every consumer.
+    const auto shared = std::make_shared<const SystemSnapshot>(std::move(snapshot));
+    std::vector<SharedConsumer> consumers;
     {
         std::lock_guard lock(mutex_);
-        latest_ = snapshot;
+        latest_ = shared;
         consumers = consumers_;
     }
-    for (const auto& consumer : consumers) consumer(snapshot);
+    for (const auto& consumer : consumers) consumer(shared);
 }
 
 void SamplingEngine::run(std::stop_token stop) {
+    double lastTrim = clocks_.monotonic();
     while (!stop.stop_requested()) {
         tickOnce();
+        // The allocator keeps what a tick over many processes freed (a thread's arena never
+        // shrinks by itself): once a minute it gives the free pages back, for a fraction of a
+        // millisecond.
+        if (const double now = clocks_.monotonic(); now - lastTrim >= kTrimPeriod) {
+            ::malloc_trim(0);
+            lastTrim = now;
+        }
         if (stop.stop_requested()) break;
         sleeper_->sleep(nextInterval(), stop);
     }

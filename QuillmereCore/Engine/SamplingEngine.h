@@ -26,6 +26,8 @@ namespace quillmere {
 class SamplingEngine {
 public:
     using Consumer = std::function<void(const SystemSnapshot&)>;
+    // Keeps the snapshot beyond the call without copying it (a tick's process list is large).
+    using SharedConsumer = std::function<void(const std::shared_ptr<const SystemSnapshot>&)>;
     // The wall clock stamps snapshots; the monotonic clock measures intervals and cadences.
     struct Clocks {
         std::function<Date()> wall;
@@ -42,6 +44,7 @@ public:
 
     SystemSnapshot latest() const;
     void addConsumer(Consumer consumer);
+    void addSharedConsumer(SharedConsumer consumer);
     // Wakes the loop when an interface appears while none was visible, or a new page key is
     // registered; otherwise the change applies from the next tick.
     void setDemand(const SamplingDemand& demand);
@@ -66,6 +69,8 @@ public:
     SamplingSettings settings() const;
 
 private:
+    static constexpr double kTrimPeriod = 60; // seconds between returns of free memory to the system
+
     void run(std::stop_token stop);
     void tick();
     bool due(const std::string& key, double period, double now);
@@ -75,12 +80,12 @@ private:
     Clocks clocks_;
 
     mutable std::mutex mutex_; // guards everything below
-    std::vector<Consumer> consumers_;
+    std::vector<SharedConsumer> consumers_;
     SamplingDemand demand_;
     SamplingSettings settings_;
     std::map<std::string, int32_t> runningApps_;
     Cadence cadence_;
-    SystemSnapshot latest_;
+    std::shared_ptr<const SystemSnapshot> latest_;
     double lastTick_ = 0;
     bool refreshPorts_ = false;
     std::optional<TimedError> lastTickError_;

@@ -64,6 +64,10 @@ SQLiteDatabase::SQLiteDatabase(const std::string& path) {
         execute("PRAGMA journal_mode=WAL;");
         execute("PRAGMA synchronous=NORMAL;");
         execute("PRAGMA foreign_keys=ON;");
+        // The history is written a minute at a time and read a page at a time: SQLite's default
+        // 2 MB page cache would fill over hours of running with pages the system's file cache
+        // holds anyway.
+        execute("PRAGMA cache_size=-512;");
     } catch (...) {
         close();
         throw;

@@ -268,13 +268,14 @@ bool ProcessReader::readKept(int32_t pid, Files& files) {
 }
 
 bool ProcessReader::openKept(int32_t pid, Kept& kept, bool withIO) {
-    if (keptCount_ + 3 > keptBudget_) return false;
+    if (keptCount_ + 4 > keptBudget_) return false;
     // The files are opened before any is read: a stat that then reads proves the process alive
     // after the last open, so no file can belong to a later holder of the pid. io waits for the
     // owner when only one user's processes are sampled.
     kept.ioTried = withIO;
-    for (auto [fd, leaf] : {std::pair{&kept.stat, "stat"}, {&kept.status, "status"}, {&kept.io, "io"}}) {
-        if (fd == &kept.io && !withIO) break;
+    for (auto [fd, leaf] : {std::pair{&kept.stat, "stat"}, {&kept.status, "status"}, {&kept.io, "io"},
+                            {&kept.schedstat, "schedstat"}}) {
+        if (fd == &kept.io && !withIO) continue;
         *fd = openIn(proc_.get(), PidPath(pid, leaf));
         if (*fd) continue;
         if (outOfDescriptors(errno)) {
@@ -282,8 +283,8 @@ bool ProcessReader::openKept(int32_t pid, Kept& kept, bool withIO) {
             keptBudget_ = std::min(keptBudget_, keptCap_);
             return false;
         }
-        if (fd != &kept.io) return false;
-        kept.ioRefused = refused(errno);
+        if (fd == &kept.io) kept.ioRefused = refused(errno);
+        else if (fd != &kept.schedstat) return false; // a kernel without scheduler statistics reads stat every time
     }
     // Opened last, so the same proof covers it. Only its number is kept: one more descriptor
     // per process is not worth it.
@@ -291,22 +292,52 @@ bool ProcessReader::openKept(int32_t pid, Kept& kept, bool withIO) {
     return true;
 }
 
+bool ProcessReader::Kept::idleSince(std::string_view schedstatText) const {
+    return runLength > 0 && lastStat && lastStat->threads == 1 &&
+           schedstatText == std::string_view(run.data(), runLength);
+}
+
 bool ProcessReader::readThrough(int32_t pid, Kept& kept, Files& files, bool justOpened) {
     files.inode = kept.inode;
+    // schedstat before stat: a run after this read moves it for the next sample.
+    char run[64];
+    long runLength = -1;
+    if (kept.schedstat) {
+        runLength = readFromStart(kept.schedstat, run, sizeof run);
+        if (runLength <= 0) return false;
+        if (!justOpened && kept.reused < kStatusReuse && kept.idleSince({run, static_cast<size_t>(runLength)})) {
+            files.parsedStat = kept.lastStat;
+            files.parsedStatus = kept.lastStatus;
+            files.parsedIO = kept.lastIO;
+            ++kept.reused;
+            return true;
+        }
+    }
+    if (!readStatStatusIO(pid, kept, files, justOpened)) return false;
+    kept.lastStat = files.parsedStat;
+    kept.lastStatus = files.parsedStatus;
+    kept.lastIO = files.parsedIO;
+    // A run time of zero says the kernel keeps no scheduler statistics: nothing to go by.
+    const bool trusted = runLength > 0 && static_cast<size_t>(runLength) <= kept.run.size() && run[0] != '0';
+    kept.runLength = trusted ? static_cast<uint8_t>(runLength) : 0;
+    if (trusted) std::memcpy(kept.run.data(), run, static_cast<size_t>(runLength));
+    return true;
+}
+
+bool ProcessReader::readStatStatusIO(int32_t pid, Kept& kept, Files& files, bool justOpened) {
     files.statLength = readFromStart(kept.stat, files.stat, sizeof files.stat);
     if (files.statLength <= 0) return false;
     if (!files.parseStat()) {
         kept.status.reset();
-    } else if (files.parsedStat && kept.statAtStatus == files.parsedStat && kept.statusReused < kStatusReuse) {
+        kept.reused = 0;
+    } else if (files.parsedStat && kept.lastStat == files.parsedStat && kept.reused < kStatusReuse) {
         files.parsedStatus = kept.lastStatus;
-        ++kept.statusReused;
+        ++kept.reused;
     } else {
         files.statusLength = readFromStart(kept.status, files.status, sizeof files.status);
         if (files.statusLength <= 0) return false;
         files.parseStatus();
-        kept.statAtStatus = files.parsedStat;
-        kept.lastStatus = files.parsedStatus.value_or(ProcPid::Status{});
-        kept.statusReused = 0;
+        kept.reused = 0;
     }
     if (!files.parsedStatus || !files.parsedStatus->uid) return true;
     const uint32_t uid = *files.parsedStatus->uid;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -17,8 +19,9 @@ namespace quillmere {
 // The kernel's per-process facts, read from /proc through one folder descriptor held open.
 // Every read is one openat and one read into a fixed buffer (cmdline excepted), so the process
 // collector can call it for every process on every tick. A refused or vanished read is absent.
-// On the live /proc, sample keeps each process's stat, status and io open from one call to the
-// next and reads them again from their start: one system call per file instead of three.
+// On the live /proc, sample keeps each process's stat, status, io and schedstat open from one
+// call to the next and reads them again from their start: one system call per file instead of
+// three, and for a process of one thread that has not run since, one small read in all.
 // The const reads are safe to use from several threads at once; sample, allPIDs and
 // updateBootTime are for one thread.
 class ProcessReader {
@@ -127,21 +130,27 @@ private:
     struct Files;
     // One process's files held open between samples.
     struct Kept {
-        UniqueFd stat, status, io;
+        UniqueFd stat, status, io, schedstat;
         // The kernel shows io only to the process's own user (and to a privileged reader): once
         // refused, it is asked again only when the process's real uid has changed.
         bool ioRefused = false;
         uint32_t refusedUid = 0;
-        // What status gives (owner, anonymous and shared memory) changes only with what stat
-        // shows (run time, faults, size, threads, name, state): while stat reads as it did when
-        // status was last read, that reading stands, for a few samples at most.
-        std::optional<ProcPid::Stat> statAtStatus;
-        ProcPid::Status lastStatus;
-        int statusReused = 0;
+        // The last reading. What status gives (owner, anonymous and shared memory) changes only
+        // with what stat shows (run time, faults, size, threads, name, state): while stat reads as
+        // it did, that status stands. A process of one thread whose schedstat (its run time and
+        // run count) has not moved has not run since: its whole reading stands, for one small
+        // read. Either stands for a few samples at most.
+        std::optional<ProcPid::Stat> lastStat;
+        std::optional<ProcPid::Status> lastStatus;
+        std::optional<ProcPid::IO> lastIO;
+        std::array<char, 64> run{}; // schedstat's text at the last reading; empty when not to be trusted
+        uint8_t runLength = 0;
+        int reused = 0;
         uint64_t inode = 0;
         bool ioTried = false; // opened with the others, or refused then
 
-        size_t count() const { return size_t{stat.valid()} + status.valid() + io.valid(); }
+        size_t count() const { return size_t{stat.valid()} + status.valid() + io.valid() + schedstat.valid(); }
+        bool idleSince(std::string_view schedstatText) const;
     };
 
     // Another user's process, left out: only what tells whether it still is.
@@ -163,6 +172,7 @@ private:
     bool readKept(int32_t pid, Files& files);
     bool openKept(int32_t pid, Kept& kept, bool withIO);
     bool readThrough(int32_t pid, Kept& kept, Files& files, bool justOpened);
+    bool readStatStatusIO(int32_t pid, Kept& kept, Files& files, bool justOpened);
     void release(std::unordered_map<int32_t, Kept>::iterator it);
     std::optional<BSDInfo> infoFrom(int32_t pid, const Files& files) const;
     static std::optional<Usage> usageFrom(const Files& files);
@@ -171,8 +181,9 @@ private:
     BootClock bootClock_;
     Date bootTime_ = 0;
 
-    // An unchanged process's status is read again at least every this many samples, so an owner
-    // change that left no trace in stat shows within that many ticks.
+    // An unchanged process's status (and an idle one's whole reading) is read again at least
+    // every this many samples, so an owner change that left no trace in stat, or memory taken
+    // from a sleeping process, shows within that many ticks.
     static constexpr int kStatusReuse = 9;
 
     bool keepsFiles_ = false; // only procfs ties a descriptor to one process

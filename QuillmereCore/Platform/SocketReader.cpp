@@ -20,11 +20,11 @@ namespace {
 constexpr uint8_t kTCPEstablished = 0x01;
 constexpr uint8_t kTCPSynSent = 0x02;
 constexpr uint8_t kTCPCloseWait = 0x08;
-constexpr uint8_t kTCPListen = 0x0A;
 
-// (descriptor number, socket inode) of every socket descriptor, in descriptor order.
-std::vector<std::pair<int, uint64_t>> socketDescriptors(int32_t pid, const FsRoot& root) {
-    std::vector<std::pair<int, uint64_t>> found;
+} // namespace
+
+std::vector<Descriptor> socketDescriptors(int32_t pid, const FsRoot& root) {
+    std::vector<Descriptor> found;
     if (pid <= 0) return found;
     const std::string folder = root.join("/proc/" + std::to_string(pid) + "/fd");
     const UniqueDir dir = UniqueDir::adopt(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -41,20 +41,17 @@ std::vector<std::pair<int, uint64_t>> socketDescriptors(int32_t pid, const FsRoo
         if (ec != std::errc() || ptr != end) continue;
         if (own) {
             struct stat info {};
-            if (::fstat(number, &info) == 0 && S_ISSOCK(info.st_mode)) found.emplace_back(number, info.st_ino);
+            if (::fstat(number, &info) == 0 && S_ISSOCK(info.st_mode)) found.push_back({number, info.st_ino});
             continue;
         }
         // A descriptor closed since the listing simply fails here.
         ssize_t n = ::readlinkat(::dirfd(dir.get()), name, target, sizeof target);
         if (n <= 0 || static_cast<size_t>(n) >= sizeof target) continue;
-        if (auto inode = SocketTable::inodeOfLink({target, static_cast<size_t>(n)}))
-            found.emplace_back(number, *inode);
+        if (auto inode = SocketTable::inodeOfLink({target, static_cast<size_t>(n)})) found.push_back({number, *inode});
     }
     std::sort(found.begin(), found.end());
     return found;
 }
-
-} // namespace
 
 std::string addressText(const SocketTable::Address& address) {
     const size_t size = address.v6 ? 16 : 4;
@@ -68,40 +65,37 @@ std::string addressText(const SocketTable::Address& address) {
     return result;
 }
 
-Result sockets(int32_t pid, bool includeConnections, const SocketTable::Table& table, const FsRoot& root) {
-    Result result;
-    for (const auto& [descriptor, inode] : socketDescriptors(pid, root)) {
-        auto it = table.find(inode);
+void collect(int32_t pid, const std::vector<Descriptor>& descriptors, bool includeConnections,
+             const SocketTable::Table& table, Result& into) {
+    for (const auto& descriptor : descriptors) {
+        auto it = table.find(descriptor.inode);
         if (it == table.end()) continue; // unix, netlink or another namespace's socket
         const auto& s = it->second;
-        auto connection = [&](const char* proto, const char* state) {
-            result.connections.push_back(NetworkConnection{.pid = pid,
-                                                           .proto = proto,
-                                                           .localAddress = addressText(s.local),
-                                                           .localPort = s.localPort,
-                                                           .remoteAddress = addressText(s.remote),
-                                                           .remotePort = s.remotePort,
-                                                           .state = state});
-        };
-        if (s.tcp) {
-            if (s.state == kTCPListen) {
-                result.listening.push_back(
-                    ListeningPort{.port = s.localPort, .address = addressText(s.local), .proto = "TCP", .pid = pid});
-            } else if (includeConnections) {
-                if (s.state == kTCPSynSent) connection("TCP", "Connecting");
-                else if (s.state == kTCPEstablished) connection("TCP", "Established");
-                else if (s.state == kTCPCloseWait) connection("TCP", "Closing");
-            }
-        } else {
-            if (s.localPort == 0) continue;
-            if (s.remotePort == 0)
-                result.listening.push_back(
-                    ListeningPort{.port = s.localPort, .address = addressText(s.local), .proto = "UDP", .pid = pid});
-            else if (includeConnections)
-                connection("UDP", "\u2014");
+        if (s.isListening()) {
+            into.listening.push_back(ListeningPort{
+                .port = s.localPort, .address = addressText(s.local), .proto = s.tcp ? "TCP" : "UDP", .pid = pid});
+            continue;
         }
+        if (!includeConnections) continue;
+        const char* state = nullptr;
+        if (!s.tcp) state = s.localPort != 0 ? "\u2014" : nullptr;
+        else if (s.state == kTCPSynSent) state = "Connecting";
+        else if (s.state == kTCPEstablished) state = "Established";
+        else if (s.state == kTCPCloseWait) state = "Closing";
+        if (!state) continue;
+        into.connections.push_back(NetworkConnection{.pid = pid,
+                                                     .proto = s.tcp ? "TCP" : "UDP",
+                                                     .localAddress = addressText(s.local),
+                                                     .localPort = s.localPort,
+                                                     .remoteAddress = addressText(s.remote),
+                                                     .remotePort = s.remotePort,
+                                                     .state = state});
     }
-    if (!includeConnections) result.connections.clear();
+}
+
+Result sockets(int32_t pid, bool includeConnections, const SocketTable::Table& table, const FsRoot& root) {
+    Result result;
+    collect(pid, socketDescriptors(pid, root), includeConnections, table, result);
     return result;
 }
 

@@ -4,8 +4,9 @@
 #include <charconv>
 #include <memory>
 
-#include <curl/curl.h>
 #include <nlohmann/json.hpp>
+
+#include "Platform/Linux/CurlLibrary.h"
 
 namespace quillmere {
 
@@ -35,15 +36,17 @@ bool readOptional(const nlohmann::json& object, const char* key, std::optional<s
 }
 
 struct CurlUrlDeleter {
-    void operator()(CURLU* handle) const { curl_url_cleanup(handle); }
+    const CurlLibrary* curl;
+    void operator()(CURLU* handle) const { curl->url_cleanup(handle); }
 };
 using CurlUrl = std::unique_ptr<CURLU, CurlUrlDeleter>;
 
 std::optional<std::string> part(const CurlUrl& url, CURLUPart which) {
+    const CurlLibrary* curl = url.get_deleter().curl;
     char* value = nullptr;
-    if (curl_url_get(url.get(), which, &value, 0) != CURLUE_OK || !value) return std::nullopt;
+    if (curl->url_get(url.get(), which, &value, 0) != CURLUE_OK || !value) return std::nullopt;
     std::string text(value);
-    curl_free(value);
+    curl->free(value);
     return text;
 }
 
@@ -86,11 +89,13 @@ bool UpdateInfo::isNewer(std::string_view other) const {
 }
 
 std::optional<std::string> UpdateInfo::downloadURL(const std::string& base) const {
-    CurlUrl url(curl_url());
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK) return std::nullopt;
+    const CurlLibrary* curl = CurlLibrary::get();
+    if (!curl) return std::nullopt;
+    CurlUrl url(curl->url(), CurlUrlDeleter{curl});
+    if (!url || curl->url_set(url.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK) return std::nullopt;
     const auto baseHost = part(url, CURLUPART_HOST);
     // Setting a reference on a handle that holds a URL resolves it against that URL.
-    if (curl_url_set(url.get(), CURLUPART_URL, file.c_str(), 0) != CURLUE_OK) return std::nullopt;
+    if (curl->url_set(url.get(), CURLUPART_URL, file.c_str(), 0) != CURLUE_OK) return std::nullopt;
     if (part(url, CURLUPART_SCHEME) != "https" || part(url, CURLUPART_HOST) != baseHost) return std::nullopt;
     return part(url, CURLUPART_URL);
 }

@@ -156,6 +156,10 @@ Sidebar::Sidebar(AppModel& model, QWidget* parent) : QWidget(parent), model_(mod
     connect(&model_.navigation(), &Navigation::selectedPageChanged, this, &Sidebar::updateSelection);
     connect(&model_.alerts(), &AlertCenter::changed, this, &Sidebar::updateBadge);
     rebuild();
+    // The window opens with the focus on the sidebar itself rather than in the search field,
+    // whose blinking caret would repaint the field for as long as the window is open; Tab, a
+    // click and "Search Pages" still lead into the field.
+    if (!window()->focusWidget()) setFocus(Qt::OtherFocusReason);
 }
 
 QLineEdit* Sidebar::searchField() const { return search_->lineEdit(); }

@@ -49,10 +49,13 @@ TEST(MainMenu, MenusAndTheGoMenusPagesInShortcutOrder) {
 
     QStringList titles;
     QStringList keys;
+    // Each page's symbol is drawn when the menu first opens.
+    emit f.menu(QStringLiteral("Go"))->aboutToShow();
     for (QAction* a : f.menu(QStringLiteral("Go"))->actions()) {
         if (a->isSeparator() || !a->isCheckable()) continue;
         titles << a->text();
         keys << a->shortcut().toString();
+        EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString();
     }
     ASSERT_EQ(titles.size(), 22);
     EXPECT_EQ(titles.front(), QStringLiteral("Overview"));

@@ -58,6 +58,10 @@ const char* kTCP =
     "   1: 0100007F:1F90 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 101 1 0\n"
     "   2: 0100007F:1538 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1001        0 102 1 0\n";
 
+// A listener that opens later: 127.0.0.1:3000, inode 103.
+const char* kNewListener =
+    "   3: 0100007F:0BB8 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 103 1 0\n";
+
 // Tick times start at 100 s: the engine's clock is never near 0, which stands for "never ran".
 constexpr double kStart = 100;
 
@@ -263,7 +267,8 @@ TEST(ProcessTick, PortsOfTheUsersProcesses) {
     EXPECT_EQ(second.processes[0].devKind, "server");
 
     // A new listener waits for the next gathering, unless the ports are asked for now.
-    rig.listen(22, 5, 101);
+    rig.proc.dir().write("proc/net/tcp", std::string(kTCP) + kNewListener);
+    rig.listen(22, 5, 103);
     EXPECT_EQ(rig.run(kStart + 2, hidden).ports.size(), 1u);
     rig.tick.refreshPorts();
     EXPECT_EQ(rig.run(kStart + 3, hidden).ports.size(), 2u);

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include <fcntl.h>
@@ -30,6 +31,9 @@ namespace {
 
 const FsRoot kFixture{QUILLMERE_FIXTURES "/processes"};
 constexpr Date kFixtureBoot = 1700000000;
+
+// schedstat is kept open beside the other files where the kernel has it.
+const size_t kSchedstat = ::access("/proc/self/schedstat", R_OK) == 0 ? 1 : 0;
 
 } // namespace
 
@@ -236,7 +240,7 @@ TEST(ProcessReader, AnotherUsersProcessIsRestricted) {
         // Read again through the files kept open: io stays refused, and is not held open.
         auto again = reader.sample(parent);
         if (!again || !again->usage.isRestricted() || again->usage.footprint == 0) failures |= 64;
-        if (reader.keptDescriptors() != 2) failures |= 128;
+        if (reader.keptDescriptors() != 2 + kSchedstat) failures |= 128;
         if (!reader.arguments(parent)) failures |= 16;
         auto own = reader.usage(::getpid());
         if (!own || own->isRestricted()) failures |= 32; // its own process stays readable
@@ -302,7 +306,7 @@ TEST(ProcessReader, KeptFilesNeverReadTheNextHolderOfAPid) {
     auto before = reader.sample(pid);
     ASSERT_TRUE(before);
     EXPECT_EQ(before->info.name, "first-holder");
-    ASSERT_EQ(reader.keptDescriptors(), 3u) << "stat, status and io stay open on the live /proc";
+    ASSERT_EQ(reader.keptDescriptors(), 3 + kSchedstat) << "stat, status, io and schedstat stay open on the live /proc";
 
     first.end();
     NamedChild next("next-holder", pid);
@@ -320,7 +324,7 @@ TEST(ProcessReader, KeptFilesNeverReadTheNextHolderOfAPid) {
         EXPECT_EQ(after->info.inode, ProcessSignal::current(pid).inode);
         EXPECT_NE(after->info.inode, before->info.inode);
     }
-    EXPECT_EQ(reader.keptDescriptors(), 3u) << "the old files are closed, not leaked";
+    EXPECT_EQ(reader.keptDescriptors(), 3 + kSchedstat) << "the old files are closed, not leaked";
 
     next.end();
     reader.keepFilesOf(reader.allPIDs());
@@ -436,8 +440,9 @@ TEST(ProcessReader, ShortOfDescriptorsAProcessIsStillRead) {
 
 namespace {
 
-// A child that, on a byte from the test, touches 16 MB of new memory ('m') or hands itself to
-// another user ('u'), and answers once done.
+// A child that, on a byte from the test, touches 16 MB of new memory ('m'), hands itself to
+// another user ('u'), spends 30 ms of CPU time ('c'), renames itself ('n') or exits ('x'), and
+// answers once done (before exiting).
 struct ObedientChild {
     static constexpr size_t kGrowth = 16 << 20;
     pid_t pid = -1;
@@ -456,8 +461,16 @@ struct ObedientChild {
                     if (memory != MAP_FAILED) std::memset(memory, 1, kGrowth);
                 } else if (command == 'u' && ::setresuid(test::kNobody, test::kNobody, test::kNobody) != 0) {
                     ::_exit(1);
+                } else if (command == 'c') {
+                    timespec start{}, now{};
+                    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
+                    do ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+                    while ((now.tv_sec - start.tv_sec) * 1'000'000'000L + (now.tv_nsec - start.tv_nsec) < 30'000'000L);
+                } else if (command == 'n') {
+                    ::prctl(PR_SET_NAME, "renamed");
                 }
                 if (::write(up[1], &command, 1) != 1) ::_exit(1);
+                if (command == 'x') ::_exit(0);
             }
             ::_exit(0);
         }
@@ -502,4 +515,42 @@ TEST(ProcessReader, KeptStatusFollowsMemoryAtOnceAndOwnersSoon) {
     std::optional<uint32_t> uid;
     for (int samples = 0; samples < 10 && uid != test::kNobody; ++samples) uid = reader.sample(child.pid)->info.uid;
     EXPECT_EQ(uid, test::kNobody);
+}
+
+// A process of one thread that has not run since its last reading is answered from that reading;
+// whatever it does once it runs shows at the next sample.
+TEST(ProcessReader, AnIdleProcessIsReadAgainOnceItRuns) {
+    ProcessReader reader;
+    ObedientChild child;
+    ASSERT_GT(child.pid, 0);
+    using Sample = ProcessReader::Sample;
+    struct Step {
+        char command;
+        const char* what;
+        std::function<bool(const Sample& before, const Sample& after)> shows;
+    };
+    const std::vector<Step> steps{
+        {'c', "CPU time", [](const Sample& b, const Sample& a) { return a.usage.cpuTicks > b.usage.cpuTicks; }},
+        {'m', "new memory",
+         [](const Sample& b, const Sample& a) { return a.usage.footprint >= b.usage.footprint + ObedientChild::kGrowth; }},
+        {'n', "a new name", [](const Sample&, const Sample& a) { return a.info.name == "renamed"; }},
+    };
+    for (const auto& step : steps) {
+        const auto before = reader.sample(child.pid);
+        ASSERT_TRUE(before) << step.what;
+        EXPECT_EQ(reader.sample(child.pid), before) << "idle before " << step.what;
+        ASSERT_TRUE(child.order(step.command)) << step.what;
+        const auto after = reader.sample(child.pid);
+        ASSERT_TRUE(after) << step.what;
+        EXPECT_TRUE(step.shows(*before, *after)) << step.what;
+    }
+
+    ASSERT_TRUE(child.order('x'));
+    std::optional<Sample> ended;
+    for (int i = 0; i < 500 && !(ended && ended->info.isZombie()); ++i) {
+        ended = reader.sample(child.pid);
+        if (!ended->info.isZombie()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(ended->info.isZombie()) << "an exit is a run";
 }

@@ -198,6 +198,20 @@ TEST(RootView, SearchRequestFocusesTheFieldWithoutTouchingTheQuery) {
     EXPECT_TRUE(f.root->sidebar()->searchField()->hasFocus());
 }
 
+// A caret blinking in the search field would repaint it twice a second for as long as the window
+// is open: the window opens with nothing focused that blinks, and Tab still leads to the field.
+TEST(RootView, OpeningTheWindowLeavesTheSearchFieldUnfocused) {
+    Fixture f;
+    f.root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.root.get()));
+    QLineEdit* field = f.root->sidebar()->searchField();
+    EXPECT_FALSE(field->hasFocus());
+    EXPECT_EQ(qobject_cast<QLineEdit*>(QApplication::focusWidget()), nullptr);
+
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : f.root.get(), Qt::Key_Tab);
+    EXPECT_TRUE(field->hasFocus());
+}
+
 TEST(RootView, ClearButtonShowsOnlyWithAQueryAndEmptiesIt) {
     Fixture f;
     Sidebar* sidebar = f.root->sidebar();
