@@ -1,0 +1,227 @@
+#include "Features/Storage/Explorer/TreemapView.h"
+
+#include <memory>
+
+#include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QLocale>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+#include <QToolTip>
+
+#include "DesignSystem/Symbols.h"
+#include "DesignSystem/Text.h"
+#include "DesignSystem/Theme.h"
+#include "Features/Storage/Components/FileActions.h"
+#include "Features/Storage/Components/KindColor.h"
+
+namespace quillmere {
+
+namespace P = TreemapPresenter;
+
+namespace {
+
+std::string grouped(int64_t count) { return QLocale().toString(static_cast<qlonglong>(count)).toStdString(); }
+
+QRectF toQt(const Rect& r) { return {r.x, r.y, r.width, r.height}; }
+
+QColor brighter(const QColor& c, double amount) {
+    float h, s, v, a;
+    c.getHsvF(&h, &s, &v, &a);
+    return QColor::fromHsvF(h, s, std::min(1.0f, v + static_cast<float>(amount)), a);
+}
+
+// The name in up to `lines` lines, the last one cut with an ellipsis.
+std::vector<QString> nameLines(const QString& name, const QFont& font, double width, int lines) {
+    std::vector<QString> out;
+    QTextLayout layout(name, font);
+    layout.beginLayout();
+    int start = 0;
+    while (static_cast<int>(out.size()) < lines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(width);
+        const bool last = static_cast<int>(out.size()) + 1 == lines;
+        if (last) {
+            out.push_back(QFontMetricsF(font).elidedText(name.mid(start), Qt::ElideRight, width));
+            break;
+        }
+        out.push_back(name.mid(line.textStart(), line.textLength()).trimmed());
+        start = line.textStart() + line.textLength();
+        if (start >= name.size()) break;
+    }
+    layout.endLayout();
+    return out;
+}
+
+void shadowedText(QPainter& p, const QPointF& at, const QString& text, double opacity) {
+    p.setPen(QColor::fromRgbF(0, 0, 0, 0.4 * opacity));
+    p.drawText(at + QPointF(0, 0.5), text);
+    p.setPen(QColor::fromRgbF(1, 1, 1, opacity));
+    p.drawText(at, text);
+}
+
+} // namespace
+
+TreemapView::TreemapView(QWidget* parent, QDBusConnection bus) : QWidget(parent), bus_(std::move(bus)) {
+    setMouseTracking(true);
+    setAccessibleName(qs(P::kAccessibleName));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
+}
+
+void TreemapView::setEntries(std::vector<FolderEntry> entries) {
+    if (entries == entries_) return;
+    entries_ = std::move(entries);
+    hovered_.reset();
+    pressed_.reset();
+    relayout();
+}
+
+void TreemapView::relayout() {
+    tiles_ = P::tiles(entries_, width(), height(), grouped);
+    QStringList described;
+    for (const auto& tile : tiles_) described << qs(tile.accessibleText);
+    setAccessibleDescription(described.join(QStringLiteral("; ")));
+    update();
+}
+
+void TreemapView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+std::optional<size_t> TreemapView::tileAt(const QPointF& point) const { return P::tileAt(tiles_, point.x(), point.y()); }
+
+void TreemapView::setHovered(std::optional<std::string> path) {
+    if (path == hovered_) return;
+    hovered_ = std::move(path);
+    update();
+}
+
+void TreemapView::mouseMoveEvent(QMouseEvent* event) {
+    const auto at = tileAt(event->position());
+    if (at) {
+        setHovered(entries_[tiles_[*at].entry].path);
+    } else if (hovered_) {
+        setHovered(P::afterLeaving(hovered_, *hovered_));
+    }
+    setCursor(at && tiles_[*at].click != P::Click::none ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void TreemapView::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    if (hovered_) setHovered(P::afterLeaving(hovered_, *hovered_));
+}
+
+void TreemapView::mousePressEvent(QMouseEvent* event) {
+    pressed_ = event->button() == Qt::LeftButton ? tileAt(event->position()) : std::nullopt;
+}
+
+void TreemapView::mouseReleaseEvent(QMouseEvent* event) {
+    const auto at = event->button() == Qt::LeftButton ? tileAt(event->position()) : std::nullopt;
+    const auto pressed = pressed_;
+    pressed_.reset();
+    if (at && at == pressed) click(*at);
+}
+
+void TreemapView::click(size_t index) {
+    if (index >= tiles_.size()) return;
+    const FolderEntry entry = entries_[tiles_[index].entry]; // the host may replace the entries
+    switch (tiles_[index].click) {
+    case P::Click::open: emit openRequested(entry); break;
+    case P::Click::reveal: FileActions::reveal(entry.path, bus_); break;
+    case P::Click::none: break;
+    }
+}
+
+QMenu* TreemapView::menu(size_t index, QWidget* parent) {
+    if (index >= tiles_.size()) return nullptr;
+    const FolderEntry entry = entries_[tiles_[index].entry];
+    const auto entries = P::menu(entry);
+    if (entries.empty()) return nullptr;
+    auto* menu = new QMenu(parent);
+    for (const auto& item : entries) {
+        if (item.separatorBefore) menu->addSeparator();
+        QAction* action = menu->addAction(qs(item.title));
+        connect(action, &QAction::triggered, this, [this, entry, which = item.action] {
+            switch (which) {
+            case P::MenuAction::open: emit openRequested(entry); break;
+            case P::MenuAction::reveal: FileActions::reveal(entry.path, bus_); break;
+            case P::MenuAction::remove: emit removeRequested(entry); break;
+            }
+        });
+    }
+    return menu;
+}
+
+void TreemapView::contextMenuEvent(QContextMenuEvent* event) {
+    const auto at = tileAt(event->pos());
+    if (!at) return;
+    std::unique_ptr<QMenu> menu(this->menu(*at, this));
+    if (menu) menu->exec(event->globalPos());
+}
+
+bool TreemapView::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const auto at = tileAt(help->pos());
+        if (at) QToolTip::showText(help->globalPos(), plainToolTip(qs(tiles_[*at].tooltip)), this, toQt(tiles_[*at].rect).toRect());
+        else QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void TreemapView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool dark = Theme::darkFor(this);
+    QFont nameFont = Theme::systemFont(11, QFont::DemiBold);
+    QFont sizeFont = Theme::systemFont(10);
+    sizeFont.setFamily(Theme::family());
+    const QFontMetricsF nameMetrics(nameFont);
+    const QFontMetricsF sizeMetrics(sizeFont);
+    for (const auto& tile : tiles_) {
+        const FolderEntry& entry = entries_[tile.entry];
+        const bool hovered = hovered_ == entry.path;
+        const QRectF rect = toQt(tile.rect);
+        QPainterPath shape;
+        shape.addRoundedRect(rect, P::kCornerRadius, P::kCornerRadius);
+        QColor base = color(tile.color, dark);
+        if (hovered) base = brighter(base, P::kHoverBrightness);
+        QLinearGradient fill(rect.topLeft(), rect.bottomLeft());
+        fill.setColorAt(0, brighter(base, 0.06));
+        fill.setColorAt(1, base.darker(112));
+        p.fillPath(shape, fill);
+        const double border = hovered ? 1.5 : 0.5;
+        p.setPen(QPen(QColor::fromRgbF(1, 1, 1, hovered ? 0.7 : 0.18), border));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(rect.adjusted(border / 2, border / 2, -border / 2, -border / 2), P::kCornerRadius, P::kCornerRadius);
+        if (!tile.labels) continue;
+
+        const QRectF inner = rect.adjusted(P::kLabelInset, P::kLabelInset, -P::kLabelInset, -P::kLabelInset);
+        const double chevronRoom = tile.chevron ? 3 + 8 : 0;
+        p.setFont(nameFont);
+        double y = inner.top() + nameMetrics.ascent();
+        const auto lines = nameLines(qs(entry.name), nameFont, inner.width() - chevronRoom, tile.nameLines);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            shadowedText(p, {inner.left(), y}, lines[i], 1.0);
+            if (tile.chevron && i + 1 == lines.size()) {
+                const double x = inner.left() + nameMetrics.horizontalAdvance(lines[i]) + 3;
+                const QPixmap chevron = Symbols::pixmap("chevron.right", QColor::fromRgbF(1, 1, 1, 0.75), 8, devicePixelRatioF());
+                p.drawPixmap(QPointF(x, y - nameMetrics.ascent() + (nameMetrics.height() - 8) / 2), chevron);
+            }
+            if (i + 1 < lines.size()) y += nameMetrics.height() + 1;
+        }
+        p.setFont(sizeFont);
+        y += nameMetrics.descent() + 1 + sizeMetrics.ascent();
+        if (y + sizeMetrics.descent() <= inner.bottom() + P::kLabelInset) shadowedText(p, {inner.left(), y}, qs(tile.size), 0.85);
+    }
+}
+
+} // namespace quillmere

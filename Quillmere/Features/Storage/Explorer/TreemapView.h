@@ -1,0 +1,60 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QDBusConnection>
+#include <QWidget>
+
+#include "Features/Storage/Explorer/TreemapPresenter.h"
+
+class QMenu;
+
+namespace quillmere {
+
+// The space map of one folder: a tile per entry (the first 48 with a size), its area its share,
+// coloured by kind. A click opens a plain folder through the host, shows anything else in Files
+// and ignores the remainder tile; the context menu offers "Open Folder", "Show in Files" and
+// "Remove…", which the host confirms. It fills whatever height the host gives it.
+class TreemapView : public QWidget {
+    Q_OBJECT
+public:
+    explicit TreemapView(QWidget* parent = nullptr, QDBusConnection bus = QDBusConnection::sessionBus());
+
+    void setEntries(std::vector<FolderEntry> entries);
+    const std::vector<FolderEntry>& entries() const { return entries_; }
+    const std::vector<TreemapPresenter::Tile>& tiles() const { return tiles_; }
+    const std::optional<std::string>& hovered() const { return hovered_; }
+    // The menu of the tile at `index` (null for the remainder tile), its entries wired.
+    QMenu* menu(size_t index, QWidget* parent);
+    // What a click on the tile at `index` does.
+    void click(size_t index);
+
+signals:
+    void openRequested(const FolderEntry& entry);
+    void removeRequested(const FolderEntry& entry);
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void relayout();
+    void setHovered(std::optional<std::string> path);
+    std::optional<size_t> tileAt(const QPointF& point) const;
+
+    QDBusConnection bus_;
+    std::vector<FolderEntry> entries_;
+    std::vector<TreemapPresenter::Tile> tiles_;
+    std::optional<std::string> hovered_;
+    std::optional<size_t> pressed_;
+};
+
+} // namespace quillmere

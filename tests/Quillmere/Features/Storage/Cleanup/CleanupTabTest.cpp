@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <QApplication>
+#include <QTest>
+
+#include "DesignSystem/Button.h"
+#include "DesignSystem/Card.h"
+#include "DesignSystem/Figures.h"
+#include "DesignSystem/Text.h"
+#include "Features/Storage/Cleanup/CleanupTab.h"
+#include "Features/Storage/Cleanup/SectionRow.h"
+#include "Features/Storage/Components/FileRowList.h"
+#include "Features/Storage/Components/FileRowModel.h"
+#include "Features/Storage/Components/SelectionBar.h"
+#include "support/StorageModelHarness.h"
+
+using namespace quillmere;
+using namespace quillmere::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+void writeFile(const std::string& path, size_t bytes) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << std::string(bytes, 'x');
+}
+
+// A tab shown over a real model whose home holds two cache entries, a log and an item in the
+// Trash; the page's own scans have run.
+struct Fixture {
+    StorageModelHarness h;
+    StorageModel& m = *h.model;
+    CleanupTab tab{m};
+
+    Fixture() {
+        writeFile(h / ".cache/thumbnails/a.png", 40'000);
+        writeFile(h / ".cache/fontconfig/b.cache", 20'000);
+        writeFile(h.trash("old.txt"), 5'000);
+        tab.resize(1000, 800);
+        tab.show();
+        m.autoScan();
+        EXPECT_TRUE(settle(m));
+        QApplication::processEvents();
+    }
+    void click(QWidget* w) {
+        ASSERT_TRUE(w && w->isVisible());
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+        QApplication::processEvents();
+    }
+};
+
+} // namespace
+
+TEST(CleanupTab, ShowsThePagesOwnScansRowByRow) {
+    Fixture f;
+    SectionRow* caches = f.tab.row("caches");
+    ASSERT_TRUE(caches);
+    EXPECT_EQ(caches->row().summary, "2 items. " + f.m.category("caches")->explanation);
+    EXPECT_TRUE(caches->sizeLabel()->isVisible());
+    EXPECT_TRUE(caches->tickBox()->isVisible());
+    // The Trash needs asking first.
+    SectionRow* trash = f.tab.row("trash");
+    ASSERT_TRUE(trash);
+    EXPECT_EQ(trash->stateButton()->text(), "Scan");
+    EXPECT_FALSE(trash->tickBox()->isVisible());
+    EXPECT_EQ(f.tab.row("artifacts")->stateButton()->text(), "Analyze Storage");
+    EXPECT_FALSE(f.tab.row("mailcache")); // no place on Linux
+    EXPECT_FALSE(f.tab.selectionBar()->isPresent());
+
+    // A click on the header opens the row's items; its tick box ticks them all.
+    f.click(caches->header());
+    EXPECT_TRUE(caches->list()->isVisible());
+    EXPECT_EQ(caches->list()->model()->rowCount(), 2);
+    f.click(caches->tickBox());
+    EXPECT_EQ(f.m.cleanupSelection().size(), 2u);
+    EXPECT_TRUE(f.tab.selectionBar()->isPresent());
+    EXPECT_EQ(f.tab.selectionBar()->view().count, "2 selected");
+    f.click(f.tab.selectionBar()->deselectButton());
+    EXPECT_TRUE(f.m.cleanupSelection().empty());
+    EXPECT_FALSE(f.tab.selectionBar()->isPresent());
+
+    // Scanning the Trash from its row shows its item, with "Empty Trash…".
+    f.click(trash->stateButton());
+    ASSERT_TRUE(settle(f.m));
+    QApplication::processEvents();
+    trash = f.tab.row("trash");
+    ASSERT_TRUE(trash);
+    EXPECT_TRUE(trash->emptyTrashButton()->isVisible());
+    EXPECT_EQ(trash->row().summary, "1 item. " + f.m.category("trash")->explanation);
+}
+
+TEST(CleanupTab, SelectSafeItemsThenCleanUpMovesThemToTheTrash) {
+    Fixture f;
+    f.click(f.tab.selectSafeButton());
+    EXPECT_EQ(f.m.cleanupSelection(), (std::set<std::string>{f.h / ".cache/fontconfig", f.h / ".cache/thumbnails"}));
+    ASSERT_TRUE(f.tab.selectionBar()->isPresent());
+
+    f.h.confirmer->answers = {0}; // Move to Trash
+    f.click(f.tab.selectionBar()->actionButton());
+    ASSERT_TRUE(settle(f.m));
+    QApplication::processEvents();
+    ASSERT_EQ(f.h.confirmer->asked.size(), 1u);
+    EXPECT_FALSE(fs::exists(f.h / ".cache/thumbnails"));
+    EXPECT_TRUE(fs::exists(f.h.trash("thumbnails")));
+    EXPECT_TRUE(fs::exists(f.h.trash("fontconfig")));
+    EXPECT_TRUE(f.m.cleanupSelection().empty());
+    EXPECT_FALSE(f.tab.selectionBar()->isPresent());
+    // The Trash was measured again and now lists what went there.
+    ASSERT_TRUE(f.tab.row("trash"));
+    EXPECT_EQ(f.tab.row("trash")->row().summary->substr(0, 8), "3 items.");
+    EXPECT_EQ(f.tab.safeFigure()->value(), "Zero KB");
+    EXPECT_FALSE(f.tab.selectSafeButton()->isEnabled());
+
+    // "Empty Trash…" confirmed leaves the Trash empty, and its row goes.
+    f.h.confirmer->answers = {0};
+    f.click(f.tab.row("trash")->emptyTrashButton());
+    ASSERT_TRUE(settle(f.m));
+    QApplication::processEvents();
+    EXPECT_TRUE(fs::is_empty(f.h.trash()));
+    EXPECT_FALSE(f.tab.row("trash"));
+}
+
+TEST(CleanupTab, AHiddenTabWaitsUntilShown) {
+    Fixture f;
+    f.tab.hide();
+    const auto before = f.tab.view();
+    f.m.setCleanupSelection({f.h / ".cache/thumbnails"});
+    EXPECT_EQ(f.tab.view(), before);
+    f.tab.show();
+    QApplication::processEvents();
+    EXPECT_EQ(f.tab.view().selectedCount, 1);
+}
