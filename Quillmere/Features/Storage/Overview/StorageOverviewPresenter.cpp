@@ -174,9 +174,9 @@ BucketCard ageBuckets(const ScanResult& scan) {
 
 std::string axisLabel(double value) {
     // Converting a NaN, a negative or a too-large double to an unsigned integer is undefined.
-    if (!std::isfinite(value) || value <= 0) return Formatters::storage(0);
+    if (std::isnan(value) || value <= 0) return Formatters::storage(0);
     constexpr double kLargest = 9'223'372'036'854'775'807.0; // Formatters::storage clamps here too
-    if (value >= kLargest) return Formatters::storage(std::numeric_limits<int64_t>::max());
+    if (value >= kLargest) return Formatters::storage(std::numeric_limits<int64_t>::max()); // also +infinity
     return Formatters::storage(static_cast<uint64_t>(value));
 }
 

@@ -163,8 +163,8 @@ struct Trend {
 };
 
 Trend trend(const Inputs& in, const Locale& locale);
-// The value axis's label: non-finite and negative values read as 0, values beyond what a byte
-// count holds as the largest one.
+// The value axis's label: NaN and negative values read as 0, values beyond what a byte count
+// holds (+infinity too) as the largest one.
 std::string axisLabel(double value);
 
 struct Action {
