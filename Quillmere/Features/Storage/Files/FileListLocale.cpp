@@ -16,7 +16,11 @@ const LocaleRules& rules() {
             return qs(text).contains(qs(part), Qt::CaseInsensitive);
         },
         .ranks = [](const std::vector<std::string_view>& names) {
-            QCollator collator;
+            // Qt compares plain code points under the C locale, whatever the options: take English
+            // order there, so names still sort as people expect.
+            QLocale locale;
+            if (locale.language() == QLocale::C) locale = QLocale(QLocale::English, QLocale::UnitedStates);
+            QCollator collator(locale);
             collator.setNumericMode(true);
             collator.setCaseSensitivity(Qt::CaseInsensitive);
             std::vector<QCollatorSortKey> keys;

@@ -4,11 +4,13 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QLineEdit>
 #include <QSignalSpy>
 
 #include "DesignSystem/Button.h"
 #include "DesignSystem/MenuPicker.h"
 #include "DesignSystem/SearchField.h"
+#include "DesignSystem/Text.h"
 #include "Features/Storage/Components/FileRowList.h"
 #include "Features/Storage/Components/FileRowModel.h"
 #include "Features/Storage/Files/FileListLocale.h"
