@@ -201,7 +201,8 @@ void CleanupTab::wire(SectionRow* r, const std::string& id) {
         refresh();
     });
     connect(r, &SectionRow::scanChosen, this, [this, id] {
-        if (const auto* s = section(id); s && s->category) store_.scanCategory(*s->category);
+        // A copy: the model announces the scan at once, and the tab's sections are rebuilt under it.
+        if (const auto* s = section(id); s && s->category) store_.scanCategory(CleanupCategory(*s->category));
     });
     connect(r, &SectionRow::analyzeChosen, &store_, &StorageModel::analyze);
     connect(r, &SectionRow::emptyTrashChosen, this, [this] { afterClick(this, [this] { store_.emptyTrash(); }); });

@@ -1,7 +1,8 @@
+#include "Features/Storage/Explorer/ExplorerTab.h"
 #include "Features/Storage/StorageTabs.h"
 
 namespace quillmere {
 
-QWidget* makeExplorerTab(const StorageTabContext&, QWidget* parent) { return emptyTabCard(StorageTab::explorer, parent); }
+QWidget* makeExplorerTab(const StorageTabContext& context, QWidget* parent) { return new ExplorerTab(context.store, parent); }
 
 } // namespace quillmere

@@ -46,7 +46,13 @@ struct Fixture {
         QApplication::processEvents();
     }
     void click(QWidget* w) {
-        ASSERT_TRUE(w && w->isVisible());
+        // The selection bar slides in before its buttons can be pressed.
+        ASSERT_TRUE(waitFor(
+            [&] {
+                QApplication::processEvents();
+                return w && w->isVisible();
+            },
+            3000));
         QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
         QApplication::processEvents();
     }
@@ -83,7 +89,8 @@ TEST(CleanupTab, ShowsThePagesOwnScansRowByRow) {
     EXPECT_FALSE(f.tab.selectionBar()->isPresent());
 
     // Scanning the Trash from its row shows its item, with "Empty Trash…".
-    f.click(trash->stateButton());
+    ASSERT_TRUE(f.tab.row("trash"));
+    f.click(f.tab.row("trash")->stateButton());
     ASSERT_TRUE(settle(f.m));
     QApplication::processEvents();
     trash = f.tab.row("trash");

@@ -26,7 +26,7 @@ struct Fixture {
     test::FakeFileManager manager;
     std::vector<FolderEntry> entries{
         {.path = dir / "Projects", .name = "Projects", .bytes = 4000, .fileCount = 12, .isDirectory = true},
-        {.path = dir / "Tool.app", .name = "Tool.app", .bytes = 3000, .isDirectory = true, .isPackage = true},
+        {.path = dir.mkdir("Tool.app"), .name = "Tool.app", .bytes = 3000, .isDirectory = true, .isPackage = true},
         {.path = dir.write("notes.txt", "x"), .name = "notes.txt", .bytes = 2000},
         {.path = dir / "(rest)", .name = "5 smaller items", .bytes = 1000, .isRemainder = true}};
     TreemapView map{nullptr, client};

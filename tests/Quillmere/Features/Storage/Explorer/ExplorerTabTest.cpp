@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <QApplication>
+#include <QTest>
+
+#include "DesignSystem/Button.h"
+#include "DesignSystem/Card.h"
+#include "DesignSystem/Text.h"
+#include "Features/Storage/Components/SelectionBar.h"
+#include "Features/Storage/Explorer/ExplorerTab.h"
+#include "Features/Storage/Explorer/TreemapView.h"
+#include "Features/Storage/Files/RemovableList.h"
+#include "support/StorageModelHarness.h"
+
+using namespace quillmere;
+using namespace quillmere::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+void writeFile(const std::string& path, size_t bytes) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << std::string(bytes, 'x');
+}
+
+// The explorer shown over a real model whose home holds a project, documents and a disk image.
+struct Fixture {
+    StorageModelHarness h;
+    StorageModel& m = *h.model;
+    ExplorerTab tab{m};
+
+    Fixture() {
+        writeFile(h / "Projects/app/main.cpp", 30'000);
+        writeFile(h / "Projects/app/README", 2'000);
+        writeFile(h / "Documents/notes.txt", 8'000);
+        writeFile(h / "image.iso", 90'000);
+        tab.resize(1000, 800);
+        tab.show();
+        QApplication::processEvents();
+    }
+    void land() {
+        EXPECT_TRUE(settle(m));
+        QApplication::processEvents();
+    }
+};
+
+} // namespace
+
+TEST(ExplorerTab, MeasuresThenMapsAndListsTheFolder) {
+    Fixture f;
+    // Shown without a listing: it asks for one and says so meanwhile.
+    EXPECT_TRUE(f.tab.measuringCard()->isVisible());
+    EXPECT_EQ(f.tab.measuringLabel()->text(), "Measuring ~…");
+    EXPECT_FALSE(f.tab.wholeDiskNote()->isVisible());
+    EXPECT_FALSE(f.tab.upButton()->isEnabled());
+    f.land();
+    EXPECT_FALSE(f.tab.measuringCard()->isVisible());
+    EXPECT_TRUE(f.tab.headerLabel()->text().endsWith(" in 3 items"));
+    EXPECT_TRUE(f.tab.map()->isVisible());
+    EXPECT_EQ(f.tab.map()->tiles().size(), 3u);
+    EXPECT_EQ(f.tab.shownRows().size(), 3u);
+    EXPECT_EQ(f.tab.rootButton()->text(), "Home");
+
+    // List only: the map goes, the list stays; a folder opened from the map empties the view state.
+    f.tab.setShowMap(false);
+    EXPECT_FALSE(f.tab.map()->isVisible());
+    EXPECT_TRUE(f.tab.listCard()->isVisible());
+    f.tab.setShowMap(true);
+    f.tab.setSelection({f.h / "image.iso"});
+    f.tab.setFilter({.search = "Proj"});
+    EXPECT_EQ(f.tab.shownRows().size(), 1u);
+    // The chosen row is hidden by the search but still goes with the bar.
+    EXPECT_TRUE(f.tab.selectionBar()->isPresent());
+    EXPECT_EQ(f.tab.chosenItems().size(), 1u);
+
+    const auto& tiles = f.tab.map()->tiles();
+    const auto projects = std::find_if(tiles.begin(), tiles.end(), [&](const auto& t) {
+        return f.tab.map()->entries()[t.entry].name == "Projects";
+    });
+    ASSERT_NE(projects, tiles.end());
+    f.tab.map()->click(static_cast<size_t>(projects - tiles.begin()));
+    f.land();
+    EXPECT_EQ(f.m.explorerPath(), f.h / "Projects");
+    EXPECT_TRUE(f.tab.selection().empty());
+    EXPECT_EQ(f.tab.filter(), ListFilter{});
+    EXPECT_TRUE(f.tab.showsMap());
+    ASSERT_EQ(f.tab.crumbs().size(), 2u);
+    EXPECT_EQ(f.tab.crumbs()[1].name, "Projects");
+    EXPECT_TRUE(f.tab.upButton()->isEnabled());
+    QTest::mouseClick(f.tab.upButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(f.m.explorerPath(), f.h.home);
+}
+
+TEST(ExplorerTab, UnderTheRootSlashEveryMeasuringCardCarriesTheWholeDiskNote) {
+    Fixture f;
+    f.land();
+    f.m.setExplorerRoot("/");
+    f.m.open(f.h / "Documents", false);
+    QApplication::processEvents();
+    EXPECT_TRUE(f.tab.measuringCard()->isVisible());
+    EXPECT_TRUE(f.tab.wholeDiskNote()->isVisible());
+    EXPECT_EQ(f.tab.rootButton()->text(), f.m.capacity() ? QString::fromStdString(f.m.capacity()->name) : "Startup Disk");
+    EXPECT_EQ(f.tab.crumbs().size(), 1u + std::count(f.h.home.begin(), f.h.home.end(), '/') + 1u);
+    f.land();
+}
+
+TEST(ExplorerTab, MoveToTrashSendsEveryChosenItem) {
+    Fixture f;
+    f.land();
+    f.tab.setSelection({f.h / "image.iso", f.h / "Projects"});
+    EXPECT_EQ(f.tab.selectionBar()->view().count, "2 selected");
+    f.h.confirmer->answers = {0}; // Move to Trash
+    QTest::mouseClick(f.tab.selectionBar()->actionButton(), Qt::LeftButton);
+    f.land();
+    ASSERT_EQ(f.h.confirmer->asked.size(), 1u);
+    EXPECT_TRUE(fs::exists(f.h.trash("image.iso")));
+    EXPECT_TRUE(fs::exists(f.h.trash("Projects")));
+    EXPECT_FALSE(f.tab.selectionBar()->isPresent());
+    EXPECT_EQ(f.tab.shownRows().size(), 1u);
+}
