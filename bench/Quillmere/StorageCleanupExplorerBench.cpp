@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMouseEvent>
 
 #include "App/Storage/StorageModel.h"
 #include "Features/Storage/Cleanup/CleanupTab.h"
@@ -108,5 +109,25 @@ static void BM_TreemapFrame(benchmark::State& state) {
     state.counters["tiles"] = static_cast<double>(map.tiles().size());
 }
 BENCHMARK(BM_TreemapFrame)->Unit(benchmark::kMicrosecond);
+
+// The pointer moving from one tile to the next: the two tiles painted again.
+static void BM_TreemapHover(benchmark::State& state) {
+    TreemapView map;
+    map.resize(960, 320);
+    map.setEntries(listing());
+    map.show();
+    QApplication::processEvents();
+    const auto& tiles = map.tiles();
+    size_t i = 0;
+    for (auto _ : state) {
+        const Rect& r = tiles[i++ % tiles.size()].rect;
+        QMouseEvent move(QEvent::MouseMove, QPointF(r.x + r.width / 2, r.y + r.height / 2), QPointF(), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&map, &move);
+        // The queued updates of the two tiles are painted here.
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_TreemapHover)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) { return widgetBenchMain(argc, argv); }

@@ -49,6 +49,7 @@ CleanupTab::CleanupTab(StorageModel& store, QWidget* parent, QDBusConnection bus
     column->addLayout(grid_);
     column->addStretch(1);
     scroll_->setWidget(content);
+    content->setAutoFillBackground(false); // setWidget turns it on
     outer->addWidget(scroll_);
 
     auto* summary = new Card(std::nullopt, std::nullopt, nullptr, true, content);

@@ -67,6 +67,7 @@ ExplorerTab::ExplorerTab(StorageModel& store, QWidget* parent, QDBusConnection b
     column->setContentsMargins(0, 0, 0, kBottomRoom);
     column->setSpacing(12);
     scroll_->setWidget(content);
+    content->setAutoFillBackground(false);
     outer->addWidget(scroll_);
 
     // The toolbar.
@@ -97,6 +98,7 @@ ExplorerTab::ExplorerTab(StorageModel& store, QWidget* parent, QDBusConnection b
     crumbRow->setContentsMargins(0, 0, 0, 0);
     crumbRow->setSpacing(2);
     crumbScroll_->setWidget(crumbStrip_);
+    crumbStrip_->setAutoFillBackground(false); // setWidget turns it on: the toolbar's glass shows through
     crumbScroll_->setFixedHeight(QFontMetrics(Theme::font(TextStyle::callout)).height() + 6);
     tools->addWidget(crumbScroll_, 1);
     remeasure_ = iconButton("arrow.clockwise", P::kRemeasureTooltip, toolbar);

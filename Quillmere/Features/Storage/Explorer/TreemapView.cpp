@@ -27,6 +27,8 @@ namespace {
 
 std::string grouped(int64_t count) { return QLocale().toString(static_cast<qlonglong>(count)).toStdString(); }
 
+QFont tileNameFont() { return Theme::systemFont(11, QFont::DemiBold); }
+
 QRectF toQt(const Rect& r) { return {r.x, r.y, r.width, r.height}; }
 
 QColor brighter(const QColor& c, double amount) {
@@ -84,8 +86,20 @@ void TreemapView::setEntries(std::vector<FolderEntry> entries) {
 
 void TreemapView::relayout() {
     tiles_ = P::tiles(entries_, width(), height(), grouped);
+    // Breaking names into lines is the costly part of a frame, and only the layout changes it.
+    names_.clear();
+    const QFont font = tileNameFont();
     QStringList described;
-    for (const auto& tile : tiles_) described << qs(tile.accessibleText);
+    for (const auto& tile : tiles_) {
+        described << qs(tile.accessibleText);
+        if (!tile.labels) {
+            names_.emplace_back();
+            continue;
+        }
+        const double chevronRoom = tile.chevron ? 3 + 8 : 0;
+        names_.push_back(nameLines(qs(entries_[tile.entry].name), font, tile.rect.width - 2 * P::kLabelInset - chevronRoom,
+                                   tile.nameLines));
+    }
     setAccessibleDescription(described.join(QStringLiteral("; ")));
     update();
 }
@@ -99,8 +113,12 @@ std::optional<size_t> TreemapView::tileAt(const QPointF& point) const { return P
 
 void TreemapView::setHovered(std::optional<std::string> path) {
     if (path == hovered_) return;
+    // Only the tile left and the tile entered change.
+    for (const auto& tile : tiles_) {
+        const std::string& at = entries_[tile.entry].path;
+        if (at == hovered_ || at == path) update(toQt(tile.rect).toAlignedRect().adjusted(-1, -1, 1, 1));
+    }
     hovered_ = std::move(path);
-    update();
 }
 
 void TreemapView::mouseMoveEvent(QMouseEvent* event) {
@@ -177,26 +195,31 @@ bool TreemapView::event(QEvent* event) {
     return QWidget::event(event);
 }
 
-void TreemapView::paintEvent(QPaintEvent*) {
+void TreemapView::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const bool dark = Theme::darkFor(this);
-    QFont nameFont = Theme::systemFont(11, QFont::DemiBold);
+    const QFont nameFont = tileNameFont();
+    if (chevron_.isNull() || chevron_.devicePixelRatio() != devicePixelRatioF())
+        chevron_ = Symbols::pixmap("chevron.right", QColor::fromRgbF(1, 1, 1, 0.75), 8, devicePixelRatioF());
     QFont sizeFont = Theme::systemFont(10);
     sizeFont.setFamily(Theme::family());
     const QFontMetricsF nameMetrics(nameFont);
     const QFontMetricsF sizeMetrics(sizeFont);
-    for (const auto& tile : tiles_) {
+    for (size_t t = 0; t < tiles_.size(); ++t) {
+        const auto& tile = tiles_[t];
         const FolderEntry& entry = entries_[tile.entry];
         const bool hovered = hovered_ == entry.path;
         const QRectF rect = toQt(tile.rect);
+        if (!event->rect().intersects(rect.toAlignedRect())) continue;
         QPainterPath shape;
         shape.addRoundedRect(rect, P::kCornerRadius, P::kCornerRadius);
         QColor base = color(tile.color, dark);
         if (hovered) base = brighter(base, P::kHoverBrightness);
         QLinearGradient fill(rect.topLeft(), rect.bottomLeft());
-        fill.setColorAt(0, brighter(base, 0.06));
-        fill.setColorAt(1, base.darker(112));
+        // A gentle fall from the kind's colour, deep enough that white labels read on the light teals.
+        fill.setColorAt(0, base.darker(104));
+        fill.setColorAt(1, base.darker(122));
         p.fillPath(shape, fill);
         const double border = hovered ? 1.5 : 0.5;
         p.setPen(QPen(QColor::fromRgbF(1, 1, 1, hovered ? 0.7 : 0.18), border));
@@ -205,21 +228,19 @@ void TreemapView::paintEvent(QPaintEvent*) {
         if (!tile.labels) continue;
 
         const QRectF inner = rect.adjusted(P::kLabelInset, P::kLabelInset, -P::kLabelInset, -P::kLabelInset);
-        const double chevronRoom = tile.chevron ? 3 + 8 : 0;
         p.setFont(nameFont);
         double y = inner.top() + nameMetrics.ascent();
-        const auto lines = nameLines(qs(entry.name), nameFont, inner.width() - chevronRoom, tile.nameLines);
+        const auto& lines = names_[t];
         for (size_t i = 0; i < lines.size(); ++i) {
             shadowedText(p, {inner.left(), y}, lines[i], 1.0);
             if (tile.chevron && i + 1 == lines.size()) {
                 const double x = inner.left() + nameMetrics.horizontalAdvance(lines[i]) + 3;
-                const QPixmap chevron = Symbols::pixmap("chevron.right", QColor::fromRgbF(1, 1, 1, 0.75), 8, devicePixelRatioF());
-                p.drawPixmap(QPointF(x, y - nameMetrics.ascent() + (nameMetrics.height() - 8) / 2), chevron);
+                p.drawPixmap(QPointF(x, y - nameMetrics.ascent() + (nameMetrics.height() - 8) / 2), chevron_);
             }
             if (i + 1 < lines.size()) y += nameMetrics.height() + 1;
         }
         p.setFont(sizeFont);
-        y += nameMetrics.descent() + 1 + sizeMetrics.ascent();
+        y += nameMetrics.descent() + 3 + sizeMetrics.ascent(); // clear of the name's descenders
         if (y + sizeMetrics.descent() <= inner.bottom() + P::kLabelInset) shadowedText(p, {inner.left(), y}, qs(tile.size), 0.85);
     }
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QDBusConnection>
+#include <QPixmap>
 #include <QWidget>
 
 #include "Features/Storage/Explorer/TreemapPresenter.h"
@@ -53,6 +54,8 @@ private:
     QDBusConnection bus_;
     std::vector<FolderEntry> entries_;
     std::vector<TreemapPresenter::Tile> tiles_;
+    std::vector<std::vector<QString>> names_; // each labelled tile's name lines, made at layout
+    QPixmap chevron_;                         // drawn once per pixel ratio
     std::optional<std::string> hovered_;
     std::optional<size_t> pressed_;
 };
