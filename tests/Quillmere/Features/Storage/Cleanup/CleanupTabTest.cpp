@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include <QApplication>
 #include <QTest>
@@ -23,12 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void writeFile(const std::string& path, size_t bytes) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << std::string(bytes, 'x');
-}
-
-// A tab shown over a real model whose home holds two cache entries, a log and an item in the
+// A tab shown over a real model whose home holds two cache entries and an item in the
 // Trash; the page's own scans have run.
 struct Fixture {
     StorageModelHarness h;
@@ -36,9 +30,9 @@ struct Fixture {
     CleanupTab tab{m};
 
     Fixture() {
-        writeFile(h / ".cache/thumbnails/a.png", 40'000);
-        writeFile(h / ".cache/fontconfig/b.cache", 20'000);
-        writeFile(h.trash("old.txt"), 5'000);
+        h.dir.write("home/.cache/thumbnails/a.png", std::string(40'000, 'x'));
+        h.dir.write("home/.cache/fontconfig/b.cache", std::string(20'000, 'x'));
+        h.dir.write("home/.local/share/Trash/files/old.txt", std::string(5'000, 'x'));
         tab.resize(1000, 800);
         tab.show();
         m.autoScan();

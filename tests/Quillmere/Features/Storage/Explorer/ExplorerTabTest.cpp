@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include <QApplication>
 #include <QTest>
@@ -21,11 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void writeFile(const std::string& path, size_t bytes) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << std::string(bytes, 'x');
-}
-
 // The explorer shown over a real model whose home holds a project, documents and a disk image.
 struct Fixture {
     StorageModelHarness h;
@@ -33,10 +27,10 @@ struct Fixture {
     ExplorerTab tab{m};
 
     Fixture() {
-        writeFile(h / "Projects/app/main.cpp", 30'000);
-        writeFile(h / "Projects/app/README", 2'000);
-        writeFile(h / "Documents/notes.txt", 8'000);
-        writeFile(h / "image.iso", 90'000);
+        h.dir.write("home/Projects/app/main.cpp", std::string(30'000, 'x'));
+        h.dir.write("home/Projects/app/README", std::string(2'000, 'x'));
+        h.dir.write("home/Documents/notes.txt", std::string(8'000, 'x'));
+        h.dir.write("home/image.iso", std::string(90'000, 'x'));
         tab.resize(1000, 800);
         tab.show();
         QApplication::processEvents();
