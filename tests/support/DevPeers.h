@@ -77,8 +77,16 @@ struct DevPeers {
             std::vector<std::string>{"/usr/bin/python3", "-m", "http.server", std::to_string(serverPort), "--bind",
                                      "127.0.0.1"},
             project);
-        ollama = std::make_unique<WaitingChild>(std::vector<std::string>{
-            devServicesFixture("stand-ins/ollama"), std::to_string(ollamaPort), devServicesFixture("ollama-ps.json")});
+        // Copies in the bare temporary folder, run from there: a path into the source tree among its
+        // arguments would put the model server in this repository's project.
+        const std::string ollamaProgram = dir / "bin/ollama";
+        const std::string ollamaAnswer = dir / "bin/ollama-ps.json";
+        std::filesystem::create_directories(dir / "bin");
+        std::filesystem::copy_file(devServicesFixture("stand-ins/ollama"), ollamaProgram);
+        std::filesystem::copy_file(devServicesFixture("ollama-ps.json"), ollamaAnswer);
+        std::filesystem::permissions(ollamaProgram, std::filesystem::perms::owner_all);
+        ollama = std::make_unique<WaitingChild>(
+            std::vector<std::string>{ollamaProgram, std::to_string(ollamaPort), ollamaAnswer}, dir.path());
         engine = FakeHTTPServer::onUnixSocket(
             dir / "docker.sock",
             FakeHTTPServer::answering(FileRead::file(devServicesFixture("containers.json")).value_or("")));
@@ -99,7 +107,7 @@ struct DevPeers {
     SystemSnapshot tick() {
         t += 1;
         const Date now = Clock::now();
-        TickFrame frame{.now = now, .t = t, .interval = t > 1 ? 1 : 0,
+        TickFrame frame{.now = now, .t = t, .interval = t > 1 ? 1.0 : 0.0,
                         .demand = {.windowVisible = true, .pages = {"projects", "ports", "ai"}}};
         frame.due = [](const std::string&, double) { return true; };
         SystemSnapshot s = SystemSnapshot::empty(now);

@@ -138,6 +138,22 @@ TEST(ProcessTick, NetworkRatesWhileTheToolAnswers) {
     EXPECT_FALSE(rig.run(kStart + 8, {.popoverVisible = true}, {.perProcessNetwork = false}).perProcessNetworkAvailable);
 }
 
+// A share of 0 % would claim the process left the GPU idle; where no card publishes per-client
+// time there is no share at all.
+TEST(ProcessTick, GPUShareOnlyWhereTheGPUReportsIt) {
+    Rig rig;
+    rig.proc.put({.pid = 10});
+    for (const bool available : {false, true}) {
+        TickFrame frame{.now = 1.7e9, .t = kStart, .demand = {.windowVisible = true}};
+        frame.due = [](const std::string&, double) { return true; };
+        SystemSnapshot snapshot;
+        snapshot.gpu.perAppAvailable = available;
+        rig.tick.read(frame, snapshot);
+        ASSERT_EQ(snapshot.processes.size(), 1u);
+        EXPECT_EQ(snapshot.processes[0].gpu, available ? std::optional(0.0) : std::nullopt) << available;
+    }
+}
+
 TEST(ProcessTick, NotableProcesses) {
     struct Case { std::string what; ProcessSnapshot process; bool kept; };
     for (const auto& c : std::vector<Case>{

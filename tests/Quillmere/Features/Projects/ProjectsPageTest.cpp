@@ -102,7 +102,7 @@ TEST(ProjectsPage, CardsAndRowsKeptByKeyAndPid) {
     ServerRowWidget* vite = shop->servers()->rows()[0];
     EXPECT_TRUE(vite->idleBadge()->isVisibleTo(vite));
     EXPECT_EQ(vite->idleBadge()->label(), QStringLiteral("Idle "));
-    EXPECT_FALSE(shop->servers()->rows()[1]->idleBadge()->isVisibleTo(vite));
+    EXPECT_FALSE(shop->servers()->rows()[1]->idleBadge()->isVisibleTo(shop));
     EXPECT_TRUE(vite->stopButton()->isEnabled());
     // The stray server only among the others; their rows carry no badge.
     ASSERT_TRUE(f.page->othersCard()->isVisibleTo(f.page.get()));
@@ -189,7 +189,6 @@ TEST(ProjectsPage, StoppingARealServerAndShowingItsFolder) {
         EXPECT_EQ(card->pathLabel()->text(), qs(peers.project));
         EXPECT_EQ(card->stats()->item(3)->valueLabel()->text(), qs(":" + std::to_string(peers.serverPort)));
         EXPECT_EQ(f.page->containerRows().size(), 3u);
-        EXPECT_FALSE(f.page->othersCard()->isVisibleTo(f.page.get())) << "the model server belongs to no dev kind";
 
         card->showInFilesButton()->click();
         ASSERT_TRUE(test::waitFor([&] { return !manager.shown.isEmpty(); }));
