@@ -76,7 +76,6 @@ AIPage::AIPage(AppModel& model, QWidget* parent, Confirmer* confirmer)
     // The second sentence says what Quillmere asks: in a narrow window it wraps rather than being cut.
     subtitleLabel()->setSingleLine(false);
     subtitleLabel()->setWordWrap(true);
-    subtitleLabel()->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     empty_ = new EmptyState(qs(P::kEmptyTitle), std::string(P::kSymbol), qs(P::kEmptyMessage), this);
     addCard(empty_, CardSpan::full);
     refreshOn(&model_, &AppModel::snapshotApplied);

@@ -265,7 +265,8 @@ TEST(ProcessActions, StopServersCallsThemIdleOnlyWhenEveryOneIs) {
         {{server(b, false)}, "Stop 1 development server?"},
     };
     for (const auto& c : cases) {
-        ScriptedConfirmer confirmer; // cancels
+        ScriptedConfirmer confirmer;
+        confirmer.whenEmpty = std::nullopt; // cancelled: nothing is signalled
         EXPECT_EQ(ProcessActions::stopServers(c.servers, processes, confirmer), Outcome::cancelled());
         ASSERT_EQ(confirmer.asked.size(), 1u);
         EXPECT_EQ(confirmer.asked[0].message, c.message);

@@ -117,7 +117,7 @@ TEST(ProcessTick, CadencesFollowWhatIsVisible) {
             << c.what << ": read from /proc on every tick, no tool, unless left out";
         EXPECT_FALSE(last.perProcessNetworkAvailable) << c.what << ": the tool fails";
         EXPECT_FALSE(rig.tick.processes().at(0).netInRate) << c.what;
-        EXPECT_EQ(rig.tick.processes().at(0).gpu, 0) << c.what << ": always a graphics share";
+        EXPECT_EQ(rig.tick.processes().at(0).gpu, std::nullopt) << c.what << ": no card reports shares here";
     }
 }
 

@@ -10,6 +10,7 @@
 #include "DesignSystem/Badges.h"
 #include "DesignSystem/Button.h"
 #include "DesignSystem/CardGrid.h"
+#include "DesignSystem/EmptyState.h"
 #include "DesignSystem/Figures.h"
 #include "DesignSystem/Text.h"
 #include "Features/Projects/ProjectsPage.h"
@@ -61,11 +62,11 @@ struct Fixture {
         for (const auto* c : page->projectCards()) out.push_back(qs(c->card().title));
         return out;
     }
-    // The visible cards in the order the grid places them.
+    // The cards in the order the grid places them, the empty state left out.
     std::vector<QWidget*> gridOrder() const {
         std::vector<QWidget*> out;
         for (int i = 0; i < page->grid()->count(); ++i)
-            if (QWidget* w = page->grid()->itemAt(i)->widget(); w && !w->isHidden()) out.push_back(w);
+            if (QWidget* w = page->grid()->itemAt(i)->widget(); w && !qobject_cast<EmptyState*>(w)) out.push_back(w);
         return out;
     }
 };
