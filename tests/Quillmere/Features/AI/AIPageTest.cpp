@@ -98,15 +98,19 @@ TEST(AIPage, ARealModelServerWithItsTwoModels) {
     test::DevPeers peers;
     ASSERT_TRUE(peers.up());
     const int32_t pid = peers.ollama->pid;
+    // Another runtime on this machine may be listed too: the test looks only at its own.
     const auto loaded = [&](const SystemSnapshot& s) {
-        return s.aiWorkloads.size() == 1 && s.aiWorkloads[0].pid == pid && s.aiWorkloads[0].models.size() == 2;
+        return std::any_of(s.aiWorkloads.begin(), s.aiWorkloads.end(),
+                           [&](const AIWorkload& w) { return w.pid == pid && w.models.size() == 2; });
     };
     const SystemSnapshot s = peers.tickUntil(loaded);
     ASSERT_TRUE(loaded(s));
     Fixture f;
     f.model->apply(s);
-    ASSERT_EQ(f.page->cards().size(), 1u);
-    const AICard* card = f.page->cards()[0];
+    const AICard* card = nullptr;
+    for (const AICard* c : f.page->cards())
+        if (c->card().pid == pid) card = c;
+    ASSERT_TRUE(card);
     EXPECT_EQ(card->card().title, "Ollama");
     EXPECT_EQ(card->processLabel()->text(), QStringLiteral("ollama"));
     EXPECT_EQ(values(*card)[0], QStringLiteral("llama3.1:8b, nomic-embed-text:latest"));

@@ -177,16 +177,28 @@ TEST(ProjectsPage, StoppingARealServerAndShowingItsFolder) {
         test::DevPeers peers;
         ASSERT_TRUE(peers.up());
         const int32_t pid = peers.server->pid;
+        // Other people's projects on this machine may be listed too: the test looks only at its own.
+        const auto ours = [&](const SystemSnapshot& s) -> const ProjectSnapshot* {
+            for (const auto& p : s.projects)
+                if (p.rootPath == peers.project) return &p;
+            return nullptr;
+        };
         const auto served = [&](const SystemSnapshot& s) {
-            return s.projects.size() == 1 && s.projects[0].servers.size() == 1 && s.projects[0].servers[0].pid == pid &&
-                   s.docker && s.docker->reachable;
+            const ProjectSnapshot* p = ours(s);
+            return p && p->servers.size() == 1 && p->servers[0].pid == pid && s.docker && s.docker->reachable;
         };
         const SystemSnapshot first = peers.tickUntil(served);
         ASSERT_TRUE(served(first));
+        const ProjectSnapshot project = *ours(first);
         Fixture f(client);
         f.model->apply(first);
-        ASSERT_EQ(f.page->projectCards().size(), 1u);
-        ProjectCardWidget* card = f.page->projectCards()[0];
+        const auto cardOf = [&]() -> ProjectCardWidget* {
+            for (auto* c : f.page->projectCards())
+                if (c->card().key == project.key) return c;
+            return nullptr;
+        };
+        ProjectCardWidget* card = cardOf();
+        ASSERT_TRUE(card);
         EXPECT_EQ(card->pathLabel()->text(), qs(peers.project));
         EXPECT_EQ(card->stats()->item(3)->valueLabel()->text(), qs(":" + std::to_string(peers.serverPort)));
         EXPECT_EQ(f.page->containerRows().size(), 3u);
@@ -198,15 +210,14 @@ TEST(ProjectsPage, StoppingARealServerAndShowingItsFolder) {
         ServerRowWidget* row = card->servers()->rows().at(0);
         row->stopButton()->click();
         ASSERT_EQ(f.confirmer.asked.size(), 1u);
-        EXPECT_EQ(f.confirmer.asked[0].message,
-                  "Stop " + first.projects[0].name + " (" + first.projects[0].servers[0].kind + ")?");
+        EXPECT_EQ(f.confirmer.asked[0].message, "Stop " + project.name + " (" + project.servers[0].kind + ")?");
         EXPECT_EQ(test::reap(pid), SIGTERM);
         peers.server->pid = -1; // reaped
 
         const SystemSnapshot next = peers.tick();
-        EXPECT_TRUE(next.projects.empty());
+        EXPECT_EQ(ours(next), nullptr);
         f.model->apply(next);
-        EXPECT_TRUE(f.page->projectCards().empty());
+        EXPECT_EQ(cardOf(), nullptr);
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("projects-client"));
     QDBusConnection::disconnectFromBus(QStringLiteral("projects-peer"));
