@@ -11,8 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "Engine/DeveloperTick.h"
-#include "Engine/ProcessTick.h"
+#include "Engine/SystemTick.h"
 #include "Platform/Linux/FileRead.h"
 #include "support/Children.h"
 #include "support/FakeHTTPServer.h"
@@ -53,7 +52,8 @@ inline bool acceptsOnLoopback(uint16_t port) {
 // The developer services of a small machine, all real: a project folder (package.json, .git)
 // with Python's http.server running in it on 127.0.0.1, a model server named "ollama" answering
 // /api/ps from the fixture, and a container engine on a unix socket answering with the fixture's
-// containers. `tick()` reads them as the engine does, with the projects, ports and AI pages shown.
+// containers. `tick()` reads the machine as the engine does, with the projects, ports and AI pages
+// shown.
 struct DevPeers {
     TempDir dir;
     std::string project = dir / "shop";
@@ -62,15 +62,13 @@ struct DevPeers {
     std::unique_ptr<WaitingChild> server;
     std::unique_ptr<WaitingChild> ollama;
     std::unique_ptr<FakeHTTPServer> engine;
-    ProcessTick processes;
-    DeveloperTick developer;
+    SystemTick system;
     double t = 0;
 
     DevPeers()
-        : developer(DeveloperTick::Sources{.dockerSockets = {dir / "docker.sock"},
-                                           .aiServers = {.ollamaPort = ollamaPort, .lmStudioPort = 1, .timeout = 3},
-                                           .busctl = dir / "no-busctl",
-                                           .root = FsRoot{dir / "root"}}) {
+        : system(FsRoot{}, DeveloperTick::Sources{.dockerSockets = {dir / "docker.sock"},
+                                                  .aiServers = {.ollamaPort = ollamaPort, .lmStudioPort = 1, .timeout = 3},
+                                                  .busctl = dir / "no-busctl"}) {
         dir.write("shop/package.json", "{\"name\": \"shop\"}\n");
         std::filesystem::create_directories(project + "/.git");
         server = std::make_unique<WaitingChild>(
@@ -102,28 +100,14 @@ struct DevPeers {
         return false;
     }
 
-    // One tick of the process and developer sides, every slower reading due, the window showing
-    // the developer pages.
+    // One tick as the engine makes it, every slower reading due, the window showing the developer
+    // pages.
     SystemSnapshot tick() {
         t += 1;
-        const Date now = Clock::now();
-        TickFrame frame{.now = now, .t = t, .interval = t > 1 ? 1.0 : 0.0,
+        TickFrame frame{.now = Clock::now(), .t = t, .interval = t > 1 ? 1.0 : 0.0,
                         .demand = {.windowVisible = true, .pages = {"projects", "ports", "ai"}}};
         frame.due = [](const std::string&, double) { return true; };
-        SystemSnapshot s = SystemSnapshot::empty(now);
-        s.interval = frame.interval;
-        processes.read(frame, s);
-        ProcessCollector& collector = processes.collector();
-        ProjectDetector& detector = processes.projectDetector();
-        const DeveloperTick::Inputs inputs{
-            .processes = processes.processes(),
-            .applications = processes.applications(),
-            .ports = processes.ports(),
-            .lifetimeCPUSeconds = processes.lifetimeCPUSeconds(),
-            .activity = [&collector, t = frame.t](int32_t pid) { return collector.activity(pid, t); },
-            .projectName = [&detector](const std::string& key) { return detector.displayName(key); }};
-        developer.read(frame, inputs, s);
-        return s;
+        return system.build(frame);
     }
 
     // Ticks until `ready` holds of a snapshot (the servers' names and models take a moment to
