@@ -248,6 +248,12 @@ AlertsPage::AlertsPage(AppModel& model, std::function<void()> applySettings, QWi
     refreshOn(&model_, &AppModel::hasFirstSampleChanged);
 }
 
+// A field that has the focus commits when the window closes around it, after this page's members
+// are gone: the editors must no longer reach it.
+AlertsPage::~AlertsPage() {
+    for (RuleEditor* editor : ruleEditors_.widgets()) editor->disconnect(this);
+}
+
 std::string AlertsPage::timeOfDay(Date date) { return ss(AxisChart::clockTime(date)); }
 
 std::string AlertsPage::localNumber(double value) {

@@ -77,6 +77,7 @@ public:
     // `applySettings` is what a changed rule list calls (the model's, unless a test counts).
     explicit AlertsPage(AppModel& model, QWidget* parent = nullptr);
     AlertsPage(AppModel& model, std::function<void()> applySettings, QWidget* parent = nullptr);
+    ~AlertsPage() override;
 
     const AlertsPresenter::View& view() const { return shown_; }
     Button* clearButton() const { return clear_; }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -230,9 +231,7 @@ TEST(AlertsPage, RecentListsTheFortyNewestAndClearsAtOnce) {
     EXPECT_FALSE(page.noAlertsLabel()->isHidden());
     EXPECT_EQ(page.noAlertsLabel()->text(), QStringLiteral("No alerts yet."));
 
-    std::vector<Alert> fired;
-    for (int i = 0; i < 55; ++i) fired.push_back(alert(i));
-    f.model->alerts().handle(fired); // put first in firing order: the last is the newest
+    for (int i = 0; i < 55; ++i) f.model->alerts().handle({alert(i)}); // each put first
     ASSERT_EQ(page.alertRows().size(), 40u);
     EXPECT_EQ(page.alertRows().front()->row().title, "Alert 54");
     EXPECT_EQ(page.alertRows().back()->row().title, "Alert 15");
@@ -248,7 +247,7 @@ TEST(AlertsPage, RecentListsTheFortyNewestAndClearsAtOnce) {
 }
 
 TEST(AlertsPage, AnAlertShowsOnlyItsTimeOfDay) {
-    const Date yesterday = Clock::now() - 86'400 - 3600;
+    const Date yesterday = std::floor(Clock::now() / 60) * 60 - 86'400 - 3600 + 20; // mid-minute
     const QString text = QString::fromStdString(AlertsPage::timeOfDay(yesterday));
     const QTime time = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(yesterday)).time();
     EXPECT_TRUE(text.contains(QString::number(time.minute()).rightJustified(2, QLatin1Char('0')))) << text.toStdString();
@@ -274,6 +273,7 @@ TEST(AlertsPage, ALowRuleFiresFromTheRealEngineAndIsListedWithoutANotification) 
         },
         /*notifications=*/false);
     AppModel::Options options = test::modelOptionsIn(f.dir);
+    options.root = FsRoot{}; // this machine
     options.installed = true;
     options.notificationBus = bus.connection();
     AlertsPage& page = f.open(std::move(options));

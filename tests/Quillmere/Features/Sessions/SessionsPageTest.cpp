@@ -112,8 +112,8 @@ TEST(SessionsPage, StartWithAnEmptyNameRecordsSessionAndEmptiesTheField) {
     ASSERT_TRUE(f.model->sessions().isRecording());
     EXPECT_EQ(f.model->sessions().session()->name, "Session");
     EXPECT_TRUE(page.nameField()->text().isEmpty());
-    EXPECT_TRUE(page.startButton()->isHidden());
-    EXPECT_FALSE(page.stopButton()->isHidden());
+    EXPECT_FALSE(page.startButton()->isVisible());
+    EXPECT_TRUE(page.stopButton()->isVisible());
     EXPECT_TRUE(page.clock()->isActive());
     f.settle();
     EXPECT_TRUE(page.rows().empty()) << "the running recording's row is not listed";
@@ -162,7 +162,7 @@ TEST(SessionsPage, StopReturnsToANewSessionAtOnceThenListsItFirstWithItsDetail) 
     EXPECT_TRUE(titled(page.recordingCard(), QStringLiteral("Recording")));
     *f.now = kStart + 125;
     click(page.stopButton());
-    EXPECT_FALSE(page.startButton()->isHidden()); // at once, before the store answers
+    EXPECT_TRUE(page.startButton()->isVisible()); // at once, before the store answers
     EXPECT_TRUE(titled(page.recordingCard(), QStringLiteral("New session")));
 
     f.settle();
@@ -207,6 +207,7 @@ TEST(SessionsPage, SelectingDecodesStrictlyAndDeletingKeepsTheDetail) {
 TEST(SessionsPage, ARealRecordingIsStoredListedAndReadBack) {
     Fixture f;
     AppModel::Options options = test::modelOptionsIn(f.dir);
+    options.root = FsRoot{}; // this machine
     SessionsPage& page = f.open(std::move(options));
     f.model->setWindowVisible(true);
     f.model->start();
@@ -214,7 +215,7 @@ TEST(SessionsPage, ARealRecordingIsStoredListedAndReadBack) {
     QObject::connect(&f.model->sessions(), &SessionController::recorded, [&added] { ++added; });
     page.nameField()->setText(QStringLiteral("Real run"));
     click(page.startButton());
-    ASSERT_TRUE(test::waitFor([&] { return added >= 3; }, 30'000)) << added << " snapshots recorded";
+    ASSERT_TRUE(test::waitFor([&] { return added >= 4; }, 30'000)) << added << " snapshots recorded";
     click(page.stopButton());
     f.settle();
 
