@@ -81,7 +81,7 @@ void AlertRowWidget::setRow(const P::AlertRow& row) {
 RuleEditor::RuleEditor(const P::RuleRow& row, QWidget* parent) : QWidget(parent), row_(row) {
     auto* line = new QHBoxLayout(this);
     line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(8);
+    line->setSpacing(6);
     toggle_ = new Toggle(this);
     toggle_->setAccessibleName(qs(row.title));
     toggle_->setChecked(row.enabled);
@@ -89,6 +89,7 @@ RuleEditor::RuleEditor(const P::RuleRow& row, QWidget* parent) : QWidget(parent)
 
     QWidget* texts = column(this, 2);
     title_ = new Label(qs(row.title), Theme::font(TextStyle::body), Foreground::primary, texts);
+    title_->setWordWrap(true); // a half-width card leaves the name little room: it wraps, never cut
     kind_ = new Label(qs(row.kindLabel), Theme::font(TextStyle::caption), Foreground::secondary, texts);
     texts->layout()->addWidget(title_);
     texts->layout()->addWidget(kind_);
@@ -111,6 +112,7 @@ RuleEditor::RuleEditor(const P::RuleRow& row, QWidget* parent) : QWidget(parent)
     stepper_ = new Stepper(static_cast<int>(P::kMinCooldown), static_cast<int>(P::kMaxCooldown),
                            static_cast<int>(P::kCooldownStep), this);
     stepper_->setFixedWidth(P::kStepperWidth);
+    stepper_->setTextFont(Theme::font(TextStyle::caption));
     stepper_->setFormatter([](int seconds) { return qs(P::cooldownText(seconds)); });
     showCooldown(row.cooldown);
     line->addWidget(stepper_, 0, Qt::AlignVCenter);
@@ -164,7 +166,9 @@ AlertsPage::AlertsPage(AppModel& model, std::function<void()> applySettings, QWi
     : PageScaffold(&model, samplingKeys(Page::alerts), pageHeader(Page::alerts),
                    {.subtitle = qs(P::kSubtitle), .gridMinimum = 400, .fitsWindow = false}, parent),
       model_(model), applySettings_(std::move(applySettings)),
-      alertRows_({.key = [](const P::AlertRow& r) { return r.id; },
+      // Rows are slots by position: a new alert at the top moves every alert down one row, and
+      // filling the same 40 rows again is far cheaper than making them anew.
+      alertRows_({.key = [](const P::AlertRow& r) { return std::to_string(r.slot); },
                   .make =
                       [this](const P::AlertRow& r) {
                           auto* row = new AlertRowWidget(r, alertColumn_);

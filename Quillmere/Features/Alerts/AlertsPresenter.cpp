@@ -42,7 +42,7 @@ View present(const std::vector<Alert>& alerts, const std::vector<AlertRule>& rul
     view.recent.reserve(shown);
     for (size_t i = 0; i < shown; ++i) {
         const Alert& a = alerts[i];
-        view.recent.push_back({.id = a.id.string(), .symbol = std::string(symbol(a.severity)), .hue = hue(a.severity),
+        view.recent.push_back({.id = a.id.string(), .slot = i, .symbol = std::string(symbol(a.severity)), .hue = hue(a.severity),
                                .title = a.title, .body = a.body, .time = locale.timeOfDay(a.date)});
     }
     view.rules.reserve(rules.size());

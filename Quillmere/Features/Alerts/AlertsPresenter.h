@@ -33,10 +33,11 @@ inline constexpr double kMaxCooldown = 86'400;
 inline constexpr double kCooldownStep = 300;
 inline constexpr int kFieldWidth = 60;
 inline constexpr int kUnitWidth = 60;
-inline constexpr int kStepperWidth = 190;
+inline constexpr int kStepperWidth = 176;
 
 struct AlertRow {
     std::string id; // the alert's id
+    size_t slot = 0; // position in the list
     std::string symbol;
     Hue hue = Hue::secondary;
     std::string title;

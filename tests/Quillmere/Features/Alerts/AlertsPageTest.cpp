@@ -121,7 +121,7 @@ TEST(AlertsPage, OpeningShowsTheStoredRulesAndWritesNothing) {
     EXPECT_EQ(cpu->thresholdField()->text(), QStringLiteral("80"));
     EXPECT_EQ(cpu->unitLabel()->text(), QStringLiteral("% of a core"));
     EXPECT_EQ(cpu->thresholdField()->width(), 60);
-    EXPECT_EQ(cpu->cooldownStepper()->width(), 190);
+    EXPECT_EQ(cpu->cooldownStepper()->width(), 176);
     EXPECT_TRUE(page.notificationsToggle()->isChecked());
 
     // Hidden and shown again, the page redraws and still writes nothing.
