@@ -79,7 +79,7 @@ TEST(SessionDetailPresenter, TopTenByProcessorTimeWithoutAnEnergyPart) {
     SessionSummary s = summary();
     for (int i = 0; i < 25; ++i)
         s.apps.push_back({.key = "k" + std::to_string(i), .name = "App " + std::to_string(i),
-                          .cpuSeconds = static_cast<double>(i % 5 == 0 ? 100 : i), .peakMemory = 2e8, .energyJ = 7200});
+                          .cpuSeconds = static_cast<double>(i % 5 == 0 ? 100 : i), .peakMemory = 200.0 * (1 << 20), .energyJ = 7200});
     const auto view = D::present(s);
     ASSERT_EQ(view.apps.size(), 10u);
     // Equal seconds keep their stored order: 0, 5, 10, 15, 20 all have 100.
