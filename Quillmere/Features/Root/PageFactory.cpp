@@ -1,6 +1,7 @@
 #include "Features/Root/PageFactory.h"
 
 #include "Features/AI/AIPage.h"
+#include "Features/Alerts/AlertsPage.h"
 #include "Features/Applications/ApplicationsPage.h"
 #include "Features/Battery/BatteryPage.h"
 #include "Features/CPU/CPUPage.h"
@@ -16,6 +17,7 @@
 #include "Features/Processes/ProcessesPage.h"
 #include "Features/Projects/ProjectsPage.h"
 #include "Features/Root/PlaceholderPage.h"
+#include "Features/Sessions/SessionsPage.h"
 #include "Features/Settings/SettingsPage.h"
 #include "Features/Sound/SoundPage.h"
 #include "Features/Thermal/ThermalPage.h"
@@ -41,6 +43,8 @@ QWidget* create(Page page, AppModel& model, QWidget* parent) {
     case Page::audio: return new SoundPage(model, AudioDevices::kPactl, parent);
     case Page::devices: return new DevicesPage(model, parent);
     case Page::history: return new HistoryPage(model, parent);
+    case Page::alerts: return new AlertsPage(model, parent);
+    case Page::sessions: return new SessionsPage(model, parent);
     case Page::settings: return new SettingsPage(model, parent);
     default: return new PlaceholderPage(model, page, parent);
     }
