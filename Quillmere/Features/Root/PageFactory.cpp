@@ -12,6 +12,7 @@
 #include "Features/Network/NetworkPage.h"
 #include "Features/Overview/OverviewPage.h"
 #include "Features/Processes/ProcessesPage.h"
+#include "Features/Organizer/OrganizerPage.h"
 #include "Features/Root/PlaceholderPage.h"
 #include "Features/Settings/SettingsPage.h"
 #include "Features/Sound/SoundPage.h"
@@ -36,6 +37,7 @@ QWidget* create(Page page, AppModel& model, QWidget* parent) {
     case Page::devices: return new DevicesPage(model, parent);
     case Page::history: return new HistoryPage(model, parent);
     case Page::settings: return new SettingsPage(model, parent);
+    case Page::organizer: return new OrganizerPage(model, parent);
     default: return new PlaceholderPage(model, page, parent);
     }
 }

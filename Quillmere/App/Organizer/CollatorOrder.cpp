@@ -1,0 +1,42 @@
+#include "App/Organizer/CollatorOrder.h"
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include <QCollator>
+
+namespace quillmere::CollatorOrder {
+
+namespace {
+
+struct Keys {
+    QCollator collator;
+    std::unordered_map<std::string, QCollatorSortKey> cache;
+
+    Keys() {
+        collator.setNumericMode(true);
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+    }
+
+    const QCollatorSortKey& key(std::string_view text) {
+        auto it = cache.find(std::string(text));
+        if (it == cache.end())
+            it = cache.emplace(std::string(text),
+                               collator.sortKey(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))))
+                     .first;
+        return it->second;
+    }
+};
+
+} // namespace
+
+TextOrder::Compare make() {
+    auto keys = std::make_shared<Keys>();
+    return [keys](std::string_view a, std::string_view b) {
+        const int c = keys->key(a).compare(keys->key(b));
+        return c < 0 ? -1 : c > 0 ? 1 : 0;
+    };
+}
+
+} // namespace quillmere::CollatorOrder
