@@ -17,7 +17,8 @@
 // --organizer STEPS  on the organizer page, one step after another once the last has landed,
 //                comma-separated: choose:DIR (refused folders show their alert), untick:NAME,
 //                sort:COLUMN (a header click: name, kind, size, modified, what), review,
-//                expand (every group of the After card), confirm, undo (the newest run).
+//                expand (every group of the After card), confirm, undo (the newest run),
+//                block:NAME (puts a file where the planned move of NAME goes, so that move fails).
 // A small menu bar stands in for the application's: Go (the pages), View (sidebar) and
 // "Search Pages" (Ctrl+F).
 #include <cstdio>
@@ -179,6 +180,13 @@ void runOrganizerSteps(AppModel& model, RootView* root, QStringList steps) {
                            : arg == "what" ? C::destination : C::name;
             page->setSortOrder(OrganizerPresenter::clicked(page->sortOrder(), column));
         } else if (verb == QLatin1String("review")) page->organize();
+        else if (verb == QLatin1String("block") && organizer.plan()) {
+            for (const auto& m : organizer.plan()->moves)
+                if (m.name() == arg) {
+                    std::filesystem::create_directories(std::filesystem::path(m.destination).parent_path());
+                    if (FILE* file = std::fopen(m.destination.c_str(), "wx")) std::fclose(file);
+                }
+        }
         else if (verb == QLatin1String("expand")) page->afterCard()->toggle()->click();
         else if (verb == QLatin1String("confirm")) organizer.confirm(model.settings().organizerGrouping());
         else if (verb == QLatin1String("undo") && !organizer.history().empty())
