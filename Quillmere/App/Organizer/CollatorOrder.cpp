@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include <QCollator>
+#include <QLocale>
 
 namespace quillmere::CollatorOrder {
 
@@ -32,6 +33,9 @@ struct Keys {
 } // namespace
 
 TextOrder::Compare make() {
+    // Qt's collator compares code points in the C locale, ignoring numeric mode and case; there the
+    // core's own order keeps "file2" before "file10" and "a" beside "A".
+    if (QLocale().language() == QLocale::C) return TextOrder::standard;
     auto keys = std::make_shared<Keys>();
     return [keys](std::string_view a, std::string_view b) {
         const int c = keys->key(a).compare(keys->key(b));

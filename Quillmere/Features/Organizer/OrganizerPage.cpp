@@ -81,6 +81,7 @@ OrganizerPage::OrganizerPage(AppModel& model, Dialogs dialogs, QWidget* parent)
     build();
     refreshOn(&organizer_, &OrganizerModel::changed);
     refreshOn(&model_.settings(), &AppSettings::organizerGroupingChanged);
+    refreshOn(&model_, &AppModel::hasFirstSampleChanged);
 }
 
 P::Context OrganizerPage::context() const {
@@ -127,7 +128,12 @@ void OrganizerPage::build() {
         text->setWordWrap(true);
         text->setAlignment(Qt::AlignHCenter);
         text->setMaximumWidth(420);
-        v->addWidget(text, 0, Qt::AlignHCenter);
+        // Centred by stretches, so the label wraps within its 420 px rather than keeping one line.
+        auto* centred = new QHBoxLayout;
+        centred->addStretch(1);
+        centred->addWidget(text, 100);
+        centred->addStretch(1);
+        v->addLayout(centred);
         auto* start = new Button(qs(P::kChooseFolder), Button::Role::primary, column);
         start->setSymbol("folder.badge.plus");
         connect(start, &Button::clicked, this, [this] { chooseFolder(); });
@@ -334,6 +340,7 @@ void OrganizerPage::setSortOrder(P::SortOrder order) {
 }
 
 void OrganizerPage::refresh() {
+    setHasFirstSample(model_.hasFirstSample());
     const OrganizerState& state = organizer_.state();
     setSubtitle(qs(P::subtitle(state.phase)));
 

@@ -2,6 +2,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+
+#include <stdlib.h>
 
 #include <QApplication>
 #include <QHeaderView>
@@ -24,8 +27,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A home outside /tmp, which the organizer refuses as a system folder: in the build folder.
+class HomeDir {
+public:
+    HomeDir() {
+        std::string pattern = std::string(QUILLMERE_BUILD_DIR) + "/organizer-home-XXXXXX";
+        path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
+    }
+    ~HomeDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
 struct PageFixture {
     TempDir dir;
+    HomeDir homeDir;
     std::unique_ptr<AppModel> model;
     std::string home;
     std::string downloads;
@@ -34,14 +55,17 @@ struct PageFixture {
     std::unique_ptr<OrganizerPage> page;
 
     PageFixture() {
-        model = std::make_unique<AppModel>(modelOptionsIn(dir));
-        home = dir / "home";
-        downloads = dir.mkdir("home/Downloads");
+        auto options = modelOptionsIn(dir);
+        home = homeDir.path();
+        options.storage.env = Env::make(home, dir / "data");
+        model = std::make_unique<AppModel>(std::move(options));
+        downloads = home + "/Downloads";
+        fs::create_directories(downloads + "/Stuff");
         for (const char* name : {"a.pdf", "b.png", "c.zip"}) {
-            const auto path = dir.write(std::string("home/Downloads/") + name, name);
+            const auto path = downloads + "/" + name;
+            std::ofstream(path) << name;
             fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
         }
-        dir.mkdir("home/Downloads/Stuff");
         page = std::make_unique<OrganizerPage>(
             *model, OrganizerPage::Dialogs{.pickFolder = [this](const std::string&) { return pick; },
                                            .alert = [this](const AlertText& a) { alerts.push_back(a); }});
@@ -85,7 +109,7 @@ TEST(OrganizerPage, RefusesTheHomeFolderAndLeavesThePageAsItWas) {
     f.pick = f.home;
     f.page->chooseButton()->click();
     ASSERT_EQ(f.alerts.size(), 1u);
-    EXPECT_EQ(f.alerts[0].message, "Can't organize “home”");
+    EXPECT_EQ(f.alerts[0].message, "Can't organize “" + fs::path(f.home).filename().string() + "”");
     EXPECT_FALSE(f.alerts[0].informative.empty());
     EXPECT_EQ(f.model->organizer().phase(), OrganizerPhase::idle);
     EXPECT_TRUE(f.page->idleCard()->isVisible());
