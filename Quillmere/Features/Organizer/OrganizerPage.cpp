@@ -111,6 +111,7 @@ void OrganizerPage::build() {
     banner_ = row(this, 8);
     bannerText_ = new Label({}, Theme::font(TextStyle::callout), Hue::green, banner_);
     bannerText_->setWordWrap(true);
+    hbox(banner_)->addWidget(bannerText_, 1);
     addCard(banner_, CardSpan::full);
 
     // Idle.
@@ -210,13 +211,15 @@ void OrganizerPage::build() {
         table_->setSortable(0, false);
         header->setStretchLastSection(false);
         header->setSectionResizeMode(QHeaderView::Interactive);
+        // Name and "What happens" share what the fixed columns leave, so neither is cut short alone
+        // in a narrow window.
         header->setSectionResizeMode(1, QHeaderView::Stretch);
+        header->setSectionResizeMode(5, QHeaderView::Stretch);
         header->setMinimumSectionSize(26);
         table_->setColumnWidth(0, 36);
-        table_->setColumnWidth(2, 110);
+        table_->setColumnWidth(2, 100);
         table_->setColumnWidth(3, 80);
-        table_->setColumnWidth(4, 110);
-        table_->setColumnWidth(5, 220);
+        table_->setColumnWidth(4, 100);
         table_->setFixedHeight(kTableHeight);
         table_->setSelectionMode(QAbstractItemView::NoSelection);
         connect(header, &QHeaderView::sectionClicked, this, [this](int section) {
