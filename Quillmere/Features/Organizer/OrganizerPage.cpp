@@ -1,5 +1,8 @@
 #include "Features/Organizer/OrganizerPage.h"
 
+#include <memory>
+#include <unordered_map>
+
 #include <QDateTime>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -85,9 +88,13 @@ OrganizerPage::OrganizerPage(AppModel& model, Dialogs dialogs, QWidget* parent)
 }
 
 P::Context OrganizerPage::context() const {
-    return {.home = organizer_.home(), .order = order_, .shortDate = [](Date date) {
+    // Files of one folder share few days: each day is formatted once per refresh, not per row.
+    auto days = std::make_shared<std::unordered_map<qint64, std::string>>();
+    return {.home = organizer_.home(), .order = order_, .shortDate = [days](Date date) {
                 const QDate day = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(date)).date();
-                return QLocale().toString(day, QLocale::ShortFormat).toStdString();
+                auto [it, added] = days->try_emplace(day.toJulianDay());
+                if (added) it->second = QLocale().toString(day, QLocale::ShortFormat).toStdString();
+                return it->second;
             }};
 }
 
