@@ -192,14 +192,21 @@ SortOrder clicked(const SortOrder& order, Column column) {
 
 namespace {
 
-int compare(const OrganizerEntry& a, const OrganizerEntry& b, Column column, const TextOrder::Compare& order) {
+// A row with its text keys made once, so a sort of n rows builds 2n texts, not 2n log n.
+struct Keyed {
+    OrganizerEntry* entry;
+    std::string kind;
+    std::string destination;
+};
+
+int compare(const Keyed& a, const Keyed& b, Column column, const TextOrder::Compare& order) {
     auto three = [](auto x, auto y) { return x < y ? -1 : y < x ? 1 : 0; };
     switch (column) {
-    case Column::name: return order(a.name, b.name);
-    case Column::kind: return order(a.kind(), b.kind());
-    case Column::size: return three(a.sortBytes(), b.sortBytes());
-    case Column::modified: return three(a.sortDate(), b.sortDate());
-    case Column::destination: return order(a.sortDestination(), b.sortDestination());
+    case Column::name: return order(a.entry->name, b.entry->name);
+    case Column::kind: return order(a.kind, b.kind);
+    case Column::size: return three(a.entry->sortBytes(), b.entry->sortBytes());
+    case Column::modified: return three(a.entry->sortDate(), b.entry->sortDate());
+    case Column::destination: return order(a.destination, b.destination);
     case Column::tick: return 0;
     }
     return 0;
@@ -209,14 +216,20 @@ int compare(const OrganizerEntry& a, const OrganizerEntry& b, Column column, con
 
 std::vector<OrganizerEntry> sorted(std::vector<OrganizerEntry> rows, const SortOrder& sortOrder,
                                    const TextOrder::Compare& order) {
-    std::stable_sort(rows.begin(), rows.end(), [&](const OrganizerEntry& a, const OrganizerEntry& b) {
+    std::vector<Keyed> keyed;
+    keyed.reserve(rows.size());
+    for (auto& row : rows) keyed.push_back({&row, row.kind(), row.sortDestination()});
+    std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
         for (const auto& key : sortOrder) {
             const int c = compare(a, b, key.column, order);
             if (c != 0) return key.ascending ? c < 0 : c > 0;
         }
         return false;
     });
-    return rows;
+    std::vector<OrganizerEntry> out;
+    out.reserve(rows.size());
+    for (const auto& k : keyed) out.push_back(std::move(*k.entry));
+    return out;
 }
 
 Preview preview(const OrganizerState& state, const SortOrder& sortOrder, const Context& context) {
