@@ -1,5 +1,6 @@
 #include "Features/Root/PageFactory.h"
 
+#include "Features/Alerts/AlertsPage.h"
 #include "Features/Applications/ApplicationsPage.h"
 #include "Features/Battery/BatteryPage.h"
 #include "Features/CPU/CPUPage.h"
@@ -14,6 +15,7 @@
 #include "Features/Processes/ProcessesPage.h"
 #include "Features/Organizer/OrganizerPage.h"
 #include "Features/Root/PlaceholderPage.h"
+#include "Features/Sessions/SessionsPage.h"
 #include "Features/Settings/SettingsPage.h"
 #include "Features/Sound/SoundPage.h"
 #include "Features/Thermal/ThermalPage.h"
@@ -36,6 +38,8 @@ QWidget* create(Page page, AppModel& model, QWidget* parent) {
     case Page::audio: return new SoundPage(model, AudioDevices::kPactl, parent);
     case Page::devices: return new DevicesPage(model, parent);
     case Page::history: return new HistoryPage(model, parent);
+    case Page::alerts: return new AlertsPage(model, parent);
+    case Page::sessions: return new SessionsPage(model, parent);
     case Page::settings: return new SettingsPage(model, parent);
     case Page::organizer: return new OrganizerPage(model, parent);
     default: return new PlaceholderPage(model, page, parent);
