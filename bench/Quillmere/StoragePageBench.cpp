@@ -13,6 +13,7 @@
 
 #include "App/AppModel.h"
 #include "BusyMachine.h"
+#include "PageTick.h"
 #include "Features/Storage/Overview/OverviewTab.h"
 #include "Features/Storage/StoragePage.h"
 #include "support/ModelOptions.h"
@@ -78,26 +79,14 @@ struct Bench {
 
 } // namespace
 
-// page 0: apply() with no page; 1: with the storage page shown on its overview.
+// The sampling tick with the storage page on its overview (PageTick.h's modes: 0 hidden, 1 shown,
+// 2 repainting what changed, 3 painting the whole page).
 static void BM_StorageTick(benchmark::State& state) {
     Bench b;
-    std::unique_ptr<StoragePage> page;
-    if (state.range(0) == 1) {
-        page = std::make_unique<StoragePage>(b.model);
-        page->resize(1000, 760);
-        page->show();
-    }
-    QApplication::processEvents();
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto snapshot = b.next();
-        state.ResumeTiming();
-        b.model.apply(std::move(snapshot));
-        QApplication::processEvents();
-    }
-    b.model.settleWorker(30);
+    StoragePage page(b.model);
+    bench::pageTick(state, page, b.model, [&b] { return b.next(); });
 }
-BENCHMARK(BM_StorageTick)->ArgName("page")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StorageTick)->ArgName("mode")->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
 // The overview's whole view from a full analysis, as every model change derives it.
 static void BM_StorageOverviewPresent(benchmark::State& state) {
