@@ -21,6 +21,7 @@
 #include "Features/Sessions/SessionsPage.h"
 #include "Features/Settings/SettingsPage.h"
 #include "Features/Sound/SoundPage.h"
+#include "Features/Storage/StoragePage.h"
 #include "Features/Thermal/ThermalPage.h"
 
 namespace quillmere::PageFactory {
@@ -48,6 +49,7 @@ QWidget* create(Page page, AppModel& model, QWidget* parent) {
     case Page::sessions: return new SessionsPage(model, parent);
     case Page::settings: return new SettingsPage(model, parent);
     case Page::organizer: return new OrganizerPage(model, parent);
+    case Page::storage: return new StoragePage(model, parent);
     default: return new PlaceholderPage(model, page, parent);
     }
 }
