@@ -127,6 +127,7 @@ constexpr std::array kTable = std::to_array<Entry>({
     {"music.note", "audio-x-generic-symbolic", G::dot},
     {"music.note.house", "folder-music-symbolic", G::dot},
     {"network", "network-wireless-symbolic", G::radiowaves},
+    {"opticaldiscdrive", "media-optical-cd-symbolic", G::recordCircle},
     {"paintpalette", "applications-graphics-symbolic", G::dot},
     {"person.2.fill", "system-users-symbolic", G::dot},
     {"photo", "image-x-generic-symbolic", G::dot},

@@ -66,6 +66,8 @@ public:
 
     // The root of every full analysis.
     const std::string& home() const { return env_.home; }
+    // The XDG user folders; the Downloads and Documents folder scans are keyed by these paths.
+    const UserDirs& userDirs() const { return env_.userDirs; }
     // $XDG_DATA_HOME/Trash/files.
     const std::string& trashFolder() const { return trashFolder_; }
     const std::vector<CleanupCategory>& catalog() const { return catalog_; }

@@ -15,6 +15,7 @@
 #include "Features/Root/PlaceholderPage.h"
 #include "Features/Settings/SettingsPage.h"
 #include "Features/Sound/SoundPage.h"
+#include "Features/Storage/StoragePage.h"
 #include "Features/Thermal/ThermalPage.h"
 
 namespace quillmere::PageFactory {
@@ -36,6 +37,7 @@ QWidget* create(Page page, AppModel& model, QWidget* parent) {
     case Page::devices: return new DevicesPage(model, parent);
     case Page::history: return new HistoryPage(model, parent);
     case Page::settings: return new SettingsPage(model, parent);
+    case Page::storage: return new StoragePage(model, parent);
     default: return new PlaceholderPage(model, page, parent);
     }
 }

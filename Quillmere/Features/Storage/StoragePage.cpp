@@ -1,0 +1,96 @@
+#include "Features/Storage/StoragePage.h"
+
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include "App/AppModel.h"
+#include "App/Storage/StorageModel.h"
+#include "Features/Root/PageFrame.h"
+#include "Features/Storage/Components/OutcomeBanner.h"
+#include "Features/Storage/Components/ScanControls.h"
+#include "Features/Storage/Components/StorageTabStrip.h"
+#include "Features/Storage/StoragePagePresenter.h"
+
+namespace quillmere {
+
+StoragePage::StoragePage(AppModel& model, QWidget* parent)
+    : PageScaffold(&model, samplingKeys(Page::storage), pageHeader(Page::storage),
+                   {.gridMinimum = 400, .fitsWindow = true}, parent),
+      store_(model.storage()),
+      filesMode_(new FilesModeBinding(this)),
+      context_{.store = store_,
+               .filesMode = *filesMode_,
+               .go = [this](StorageTab tab, std::optional<FilesMode> mode) { go(tab, mode); },
+               .explore = [this](const std::string& path) { explore(path); }} {
+    controls_ = new ScanControls(store_, this);
+    setAccessory(controls_);
+
+    auto* content = new QWidget(this);
+    column_ = new QVBoxLayout(content);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(12);
+    strip_ = new StorageTabStrip(content);
+    column_->addWidget(strip_);
+    connect(strip_, &StorageTabStrip::tabChosen, this, &StoragePage::select);
+    tabWidget_ = makeStorageTab(tab_, context_, content);
+    column_->addWidget(tabWidget_, 1);
+    setContent(content);
+
+    refreshOn(&store_, &StorageModel::cleanupChanged);
+    refreshOn(&store_, &StorageModel::outcomeChanged);
+}
+
+void StoragePage::showEvent(QShowEvent* event) {
+    PageScaffold::showEvent(event);
+    if (!event->spontaneous()) store_.autoScan();
+}
+
+void StoragePage::refresh() {
+    strip_->setBadges(StoragePagePresenter::badges(store_.catalog(), store_.cleanup()));
+    const auto& outcome = store_.outcome();
+    if (!outcome) {
+        if (banner_) {
+            banner_->hide();
+            banner_->deleteLater(); // may be inside its own click
+            banner_ = nullptr;
+        }
+        return;
+    }
+    if (banner_) {
+        banner_->setOutcome(*outcome);
+        return;
+    }
+    banner_ = new OutcomeBanner(*outcome, column_->parentWidget());
+    connect(banner_, &OutcomeBanner::emptyTrashChosen, &store_, &StorageModel::emptyTrash);
+    connect(banner_, &OutcomeBanner::dismissChosen, this, [this] { store_.setOutcome(std::nullopt); });
+    column_->insertWidget(1, banner_);
+    banner_->show();
+}
+
+void StoragePage::go(StorageTab tab, std::optional<FilesMode> mode) {
+    select(tab);
+    if (mode) filesMode_->setMode(*mode);
+}
+
+void StoragePage::explore(const std::string& path) {
+    const std::string& home = store_.home();
+    store_.setExplorerRoot(home);
+    store_.open(home, false);
+    store_.open(path, false);
+    select(StorageTab::explorer);
+}
+
+// A click on the selected tab changes nothing; another tab's widget replaces the old one, whose
+// view state goes with it.
+void StoragePage::select(StorageTab tab) {
+    if (tab == tab_) return;
+    tab_ = tab;
+    strip_->setSelection(tab);
+    QWidget* old = tabWidget_;
+    tabWidget_ = makeStorageTab(tab, context_, old->parentWidget());
+    column_->replaceWidget(old, tabWidget_);
+    old->hide();
+    old->deleteLater(); // the call may come from inside the old tab
+}
+
+} // namespace quillmere

@@ -1,0 +1,7 @@
+#include "Features/Storage/StorageTabs.h"
+
+namespace quillmere {
+
+QWidget* makeCleanupTab(const StorageTabContext&, QWidget* parent) { return emptyTabCard(StorageTab::cleanup, parent); }
+
+} // namespace quillmere

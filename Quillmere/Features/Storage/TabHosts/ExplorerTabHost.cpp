@@ -1,0 +1,7 @@
+#include "Features/Storage/StorageTabs.h"
+
+namespace quillmere {
+
+QWidget* makeExplorerTab(const StorageTabContext&, QWidget* parent) { return emptyTabCard(StorageTab::explorer, parent); }
+
+} // namespace quillmere
