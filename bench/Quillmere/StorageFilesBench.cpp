@@ -59,7 +59,7 @@ static void BM_FolderTabPresent(benchmark::State& state) {
     const ScanResult result = scan(1500);
     ListFilter filter{.sort = state.range(0) ? SortKey::name : SortKey::size};
     for (auto _ : state) {
-        auto view = FolderTabPresenter::present({.folder = FolderTabPresenter::downloads(kHome + "/Downloads"),
+        auto view = FolderTabPresenter::present({.folder = StoragePagePresenter::downloads({.download = kHome + "/Downloads"}),
                                                  .scan = &result, .filter = filter, .byItem = false, .home = kHome,
                                                  .now = Clock::now()},
                                                 FileListLocale::rules());

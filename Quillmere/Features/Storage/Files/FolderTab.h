@@ -35,7 +35,7 @@ class UnavailableNote;
 // folder's items (or its largest files) to filter, tick and move to the Trash through
 // StorageModel::remove. Folders open in the explorer through `openInExplorer`, as does "Space Map".
 //
-//   auto* tab = new FolderTab(store, FolderTabPresenter::downloads(dirs.download),
+//   auto* tab = new FolderTab(store, StoragePagePresenter::downloads(store.userDirs()),
 //                             [this](const std::string& path) { explore(path); }, this);
 class FolderTab : public QWidget {
     Q_OBJECT

@@ -10,21 +10,6 @@
 
 namespace quillmere::FolderTabPresenter {
 
-Folder downloads(std::string path) {
-    return {.title = "Downloads",
-            .symbol = "arrow.down.circle",
-            .path = std::move(path),
-            .blurb = "Everything you've downloaded. Installers and archives are usually safe to clear once installed or "
-                     "unpacked."};
-}
-
-Folder documents(std::string path) {
-    return {.title = "Documents",
-            .symbol = "doc.text",
-            .path = std::move(path),
-            .blurb = "Your documents folder. Quillmere only lists and sizes files; nothing is opened or uploaded."};
-}
-
 FileRowData itemRow(const FolderEntry& entry, const LocaleRules& rules) {
     std::optional<std::string> subtitle;
     if (entry.isDirectory && !entry.isPackage)

@@ -11,23 +11,14 @@
 #include "Features/Storage/Components/CapacitySegment.h"
 #include "Features/Storage/Components/FileRowData.h"
 #include "Features/Storage/Files/ListFilter.h"
+#include "Features/Storage/StoragePagePresenter.h"
 #include "Storage/StorageModels.h"
 
 // What the Downloads and Documents tabs show, without widgets.
 namespace quillmere::FolderTabPresenter {
 
-// The folder a tab shows.
-struct Folder {
-    std::string title;
-    std::string symbol;
-    std::string path;
-    std::string blurb; // shown before the first scan
-    bool operator==(const Folder&) const = default;
-};
-
-// The two folders, at the user's XDG download and documents folders.
-Folder downloads(std::string path);
-Folder documents(std::string path);
+// The folder a tab shows: its title, symbol, path and the blurb shown before the first scan.
+using Folder = StoragePagePresenter::FolderTabInputs;
 
 inline constexpr std::string_view kSpaceMap = "Space Map";
 inline constexpr std::string_view kSpaceMapSymbol = "square.grid.3x3.square";

@@ -9,7 +9,7 @@
 
 #include "App/Storage/StorageTypes.h"
 #include "Features/Storage/Components/FileRowData.h"
-#include "Features/Storage/Files/FilesMode.h"
+#include "Features/Storage/FilesMode.h"
 #include "Features/Storage/Files/ListFilter.h"
 #include "Storage/StorageModels.h"
 

@@ -7,7 +7,7 @@
 #include <QDBusConnection>
 #include <QWidget>
 
-#include "Features/Storage/Files/FilesMode.h"
+#include "Features/Storage/FilesMode.h"
 #include "Features/Storage/Files/LargeFilesPresenter.h"
 #include "Features/Storage/Files/ListFilter.h"
 

@@ -22,6 +22,7 @@
 #include "Features/Storage/Files/QuickPickButton.h"
 #include "Features/Storage/Files/RemovableList.h"
 #include "Features/Storage/Files/TabColumn.h"
+#include "Features/Storage/StorageTabs.h"
 #include "support/StorageModelHarness.h"
 
 using namespace quillmere;
@@ -132,7 +133,7 @@ TEST(FolderTab, ScanPickAndRemove) {
     reserve(downloads + "/photos.zip", 4'000'000);
     reserve(downloads + "/album/track.flac", 5'000'000);
     std::vector<std::string> explored;
-    FolderTab tab(*harness.model, FolderTabPresenter::downloads(downloads),
+    FolderTab tab(*harness.model, StoragePagePresenter::downloads({.download = downloads}),
                   [&](const std::string& path) { explored.push_back(path); }, nullptr);
     tab.resize(960, 700);
     tab.show();
@@ -176,4 +177,21 @@ TEST(FolderTab, ScanPickAndRemove) {
     emit tab.groupPicker()->chosen(0);
     EXPECT_TRUE(tab.byItem());
     EXPECT_TRUE(tab.selection().empty());
+}
+
+TEST(LargeFilesTab, FollowsThePagesModeBothWays) {
+    test::StorageModelHarness harness;
+    FilesModeBinding binding;
+    binding.setMode(FilesMode::duplicates);
+    const StorageTabContext context{.store = *harness.model, .filesMode = binding, .go = {}, .explore = {}};
+    std::unique_ptr<QWidget> widget(makeLargeFilesTab(context, nullptr));
+    auto* tab = qobject_cast<LargeFilesTab*>(widget.get());
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->mode(), FilesMode::duplicates);
+    EXPECT_EQ(tab->modePicker()->current(), 2);
+    binding.setMode(FilesMode::old); // another tab's go(files, old)
+    EXPECT_EQ(tab->mode(), FilesMode::old);
+    emit tab->modePicker()->chosen(0);
+    EXPECT_EQ(binding.mode(), FilesMode::largest);
+    EXPECT_EQ(tab->mode(), FilesMode::largest);
 }

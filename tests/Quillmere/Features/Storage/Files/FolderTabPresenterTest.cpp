@@ -17,7 +17,7 @@ FileEntry file(const std::string& path, uint64_t bytes, StorageKind kind = Stora
 }
 
 P::View present(const ScanResult* scan, bool byItem = true, std::set<std::string> selection = {}, ListFilter filter = {}) {
-    return P::present({.folder = P::downloads(kDownloads), .scan = scan, .busy = false, .filter = std::move(filter),
+    return P::present({.folder = StoragePagePresenter::downloads({.download = kDownloads}), .scan = scan, .busy = false, .filter = std::move(filter),
                        .selection = std::move(selection), .byItem = byItem, .home = kHome, .now = kNow},
                       plainRules());
 }
@@ -25,7 +25,7 @@ P::View present(const ScanResult* scan, bool byItem = true, std::set<std::string
 } // namespace
 
 TEST(FolderTabPresenter, PromptBeforeTheFirstScan) {
-    const auto view = P::present({.folder = P::documents(kHome + "/Documents"), .busy = true, .now = kNow}, plainRules());
+    const auto view = P::present({.folder = StoragePagePresenter::documents({.documents = kHome + "/Documents"}), .busy = true, .now = kNow}, plainRules());
     EXPECT_FALSE(view.scanned);
     EXPECT_TRUE(view.busy);
     EXPECT_EQ(view.promptTitle, "Scan Documents");
