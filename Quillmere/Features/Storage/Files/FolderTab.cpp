@@ -85,6 +85,8 @@ FolderTab::FolderTab(StorageModel& store, P::Folder folder, std::function<void(c
     }
     picks->addStretch(1);
     pickScroll->setWidget(pickRow);
+    pickRow->setAutoFillBackground(false); // setWidget turned it on: the card shows through
+    pickScroll->setFixedHeight(pickRow->sizeHint().height());
     quick_->addContent(pickScroll);
     note_ = new UnavailableNote(qs(P::kLargestNote), quick_);
     quick_->addContent(note_);

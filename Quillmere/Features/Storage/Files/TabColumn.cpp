@@ -23,12 +23,12 @@ TabColumn::TabColumn(QWidget* parent) : QWidget(parent) {
     scroll_->setAutoFillBackground(false);
     MinimalScroller::apply(scroll_);
     auto* body = new QWidget(scroll_);
-    body->setAutoFillBackground(false);
     column_ = new QVBoxLayout(body);
     column_->setContentsMargins(0, 0, 0, 80);
     column_->setSpacing(12);
     column_->addStretch(1);
     scroll_->setWidget(body);
+    body->setAutoFillBackground(false);
     outer->addWidget(scroll_);
 }
 
