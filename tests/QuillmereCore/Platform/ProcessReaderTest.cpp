@@ -349,7 +349,7 @@ TEST(ProcessReader, OnlyTheOwnersProcessesAreSampled) {
     auto all = reader.sample(child.pid);
     ASSERT_TRUE(all);
     EXPECT_FALSE(all->usage.isRestricted()) << "io opened once everyone's processes are asked for";
-    EXPECT_EQ(reader.keptDescriptors(), 3u);
+    EXPECT_EQ(reader.keptDescriptors(), 3 + kSchedstat);
     EXPECT_FALSE(reader.sample(child.pid, me + 1));
     EXPECT_LE(reader.keptDescriptors(), 2u) << "left out again: io closed";
     auto own = reader.sample(child.pid, me);
@@ -360,7 +360,7 @@ TEST(ProcessReader, OnlyTheOwnersProcessesAreSampled) {
     auto first = fresh.sample(child.pid, me);
     ASSERT_TRUE(first);
     EXPECT_FALSE(first->usage.isRestricted()) << "an own process has its io from the first sample";
-    EXPECT_EQ(fresh.keptDescriptors(), 3u);
+    EXPECT_EQ(fresh.keptDescriptors(), 3 + kSchedstat);
 }
 
 // A left-out process is watched, not read: when it ends, the next pass notices, so a process of
