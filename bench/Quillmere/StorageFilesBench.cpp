@@ -12,6 +12,7 @@
 #include "Features/Storage/Files/FolderTabPresenter.h"
 #include "Features/Storage/Files/LargeFilesPresenter.h"
 #include "Features/Storage/Files/RemovableList.h"
+#include "Features/Storage/Files/TabColumn.h"
 #include "WidgetBenchMain.h"
 
 using namespace quillmere;
@@ -68,12 +69,15 @@ static void BM_FolderTabPresent(benchmark::State& state) {
 }
 BENCHMARK(BM_FolderTabPresent)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// New rows handed to the list (its first page of 150 built) and painted, as after a keystroke.
+// New rows handed to the list (its first page of 150 built) and the tab's column painted, as after
+// a keystroke.
 static void BM_RemovableListRows(benchmark::State& state) {
     StorageModel store;
-    RemovableList list(store);
-    list.resize(1000, 700);
-    list.show();
+    TabColumn column; // as in the tabs: the list is as tall as its rows, the column scrolls
+    auto* list = new RemovableList(store, &column);
+    column.add(list);
+    column.resize(1000, 700);
+    column.show();
     const auto result = scan(1500);
     std::vector<FileRowData> a, b;
     for (const auto& entry : result.largest) a.push_back(FolderTabPresenter::fileRow(entry, kHome));
@@ -82,8 +86,8 @@ static void BM_RemovableListRows(benchmark::State& state) {
     QApplication::processEvents();
     bool flip = false;
     for (auto _ : state) {
-        list.setRows(flip ? a : b, {});
-        list.repaint();
+        list->setRows(flip ? a : b, {});
+        column.repaint();
         flip = !flip;
     }
 }

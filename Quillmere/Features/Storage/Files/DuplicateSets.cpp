@@ -1,10 +1,10 @@
 #include "Features/Storage/Files/DuplicateSets.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QVBoxLayout>
 
 #include "DesignSystem/Button.h"
+#include "DesignSystem/Divider.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
 #include "Features/Storage/Components/FileRowList.h"
@@ -14,22 +14,6 @@
 namespace quillmere {
 
 namespace P = LargeFilesPresenter;
-
-namespace {
-
-// The hairline between two sets, in the scheme's faint foreground.
-class Divider : public QWidget {
-public:
-    explicit Divider(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), Theme::withAlpha(foregroundColor(Foreground::primary), 0.1));
-    }
-};
-
-} // namespace
 
 DuplicateSets::DuplicateSets(QDBusConnection bus, QWidget* parent) : QWidget(parent), bus_(std::move(bus)) {
     auto* column = new QVBoxLayout(this);
