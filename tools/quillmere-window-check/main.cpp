@@ -3,7 +3,7 @@
 //
 //   quillmere-window-check [--page KEY] [--dark|--light] [--temp] [--root DIR] [--size WxH]
 //                          [--search TEXT] [--no-sidebar] [--no-menu] [--alerts N]
-//                          [--open status|insights] [--range ID] [--hide-after S] [--quit-after S]
+//                          [--open status|insights|analyze] [--range ID] [--hide-after S] [--quit-after S]
 //
 // --temp         settings and history in a temporary folder (XDG_CONFIG_HOME, XDG_DATA_HOME),
 //                removed at exit; otherwise the user's own files are used.
@@ -200,7 +200,9 @@ int main(int argc, char* argv[]) {
         root->sidebar()->focusSearch();
     }
 
-    if (!o.open.isEmpty()) {
+    if (o.open == QLatin1String("analyze")) {
+        model.storage().analyze(); // the storage page's analysis, as its button starts it
+    } else if (!o.open.isEmpty()) {
         QObject::connect(&model, &AppModel::snapshotApplied, root, [root, &o] {
             static bool done = false;
             auto* overview = qobject_cast<OverviewPage*>(root->page());
