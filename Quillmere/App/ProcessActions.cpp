@@ -137,8 +137,10 @@ Outcome stopServers(const std::vector<DevServer>& servers, const std::vector<Pro
                  Formatters::bytes(server->memory);
         total += server->memory;
     }
-    const std::string message =
-        fmt::format("Stop {} idle development server{}?", kept.size(), kept.size() == 1 ? "" : "s");
+    // Busy servers are stopped too, so the question calls them idle only when every one is.
+    const bool allIdle = std::all_of(kept.begin(), kept.end(), [](const auto& k) { return k.first->isIdle; });
+    const std::string message = fmt::format("Stop {} {}development server{}?", kept.size(), allIdle ? "idle " : "",
+                                            kept.size() == 1 ? "" : "s");
     const std::string informative = lines + "\n\nFrees " + Formatters::bytes(total) +
                                     " and the listed ports. Each server is asked to exit (SIGTERM).";
     if (!confirmed(confirmer, message, informative, "Stop All")) return Outcome::cancelled();

@@ -57,7 +57,8 @@ Outcome stopServer(const DevServer& server, const std::optional<ProcessSnapshot>
                    const std::optional<std::string>& projectName, bool force,
                    Confirmer& confirmer = defaultConfirmer());
 
-// SIGTERM to each server that has a process among `processes` this user may signal.
+// SIGTERM to each server that has a process among `processes` this user may signal. The question
+// speaks of idle servers only when every server it stops is idle.
 Outcome stopServers(const std::vector<DevServer>& servers, const std::vector<ProcessSnapshot>& processes,
                     Confirmer& confirmer = defaultConfirmer());
 

@@ -85,6 +85,8 @@ void Stepper::setFormatter(std::function<QString(int)> formatter) {
     refresh();
 }
 
+void Stepper::setTextFont(const QFont& font) { text_->setFont(font); }
+
 QString Stepper::text() const { return text_->text(); }
 
 void Stepper::stepBy(int steps) {

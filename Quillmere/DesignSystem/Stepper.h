@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QFont>
 #include <QWidget>
 
 class QToolButton;
@@ -31,6 +32,8 @@ public:
     void setValue(int value);
     void setRange(int minimum, int maximum);
     void setFormatter(std::function<QString(int)> formatter);
+    // The value's font (the value font unless set), for a stepper whose text is a caption.
+    void setTextFont(const QFont& font);
 
     QToolButton* decrementButton() const { return down_; }
     QToolButton* incrementButton() const { return up_; }

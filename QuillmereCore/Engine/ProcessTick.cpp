@@ -80,8 +80,11 @@ void ProcessTick::read(const TickFrame& frame, SystemSnapshot& snapshot) {
     std::unordered_set<int32_t> listeningPIDs;
     for (const auto& port : ports_) listeningPIDs.insert(port.pid);
     const bool networkAvailable = settings.perProcessNetwork && nettop_.isAvailable();
-    auto output = collector_.sample(t, networkAvailable ? &nettop_.lastRates() : nullptr, &gpuProcs_.last(), portsDue,
-                                    listeningPIDs, settings.includeSystemProcesses);
+    // Without a card whose driver publishes per-client time a share is unknown, not 0 %.
+    const bool gpuAvailable = snapshot.gpu.perAppAvailable;
+    auto output = collector_.sample(t, networkAvailable ? &nettop_.lastRates() : nullptr,
+                                    gpuAvailable ? &gpuProcs_.last() : nullptr, portsDue, listeningPIDs,
+                                    settings.includeSystemProcesses);
 
     if (portsDue) gatherPorts(frame, output.processes, listeningPIDs);
 

@@ -37,7 +37,8 @@ public:
     ProcessTick& operator=(const ProcessTick&) = delete;
 
     // Fills processes, applications, ports, connections, the process counts and the two
-    // availability flags of the snapshot.
+    // availability flags of the snapshot. Reads the snapshot's GPU reading, made before it: each
+    // process's GPU share is given only where the GPU reports shares per application.
     void read(const TickFrame& frame, SystemSnapshot& snapshot);
     // The next tick with project detection on gathers the ports whatever their period.
     void refreshPorts() { portsForced_ = true; }

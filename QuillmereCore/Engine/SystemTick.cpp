@@ -2,9 +2,10 @@
 
 namespace quillmere {
 
-SystemTick::SystemTick(FsRoot root)
-    : machine_(root), processes_(ProcessTick::Options{.collector = {.root = root}}),
-      developer_(DeveloperTick::Sources{.root = std::move(root)}) {}
+SystemTick::SystemTick(FsRoot root) : SystemTick(root, DeveloperTick::Sources{.root = root}) {}
+
+SystemTick::SystemTick(FsRoot root, DeveloperTick::Sources sources)
+    : machine_(root), processes_(ProcessTick::Options{.collector = {.root = root}}), developer_(std::move(sources)) {}
 
 SystemSnapshot SystemTick::build(const TickFrame& frame) {
     SystemSnapshot snapshot = SystemSnapshot::empty(frame.now);

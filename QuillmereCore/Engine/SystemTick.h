@@ -13,6 +13,8 @@ namespace quillmere {
 class SystemTick final : public SnapshotBuilder {
 public:
     explicit SystemTick(FsRoot root = {});
+    // The developer side's slower readings look where `sources` say (tests point them at stand-ins).
+    SystemTick(FsRoot root, DeveloperTick::Sources sources);
     SystemSnapshot build(const TickFrame& frame) override;
     void refreshPorts() override { processes_.refreshPorts(); }
 

@@ -21,6 +21,7 @@
 #include "Features/History/HistoryChartCard.h"
 #include "Features/History/HistoryImage.h"
 #include "Features/Root/PageFrame.h"
+#include "Features/Shared/LocalDate.h"
 
 namespace quillmere {
 
@@ -102,14 +103,7 @@ HistoryPage::HistoryPage(AppModel& model, QWidget* parent)
     setHasFirstSample(true); // stored history, not the live sample: nothing to wait for
 }
 
-std::string HistoryPage::subtitleDate(Date date) {
-    const QLocale locale = QLocale::system();
-    const QDateTime when = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(date));
-    const QString order = locale.dateFormat(QLocale::ShortFormat);
-    const bool dayFirst = order.indexOf(QLatin1Char('d')) < order.indexOf(QLatin1Char('M'));
-    const QString day = locale.toString(when.date(), dayFirst ? QStringLiteral("d MMM yyyy") : QStringLiteral("MMM d, yyyy"));
-    return ss(day + QStringLiteral(" at ") + AxisChart::clockTime(date));
-}
+std::string HistoryPage::subtitleDate(Date date) { return abbreviatedDateTime(date); }
 
 void HistoryPage::refresh() {
     // The history is loaded when the page first shows; later samples do not reload it.

@@ -1,5 +1,7 @@
 #include "Features/Root/PageFactory.h"
 
+#include "Features/AI/AIPage.h"
+#include "Features/Alerts/AlertsPage.h"
 #include "Features/Applications/ApplicationsPage.h"
 #include "Features/Battery/BatteryPage.h"
 #include "Features/CPU/CPUPage.h"
@@ -11,8 +13,11 @@
 #include "Features/Memory/MemoryPage.h"
 #include "Features/Network/NetworkPage.h"
 #include "Features/Overview/OverviewPage.h"
+#include "Features/Ports/PortsPage.h"
 #include "Features/Processes/ProcessesPage.h"
+#include "Features/Projects/ProjectsPage.h"
 #include "Features/Root/PlaceholderPage.h"
+#include "Features/Sessions/SessionsPage.h"
 #include "Features/Settings/SettingsPage.h"
 #include "Features/Sound/SoundPage.h"
 #include "Features/Storage/StoragePage.h"
@@ -33,9 +38,14 @@ QWidget* create(Page page, AppModel& model, QWidget* parent) {
     case Page::thermal: return new ThermalPage(model, parent);
     case Page::applications: return new ApplicationsPage(model, parent);
     case Page::processes: return new ProcessesPage(model, parent);
+    case Page::projects: return new ProjectsPage(model, parent);
+    case Page::ports: return new PortsPage(model, parent);
+    case Page::ai: return new AIPage(model, parent);
     case Page::audio: return new SoundPage(model, AudioDevices::kPactl, parent);
     case Page::devices: return new DevicesPage(model, parent);
     case Page::history: return new HistoryPage(model, parent);
+    case Page::alerts: return new AlertsPage(model, parent);
+    case Page::sessions: return new SessionsPage(model, parent);
     case Page::settings: return new SettingsPage(model, parent);
     case Page::storage: return new StoragePage(model, parent);
     default: return new PlaceholderPage(model, page, parent);

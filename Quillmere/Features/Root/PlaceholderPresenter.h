@@ -5,8 +5,7 @@
 #include "App/Page.h"
 #include "Models/SystemSnapshot.h"
 
-// What a page shows before its own content exists: its empty state when the machine gives it
-// nothing to show, else a plain note.
+// What a page shows before its own content exists: a plain note under its title and symbol.
 namespace quillmere::PlaceholderPresenter {
 
 struct Empty {

@@ -220,9 +220,11 @@ TEST(ProcessActions, StopServersListsOnlyServersItCanStop) {
     const pid_t a = test::spawnWaiter();
     const pid_t b = test::spawnWaiter();
     const std::vector<ProcessSnapshot> processes{snapshotOf(a, "node"), snapshotOf(b, "python3")};
-    const std::vector<DevServer> servers{{.pid = a, .kind = "Vite", .ports = {5173}, .memory = 100'000'000},
-                                         {.pid = 999992, .kind = "Rails", .ports = {3000}, .memory = 1},
-                                         {.pid = b, .kind = "Django", .ports = {8000, 8001}, .memory = 50'000'000}};
+    // The busy Rails server has no process, so every server asked about is idle.
+    const std::vector<DevServer> servers{
+        {.pid = a, .kind = "Vite", .ports = {5173}, .memory = 100'000'000, .isIdle = true},
+        {.pid = 999992, .kind = "Rails", .ports = {3000}, .memory = 1},
+        {.pid = b, .kind = "Django", .ports = {8000, 8001}, .memory = 50'000'000, .isIdle = true}};
     ScriptedConfirmer confirmer;
     confirmer.answers = {std::nullopt, 0};
     EXPECT_EQ(ProcessActions::stopServers(servers, processes, confirmer), Outcome::cancelled());
@@ -242,4 +244,36 @@ TEST(ProcessActions, StopServersListsOnlyServersItCanStop) {
     ScriptedConfirmer none;
     EXPECT_EQ(ProcessActions::stopServers({servers[1]}, processes, none), Outcome::failed("none"));
     EXPECT_TRUE(none.asked.empty());
+}
+
+// Busy servers are stopped as well, so the question calls them idle only when all of them are.
+TEST(ProcessActions, StopServersCallsThemIdleOnlyWhenEveryOneIs) {
+    const pid_t a = test::spawnWaiter();
+    const pid_t b = test::spawnWaiter();
+    const std::vector<ProcessSnapshot> processes{snapshotOf(a, "node"), snapshotOf(b, "python3")};
+    const auto server = [](pid_t pid, bool idle) {
+        return DevServer{.pid = pid, .kind = "Vite", .ports = {5173}, .memory = 1'000'000, .isIdle = idle};
+    };
+    const struct {
+        std::vector<DevServer> servers;
+        std::string message;
+    } cases[] = {
+        {{server(a, true), server(b, true)}, "Stop 2 idle development servers?"},
+        {{server(a, true), server(b, false)}, "Stop 2 development servers?"},
+        {{server(a, false), server(b, false)}, "Stop 2 development servers?"},
+        {{server(a, true)}, "Stop 1 idle development server?"},
+        {{server(b, false)}, "Stop 1 development server?"},
+    };
+    for (const auto& c : cases) {
+        ScriptedConfirmer confirmer;
+        confirmer.whenEmpty = std::nullopt; // cancelled: nothing is signalled
+        EXPECT_EQ(ProcessActions::stopServers(c.servers, processes, confirmer), Outcome::cancelled());
+        ASSERT_EQ(confirmer.asked.size(), 1u);
+        EXPECT_EQ(confirmer.asked[0].message, c.message);
+    }
+    EXPECT_TRUE(test::alive(a) && test::alive(b));
+    ::kill(a, SIGKILL);
+    ::kill(b, SIGKILL);
+    test::reap(a);
+    test::reap(b);
 }

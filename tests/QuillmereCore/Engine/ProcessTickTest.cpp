@@ -117,7 +117,7 @@ TEST(ProcessTick, CadencesFollowWhatIsVisible) {
             << c.what << ": read from /proc on every tick, no tool, unless left out";
         EXPECT_FALSE(last.perProcessNetworkAvailable) << c.what << ": the tool fails";
         EXPECT_FALSE(rig.tick.processes().at(0).netInRate) << c.what;
-        EXPECT_EQ(rig.tick.processes().at(0).gpu, 0) << c.what << ": always a graphics share";
+        EXPECT_EQ(rig.tick.processes().at(0).gpu, std::nullopt) << c.what << ": no card reports shares here";
     }
 }
 
@@ -136,6 +136,22 @@ TEST(ProcessTick, NetworkRatesWhileTheToolAnswers) {
     EXPECT_FALSE(snapshot.processes.at(0).netInRate);
     EXPECT_FALSE(snapshot.applications.at(0).netInRate);
     EXPECT_FALSE(rig.run(kStart + 8, {.popoverVisible = true}, {.perProcessNetwork = false}).perProcessNetworkAvailable);
+}
+
+// A share of 0 % would claim the process left the GPU idle; where no card publishes per-client
+// time there is no share at all.
+TEST(ProcessTick, GPUShareOnlyWhereTheGPUReportsIt) {
+    Rig rig;
+    rig.proc.put({.pid = 10});
+    for (const bool available : {false, true}) {
+        TickFrame frame{.now = 1.7e9, .t = kStart, .demand = {.windowVisible = true}};
+        frame.due = [](const std::string&, double) { return true; };
+        SystemSnapshot snapshot;
+        snapshot.gpu.perAppAvailable = available;
+        rig.tick.read(frame, snapshot);
+        ASSERT_EQ(snapshot.processes.size(), 1u);
+        EXPECT_EQ(snapshot.processes[0].gpu, available ? std::optional(0.0) : std::nullopt) << available;
+    }
 }
 
 TEST(ProcessTick, NotableProcesses) {

@@ -26,16 +26,9 @@ TEST(HealthPresenter, CardsInTheEvaluatorsOrderWithBulletedEvidence) {
     EXPECT_EQ(view.cards[1].destination, std::nullopt);
 }
 
-TEST(PlaceholderPresenter, EmptyStatesOnlyWhereTheyAreTrue) {
-    SystemSnapshot s;
-    EXPECT_EQ(PlaceholderPresenter::emptyState(Page::projects, s).title, "No active projects");
-    EXPECT_EQ(PlaceholderPresenter::emptyState(Page::ai, s).title, "No local AI runtime is running");
-    s.projects.push_back({});
-    s.aiWorkloads.push_back({});
-    // With a project the page's own empty state would be false: the plain note stands in.
-    const auto projects = PlaceholderPresenter::emptyState(Page::projects, s);
-    EXPECT_EQ(projects.title, "Projects");
-    EXPECT_EQ(projects.message, "This page is not available yet.");
-    EXPECT_EQ(PlaceholderPresenter::emptyState(Page::ai, s).title, "Local AI");
-    EXPECT_EQ(PlaceholderPresenter::emptyState(Page::settings, s).symbol, "gearshape");
+TEST(PlaceholderPresenter, APlainNoteUnderThePagesOwnTitleAndSymbol) {
+    const auto empty = PlaceholderPresenter::emptyState(Page::settings, SystemSnapshot{});
+    EXPECT_EQ(empty.title, "Settings");
+    EXPECT_EQ(empty.symbol, "gearshape");
+    EXPECT_EQ(empty.message, "This page is not available yet.");
 }

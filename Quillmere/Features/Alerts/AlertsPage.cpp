@@ -1,0 +1,301 @@
+#include "Features/Alerts/AlertsPage.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QVBoxLayout>
+
+#include "App/AppModel.h"
+#include "DesignSystem/Button.h"
+#include "DesignSystem/Card.h"
+#include "DesignSystem/Charts/AxisChart.h"
+#include "DesignSystem/Stepper.h"
+#include "DesignSystem/Symbols.h"
+#include "DesignSystem/Text.h"
+#include "DesignSystem/TextField.h"
+#include "DesignSystem/Theme.h"
+#include "DesignSystem/Toggle.h"
+#include "Features/Root/PageFrame.h"
+
+namespace quillmere {
+
+namespace P = AlertsPresenter;
+
+namespace {
+
+constexpr int kSymbolSize = 16;
+
+QColor hueColor(Hue hue) { return hue == Hue::secondary ? Theme::shared().secondary() : Theme::shared().color(hue); }
+
+// The stepper counts whole seconds; a stored cooldown beyond its ends widens them, so it shows
+// as stored instead of being clamped.
+int stepperValue(double seconds) { return static_cast<int>(std::clamp(std::floor(seconds), 0.0, double(INT_MAX))); }
+
+QWidget* column(QWidget* parent, int spacing) {
+    auto* w = new QWidget(parent);
+    auto* layout = new QVBoxLayout(w);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return w;
+}
+
+} // namespace
+
+AlertRowWidget::AlertRowWidget(const P::AlertRow& row, QWidget* parent) : QWidget(parent), row_(row) {
+    auto* line = new QHBoxLayout(this);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(10);
+    symbol_ = new QLabel(this);
+    symbol_->setFixedSize(kSymbolSize, kSymbolSize);
+    line->addWidget(symbol_, 0, Qt::AlignTop);
+    QWidget* texts = column(this, 2);
+    title_ = new Label(qs(row.title), Theme::font(TextStyle::body, QFont::Medium), Foreground::primary, texts);
+    title_->setWordWrap(true);
+    body_ = new Label(qs(row.body), Theme::font(TextStyle::callout), Foreground::secondary, texts);
+    body_->setWordWrap(true);
+    texts->layout()->addWidget(title_);
+    texts->layout()->addWidget(body_);
+    line->addWidget(texts, 1, Qt::AlignTop);
+    time_ = new Label(qs(row.time), Theme::font(TextStyle::caption), Foreground::tertiary, this);
+    line->addWidget(time_, 0, Qt::AlignTop);
+    const auto paintSymbol = [this] {
+        symbol_->setPixmap(Symbols::pixmap(row_.symbol, hueColor(row_.hue), kSymbolSize, devicePixelRatioF()));
+    };
+    paintSymbol();
+    connect(&Theme::shared(), &Theme::changed, this, paintSymbol);
+}
+
+void AlertRowWidget::setRow(const P::AlertRow& row) {
+    const bool repaint = row.symbol != row_.symbol || row.hue != row_.hue;
+    row_ = row;
+    title_->setTextIfChanged(qs(row.title));
+    body_->setTextIfChanged(qs(row.body));
+    time_->setTextIfChanged(qs(row.time));
+    if (repaint) symbol_->setPixmap(Symbols::pixmap(row.symbol, hueColor(row.hue), kSymbolSize, devicePixelRatioF()));
+}
+
+RuleEditor::RuleEditor(const P::RuleRow& row, QWidget* parent) : QWidget(parent), row_(row) {
+    auto* line = new QHBoxLayout(this);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(6);
+    toggle_ = new Toggle(this);
+    toggle_->setAccessibleName(qs(row.title));
+    toggle_->setChecked(row.enabled);
+    line->addWidget(toggle_, 0, Qt::AlignVCenter);
+
+    QWidget* texts = column(this, 2);
+    title_ = new Label(qs(row.title), Theme::font(TextStyle::body), Foreground::primary, texts);
+    title_->setWordWrap(true); // a half-width card leaves the name little room: it wraps, never cut
+    kind_ = new Label(qs(row.kindLabel), Theme::font(TextStyle::caption), Foreground::secondary, texts);
+    texts->layout()->addWidget(title_);
+    texts->layout()->addWidget(kind_);
+    line->addWidget(texts, 1, Qt::AlignVCenter);
+
+    field_ = new TextField(QString(), this);
+    field_->setAccessibleName(qs(row.title) + QStringLiteral(" threshold"));
+    field_->setFixedWidth(P::kFieldWidth);
+    field_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    field_->setText(qs(row.thresholdText));
+    line->addWidget(field_, 0, Qt::AlignVCenter);
+    unit_ = new Label(qs(row.unit.value_or(std::string())), Theme::font(TextStyle::caption), Foreground::secondary, this);
+    unit_->setFixedWidth(P::kUnitWidth);
+    unit_->setWordWrap(true);
+    unit_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    line->addWidget(unit_, 0, Qt::AlignVCenter);
+    field_->setVisible(row.unit.has_value());
+    unit_->setVisible(row.unit.has_value());
+
+    stepper_ = new Stepper(static_cast<int>(P::kMinCooldown), static_cast<int>(P::kMaxCooldown),
+                           static_cast<int>(P::kCooldownStep), this);
+    stepper_->setFixedWidth(P::kStepperWidth);
+    stepper_->setTextFont(Theme::font(TextStyle::caption));
+    stepper_->setFormatter([](int seconds) { return qs(P::cooldownText(seconds)); });
+    showCooldown(row.cooldown);
+    line->addWidget(stepper_, 0, Qt::AlignVCenter);
+
+    // Only the user's own changes: the toggle is set from the model with signals blocked, the
+    // field tells of a commit, the stepper of a press.
+    connect(toggle_, &Toggle::toggled, this, [this](bool on) { emit enabledChosen(row_.kind, on); });
+    connect(field_, &QLineEdit::editingFinished, this, [this] {
+        bool ok = false;
+        const double value = QLocale().toDouble(field_->text().trimmed(), &ok);
+        const auto kind = row_.kind;
+        emit thresholdCommitted(kind, ok ? std::optional<double>(value) : std::nullopt);
+        // Whatever was kept, the field shows the stored number again (unless the row was
+        // replaced meanwhile).
+        field_->setText(qs(row_.thresholdText));
+    });
+    connect(stepper_, &Stepper::valueChanged, this, [this](int value) {
+        const bool up = value > stepperValue(row_.cooldown);
+        showCooldown(row_.cooldown); // back to the stored value until the new one is stored
+        emit cooldownStepped(row_.kind, up);
+    });
+}
+
+void RuleEditor::showCooldown(double seconds) {
+    const int value = stepperValue(seconds);
+    stepper_->setRange(std::min(value, static_cast<int>(P::kMinCooldown)), std::max(value, static_cast<int>(P::kMaxCooldown)));
+    stepper_->setValue(value);
+}
+
+void RuleEditor::setRow(const P::RuleRow& row) {
+    const P::RuleRow old = std::exchange(row_, row);
+    if (row.enabled != toggle_->isChecked()) {
+        const QSignalBlocker quiet(toggle_);
+        toggle_->setChecked(row.enabled);
+        toggle_->update();
+    }
+    title_->setTextIfChanged(qs(row.title));
+    kind_->setTextIfChanged(qs(row.kindLabel));
+    // Text being typed stays until it is committed, unless the stored value itself changed.
+    if (!field_->hasFocus() || row.threshold != old.threshold) field_->setText(qs(row.thresholdText));
+    unit_->setTextIfChanged(qs(row.unit.value_or(std::string())));
+    field_->setVisible(row.unit.has_value());
+    unit_->setVisible(row.unit.has_value());
+    if (row.cooldown != old.cooldown) showCooldown(row.cooldown);
+}
+
+AlertsPage::AlertsPage(AppModel& model, QWidget* parent)
+    : AlertsPage(model, [&model] { model.applySettings(); }, parent) {}
+
+AlertsPage::AlertsPage(AppModel& model, std::function<void()> applySettings, QWidget* parent)
+    : PageScaffold(&model, samplingKeys(Page::alerts), pageHeader(Page::alerts),
+                   {.subtitle = qs(P::kSubtitle), .gridMinimum = 400, .fitsWindow = false}, parent),
+      model_(model), applySettings_(std::move(applySettings)),
+      // Rows are slots by position: a new alert at the top moves every alert down one row, and
+      // filling the same 40 rows again is far cheaper than making them anew.
+      alertRows_({.key = [](const P::AlertRow& r) { return std::to_string(r.slot); },
+                  .make =
+                      [this](const P::AlertRow& r) {
+                          auto* row = new AlertRowWidget(r, alertColumn_);
+                          alertColumn_->layout()->addWidget(row);
+                          return row;
+                      },
+                  .update = [](AlertRowWidget& w, const P::AlertRow& r) { w.setRow(r); },
+                  .remove =
+                      [this](AlertRowWidget* w) {
+                          alertColumn_->layout()->removeWidget(w);
+                          w->hide();
+                          w->deleteLater();
+                      }}),
+      ruleEditors_({.key = [](const P::RuleRow& r) { return std::string(toString(r.kind)); },
+                    .make =
+                        [this](const P::RuleRow& r) {
+                            auto* editor = new RuleEditor(r, ruleColumn_);
+                            connect(editor, &RuleEditor::enabledChosen, this, [this](AlertKind kind, bool on) {
+                                replaceRules(P::withEnabled(model_.settings().alertRules(), kind, on));
+                            });
+                            connect(editor, &RuleEditor::thresholdCommitted, this,
+                                    [this](AlertKind kind, std::optional<double> value) {
+                                        replaceRules(P::withThreshold(model_.settings().alertRules(), kind, value));
+                                    });
+                            connect(editor, &RuleEditor::cooldownStepped, this, [this](AlertKind kind, bool up) {
+                                const auto& rules = model_.settings().alertRules();
+                                const auto it = std::find_if(rules.begin(), rules.end(),
+                                                             [kind](const AlertRule& r) { return r.kind == kind; });
+                                if (it == rules.end()) return;
+                                replaceRules(P::withCooldown(rules, kind, P::stepCooldown(it->cooldown, up)));
+                            });
+                            ruleColumn_->layout()->addWidget(editor);
+                            return editor;
+                        },
+                    .update = [](RuleEditor& w, const P::RuleRow& r) { w.setRow(r); },
+                    .remove =
+                        [this](RuleEditor* w) {
+                            ruleColumn_->layout()->removeWidget(w);
+                            w->hide();
+                            w->deleteLater();
+                        }}) {
+    clear_ = new Button(qs(P::kClearHistory), Button::Role::secondary, this);
+    clear_->setEnabled(false);
+    connect(clear_, &Button::clicked, this, [this] { model_.clearAlerts(); });
+    setAccessory(clear_);
+
+    recent_ = new Card(qs(P::kRecent), std::string(P::kRecentSymbol), nullptr, false, this);
+    alertColumn_ = column(recent_, 12);
+    noAlerts_ = new Label(qs(P::kNoAlerts), Theme::font(TextStyle::body), Foreground::secondary, alertColumn_);
+    alertColumn_->layout()->addWidget(noAlerts_);
+    recent_->addContent(alertColumn_);
+    addCard(recent_);
+
+    rules_ = new Card(qs(P::kRules), std::string(P::kRulesSymbol), nullptr, false, this);
+    ruleColumn_ = column(rules_, 10);
+    auto* switchRow = new QWidget(ruleColumn_);
+    auto* switchLine = new QHBoxLayout(switchRow);
+    switchLine->setContentsMargins(0, 0, 0, 4);
+    switchLine->setSpacing(8);
+    notifications_ = new Toggle(switchRow);
+    notifications_->setAccessibleName(qs(P::kNotifications));
+    switchLine->addWidget(notifications_, 0, Qt::AlignVCenter);
+    switchLine->addWidget(new Label(qs(P::kNotifications), Theme::font(TextStyle::body), Foreground::primary, switchRow), 1,
+                          Qt::AlignVCenter);
+    ruleColumn_->layout()->addWidget(switchRow);
+    rules_->addContent(ruleColumn_);
+    addCard(rules_);
+
+    // Linux asks no permission for notifications: switching them on only stores the choice.
+    connect(notifications_, &Toggle::toggled, this, [this](bool on) { model_.settings().setNotificationsEnabled(on); });
+
+    AppSettings& settings = model_.settings();
+    // A changed rule list reaches the engines, whoever changed it while the page is open; opening
+    // the page or showing a stored value changes nothing, so it calls nothing.
+    connect(&settings, &AppSettings::alertRulesChanged, this, [this] {
+        if (applySettings_) applySettings_();
+    });
+    refreshOn(&settings, &AppSettings::alertRulesChanged);
+    refreshOn(&settings, &AppSettings::notificationsEnabledChanged);
+    refreshOn(&model_.alerts(), &AlertCenter::changed);
+    refreshOn(&model_, &AppModel::hasFirstSampleChanged);
+}
+
+// A field that has the focus commits when the window closes around it, after this page's members
+// are gone: the editors must no longer reach it.
+AlertsPage::~AlertsPage() {
+    for (RuleEditor* editor : ruleEditors_.widgets()) editor->disconnect(this);
+}
+
+std::string AlertsPage::timeOfDay(Date date) { return ss(AxisChart::clockTime(date)); }
+
+std::string AlertsPage::localNumber(double value) {
+    // As a decimal number field writes it: at most three fraction digits, trailing zeros dropped.
+    const QLocale locale;
+    QString text = locale.toString(value, 'f', 3);
+    const QString point = locale.decimalPoint();
+    if (text.contains(point)) {
+        while (text.endsWith(locale.zeroDigit())) text.chop(locale.zeroDigit().size());
+        if (text.endsWith(point)) text.chop(point.size());
+    }
+    if (text == locale.negativeSign() + locale.zeroDigit()) text = locale.zeroDigit();
+    return ss(text);
+}
+
+void AlertsPage::replaceRules(const std::optional<std::vector<AlertRule>>& rules) {
+    // One write of the whole list; its change signal calls applySettings and redraws.
+    if (rules) model_.settings().setAlertRules(*rules);
+    else requestRefresh();
+}
+
+void AlertsPage::refresh() {
+    setHasFirstSample(true); // the alerts and rules are there without a sample
+    const AppSettings& settings = model_.settings();
+    P::View view = P::present(model_.alerts().alerts(), settings.alertRules(), settings.notificationsEnabled(),
+                              {.timeOfDay = &AlertsPage::timeOfDay, .number = &AlertsPage::localNumber});
+    if (hasShown_ && view == shown_) return;
+    hasShown_ = true;
+    clear_->setEnabled(view.canClear);
+    noAlerts_->setVisible(view.noAlerts);
+    alertRows_.sync(view.recent);
+    if (notifications_->isChecked() != view.notifications) {
+        const QSignalBlocker quiet(notifications_);
+        notifications_->setChecked(view.notifications);
+        notifications_->update();
+    }
+    ruleEditors_.sync(view.rules);
+    shown_ = std::move(view);
+}
+
+} // namespace quillmere

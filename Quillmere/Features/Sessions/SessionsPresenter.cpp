@@ -1,0 +1,29 @@
+#include "Features/Sessions/SessionsPresenter.h"
+
+#include "Utilities/Formatters.h"
+
+namespace quillmere::SessionsPresenter {
+
+Recording recording(std::optional<Date> start, Date now) {
+    if (!start) return {.running = false, .title = std::string(kNewSession), .elapsed = {}};
+    return {.running = true, .title = std::string(kRecording), .elapsed = Formatters::duration(now - *start)};
+}
+
+std::vector<Row> saved(const std::vector<StoredSession>& stored, const std::function<std::string(Date)>& date) {
+    std::vector<Row> rows;
+    for (const StoredSession& s : stored) {
+        // The running recording's row, or one that never finished, has no summary yet.
+        if (!s.summaryJSON) continue;
+        std::string detail = date(s.start);
+        if (s.end) detail += " \u00b7 " + Formatters::duration(*s.end - s.start);
+        rows.push_back({.id = s.id, .name = s.name, .detail = std::move(detail)});
+    }
+    return rows;
+}
+
+std::optional<SessionSummary> selection(const StoredSession& session) {
+    if (!session.summaryJSON) return std::nullopt;
+    return SessionSummary::fromJSON(*session.summaryJSON);
+}
+
+} // namespace quillmere::SessionsPresenter
