@@ -161,8 +161,10 @@ void ProcessesPage::act(bool force) {
     if (!shown_) return;
     for (const ProcessSnapshot& p : model_.snapshot().processes)
         if (p.pid == shown_->pid) {
+            // A copy: a tick delivered while the confirmation is open replaces the snapshot.
+            const ProcessSnapshot process = p;
             // The outcome is not ours to show: the row goes when a later snapshot no longer lists it.
-            ProcessActions::terminate(p, force, std::nullopt, confirmer_);
+            ProcessActions::terminate(process, force, std::nullopt, confirmer_);
             return;
         }
 }

@@ -222,3 +222,36 @@ TEST(ProcessesPage, QuitAndForceQuitEndRealProcesses) {
         EXPECT_TRUE(f.hintShown());
     }
 }
+
+// The confirmation runs its own event loop, so a tick can replace the snapshot while it is open:
+// the process asked about is still the one signalled.
+TEST(ProcessesPage, ATickWhileConfirmingStillSignalsTheSelectedProcess) {
+    Fixture f;
+    ProcessTick tick;
+    test::WaitingChild child({"/bin/sleep", "1002"});
+    ASSERT_GT(child.pid, 0);
+    ASSERT_TRUE(test::waitFor([&] {
+        for (const auto& p : test::processesNow(tick, 0).processes)
+            if (p.pid == child.pid && p.name == "sleep") return true;
+        return false;
+    }));
+
+    struct TickingConfirmer : Confirmer {
+        AppModel* model;
+        SystemSnapshot next;
+        std::optional<size_t> confirm(const ConfirmRequest&) override {
+            model->apply(next);
+            return 0;
+        }
+    } ticking;
+    ticking.model = f.model.get();
+    ticking.next = sample(); // lists other processes only
+    ProcessesPage page(*f.model, nullptr, ProcessesPage::Actions{.confirmer = &ticking});
+    page.resize(1000, 700);
+    page.show();
+    f.model->apply(test::processesNow(tick, 2));
+    ASSERT_TRUE(page.table()->selectKey(std::to_string(child.pid)));
+    page.quitButton()->click();
+    EXPECT_EQ(test::reap(child.pid), SIGTERM);
+    child.pid = -1;
+}
