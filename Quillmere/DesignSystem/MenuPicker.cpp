@@ -3,6 +3,7 @@
 #include <QActionGroup>
 #include <QMenu>
 
+#include "DesignSystem/Symbols.h"
 #include "DesignSystem/Theme.h"
 
 namespace quillmere {
@@ -18,6 +19,7 @@ MenuPicker::MenuPicker(std::vector<QString> titles, QWidget* parent)
         QAction* action = menu_->addAction(QString(title(i)).replace(QLatin1Char('&'), QStringLiteral("&&")));
         action->setCheckable(true);
         group_->addAction(action);
+        options_.push_back(action);
         connect(action, &QAction::triggered, this, [this, i] {
             if (i == current_) return;
             setCurrent(i);
@@ -32,10 +34,19 @@ void MenuPicker::setCurrent(int index) {
     if (index < -1 || index >= count()) return;
     current_ = index;
     setText(index >= 0 ? title(index) : QString());
-    const QList<QAction*> actions = menu_->actions();
-    for (int i = 0; i < actions.size(); ++i) actions[i]->setChecked(i == index);
+    for (int i = 0; i < count(); ++i) options_[static_cast<size_t>(i)]->setChecked(i == index);
     updateGeometry();
     update();
+}
+
+void MenuPicker::setOptionSymbol(int index, std::string_view symbol) {
+    if (index < 0 || index >= count()) return;
+    options_[static_cast<size_t>(index)]->setIcon(Symbols::icon(symbol, palette().color(QPalette::Text)));
+}
+
+void MenuPicker::addSeparatorBefore(int index) {
+    if (index < 0 || index >= count()) return;
+    menu_->insertSeparator(options_[static_cast<size_t>(index)]);
 }
 
 void MenuPicker::openMenu() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "DesignSystem/Button.h"
@@ -29,6 +30,10 @@ public:
     void setCurrent(int index);
     // The options' menu (open while the user chooses).
     QMenu* menu() const { return menu_; }
+    // A symbol of the design system's table before option `index`'s title in the menu.
+    void setOptionSymbol(int index, std::string_view symbol);
+    // A divider in the menu above option `index`.
+    void addSeparatorBefore(int index);
 
 signals:
     void chosen(int index);
@@ -37,6 +42,7 @@ private:
     void openMenu();
 
     std::vector<QString> titles_;
+    std::vector<QAction*> options_; // one per title; the menu may hold dividers besides
     int current_ = -1;
     QMenu* menu_ = nullptr;
     QActionGroup* group_ = nullptr;
