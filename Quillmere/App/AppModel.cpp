@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "App/Organizer/CollatorOrder.h"
 #include "Engine/SystemTick.h"
 #include "Intelligence/HealthEvaluator.h"
 #include "Intelligence/InsightEngine.h"
@@ -45,6 +46,10 @@ AppModel::AppModel(Options options, QObject* parent)
     sessions_ = new SessionController(history_, post, options.clocks.wall, this);
     totals_ = new UsageTotals(history_, post, options.clocks, this);
     updates_ = new UpdateChecker(std::move(options.updates), this);
+    organizer_ = new OrganizerModel({.home = options.storage.env.home,
+                                     .dataFolder = options.storage.env.appDataFolder(),
+                                     .order = CollatorOrder::make},
+                                    this);
     storage_ = new StorageModel(std::move(options.storage), this);
     scheduleUpdateChecks_ = options.scheduleUpdateChecks;
 

@@ -19,6 +19,7 @@
 #include "App/LiveSeries.h"
 #include "App/Navigation.h"
 #include "App/Notifier.h"
+#include "App/Organizer/OrganizerModel.h"
 #include "DesignSystem/PageRegistry.h"
 #include "App/RunningApps.h"
 #include "App/SessionController.h"
@@ -82,6 +83,7 @@ public:
     AlertEngine& alertEngine() { return alertEngine_; }
     UpdateChecker& updates() { return *updates_; }
     StorageModel& storage() { return *storage_; }
+    OrganizerModel& organizer() { return *organizer_; }
     // For the storage model, which records disk use in the same database.
     const std::shared_ptr<HistoryStore>& history() const { return history_; }
     // Why the history is not being kept, and since when, for the settings' Data tab: the database
@@ -177,6 +179,7 @@ private:
     RunningApps* runningApps_ = nullptr;
     UpdateChecker* updates_ = nullptr;
     StorageModel* storage_ = nullptr;
+    OrganizerModel* organizer_ = nullptr;
     bool scheduleUpdateChecks_ = true;
 
     std::shared_ptr<const SystemSnapshot> snapshot_;

@@ -12,7 +12,7 @@ namespace quillmere::test {
 // (nothing trimmed); no tools run and no ports are gathered. `t`: the tick's monotonic seconds.
 inline SystemSnapshot processesNow(ProcessTick& tick, double t) {
     const Date now = Clock::now();
-    TickFrame frame{.now = now, .t = t, .interval = t > 0 ? 1 : 0, .demand = {.windowVisible = true, .pages = {"processes"}}};
+    TickFrame frame{.now = now, .t = t, .interval = t > 0 ? 1.0 : 0.0, .demand = {.windowVisible = true, .pages = {"processes"}}};
     frame.due = [](const std::string&, double) { return false; };
     SystemSnapshot s = SystemSnapshot::empty(now);
     tick.read(frame, s);

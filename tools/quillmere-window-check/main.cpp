@@ -3,7 +3,7 @@
 //
 //   quillmere-window-check [--page KEY] [--dark|--light] [--temp] [--root DIR] [--size WxH]
 //                          [--search TEXT] [--no-sidebar] [--no-menu] [--alerts N]
-//                          [--open status|insights] [--range ID] [--hide-after S] [--quit-after S]
+//                          [--open status|insights|analyze] [--range ID] [--hide-after S] [--quit-after S]
 //
 // --temp         settings and history in a temporary folder (XDG_CONFIG_HOME, XDG_DATA_HOME),
 //                removed at exit; otherwise the user's own files are used.
@@ -14,6 +14,11 @@
 // --hide-after S hides the window after S seconds (the model hears of it), for measuring the
 //                program with its window closed.
 // --range ID     the history page's range (1H, 12H, 24H, 7D, 30D) once it shows.
+// --organizer STEPS  on the organizer page, one step after another once the last has landed,
+//                comma-separated: choose:DIR (refused folders show their alert), untick:NAME,
+//                sort:COLUMN (a header click: name, kind, size, modified, what), review,
+//                expand (every group of the After card), confirm, undo (the newest run),
+//                block:NAME (puts a file where the planned move of NAME goes, so that move fails).
 // A small menu bar stands in for the application's: Go (the pages), View (sidebar) and
 // "Search Pages" (Ctrl+F).
 #include <cstdio>
@@ -35,11 +40,14 @@
 #include "App/IconCache.h"
 #include "App/SignalQuit.h"
 #include "DesignSystem/AnchoredPopup.h"
+#include "DesignSystem/Button.h"
 #include "DesignSystem/ConfirmDialog.h"
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
 #include "Features/History/HistoryPage.h"
+#include "Features/Organizer/OrganizerPage.h"
+#include "Features/Organizer/OrganizerViews.h"
 #include "Features/Overview/InsightsBell.h"
 #include "Features/Overview/OverviewPage.h"
 #include "Features/Overview/StatusPill.h"
@@ -54,7 +62,7 @@ namespace {
 int usage() {
     std::fprintf(stderr, "usage: quillmere-window-check [--page KEY] [--dark|--light] [--temp] [--root DIR] [--size WxH] "
                          "[--search TEXT] [--no-sidebar] [--no-menu] [--alerts N] [--open status|insights] "
-                         "[--range ID] [--hide-after S] [--quit-after S]\n");
+                         "[--range ID] [--hide-after S] [--quit-after S] [--organizer STEPS]\n");
     return 2;
 }
 
@@ -72,6 +80,7 @@ struct Options {
     std::optional<HistoryRange> range;
     double hideAfter = -1;
     double quitAfter = -1;
+    QStringList organizer;
 };
 
 std::optional<Options> parse(int argc, char** argv) {
@@ -101,6 +110,7 @@ std::optional<Options> parse(int argc, char** argv) {
         }
         else if (a == "--hide-after" && more) o.hideAfter = std::atof(argv[++i]);
         else if (a == "--quit-after" && more) o.quitAfter = std::atof(argv[++i]);
+        else if (a == "--organizer" && more) o.organizer = QString::fromLocal8Bit(argv[++i]).split(QLatin1Char(','));
         else return std::nullopt;
     }
     return o;
@@ -146,6 +156,44 @@ void addAlerts(AppModel& model, int count) {
                           .severity = AlertSeverity::warning, .title = "Made-up alert " + std::to_string(i + 1),
                           .body = "For the alerts row's count.", .notify = false});
     if (!alerts.empty()) model.alerts().handle(std::move(alerts));
+}
+
+// The organizer page's steps, each once the model has settled after the one before.
+void runOrganizerSteps(AppModel& model, RootView* root, QStringList steps) {
+    auto* timer = new QTimer(root);
+    timer->setInterval(150);
+    QObject::connect(timer, &QTimer::timeout, root, [&model, root, timer, steps]() mutable {
+        auto* page = qobject_cast<OrganizerPage*>(root->page());
+        OrganizerModel& organizer = model.organizer();
+        if (!page || organizer.scanning() || organizer.running() || !organizer.idle()) return;
+        if (steps.isEmpty()) return timer->stop();
+        const QString step = steps.takeFirst();
+        const QString verb = step.section(QLatin1Char(':'), 0, 0);
+        const std::string arg = step.section(QLatin1Char(':'), 1).toStdString();
+        using C = OrganizerPresenter::Column;
+        if (verb == QLatin1String("choose")) page->chooseFolder(arg);
+        else if (verb == QLatin1String("untick")) {
+            for (const auto& r : page->tableModel()->rows())
+                if (r.name == arg) organizer.setTicked(r.id, false);
+        } else if (verb == QLatin1String("sort")) {
+            const C column = arg == "kind" ? C::kind : arg == "size" ? C::size : arg == "modified" ? C::modified
+                           : arg == "what" ? C::destination : C::name;
+            page->setSortOrder(OrganizerPresenter::clicked(page->sortOrder(), column));
+        } else if (verb == QLatin1String("review")) page->organize();
+        else if (verb == QLatin1String("block") && organizer.plan()) {
+            for (const auto& m : organizer.plan()->moves)
+                if (m.name() == arg) {
+                    std::filesystem::create_directories(std::filesystem::path(m.destination).parent_path());
+                    if (FILE* file = std::fopen(m.destination.c_str(), "wx")) std::fclose(file);
+                }
+        }
+        else if (verb == QLatin1String("expand")) page->afterCard()->toggle()->click();
+        else if (verb == QLatin1String("confirm")) organizer.confirm(model.settings().organizerGrouping());
+        else if (verb == QLatin1String("undo") && !organizer.history().empty())
+            organizer.undo(organizer.history().front(), model.settings().organizerGrouping());
+        else std::fprintf(stderr, "quillmere-window-check: no organizer step \"%s\"\n", qPrintable(step));
+    });
+    timer->start();
 }
 
 } // namespace
@@ -200,7 +248,9 @@ int main(int argc, char* argv[]) {
         root->sidebar()->focusSearch();
     }
 
-    if (!o.open.isEmpty()) {
+    if (o.open == QLatin1String("analyze")) {
+        model.storage().analyze(); // the storage page's analysis, as its button starts it
+    } else if (!o.open.isEmpty()) {
         QObject::connect(&model, &AppModel::snapshotApplied, root, [root, &o] {
             static bool done = false;
             auto* overview = qobject_cast<OverviewPage*>(root->page());
@@ -214,6 +264,7 @@ int main(int argc, char* argv[]) {
     }
     if (o.range)
         if (auto* history = qobject_cast<HistoryPage*>(root->page())) history->selectRange(*o.range);
+    if (!o.organizer.isEmpty()) runOrganizerSteps(model, root, o.organizer);
     if (o.hideAfter >= 0)
         QTimer::singleShot(static_cast<int>(o.hideAfter * 1000), &window, [&window, &model] {
             window.hide();

@@ -12,6 +12,7 @@
 #include "Features/History/HistoryPage.h"
 #include "Features/Memory/MemoryPage.h"
 #include "Features/Network/NetworkPage.h"
+#include "Features/Organizer/OrganizerPage.h"
 #include "Features/Overview/OverviewPage.h"
 #include "Features/Ports/PortsPage.h"
 #include "Features/Processes/ProcessesPage.h"
@@ -47,6 +48,7 @@ QWidget* create(Page page, AppModel& model, QWidget* parent) {
     case Page::alerts: return new AlertsPage(model, parent);
     case Page::sessions: return new SessionsPage(model, parent);
     case Page::settings: return new SettingsPage(model, parent);
+    case Page::organizer: return new OrganizerPage(model, parent);
     case Page::storage: return new StoragePage(model, parent);
     default: return new PlaceholderPage(model, page, parent);
     }

@@ -36,6 +36,10 @@ StoragePage::StoragePage(AppModel& model, QWidget* parent)
     column_->addWidget(tabWidget_, 1);
     setContent(content);
 
+    // At launch the history opens after the page first shows: read the trend once it is there.
+    connect(&store_, &StorageModel::historyChanged, this, [this] {
+        if (isVisible()) store_.refreshCapacity();
+    });
     refreshOn(&store_, &StorageModel::cleanupChanged);
     refreshOn(&store_, &StorageModel::outcomeChanged);
 }

@@ -5,18 +5,11 @@
 #include <fmt/format.h>
 
 #include "Platform/Linux/Env.h"
+#include "Utilities/HomePath.h"
 
 namespace quillmere::StorageFormat {
 
-std::string abbreviated(std::string_view path, std::string_view home) {
-    while (home.size() > 1 && home.back() == '/') home.remove_suffix(1);
-    if (home.empty()) return std::string(path);
-    if (path == home) return "~";
-    // Home "/" would make every absolute path "~/…"; the root is nobody's home in that sense.
-    if (home != "/" && path.size() > home.size() && path.starts_with(home) && path[home.size()] == '/')
-        return "~" + std::string(path.substr(home.size()));
-    return std::string(path);
-}
+std::string abbreviated(std::string_view path, std::string_view home) { return HomePath::abbreviated(path, home); }
 
 std::string abbreviated(std::string_view path) { return abbreviated(path, Env::current().home); }
 

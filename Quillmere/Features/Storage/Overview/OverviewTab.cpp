@@ -5,7 +5,6 @@
 #include <QLocale>
 #include <QPainter>
 #include <QShowEvent>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "App/Storage/StorageModel.h"
@@ -268,13 +267,13 @@ OverviewTab::OverviewTab(const StorageTabContext& context, QWidget* parent) : QS
     MinimalScroller::apply(this);
 
     auto* content = new QWidget();
-    content->setAutoFillBackground(false);
     auto* body = column(content, 0);
     grid_ = new CardGridLayout(P::kGridMinimum, P::kGridSpacing);
     body->addLayout(grid_);
     body->addSpacing(24);
     body->addStretch(1);
     setWidget(content);
+    content->setAutoFillBackground(false); // setWidget() turned it on: the page's backdrop shows through
 
     hero_ = new StorageHeroCard(content);
     connect(hero_, &StorageHeroCard::analyzeChosen, &context_.store, &StorageModel::analyze);
@@ -283,17 +282,16 @@ OverviewTab::OverviewTab(const StorageTabContext& context, QWidget* parent) : QS
             [this](P::Action action) { context_.go(action.tab, action.mode); });
 
     trendCard_ = new Card(qs(P::kTrendTitle), std::string(P::kTrendSymbol), nullptr, true, content);
-    trendStack_ = new QStackedWidget(trendCard_);
-    trendNote_ = new UnavailableNote(qs(P::kTrendUnavailable), trendStack_);
-    trendStack_->addWidget(trendNote_);
-    auto* chartBox = new QWidget(trendStack_);
-    auto* chartColumn = column(chartBox, 8);
-    trendChart_ = new HistoryChart({}, Hues::disk, &P::axisLabel, P::kTrendHeight, std::nullopt, chartBox);
-    trendSentence_ = new Label(QString(), Theme::font(TextStyle::caption), Foreground::secondary, chartBox);
+    trendNote_ = new UnavailableNote(qs(P::kTrendUnavailable), trendCard_);
+    trendBox_ = new QWidget(trendCard_);
+    auto* chartColumn = column(trendBox_, 8);
+    trendChart_ = new HistoryChart({}, Hues::disk, &P::axisLabel, P::kTrendHeight, std::nullopt, trendBox_);
+    trendSentence_ = new Label(QString(), Theme::font(TextStyle::caption), Foreground::secondary, trendBox_);
     chartColumn->addWidget(trendChart_);
     chartColumn->addWidget(trendSentence_);
-    trendStack_->addWidget(chartBox);
-    trendCard_->addContent(trendStack_);
+    trendBox_->hide();
+    trendCard_->addContent(trendNote_);
+    trendCard_->addContent(trendBox_);
 
     relayout(true);
 
@@ -439,20 +437,15 @@ void OverviewTab::setSlices(const P::FoldersCard& card) {
 }
 
 void OverviewTab::setTrend(const P::Trend& trend) {
-    if (trend.unavailable) {
-        trendStack_->setCurrentWidget(trendNote_);
-        trendStack_->setFixedHeight(trendNote_->sizeHint().height());
-        return;
-    }
+    trendNote_->setVisible(trend.unavailable.has_value());
+    trendBox_->setVisible(!trend.unavailable);
+    if (trend.unavailable) return;
     std::vector<HistoryChart::Point> points;
     points.reserve(trend.points.size());
     for (const auto& [date, bytes] : trend.points) points.push_back({.date = date, .value = bytes});
     trendChart_->setYMax(trend.yMax);
     trendChart_->setPoints(std::move(points));
     trendSentence_->setTextIfChanged(qs(trend.sentence));
-    trendStack_->setCurrentIndex(1);
-    trendStack_->setMinimumHeight(0);
-    trendStack_->setMaximumHeight(QWIDGETSIZE_MAX);
 }
 
 } // namespace quillmere

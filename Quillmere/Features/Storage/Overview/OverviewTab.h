@@ -7,7 +7,6 @@
 #include "Features/Storage/Overview/StorageOverviewPresenter.h"
 #include "Features/Storage/StorageTabs.h"
 
-class QStackedWidget;
 class QVBoxLayout;
 
 namespace quillmere {
@@ -151,7 +150,7 @@ private:
     Card* ageCard_ = nullptr;
     BucketChart* ageChart_ = nullptr;
     Card* trendCard_ = nullptr;
-    QStackedWidget* trendStack_ = nullptr;
+    QWidget* trendBox_ = nullptr; // the chart and its sentence
     HistoryChart* trendChart_ = nullptr;
     Label* trendSentence_ = nullptr;
     UnavailableNote* trendNote_ = nullptr;

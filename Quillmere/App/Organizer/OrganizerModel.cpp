@@ -1,0 +1,209 @@
+#include "App/Organizer/OrganizerModel.h"
+
+#include <utility>
+
+#include "Organizer/FileOrganizer.h"
+#include "Organizer/JournalledRun.h"
+#include "Utilities/HomePath.h"
+
+namespace quillmere {
+
+struct OrganizerModel::Journal {
+    std::string dataFolder;
+    std::optional<OrganizerJournalStore> store;
+
+    // Opened on first use, on the lane: making the data folder touches the disk.
+    OrganizerJournalStore& get() {
+        if (!store) store.emplace(OrganizerJournalStore::inDataFolder(dataFolder));
+        return *store;
+    }
+};
+
+namespace {
+
+template <typename T, typename U>
+bool assign(T& field, U&& value) {
+    if (field == value) return false;
+    field = std::forward<U>(value);
+    return true;
+}
+
+} // namespace
+
+OrganizerModel::OrganizerModel(Setup setup, QObject* parent)
+    : QObject(parent), home_(std::move(setup.home)), minimumAge_(setup.minimumAge), clock_(std::move(setup.clock)),
+      order_(setup.order ? std::move(setup.order) : [] { return TextOrder::Compare(TextOrder::standard); }),
+      journal_(std::make_shared<Journal>(Journal{.dataFolder = std::move(setup.dataFolder), .store = {}})) {
+    journalLane_.setMaxThreadCount(1);
+    scans_.setMaxThreadCount(2);
+    launch(journalLane_, [journal = journal_] { return journal->get().load(); },
+           [this](std::vector<OrganizeJournal> history) {
+               if (assign(state_.history, std::move(history))) emit changed();
+           });
+}
+
+OrganizerModel::~OrganizerModel() {
+    // Results posted meanwhile die with this object.
+    journalLane_.waitForDone();
+    scans_.waitForDone();
+}
+
+template <typename Work, typename Done>
+void OrganizerModel::launch(QThreadPool& pool, Work work, Done done) {
+    using Result = std::invoke_result_t<Work&>;
+    pool.start([this, work = std::move(work), done = std::move(done)]() mutable {
+        auto result = std::make_shared<Result>(work());
+        QMetaObject::invokeMethod(
+            this, [done, result]() mutable { done(std::move(*result)); }, Qt::QueuedConnection);
+    });
+}
+
+bool OrganizerModel::idle() const { return scans_.activeThreadCount() == 0 && journalLane_.activeThreadCount() == 0; }
+
+void OrganizerModel::setPhase(Phase phase) {
+    if (assign(state_.phase, phase)) emit changed();
+}
+
+void OrganizerModel::setExcluded(std::set<std::string> excluded) {
+    if (assign(state_.excluded, std::move(excluded))) emit changed();
+}
+
+void OrganizerModel::setTicked(const std::string& source, bool ticked) {
+    const bool changedNow = ticked ? state_.excluded.erase(source) > 0 : state_.excluded.insert(source).second;
+    if (changedNow) emit changed();
+}
+
+void OrganizerModel::choose(const std::string& path, OrganizeGrouping grouping) {
+    state_.folder = path;
+    state_.plan.reset();
+    state_.excluded.clear();
+    state_.banner.reset();
+    state_.run.reset();
+    state_.phase = Phase::preview;
+    emit changed();
+    scan(grouping);
+}
+
+void OrganizerModel::scan(OrganizeGrouping grouping) {
+    if (!state_.folder) return;
+    const uint64_t generation = ++scanGeneration_; // the scan before this one is now stale
+    state_.scanning = true;
+    emit changed();
+    launch(
+        scans_,
+        [root = *state_.folder, grouping, minimumAge = minimumAge_, clock = clock_, order = order_] {
+            return FileOrganizer::plan(root, grouping, minimumAge, clock(), order());
+        },
+        [this, generation, root = *state_.folder](OrganizePlan plan) {
+            if (generation != scanGeneration_ || state_.folder != root) return;
+            state_.plan = std::move(plan);
+            state_.scanning = false;
+            emit changed();
+        });
+}
+
+void OrganizerModel::confirm(OrganizeGrouping) {
+    // The plan is taken now: a scan that lands during the run changes neither what moves nor
+    // what the run reports.
+    auto chosenPlan = chosen();
+    if (!chosenPlan || chosenPlan->moves.empty() || state_.running || state_.scanning) return;
+    auto before = entries(*state_.plan, {});
+    state_.running = true;
+    emit changed();
+    const double started = Monotonic::now();
+    launch(
+        journalLane_,
+        [plan = *chosenPlan, journal = journal_, clock = clock_] {
+            auto& store = journal->get();
+            auto organized = JournalledRun::organize(plan, clock(), store);
+            return std::make_pair(std::move(organized), store.load());
+        },
+        [this, plan = *chosenPlan, before = std::move(before), started](
+            std::pair<JournalledRun::Organized, std::vector<OrganizeJournal>> result) {
+            auto& [organized, history] = result;
+            std::vector<PlannedMove> executed;
+            if (organized.outcome.journal) {
+                std::set<std::string> moved;
+                for (const auto& record : organized.outcome.journal->moves) moved.insert(record.source);
+                for (const auto& move : plan.moves)
+                    if (moved.contains(move.source)) executed.push_back(move);
+            }
+            state_.history = std::move(history);
+            state_.run = Run{.journal = organized.outcome.journal,
+                       .before = before,
+                       .executed = std::move(executed),
+                       .failures = organized.outcome.failures,
+                       .duration = Monotonic::now() - started};
+            if (organized.journalError) state_.banner = Banner{.text = *organized.journalError, .isError = true};
+            state_.running = false;
+            state_.phase = Phase::done;
+            emit changed();
+        });
+}
+
+void OrganizerModel::undo(const OrganizeJournal& journal, OrganizeGrouping grouping) {
+    if (state_.running) return;
+    state_.running = true;
+    emit changed();
+    launch(
+        journalLane_,
+        [journal, lane = journal_] {
+            auto& store = lane->get();
+            auto undone = JournalledRun::undo(journal, store);
+            return std::make_pair(std::move(undone), store.load());
+        },
+        [this, journal, grouping](std::pair<JournalledRun::Undone, std::vector<OrganizeJournal>> result) {
+            auto& [undone, history] = result;
+            state_.history = std::move(history);
+            std::string text = undoText(undone.outcome.restored, undone.outcome.failures, journal.root, home_);
+            bool isError = !undone.outcome.failures.empty() && undone.outcome.restored == 0;
+            if (undone.journalError) {
+                text += " " + *undone.journalError;
+                isError = true;
+            }
+            state_.banner = Banner{.text = std::move(text), .isError = isError};
+            state_.running = false;
+            // The ticks and the run belong to the folder on screen: they go only when the page
+            // turns to the undone folder.
+            if (state_.folder == journal.root || state_.phase == Phase::done) {
+                state_.run.reset();
+                state_.excluded.clear();
+                state_.folder = journal.root;
+                state_.phase = Phase::preview;
+                state_.plan.reset();
+                emit changed();
+                scan(grouping);
+                return;
+            }
+            emit changed();
+        });
+}
+
+void OrganizerModel::reset() {
+    ++scanGeneration_; // a scan in flight lands nowhere
+    state_.scanning = false;
+    state_.phase = Phase::idle;
+    state_.folder.reset();
+    state_.plan.reset();
+    state_.run.reset();
+    state_.banner.reset();
+    state_.excluded.clear();
+    emit changed();
+}
+
+std::string OrganizerModel::undoText(int restored, const std::vector<OrganizerFailure>& failures,
+                                     const std::string& root, const std::string& home) {
+    std::string text = "Restored " + std::to_string(restored) + " file" + (restored == 1 ? "" : "s") + " to " +
+                       HomePath::abbreviated(root, home) + ".";
+    if (!failures.empty()) {
+        text += " " + std::to_string(failures.size()) + " left in place: ";
+        for (size_t i = 0; i < failures.size() && i < 2; ++i) {
+            if (i > 0) text += ", ";
+            text += failures[i].name + " (" + failures[i].reason + ")";
+        }
+        text += ".";
+    }
+    return text;
+}
+
+} // namespace quillmere

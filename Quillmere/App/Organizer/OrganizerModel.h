@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QThreadPool>
+
+#include "App/Organizer/OrganizerState.h"
+#include "Organizer/OrganizerJournalStore.h"
+#include "Organizer/OrganizerRecords.h"
+#include "Utilities/TextOrder.h"
+#include "Utilities/Time.h"
+
+namespace quillmere {
+
+// The organizer's state and operations, on the main thread: the chosen folder, its plan, the
+// moves the user unticked, the scan and the run in progress, the banner, the last run and the
+// runs that can be undone. Owned by AppModel, so a run outlives the page that started it.
+// Planning runs on one worker, organizing, undoing and the journal file on another (one task at a
+// time, so the journal is never written twice at once); results come back queued. A scan result
+// that is no longer wanted (a newer scan, a reset, another folder) is dropped. Every change is
+// announced by changed().
+class OrganizerModel final : public QObject {
+    Q_OBJECT
+public:
+    using Phase = OrganizerPhase;
+    using Banner = OrganizerBanner;
+    using Run = OrganizerRun;
+
+    struct Setup {
+        std::string home;       // for "~" in the banner
+        std::string dataFolder; // where the journal file lives; empty: journals in memory only
+        double minimumAge = 30; // seconds a file must have been left alone to move
+        std::function<Date()> clock = Clock::now; // called on the workers
+        // The name order of the plans; made once per scan, on the scanning thread.
+        std::function<TextOrder::Compare()> order;
+    };
+
+    explicit OrganizerModel(Setup setup, QObject* parent = nullptr);
+    // Waits for a run or undo in progress: files are never left half-moved by a quit.
+    ~OrganizerModel() override;
+    OrganizerModel(const OrganizerModel&) = delete;
+    OrganizerModel& operator=(const OrganizerModel&) = delete;
+
+    const OrganizerState& state() const { return state_; }
+    Phase phase() const { return state_.phase; }
+    void setPhase(Phase phase);
+    const std::optional<std::string>& folder() const { return state_.folder; }
+    const std::optional<OrganizePlan>& plan() const { return state_.plan; }
+    const std::set<std::string>& excluded() const { return state_.excluded; }
+    void setExcluded(std::set<std::string> excluded);
+    void setTicked(const std::string& source, bool ticked);
+    bool scanning() const { return state_.scanning; }
+    bool running() const { return state_.running; }
+    const std::optional<Banner>& banner() const { return state_.banner; }
+    const std::optional<Run>& run() const { return state_.run; }
+    // Newest first.
+    const std::vector<OrganizeJournal>& history() const { return state_.history; }
+    std::optional<OrganizePlan> chosen() const { return state_.chosen(); }
+    const std::string& home() const { return home_; }
+
+    void choose(const std::string& path, OrganizeGrouping grouping);
+    void scan(OrganizeGrouping grouping);
+    void confirm(OrganizeGrouping grouping);
+    void undo(const OrganizeJournal& journal, OrganizeGrouping grouping);
+    void reset();
+
+    // The undo banner's sentence.
+    static std::string undoText(int restored, const std::vector<OrganizerFailure>& failures, const std::string& root,
+                                const std::string& home);
+
+    // Whether no worker is busy; for checks that must see every result land.
+    bool idle() const;
+
+signals:
+    void changed();
+
+private:
+    template <typename Work, typename Done>
+    void launch(QThreadPool& pool, Work work, Done done);
+
+    const std::string home_;
+    const double minimumAge_;
+    const std::function<Date()> clock_;
+    const std::function<TextOrder::Compare()> order_;
+    struct Journal; // the journal file, opened and reached only on the journal lane's one thread
+    const std::shared_ptr<Journal> journal_;
+
+    OrganizerState state_;
+    uint64_t scanGeneration_ = 0; // only the newest scan may land
+
+    // Declared last, so the destructor's waits run before the state above goes.
+    QThreadPool scans_;
+    QThreadPool journalLane_;
+};
+
+} // namespace quillmere

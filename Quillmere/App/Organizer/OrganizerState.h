@@ -1,0 +1,52 @@
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "App/Organizer/OrganizerEntry.h"
+#include "Organizer/OrganizerRecords.h"
+
+namespace quillmere {
+
+// Which screen the organizer shows.
+enum class OrganizerPhase { idle, preview, review, done };
+
+// The message at the top of the organizer page.
+struct OrganizerBanner {
+    std::string text;
+    bool isError = false;
+    bool operator==(const OrganizerBanner&) const = default;
+};
+
+// What one organize run did.
+struct OrganizerRun {
+    std::optional<OrganizeJournal> journal; // absent: nothing moved
+    std::vector<OrganizerEntry> before;     // the whole plan at Confirm, nothing unticked
+    std::vector<PlannedMove> executed;      // in plan order
+    std::vector<OrganizerFailure> failures;
+    double duration = 0;                    // seconds
+    bool operator==(const OrganizerRun&) const = default;
+};
+
+// Everything the organizer's screens read, without Qt, so the presenters take it as it is.
+struct OrganizerState {
+    OrganizerPhase phase = OrganizerPhase::idle;
+    std::optional<std::string> folder;
+    std::optional<OrganizePlan> plan;
+    std::set<std::string> excluded; // sources of unticked moves
+    bool scanning = false;
+    bool running = false;
+    std::optional<OrganizerBanner> banner;
+    std::optional<OrganizerRun> run;
+    std::vector<OrganizeJournal> history; // newest first
+
+    // The plan without the unticked moves.
+    std::optional<OrganizePlan> chosen() const {
+        if (!plan) return std::nullopt;
+        return plan->removing(excluded);
+    }
+};
+
+} // namespace quillmere

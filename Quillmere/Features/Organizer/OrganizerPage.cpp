@@ -1,0 +1,454 @@
+#include "Features/Organizer/OrganizerPage.h"
+
+#include <memory>
+#include <unordered_map>
+
+#include <QDateTime>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLocale>
+#include <QSortFilterProxyModel>
+#include <QVBoxLayout>
+
+#include "App/AppModel.h"
+#include "App/Organizer/CollatorOrder.h"
+#include "App/Organizer/OrganizerModel.h"
+#include "DesignSystem/Badges.h"
+#include "DesignSystem/Button.h"
+#include "DesignSystem/Card.h"
+#include "DesignSystem/CardGrid.h"
+#include "DesignSystem/ConfirmDialog.h"
+#include "DesignSystem/Figures.h"
+#include "DesignSystem/Lists/ListHeader.h"
+#include "DesignSystem/Lists/ListTable.h"
+#include "DesignSystem/Lists/Roles.h"
+#include "DesignSystem/MenuPicker.h"
+#include "DesignSystem/Spinner.h"
+#include "DesignSystem/Symbols.h"
+#include "DesignSystem/Text.h"
+#include "DesignSystem/Theme.h"
+#include "Features/Organizer/OrganizerViews.h"
+#include "Features/Root/PageFrame.h"
+#include "Organizer/OrganizerLocation.h"
+#include "Platform/Linux/Env.h"
+
+namespace quillmere {
+
+namespace P = OrganizerPresenter;
+
+namespace {
+
+constexpr int kTableHeight = 420;
+
+OrganizerPage::Dialogs defaultDialogs(QWidget* page) {
+    return {.pickFolder =
+                [page](const std::string& startIn) -> std::optional<std::string> {
+                    QFileDialog dialog(page, qs(P::kPanelMessage), qs(startIn));
+                    dialog.setFileMode(QFileDialog::Directory);
+                    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+                    dialog.setLabelText(QFileDialog::Accept, qs(P::kPanelAccept));
+                    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+                    return dialog.selectedFiles().front().toStdString();
+                },
+            .alert = [page](const AlertText& alert) { runAlert(alert, page); }};
+}
+
+std::vector<StatGrid::Item> statItems(const std::vector<P::Tile>& tiles) {
+    std::vector<StatGrid::Item> items;
+    for (const auto& t : tiles) items.push_back({qs(t.label), qs(t.value), t.color});
+    return items;
+}
+
+QWidget* row(QWidget* parent, int spacing) {
+    auto* w = new QWidget(parent);
+    auto* h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(spacing);
+    return w;
+}
+
+QHBoxLayout* hbox(QWidget* w) { return static_cast<QHBoxLayout*>(w->layout()); }
+
+} // namespace
+
+OrganizerPage::OrganizerPage(AppModel& model, QWidget* parent) : OrganizerPage(model, {}, parent) {}
+
+OrganizerPage::OrganizerPage(AppModel& model, Dialogs dialogs, QWidget* parent)
+    : PageScaffold(&model, samplingKeys(Page::organizer), pageHeader(Page::organizer),
+                   {.subtitle = std::nullopt, .gridMinimum = 340, .fitsWindow = false}, parent),
+      model_(model), organizer_(model.organizer()), dialogs_(std::move(dialogs)), order_(CollatorOrder::make()) {
+    const Dialogs fallback = defaultDialogs(this);
+    if (!dialogs_.pickFolder) dialogs_.pickFolder = fallback.pickFolder;
+    if (!dialogs_.alert) dialogs_.alert = fallback.alert;
+    build();
+    refreshOn(&organizer_, &OrganizerModel::changed);
+    refreshOn(&model_.settings(), &AppSettings::organizerGroupingChanged);
+    refreshOn(&model_, &AppModel::hasFirstSampleChanged);
+}
+
+P::Context OrganizerPage::context() const {
+    // Files of one folder share few days: each day is formatted once per refresh, not per row.
+    auto days = std::make_shared<std::unordered_map<qint64, std::string>>();
+    return {.home = organizer_.home(), .order = order_, .shortDate = [days](Date date) {
+                const QDate day = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(date)).date();
+                auto [it, added] = days->try_emplace(day.toJulianDay());
+                if (added) it->second = QLocale().toString(day, QLocale::ShortFormat).toStdString();
+                return it->second;
+            }};
+}
+
+void OrganizerPage::build() {
+    // Header: undo the newest run, choose a folder.
+    auto* accessory = row(this, 10);
+    undo_ = new Button(QStringLiteral("Undo last organize"), Button::Role::secondary, accessory);
+    undo_->setSymbol("arrow.uturn.backward");
+    choose_ = new Button(qs(P::kChooseFolder), Button::Role::primary, accessory);
+    choose_->setSymbol("folder.badge.plus");
+    hbox(accessory)->addWidget(undo_, 0, Qt::AlignVCenter);
+    hbox(accessory)->addWidget(choose_, 0, Qt::AlignVCenter);
+    setAccessory(accessory);
+    connect(undo_, &Button::clicked, this, [this] {
+        if (!organizer_.history().empty())
+            organizer_.undo(organizer_.history().front(), model_.settings().organizerGrouping());
+    });
+    connect(choose_, &Button::clicked, this, [this] { chooseFolder(); });
+
+    // The banner.
+    banner_ = row(this, 8);
+    bannerText_ = new Label({}, Theme::font(TextStyle::callout), Hue::green, banner_);
+    bannerText_->setWordWrap(true);
+    hbox(banner_)->addWidget(bannerText_, 1);
+    addCard(banner_, CardSpan::full);
+
+    // Idle.
+    idle_ = new Card(std::nullopt, std::nullopt, nullptr, true, this);
+    {
+        auto* column = new QWidget(idle_);
+        auto* v = new QVBoxLayout(column);
+        v->setContentsMargins(0, 30, 0, 30);
+        v->setSpacing(10);
+        v->addWidget(Symbols::themedLabel("tray.2", [] { return Theme::shared().secondary(); }, 40, column), 0,
+                     Qt::AlignHCenter);
+        v->addWidget(new Label(qs(P::kIdleTitle), Theme::font(TextStyle::title3, QFont::DemiBold), Foreground::primary, column),
+                     0, Qt::AlignHCenter);
+        auto* text = new Label(qs(P::kIdleText), Theme::font(TextStyle::body), Foreground::secondary, column);
+        text->setWordWrap(true);
+        text->setAlignment(Qt::AlignHCenter);
+        text->setMaximumWidth(420);
+        // Centred by stretches, so the label wraps within its 420 px rather than keeping one line.
+        auto* centred = new QHBoxLayout;
+        centred->addStretch(1);
+        centred->addWidget(text, 100);
+        centred->addStretch(1);
+        v->addLayout(centred);
+        auto* start = new Button(qs(P::kChooseFolder), Button::Role::primary, column);
+        start->setSymbol("folder.badge.plus");
+        connect(start, &Button::clicked, this, [this] { chooseFolder(); });
+        v->addWidget(start, 0, Qt::AlignHCenter);
+        idle_->addContent(column);
+    }
+    addCard(idle_);
+
+    // Scanning.
+    scanningRow_ = row(this, 8);
+    hbox(scanningRow_)->addWidget(new Spinner(scanningRow_));
+    scanningText_ = new Label({}, Theme::font(TextStyle::body), Foreground::secondary, scanningRow_);
+    hbox(scanningRow_)->addWidget(scanningText_, 1);
+    addCard(scanningRow_, CardSpan::full);
+
+    // Preview: summary.
+    {
+        auto* trailing = row(nullptr, 10);
+        std::vector<QString> labels;
+        for (auto g : organizeGroupings) labels.push_back(qs(toString(g)));
+        grouping_ = new MenuPicker(labels, trailing);
+        grouping_->setControlSize(Button::Size::small);
+        grouping_->setFixedWidth(190);
+        organize_ = new Button(QStringLiteral("Sort & Organize…"), Button::Role::primary, trailing);
+        organize_->setControlSize(Button::Size::small);
+        organize_->setSymbol("wand.and.stars");
+        hbox(trailing)->addWidget(grouping_, 0, Qt::AlignVCenter);
+        hbox(trailing)->addWidget(organize_, 0, Qt::AlignVCenter);
+        summary_ = new Card(QStringLiteral("Summary"), "checklist", trailing, true, this);
+        connect(grouping_, &MenuPicker::chosen, this, [this](int index) {
+            const OrganizeGrouping grouping = organizeGroupings.at(static_cast<size_t>(index));
+            const bool changed = grouping != model_.settings().organizerGrouping();
+            model_.settings().setOrganizerGrouping(grouping);
+            if (changed) organizer_.scan(grouping);
+        });
+        connect(organize_, &Button::clicked, this, [this] { organize(); });
+
+        auto* heading = row(summary_, 8);
+        folderName_ = new Label({}, Theme::font(TextStyle::headline), Foreground::primary, heading);
+        folderPath_ = new Label({}, Theme::font(TextStyle::caption), Foreground::secondary, heading);
+        folderPath_->setSingleLine(true);
+        hbox(heading)->addWidget(folderName_, 0, Qt::AlignBaseline);
+        hbox(heading)->addWidget(folderPath_, 1, Qt::AlignBaseline);
+        summary_->addContent(heading);
+        auto* line = row(summary_, 6);
+        seal_ = Symbols::themedLabel("checkmark.seal", [] { return Theme::shared().secondary(); }, 16, line);
+        summaryLine_ = new Label({}, Theme::font(TextStyle::body), Foreground::primary, line);
+        summaryLine_->setWordWrap(true);
+        hbox(line)->addWidget(seal_, 0, Qt::AlignTop);
+        hbox(line)->addWidget(summaryLine_, 1);
+        summary_->addContent(line);
+        tiles_ = new StatGrid(5, summary_);
+        summary_->addContent(tiles_);
+        previewRows_ = new CategoryRowsView(summary_);
+        summary_->addContent(previewRows_);
+        skipped_ = new UnavailableNote({}, summary_);
+        summary_->addContent(skipped_);
+        addCard(summary_);
+    }
+
+    // Preview: every item.
+    {
+        auto* hint = new Label(qs(P::kTableHint), Theme::font(TextStyle::caption), Foreground::secondary);
+        files_ = new Card(QStringLiteral("All items (0)"), "list.bullet", hint, true, this);
+        tableModel_ = new OrganizerTableModel(this);
+        table_ = new ListTable(files_);
+        table_->setSourceModel(tableModel_);
+        // The rows come sorted by the page's own keys; the header only says which.
+        table_->setSortingEnabled(false);
+        table_->proxy()->sort(-1);
+        auto* header = table_->header();
+        header->setSortIndicatorShown(true);
+        header->setSectionsClickable(true);
+        table_->setSortable(0, false);
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::Interactive);
+        // Name and "What happens" share what the fixed columns leave, so neither is cut short alone
+        // in a narrow window.
+        header->setSectionResizeMode(1, QHeaderView::Stretch);
+        header->setSectionResizeMode(5, QHeaderView::Stretch);
+        header->setMinimumSectionSize(26);
+        table_->setColumnWidth(0, 36);
+        table_->setColumnWidth(2, 100);
+        table_->setColumnWidth(3, 80);
+        table_->setColumnWidth(4, 100);
+        table_->setFixedHeight(kTableHeight);
+        table_->setSelectionMode(QAbstractItemView::NoSelection);
+        connect(header, &QHeaderView::sectionClicked, this, [this](int section) {
+            if (section <= 0) return;
+            setSortOrder(P::clicked(sortOrder_, OrganizerTableModel::column(section)));
+        });
+        connect(table_, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+            if (index.column() != 0) return;
+            const std::string id = index.data(Roles::key).toString().toStdString();
+            for (const auto& r : tableModel_->rows())
+                if (r.id == id && r.hasTick) return organizer_.setTicked(r.id, !r.ticked);
+        });
+        files_->addContent(table_);
+        addCard(files_);
+    }
+
+    // Review.
+    {
+        auto* trailing = row(nullptr, 8);
+        back_ = new Button(QStringLiteral("Back"), Button::Role::secondary, trailing);
+        back_->setControlSize(Button::Size::small);
+        confirm_ = new Button({}, Button::Role::primary, trailing);
+        confirm_->setControlSize(Button::Size::small);
+        confirm_->setSymbol("checkmark");
+        hbox(trailing)->addWidget(back_);
+        hbox(trailing)->addWidget(confirm_);
+        review_ = new Card(QStringLiteral("Review changes"), "eye", trailing, true, this);
+        sentence_ = new Label({}, Theme::font(TextStyle::body), Foreground::primary, review_);
+        sentence_->setWordWrap(true);
+        review_->addContent(sentence_);
+        reviewRows_ = new CategoryRowsView(review_);
+        review_->addContent(reviewRows_);
+        connect(back_, &Button::clicked, this, [this] { organizer_.setPhase(OrganizerPhase::preview); });
+        connect(confirm_, &Button::clicked, this,
+                [this] { organizer_.confirm(model_.settings().organizerGrouping()); });
+        addCard(review_);
+    }
+
+    // Done.
+    {
+        auto* trailing = row(nullptr, 8);
+        undoRun_ = new Button(QStringLiteral("Undo"), Button::Role::secondary, trailing);
+        undoRun_->setSymbol("arrow.uturn.backward");
+        another_ = new Button(QStringLiteral("Organize another folder"), Button::Role::secondary, trailing);
+        finish_ = new Button(QStringLiteral("Done"), Button::Role::primary, trailing);
+        for (auto* b : {undoRun_, another_, finish_}) {
+            b->setControlSize(Button::Size::small);
+            hbox(trailing)->addWidget(b);
+        }
+        done_ = new Card(QStringLiteral("Done"), "checkmark.circle.fill", trailing, true, this);
+        headline_ = new Label({}, Theme::font(TextStyle::headline), Foreground::primary, done_);
+        headline_->setWordWrap(true);
+        done_->addContent(headline_);
+        figures_ = new StatGrid(5, done_);
+        done_->addContent(figures_);
+        doneRows_ = new CategoryRowsView(done_);
+        done_->addContent(doneRows_);
+        failures_ = new QWidget(done_);
+        auto* v = new QVBoxLayout(failures_);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(4);
+        auto* title = row(failures_, 6);
+        hbox(title)->addWidget(Symbols::themedLabel("exclamationmark.triangle.fill",
+                                                    [] { return Theme::shared().color(Hue::orange); }, 14, title));
+        failuresTitle_ = new Label({}, Theme::font(TextStyle::callout), Hue::orange, title);
+        failuresTitle_->setWordWrap(true);
+        hbox(title)->addWidget(failuresTitle_, 1);
+        v->addWidget(title);
+        failureLines_ = new Label({}, Theme::font(TextStyle::caption), Foreground::secondary, failures_);
+        failureLines_->setWordWrap(true);
+        v->addWidget(failureLines_);
+        done_->addContent(failures_);
+        connect(undoRun_, &Button::clicked, this, [this] {
+            if (organizer_.run() && organizer_.run()->journal)
+                organizer_.undo(*organizer_.run()->journal, model_.settings().organizerGrouping());
+        });
+        connect(another_, &Button::clicked, this, [this] { chooseFolder(); });
+        connect(finish_, &Button::clicked, this, [this] { organizer_.reset(); });
+        addCard(done_);
+    }
+
+    before_ = new BeforeCard(this);
+    addCard(before_);
+    after_ = new AfterCard(this);
+    addCard(after_);
+    connect(after_, &AfterCard::expandedChanged, this, [this](const std::set<std::string>& open) {
+        if (open == expanded_) return;
+        expanded_ = open;
+        requestRefresh();
+    });
+}
+
+void OrganizerPage::chooseFolder() {
+    const Env& env = Env::current();
+    const auto picked = dialogs_.pickFolder(env.userDirs.download);
+    if (!picked || picked->empty()) return;
+    chooseFolder(*picked);
+}
+
+void OrganizerPage::chooseFolder(const std::string& path) {
+    if (const auto reason = OrganizerLocation::refusalReason(path, organizer_.home())) {
+        dialogs_.alert({.style = AlertText::Style::warning,
+                        .message = P::refusalTitle(path),
+                        .informative = *reason,
+                        .buttons = {"OK"}});
+        return;
+    }
+    organizer_.choose(path, model_.settings().organizerGrouping());
+}
+
+void OrganizerPage::organize() {
+    expanded_.clear();
+    organizer_.setPhase(OrganizerPhase::review);
+    requestRefresh();
+}
+
+void OrganizerPage::setSortOrder(P::SortOrder order) {
+    if (order == sortOrder_) return;
+    sortOrder_ = std::move(order);
+    requestRefresh();
+}
+
+void OrganizerPage::refresh() {
+    setHasFirstSample(model_.hasFirstSample());
+    const OrganizerState& state = organizer_.state();
+    setSubtitle(qs(P::subtitle(state.phase)));
+
+    const auto header = P::header(state, organizer_.home());
+    undo_->setVisible(header.undo.has_value());
+    if (header.undo) {
+        undo_->setEnabled(header.undo->enabled);
+        setPlainToolTip(undo_, qs(header.undo->help));
+    }
+    choose_->setEnabled(header.chooseEnabled);
+
+    const auto banner = P::banner(state);
+    banner_->setVisible(banner.has_value());
+    if (banner && banner != shownBanner_) {
+        delete bannerIcon_;
+        bannerIcon_ = Symbols::themedLabel(banner->symbol, [hue = banner->hue] { return Theme::shared().color(hue); }, 16,
+                                           banner_);
+        hbox(banner_)->insertWidget(0, bannerIcon_, 0, Qt::AlignTop);
+        bannerText_->setHue(banner->hue);
+        bannerText_->setTextIfChanged(qs(banner->text));
+    }
+    shownBanner_ = banner;
+
+    const P::Context ctx = context();
+    const auto phase = state.phase;
+    idle_->setVisible(phase == OrganizerPhase::idle);
+    std::optional<P::Preview> preview;
+    std::optional<P::Review> review;
+    std::optional<P::Done> done;
+    if (phase == OrganizerPhase::preview) preview = P::preview(state, sortOrder_, ctx);
+    if (phase == OrganizerPhase::review) review = P::review(state, expanded_, ctx);
+    if (phase == OrganizerPhase::done) done = P::done(state, expanded_, ctx);
+
+    scanningRow_->setVisible(preview && preview->scanning);
+    summary_->setVisible(preview && preview->summary);
+    files_->setVisible(preview && preview->summary);
+    review_->setVisible(review.has_value());
+    done_->setVisible(done.has_value());
+    before_->setVisible(review || done);
+    after_->setVisible(review || done);
+    if (preview) showPreview(*preview);
+    if (review) showReview(*review);
+    if (done) showDone(*done);
+}
+
+void OrganizerPage::showPreview(const P::Preview& view) {
+    if (view.scanning) scanningText_->setTextIfChanged(qs(*view.scanning));
+    if (!view.summary) return;
+    const P::Summary& s = *view.summary;
+    grouping_->setCurrent(model_.settings().organizerGrouping() == OrganizeGrouping::kind ? 0 : 1);
+    organize_->setEnabled(s.organizeEnabled);
+    folderName_->setTextIfChanged(qs(s.name));
+    folderPath_->setTextIfChanged(qs(s.path));
+    seal_->setVisible(s.settled);
+    summaryLine_->setTextIfChanged(qs(s.line));
+    tiles_->setItems(statItems(s.tiles));
+    previewRows_->setRows(s.categories);
+    skipped_->setVisible(s.skipped.has_value());
+    if (s.skipped) skipped_->setReason(qs(*s.skipped));
+    files_->setTitle(qs(view.tableTitle));
+    tableModel_->setRows(view.rows);
+    const auto& first = sortOrder_.front();
+    const int section = static_cast<int>(first.column);
+    QHeaderView* header = table_->header();
+    if (header->sortIndicatorSection() != section ||
+        header->sortIndicatorOrder() != (first.ascending ? Qt::AscendingOrder : Qt::DescendingOrder)) {
+        header->blockSignals(true);
+        header->setSortIndicator(section, first.ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+        header->blockSignals(false);
+        header->viewport()->update();
+    }
+}
+
+void OrganizerPage::showReview(const P::Review& view) {
+    sentence_->setTextIfChanged(qs(view.sentence));
+    back_->setEnabled(view.backEnabled);
+    confirm_->setText(qs(view.confirmLabel));
+    confirm_->setEnabled(view.confirmEnabled);
+    reviewRows_->setRows(view.categories);
+    before_->setCard(view.before);
+    after_->setCard(view.after);
+}
+
+void OrganizerPage::showDone(const P::Done& view) {
+    headline_->setTextIfChanged(qs(view.headline));
+    figures_->setItems(statItems(view.figures));
+    doneRows_->setRows(view.categories);
+    failures_->setVisible(view.failuresTitle.has_value());
+    if (view.failuresTitle) {
+        failuresTitle_->setTextIfChanged(qs(*view.failuresTitle));
+        QStringList lines;
+        for (const auto& line : view.failures) lines << qs(line);
+        failureLines_->setTextIfChanged(lines.join(QLatin1Char('\n')));
+    }
+    undoRun_->setVisible(view.showsUndo);
+    undoRun_->setEnabled(view.undoEnabled);
+    before_->setCard(view.before);
+    after_->setCard(view.after);
+}
+
+} // namespace quillmere

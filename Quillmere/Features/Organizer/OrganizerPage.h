@@ -1,0 +1,134 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "DesignSystem/Confirmer.h"
+#include "DesignSystem/PageScaffold.h"
+#include "Features/Organizer/OrganizerPresenter.h"
+
+namespace quillmere {
+
+class AfterCard;
+class AppModel;
+class BeforeCard;
+class Button;
+class Card;
+class CategoryRowsView;
+class Label;
+class ListTable;
+class MenuPicker;
+class OrganizerModel;
+class OrganizerTableModel;
+class StatGrid;
+class UnavailableNote;
+
+// The organizer: choose a folder, preview what would move, review before and after, confirm, see
+// what happened and undo. The model lives on in AppModel; the page keeps only the table's sort
+// order and the open groups of the After cards.
+class OrganizerPage : public PageScaffold {
+    Q_OBJECT
+public:
+    struct Dialogs {
+        // The folder the user picked; absent when cancelled. Default: a folder dialog.
+        std::function<std::optional<std::string>(const std::string& startIn)> pickFolder;
+        // Default: the design system's alert.
+        std::function<void(const AlertText& alert)> alert;
+    };
+
+    explicit OrganizerPage(AppModel& model, QWidget* parent = nullptr);
+    OrganizerPage(AppModel& model, Dialogs dialogs, QWidget* parent = nullptr);
+
+    // Asks for a folder, refuses one that must not be organized, else previews it.
+    void chooseFolder();
+    // The same with a folder already picked.
+    void chooseFolder(const std::string& path);
+    // The preview's organize action.
+    void organize();
+
+    const OrganizerPresenter::SortOrder& sortOrder() const { return sortOrder_; }
+    void setSortOrder(OrganizerPresenter::SortOrder order);
+    const std::set<std::string>& expanded() const { return expanded_; }
+
+    Button* undoButton() const { return undo_; }
+    Button* chooseButton() const { return choose_; }
+    Button* organizeButton() const { return organize_; }
+    Button* confirmButton() const { return confirm_; }
+    Button* backButton() const { return back_; }
+    Button* runUndoButton() const { return undoRun_; }
+    MenuPicker* groupingPicker() const { return grouping_; }
+    ListTable* table() const { return table_; }
+    OrganizerTableModel* tableModel() const { return tableModel_; }
+    AfterCard* afterCard() const { return after_; }
+    BeforeCard* beforeCard() const { return before_; }
+    Label* bannerLabel() const { return bannerText_; }
+    Label* summaryLine() const { return summaryLine_; }
+    Label* headline() const { return headline_; }
+    Card* filesCard() const { return files_; }
+    Card* idleCard() const { return idle_; }
+
+protected:
+    void refresh() override;
+
+private:
+    void build();
+    void showPreview(const OrganizerPresenter::Preview& view);
+    void showReview(const OrganizerPresenter::Review& view);
+    void showDone(const OrganizerPresenter::Done& view);
+    OrganizerPresenter::Context context() const;
+
+    AppModel& model_;
+    OrganizerModel& organizer_;
+    Dialogs dialogs_;
+    OrganizerPresenter::SortOrder sortOrder_ = OrganizerPresenter::kInitialSort;
+    std::set<std::string> expanded_;
+    TextOrder::Compare order_;
+
+    Button* undo_ = nullptr;
+    Button* choose_ = nullptr;
+    QWidget* banner_ = nullptr;
+    QWidget* bannerIcon_ = nullptr;
+    Label* bannerText_ = nullptr;
+    std::optional<OrganizerPresenter::Banner> shownBanner_;
+    Card* idle_ = nullptr;
+    QWidget* scanningRow_ = nullptr;
+    Label* scanningText_ = nullptr;
+
+    Card* summary_ = nullptr;
+    MenuPicker* grouping_ = nullptr;
+    Button* organize_ = nullptr;
+    Label* folderName_ = nullptr;
+    Label* folderPath_ = nullptr;
+    QWidget* seal_ = nullptr;
+    Label* summaryLine_ = nullptr;
+    StatGrid* tiles_ = nullptr;
+    CategoryRowsView* previewRows_ = nullptr;
+    UnavailableNote* skipped_ = nullptr;
+    Card* files_ = nullptr;
+    ListTable* table_ = nullptr;
+    OrganizerTableModel* tableModel_ = nullptr;
+
+    Card* review_ = nullptr;
+    Button* back_ = nullptr;
+    Button* confirm_ = nullptr;
+    Label* sentence_ = nullptr;
+    CategoryRowsView* reviewRows_ = nullptr;
+
+    Card* done_ = nullptr;
+    Button* undoRun_ = nullptr;
+    Button* another_ = nullptr;
+    Button* finish_ = nullptr;
+    Label* headline_ = nullptr;
+    StatGrid* figures_ = nullptr;
+    CategoryRowsView* doneRows_ = nullptr;
+    QWidget* failures_ = nullptr;
+    Label* failuresTitle_ = nullptr;
+    Label* failureLines_ = nullptr;
+
+    BeforeCard* before_ = nullptr;
+    AfterCard* after_ = nullptr;
+};
+
+} // namespace quillmere

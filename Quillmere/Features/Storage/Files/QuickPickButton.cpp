@@ -1,0 +1,57 @@
+#include "Features/Storage/Files/QuickPickButton.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+
+#include "DesignSystem/SurfaceButton.h"
+#include "DesignSystem/Symbols.h"
+#include "DesignSystem/Text.h"
+#include "DesignSystem/Theme.h"
+
+namespace quillmere {
+
+QuickPickButton::QuickPickButton(QWidget* parent) : QWidget(parent) {
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    button_ = SurfaceButton::washed(14, 0.07, this);
+    button_->setCursor(Qt::PointingHandCursor);
+    outer->addWidget(button_);
+    auto* row = new QHBoxLayout(button_);
+    row->setContentsMargins(12, 6, 12, 6);
+    row->setSpacing(6);
+    title_ = new Label(QString(), Theme::font(TextStyle::callout), Foreground::primary, button_);
+    sum_ = new Label(QString(), Theme::valueFont(), Foreground::secondary, button_);
+    sum_->setFont([] {
+        QFont font = Theme::valueFont();
+        font.setPixelSize(Theme::pixelSize(TextStyle::callout));
+        return font;
+    }());
+    row->addWidget(title_);
+    row->addWidget(sum_);
+    fade_ = new QGraphicsOpacityEffect(this);
+    fade_->setOpacity(1);
+    setGraphicsEffect(fade_);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(button_, &SurfaceButton::clicked, this, [this] {
+        if (pick_.enabled) emit clicked();
+    });
+}
+
+void QuickPickButton::setPick(const FolderTabPresenter::QuickPick& pick) {
+    if (!symbol_ || pick.symbol != pick_.symbol) {
+        delete symbol_;
+        symbol_ = Symbols::themedLabel(pick.symbol, [] { return Theme::shared().primary(); }, 14, button_);
+        static_cast<QHBoxLayout*>(button_->layout())->insertWidget(0, symbol_);
+    }
+    pick_ = pick;
+    title_->setTextIfChanged(qs(pick.title));
+    sum_->setTextIfChanged(qs(pick.sum));
+    setEnabled(pick.enabled);
+    fade_->setOpacity(pick.opacity);
+    setPlainToolTip(this, qs(pick.tooltip));
+    setAccessibleName(qs(pick.title));
+}
+
+double QuickPickButton::opacity() const { return fade_->opacity(); }
+
+} // namespace quillmere

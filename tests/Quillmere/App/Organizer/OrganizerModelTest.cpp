@@ -1,0 +1,360 @@
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+
+#include "App/Organizer/OrganizerModel.h"
+#include "Organizer/OrganizerJournalStore.h"
+#include "support/EventLoop.h"
+#include "support/TempDir.h"
+
+using namespace quillmere;
+using namespace quillmere::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Holds scans at their start until released, so a test can act while one is in flight.
+class ScanGate {
+public:
+    void close() {
+        std::lock_guard lock(m_);
+        open_ = false;
+    }
+    void open() {
+        {
+            std::lock_guard lock(m_);
+            open_ = true;
+        }
+        cv_.notify_all();
+    }
+    void wait() {
+        std::unique_lock lock(m_);
+        ++waiting_;
+        cv_.wait(lock, [this] { return open_; });
+        --waiting_;
+    }
+    int waiting() {
+        std::lock_guard lock(m_);
+        return waiting_;
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool open_ = true;
+    int waiting_ = 0;
+};
+
+struct Fixture {
+    TempDir home;
+    std::shared_ptr<ScanGate> gate = std::make_shared<ScanGate>();
+    std::unique_ptr<OrganizerModel> model;
+
+    explicit Fixture(double minimumAge = 0) { model = make(minimumAge); }
+
+    std::unique_ptr<OrganizerModel> make(double minimumAge = 0) {
+        auto m = std::make_unique<OrganizerModel>(OrganizerModel::Setup{
+            .home = home.path(),
+            .dataFolder = home / ".local/share/Quillmere",
+            .minimumAge = minimumAge,
+            .clock = Clock::now,
+            .order = [gate = gate] {
+                gate->wait();
+                return TextOrder::Compare(TextOrder::standard);
+            }});
+        settle(*m);
+        return m;
+    }
+
+    static void settle(OrganizerModel& m) {
+        ASSERT_TRUE(waitFor([&] {
+            QCoreApplication::processEvents();
+            return m.idle();
+        }));
+        QCoreApplication::processEvents();
+    }
+    void settle() { settle(*model); }
+
+    void planned(const std::string& folder, OrganizeGrouping grouping = OrganizeGrouping::kind) {
+        model->choose(folder, grouping);
+        settle();
+        ASSERT_TRUE(model->plan());
+    }
+};
+
+// Every item below `root`, with its type, size and modification time, and each file's content.
+std::map<std::string, std::string> inventory(const std::string& root) {
+    std::map<std::string, std::string> out;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        struct stat st {};
+        ::lstat(it->path().c_str(), &st);
+        std::ostringstream line;
+        line << (S_ISDIR(st.st_mode) ? 'd' : S_ISLNK(st.st_mode) ? 'l' : 'f') << ' ' << st.st_size << ' '
+             << st.st_mtim.tv_sec << '.' << st.st_mtim.tv_nsec;
+        if (S_ISREG(st.st_mode)) {
+            std::ifstream in(it->path(), std::ios::binary);
+            line << ' ' << std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        out[fs::relative(it->path(), root).string()] = line.str();
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(OrganizerModel, TheLatestChoiceWinsOverAScanStillRunning) {
+    Fixture f;
+    const std::string a = f.home.mkdir("A");
+    const std::string b = f.home.mkdir("B");
+    f.home.write("A/a.pdf", "a");
+    f.home.write("B/b.png", "b");
+
+    f.gate->close();
+    f.model->choose(a, OrganizeGrouping::kind);
+    f.model->choose(b, OrganizeGrouping::kind);
+    ASSERT_TRUE(waitFor([&] { return f.gate->waiting() == 2; }));
+    EXPECT_FALSE(f.model->plan());
+    f.gate->open();
+    f.settle();
+    ASSERT_TRUE(f.model->plan());
+    EXPECT_EQ(f.model->plan()->root, b);
+    EXPECT_FALSE(f.model->scanning());
+    EXPECT_EQ(f.model->phase(), OrganizerPhase::preview);
+}
+
+TEST(OrganizerModel, AGroupingChangeMidScanKeepsTheUnticksAndTheNewestPlan) {
+    Fixture f;
+    const std::string dir = f.home.mkdir("Downloads");
+    f.home.write("Downloads/a.pdf", "a");
+    f.home.write("Downloads/b.png", "b");
+    f.planned(dir);
+    f.model->setTicked(dir + "/a.pdf", false);
+
+    f.gate->close();
+    f.model->scan(OrganizeGrouping::kindAndMonth);
+    ASSERT_TRUE(waitFor([&] { return f.gate->waiting() >= 1; }));
+    f.model->scan(OrganizeGrouping::kind);
+    EXPECT_EQ(f.model->plan()->grouping, OrganizeGrouping::kind); // the old plan stays meanwhile
+    f.gate->open();
+    f.settle();
+    EXPECT_EQ(f.model->plan()->grouping, OrganizeGrouping::kind);
+    EXPECT_EQ(f.model->excluded(), std::set<std::string>{dir + "/a.pdf"});
+    EXPECT_EQ(f.model->chosen()->moves.size(), 1u);
+}
+
+TEST(OrganizerModel, ResetDuringAScanReturnsToIdleForGood) {
+    Fixture f;
+    const std::string dir = f.home.mkdir("Downloads");
+    f.home.write("Downloads/a.pdf", "a");
+    f.gate->close();
+    f.model->choose(dir, OrganizeGrouping::kind);
+    ASSERT_TRUE(waitFor([&] { return f.gate->waiting() == 1; }));
+    f.model->reset();
+    f.gate->open();
+    f.settle();
+    EXPECT_EQ(f.model->phase(), OrganizerPhase::idle);
+    EXPECT_FALSE(f.model->plan());
+    EXPECT_FALSE(f.model->folder());
+    EXPECT_FALSE(f.model->scanning());
+}
+
+TEST(OrganizerModel, ConfirmDoesNothingWithEveryMoveUntickedOrWhileAScanRuns) {
+    Fixture f;
+    const std::string dir = f.home.mkdir("Downloads");
+    f.home.write("Downloads/a.pdf", "a");
+    f.planned(dir);
+    f.model->setPhase(OrganizerPhase::review);
+
+    f.model->setTicked(dir + "/a.pdf", false);
+    f.model->confirm(OrganizeGrouping::kind);
+    f.settle();
+    EXPECT_EQ(f.model->phase(), OrganizerPhase::review);
+    EXPECT_FALSE(f.model->running());
+
+    f.model->setTicked(dir + "/a.pdf", true);
+    f.gate->close();
+    f.model->scan(OrganizeGrouping::kindAndMonth);
+    f.model->confirm(OrganizeGrouping::kind);
+    EXPECT_FALSE(f.model->running());
+    f.gate->open();
+    f.settle();
+    EXPECT_EQ(f.model->phase(), OrganizerPhase::review);
+    EXPECT_TRUE(fs::exists(dir + "/a.pdf"));
+}
+
+TEST(OrganizerModel, ARunWithOneFailedMoveReportsItAndJournalsTheRest) {
+    Fixture f;
+    const std::string dir = f.home.mkdir("Downloads");
+    f.home.write("Downloads/a.pdf", "a");
+    f.home.write("Downloads/b.pdf", "b");
+    f.home.write("Downloads/c.png", "c");
+    f.home.write("Downloads/keep.png", "k");
+    f.home.mkdir("Downloads/Folder");
+    f.planned(dir);
+    f.model->setTicked(dir + "/keep.png", false);
+    // Something takes b's destination after planning: the move must not replace it.
+    f.home.write("Downloads/Documents/b.pdf", "someone else's");
+    f.model->setPhase(OrganizerPhase::review);
+    f.model->confirm(OrganizeGrouping::kind);
+    EXPECT_TRUE(f.model->running());
+    f.settle();
+
+    EXPECT_EQ(f.model->phase(), OrganizerPhase::done);
+    EXPECT_FALSE(f.model->running());
+    EXPECT_FALSE(f.model->banner());
+    const auto& run = *f.model->run();
+    ASSERT_TRUE(run.journal);
+    std::vector<std::string> executed;
+    for (const auto& m : run.executed) executed.push_back(m.name());
+    EXPECT_EQ(executed, (std::vector<std::string>{"a.pdf", "c.png"}));
+    ASSERT_EQ(run.failures.size(), 1u);
+    EXPECT_EQ(run.failures[0].name, "b.pdf");
+    EXPECT_EQ(run.before.size(), 5u); // the whole plan, the unticked move and the folder included
+    for (const auto& e : run.before) EXPECT_FALSE(e.note && *e.note == OrganizerEntry::kUnchecked);
+    std::ifstream kept(dir + "/Documents/b.pdf");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "someone else's");
+    ASSERT_FALSE(f.model->history().empty());
+    EXPECT_EQ(f.model->history().front().id, run.journal->id);
+    EXPECT_EQ(f.model->history().front().moves.size(), 2u);
+    EXPECT_TRUE(f.model->excluded().contains(dir + "/keep.png")); // kept until the next choice
+}
+
+TEST(OrganizerModel, OrganizeThenUndoLeavesTheFolderExactlyAsItWas) {
+    Fixture f;
+    const std::string dir = f.home.mkdir("Downloads");
+    f.home.write("Downloads/Report 2.pdf", "r2");
+    f.home.write("Downloads/report 10.pdf", "r10");
+    f.home.write("Downloads/photo.jpg", "jpg");
+    f.home.write("Downloads/song.mp3", "mp3");
+    f.home.write("Downloads/unknown.qqq", "?");
+    f.home.mkdir("Downloads/Projects");
+    fs::create_symlink(dir + "/photo.jpg", dir + "/link.jpg");
+    const auto before = inventory(dir);
+
+    f.planned(dir);
+    f.model->setPhase(OrganizerPhase::review);
+    f.model->confirm(OrganizeGrouping::kind);
+    f.settle();
+    ASSERT_EQ(f.model->run()->executed.size(), 4u);
+    ASSERT_EQ(f.model->history().size(), 1u);
+    EXPECT_NE(inventory(dir), before);
+
+    f.model->undo(*f.model->run()->journal, OrganizeGrouping::kind);
+    f.settle();
+    EXPECT_EQ(inventory(dir), before);
+    EXPECT_TRUE(f.model->history().empty());
+    EXPECT_TRUE(OrganizerJournalStore::inDataFolder(f.home / ".local/share/Quillmere").load().empty());
+    EXPECT_EQ(f.model->banner(), (OrganizerBanner{.text = "Restored 4 files to ~/Downloads.", .isError = false}));
+    // From the done screen the page turns to the restored folder and reads it again.
+    EXPECT_EQ(f.model->phase(), OrganizerPhase::preview);
+    EXPECT_FALSE(f.model->run());
+    ASSERT_TRUE(f.model->plan());
+    EXPECT_EQ(f.model->plan()->moves.size(), 4u);
+}
+
+TEST(OrganizerModel, UndoFromIdleOrAnotherFolderKeepsWhatIsOnScreen) {
+    Fixture f;
+    const std::string a = f.home.mkdir("A");
+    const std::string b = f.home.mkdir("B");
+    f.home.write("A/a.pdf", "a");
+    f.home.write("B/b.pdf", "b");
+    f.home.write("B/c.pdf", "c");
+    f.planned(a);
+    f.model->confirm(OrganizeGrouping::kind);
+    f.settle();
+    const OrganizeJournal ofA = *f.model->run()->journal;
+
+    // A new model reads the journal, starts idle, and undoes without leaving idle.
+    auto fresh = f.make();
+    ASSERT_EQ(fresh->history().size(), 1u);
+    fresh->undo(fresh->history().front(), OrganizeGrouping::kind);
+    Fixture::settle(*fresh);
+    EXPECT_EQ(fresh->phase(), OrganizerPhase::idle);
+    EXPECT_FALSE(fresh->folder());
+    EXPECT_FALSE(fresh->scanning());
+    EXPECT_EQ(fresh->banner()->text, "Restored 1 file to ~/A.");
+    EXPECT_TRUE(fs::exists(a + "/a.pdf"));
+
+    // The preview of B keeps its ticks when another folder's run is undone.
+    f.planned(b);
+    f.model->setTicked(b + "/c.pdf", false);
+    f.model->undo(ofA, OrganizeGrouping::kind); // already undone: nothing comes back
+    f.settle();
+    EXPECT_EQ(f.model->folder(), b);
+    EXPECT_EQ(f.model->phase(), OrganizerPhase::preview);
+    EXPECT_EQ(f.model->excluded(), std::set<std::string>{b + "/c.pdf"});
+    EXPECT_TRUE(f.model->banner()->isError);
+    EXPECT_TRUE(f.model->banner()->text.starts_with("Restored 0 files to ~/A. 1 left in place: a.pdf ("))
+        << f.model->banner()->text;
+
+    // From B's done screen, undoing another run of A turns the page to A.
+    f.planned(a);
+    f.model->confirm(OrganizeGrouping::kind);
+    f.settle();
+    const OrganizeJournal again = *f.model->run()->journal;
+    f.planned(b);
+    f.model->confirm(OrganizeGrouping::kind);
+    f.settle();
+    ASSERT_EQ(f.model->phase(), OrganizerPhase::done);
+    f.model->undo(again, OrganizeGrouping::kind);
+    f.settle();
+    EXPECT_EQ(f.model->folder(), a);
+    EXPECT_EQ(f.model->phase(), OrganizerPhase::preview);
+    EXPECT_FALSE(f.model->run());
+    EXPECT_TRUE(f.model->excluded().empty());
+    EXPECT_EQ(f.model->plan()->root, a);
+    EXPECT_EQ(f.model->history().size(), 1u); // B's run stays undoable
+    EXPECT_EQ(f.model->history().front().root, b);
+}
+
+TEST(OrganizerModel, AJournalThatCannotBeWrittenMovesNothingAndSaysSo) {
+    Fixture f;
+    const std::string dir = f.home.mkdir("Downloads");
+    f.home.write("Downloads/a.pdf", "a");
+    f.home.write("blocked", "a file where the data folder's parent should be");
+    OrganizerModel model({.home = f.home.path(), .dataFolder = f.home / "blocked/Quillmere", .minimumAge = 0});
+    model.choose(dir, OrganizeGrouping::kind);
+    Fixture::settle(model);
+    model.confirm(OrganizeGrouping::kind);
+    Fixture::settle(model);
+    EXPECT_EQ(model.phase(), OrganizerPhase::done);
+    EXPECT_TRUE(model.run()->executed.empty());
+    EXPECT_FALSE(model.run()->journal);
+    ASSERT_TRUE(model.banner());
+    EXPECT_TRUE(model.banner()->isError);
+    EXPECT_TRUE(model.banner()->text.starts_with("Nothing was moved")) << model.banner()->text;
+    EXPECT_TRUE(fs::exists(dir + "/a.pdf"));
+    EXPECT_TRUE(model.history().empty());
+}
+
+TEST(OrganizerModel, UndoBannerTexts) {
+    const std::string home = "/home/robin";
+    using F = OrganizerFailure;
+    struct Case {
+        int restored;
+        std::vector<F> failures;
+        std::string root;
+        std::string expected;
+    };
+    const std::vector<F> five{{"a.pdf", "It was moved or deleted since"}, {"b.zip", "It was moved or deleted since"},
+                              {"c", "x"}, {"d", "x"}, {"e", "x"}};
+    for (const auto& c : std::vector<Case>{
+             {1, {}, "/home/robin/Downloads", "Restored 1 file to ~/Downloads."},
+             {2, {}, "/home/robin/Downloads", "Restored 2 files to ~/Downloads."},
+             {0, five, "/home/robin/Desktop",
+              "Restored 0 files to ~/Desktop. 5 left in place: a.pdf (It was moved or deleted since), b.zip (It was "
+              "moved or deleted since)."},
+             {1, {{"b.zip", "It was moved or deleted since"}}, "/home/robin/Desktop",
+              "Restored 1 file to ~/Desktop. 1 left in place: b.zip (It was moved or deleted since)."},
+             {0, {}, "/srv/files", "Restored 0 files to /srv/files."}})
+        EXPECT_EQ(OrganizerModel::undoText(c.restored, c.failures, c.root, home), c.expected);
+}

@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QTest>
+#include <QTreeView>
+
+#include "App/AppModel.h"
+#include "DesignSystem/Button.h"
+#include "DesignSystem/Lists/ListTable.h"
+#include "DesignSystem/Text.h"
+#include "Features/Organizer/OrganizerPage.h"
+#include "Features/Organizer/OrganizerViews.h"
+#include "support/EventLoop.h"
+#include "support/ModelOptions.h"
+#include "support/TempDir.h"
+
+using namespace quillmere;
+using namespace quillmere::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A home outside /tmp, which the organizer refuses as a system folder: in the build folder.
+class HomeDir {
+public:
+    HomeDir() {
+        std::string pattern = std::string(QUILLMERE_BUILD_DIR) + "/organizer-home-XXXXXX";
+        path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
+    }
+    ~HomeDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+struct PageFixture {
+    TempDir dir;
+    HomeDir homeDir;
+    std::unique_ptr<AppModel> model;
+    std::string home;
+    std::string downloads;
+    std::vector<AlertText> alerts;
+    std::optional<std::string> pick;
+    std::unique_ptr<OrganizerPage> page;
+
+    PageFixture() {
+        auto options = modelOptionsIn(dir);
+        home = homeDir.path();
+        options.storage.env = Env::make(home, dir / "data");
+        model = std::make_unique<AppModel>(std::move(options));
+        downloads = home + "/Downloads";
+        fs::create_directories(downloads + "/Stuff");
+        for (const char* name : {"a.pdf", "b.png", "c.zip"}) {
+            const auto path = downloads + "/" + name;
+            std::ofstream(path) << name;
+            fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
+        }
+        page = std::make_unique<OrganizerPage>(
+            *model, OrganizerPage::Dialogs{.pickFolder = [this](const std::string&) { return pick; },
+                                           .alert = [this](const AlertText& a) { alerts.push_back(a); }});
+        page->resize(1100, 760);
+        page->show();
+        settle();
+    }
+
+    void settle() {
+        ASSERT_TRUE(waitFor([&] {
+            QApplication::processEvents();
+            return model->organizer().idle();
+        }));
+        QApplication::processEvents();
+    }
+
+    std::vector<std::string> tableNames() const {
+        std::vector<std::string> out;
+        auto* proxy = page->table()->model();
+        for (int r = 0; r < proxy->rowCount(); ++r) out.push_back(proxy->index(r, 1).data().toString().toStdString());
+        return out;
+    }
+
+    void clickTick(const std::string& name) {
+        auto* proxy = page->table()->model();
+        for (int r = 0; r < proxy->rowCount(); ++r)
+            if (proxy->index(r, 1).data().toString().toStdString() == name) {
+                page->table()->scrollTo(proxy->index(r, 0));
+                QTest::mouseClick(page->table()->viewport(), Qt::LeftButton, {},
+                                  page->table()->visualRect(proxy->index(r, 0)).center());
+                return;
+            }
+        ADD_FAILURE() << name;
+    }
+};
+
+} // namespace
+
+TEST(OrganizerPage, RefusesTheHomeFolderAndLeavesThePageAsItWas) {
+    PageFixture f;
+    f.pick = f.home;
+    f.page->chooseButton()->click();
+    ASSERT_EQ(f.alerts.size(), 1u);
+    EXPECT_EQ(f.alerts[0].message, "Can't organize “" + fs::path(f.home).filename().string() + "”");
+    EXPECT_FALSE(f.alerts[0].informative.empty());
+    EXPECT_EQ(f.model->organizer().phase(), OrganizerPhase::idle);
+    EXPECT_TRUE(f.page->idleCard()->isVisible());
+
+    f.pick.reset(); // cancelled: nothing happens
+    f.page->chooseButton()->click();
+    EXPECT_EQ(f.alerts.size(), 1u);
+    EXPECT_EQ(f.model->organizer().phase(), OrganizerPhase::idle);
+}
+
+TEST(OrganizerPage, PreviewTicksSortsReviewsRunsAndUndoes) {
+    PageFixture f;
+    f.pick = f.downloads;
+    f.page->chooseButton()->click();
+    f.settle();
+    ASSERT_EQ(f.model->organizer().phase(), OrganizerPhase::preview);
+    EXPECT_TRUE(f.page->filesCard()->isVisible());
+    EXPECT_FALSE(f.page->idleCard()->isVisible());
+    EXPECT_EQ(f.tableNames(), (std::vector<std::string>{"a.pdf", "b.png", "c.zip", "Stuff"}));
+    EXPECT_EQ(f.page->summaryLine()->text(),
+              QStringLiteral("3 of 4 items will move into 3 folders inside Downloads. 1 stay where they are."));
+
+    f.clickTick("b.png");
+    EXPECT_EQ(f.model->organizer().excluded(), std::set<std::string>{f.downloads + "/b.png"});
+    EXPECT_EQ(f.page->summaryLine()->text(),
+              QStringLiteral("2 of 4 items will move into 2 folders inside Downloads. 2 stay where they are."));
+
+    // "What happens": the moves by folder, then what stays by its note ("~Folder", "~Unchecked").
+    auto* header = f.page->table()->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(5) + 10, header->height() / 2));
+    EXPECT_EQ(f.page->sortOrder().front(), (OrganizerPresenter::SortKey{OrganizerPresenter::Column::destination, true}));
+    EXPECT_EQ(f.tableNames(), (std::vector<std::string>{"c.zip", "a.pdf", "Stuff", "b.png"}));
+
+    f.page->organizeButton()->click();
+    ASSERT_EQ(f.model->organizer().phase(), OrganizerPhase::review);
+    EXPECT_EQ(f.page->confirmButton()->text(), QStringLiteral("Confirm & Move 2 Files"));
+    f.page->afterCard()->toggle()->click();
+    EXPECT_EQ(f.page->expanded(), (std::set<std::string>{"Archives", "Documents"}));
+    EXPECT_EQ(f.page->afterCard()->toggle()->text(), QStringLiteral("Collapse all"));
+
+    f.page->confirmButton()->click();
+    f.settle();
+    ASSERT_EQ(f.model->organizer().phase(), OrganizerPhase::done);
+    EXPECT_EQ(f.page->headline()->text(), QStringLiteral("Moved 2 files into 2 folders inside ~/Downloads."));
+    EXPECT_TRUE(f.page->afterCard()->tree()->isExpanded(f.page->afterCard()->tree()->model()->index(0, 0)));
+    EXPECT_TRUE(fs::exists(f.downloads + "/Documents/a.pdf"));
+    EXPECT_FALSE(f.page->undoButton()->isVisible()); // the done screen has its own
+
+    f.page->runUndoButton()->click();
+    f.settle();
+    EXPECT_TRUE(fs::exists(f.downloads + "/a.pdf"));
+    EXPECT_FALSE(fs::exists(f.downloads + "/Documents"));
+    EXPECT_EQ(f.page->bannerLabel()->text(), QStringLiteral("Restored 2 files to ~/Downloads."));
+    EXPECT_EQ(f.model->organizer().phase(), OrganizerPhase::preview);
+    EXPECT_FALSE(f.page->undoButton()->isVisible()); // no run left to undo
+}
