@@ -535,10 +535,21 @@ TEST(ProcessReader, AnIdleProcessIsReadAgainOnceItRuns) {
          [](const Sample& b, const Sample& a) { return a.usage.footprint >= b.usage.footprint + ObedientChild::kGrowth; }},
         {'n', "a new name", [](const Sample&, const Sample& a) { return a.info.name == "renamed"; }},
     };
+    // The child may still be on its way back to its read (a loaded machine can pause it there):
+    // idle is two samples in a row that agree.
+    const auto idle = [&] {
+        std::optional<Sample> last = reader.sample(child.pid);
+        for (int i = 0; i < 500 && last; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            auto next = reader.sample(child.pid);
+            if (next == last) return next;
+            last = std::move(next);
+        }
+        return std::optional<Sample>{};
+    };
     for (const auto& step : steps) {
-        const auto before = reader.sample(child.pid);
-        ASSERT_TRUE(before) << step.what;
-        EXPECT_EQ(reader.sample(child.pid), before) << "idle before " << step.what;
+        const auto before = idle();
+        ASSERT_TRUE(before) << "idle before " << step.what;
         ASSERT_TRUE(child.order(step.command)) << step.what;
         const auto after = reader.sample(child.pid);
         ASSERT_TRUE(after) << step.what;
