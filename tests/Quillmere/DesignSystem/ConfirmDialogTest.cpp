@@ -65,7 +65,7 @@ TEST(ConfirmDialog, ShowsTheRequestAsPlainTextWithItsMarkAndRedDestructiveButton
     EXPECT_EQ(dialog.button(0)->textColor(), QColor(Qt::white));
 }
 
-// The Part's first button stands rightmost and is the default; a cancel button stands leftmost and
+// The request's first button stands rightmost and is the default; a cancel button stands leftmost and
 // answers Escape; the others keep their order between; all are one width.
 TEST(ConfirmDialog, ButtonOrderDefaultAndEscapeForTwoAndThreeButtons) {
     struct Case {
