@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "Utilities/HomePath.h"
+
 namespace quillmere::DataPresenter {
 
 Row systemProcesses() {
@@ -39,14 +41,7 @@ Row deleteHistory() {
 std::string hours(int value) { return std::to_string(value) + " h"; }
 std::string days(int value) { return std::to_string(value) + " days"; }
 
-std::string tildePath(std::string_view path, std::string_view home) {
-    while (home.size() > 1 && home.back() == '/') home.remove_suffix(1);
-    if (home.empty() || home == "/") return std::string(path);
-    if (path == home) return "~";
-    if (path.size() > home.size() && path.substr(0, home.size()) == home && path[home.size()] == '/')
-        return "~" + std::string(path.substr(home.size()));
-    return std::string(path);
-}
+std::string tildePath(std::string_view path, std::string_view home) { return HomePath::abbreviated(path, home); }
 
 std::string historyFooter(std::string_view dataFolder, std::string_view home) {
     return "Stored in " + tildePath(dataFolder, home) +

@@ -14,6 +14,7 @@
 #include "DesignSystem/CardGrid.h"
 #include "DesignSystem/Charts/HistoryChart.h"
 #include "DesignSystem/Clickable.h"
+#include "DesignSystem/Divider.h"
 #include "DesignSystem/Figures.h"
 #include "DesignSystem/IconChip.h"
 #include "DesignSystem/MinimalScroller.h"
@@ -31,17 +32,6 @@ namespace quillmere {
 namespace P = StorageOverviewPresenter;
 
 namespace {
-
-// A hairline between rows.
-class Divider : public QWidget {
-public:
-    explicit Divider(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter(this).fillRect(rect(), Theme::withAlpha(Theme::primary(Theme::shared().isDark()), 0.1));
-    }
-};
 
 QHBoxLayout* row(QWidget* parent, int spacing) {
     auto* layout = new QHBoxLayout(parent);
