@@ -6,6 +6,12 @@
 #include <QApplication>
 #endif
 
+#ifdef QUILLMERE_LSAN_SUPPRESSIONS
+// The same leak in this process, whose options were read before main: libcurl is loaded when
+// first needed, after LOCPATH is set, and p11-kit's constructor then builds a locale.
+extern "C" const char* __lsan_default_suppressions() { return "leak:argz_add_sep\n"; }
+#endif
+
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     // Where the build compiled the locales some tests switch to; glibc reads it at each setlocale.

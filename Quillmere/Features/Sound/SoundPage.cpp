@@ -74,7 +74,7 @@ void SoundRow::setSymbol(const std::string& symbol, Hue hue) {
     label->setFixedWidth(kSymbolFrame);
     label->setAlignment(Qt::AlignCenter);
     if (symbol_) {
-        line_->replaceWidget(symbol_, label);
+        delete line_->replaceWidget(symbol_, label); // the old item is ours to free
         symbol_->deleteLater();
     } else {
         line_->addWidget(label, 0, Qt::AlignVCenter);

@@ -92,7 +92,7 @@ void StoragePage::select(StorageTab tab) {
     strip_->setSelection(tab);
     QWidget* old = tabWidget_;
     tabWidget_ = makeStorageTab(tab, context_, old->parentWidget());
-    column_->replaceWidget(old, tabWidget_);
+    delete column_->replaceWidget(old, tabWidget_); // the old item is ours to free
     old->hide();
     old->deleteLater(); // the call may come from inside the old tab
 }

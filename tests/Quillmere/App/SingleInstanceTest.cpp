@@ -80,6 +80,11 @@ bool handsOver(const std::string& path, const QStringList& arguments) {
 // connections, or drips its line, must never cost the socket: the server pauses, cuts clients off
 // after their time, and the next launch is still handed over.
 TEST(SingleInstance, AFloodOfClientsNeverCostsTheSocket) {
+#ifdef QUILLMERE_UBSAN
+    // The checker tests each member call's object through a pipe, which a process starved of
+    // descriptors cannot open, and reports every call made meanwhile.
+    GTEST_SKIP() << "starves the process of descriptors, which the undefined-behaviour checker needs";
+#endif
     test::TempDir dir;
     const std::string path = dir / "quillmere.sock";
     SingleInstance first(QString::fromStdString(path));
