@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -17,6 +18,7 @@
 #include "DesignSystem/Text.h"
 #include "Features/Organizer/OrganizerPage.h"
 #include "Features/Organizer/OrganizerViews.h"
+#include "Organizer/OrganizerLocation.h"
 #include "support/EventLoop.h"
 #include "support/ModelOptions.h"
 #include "support/TempDir.h"
@@ -27,12 +29,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A home outside /tmp, which the organizer refuses as a system folder: in the build folder.
+// A home the organizer does not refuse as a system folder (it refuses /tmp, /root and the like):
+// in the build folder, unless that lies in one too (a clone under /tmp), then under /home.
 class HomeDir {
 public:
     HomeDir() {
-        std::string pattern = std::string(QUILLMERE_BUILD_DIR) + "/organizer-home-XXXXXX";
-        path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
+        const char* home = std::getenv("HOME");
+        for (std::string parent : {std::string(QUILLMERE_BUILD_DIR), std::string("/home"), std::string(home ? home : "")}) {
+            if (parent.empty()) continue;
+            std::string pattern = parent + "/organizer-home-XXXXXX";
+            if (!::mkdtemp(pattern.data())) continue;
+            if (!OrganizerLocation::refusalReason(pattern + "/Downloads", pattern)) {
+                path_ = pattern;
+                return;
+            }
+            std::error_code ec;
+            fs::remove_all(pattern, ec);
+        }
     }
     ~HomeDir() {
         std::error_code ec;
@@ -57,6 +70,7 @@ struct PageFixture {
     PageFixture() {
         auto options = modelOptionsIn(dir);
         home = homeDir.path();
+        if (home.empty()) return;
         options.storage.env = Env::make(home, dir / "data");
         model = std::make_unique<AppModel>(std::move(options));
         downloads = home + "/Downloads";
@@ -106,6 +120,7 @@ struct PageFixture {
 
 TEST(OrganizerPage, RefusesTheHomeFolderAndLeavesThePageAsItWas) {
     PageFixture f;
+    if (f.home.empty()) GTEST_SKIP() << "no folder the organizer accepts could be made";
     f.pick = f.home;
     f.page->chooseButton()->click();
     ASSERT_EQ(f.alerts.size(), 1u);
@@ -122,6 +137,7 @@ TEST(OrganizerPage, RefusesTheHomeFolderAndLeavesThePageAsItWas) {
 
 TEST(OrganizerPage, PreviewTicksSortsReviewsRunsAndUndoes) {
     PageFixture f;
+    if (f.home.empty()) GTEST_SKIP() << "no folder the organizer accepts could be made";
     f.pick = f.downloads;
     f.page->chooseButton()->click();
     f.settle();
