@@ -17,7 +17,6 @@
 #include "Features/Ports/PortsPage.h"
 #include "Features/Processes/ProcessesPage.h"
 #include "Features/Projects/ProjectsPage.h"
-#include "Features/Root/PlaceholderPage.h"
 #include "Features/Sessions/SessionsPage.h"
 #include "Features/Settings/SettingsPage.h"
 #include "Features/Sound/SoundPage.h"
@@ -50,8 +49,8 @@ QWidget* create(Page page, AppModel& model, QWidget* parent) {
     case Page::settings: return new SettingsPage(model, parent);
     case Page::organizer: return new OrganizerPage(model, parent);
     case Page::storage: return new StoragePage(model, parent);
-    default: return new PlaceholderPage(model, page, parent);
     }
+    return nullptr; // every page is listed above; the compiler warns when one is not
 }
 
 } // namespace quillmere::PageFactory

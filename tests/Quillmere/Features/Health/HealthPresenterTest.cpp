@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "Features/Health/HealthPresenter.h"
-#include "Features/Root/PlaceholderPresenter.h"
 
 using namespace quillmere;
 
@@ -26,9 +25,3 @@ TEST(HealthPresenter, CardsInTheEvaluatorsOrderWithBulletedEvidence) {
     EXPECT_EQ(view.cards[1].destination, std::nullopt);
 }
 
-TEST(PlaceholderPresenter, APlainNoteUnderThePagesOwnTitleAndSymbol) {
-    const auto empty = PlaceholderPresenter::emptyState(Page::settings, SystemSnapshot{});
-    EXPECT_EQ(empty.title, "Settings");
-    EXPECT_EQ(empty.symbol, "gearshape");
-    EXPECT_EQ(empty.message, "This page is not available yet.");
-}
