@@ -1,6 +1,7 @@
 #include "DesignSystem/Surface.h"
 
 #include <QEnterEvent>
+#include <QHash>
 #include <QPainter>
 #include <QtMath>
 
@@ -56,26 +57,70 @@ void GlassPanel::setTint(std::optional<QColor> tint) {
     update();
 }
 
+namespace {
+
+struct GlassTile {
+    QPixmap pixmap;
+    QColor middle; // the fill alone, where neither corner nor edge reaches
+};
+
+// The few surfaces on screen share a handful of small tiles, one per look.
+GlassTile glassTile(const QString& key, int side, double radius, const std::optional<QColor>& tint, bool hovered,
+                    bool dark, double dpr) {
+    static QHash<QString, GlassTile> tiles;
+    if (const auto found = tiles.constFind(key); found != tiles.constEnd()) return *found;
+    if (tiles.size() >= 64) tiles.clear(); // looks come and go with hover, scheme and tint
+    QPixmap tile(QSize(qCeil(side * dpr), qCeil(side * dpr)));
+    tile.setDevicePixelRatio(dpr);
+    tile.fill(Qt::transparent);
+    QPainter layer(&tile);
+    Glass::paint(layer, QRectF(0, 0, side, side), GlassShape::rounded(radius), tint, hovered, dark);
+    layer.end();
+    const GlassTile made{tile, tile.toImage().pixelColor(tile.width() / 2, tile.height() / 2)};
+    tiles.insert(key, made);
+    return made;
+}
+
+} // namespace
+
 void GlassPanel::paintEvent(QPaintEvent*) {
     const bool dark = Theme::darkFor(this);
     QPainter painter(this);
     const auto dpr = PaintTarget::rasterRatio(painter);
-    if (!dpr) {
+    const double radius = shape_.capsule ? std::min(width(), height()) / 2.0 : shape_.radius;
+    // Corners and edges come from a tile of the surface's own look, its middle row and column
+    // stretched, since a bitmap of every whole panel costs megabytes. The rows of the edges are uniform
+    // along their length, so stretching them is exact on whole pixels; a fractional pixel ratio,
+    // where the seams would show, or a vector target draws the outline itself.
+    const int margin = qCeil(radius) + 1;
+    const int side = 2 * margin + 1;
+    if (!dpr || *dpr != std::floor(*dpr) || width() < side || height() < side) {
         Glass::paint(painter, rect(), shape_, tint_, hovered_, dark);
         return;
     }
-    const QString key = QStringLiteral("%1x%2@%3|%4%5|%6")
-                            .arg(width()).arg(height()).arg(*dpr).arg(dark).arg(hovered_)
+    const QString key = QStringLiteral("%1@%2|%3%4|%5")
+                            .arg(radius).arg(*dpr).arg(dark).arg(hovered_)
                             .arg(tint_ ? tint_->rgba() : 0u);
-    if (key != cacheKey_) {
-        cache_ = QPixmap(QSize(qCeil(width() * *dpr), qCeil(height() * *dpr)));
-        cache_.setDevicePixelRatio(*dpr);
-        cache_.fill(Qt::transparent);
-        QPainter layer(&cache_);
-        Glass::paint(layer, rect(), shape_, tint_, hovered_, dark);
-        cacheKey_ = key;
+    const GlassTile tile = glassTile(key, side, radius, tint_, hovered_, dark, *dpr);
+    // Three columns and rows each: the margin, the stretched middle, the margin. Source in the
+    // tile's pixels, target in the panel's points.
+    const double m = margin, px = *dpr;
+    const double targetX[] = {0, m, width() - m, double(width())};
+    const double targetY[] = {0, m, height() - m, double(height())};
+    const double sourceAt[] = {0, m * px, (m + 1) * px, side * px};
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            const QRectF target(targetX[column], targetY[row], targetX[column + 1] - targetX[column],
+                                targetY[row + 1] - targetY[row]);
+            if (row == 1 && column == 1) {
+                painter.fillRect(target, tile.middle); // a plain fill blends faster than a stretched bitmap
+                continue;
+            }
+            painter.drawPixmap(target, tile.pixmap,
+                               QRectF(sourceAt[column], sourceAt[row], sourceAt[column + 1] - sourceAt[column],
+                                      sourceAt[row + 1] - sourceAt[row]));
+        }
     }
-    painter.drawPixmap(0, 0, cache_);
 }
 
 void GlassPanel::enterEvent(QEnterEvent* event) {

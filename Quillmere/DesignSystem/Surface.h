@@ -61,10 +61,6 @@ private:
     bool interactive_ = false;
     bool hovered_ = false;
     bool trackedByParent_ = false;
-    // Rasterising a translucent rounded outline costs milliseconds per card; the surface only
-    // changes with size, pixel ratio, scheme, hover and tint, so it is drawn once per state.
-    QPixmap cache_;
-    QString cacheKey_;
 };
 
 // A flat wash of the primary colour in a shape, for rows inside cards and popups and for small

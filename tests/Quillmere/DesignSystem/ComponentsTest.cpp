@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDBusVariant>
 #include <QEnterEvent>
+#include <QImage>
+#include <QPainter>
 #include <QTest>
 
 #include "DesignSystem/AnchoredPopup.h"
@@ -102,6 +104,48 @@ TEST(Surface, GlassOpacitiesFollowSchemeAndHover) {
     EXPECT_TRUE(interactive.isHovered());
     QApplication::sendEvent(&interactive, &leave);
     EXPECT_FALSE(interactive.isHovered());
+}
+
+// A panel is drawn from a small tile of its look, stretched in the middle; it must look the same
+// as its outline drawn whole, at every size, shape, scheme and pixel ratio, and cost no bitmap
+// of its own size.
+TEST(Components, GlassPanelFromATileMatchesTheOutlineDrawnWhole) {
+    struct Case { GlassShape shape; QSize size; std::optional<QColor> tint; bool dark; double dpr; };
+    const std::vector<Case> cases{
+        {GlassShape::rounded(16), {300, 120}, std::nullopt, false, 1},
+        {GlassShape::rounded(16), {300, 120}, std::nullopt, true, 2},
+        {GlassShape::rounded(12), {35, 27}, QColor(255, 59, 48), false, 1},
+        {GlassShape::rounded(10.5), {90, 61}, QColor(52, 199, 89), true, 3},
+        {GlassShape::pill(), {120, 28}, std::nullopt, false, 2},
+        {GlassShape::pill(), {27, 27}, std::nullopt, true, 1},
+        // Smaller than a tile, and a fractional ratio: drawn whole.
+        {GlassShape::rounded(16), {20, 20}, std::nullopt, false, 1},
+        {GlassShape::rounded(16), {200, 90}, std::nullopt, false, 1.25},
+    };
+    for (const Case& c : cases) {
+        GlassPanel panel(c.shape, c.tint);
+        Theme::setFixedScheme(&panel, c.dark);
+        panel.resize(c.size);
+        QImage drawn(c.size * c.dpr, QImage::Format_ARGB32_Premultiplied);
+        drawn.setDevicePixelRatio(c.dpr);
+        drawn.fill(Qt::transparent);
+        panel.render(&drawn, {}, {}, QWidget::RenderFlags());
+        QImage whole(drawn.size(), drawn.format());
+        whole.setDevicePixelRatio(c.dpr);
+        whole.fill(Qt::transparent);
+        QPainter painter(&whole);
+        Glass::paint(painter, QRectF(QPointF(), c.size), c.shape, c.tint, false, c.dark);
+        painter.end();
+        int worst = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QRgb a = drawn.pixel(x, y), b = whole.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+            }
+        }
+        EXPECT_LE(worst, 2) << c.size.width() << "x" << c.size.height() << " radius " << c.shape.radius << " at " << c.dpr;
+    }
 }
 
 TEST(Logo, MarkGeometry) {
