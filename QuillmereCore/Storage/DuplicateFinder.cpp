@@ -7,11 +7,10 @@
 #include <unordered_map>
 
 #include <fcntl.h>
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Platform/Linux/CryptoLibrary.h"
 #include "Storage/ConcurrentLoop.h"
 #include "Storage/StorageScanner.h"
 #include "Utilities/ByteUnits.h"
@@ -48,11 +47,11 @@ public:
         device_ = st.st_dev;
         inode_ = st.st_ino;
         ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
-        md_ = EVP_MD_CTX_new();
-        if (!md_ || EVP_DigestInit_ex(md_, EVP_sha256(), nullptr) != 1) failed_ = true;
+        md_ = crypto_ ? crypto_->md_ctx_new() : nullptr;
+        if (!md_ || crypto_->digest_init(md_, crypto_->sha256(), nullptr) != 1) failed_ = true;
     }
     ~FileDigest() {
-        if (md_) EVP_MD_CTX_free(md_);
+        if (md_) crypto_->md_ctx_free(md_);
         if (fd_ >= 0) ::close(fd_);
     }
     FileDigest(const FileDigest&) = delete;
@@ -88,7 +87,7 @@ public:
         if (!ok()) return std::nullopt;
         unsigned char digest[EVP_MAX_MD_SIZE];
         unsigned int length = 0;
-        if (EVP_DigestFinal_ex(md_, digest, &length) != 1) return std::nullopt;
+        if (crypto_->digest_final(md_, digest, &length) != 1) return std::nullopt;
         static constexpr char hexDigits[] = "0123456789abcdef";
         Digest out{.device = device_, .inode = inode_};
         out.hex.reserve(length * 2);
@@ -117,12 +116,13 @@ private:
         }
     }
     void update(const unsigned char* data, size_t length) {
-        if (EVP_DigestUpdate(md_, data, length) != 1) failed_ = true;
+        if (crypto_->digest_update(md_, data, length) != 1) failed_ = true;
     }
 
     int fd_ = -1;
     dev_t device_ = 0;
     ino_t inode_ = 0;
+    const CryptoLibrary* crypto_ = CryptoLibrary::get();
     EVP_MD_CTX* md_ = nullptr;
     bool failed_ = false;
 };
@@ -151,9 +151,9 @@ std::vector<std::optional<Digest>> digestAll(const std::vector<std::pair<const F
                                              bool whole, const IsCancelled& isCancelled) {
     std::vector<std::optional<Digest>> slots(work.size());
     std::mutex slotsLock; // guards slots
-    // OpenSSL loads its configuration on first use and keeps per-thread error state; doing that
-    // on the calling thread keeps it out of the long-lived pool threads.
-    OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr);
+    // OpenSSL loads its configuration on first use and keeps per-thread error state; loading it
+    // on the calling thread keeps that out of the long-lived pool threads.
+    if (!CryptoLibrary::get()) return slots;
     ConcurrentLoop::run(work.size(), [&](size_t i) {
         if (isCancelled && isCancelled()) return;
         auto digest = digestOf(work[i].first->path, work[i].second, whole);
