@@ -4,6 +4,8 @@
 
 #ifdef QUILLMERE_WITH_UI
 #include <QApplication>
+
+#include "App/ManifestFetch.h"
 #endif
 
 #ifdef QUILLMERE_LSAN_SUPPRESSIONS
@@ -13,6 +15,10 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:argz_add_sep
 #endif
 
 int main(int argc, char** argv) {
+#ifdef QUILLMERE_WITH_UI
+    // The update checker's tests start this program as its fetching child.
+    if (const auto fetched = quillmere::ManifestFetch::serveIfAsked(argc, argv)) return *fetched;
+#endif
     testing::InitGoogleTest(&argc, argv);
     // Where the build compiled the locales some tests switch to; glibc reads it at each setlocale.
     setenv("LOCPATH", QUILLMERE_TEST_LOCALES, 0);

@@ -1,36 +1,13 @@
 #include "App/UpdateChecker.h"
 
 #include <QFutureWatcher>
-#include <QNetworkAccessManager>
-#include <QNetworkProxyFactory>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QSslConfiguration>
+#include <QProcess>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "App/ManifestFetch.h"
+
 namespace quillmere {
-
-namespace {
-
-// The status code is not looked at: an error page fails the check only by not being a
-// manifest. What fails outright is a transfer that never got an HTTP answer (no connection,
-// TLS refused, time-out).
-bool answered(const QNetworkReply& reply) {
-    const auto error = reply.error();
-    if (error == QNetworkReply::NoError) return true;
-    const bool statusError = (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError) ||
-                             (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
-    return statusError && reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-}
-
-// The desktop's proxies apply, as they do to any other download the user makes.
-class SystemProxies : public QNetworkProxyFactory {
-public:
-    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override { return systemProxyForQuery(query); }
-};
-
-} // namespace
 
 std::optional<QUrl> downloadLocation(const UpdateInfo& release, const std::string& siteBase) {
     auto url = release.downloadURL(siteBase);
@@ -42,12 +19,15 @@ std::optional<QUrl> downloadLocation(const UpdateInfo& release, const std::strin
 
 UpdateChecker::UpdateChecker(QObject* parent) : UpdateChecker(Options{}, parent) {}
 
-UpdateChecker::UpdateChecker(Options options, QObject* parent)
-    : QObject(parent), options_(std::move(options)), network_(new QNetworkAccessManager(this)) {
-    network_->setProxyFactory(new SystemProxies); // the manager owns it
-}
+UpdateChecker::UpdateChecker(Options options, QObject* parent) : QObject(parent), options_(std::move(options)) {}
 
-UpdateChecker::~UpdateChecker() = default;
+UpdateChecker::~UpdateChecker() {
+    // A child still fetching is ended here, while this object can still hear nothing from it.
+    for (QProcess* child : findChildren<QProcess*>(Qt::FindDirectChildrenOnly)) {
+        child->disconnect(this);
+        delete child;
+    }
+}
 
 std::optional<QUrl> UpdateChecker::availableDownload() const {
     if (!available_) return std::nullopt;
@@ -55,36 +35,30 @@ std::optional<QUrl> UpdateChecker::availableDownload() const {
 }
 
 void UpdateChecker::fetchUpdate(std::function<void(const Result&)> done) {
-    QNetworkRequest request(QUrl(QString::fromStdString(AppInfo::siteURL("downloads/latest.json", options_.siteBase))));
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setTransferTimeout(static_cast<int>(options_.transferTimeout.count()));
-    if (!options_.extraAuthorities.isEmpty()) {
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.addCaCertificates(options_.extraAuthorities);
-        request.setSslConfiguration(tls);
-    }
     const uint64_t generation = ++started_;
+    QString program = options_.fetcher;
+    // The program's own file, even if an upgrade has replaced it on disk since it started.
+    if (program.isEmpty() && ManifestFetch::servesHere()) program = QStringLiteral("/proc/self/exe");
+    if (program.isEmpty()) {
+        finish(generation, std::nullopt, done);
+        return;
+    }
     const qint64 limit = options_.maxManifestBytes;
-    QNetworkReply* reply = network_->get(request);
-    // What has arrived is taken as it comes, so an endless answer costs no more than the limit.
-    reply->setReadBufferSize(64 << 10);
+    auto* child = new QProcess(this);
+    child->setProgram(program);
+    child->setArguments({QString::fromLatin1(ManifestFetch::kArgument),
+                         QString::fromStdString(AppInfo::siteURL("downloads/latest.json", options_.siteBase)),
+                         QString::number(options_.transferTimeout.count()), QString::number(options_.deadline.count()),
+                         QString::number(limit)});
+    child->setStandardErrorFile(QProcess::nullDevice());
     auto body = std::make_shared<QByteArray>();
-    const auto take = [reply, body, limit] {
-        body->append(reply->read(limit + 1 - body->size()));
-        if (body->size() > limit) reply->abort();
-    };
-    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, limit] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > limit) reply->abort();
-    });
-    connect(reply, &QNetworkReply::readyRead, reply, take);
-    // The transfer time-out counts from the last byte, so a server that drips never meets it.
-    QTimer::singleShot(options_.deadline, reply, &QNetworkReply::abort);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, body, take, generation, done = std::move(done)] {
-        reply->deleteLater();
-        // An aborted transfer (too long, too slow) ends as a failure like any other.
-        if (reply->error() != QNetworkReply::OperationCanceledError) take();
-        if (!answered(*reply) || body->size() > options_.maxManifestBytes) {
+    auto ended = std::make_shared<bool>(false);
+    // Reaches `done` once, however the child ends: exited, killed, or never started.
+    const auto end = [this, child, body, ended, limit, generation, done = std::move(done)](bool succeeded) {
+        if (*ended) return;
+        *ended = true;
+        child->deleteLater();
+        if (!succeeded || body->size() > limit) {
             finish(generation, std::nullopt, done);
             return;
         }
@@ -95,7 +69,23 @@ void UpdateChecker::fetchUpdate(std::function<void(const Result&)> done) {
             finish(generation, watcher->result(), done);
         });
         watcher->setFuture(QtConcurrent::run([bytes = std::move(*body)] { return UpdateInfo::decode(bytes.toStdString()); }));
+    };
+    // The child keeps to the limit and the deadline itself; these hold if it does not.
+    connect(child, &QProcess::readyReadStandardOutput, child, [child, body, limit] {
+        body->append(child->read(limit + 1 - body->size()));
+        if (body->size() > limit) child->kill();
     });
+    QTimer::singleShot(options_.deadline + std::chrono::seconds(5), child, &QProcess::kill);
+    connect(child, &QProcess::finished, this, [child, body, limit, end](int code, QProcess::ExitStatus status) {
+        body->append(child->read(limit + 1 - body->size()));
+        end(status == QProcess::NormalExit && code == 0);
+    });
+    connect(child, &QProcess::errorOccurred, this, [end](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) end(false);
+    });
+    child->start();
+    child->write(options_.extraAuthorities);
+    child->closeWriteChannel();
 }
 
 void UpdateChecker::finish(uint64_t generation, std::optional<UpdateInfo> manifest,

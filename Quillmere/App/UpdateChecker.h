@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QList>
+#include <QByteArray>
 #include <QObject>
-#include <QSslCertificate>
+#include <QString>
 #include <QUrl>
 
 #include <chrono>
@@ -14,14 +14,14 @@
 #include "App/AppInfo.h"
 #include "Updates/UpdateInfo.h"
 
-class QNetworkAccessManager;
 class QTimer;
 
 namespace quillmere {
 
 // Reads the release manifest from the site: once at start and daily while the user allows it,
 // and whenever the user asks. A newer release stays in availableUpdate() until a later check
-// finds none. Nothing is downloaded or installed. Main thread only.
+// finds none. Nothing is downloaded or installed. The transfer itself runs in a child process
+// (see ManifestFetch), so the TLS stack never stays in this one. Main thread only.
 class UpdateChecker : public QObject {
     Q_OBJECT
 public:
@@ -34,9 +34,12 @@ public:
     struct Options {
         std::string siteBase = std::string(AppInfo::siteBase);
         std::string currentVersion = std::string(AppInfo::version);
-        // Trusted beside the system's authorities; a local test server's CA, never a way around
-        // verification.
-        QList<QSslCertificate> extraAuthorities;
+        // Trusted beside the system's authorities (PEM); a local test server's CA, never a way
+        // around verification.
+        QByteArray extraAuthorities;
+        // The program started as the fetching child; empty: this program itself, when it serves
+        // as one (ManifestFetch::serveIfAsked), else every check fails.
+        QString fetcher;
         // No byte for this long fails the check.
         std::chrono::milliseconds transferTimeout = std::chrono::seconds(15);
         // The whole check, however slowly the bytes come.
@@ -56,8 +59,8 @@ public:
     std::optional<QUrl> availableDownload() const;
 
     // One check; `done` receives its result on the main thread. Failures leave
-    // availableUpdate() as it was. The answer is read up to maxManifestBytes and decoded on a
-    // worker thread.
+    // availableUpdate() as it was. The child's answer is read up to maxManifestBytes and decoded
+    // on a worker thread.
     void fetchUpdate(std::function<void(const Result&)> done = {});
     // A check now when `enabled` says so, then one per interval while it says so; the setting
     // is asked at every firing. A firing while the last scheduled check is still under way starts
@@ -71,7 +74,6 @@ private:
     void finish(uint64_t generation, std::optional<UpdateInfo> manifest, const std::function<void(const Result&)>& done);
 
     Options options_;
-    QNetworkAccessManager* network_ = nullptr;
     QTimer* timer_ = nullptr;
     bool scheduledUnderWay_ = false;
     std::optional<UpdateInfo> available_;

@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "App/Application.h"
+#include "App/ManifestFetch.h"
 #include "App/SignalQuit.h"
 #include "App/SingleInstance.h"
 #include "Features/Root/RootView.h"
@@ -9,6 +10,8 @@
 
 int main(int argc, char* argv[]) {
     using namespace quillmere;
+    // Started as the child that fetches the release manifest: that, and nothing else.
+    if (const auto fetched = ManifestFetch::serveIfAsked(argc, argv)) return *fetched;
     // Before anything else, so a crash anywhere in start-up leaves a report.
     CrashWriter::install(CrashWriter::reportsFolder(), QUILLMERE_VERSION);
     QApplication app(argc, argv);

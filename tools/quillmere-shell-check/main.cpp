@@ -29,6 +29,7 @@
 
 #include "App/AppInfo.h"
 #include "App/BugReporter.h"
+#include "App/ManifestFetch.h"
 #include "App/UpdateBadge.h"
 #include "App/UpdateChecker.h"
 #include "App/UpdatePrompts.h"
@@ -93,7 +94,7 @@ UpdateChecker::Options checkerOptions(int argc, char** argv) {
     options.currentVersion = option(argc, argv, "--current", options.currentVersion);
     if (auto ca = option(argc, argv, "--ca"); !ca.empty()) {
         QFile file(QString::fromStdString(ca));
-        if (file.open(QIODevice::ReadOnly)) options.extraAuthorities = QSslCertificate::fromData(file.readAll());
+        if (file.open(QIODevice::ReadOnly)) options.extraAuthorities = file.readAll();
     }
     return options;
 }
@@ -101,6 +102,8 @@ UpdateChecker::Options checkerOptions(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The update checks it shows fetch through this program, started as their child.
+    if (const auto fetched = ManifestFetch::serveIfAsked(argc, argv)) return *fetched;
     const std::string mode = argc > 1 ? argv[1] : "";
     const std::string folder = CrashWriter::reportsFolder();
     if (mode == "crash-offer" && !crashAChild(folder)) return 1;

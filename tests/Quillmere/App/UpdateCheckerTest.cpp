@@ -30,7 +30,7 @@ struct Site {
 
     UpdateChecker::Options options(bool trustTheCA = true) const {
         UpdateChecker::Options o{.siteBase = server.base(), .currentVersion = "1.4"};
-        if (trustTheCA) o.extraAuthorities = QSslCertificate::fromData(QByteArray::fromStdString(certificates.authority));
+        if (trustTheCA) o.extraAuthorities = QByteArray::fromStdString(certificates.authority);
         return o;
     }
 };

@@ -52,7 +52,7 @@ struct Site {
 
     UpdateChecker::Options options(const std::string& base) const {
         UpdateChecker::Options o{.siteBase = base, .currentVersion = "1.4"};
-        o.extraAuthorities = QSslCertificate::fromData(QByteArray::fromStdString(certificates.authority));
+        o.extraAuthorities = QByteArray::fromStdString(certificates.authority);
         return o;
     }
     std::string manifest(const std::string& version, const std::string& file) const {
