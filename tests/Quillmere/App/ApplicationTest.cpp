@@ -158,7 +158,10 @@ TEST(Application, SigtermWritesTheClosedMinutesBeforeQuitting) {
         ::kill(::getpid(), SIGTERM);
     });
     poll.start(20);
-    QTimer::singleShot(20000, [] { QCoreApplication::exit(3); }); // never hang the suite
+    // Never hang the suite. Tied to this test: a stray exit after it ends would make every later
+    // event loop return at once.
+    QObject scope;
+    QTimer::singleShot(20000, &scope, [] { QCoreApplication::exit(3); });
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_EQ(beforeSignal, 0);
     EXPECT_GE(minuteRows(f.historyPath()), 2);
@@ -173,16 +176,17 @@ TEST(Application, ClosingTheWindowQuitsOnlyWithoutATray) {
         f.app->launch({});
         ASSERT_TRUE(windowShown(*f.app));
         int beforeClose = -1;
+        QObject scope; // the timers below end with this round
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             if (f.model().ticks() < 5 || beforeClose >= 0) return;
             beforeClose = minuteRows(f.historyPath());
             f.app->windows().window()->close();
             // Still running a moment later: the program lives on in the tray.
-            if (tray) QTimer::singleShot(300, [] { QCoreApplication::exit(7); });
+            if (tray) QTimer::singleShot(300, &scope, [] { QCoreApplication::exit(7); });
         });
         poll.start(20);
-        QTimer::singleShot(20000, [] { QCoreApplication::exit(3); }); // never hang the suite
+        QTimer::singleShot(20000, &scope, [] { QCoreApplication::exit(3); }); // never hang the suite
         EXPECT_EQ(QApplication::exec(), tray ? 7 : 0);
         EXPECT_FALSE(windowShown(*f.app));
         if (tray) continue;
