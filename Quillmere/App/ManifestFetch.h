@@ -9,8 +9,9 @@ namespace quillmere::ManifestFetch {
 // the monitor itself.
 //
 // Child: <program> --fetch-release-manifest URL IDLE_MS DEADLINE_MS MAX_BYTES, with extra
-// authorities (PEM, for tests) on standard input. It writes the answer's body to standard output
-// and exits 0 when the server answered within the limits, 1 otherwise.
+// authorities (PEM, for tests) on standard input. It fetches with libcurl, through the proxies
+// the environment names, writes the answer's body to standard output and exits 0 when the server
+// answered within the limits, 1 otherwise (2: arguments it cannot use).
 inline constexpr char kArgument[] = "--fetch-release-manifest";
 
 // Called first thing in main(): runs the fetch and returns its exit code when the program was

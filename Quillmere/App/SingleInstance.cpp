@@ -4,14 +4,15 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLocalSocket>
 #include <QLockFile>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -50,6 +51,27 @@ bool isPrivateFolder(const std::string& folder) {
 }
 
 bool fitsSocketAddress(const std::string& path) { return path.size() < sizeof(sockaddr_un::sun_path); }
+
+std::optional<sockaddr_un> socketAddress(const QString& path) {
+    const QByteArray bytes = QFile::encodeName(path);
+    if (!fitsSocketAddress(bytes.toStdString())) return std::nullopt;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, bytes.constData(), static_cast<size_t>(bytes.size()));
+    return address;
+}
+
+// Waits until `fd` is ready for `events` or the deadline passes; whether it became ready.
+bool waitUntil(int fd, short events, std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd watched{.fd = fd, .events = events, .revents = 0};
+        const int ready = ::poll(&watched, 1, static_cast<int>(left.count()));
+        if (ready > 0) return true;
+        if (ready < 0 && errno != EINTR) return false;
+    }
+}
 
 } // namespace
 
@@ -92,34 +114,61 @@ SingleInstance::Role SingleInstance::start(const QStringList& arguments, int tim
 }
 
 SingleInstance::Role SingleInstance::handOver(const QStringList& arguments, int timeoutMs) {
-    QLocalSocket socket;
-    socket.connectToServer(path_);
-    if (!socket.waitForConnected(timeoutMs)) {
-        // No socket, or one nobody listens on (a crash left it): this launch runs the program. A
-        // listener too busy to take the connection in time is still a running instance.
-        const auto error = socket.error();
-        return error == QLocalSocket::ServerNotFoundError || error == QLocalSocket::ConnectionRefusedError
-                   ? Role::primary
-                   : Role::unresponsive;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto address = socketAddress(path_);
+    if (!address) return Role::primary; // no socket could ever have been made there
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!fd) return Role::primary;
+    for (;;) {
+        if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) break;
+        // No socket, or one nobody listens on (a crash left it): this launch runs the program.
+        if (errno == ENOENT || errno == ECONNREFUSED) return Role::primary;
+        // A full queue: a listener too busy to take the connection yet is still a running instance.
+        if (errno == EAGAIN && std::chrono::steady_clock::now() < deadline) {
+            ::usleep(10'000);
+            continue;
+        }
+        if (errno != EINTR) return Role::unresponsive;
     }
-    socket.write(encode(arguments));
-    if (!socket.waitForBytesWritten(timeoutMs)) return Role::unresponsive;
+    const QByteArray message = encode(arguments);
+    for (qsizetype sent = 0; sent < message.size();) {
+        const ssize_t n = ::send(fd.get(), message.constData() + sent, static_cast<size_t>(message.size() - sent), MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += n;
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            if (!waitUntil(fd.get(), POLLOUT, deadline)) return Role::unresponsive;
+        } else {
+            return Role::unresponsive;
+        }
+    }
     QByteArray answer;
-    while (!answer.endsWith('\n') && socket.waitForReadyRead(timeoutMs)) answer += socket.readAll();
+    while (!answer.endsWith('\n') && answer.size() <= kAcknowledge.size()) {
+        char buffer[64];
+        const ssize_t n = ::recv(fd.get(), buffer, sizeof buffer, 0);
+        if (n > 0) {
+            answer.append(buffer, n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            if (!waitUntil(fd.get(), POLLIN, deadline)) break;
+        } else {
+            break; // closed, or failed
+        }
+    }
     return answer == kAcknowledge ? Role::handedOver : Role::unresponsive;
 }
 
 bool SingleInstance::listen() {
+    const auto address = socketAddress(path_);
+    if (!address) return false;
     const QByteArray path = QFile::encodeName(path_);
-    if (!fitsSocketAddress(path.toStdString())) return false;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
     UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!fd) return false;
     // Reached only when connecting was refused or found nothing: a socket file left is stale.
     ::unlink(path.constData());
-    if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return false;
+    if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) return false;
     // The folder is private already; the socket too, for a runtime folder someone loosened.
     ::chmod(path.constData(), 0600);
     if (::listen(fd.get(), 16) != 0) {
@@ -148,46 +197,57 @@ void SingleInstance::acceptPending() {
             resume_->start();
             return;
         }
-        auto* socket = new QLocalSocket(this);
-        if (!socket->setSocketDescriptor(client)) {
-            ::close(client);
-            delete socket;
-            continue;
-        }
-        serve(socket);
+        serve(UniqueFd(client));
     }
     // Full: the others wait in the queue until a client is done.
     notifier_->setEnabled(false);
 }
 
-void SingleInstance::serve(QLocalSocket* socket) {
+void SingleInstance::serve(UniqueFd client) {
     ++clients_;
-    connect(socket, &QObject::destroyed, this, [this] {
+    // The connection lives as long as this object: its notifier, its line so far, its descriptor.
+    auto* connection = new QObject(this);
+    const int fd = client.get();
+    auto* readable = new QSocketNotifier(fd, QSocketNotifier::Read, connection);
+    auto line = std::make_shared<QByteArray>();
+    auto owned = std::make_shared<UniqueFd>(std::move(client));
+    connect(connection, &QObject::destroyed, this, [this] {
         --clients_;
         if (!resume_->isActive()) notifier_->setEnabled(true);
     });
-    const auto drop = [socket] {
-        socket->abort();
-        socket->deleteLater();
+    const auto drop = [connection, readable, owned] {
+        readable->setEnabled(false);
+        owned->reset();
+        connection->deleteLater();
     };
     // A client that holds the connection, or drips its line, is cut off.
-    QTimer::singleShot(clientTimeoutMs, socket, drop);
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    connect(socket, &QLocalSocket::readyRead, socket, [this, socket, drop] {
-        if (socket->bytesAvailable() > kMaxMessage) {
+    QTimer::singleShot(clientTimeoutMs, connection, drop);
+    connect(readable, &QSocketNotifier::activated, connection, [this, fd, line, drop] {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return; // the rest is still coming
+            if (n <= 0) {
+                drop(); // gone before its line was complete
+                return;
+            }
+            line->append(buffer, n);
+            if (line->size() > kMaxMessage) {
+                drop();
+                return;
+            }
+            const qsizetype end = line->indexOf('\n');
+            if (end < 0) continue;
+            const auto arguments = decode(line->left(end).trimmed());
+            if (arguments) {
+                // The acknowledgement is three bytes into an empty socket: it never waits.
+                ::send(fd, kAcknowledge.constData(), static_cast<size_t>(kAcknowledge.size()), MSG_NOSIGNAL);
+            }
             drop();
+            if (arguments) emit argumentsReceived(*arguments);
             return;
         }
-        if (!socket->canReadLine()) return;
-        const auto arguments = decode(socket->readLine(kMaxMessage).trimmed());
-        if (!arguments) {
-            drop();
-            return;
-        }
-        socket->write(kAcknowledge);
-        socket->flush();
-        socket->disconnectFromServer();
-        emit argumentsReceived(*arguments);
     });
 }
 

@@ -9,7 +9,6 @@
 #include "Platform/Linux/Env.h"
 #include "Platform/Linux/UniqueFd.h"
 
-class QLocalSocket;
 class QSocketNotifier;
 class QTimer;
 
@@ -57,7 +56,7 @@ private:
     Role handOver(const QStringList& arguments, int timeoutMs);
     bool listen();
     void acceptPending();
-    void serve(QLocalSocket* socket);
+    void serve(UniqueFd client);
 
     QString path_;
     UniqueFd listener_;

@@ -21,6 +21,7 @@ const CurlLibrary* load() {
         loadedSymbol(library, "curl_multi_remove_handle", curl.multi_remove_handle) &&
         loadedSymbol(library, "curl_multi_cleanup", curl.multi_cleanup) && loadedSymbol(library, "curl_easy_init", curl.easy_init) &&
         loadedSymbol(library, "curl_easy_setopt", curl.easy_setopt) &&
+        loadedSymbol(library, "curl_easy_perform", curl.easy_perform) &&
         loadedSymbol(library, "curl_easy_getinfo", curl.easy_getinfo) &&
         loadedSymbol(library, "curl_easy_cleanup", curl.easy_cleanup) && loadedSymbol(library, "curl_url", curl.url) &&
         loadedSymbol(library, "curl_url_set", curl.url_set) && loadedSymbol(library, "curl_url_get", curl.url_get) &&

@@ -20,6 +20,7 @@ struct CurlLibrary {
     decltype(&curl_multi_cleanup) multi_cleanup;
     decltype(&curl_easy_init) easy_init;
     decltype(&curl_easy_setopt) easy_setopt;
+    decltype(&curl_easy_perform) easy_perform;
     decltype(&curl_easy_getinfo) easy_getinfo;
     decltype(&curl_easy_cleanup) easy_cleanup;
     decltype(&curl_url) url;
