@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "App/ManifestFetch.h"
 #include "App/UpdateBadge.h"
 #include "App/UpdateChecker.h"
 #include "App/UpdatePrompts.h"
@@ -179,6 +180,30 @@ TEST(UpdateChecker, FailsWithoutTrustOrAnswer) {
     }
     UpdateChecker lonely({.siteBase = "https://127.0.0.1:" + std::to_string(closedPort) + "/"});
     EXPECT_EQ(check(lonely), std::nullopt);
+}
+
+// The fetching child takes only what its parent passes: an http(s) address and three positive
+// numbers. Anything else ends it before it reads its input or opens a connection.
+TEST(UpdateChecker, TheFetchingChildRefusesArgumentsItCannotUse) {
+    const std::vector<std::vector<std::string>> refused{
+        {"https://quillmere.app/downloads/latest.json", "15000", "30000"},
+        {"file:///etc/passwd", "15000", "30000", "1048576"},
+        {"ftp://quillmere.app/latest.json", "15000", "30000", "1048576"},
+        {"https://quillmere.app/downloads/latest.json", "0", "30000", "1048576"},
+        {"https://quillmere.app/downloads/latest.json", "15000", "-5", "1048576"},
+        {"https://quillmere.app/downloads/latest.json", "15000", "30000", "1MB"},
+    };
+    for (const auto& arguments : refused) {
+        std::vector<std::string> all{"quillmere", ManifestFetch::kArgument};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (auto& argument : all) argv.push_back(argument.data());
+        EXPECT_EQ(ManifestFetch::serveIfAsked(static_cast<int>(argv.size()), argv.data()), 2) << all[2];
+    }
+    // Without the argument the program is not the child.
+    std::string name = "quillmere", page = "--page";
+    char* plain[] = {name.data(), page.data()};
+    EXPECT_EQ(ManifestFetch::serveIfAsked(2, plain), std::nullopt);
 }
 
 TEST(UpdateChecker, ScheduleAsksTheSettingAtEveryFiring) {
