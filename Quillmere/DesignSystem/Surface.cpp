@@ -65,20 +65,38 @@ struct GlassTile {
 };
 
 // The few surfaces on screen share a handful of small tiles, one per look.
-GlassTile glassTile(const QString& key, int side, double radius, const std::optional<QColor>& tint, bool hovered,
+GlassTile glassTile(const QString& key, QSize size, double radius, const std::optional<QColor>& tint, bool hovered,
                     bool dark, double dpr) {
     static QHash<QString, GlassTile> tiles;
     if (const auto found = tiles.constFind(key); found != tiles.constEnd()) return *found;
     if (tiles.size() >= 64) tiles.clear(); // looks come and go with hover, scheme and tint
-    QPixmap tile(QSize(qCeil(side * dpr), qCeil(side * dpr)));
+    QPixmap tile(QSize(qCeil(size.width() * dpr), qCeil(size.height() * dpr)));
     tile.setDevicePixelRatio(dpr);
     tile.fill(Qt::transparent);
     QPainter layer(&tile);
-    Glass::paint(layer, QRectF(0, 0, side, side), GlassShape::rounded(radius), tint, hovered, dark);
+    Glass::paint(layer, QRectF(QPointF(), size), GlassShape::rounded(radius), tint, hovered, dark);
     layer.end();
     const GlassTile made{tile, tile.toImage().pixelColor(tile.width() / 2, tile.height() / 2)};
     tiles.insert(key, made);
     return made;
+}
+
+// Where one axis of a panel is cut: at most three spans (margin, stretched middle, margin), in
+// the panel's points and in the tile's pixels. An axis too short to stretch is one span, taken
+// from a tile as long as the panel.
+struct AxisSpans {
+    int count = 0;
+    double target[4]{};
+    double source[4]{};
+};
+
+AxisSpans axisSpans(int length, int margin, double dpr) {
+    const int side = 2 * margin + 1;
+    if (length < side) return {.count = 1, .target = {0, double(length)}, .source = {0, length * dpr}};
+    const double m = margin;
+    return {.count = 3,
+            .target = {0, m, length - m, double(length)},
+            .source = {0, m * dpr, (m + 1) * dpr, side * dpr}};
 }
 
 } // namespace
@@ -87,38 +105,38 @@ void GlassPanel::paintEvent(QPaintEvent*) {
     const bool dark = Theme::darkFor(this);
     QPainter painter(this);
     const auto dpr = PaintTarget::rasterRatio(painter);
-    const double radius = shape_.capsule ? std::min(width(), height()) / 2.0 : shape_.radius;
-    // Corners and edges come from a tile of the surface's own look, its middle row and column
-    // stretched, since a bitmap of every whole panel costs megabytes. The rows of the edges are uniform
-    // along their length, so stretching them is exact on whole pixels; a fractional pixel ratio,
-    // where the seams would show, or a vector target draws the outline itself.
-    const int margin = qCeil(radius) + 1;
-    const int side = 2 * margin + 1;
-    if (!dpr || *dpr != std::floor(*dpr) || width() < side || height() < side) {
+    // A vector target, or a fractional pixel ratio where the seams of the tile would show, gets
+    // the outline drawn whole.
+    if (!dpr || *dpr != std::floor(*dpr)) {
         Glass::paint(painter, rect(), shape_, tint_, hovered_, dark);
         return;
     }
-    const QString key = QStringLiteral("%1@%2|%3%4|%5")
-                            .arg(radius).arg(*dpr).arg(dark).arg(hovered_)
-                            .arg(tint_ ? tint_->rgba() : 0u);
-    const GlassTile tile = glassTile(key, side, radius, tint_, hovered_, dark, *dpr);
-    // Three columns and rows each: the margin, the stretched middle, the margin. Source in the
-    // tile's pixels, target in the panel's points.
-    const double m = margin, px = *dpr;
-    const double targetX[] = {0, m, width() - m, double(width())};
-    const double targetY[] = {0, m, height() - m, double(height())};
-    const double sourceAt[] = {0, m * px, (m + 1) * px, side * px};
-    for (int row = 0; row < 3; ++row) {
-        for (int column = 0; column < 3; ++column) {
-            const QRectF target(targetX[column], targetY[row], targetX[column + 1] - targetX[column],
-                                targetY[row + 1] - targetY[row]);
-            if (row == 1 && column == 1) {
+    // Corners and edges come from a small tile of the surface's own look, its middle row and
+    // column stretched, since a bitmap of every whole panel costs megabytes. The edges are uniform
+    // along their length, so stretching them is exact on whole pixels. An axis too short for the
+    // tile (a pill's height) is taken whole from a tile of that length.
+    const double radius = shape_.capsule ? std::min(width(), height()) / 2.0 : shape_.radius;
+    const int margin = qCeil(radius) + 1;
+    const AxisSpans columns = axisSpans(width(), margin, *dpr);
+    const AxisSpans rows = axisSpans(height(), margin, *dpr);
+    const QSize tileSize(columns.count == 3 ? 2 * margin + 1 : width(), rows.count == 3 ? 2 * margin + 1 : height());
+    const QString key = QStringLiteral("%1x%2r%3@%4|%5%6|%7")
+                            .arg(tileSize.width()).arg(tileSize.height()).arg(radius).arg(*dpr).arg(dark)
+                            .arg(hovered_).arg(tint_ ? tint_->rgba() : 0u);
+    const GlassTile tile = glassTile(key, tileSize, radius, tint_, hovered_, dark, *dpr);
+    for (int row = 0; row < rows.count; ++row) {
+        for (int column = 0; column < columns.count; ++column) {
+            const QRectF target(columns.target[column], rows.target[row],
+                                columns.target[column + 1] - columns.target[column],
+                                rows.target[row + 1] - rows.target[row]);
+            if (rows.count == 3 && columns.count == 3 && row == 1 && column == 1) {
                 painter.fillRect(target, tile.middle); // a plain fill blends faster than a stretched bitmap
                 continue;
             }
             painter.drawPixmap(target, tile.pixmap,
-                               QRectF(sourceAt[column], sourceAt[row], sourceAt[column + 1] - sourceAt[column],
-                                      sourceAt[row + 1] - sourceAt[row]));
+                               QRectF(columns.source[column], rows.source[row],
+                                      columns.source[column + 1] - columns.source[column],
+                                      rows.source[row + 1] - rows.source[row]));
         }
     }
 }

@@ -118,7 +118,7 @@ TEST(Components, GlassPanelFromATileMatchesTheOutlineDrawnWhole) {
         {GlassShape::rounded(10.5), {90, 61}, QColor(52, 199, 89), true, 3},
         {GlassShape::pill(), {120, 28}, std::nullopt, false, 2},
         {GlassShape::pill(), {27, 27}, std::nullopt, true, 1},
-        // Smaller than a tile, and a fractional ratio: drawn whole.
+        // Smaller than a tile (taken whole from one of its size), and a fractional ratio (drawn whole).
         {GlassShape::rounded(16), {20, 20}, std::nullopt, false, 1},
         {GlassShape::rounded(16), {200, 90}, std::nullopt, false, 1.25},
     };
