@@ -95,7 +95,7 @@ void ProcessTick::read(const TickFrame& frame, SystemSnapshot& snapshot) {
     std::erase_if(ports_, [&](const ListeningPort& port) { return !alive.contains(port.pid); });
 
     // Applications see every process, whatever the published list keeps.
-    applications_ = Aggregator::applications(output.processes, bundles_, frame.runningApps, networkAvailable, true);
+    applications_ = Aggregator::applications(output.processes, bundles_, frame.runningApps, networkAvailable, gpuAvailable);
 
     snapshot.processes = anyUI ? output.processes : trimmed(output.processes);
     snapshot.applications = applications_;

@@ -150,7 +150,9 @@ TEST(ProcessTick, GPUShareOnlyWhereTheGPUReportsIt) {
         snapshot.gpu.perAppAvailable = available;
         rig.tick.read(frame, snapshot);
         ASSERT_EQ(snapshot.processes.size(), 1u);
+        ASSERT_EQ(snapshot.applications.size(), 1u);
         EXPECT_EQ(snapshot.processes[0].gpu, available ? std::optional(0.0) : std::nullopt) << available;
+        EXPECT_EQ(snapshot.applications[0].gpu, available ? std::optional(0.0) : std::nullopt) << available;
     }
 }
 
