@@ -76,8 +76,8 @@ void MetricTile::setCompact(bool compact) {
     place();
 }
 
-bool MetricTile::showsSparkline() const { return !data_.progress.has_value(); }
-bool MetricTile::showsUsageBar() const { return data_.progress.has_value(); }
+bool MetricTile::showsSparkline() const { return !data_.absent && !data_.progress.has_value(); }
+bool MetricTile::showsUsageBar() const { return !data_.absent && data_.progress.has_value(); }
 bool MetricTile::showsDetail() const { return !detail_->isHidden(); }
 
 void MetricTile::applyForm() {
@@ -98,7 +98,8 @@ void MetricTile::applyTexts() {
     caption_->setTextIfChanged(orSpace(data_.caption));
     detail_->setTextIfChanged(data_.detail.value_or(QString()));
     if (data_.progress) bar_->setFraction(*data_.progress);
-    QString name = data_.title + QStringLiteral(", ") + data_.value;
+    QString name = data_.title;
+    if (!data_.absent) name += QStringLiteral(", ") + data_.value;
     if (data_.caption) name += QStringLiteral(", ") + *data_.caption;
     setAccessibleName(name);
     setAccessibleDescription(data_.hint);
@@ -108,6 +109,18 @@ void MetricTile::applyTexts() {
 // Fixed positions rather than layouts: the arithmetic is simple, and a tick that changes only a
 // figure never relayouts the tile.
 void MetricTile::place() {
+    placeFigure();
+    // An absent area: its caption takes the figure's place, and nothing else shows.
+    value_->setVisible(!data_.absent);
+    if (!data_.absent) return;
+    const int pad = caption_->x();
+    caption_->setGeometry(pad, value_->y(), std::max(0, width() - 2 * pad), caption_->height());
+    sparkline_->hide();
+    bar_->hide();
+    detail_->hide();
+}
+
+void MetricTile::placeFigure() {
     const Form& f = form(compact_);
     const int w = width(), h = height();
     const int valueH = value_->sizeHint().height();

@@ -34,6 +34,9 @@ public:
         std::optional<double> maxValue; // the sparkline's top; none follows the data
         std::optional<double> progress; // a usage bar instead of the sparkline
         QString hint;                   // where a click leads, for the tooltip and accessibility
+        // The machine has no source for this area: the caption stands alone where the figure
+        // would be, in its own quiet style, with no chart or bar.
+        bool absent = false;
         bool operator==(const Data&) const = default;
     };
 
@@ -48,6 +51,7 @@ public:
 
     bool showsSparkline() const;
     bool showsUsageBar() const;
+    bool showsFigure() const { return !data_.absent; }
     bool showsDetail() const;
     Label* valueLabel() const { return value_; }
     Label* captionLabel() const { return caption_; }
@@ -63,6 +67,7 @@ private:
     void applyForm();
     void applyTexts();
     void place();
+    void placeFigure();
 
     Data data_;
     bool compact_;

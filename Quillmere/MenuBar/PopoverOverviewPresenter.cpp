@@ -30,11 +30,14 @@ View present(const SystemSnapshot& s, const Series& series, const std::vector<In
                          .fraction = memory ? std::optional(memory->usedFraction()) : std::nullopt,
                          .hue = Hues::memory, .series = newest(series.memUsed, total == 0 ? 1 : total),
                          .ceiling = 1.0, .page = Page::memory});
+    // Areas the machine lacks (no graphics card, nothing measuring heat) get no row, as a missing
+    // battery gets none.
     const auto gpu = s.gpu.utilization;
-    view.rows.push_back({.symbol = "rectangle.3.group", .title = "GPU",
-                         .value = gpu ? Formatters::percent(*gpu, 0) : std::string(StatusStyle::kUnavailable), .fraction = gpu,
-                         .hue = Hues::gpu, .series = newest(series.gpu),
-                         .ceiling = gpu ? std::optional<double>(1.0) : std::nullopt, .page = Page::gpu});
+    if (!s.gpu.isAbsent())
+        view.rows.push_back({.symbol = "rectangle.3.group", .title = "GPU",
+                             .value = gpu ? Formatters::percent(*gpu, 0) : std::string(StatusStyle::kUnavailable),
+                             .fraction = gpu, .hue = Hues::gpu, .series = newest(series.gpu),
+                             .ceiling = gpu ? std::optional<double>(1.0) : std::nullopt, .page = Page::gpu});
     view.rows.push_back({.symbol = "network", .title = "Network",
                          .value = "↓ " + Formatters::rate(s.network.inRate) + "  ↑ " + Formatters::rate(s.network.outRate),
                          .hue = Hues::networkIn, .series = newest(series.netIn), .page = Page::network});
@@ -51,9 +54,10 @@ View present(const SystemSnapshot& s, const Series& series, const std::vector<In
                              .fraction = static_cast<double>(s.battery.percent) / 100, .hue = Hues::battery,
                              .series = newest(series.battery), .page = Page::battery});
     // Always the CPU's, whichever reading the tray shows.
-    view.rows.push_back({.symbol = "thermometer.medium", .title = "Temperature",
-                         .value = Formatters::temperature(s.thermal.cpuTemperature), .hue = Hues::thermal,
-                         .series = newest(series.cpuTemp), .page = Page::thermal});
+    if (!s.thermal.isAbsent())
+        view.rows.push_back({.symbol = "thermometer.medium", .title = "Temperature",
+                             .value = Formatters::temperature(s.thermal.cpuTemperature), .hue = Hues::thermal,
+                             .series = newest(series.cpuTemp), .page = Page::thermal});
 
     if (memory)
         view.pressure = PressureLine{.pressure = memory->pressure, .percent = static_cast<int>(memory->pressurePercent()),

@@ -95,7 +95,8 @@ void AlertEngine::record(const SystemSnapshot& s, double now) {
     }
     if (s.memory) swap_.append(static_cast<double>(s.memory->swapUsed), now);
     if (s.thermal.cpuTemperature) cpuTemp_.append(*s.thermal.cpuTemperature, now);
-    thermal_.append(rawValue(s.thermal.state), now);
+    // Without a thermal zone nothing measures the pressure: no point, rather than a nominal one.
+    if (s.thermal.state) thermal_.append(rawValue(*s.thermal.state), now);
     if (s.battery.isPresent) {
         const bool discharging = s.battery.state == BatterySnapshot::State::discharging;
         const double value = discharging ? static_cast<double>(s.battery.percent) : kNotDischarging;
@@ -323,6 +324,7 @@ void AlertEngine::highTemperature(const AlertRule& r, const SystemSnapshot& s, d
 }
 
 void AlertEngine::thermalPressure(const AlertRule& r, const SystemSnapshot& s, double now, std::vector<Alert>& out) {
+    if (!s.thermal.state) return;
     const double w = r.window;
     auto it = thermal_.windowBegin(w, now);
     if (it == thermal_.points().end() || !(thermal_.points().back().time - it->time >= 0.8 * w)) return;
@@ -330,9 +332,9 @@ void AlertEngine::thermalPressure(const AlertRule& r, const SystemSnapshot& s, d
     for (; it != thermal_.points().end(); ++it) lowest = std::min(lowest, it->value);
     if (!reaches(lowest, r.threshold)) return;
     if (!fire(r.kind, "thermal", now, r.cooldown)) return;
-    const std::string level = Ascii::lowercased(label(s.thermal.state));
+    const std::string level = Ascii::lowercased(label(*s.thermal.state));
     out.push_back(makeAlert(r, s,
-                            s.thermal.state == ThermalLevel::critical ? AlertSeverity::critical : AlertSeverity::warning,
+                            *s.thermal.state == ThermalLevel::critical ? AlertSeverity::critical : AlertSeverity::warning,
                             "Linux reports " + level + " thermal pressure",
                             "The system has been at " + level + " or worse for " + Formatters::duration(w) +
                                 "; Linux may be reducing performance to cool down.",

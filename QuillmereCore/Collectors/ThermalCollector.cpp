@@ -56,7 +56,7 @@ bool ThermalCollector::isSMCAvailable() const {
            ::access(root_.join("/sys/class/thermal").c_str(), R_OK | X_OK) == 0;
 }
 
-ThermalLevel ThermalCollector::currentThermalState() const { return ThermalZones::level(root_); }
+std::optional<ThermalLevel> ThermalCollector::currentThermalState() const { return ThermalZones::level(root_); }
 
 void ThermalCollector::discover() {
     discovered_ = true;
@@ -90,7 +90,7 @@ void ThermalCollector::discover() {
     }
 }
 
-ThermalSnapshot ThermalCollector::read(ThermalLevel thermalState) {
+ThermalSnapshot ThermalCollector::read(std::optional<ThermalLevel> thermalState) {
     if (!discovered_) discover();
     ThermalSnapshot snapshot = ThermalSnapshot::empty();
     snapshot.state = thermalState;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,10 +19,11 @@ public:
     ThermalCollector(const ThermalCollector&) = delete;
     ThermalCollector& operator=(const ThermalCollector&) = delete;
 
-    ThermalSnapshot read(ThermalLevel thermalState);
+    ThermalSnapshot read(std::optional<ThermalLevel> thermalState);
 
-    // The kernel's own view of thermal pressure, from the zones' trip points.
-    ThermalLevel currentThermalState() const;
+    // The kernel's own view of thermal pressure, from the zones' trip points; absent without a
+    // zone that reads.
+    std::optional<ThermalLevel> currentThermalState() const;
 
     // Whether the kernel exposes any sensor class to read from.
     bool isSMCAvailable() const;

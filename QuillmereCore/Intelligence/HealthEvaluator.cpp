@@ -116,10 +116,13 @@ HealthCategory battery(const SystemSnapshot& s) {
 
 HealthCategory thermal(const SystemSnapshot& s) {
     const auto& t = s.thermal;
-    const Status status = t.state == ThermalLevel::nominal ? Status::good
-                          : t.state == ThermalLevel::fair  ? Status::elevated
-                                                           : Status::high;
-    std::vector<std::string> evidence{"Linux thermal state: " + std::string(label(t.state)) + "."};
+    // Without a thermal zone nothing grades the heat: the row says so and counts for nothing.
+    const Status status = !t.state                          ? Status::unknown
+                          : *t.state == ThermalLevel::nominal ? Status::good
+                          : *t.state == ThermalLevel::fair    ? Status::elevated
+                                                              : Status::high;
+    std::vector<std::string> evidence{t.state ? "Linux thermal state: " + std::string(label(*t.state)) + "."
+                                              : "Linux reports no thermal state on this computer."};
     if (!t.cpuTemperature) evidence.push_back("CPU temperature is unavailable on this computer.");
     else
         evidence.push_back("CPU " + Formatters::temperature(t.cpuTemperature) + " average, " +
@@ -161,7 +164,7 @@ std::vector<HealthCategory> evaluate(const SystemSnapshot& snapshot, std::option
     std::vector<HealthCategory> rows{cpu(snapshot, cpuAverage5m), memory(snapshot, pressureElevatedFor),
                                      storage(snapshot)};
     if (snapshot.battery.isPresent) rows.push_back(battery(snapshot));
-    rows.push_back(thermal(snapshot));
+    if (!snapshot.thermal.isAbsent()) rows.push_back(thermal(snapshot));
     rows.push_back(background(snapshot));
     return rows;
 }

@@ -7,7 +7,7 @@
 #include "Models/SystemSnapshot.h"
 
 // The snapshot as a short report card: cpu, memory, storage, battery (only with a battery),
-// thermal and background rows, in that order. Keeps no state; reads the Formatters' settings.
+// thermal (only where something measures heat) and background rows, in that order. Keeps no state; reads the Formatters' settings.
 namespace quillmere::HealthEvaluator {
 
 // cpuAverage5m: the machine's mean busy fraction over five minutes, else the current usage is used.

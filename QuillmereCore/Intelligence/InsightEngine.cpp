@@ -183,11 +183,11 @@ void aiModels(const SystemSnapshot& s, std::vector<Insight>& out) {
 
 void thermal(const SystemSnapshot& s, std::vector<Insight>& out) {
     const auto& t = s.thermal;
-    if (t.state != ThermalLevel::serious && t.state != ThermalLevel::critical) return;
+    if (t.state != ThermalLevel::serious && t.state != ThermalLevel::critical) return; // absent too
     std::string evidence = "CPU " + Formatters::temperature(t.cpuTemperature);
     if (!t.fans.empty()) evidence += ", fans " + Wording::fanList(t.fans);
     out.push_back({.id = "thermal", .level = Level::warning, .symbol = "thermometer.high",
-                   .title = "Linux reports " + Ascii::lowercased(label(t.state)) + " thermal pressure",
+                   .title = "Linux reports " + Ascii::lowercased(label(*t.state)) + " thermal pressure",
                    .evidence = evidence + ".", .destination = PageKey::thermal});
 }
 

@@ -36,7 +36,7 @@ TelemetryContext TelemetryContext::make(const SystemSnapshot& s, const std::vect
     TelemetryContext c{
         .capturedAt = s.timestamp,
         .mac = s.macModel,
-        .thermalState = std::string(label(s.thermal.state)),
+        .thermalState = s.thermal.state ? std::optional(std::string(label(*s.thermal.state))) : std::nullopt,
         .cpuTemperatureC = s.thermal.cpuTemperature,
         .batteryPercent = s.battery.isPresent ? std::optional<int64_t>(s.battery.percent) : std::nullopt,
         .batteryHealthPercent = s.battery.healthPercent,
@@ -80,7 +80,7 @@ std::string TelemetryContext::json() const {
     if (memoryTotalGB) j["memoryTotalGB"] = *memoryTotalGB;
     if (memoryPressure) j["memoryPressure"] = *memoryPressure;
     if (swapGB) j["swapGB"] = *swapGB;
-    j["thermalState"] = thermalState;
+    if (thermalState) j["thermalState"] = *thermalState;
     if (cpuTemperatureC) j["cpuTemperatureC"] = *cpuTemperatureC;
     if (batteryPercent) j["batteryPercent"] = *batteryPercent;
     if (batteryHealthPercent) j["batteryHealthPercent"] = *batteryHealthPercent;
@@ -107,17 +107,16 @@ std::optional<TelemetryContext> TelemetryContext::fromJSON(std::string_view inpu
     auto capturedText = text(j, "capturedAt");
     auto captured = capturedText ? ISO8601::parse(*capturedText) : std::nullopt;
     auto mac = text(j, "mac");
-    auto thermal = text(j, "thermalState");
     auto servers = texts(j, "devServers");
     auto insightTexts = texts(j, "insights");
     auto alerts = texts(j, "recentAlerts");
     auto apps = j.find("topApps");
-    if (!captured || !mac || !thermal || !servers || !insightTexts || !alerts || apps == j.end() || !apps->is_array())
+    if (!captured || !mac || !servers || !insightTexts || !alerts || apps == j.end() || !apps->is_array())
         return std::nullopt;
     TelemetryContext c{.capturedAt = *captured, .mac = *mac, .cpuPercent = number(j, "cpuPercent"),
                        .memoryUsedGB = number(j, "memoryUsedGB"), .memoryTotalGB = number(j, "memoryTotalGB"),
                        .memoryPressure = text(j, "memoryPressure"), .swapGB = number(j, "swapGB"),
-                       .thermalState = *thermal, .cpuTemperatureC = number(j, "cpuTemperatureC"),
+                       .thermalState = text(j, "thermalState"), .cpuTemperatureC = number(j, "cpuTemperatureC"),
                        .batteryPercent = integer(j, "batteryPercent"),
                        .batteryHealthPercent = integer(j, "batteryHealthPercent"), .devServers = *servers,
                        .insights = *insightTexts, .recentAlerts = *alerts};

@@ -33,7 +33,7 @@ struct TelemetryContext {
     std::optional<double> memoryTotalGB;
     std::optional<std::string> memoryPressure;
     std::optional<double> swapGB;
-    std::string thermalState;
+    std::optional<std::string> thermalState; // absent where nothing measures it
     std::optional<double> cpuTemperatureC;
     std::optional<int64_t> batteryPercent;
     std::optional<int64_t> batteryHealthPercent;

@@ -18,6 +18,9 @@ struct GPUSnapshot {
 
     bool operator==(const GPUSnapshot&) const = default;
 
+    // No graphics card at all (a virtual machine, a server): pages say so once.
+    bool isAbsent() const { return !name; }
+
     static GPUSnapshot empty() { return {}; }
 };
 

@@ -139,7 +139,7 @@ void to_json(json& j, const SensorReading& v) {
 }
 
 void to_json(json& j, const ThermalSnapshot& v) {
-    j = {{"state", rawValue(v.state)},
+    j = {{"state", v.state ? json(rawValue(*v.state)) : json(nullptr)},
          {"cpuTemperature", optional(v.cpuTemperature)},
          {"cpuHottest", optional(v.cpuHottest)},
          {"gpuTemperature", optional(v.gpuTemperature)},

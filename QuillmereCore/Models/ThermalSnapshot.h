@@ -44,7 +44,8 @@ std::string_view toString(SensorReading::Group group);
 std::optional<SensorReading::Group> sensorGroupFromString(std::string_view text);
 
 struct ThermalSnapshot {
-    ThermalLevel state = ThermalLevel::nominal;
+    // The kernel's thermal pressure; absent where no thermal zone reads, so nothing measures it.
+    std::optional<ThermalLevel> state;
     std::optional<double> cpuTemperature;
     std::optional<double> cpuHottest;
     std::optional<double> gpuTemperature;
@@ -55,6 +56,13 @@ struct ThermalSnapshot {
     std::vector<SensorReading> sensors;
 
     bool operator==(const ThermalSnapshot&) const = default;
+
+    // Nothing on this machine measures heat: no thermal zone, sensor, fan or power reading (a
+    // virtual machine, many laptops). Pages then say so once instead of a row of "Unavailable".
+    bool isAbsent() const {
+        return !state && !cpuTemperature && !gpuTemperature && !hottest && fans.empty() && !hasFans && !systemPowerW &&
+               sensors.empty();
+    }
 
     static ThermalSnapshot empty() { return {}; }
 };

@@ -5,7 +5,6 @@
 #include "App/AppModel.h"
 #include "DesignSystem/Badges.h"
 #include "DesignSystem/Card.h"
-#include "DesignSystem/EmptyState.h"
 #include "DesignSystem/Text.h"
 #include "Features/Shared/MetricWidgets.h"
 
@@ -13,10 +12,8 @@ namespace quillmere {
 
 namespace P = BatteryPresenter;
 
-BatteryPage::BatteryPage(AppModel& model, QWidget* parent) : MetricPage(model, Page::battery, parent) {
-    const auto none = P::noBattery();
-    empty_ = new EmptyState(qs(none.title), none.symbol, qs(none.message), this);
-    addCard(empty_, CardSpan::full);
+BatteryPage::BatteryPage(AppModel& model, QWidget* parent)
+    : MetricPage(model, Page::battery, parent), absent_(this, P::noBattery()) {
 
     Card* charge = metricCard(P::kChargeCard, this);
     std::tie(charge_, chart_) = addFiguresAndChart(charge, 1, 2, 8, P::chart());
@@ -32,8 +29,8 @@ BatteryPage::BatteryPage(AppModel& model, QWidget* parent) : MetricPage(model, P
     energy->addContent(apps_);
     energy->addContent(new UnavailableNote(qs(P::kEnergyNote), energy));
 
-    cards_ = {charge, health, energy};
-    for (Card* c : cards_) addCard(c);
+    for (Card* c : {charge, health, energy}) addCard(c);
+    absent_.setCards({charge, health, energy});
 }
 
 void BatteryPage::present(bool relabel) {
@@ -43,8 +40,7 @@ void BatteryPage::present(bool relabel) {
     if (!view.empty) chart_->refresh(live, relabel);
     if (filled_ && view == shown_) return;
 
-    empty_->setVisible(view.empty.has_value());
-    for (Card* c : cards_) c->setVisible(!view.empty);
+    absent_.show(view.empty.has_value());
     if (!view.empty) {
         charge_->setFigure(0, view.charge);
         charge_->setStats(view.power);

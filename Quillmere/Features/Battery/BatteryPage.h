@@ -2,15 +2,10 @@
 
 #include "Features/Battery/BatteryPresenter.h"
 #include "Features/Shared/MetricPage.h"
+#include "Features/Shared/MetricWidgets.h"
 
 namespace quillmere {
 
-class Card;
-class EmptyState;
-class FigureRow;
-class LineList;
-class MetricChart;
-class StatGrid;
 class UnavailableNote;
 
 // The battery's charge and its curve, the power flowing, its health and the applications drawing
@@ -27,8 +22,7 @@ private:
 
     BatteryPresenter::View shown_;
     bool filled_ = false;
-    EmptyState* empty_ = nullptr;
-    std::vector<Card*> cards_;
+    AbsentArea absent_;
     FigureRow* charge_ = nullptr;
     MetricChart* chart_ = nullptr;
     UnavailableNote* drain_ = nullptr;

@@ -32,7 +32,7 @@ std::string adapter(const BatterySnapshot& b) {
 
 } // namespace
 
-Empty noBattery() {
+MetricParts::Absence noBattery() {
     return {"No battery", "battery.0percent", "This computer is running on AC power without an internal battery."};
 }
 

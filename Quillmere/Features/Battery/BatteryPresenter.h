@@ -21,15 +21,8 @@ inline constexpr size_t kEnergyRows = 8;
 // Linux has no energy counter per process, so the list stays empty and says why.
 inline constexpr std::string_view kEnergyNote = "Linux doesn't report energy use per application.";
 
-struct Empty {
-    std::string title;
-    std::string symbol;
-    std::string message;
-    bool operator==(const Empty&) const = default;
-};
-
 struct View {
-    std::optional<Empty> empty; // no battery: nothing else is shown
+    std::optional<MetricParts::Absence> empty; // no battery: nothing else is shown
     MetricParts::Figure charge;
     std::vector<MetricParts::Stat> power;  // adapter, system, battery, today's energy
     std::optional<std::string> drainNote;  // only while discharging with a typical drain known
@@ -41,7 +34,7 @@ struct View {
 // `batteryPoints` is the live battery series (percent), oldest first.
 View present(const SystemSnapshot& snapshot, const std::vector<TimedValue>& batteryPoints, const DailyUsage& daily);
 
-Empty noBattery();
+MetricParts::Absence noBattery();
 // The charge chart: one line of the battery percent over the last minutes.
 MetricParts::Chart chart();
 

@@ -13,7 +13,7 @@ namespace quillmere {
 
 namespace P = GPUPresenter;
 
-GPUPage::GPUPage(AppModel& model, QWidget* parent) : MetricPage(model, Page::gpu, parent) {
+GPUPage::GPUPage(AppModel& model, QWidget* parent) : MetricPage(model, Page::gpu, parent), absent_(this, P::noCard()) {
     Card* utilization = metricCard(P::kUtilizationCard, this);
     std::tie(figures_, chart_) = addFiguresAndChart(utilization, 1, 2, 8, P::chart());
     utilizationNote_ = new UnavailableNote({}, utilization);
@@ -29,13 +29,15 @@ GPUPage::GPUPage(AppModel& model, QWidget* parent) : MetricPage(model, Page::gpu
     apps->addContent(idle_);
 
     for (Card* c : {utilization, apps}) addCard(c);
+    absent_.setCards({utilization, apps});
 }
 
 void GPUPage::present(bool relabel) {
-    chart_->refresh(model_.live(), relabel);
     auto view = P::present(model_.snapshot(), model_.totals().daily());
+    if (!view.absent) chart_->refresh(model_.live(), relabel);
     if (filled_ && view == shown_) return;
     setSubtitle(view.subtitle ? std::optional(qs(*view.subtitle)) : std::nullopt);
+    absent_.show(view.absent.has_value());
     // Figures and chart, or the note alone.
     figures_->setVisible(view.utilization.has_value());
     chart_->setVisible(view.utilization.has_value());

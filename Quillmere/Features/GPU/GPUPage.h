@@ -2,17 +2,16 @@
 
 #include "Features/GPU/GPUPresenter.h"
 #include "Features/Shared/MetricPage.h"
+#include "Features/Shared/MetricWidgets.h"
 
 namespace quillmere {
 
-class FigureRow;
 class Label;
-class LineList;
-class MetricChart;
 class UnavailableNote;
 
 // The GPU's utilisation and its parts, memory in use, today's figures and curve, and the
-// applications using it; what the driver does not expose is said, not drawn as zero.
+// applications using it; what the driver does not expose is said, not drawn as zero. Without a
+// graphics card, only its empty state.
 class GPUPage final : public MetricPage {
     Q_OBJECT
 public:
@@ -25,6 +24,7 @@ private:
 
     GPUPresenter::View shown_;
     bool filled_ = false;
+    AbsentArea absent_;
     FigureRow* figures_ = nullptr;
     MetricChart* chart_ = nullptr;
     UnavailableNote* utilizationNote_ = nullptr;

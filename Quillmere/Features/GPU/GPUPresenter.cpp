@@ -15,6 +15,11 @@ std::string percentOrUnavailable(std::optional<double> fraction) {
 
 } // namespace
 
+MetricParts::Absence noCard() {
+    return {"No graphics card", "rectangle.3.group",
+            "No graphics card was found on this computer, so there is no GPU activity to show."};
+}
+
 MetricParts::Chart chart() {
     return {.lines = {{"GPU", "gpu", Hues::gpu}}, .yMax = 1.0, .height = 140, .area = true, .label = percentLabel};
 }
@@ -22,8 +27,11 @@ MetricParts::Chart chart() {
 View present(const SystemSnapshot& s, const DailyUsage& daily) {
     const GPUSnapshot& g = s.gpu;
     View view;
-    // A machine without any graphics card says so, as the overview's tile does.
-    view.subtitle = g.name.value_or("No graphics card found");
+    if (g.isAbsent()) {
+        view.absent = noCard();
+        return view;
+    }
+    view.subtitle = g.name;
     if (g.utilization) {
         view.utilization = MetricParts::Figure{.value = Formatters::percent(g.utilization, 0), .caption = "Device utilization"};
         view.stats = {

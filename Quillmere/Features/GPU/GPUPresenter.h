@@ -18,7 +18,8 @@ inline constexpr MetricParts::CardHead kAppsCard{"By application", "app.badge", 
 inline constexpr size_t kAppRows = 10;
 
 struct View {
-    std::optional<std::string> subtitle; // the accelerator's name, or that there is none
+    std::optional<MetricParts::Absence> absent; // no graphics card: this alone is shown
+    std::optional<std::string> subtitle;        // the accelerator's name
     // With a utilisation figure: the figure and four stats, and the chart beside them.
     std::optional<MetricParts::Figure> utilization;
     std::vector<MetricParts::Stat> stats;
@@ -31,6 +32,7 @@ struct View {
 
 View present(const SystemSnapshot& snapshot, const DailyUsage& daily);
 
+MetricParts::Absence noCard();
 // Utilisation over the last minutes, 0…100 %.
 MetricParts::Chart chart();
 

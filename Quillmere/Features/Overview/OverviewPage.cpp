@@ -29,7 +29,7 @@ MetricTile::Data tileData(const OverviewPresenter::Tile& t) {
             .caption = t.caption ? std::optional<QString>(qs(*t.caption)) : std::nullopt,
             .detail = t.detail ? std::optional<QString>(qs(*t.detail)) : std::nullopt, .hue = t.hue,
             .maxValue = t.maxValue, .progress = t.progress,
-            .hint = qs(OverviewPresenter::tileHint(t.title))};
+            .hint = qs(OverviewPresenter::tileHint(t.title)), .absent = t.absent};
 }
 
 int px(double v) { return static_cast<int>(std::lround(v)); }

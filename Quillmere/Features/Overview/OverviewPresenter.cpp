@@ -34,10 +34,15 @@ std::string coresPart(const CPUSnapshot& cpu) {
     return fmt::format("{} {}", cores, cores == 1 ? "core" : "cores");
 }
 
-std::string fanPart(const ThermalSnapshot& thermal) {
-    if (!thermal.fans.empty()) return fmt::format("{}Fan {} rpm", kBullet, truncated(thermal.fans.front().rpm));
-    if (!thermal.hasFans) return fmt::format("{}No fan", kBullet);
-    return {};
+// "State: Fair  •  Fan 1899 rpm": only what was measured. Without a thermal zone there is no
+// state, and no fan reading says nothing about whether the machine has fans.
+std::optional<std::string> thermalCaption(const ThermalSnapshot& thermal) {
+    std::string caption;
+    if (thermal.state) caption = "State: " + std::string(label(*thermal.state));
+    if (!thermal.fans.empty())
+        caption += fmt::format("{}Fan {} rpm", caption.empty() ? "" : kBullet, truncated(thermal.fans.front().rpm));
+    if (caption.empty()) return std::nullopt;
+    return caption;
 }
 
 } // namespace
@@ -81,9 +86,15 @@ std::vector<Tile> tiles(const SystemSnapshot& s) {
                        .series = "memUsed", .page = Page::memory});
     }
 
-    out.push_back({.title = "GPU", .symbol = "rectangle.3.group",
-                   .value = s.gpu.utilization ? Formatters::percent(*s.gpu.utilization, 0) : std::string(StatusStyle::kUnavailable),
-                   .caption = s.gpu.name.value_or("No graphics card found"), .hue = Hues::gpu, .series = "gpu", .maxValue = 1.0, .page = Page::gpu});
+    // A whole area the machine lacks is said in the caption's quiet style, not as a figure.
+    if (s.gpu.isAbsent()) {
+        out.push_back({.title = "GPU", .symbol = "rectangle.3.group", .caption = "No graphics card found", .hue = Hues::gpu,
+                       .series = "gpu", .maxValue = 1.0, .page = Page::gpu, .absent = true});
+    } else {
+        out.push_back({.title = "GPU", .symbol = "rectangle.3.group",
+                       .value = s.gpu.utilization ? Formatters::percent(*s.gpu.utilization, 0) : std::string(StatusStyle::kUnavailable),
+                       .caption = s.gpu.name, .hue = Hues::gpu, .series = "gpu", .maxValue = 1.0, .page = Page::gpu});
+    }
 
     const auto root = s.disk.root();
     // Disk rates stay in bytes whatever unit the user chose for network rates.
@@ -97,10 +108,14 @@ std::vector<Tile> tiles(const SystemSnapshot& s) {
                    .caption = "\u2191 " + Formatters::rate(s.network.outRate), .hue = Hues::networkIn, .series = "netIn",
                    .page = Page::network});
 
-    out.push_back({.title = "Thermal", .symbol = "thermometer.medium",
-                   .value = Formatters::temperature(s.thermal.cpuTemperature),
-                   .caption = fmt::format("State: {}{}", label(s.thermal.state), fanPart(s.thermal)),
-                   .hue = Hues::thermal, .series = "cpuTemp", .page = Page::thermal});
+    if (s.thermal.isAbsent()) {
+        out.push_back({.title = "Thermal", .symbol = "thermometer.medium", .caption = "No temperature sensors found",
+                       .hue = Hues::thermal, .series = "cpuTemp", .page = Page::thermal, .absent = true});
+    } else {
+        out.push_back({.title = "Thermal", .symbol = "thermometer.medium",
+                       .value = Formatters::temperature(s.thermal.cpuTemperature), .caption = thermalCaption(s.thermal),
+                       .hue = Hues::thermal, .series = "cpuTemp", .page = Page::thermal});
+    }
 
     const BatterySnapshot& battery = s.battery;
     if (battery.isPresent) {
@@ -168,7 +183,12 @@ StatusDetail statusDetail(const std::vector<HealthCategory>& health) {
                                   .destination = pageFromString(h.destination)});
     if (d.rows.empty()) {
         d.heading = "All systems normal";
-        d.note = "CPU, memory, storage, thermals and background activity are all within normal range.";
+        // Thermals are named only where something graded them.
+        const bool thermals = std::any_of(health.begin(), health.end(), [](const HealthCategory& h) {
+            return h.id == "thermal" && h.status != HealthCategory::Status::unknown;
+        });
+        d.note = thermals ? "CPU, memory, storage, thermals and background activity are all within normal range."
+                          : "CPU, memory, storage and background activity are all within normal range.";
     } else {
         d.heading = "What needs attention";
     }

@@ -48,6 +48,9 @@ struct Tile {
     Page page = Page::overview;
     std::optional<double> progress; // a usage bar instead of the sparkline
     bool tinted = false;
+    // The machine has no source for this area: the caption alone says so, in its quiet style,
+    // where the figure would be, and there is no chart.
+    bool absent = false;
     bool operator==(const Tile&) const = default;
 };
 

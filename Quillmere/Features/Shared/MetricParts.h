@@ -36,6 +36,15 @@ struct Stat {
     bool operator==(const Stat&) const = default;
 };
 
+// A whole area this machine has no source for (no battery, no sensor, no graphics card): its page
+// shows this alone, said once and calmly.
+struct Absence {
+    std::string title;
+    std::string symbol;
+    std::string message;
+    bool operator==(const Absence&) const = default;
+};
+
 // One line of a live chart: its name and the live series (a LiveKey's name) it draws.
 struct Line {
     std::string_view id;

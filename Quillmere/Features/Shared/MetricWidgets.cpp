@@ -4,6 +4,8 @@
 
 #include "App/LiveSeries.h"
 #include "DesignSystem/Card.h"
+#include "DesignSystem/EmptyState.h"
+#include "DesignSystem/PageScaffold.h"
 #include "DesignSystem/Text.h"
 
 namespace quillmere {
@@ -70,6 +72,17 @@ std::pair<FigureRow*, MetricChart*> addFiguresAndChart(Card* card, size_t figure
     card->addContent(row);
     card->addContent(plot);
     return {row, plot};
+}
+
+AbsentArea::AbsentArea(PageScaffold* page, const MetricParts::Absence& absence)
+    : empty_(new EmptyState(qs(absence.title), absence.symbol, qs(absence.message), page)) {
+    page->addCard(empty_, CardSpan::full);
+    empty_->hide();
+}
+
+void AbsentArea::show(bool absent) {
+    empty_->setVisible(absent);
+    for (Card* card : cards_) card->setVisible(!absent);
 }
 
 std::vector<ListLine> appLines(const std::vector<MetricParts::AppRow>& rows) {

@@ -15,7 +15,9 @@ class QHBoxLayout;
 namespace quillmere {
 
 class Card;
+class EmptyState;
 class LiveSeries;
+class PageScaffold;
 
 // A card with the page's title, symbol and width; `trailing` sits at the end of its title row.
 Card* metricCard(const MetricParts::CardHead& head, QWidget* parent, QWidget* trailing = nullptr);
@@ -53,6 +55,22 @@ private:
 // The figure row and, under it, the chart that open a metric page's first card.
 std::pair<FigureRow*, MetricChart*> addFiguresAndChart(Card* card, size_t figures, int statColumns, int spacing,
                                                        MetricParts::Chart chart);
+
+// A page's empty state for an area the machine lacks, and the cards it stands in for: exactly one
+// of the two shows.
+class AbsentArea {
+public:
+    // Adds the empty state to the page, across the whole grid, hidden until the area is absent.
+    AbsentArea(PageScaffold* page, const MetricParts::Absence& absence);
+
+    void setCards(std::vector<Card*> cards) { cards_ = std::move(cards); }
+    void show(bool absent);
+    EmptyState* emptyState() const { return empty_; }
+
+private:
+    EmptyState* empty_ = nullptr;
+    std::vector<Card*> cards_;
+};
 
 // Application rows as list lines: icon, name, the detail before the figure, the share bar.
 std::vector<ListLine> appLines(const std::vector<MetricParts::AppRow>& rows);

@@ -13,7 +13,8 @@ namespace quillmere {
 
 namespace P = ThermalPresenter;
 
-ThermalPage::ThermalPage(AppModel& model, QWidget* parent) : MetricPage(model, Page::thermal, parent) {
+ThermalPage::ThermalPage(AppModel& model, QWidget* parent)
+    : MetricPage(model, Page::thermal, parent), absent_(this, P::noSensors()) {
     badge_ = new StatusBadge({}, HealthCategory::Status::good);
     Card* state = metricCard(P::kStateCard, this, badge_);
     std::tie(figures_, chart_) = addFiguresAndChart(state, 2, 2, 24, P::chart());
@@ -32,34 +33,38 @@ ThermalPage::ThermalPage(AppModel& model, QWidget* parent) : MetricPage(model, P
     sensors->addContent(sensors_);
 
     for (Card* c : {state, fans, sensors}) addCard(c);
+    absent_.setCards({state, fans, sensors});
 }
 
 void ThermalPage::present(bool relabel) {
-    chart_->refresh(model_.live(), relabel);
     auto view = P::present(model_.snapshot().thermal);
+    if (!view.absent) chart_->refresh(model_.live(), relabel);
     if (filled_ && view == shown_) return;
 
-    badge_->setStatus(qs(view.badge.label), view.badge.status);
-    figures_->setFigure(0, view.cpu);
-    figures_->setFigure(1, view.gpu);
-    figures_->setStats(view.stats);
-    chart_->setVisible(view.chart);
+    absent_.show(view.absent.has_value());
+    if (!view.absent) {
+        badge_->setVisible(view.badge.has_value());
+        if (view.badge) badge_->setStatus(qs(view.badge->label), view.badge->status);
+        figures_->setFigure(0, view.cpu);
+        figures_->setFigure(1, view.gpu);
+        figures_->setStats(view.stats);
 
-    fanSentence_->setVisible(view.fanSentence.has_value());
-    fanSentence_->setTextIfChanged(qs(view.fanSentence.value_or("")));
-    std::vector<ListLine> fans;
-    for (const auto& f : view.fans)
-        fans.push_back({.id = std::to_string(f.id), .title = f.label, .figure = f.speed, .figureTone = Foreground::primary,
-                        .bar = f.fraction, .hue = f.hue});
-    fans_->setLines(std::move(fans));
+        fanSentence_->setVisible(view.fanSentence.has_value());
+        fanSentence_->setTextIfChanged(qs(view.fanSentence.value_or("")));
+        std::vector<ListLine> fans;
+        for (const auto& f : view.fans)
+            fans.push_back({.id = std::to_string(f.id), .title = f.label, .figure = f.speed,
+                            .figureTone = Foreground::primary, .bar = f.fraction, .hue = f.hue});
+        fans_->setLines(std::move(fans));
 
-    sensorsNote_->setVisible(view.sensorsNote.has_value());
-    sensorsNote_->setReason(qs(view.sensorsNote.value_or("")));
-    std::vector<ListLine> sensors;
-    for (const auto& g : view.sensors)
-        sensors.push_back({.id = g.label, .title = g.key, .titleTone = Foreground::secondary, .figure = g.value,
-                           .figureTone = Foreground::primary});
-    sensors_->setLines(std::move(sensors));
+        sensorsNote_->setVisible(view.sensorsNote.has_value());
+        sensorsNote_->setReason(qs(view.sensorsNote.value_or("")));
+        std::vector<ListLine> sensors;
+        for (const auto& g : view.sensors)
+            sensors.push_back({.id = g.label, .title = g.key, .titleTone = Foreground::secondary, .figure = g.value,
+                               .figureTone = Foreground::primary});
+        sensors_->setLines(std::move(sensors));
+    }
     shown_ = std::move(view);
     filled_ = true;
 }

@@ -1,19 +1,17 @@
 #pragma once
 
 #include "Features/Shared/MetricPage.h"
+#include "Features/Shared/MetricWidgets.h"
 #include "Features/Thermal/ThermalPresenter.h"
 
 namespace quillmere {
 
-class FigureRow;
 class Label;
-class LineList;
-class MetricChart;
 class StatusBadge;
 class UnavailableNote;
 
 // The thermal level with the CPU and GPU temperatures and their curves, each fan within its
-// range, and the sensors summed up by group.
+// range, and the sensors summed up by group; where nothing measures heat, only its empty state.
 class ThermalPage final : public MetricPage {
     Q_OBJECT
 public:
@@ -26,6 +24,7 @@ private:
 
     ThermalPresenter::View shown_;
     bool filled_ = false;
+    AbsentArea absent_;
     StatusBadge* badge_ = nullptr;
     FigureRow* figures_ = nullptr;
     MetricChart* chart_ = nullptr;

@@ -33,6 +33,11 @@ Hue fanHue(double fraction) {
     return Hues::high;
 }
 
+MetricParts::Absence noSensors() {
+    return {"No temperature sensors", "thermometer.medium",
+            "No temperature sensors were found on this computer, so there are no temperatures or fan speeds to show."};
+}
+
 MetricParts::Chart chart() {
     return {.lines = {{"CPU", "cpuTemp", Hues::thermal}, {"GPU", "gpuTemp", Hues::gpu}}, .yMax = std::nullopt, .height = 120,
             .area = true, .label = temperatureLabel};
@@ -40,15 +45,18 @@ MetricParts::Chart chart() {
 
 View present(const ThermalSnapshot& t) {
     View view;
-    view.badge = badge(t.state);
+    if (t.isAbsent()) {
+        view.absent = noSensors();
+        return view;
+    }
+    if (t.state) view.badge = badge(*t.state);
     view.cpu = {.value = Formatters::temperature(t.cpuTemperature), .caption = "CPU average", .hue = Hues::thermal};
     view.gpu = {.value = Formatters::temperature(t.gpuTemperature), .caption = "GPU", .hue = Hues::gpu};
     view.stats = {{"Hottest sensor", Formatters::temperature(t.hottest), {}},
                   {"System power", Formatters::power(t.systemPowerW), {}}};
-    view.chart = t.cpuTemperature || t.gpuTemperature;
 
-    if (t.fans.empty())
-        view.fanSentence = t.hasFans ? "Fans are idle." : "This computer has no fan (passively cooled).";
+    // Nothing here tells a fanless machine from one whose fans Linux does not expose.
+    if (t.fans.empty()) view.fanSentence = t.hasFans ? "Fans are idle." : "No fan speeds are reported on this computer.";
     for (const auto& f : t.fans) {
         Fan fan{.id = f.id, .label = fmt::format("Fan {}", f.id + 1), .speed = fmt::format("{} rpm", MetricParts::whole(f.rpm)),
                 .fraction = f.fraction()};

@@ -40,11 +40,11 @@ struct SensorGroup {
 };
 
 struct View {
-    Badge badge;
+    std::optional<MetricParts::Absence> absent; // nothing measures heat here: this alone is shown
+    std::optional<Badge> badge;                 // none where no thermal zone gives a state
     MetricParts::Figure cpu;
     MetricParts::Figure gpu;
     std::vector<MetricParts::Stat> stats; // hottest sensor, system power
-    bool chart = false; // a CPU or GPU temperature is known; else no axis of 0 °C, 0 °C, 1 °C
     std::optional<std::string> fanSentence; // only without fan readings
     std::vector<Fan> fans;
     std::optional<std::string> sensorsNote; // only without sensors
@@ -54,6 +54,7 @@ struct View {
 
 View present(const ThermalSnapshot& thermal);
 
+MetricParts::Absence noSensors();
 Badge badge(ThermalLevel level);
 // Accent below 60 % of the range, elevated below 85 %, high from there.
 Hue fanHue(double fraction);

@@ -43,12 +43,12 @@ ThermalLevel levelFor(double celsius, const std::vector<TripPoint>& trips) {
     return level;
 }
 
-ThermalLevel level(const FsRoot& root) {
-    ThermalLevel worst = ThermalLevel::nominal;
+std::optional<ThermalLevel> level(const FsRoot& root) {
+    std::optional<ThermalLevel> worst;
     for (const auto& zone : list(root)) {
         auto celsius = Hwmon::celsius(zone.temperatureInput());
         if (!celsius) continue;
-        worst = std::max(worst, levelFor(*celsius, trips(zone)));
+        worst = std::max(worst.value_or(ThermalLevel::nominal), levelFor(*celsius, trips(zone)));
     }
     return worst;
 }

@@ -39,8 +39,9 @@ std::vector<TripPoint> trips(const ThermalZone& zone);
 // The level a temperature reaches against trip points: critical, hot → serious, passive → fair.
 ThermalLevel levelFor(double celsius, const std::vector<TripPoint>& trips);
 
-// The worst level over every zone whose temperature reads; nominal without zones.
-ThermalLevel level(const FsRoot& root = {});
+// The worst level over every zone whose temperature reads; absent when no zone reads, as on
+// most virtual machines: nothing there measures the pressure.
+std::optional<ThermalLevel> level(const FsRoot& root = {});
 
 } // namespace ThermalZones
 } // namespace quillmere

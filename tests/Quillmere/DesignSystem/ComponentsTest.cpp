@@ -316,6 +316,33 @@ TEST(MetricTile, GeometryOfBothFormsAtTheGridsSizes) {
     }
 }
 
+// An area the machine lacks: its caption stands where the figure would, alone, in both forms;
+// the header and the other tiles' lines stay where they are.
+TEST(MetricTile, AnAbsentAreaShowsItsCaptionInsteadOfAFigure) {
+    const MetricTile::Data gpu{.title = QStringLiteral("GPU"), .symbol = "rectangle.3.group",
+                               .caption = QStringLiteral("No graphics card found"), .hue = Hues::gpu, .maxValue = 1.0,
+                               .absent = true};
+    for (const bool compact : {true, false}) {
+        MetricTile tile(gpu, compact);
+        tile.resize(240, compact ? 110 : 170);
+        tile.show();
+        MetricTile present({.title = QStringLiteral("CPU"), .symbol = "cpu", .value = QStringLiteral("37%"),
+                            .caption = QStringLiteral("8 cores")},
+                           compact);
+        present.resize(tile.size());
+        present.show();
+        EXPECT_TRUE(tile.valueLabel()->isHidden()) << compact;
+        EXPECT_FALSE(tile.showsSparkline()) << compact;
+        EXPECT_FALSE(tile.showsUsageBar()) << compact;
+        EXPECT_TRUE(tile.findChild<Sparkline*>()->isHidden()) << compact;
+        EXPECT_EQ(tile.captionLabel()->text(), QStringLiteral("No graphics card found"));
+        EXPECT_EQ(tile.captionLabel()->geometry().top(), present.valueLabel()->geometry().top()) << compact;
+        EXPECT_EQ(tile.captionLabel()->font(), present.captionLabel()->font()) << "the caption's quiet style";
+        EXPECT_EQ(tile.accessibleName(), QStringLiteral("GPU, No graphics card found"));
+        expectInside(tile, compact ? "compact" : "full");
+    }
+}
+
 TEST(MetricTile, UnavailableFigureIsMuted) {
     MetricTile tile({.title = QStringLiteral("GPU"), .symbol = "rectangle.3.group", .value = QStringLiteral("Unavailable")}, true);
     EXPECT_EQ(tile.valueLabel()->currentColor(), Theme::shared().secondary());

@@ -99,7 +99,20 @@ TEST(PopoverOverview, BatteryRowAndValuesBeforeTheFirstSample) {
     EXPECT_EQ(empty.rows[0].value, "0%");
     EXPECT_EQ(empty.rows[1].fraction, 0.0);
     EXPECT_FALSE(empty.rows[4].fraction);
-    EXPECT_EQ(empty.rows.back().value, "Unavailable");
+    EXPECT_EQ(titles(empty), (std::vector<std::string>{"CPU", "Memory", "GPU", "Network", "Disk"})) << "no heat measured yet";
+}
+
+// As a missing battery gets no row, so do a missing graphics card and a machine where nothing
+// measures heat; a sensor area that exists keeps its row even without a CPU figure.
+TEST(PopoverOverview, AreasTheMachineLacksGetNoRow) {
+    SystemSnapshot s = desktop();
+    s.gpu.name.reset();
+    s.thermal = {};
+    EXPECT_EQ(titles(PopoverOverviewPresenter::present(s, {}, {})), (std::vector<std::string>{"CPU", "Memory", "Network", "Disk"}));
+    s.thermal.state = ThermalLevel::nominal;
+    const auto view = PopoverOverviewPresenter::present(s, {}, {});
+    ASSERT_EQ(titles(view).back(), "Temperature");
+    EXPECT_EQ(view.rows.back().value, "Unavailable");
 }
 
 TEST(PopoverOverview, SparklinesDrawTheNewestFortyPointsAndMemoryAsAShare) {

@@ -465,6 +465,13 @@ TEST(AlertEngine, ThermalPressureNeedsTheWholeWindow) {
     EXPECT_EQ(fired[0].alert.body,
               "The system has been at critical or worse for 1 min; Linux may be reducing performance to cool down.");
     EXPECT_EQ(fired[0].alert.subject, "thermal");
+
+    Feed unmeasured; // serious for 20 s, then no state: ticks without one add nothing to the window
+    unmeasured.run(40, 2, [](int i, SystemSnapshot& s) {
+        if (i < 10) s.thermal.state = ThermalLevel::serious;
+        else s.thermal.state.reset();
+    });
+    EXPECT_TRUE(unmeasured.of(AlertKind::thermalPressure).empty());
 }
 
 TEST(AlertEngine, IdleServers) {

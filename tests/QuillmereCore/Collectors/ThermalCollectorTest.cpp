@@ -119,6 +119,8 @@ TEST(ThermalCollector, WindowBoundsAndGroups) {
         EXPECT_EQ(ThermalCollector::group(name), group) << name;
 }
 
+// A virtual machine: no hwmon, no thermal zone. Nothing measures the pressure, so there is no
+// state at all, never a "nominal" one, and the area as a whole is absent.
 TEST(ThermalCollector, NoSensorsAtAll) {
     test::TempDir dir;
     ThermalCollector collector(FsRoot{dir.path()});
@@ -127,7 +129,12 @@ TEST(ThermalCollector, NoSensorsAtAll) {
     auto expected = ThermalSnapshot::empty();
     expected.state = ThermalLevel::critical;
     EXPECT_EQ(s, expected);
-    EXPECT_EQ(collector.currentThermalState(), ThermalLevel::nominal);
+    EXPECT_FALSE(s.isAbsent()) << "a state alone is a reading";
+    EXPECT_EQ(collector.currentThermalState(), std::nullopt);
+    const auto bare = collector.read(collector.currentThermalState());
+    EXPECT_EQ(bare.state, std::nullopt);
+    EXPECT_TRUE(bare.isAbsent());
+    EXPECT_FALSE(ThermalCollector(FsRoot{kHardware + "/laptop"}).read(std::nullopt).isAbsent()) << "its sensors";
 }
 
 TEST(ThermalZones, LevelFromTripPoints) {
@@ -156,6 +163,10 @@ TEST(ThermalZones, LevelFromTripPoints) {
     zone(1, "40000", {{"critical", "0"}, {"hot", "-1"}}); // unset trips are ignored
     zone(2, "", {{"critical", "1000"}});                  // unreadable zones count for nothing
     EXPECT_EQ(ThermalZones::level(FsRoot{dir.path()}), ThermalLevel::fair);
+
+    test::TempDir unread;
+    unread.write("sys/class/thermal/thermal_zone0/type", "acpitz\n");
+    EXPECT_EQ(ThermalZones::level(FsRoot{unread.path()}), std::nullopt) << "a zone whose temperature never reads";
     zone(3, "96000", {{"hot", "95000"}});
     EXPECT_EQ(ThermalZones::level(FsRoot{dir.path()}), ThermalLevel::serious) << "the worst zone wins";
 }

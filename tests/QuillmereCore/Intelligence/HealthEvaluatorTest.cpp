@@ -22,6 +22,7 @@ SystemSnapshot calm() {
     s.memory = {.total = 16 * kGiB, .compressed = kGiB / 2, .used = 8 * kGiB, .availablePercent = 60};
     s.disk.volumes = {{.name = "Startup Disk", .mountPoint = "/", .total = 100'000'000'000,
                        .available = 40'000'000'000, .isRoot = true}};
+    s.thermal.state = ThermalLevel::nominal;
     s.thermal.cpuTemperature = 48;
     s.thermal.cpuHottest = 55;
     s.systemProcessMetricsIncluded = true;
@@ -46,6 +47,10 @@ TEST(HealthEvaluator, RowsInOrderWithBatteryOnlyWhenPresent) {
                                        .status = Status::good, .label = "Healthy",
                                        .evidence = {"Battery details are unavailable."}, .destination = "battery"}));
     EXPECT_EQ(HealthEvaluator::evaluate(s), rows) << "same input, equal rows";
+
+    // Nothing measures heat (no zone, sensor or fan): no thermal row, as no battery gives none.
+    s.thermal = {};
+    EXPECT_EQ(ids(HealthEvaluator::evaluate(s)), (std::vector<std::string>{"cpu", "memory", "storage", "battery", "background"}));
 }
 
 TEST(HealthEvaluator, StatusOrderPutsTheWorstLast) {
@@ -188,7 +193,7 @@ TEST(HealthEvaluator, BatteryGrades) {
 
 TEST(HealthEvaluator, ThermalGradesAndEvidence) {
     struct Case {
-        ThermalLevel state;
+        std::optional<ThermalLevel> state;
         std::optional<double> average, hottest;
         std::vector<FanReading> fans;
         Status status;
@@ -203,7 +208,11 @@ TEST(HealthEvaluator, ThermalGradesAndEvidence) {
              {ThermalLevel::serious, std::nullopt, 90, {}, Status::high, "High",
               {"Linux thermal state: Serious.", "CPU temperature is unavailable on this computer."}},
              {ThermalLevel::critical, std::nullopt, std::nullopt, {}, Status::high, "High",
-              {"Linux thermal state: Critical.", "CPU temperature is unavailable on this computer."}}}) {
+              {"Linux thermal state: Critical.", "CPU temperature is unavailable on this computer."}},
+             // Sensors but no thermal zone: the row says so and grades nothing, so it never
+             // counts towards the overall status.
+             {std::nullopt, 48, 55, {}, Status::unknown, "Unavailable",
+              {"Linux reports no thermal state on this computer.", "CPU 48 °C average, 55 °C hottest sensor."}}}) {
         auto s = calm();
         s.thermal = {.state = c.state, .cpuTemperature = c.average, .cpuHottest = c.hottest, .fans = c.fans};
         const auto thermal = HealthEvaluator::evaluate(s)[3];

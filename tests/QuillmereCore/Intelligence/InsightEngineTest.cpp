@@ -242,9 +242,10 @@ TEST(InsightEngine, LocalModels) {
 }
 
 TEST(InsightEngine, ThermalPressure) {
-    struct Case { ThermalLevel state; std::optional<double> temperature; std::vector<FanReading> fans;
+    struct Case { std::optional<ThermalLevel> state; std::optional<double> temperature; std::vector<FanReading> fans;
                   std::optional<std::string> title, evidence; };
     for (const auto& c : std::vector<Case>{
+             {std::nullopt, 99, {}, std::nullopt, std::nullopt}, // no thermal zone: no pressure to report
              {ThermalLevel::fair, 80, {}, std::nullopt, std::nullopt},
              {ThermalLevel::serious, 91, {{.rpm = 3000.6}}, "Linux reports serious thermal pressure", "CPU 91 °C, fans 3000 rpm."},
              {ThermalLevel::critical, std::nullopt, {}, "Linux reports critical thermal pressure", "CPU Unavailable."}}) {

@@ -85,8 +85,11 @@ TEST(TelemetryContext, JSONKeysSortedAndAbsentValuesLeftOut) {
     EXPECT_EQ(json["batteryPercent"], 81);
 
     s.battery.healthPercent.reset();
+    s.thermal.state.reset(); // no thermal zone: no state, rather than a nominal one
     json = nlohmann::ordered_json::parse(TelemetryContext::make(s, {}, {}).json());
     EXPECT_FALSE(json.contains("batteryHealthPercent"));
+    EXPECT_FALSE(json.contains("thermalState"));
+    EXPECT_EQ(TelemetryContext::fromJSON(json.dump())->thermalState, std::nullopt);
 }
 
 TEST(TelemetryContext, NonFiniteFigureGivesEmptyObject) {

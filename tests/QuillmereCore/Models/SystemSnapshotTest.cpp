@@ -96,7 +96,7 @@ TEST(SystemSnapshot, EmptyValue) {
     EXPECT_FALSE(s.battery.isPresent);
     EXPECT_TRUE(s.battery.onAC);
     EXPECT_EQ(s.battery.state, BatterySnapshot::State::acNotCharging);
-    EXPECT_EQ(s.thermal.state, ThermalLevel::nominal);
+    EXPECT_EQ(s.thermal.state, std::nullopt) << "nothing measured yet";
     EXPECT_FALSE(s.docker);
     EXPECT_FALSE(s.bluetoothUpdated);
     EXPECT_EQ(s.macModel, "Computer");

@@ -35,8 +35,8 @@ std::vector<std::string> labels(const std::vector<MetricParts::Stat>& stats) {
 
 TEST(BatteryPresenter, NoBatteryShowsTheEmptyStateAlone) {
     const auto view = present(test::snapshotAt(test::kMay1, 2), {{1, 50}}, {.typicalDrainPerHour = 8});
-    const View expected{.empty = Empty{"No battery", "battery.0percent",
-                                       "This computer is running on AC power without an internal battery."}};
+    const View expected{.empty = MetricParts::Absence{"No battery", "battery.0percent",
+                                                      "This computer is running on AC power without an internal battery."}};
     EXPECT_EQ(view, expected);
 }
 

@@ -88,16 +88,17 @@ TEST(GPUPresenter, FedByTheCollectorOnTheFixtureMachines) {
     EXPECT_EQ(desktop.idleText, "No application is using the GPU right now.");
 
     s.gpu = GPUCollector::read(FsRoot{kHardware + "/laptop"});
-    const auto laptop = present(s, {});
-    EXPECT_EQ(laptop.subtitle, "No graphics card found") << "the laptop fixture has no DRM card";
-    EXPECT_FALSE(laptop.utilization);
-    EXPECT_EQ(laptop.utilizationNote, "This computer's GPU driver doesn't expose utilization counters.");
-    EXPECT_EQ(laptop.perAppNote, "Per-app GPU time isn't exposed by this GPU driver.");
+    // No DRM card at all: the empty state alone, not a card's notes about a driver there isn't.
+    EXPECT_EQ(present(s, {}), (View{.absent = MetricParts::Absence{"No graphics card", "rectangle.3.group",
+                                                                   "No graphics card was found on this computer, so "
+                                                                   "there is no GPU activity to show."}}))
+        << "the laptop fixture has no DRM card";
 
     // Intel's driver tells no busy figure but does publish per-client time.
     s.gpu = GPUCollector::read(FsRoot{kHardware + "/intel-laptop"});
     const auto intel = present(s, {});
-    EXPECT_NE(intel.subtitle, "No graphics card found");
+    EXPECT_EQ(intel.subtitle, "Intel Corporation Alder Lake-P GT2 [Iris Xe Graphics]");
+    EXPECT_FALSE(intel.absent);
     EXPECT_EQ(intel.utilizationNote, "This computer's GPU driver doesn't expose utilization counters.");
     EXPECT_FALSE(intel.perAppNote);
     EXPECT_EQ(intel.idleText, "No application is using the GPU right now.");

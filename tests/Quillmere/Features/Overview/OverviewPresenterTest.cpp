@@ -154,14 +154,28 @@ TEST(OverviewTiles, MissingReadings) {
     s.cpu->brand = "AMD Ryzen 7 7840U";
     s.cpu->performanceCoreCount = s.cpu->logicalCoreCount = 16;
     s.cpu->efficiencyCoreCount = 0;
-    s.gpu.name.reset();
-    const auto tiles = OverviewPresenter::tiles(s);
+    auto tiles = OverviewPresenter::tiles(s);
     EXPECT_EQ(tiles[0].caption, "AMD Ryzen 7 7840U  \u2022  16 cores"); // one kind of core: no "16P + 0E"
-    EXPECT_EQ(tiles[2].caption, "No graphics card found");
     EXPECT_EQ(tiles[1].progress, 0.0); // no total: an empty bar, not a division by zero
-    EXPECT_EQ(tiles[2].value, "Unavailable");
+    EXPECT_EQ(tiles[2].value, "Unavailable") << "a card without figures";
+    EXPECT_FALSE(tiles[2].absent);
     EXPECT_EQ(tiles[3].value, "\u2014");
-    EXPECT_EQ(tiles[5].value, "Unavailable");
+    EXPECT_EQ(tiles[5].value, "Unavailable") << "one reading of an area that exists";
+    EXPECT_FALSE(tiles[5].absent);
+}
+
+// An area the machine lacks altogether is said once, in the caption's quiet style, with no figure.
+TEST(OverviewTiles, AbsentAreasSayWhatIsMissing) {
+    SystemSnapshot s = machine();
+    s.gpu = {.name = std::nullopt};
+    s.thermal = {};
+    const auto tiles = OverviewPresenter::tiles(s);
+    ASSERT_EQ(titles(tiles), (std::vector<std::string>{"CPU", "Memory", "GPU", "Disk", "Network", "Thermal"}));
+    EXPECT_EQ(tiles[2], (Tile{.title = "GPU", .symbol = "rectangle.3.group", .caption = "No graphics card found",
+                              .hue = Hues::gpu, .series = "gpu", .maxValue = 1.0, .page = Page::gpu, .absent = true}));
+    EXPECT_EQ(tiles[5], (Tile{.title = "Thermal", .symbol = "thermometer.medium", .caption = "No temperature sensors found",
+                              .hue = Hues::thermal, .series = "cpuTemp", .page = Page::thermal, .absent = true}));
+    for (size_t i : {0u, 1u, 3u, 4u}) EXPECT_FALSE(tiles[i].absent) << tiles[i].title;
 }
 
 // The captions of machines read from fixture trees: what the collectors find becomes what the
@@ -169,7 +183,7 @@ TEST(OverviewTiles, MissingReadings) {
 TEST(OverviewTiles, CaptionsOfFixtureMachines) {
     struct Case { std::string tree, cpu, gpu, gpuValue; };
     const std::vector<Case> cases{
-        {"server", "AMD EPYC  \u2022  4 cores", "No graphics card found", "Unavailable"},
+        {"server", "AMD EPYC  \u2022  4 cores", "No graphics card found", ""},
         {"intel-laptop", "12th Gen Intel(R) Core(TM) i7-1260P  \u2022  8P + 8E",
          "Intel Corporation Alder Lake-P GT2 [Iris Xe Graphics]", "Unavailable"}, // i915 gives no figures
         {"desktop", "AMD Ryzen 9 5950X 16-Core Processor  \u2022  16 cores",
@@ -206,22 +220,27 @@ TEST(OverviewTiles, FailedReadings) {
 
 TEST(OverviewTiles, FanCaptions) {
     struct Case {
+        std::optional<ThermalLevel> state;
         std::vector<FanReading> fans;
         bool hasFans;
-        std::string caption;
+        std::optional<std::string> caption;
     };
+    // Only what was measured: no fan reading says nothing of whether there is a fan, and no
+    // thermal zone gives no state.
     const std::vector<Case> cases{
-        {{{.id = 0, .rpm = 1200.7}}, true, "State: Nominal  \u2022  Fan 1200 rpm"},
-        {{}, false, "State: Nominal  \u2022  No fan"},
-        {{}, true, "State: Nominal"}, // fans exist but report nothing: no fan part
-        {{{.id = 0, .rpm = 0}}, false, "State: Nominal  \u2022  Fan 0 rpm"},
+        {ThermalLevel::nominal, {{.id = 0, .rpm = 1200.7}}, true, "State: Nominal  \u2022  Fan 1200 rpm"},
+        {ThermalLevel::nominal, {}, false, "State: Nominal"},
+        {ThermalLevel::nominal, {}, true, "State: Nominal"},
+        {ThermalLevel::nominal, {{.id = 0, .rpm = 0}}, false, "State: Nominal  \u2022  Fan 0 rpm"},
+        {std::nullopt, {{.id = 0, .rpm = 2900}}, true, "Fan 2900 rpm"},
+        {std::nullopt, {}, false, std::nullopt},
     };
     for (const auto& c : cases) {
         SystemSnapshot s = machine();
-        s.thermal.state = ThermalLevel::nominal;
+        s.thermal.state = c.state;
         s.thermal.fans = c.fans;
         s.thermal.hasFans = c.hasFans;
-        EXPECT_EQ(OverviewPresenter::tiles(s)[5].caption, c.caption) << c.caption;
+        EXPECT_EQ(OverviewPresenter::tiles(s)[5].caption, c.caption) << c.caption.value_or("none");
     }
 }
 
@@ -319,10 +338,15 @@ TEST(OverviewStatus, DetailListsHighThenElevatedInTheEvaluatorsOrder) {
     EXPECT_EQ(d.rows[0].destination, Page::storage);
     EXPECT_EQ(d.rows[3].destination, std::nullopt); // no page: the row only closes the popup
 
-    const StatusDetail calm = statusDetail({{.id = "thermal", .status = S::unknown}, {.id = "cpu", .status = S::good}});
+    const StatusDetail calm = statusDetail({{.id = "thermal", .status = S::good}, {.id = "cpu", .status = S::good}});
     EXPECT_EQ(calm.heading, "All systems normal");
     EXPECT_EQ(calm.note, "CPU, memory, storage, thermals and background activity are all within normal range.");
     EXPECT_TRUE(calm.rows.empty());
+    // Thermals nothing graded (no thermal zone) are not claimed normal.
+    const std::vector<std::vector<HealthCategory>> ungraded{
+        {{.id = "thermal", .status = S::unknown}, {.id = "cpu", .status = S::good}}, {{.id = "cpu", .status = S::good}}};
+    for (const auto& health : ungraded)
+        EXPECT_EQ(statusDetail(health).note, "CPU, memory, storage and background activity are all within normal range.");
 }
 
 TEST(OverviewBell, CountSymbolAndRows) {

@@ -31,11 +31,12 @@ TEST(ThermalPresenter, BadgePerLevel) {
                                            {ThermalLevel::serious, {"Serious", Status::high}},
                                            {ThermalLevel::critical, {"Critical", Status::high}}})
         EXPECT_EQ(present({.state = c.level}).badge, c.badge) << c.badge.label;
+    EXPECT_EQ(present({.cpuTemperature = 50}).badge, std::nullopt) << "no thermal zone: no state to claim";
 }
 
 TEST(ThermalPresenter, FiguresFollowTheTemperatureUnitAndSayWhatIsMissing) {
     test::SettingsGuard guard;
-    const ThermalSnapshot t{.cpuTemperature = 54.4, .hottest = 71};
+    const ThermalSnapshot t{.state = ThermalLevel::nominal, .cpuTemperature = 54.4, .hottest = 71};
     auto view = present(t);
     EXPECT_EQ(view.cpu, (MetricParts::Figure{"54 \u00B0C", "CPU average", Hues::thermal}));
     EXPECT_EQ(view.gpu, (MetricParts::Figure{"Unavailable", "GPU", Hues::gpu}));
@@ -49,7 +50,8 @@ TEST(ThermalPresenter, FiguresFollowTheTemperatureUnitAndSayWhatIsMissing) {
 
 TEST(ThermalPresenter, FanSentenceOrOneBlockPerFan) {
     EXPECT_EQ(present({.hasFans = true}).fanSentence, "Fans are idle.");
-    EXPECT_EQ(present({.hasFans = false}).fanSentence, "This computer has no fan (passively cooled).");
+    // Nothing tells a fanless machine from one whose fans Linux doesn't expose.
+    EXPECT_EQ(present({.cpuTemperature = 40, .hasFans = false}).fanSentence, "No fan speeds are reported on this computer.");
 
     struct Case {
         std::string name;
@@ -94,7 +96,9 @@ TEST(ThermalPresenter, SensorGroupsInLabelOrderWithAverageAndMaximum) {
                                                             "SSD (1 sensors)"}));
     EXPECT_EQ(view.sensors[1], (SensorGroup{"CPU", "CPU (3 sensors)", "avg 50 \u00B0C \u00B7 max 60 \u00B0C"}));
 
-    const auto none = present({});
+    // A thermal zone gives a state but no readable sensor: the area exists, one reading is missing.
+    const auto none = present({.state = ThermalLevel::nominal});
+    EXPECT_FALSE(none.absent);
     EXPECT_EQ(none.sensorsNote, "Temperature sensors aren't readable on this computer.");
     EXPECT_TRUE(none.sensors.empty());
 }
@@ -118,12 +122,11 @@ TEST(ThermalPresenter, FedByTheCollectorOnTheFixtureMachines) {
     EXPECT_FALSE(small.sensors.empty());
     EXPECT_EQ(small.stats[1].value, "Unavailable") << "no system power sensor on Linux";
 
+    // A machine with no zone, sensor or fan (a virtual machine): one empty state and nothing else,
+    // no "Nominal" badge, no claim about fans.
     ThermalCollector bare(FsRoot{kHardware + "/nowhere"});
-    const auto nothing = present(bare.read(bare.currentThermalState()));
-    EXPECT_EQ(nothing.badge.label, "Nominal");
-    EXPECT_EQ(nothing.cpu.value, "Unavailable");
-    EXPECT_FALSE(nothing.chart) << "no temperature to draw";
-    EXPECT_TRUE(view.chart);
-    EXPECT_EQ(nothing.fanSentence, "This computer has no fan (passively cooled).");
-    EXPECT_EQ(nothing.sensorsNote, "Temperature sensors aren't readable on this computer.");
+    EXPECT_EQ(present(bare.read(bare.currentThermalState())),
+              (View{.absent = MetricParts::Absence{"No temperature sensors", "thermometer.medium",
+                                                   "No temperature sensors were found on this computer, so there are "
+                                                   "no temperatures or fan speeds to show."}}));
 }
