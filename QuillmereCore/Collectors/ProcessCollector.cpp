@@ -136,6 +136,10 @@ ProcessCollector::Output ProcessCollector::sample(double at, const NetworkRates*
         Tracked& tracked = track(info, tick);
         ProcessSnapshot p = snapshotOf(*sampled, tracked.statics);
         if (p.isRestricted) ++output.restrictedCount;
+        if (info.uid != myUID_) {
+            ++output.otherUsersCount;
+            if (p.isRestricted) ++output.otherUsersRestricted;
+        }
         output.lifetimeCPUSeconds.emplace(pid, tick.nanosPerTick * static_cast<double>(sampled->usage.cpuTicks) / 1e9);
         addRates(p, sampled->usage, tracked, tick);
         followDevelopment(p, tracked, tick);

@@ -75,7 +75,9 @@ public:
 
     struct Output {
         std::vector<ProcessSnapshot> processes; // in /proc's order
-        int64_t restrictedCount = 0;
+        int64_t restrictedCount = 0;  // whose disk I/O the kernel withholds, whoever owns them
+        int64_t otherUsersCount = 0;  // owned by another user, root included
+        int64_t otherUsersRestricted = 0;
         std::unordered_map<int32_t, double> lifetimeCPUSeconds; // every process
 
         bool operator==(const Output&) const = default;

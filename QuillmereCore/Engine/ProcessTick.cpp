@@ -106,6 +106,8 @@ void ProcessTick::read(const TickFrame& frame, SystemSnapshot& snapshot) {
     snapshot.processCount = output.processes.empty() ? std::nullopt
                                                      : std::optional(static_cast<int64_t>(output.processes.size()));
     snapshot.restrictedProcessCount = output.restrictedCount;
+    snapshot.otherUsersProcessCount = output.otherUsersCount;
+    snapshot.otherUsersRestrictedCount = output.otherUsersRestricted;
     // Other users' processes are read from /proc like the user's own, on every tick, unless the
     // user left them out.
     snapshot.systemProcessMetricsIncluded = settings.includeSystemProcesses;

@@ -308,6 +308,8 @@ void to_json(json& j, const SystemSnapshot& v) {
          {"docker", v.docker ? json(*v.docker) : json(nullptr)},
          {"processCount", optional(v.processCount)},
          {"restrictedProcessCount", v.restrictedProcessCount},
+         {"otherUsersProcessCount", v.otherUsersProcessCount},
+         {"otherUsersRestrictedCount", v.otherUsersRestrictedCount},
          {"systemProcessMetricsIncluded", v.systemProcessMetricsIncluded},
          {"perProcessNetworkAvailable", v.perProcessNetworkAvailable},
          {"macModel", v.macModel},

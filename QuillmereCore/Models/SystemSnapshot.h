@@ -49,7 +49,9 @@ struct SystemSnapshot {
     std::optional<Date> bluetoothUpdated;
     std::optional<DockerStatus> docker;
     std::optional<int64_t> processCount = 0; // absent when no process could be read
-    int64_t restrictedProcessCount = 0;
+    int64_t restrictedProcessCount = 0;    // whose disk I/O the kernel withholds, whoever owns them
+    int64_t otherUsersProcessCount = 0;    // owned by another user, root included
+    int64_t otherUsersRestrictedCount = 0; // of those, the restricted ones
     bool systemProcessMetricsIncluded = false;
     bool perProcessNetworkAvailable = false;
     std::string macModel;

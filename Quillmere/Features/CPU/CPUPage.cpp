@@ -34,7 +34,9 @@ CPUPage::CPUPage(AppModel& model, QWidget* parent) : MetricPage(model, Page::cpu
     Card* cores = metricCard(P::kCoresCard, this);
     cores_ = new CoreGrid(cores);
     cores->addContent(cores_);
-    cores->addContent(new UnavailableNote(qs(P::kCoresNote), cores));
+    coresNote_ = new UnavailableNote(qs(P::kCoresNote), cores);
+    coresNote_->hide();
+    cores->addContent(coresNote_);
 
     Card* apps = metricCard(P::kAppsCard, this);
     apps_ = new LineList({.rowHeight = 40, .clickable = true, .iconSize = 24, .barHeight = 4}, apps);
@@ -55,6 +57,7 @@ void CPUPage::present(bool relabel) {
     setSubtitle(view.subtitle ? std::optional(qs(*view.subtitle)) : std::nullopt);
     figures_->setFigure(0, view.usage);
     figures_->setStats(view.stats);
+    coresNote_->setVisible(view.coresNote.has_value());
     apps_->setLines(appLines(view.apps));
     shown_ = std::move(view);
     filled_ = true;

@@ -9,6 +9,7 @@ class CoreGrid;
 class FigureRow;
 class LineList;
 class MetricChart;
+class UnavailableNote;
 
 // The machine's load with its user and system parts, every core's load with a short history, and
 // the busiest applications, each opening its page.
@@ -29,6 +30,7 @@ private:
     FigureRow* figures_ = nullptr;
     MetricChart* chart_ = nullptr;
     CoreGrid* cores_ = nullptr;
+    UnavailableNote* coresNote_ = nullptr;
     LineList* apps_ = nullptr;
 };
 

@@ -1,5 +1,7 @@
 #include "Features/CPU/CPUPresenter.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "DesignSystem/StatusStyle.h"
@@ -57,6 +59,10 @@ View present(const SystemSnapshot& s, std::optional<double> fiveMinuteAverage, s
             view.cores.push_back({.id = c.id, .label = coreLabel(c), .percent = Formatters::percent(c.usage, 0), .fraction = c.usage,
                                   .hue = coreHue(c),
                                   .sparkline = c.id >= 0 && static_cast<size_t>(c.id) < coreHistories});
+        // Cores of one kind read C0, C1…: a note on E and P labels would explain nothing there.
+        if (std::any_of(s.cpu->cores.begin(), s.cpu->cores.end(),
+                        [](const CoreLoad& c) { return c.kind != Kind::unknown; }))
+            view.coresNote = std::string(kCoresNote);
     }
 
     const auto ranking = MetricParts::top(

@@ -35,6 +35,7 @@ struct View {
     MetricParts::Figure usage;
     std::vector<MetricParts::Stat> stats; // 5-min average, today average, load average
     std::vector<Core> cores;              // in the snapshot's order
+    std::optional<std::string> coresNote; // only where cores are labelled E or P (a hybrid CPU)
     std::vector<MetricParts::AppRow> apps; // at most eight, busiest first; each opens the application
     bool operator==(const View&) const = default;
 };

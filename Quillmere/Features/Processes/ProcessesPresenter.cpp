@@ -1,5 +1,6 @@
 #include "Features/Processes/ProcessesPresenter.h"
 
+#include <algorithm>
 #include <array>
 #include <unordered_map>
 
@@ -19,8 +20,15 @@ int width(int column) {
 }
 
 std::string subtitle(const SystemSnapshot& snapshot) {
-    return std::to_string(snapshot.processCount.value_or(0)) + " processes \u00B7 " +
-           std::to_string(snapshot.restrictedProcessCount) + " owned by other users (limited metrics)";
+    const int64_t others = snapshot.otherUsersProcessCount;
+    const int64_t othersLimited = std::clamp<int64_t>(snapshot.otherUsersRestrictedCount, 0, others);
+    const int64_t ownLimited = std::max<int64_t>(snapshot.restrictedProcessCount - othersLimited, 0);
+    std::string text = std::to_string(snapshot.processCount.value_or(0)) + " processes \u00B7 " + std::to_string(others) +
+                       " owned by other users";
+    if (othersLimited == others && others > 0) text += " (limited metrics)";
+    else if (othersLimited > 0) text += " (" + std::to_string(othersLimited) + " with limited metrics)";
+    if (ownLimited > 0) text += " \u00B7 " + std::to_string(ownLimited) + " of yours with limited metrics";
+    return text;
 }
 
 bool matches(const ProcessSnapshot& process, const std::string& search, const Contains& contains) {

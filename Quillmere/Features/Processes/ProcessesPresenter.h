@@ -30,7 +30,9 @@ using Contains = std::function<bool(const std::string& text, const std::string& 
 using AppName = std::function<std::string(const std::string& key)>;
 
 // "412 processes · 37 owned by other users (limited metrics)": the snapshot's counts, whatever
-// the filter.
+// the filter. Owners are counted by uid; "(limited metrics)" only where some of those processes
+// keep their disk I/O to themselves, and the user's own such processes (pid 1 in a container)
+// are named apart.
 std::string subtitle(const SystemSnapshot& snapshot);
 
 // Empty keeps everything; else the name contains the text, or the pid's decimal text is it.

@@ -195,6 +195,7 @@ TEST(ProcessTick, OtherUsersProcessesLeftOut) {
     rig.proc.put({.pid = 12, .comm = "theirs", .uid = 1001, .writeBytes = std::nullopt});
     rig.proc.put({.pid = 13, .comm = "daemon", .uid = 0, .rssAnonKB = 200'000, .exe = "/usr/sbin/daemon"});
     rig.proc.put({.pid = 14, .comm = "kworker/0:1", .uid = 0, .kernelThread = true});
+    rig.proc.put({.pid = 15, .comm = "sealed", .writeBytes = std::nullopt, .exe = "/opt/sealed"}); // own, io refused
     const SamplingSettings off{.includeSystemProcesses = false};
     const SamplingDemand window{.windowVisible = true};
 
@@ -205,19 +206,22 @@ TEST(ProcessTick, OtherUsersProcessesLeftOut) {
         return out;
     };
     auto mine = rig.run(kStart, window, off);
-    EXPECT_EQ(pids(mine.processes), (std::vector<int32_t>{10}));
-    EXPECT_EQ(pids(rig.tick.processes()), (std::vector<int32_t>{10}));
-    EXPECT_EQ(appPIDs(mine), (std::vector<int32_t>{10}));
-    EXPECT_EQ(rig.tick.lifetimeCPUSeconds().size(), 1u);
-    EXPECT_EQ(mine.processCount, 1);
-    EXPECT_EQ(mine.restrictedProcessCount, 0);
+    EXPECT_EQ(pids(mine.processes), (std::vector<int32_t>{10, 15}));
+    EXPECT_EQ(pids(rig.tick.processes()), (std::vector<int32_t>{10, 15}));
+    EXPECT_EQ(appPIDs(mine), (std::vector<int32_t>{10, 15}));
+    EXPECT_EQ(rig.tick.lifetimeCPUSeconds().size(), 2u);
+    EXPECT_EQ(mine.processCount, 2);
+    EXPECT_EQ(mine.restrictedProcessCount, 1);
+    EXPECT_EQ(mine.otherUsersProcessCount, 0) << "counted by owner, not by what could be read";
     EXPECT_FALSE(mine.systemProcessMetricsIncluded);
     EXPECT_FALSE(rig.tick.collector().tracked().contains(13)) << "nothing kept of them";
 
     auto everyone = rig.run(kStart + 1, window);
-    EXPECT_EQ(pids(everyone.processes), (std::vector<int32_t>{10, 12, 13, 14}));
-    EXPECT_EQ(appPIDs(everyone), (std::vector<int32_t>{10, 12, 13, 14}));
-    EXPECT_EQ(everyone.restrictedProcessCount, 1);
+    EXPECT_EQ(pids(everyone.processes), (std::vector<int32_t>{10, 12, 13, 14, 15}));
+    EXPECT_EQ(appPIDs(everyone), (std::vector<int32_t>{10, 12, 13, 14, 15}));
+    EXPECT_EQ(everyone.restrictedProcessCount, 2);
+    EXPECT_EQ(everyone.otherUsersProcessCount, 3);
+    EXPECT_EQ(everyone.otherUsersRestrictedCount, 1);
     EXPECT_TRUE(everyone.systemProcessMetricsIncluded);
 }
 

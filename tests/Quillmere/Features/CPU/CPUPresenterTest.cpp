@@ -82,6 +82,18 @@ TEST(CPUPresenter, CoreLabelsColoursAndSparklines) {
         EXPECT_EQ(core.sparkline, cases[i].core.id < 8) << core.label;
     }
     EXPECT_EQ(view.cores[0].percent, "95%");
+    EXPECT_EQ(view.coresNote, "Cores are labelled E (efficiency) or P (performance) from the chip's core layout.");
+}
+
+// Cores of one kind read C0, C1…: the note on E and P labels belongs to a hybrid CPU only.
+TEST(CPUPresenter, CoreNoteOnlyWhereCoresAreLabelledByKind) {
+    SystemSnapshot s = machine();
+    s.cpu->cores = {{.id = 0, .usage = 0.2}, {.id = 1, .usage = 0.3}};
+    EXPECT_FALSE(present(s, std::nullopt, 2, {}).coresNote);
+    s.cpu->cores[1].kind = Kind::efficiency;
+    EXPECT_TRUE(present(s, std::nullopt, 2, {}).coresNote);
+    s.cpu.reset();
+    EXPECT_FALSE(present(s, std::nullopt, 2, {}).coresNote);
 }
 
 TEST(CPUPresenter, BusiestApplicationsStableCutAndScaled) {

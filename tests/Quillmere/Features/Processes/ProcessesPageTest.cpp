@@ -41,6 +41,8 @@ SystemSnapshot sample(uint64_t bashMemory = 100) {
     s.applications = {{.key = "exe:bash", .name = "bash", .pids = {123}}};
     s.processCount = 412;
     s.restrictedProcessCount = 37;
+    s.otherUsersProcessCount = 37;
+    s.otherUsersRestrictedCount = 37;
     return s;
 }
 

@@ -36,6 +36,8 @@ SystemSnapshot sample() {
                       {.key = "exe:Xorg", .name = "Xorg"}};
     s.processCount = 412;
     s.restrictedProcessCount = 37;
+    s.otherUsersProcessCount = 37;
+    s.otherUsersRestrictedCount = 37;
     return s;
 }
 
@@ -57,6 +59,27 @@ TEST(ProcessesPresenter, FiltersByNameOrTheWholePid) {
              {" bash", {}}, // untrimmed
          })
         EXPECT_EQ(pids(P::rows(s, c.search, kContains, lastComponent)), c.expected) << c.search;
+}
+
+// Counted by owner: processes the user owns but cannot fully read (pid 1 in a container, as
+// root) are not "owned by other users", and other users' processes read in full (as root) have no
+// limited metrics.
+TEST(ProcessesPresenter, SubtitleCountsByOwner) {
+    struct Case { int64_t others, othersRestricted, restricted; std::string subtitle; };
+    for (const auto& c : std::vector<Case>{
+             {37, 37, 37, "9 processes \u00B7 37 owned by other users (limited metrics)"},
+             {0, 0, 0, "9 processes \u00B7 0 owned by other users"},
+             {12, 0, 1, "9 processes \u00B7 12 owned by other users \u00B7 1 of yours with limited metrics"},
+             {0, 0, 1, "9 processes \u00B7 0 owned by other users \u00B7 1 of yours with limited metrics"},
+             {12, 5, 5, "9 processes \u00B7 12 owned by other users (5 with limited metrics)"},
+         }) {
+        SystemSnapshot s;
+        s.processCount = 9;
+        s.otherUsersProcessCount = c.others;
+        s.otherUsersRestrictedCount = c.othersRestricted;
+        s.restrictedProcessCount = c.restricted;
+        EXPECT_EQ(P::subtitle(s), c.subtitle);
+    }
 }
 
 TEST(ProcessesPresenter, RowsAndTheSubtitle) {

@@ -4,14 +4,18 @@
 #include <QTest>
 
 #include "App/AppModel.h"
+#include "DesignSystem/Badges.h"
+#include "DesignSystem/Card.h"
 #include "DesignSystem/EmptyState.h"
 #include "DesignSystem/Figures.h"
 #include "Features/Battery/BatteryPage.h"
 #include "Features/CPU/CPUPage.h"
 #include "Features/CPU/CoreGrid.h"
+#include "Features/GPU/GPUPage.h"
 #include "Features/Network/NetworkPage.h"
 #include "Features/Root/PageFactory.h"
 #include "Features/Shared/LineList.h"
+#include "Features/Thermal/ThermalPage.h"
 #include "support/ModelOptions.h"
 #include "support/SettingsGuard.h"
 #include "support/TempDir.h"
@@ -144,4 +148,52 @@ TEST(MetricPages, BatteryShowsItsEmptyStateUntilABatteryAppears) {
     ASSERT_TRUE(charge);
     EXPECT_TRUE(charge->isVisible());
     EXPECT_EQ(charge->value(), QStringLiteral("18%"));
+}
+
+// A machine with no graphics card and nothing measuring heat: each page says so once, in one
+// empty state, and shows its cards again when the area appears (a dGPU woken, a module loaded).
+TEST(MetricPages, AbsentAreasShowOneEmptyStateEach) {
+    Fixture f;
+    f.feed(2, [](SystemSnapshot& s) { s.gpu.name.reset(); });
+    auto visibleCards = [](const QWidget& page) {
+        int n = 0;
+        for (const Card* card : page.findChildren<Card*>())
+            if (card->isVisible()) ++n;
+        return n;
+    };
+    auto gpu = f.shown<GPUPage>();
+    auto thermal = f.shown<ThermalPage>();
+    for (const MetricPage* page : {static_cast<MetricPage*>(gpu.get()), static_cast<MetricPage*>(thermal.get())}) {
+        const auto states = page->findChildren<EmptyState*>();
+        ASSERT_EQ(states.size(), 1u);
+        EXPECT_TRUE(states[0]->isVisible());
+        EXPECT_EQ(visibleCards(*page), 0);
+    }
+    EXPECT_FALSE(gpu->subtitleLabel() && gpu->subtitleLabel()->isVisible()) << "said once: no subtitle as well";
+
+    f.feed(1, [](SystemSnapshot& s) {
+        s.gpu = {.name = "Radeon 780M", .utilization = 0.3};
+        s.thermal = {.state = ThermalLevel::nominal, .cpuTemperature = 48};
+    });
+    for (const MetricPage* page : {static_cast<MetricPage*>(gpu.get()), static_cast<MetricPage*>(thermal.get())}) {
+        EXPECT_FALSE(page->findChild<EmptyState*>()->isVisible());
+        EXPECT_GT(visibleCards(*page), 0);
+    }
+    EXPECT_EQ(thermal->shown().cpu.value, "48 \u00B0C");
+    EXPECT_EQ(gpu->shown().utilization->value, "30%");
+}
+
+// The note on E and P labels shows on a hybrid CPU only.
+TEST(MetricPages, CPUCoreNoteOnlyOnAHybridCPU) {
+    Fixture f;
+    f.feed(2);
+    auto page = f.shown<CPUPage>();
+    auto noteShown = [&] {
+        for (const UnavailableNote* note : page->findChildren<UnavailableNote*>())
+            if (note->isVisible()) return true;
+        return false;
+    };
+    EXPECT_FALSE(noteShown()) << "cores C0…C3";
+    f.feed(1, [](SystemSnapshot& s) { s.cpu->cores[3].kind = CoreLoad::Kind::efficiency; });
+    EXPECT_TRUE(noteShown());
 }
