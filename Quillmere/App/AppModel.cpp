@@ -122,7 +122,7 @@ void AppModel::apply(std::shared_ptr<const SystemSnapshot> shared) {
     ++tick_;
     if (s.interval > 0) {
         live_->append(s);
-        totals_->addLaunch(s);
+        totals_->add(s);
     }
     auto fired = alertEngine_.evaluate(s);
     if (!fired.empty()) alerts_->handle(std::move(fired));

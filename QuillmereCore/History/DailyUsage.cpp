@@ -25,7 +25,10 @@ Date startOfLocalDay(Date date) {
 DailyUsage DailyUsage::read(HistoryStore& history, Date now) {
     const Date midnight = startOfLocalDay(now);
     DailyUsage usage;
-    usage.today = history.totals(midnight);
+    auto soFar = history.totalsSoFar(midnight);
+    usage.today = soFar.totals;
+    usage.todayStart = midnight;
+    usage.todayThrough = soFar.through;
     // Today lies inside the week (a local day is shorter than a week), so one read serves both.
     const auto weekRows = history.systemRows(now - 604'800, now);
     std::vector<SystemRow> todayRows;

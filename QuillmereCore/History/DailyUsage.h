@@ -17,7 +17,9 @@ struct DailyUsage {
         bool operator==(const GPUStats&) const = default;
     };
 
-    Totals today;
+    Totals today;           // the minute still open included
+    Date todayStart = 0;    // the local midnight `today` counts from
+    std::optional<double> todayThrough; // monotonic instant of the newest snapshot in `today`
     std::optional<double> cpuAverageToday; // fraction of the whole machine
     std::optional<GPUStats> gpuToday;
     std::optional<double> typicalDrainPerHour;

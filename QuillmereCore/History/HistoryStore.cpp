@@ -331,6 +331,7 @@ void HistoryStore::setRetention(int64_t days) {
 void HistoryStore::ingest(const SystemSnapshot& snapshot) {
     std::lock_guard lock(lock_);
     if (!opened_) return;
+    ingestedThrough_ = snapshot.monotonic;
     if (auto closed = accumulator_.add(snapshot)) {
         pendingSystem_.push_back(std::move(closed->system));
         pendingApps_.insert(pendingApps_.end(), std::make_move_iterator(closed->apps.begin()),
@@ -720,6 +721,24 @@ std::vector<std::pair<std::string, AppUsageSums>> HistoryStore::usageRows(int64_
 
 Totals HistoryStore::totals(Date since) {
     std::lock_guard lock(lock_);
+    return totalsLocked(since);
+}
+
+HistoryStore::TotalsSoFar HistoryStore::totalsSoFar(Date since) {
+    std::lock_guard lock(lock_);
+    if (!db_) return {};
+    TotalsSoFar out{.totals = totalsLocked(since), .through = ingestedThrough_};
+    if (accumulator_.bucket && static_cast<Date>(*accumulator_.bucket) >= since) {
+        const SystemRow& open = accumulator_.sys;
+        out.totals.diskRead += open.diskRead;
+        out.totals.diskWrite += open.diskWrite;
+        out.totals.netIn += open.netIn;
+        out.totals.netOut += open.netOut;
+    }
+    return out;
+}
+
+Totals HistoryStore::totalsLocked(Date since) {
     if (!db_) return {};
     const auto rows = readOr([&] {
         return db_->query(

@@ -95,6 +95,15 @@ public:
     // Up to limit × 4 applications, most processor-seconds first; pending rows are flushed first.
     std::vector<AppUsageSummary> topApps(Date since, int64_t limit);
     Totals totals(Date since);
+    // The totals from `since` with the minute still open added, and the monotonic instant of the
+    // newest snapshot they hold, so a caller adding later snapshots itself counts none twice.
+    // Without a database: nothing, through nothing.
+    struct TotalsSoFar {
+        Totals totals;
+        std::optional<double> through;
+        bool operator==(const TotalsSoFar&) const = default;
+    };
+    TotalsSoFar totalsSoFar(Date since);
     std::optional<Date> earliestSample();
     std::optional<std::string> appName(const std::string& appKey);
 
@@ -144,6 +153,7 @@ private:
     void noteWriteError(const SQLiteError& error);
     // A change to the file; false, with the error noted for lastWriteError, when it failed.
     bool write(const std::function<void()>& change);
+    Totals totalsLocked(Date since);
     void rebuildUsage();
     void refreshUsage(const std::vector<int64_t>& blockStarts);
     // What topApps adds up of the rows in [from, to), by application.
@@ -161,6 +171,7 @@ private:
     double lastOpenAttempt_ = 0; // monotonic
     double openRetryPeriod_ = kOpenRetryPeriod;
     MinuteAccumulator accumulator_{60};
+    std::optional<double> ingestedThrough_; // monotonic instant of the newest snapshot ingested
     std::vector<SystemRow> pendingSystem_;
     std::vector<AppRow> pendingApps_;
     double lastFlush_;                       // monotonic

@@ -48,6 +48,7 @@ std::optional<MinuteAccumulator::Closed> MinuteAccumulator::add(const SystemSnap
 
     if (!(snapshot.interval > 0)) return result;
     const double dt = std::min(snapshot.interval, kMaxInterval);
+    const Totals bytes = bytesOf(snapshot);
 
     const auto& cpu = *snapshot.cpu;
     const auto& memory = *snapshot.memory;
@@ -71,10 +72,10 @@ std::optional<MinuteAccumulator::Closed> MinuteAccumulator::add(const SystemSnap
         sys.gpuMax = larger(sys.gpuMax.value_or(0), *u);
         gpuSamples += 1;
     }
-    sys.diskRead += snapshot.disk.readBytesPerSec * dt;
-    sys.diskWrite += snapshot.disk.writeBytesPerSec * dt;
-    sys.netIn += snapshot.network.inRate * dt;
-    sys.netOut += snapshot.network.outRate * dt;
+    sys.diskRead += bytes.diskRead;
+    sys.diskWrite += bytes.diskWrite;
+    sys.netIn += bytes.netIn;
+    sys.netOut += bytes.netOut;
     if (snapshot.battery.isPresent) {
         sys.batteryPct = sys.batteryPct.value_or(0) + static_cast<double>(snapshot.battery.percent);
         battSamples += 1;
@@ -118,6 +119,15 @@ std::optional<MinuteAccumulator::Closed> MinuteAccumulator::add(const SystemSnap
         appNames.try_emplace(app.key, AppName{app.name, app.bundleID});
     }
     return result;
+}
+
+Totals MinuteAccumulator::bytesOf(const SystemSnapshot& snapshot) {
+    if (!snapshot.hasMachineReadings() || !(snapshot.interval > 0)) return {};
+    const double dt = std::min(snapshot.interval, kMaxInterval);
+    return {.diskRead = snapshot.disk.readBytesPerSec * dt,
+            .diskWrite = snapshot.disk.writeBytesPerSec * dt,
+            .netIn = snapshot.network.inRate * dt,
+            .netOut = snapshot.network.outRate * dt};
 }
 
 std::optional<MinuteAccumulator::Closed> MinuteAccumulator::finish() {

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "History/HistoryRecords.h"
 #include "History/HistoryRows.h"
 #include "Models/SystemSnapshot.h"
 
@@ -51,6 +52,10 @@ struct MinuteAccumulator {
     std::optional<Closed> add(const SystemSnapshot& snapshot);
     // Closes the open bucket; nothing when none is open or it counted no snapshot.
     std::optional<Closed> finish();
+
+    // The disk and network bytes one snapshot adds to its minute (its interval counted up to
+    // 60 s); none for a snapshot the history leaves out. Energy is not counted here.
+    static Totals bytesOf(const SystemSnapshot& snapshot);
 
     bool operator==(const MinuteAccumulator&) const = default;
 

@@ -25,8 +25,11 @@ std::vector<Point> points(const std::vector<SystemRow>& rows, Value value) {
 }
 
 std::string appValue(const AppUsageSummary& app) {
-    // Linux keeps no energy per process, so the line ends at the peak memory.
-    return Formatters::cpu(app.avgCPU) + " avg \u00B7 peak " + Formatters::bytes(app.peakMemory);
+    // Linux keeps no energy per process, so the line ends at the peak memory; kernel threads
+    // ("Linux System" in a container) hold no memory of their own, and "peak 0 B" reads as a fault.
+    std::string value = Formatters::cpu(app.avgCPU) + " avg";
+    if (app.peakMemory > 0) value += " \u00B7 peak " + Formatters::bytes(app.peakMemory);
+    return value;
 }
 
 } // namespace

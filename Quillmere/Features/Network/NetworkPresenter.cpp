@@ -49,7 +49,9 @@ View present(const SystemSnapshot& s, const DailyUsage& daily, const Totals& sin
     for (const auto& i : n.interfaces) {
         if (!i.isUp) continue;
         view.interfaces.push_back({.name = i.name, .displayName = i.displayName, .primary = i.isPrimary,
-                                   .detail = i.name + " \u00B7 " + std::string(toString(i.kind)),
+                                   // Linux names an interface by itself: "eth0" once, not "eth0  eth0 · Ethernet".
+                                   .detail = i.displayName == i.name ? std::string(toString(i.kind))
+                                                                     : i.name + " \u00B7 " + std::string(toString(i.kind)),
                                    .rates = "\u2193 " + rate(i.inRate) + "  \u2191 " + rate(i.outRate)});
     }
 

@@ -27,7 +27,7 @@ struct Interface {
     std::string name; // the identity
     std::string displayName;
     bool primary = false; // drawn semibold
-    std::string detail;   // "wlan0 · Wi-Fi"
+    std::string detail;   // "wlan0 · Wi-Fi"; the kind alone when the display name is the name
     std::string rates;    // "↓ 1.2 MB/s  ↑ 30 KB/s"
     bool operator==(const Interface&) const = default;
 };

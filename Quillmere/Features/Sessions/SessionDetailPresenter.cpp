@@ -46,9 +46,12 @@ View present(const SessionSummary& s) {
     std::stable_sort(apps.begin(), apps.end(),
                      [](const auto& a, const auto& b) { return a.cpuSeconds > b.cpuSeconds; });
     if (apps.size() > kTopShown) apps.resize(kTopShown);
-    for (const auto& line : apps)
-        // Linux keeps no energy per process, so a line ends at its peak memory.
-        view.apps.push_back({line.key, line.name, duration(line.cpuSeconds) + " CPU \u00b7 peak " + bytes(line.peakMemory)});
+    for (const auto& line : apps) {
+        // Linux keeps no energy per process, so a line ends at its peak memory, if it had any.
+        std::string figure = duration(line.cpuSeconds) + " CPU";
+        if (line.peakMemory > 0) figure += " \u00b7 peak " + bytes(line.peakMemory);
+        view.apps.push_back({line.key, line.name, std::move(figure)});
+    }
 
     if (!s.launchedApps.empty()) view.launched = std::string(kLaunched) + joined(s.launchedApps);
     if (!s.quitApps.empty()) view.quit = std::string(kQuit) + joined(s.quitApps);

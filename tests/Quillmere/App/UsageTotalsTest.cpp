@@ -85,7 +85,7 @@ TEST(UsageTotals, AnOlderAnswerNeverReplacesANewerOne) {
     const DailyUsage second = totals.daily();
     ASSERT_TRUE(second.cpuAverageToday);
     EXPECT_DOUBLE_EQ(*second.cpuAverageToday, 0.2);
-    EXPECT_EQ(second.today.diskRead, 3 * 60 * 10);
+    EXPECT_EQ(second.today.diskRead, 4 * 60 * 10) << "three stored minutes and the one still open";
     ASSERT_TRUE(second.gpuToday);
     EXPECT_EQ(second.gpuToday->avg, 0.5);
 
@@ -98,4 +98,64 @@ TEST(UsageTotals, AnOlderAnswerNeverReplacesANewerOne) {
     work.run(2);
     EXPECT_EQ(changes, 2);
     EXPECT_GT(*totals.daily().cpuAverageToday, 0.2);
+}
+
+// Today's bytes hold what was measured since the last stored minute, so "today" is never below
+// "since launch" for a program started today, in the first minute or between two answers of the
+// history; a snapshot the history folded in before the page applied it counts once.
+TEST(UsageTotals, TodayIsNeverBelowSinceLaunch) {
+    test::TempDir dir;
+    Date wall = startOfLocalDay(1'800'000'000) + 43'200;
+    double monotonic = 7000;
+    auto history = std::make_shared<HistoryStore>(
+        dir / "history.sqlite", HistoryClock{.wall = [&] { return wall; }, .monotonic = [&] { return monotonic; }});
+    CapturedWork work;
+    UsageTotals totals(history, work.post(), AppClocks{.wall = [&] { return wall; }, .monotonic = [&] { return monotonic; }});
+
+    // The engine's side: the history ingests a tick before the model applies it.
+    auto tick = [&] {
+        wall += 2;
+        monotonic += 2;
+        SystemSnapshot s = SystemSnapshot::empty(wall);
+        s.interval = 2;
+        s.monotonic = monotonic;
+        s.network.inRate = 73;
+        s.disk.writeBytesPerSec = 1000;
+        history->ingest(s);
+        return s;
+    };
+    auto agree = [&](const std::string& when) {
+        EXPECT_DOUBLE_EQ(totals.daily().today.netIn, totals.launchTotals().netIn) << when;
+        EXPECT_DOUBLE_EQ(totals.daily().today.diskWrite, totals.launchTotals().diskWrite) << when;
+    };
+
+    for (int i = 0; i < 5; ++i) totals.add(tick());
+    EXPECT_GT(totals.launchTotals().netIn, 0);
+    agree("before the history has answered");
+
+    totals.refresh();
+    const SystemSnapshot late = tick(); // in the history's answer, applied after it
+    work.run(work.tasks.size() - 1);
+    EXPECT_GE(totals.daily().today.netIn, totals.launchTotals().netIn);
+    totals.add(late);
+    agree("the answer already held the late tick");
+
+    // Three minutes, with the history asked now and then and its minutes written on the way.
+    for (int i = 0; i < 90; ++i) {
+        totals.add(tick());
+        if (i % 25 == 0) {
+            totals.refresh();
+            work.run(work.tasks.size() - 1);
+        }
+        agree("tick " + std::to_string(i));
+    }
+
+    // Past midnight, yesterday's bytes are not today's, whatever the history last said.
+    const Date midnight = startOfLocalDay(wall) + 86'400 * 1.5;
+    wall = startOfLocalDay(midnight) - 3;
+    totals.add(tick());
+    const SystemSnapshot first = tick();
+    totals.add(first);
+    EXPECT_DOUBLE_EQ(totals.daily().today.netIn, 2 * 73.0);
+    EXPECT_EQ(totals.daily().todayStart, startOfLocalDay(first.timestamp));
 }

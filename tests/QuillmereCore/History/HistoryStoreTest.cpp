@@ -211,6 +211,7 @@ TEST(HistoryStore, WithoutDatabaseAnswersEmptyAndKeepsTheOpenError) {
         EXPECT_TRUE(store.appRows("a", 0).empty());
         EXPECT_TRUE(store.topApps(0, 25).empty());
         EXPECT_EQ(store.totals(0), Totals());
+        EXPECT_EQ(store.totalsSoFar(0), HistoryStore::TotalsSoFar{}) << "through nothing: callers keep their own count";
         EXPECT_EQ(store.earliestSample(), std::nullopt);
         EXPECT_EQ(store.recordAlert(kNoon, "r", "s", "t", "b", std::nullopt), 0);
         EXPECT_EQ(store.startSession("s", kNoon), 0);
@@ -705,6 +706,15 @@ TEST(HistoryStore, TotalsEarliestAndRowsMergePendingMinutes) {
     EXPECT_DOUBLE_EQ(totals.diskRead, 110);
     EXPECT_DOUBLE_EQ(totals.energyWh, 20.0 * 900 / 3600 + 10.0 * 60 / 3600);
     EXPECT_DOUBLE_EQ(f.store->totals(kNoon).energyWh, 10.0 * 60 / 3600);
+    // So far: the minute still open counts too, and the answer says which tick it reaches.
+    auto open = snapshotAt(kNoon + 62, 2);
+    open.disk.readBytesPerSec = 5;
+    open.monotonic = 4321;
+    f.ingest(open, true);
+    const auto soFar = f.store->totalsSoFar(kNoon - 900);
+    EXPECT_DOUBLE_EQ(soFar.totals.diskRead, 120);
+    EXPECT_EQ(soFar.through, 4321);
+    EXPECT_DOUBLE_EQ(f.store->totals(kNoon - 900).diskRead, 110) << "stored and pending minutes only";
 
     const auto rows = f.store->systemRows(kNoon - 3600, kNoon + 3600);
     ASSERT_EQ(rows.size(), 2u);

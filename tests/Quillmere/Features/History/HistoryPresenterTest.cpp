@@ -146,7 +146,7 @@ TEST(HistoryPresenter, ApplicationsCard) {
     state.setTop(asked, {{.appKey = "a", .name = "A", .avgCPU = 0.005}, {.appKey = "b", .name = "B", .avgCPU = 0.001}});
     view = P::present(state, settings());
     EXPECT_DOUBLE_EQ(view.apps[0].fraction, 0.5);
-    EXPECT_EQ(view.apps[0].value, "0.5% avg \u00B7 peak 0 B");
+    EXPECT_EQ(view.apps[0].value, "0.5% avg") << "no memory measured: no peak of 0 B";
 }
 
 TEST(HistoryPresenter, SubtitleOnlyOnceTheHistoryHasARow) {

@@ -53,7 +53,7 @@ TEST(NetworkPresenter, FiguresTotalsAndInterfacesFollowTheRateUnit) {
                  .interfaces = {{.name = "wlan0", .displayName = "wlan0", .kind = Kind::wifi, .inRate = 1'260'000, .outRate = 30'000,
                                  .isUp = false, .isPrimary = true},
                                 {.name = "eth0", .displayName = "eth0", .kind = Kind::ethernet, .inRate = 500, .isUp = true},
-                                {.name = "wg0", .displayName = "wg0", .kind = Kind::vpn, .isUp = true}}};
+                                {.name = "wg0", .displayName = "Office VPN", .kind = Kind::vpn, .isUp = true}}};
     const Totals launch{.netIn = 2048, .netOut = 10};
     auto view = present(s, {.today = {.netIn = 5e9, .netOut = 1}}, launch);
     EXPECT_EQ(view.download, (MetricParts::Figure{"1.3 MB/s", "Download", Hues::networkIn}));
@@ -63,9 +63,9 @@ TEST(NetworkPresenter, FiguresTotalsAndInterfacesFollowTheRateUnit) {
                                                            {"Since launch \u2193", "2 KB", {}},
                                                            {"Since launch \u2191", "10 B", {}}}));
     EXPECT_EQ(view.interfaces, (std::vector<Interface>{
-                                   {"eth0", "eth0", false, "eth0 \u00B7 Ethernet", "\u2193 500 B/s  \u2191 0 B/s"},
-                                   {"wg0", "wg0", false, "wg0 \u00B7 VPN", "\u2193 0 B/s  \u2191 0 B/s"}}))
-        << "a primary that is down is not listed";
+                                   {"eth0", "eth0", false, "Ethernet", "\u2193 500 B/s  \u2191 0 B/s"},
+                                   {"wg0", "Office VPN", false, "wg0 \u00B7 VPN", "\u2193 0 B/s  \u2191 0 B/s"}}))
+        << "a primary that is down is not listed; an interface named by itself is named once, not \"eth0 eth0\"";
 
     Formatters::rateUnit = RateUnit::bits;
     view = present(s, {}, {});

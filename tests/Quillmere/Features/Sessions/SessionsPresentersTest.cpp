@@ -90,6 +90,8 @@ TEST(SessionDetailPresenter, TopTenByProcessorTimeWithoutAnEnergyPart) {
     // 7,200 J would be "2.0 Wh"; Linux has no per-process energy, so the line ends at the memory.
     EXPECT_EQ(view.apps[0].figure, "1 min CPU \u00b7 peak 200 MB");
     EXPECT_EQ(view.apps[0].figure.find("Wh"), std::string::npos);
+    s.apps[0].peakMemory = 0; // kernel threads: no memory of their own, no "peak 0 B"
+    EXPECT_EQ(D::present(s).apps[0].figure, "1 min CPU");
 
     s.launchedApps = {"Calendar", "Terminal"};
     s.quitApps = {"Mail"};
