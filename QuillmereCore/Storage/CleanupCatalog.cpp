@@ -1,5 +1,7 @@
 #include "Storage/CleanupCatalog.h"
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,6 +69,15 @@ std::vector<CleanupCategory> make(const Env& env) {
     auto source = [](std::string path) { return CleanupSource{.path = std::move(path)}; };
     auto labelled = [](std::string label, std::string path) {
         return CleanupSource{.label = std::move(label), .path = std::move(path)};
+    };
+    // A tool is found where the user's PATH finds it, else where it installs itself off PATH.
+    auto tool = [&env](const std::string& program, std::vector<std::string> offPath) {
+        std::vector<std::string> candidates;
+        for (const auto& folder : env.searchPath) candidates.push_back(folder + "/" + program);
+        for (auto& path : offPath)
+            if (std::find(candidates.begin(), candidates.end(), path) == candidates.end())
+                candidates.push_back(std::move(path));
+        return candidates;
     };
 
     return {
@@ -165,7 +176,7 @@ std::vector<CleanupCategory> make(const Env& env) {
          .explanation = "Downloaded packages kept for faster installs. Package managers download them again when "
                         "needed.",
          .command = CleanupCommand{.title = "Run brew cleanup",
-                                   .executables = {"/home/linuxbrew/.linuxbrew/bin/brew", home + "/.linuxbrew/bin/brew"},
+                                   .executables = tool("brew", {"/home/linuxbrew/.linuxbrew/bin/brew", home + "/.linuxbrew/bin/brew"}),
                                    .arguments = {"cleanup", "-s"},
                                    .detail = "Runs `brew cleanup -s`, removing old Homebrew versions and cached "
                                              "downloads."}},
@@ -180,7 +191,7 @@ std::vector<CleanupCategory> make(const Env& env) {
          .explanation = "The container VM disk. Deleting it destroys every image, container and volume, so clean it "
                         "through Docker instead.",
          .command = CleanupCommand{.title = "Run docker system prune",
-                                   .executables = {"/usr/bin/docker", "/usr/local/bin/docker"},
+                                   .executables = tool("docker", {"/usr/bin/docker", "/usr/local/bin/docker"}),
                                    .arguments = {"system", "prune", "-f"},
                                    .detail = "Runs `docker system prune -f`: removes stopped containers, unused "
                                              "networks, dangling images and build cache. Volumes are kept."}},

@@ -24,7 +24,7 @@ std::optional<Safety> safetyFromString(std::string_view text);
 // An outside tool that cleans a category properly.
 struct CleanupCommand {
     std::string title;
-    std::vector<std::string> executables; // absolute candidates, most preferred first
+    std::vector<std::string> executables; // absolute candidates, most preferred first: PATH's, then known places
     std::vector<std::string> arguments;
     std::string detail;
 

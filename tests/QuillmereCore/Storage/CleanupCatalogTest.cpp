@@ -80,10 +80,19 @@ TEST(CleanupCatalog, ToolsResolveToTheFirstExecutableCandidate) {
     command.executables = {dir / "missing", "relative/tool", plain};
     EXPECT_FALSE(command.resolved());
 
-    const Env env = Env::make(dir / "home");
+    Env env = Env::make(dir / "home");
+    env.searchPath = {dir / "bin", "/usr/bin"};
     EXPECT_FALSE(category("simulators", env).command->resolved()) << "no such tool on Linux";
+    // The user's PATH first, then where the tool installs itself off PATH; each place once.
     EXPECT_EQ(category("pkgcaches", env).command->executables,
-              (std::vector<std::string>{"/home/linuxbrew/.linuxbrew/bin/brew", dir / "home/.linuxbrew/bin/brew"}));
+              (std::vector<std::string>{dir / "bin/brew", "/usr/bin/brew", "/home/linuxbrew/.linuxbrew/bin/brew",
+                                        dir / "home/.linuxbrew/bin/brew"}));
+    EXPECT_EQ(category("docker", env).command->executables,
+              (std::vector<std::string>{dir / "bin/docker", "/usr/bin/docker", "/usr/local/bin/docker"}));
+    fs::create_directories(dir / "bin");
+    const std::string brew = dir.write("bin/brew", "#!/bin/sh\n");
+    fs::permissions(brew, fs::perms::owner_all);
+    EXPECT_EQ(category("pkgcaches", env).command->resolved(), brew) << "found on PATH";
 }
 
 TEST(CleanupScanner, ChildrenAndWholeSourcesWithLabelsAndExclusions) {

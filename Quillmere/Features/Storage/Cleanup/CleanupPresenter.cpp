@@ -27,13 +27,12 @@ State stateOf(const CleanupCategory& category, const Inputs& inputs) {
     return category.needsPermission() ? State::notScanned : State::loading;
 }
 
-// A ready, empty row still shows while its tool can do something: the tool is there to run
-// (or the category is not a tool's own) and the place it cleans exists.
-bool keepsEmptyRow(const CleanupCategory& category, const Inputs& inputs) {
-    if (!category.command || category.sources.empty()) return false;
+// A ready, empty row still shows while its tool can do something: the tool is there to run and
+// the place it cleans exists. Advice to run a tool that isn't installed can't be followed.
+bool keepsEmptyRow(const CleanupCategory& category, bool toolInstalled, const Inputs& inputs) {
+    if (!toolInstalled || category.sources.empty()) return false;
     const auto& exists = inputs.exists ? inputs.exists : std::function<bool(const std::string&)>(fileExists);
-    if (!exists(category.sources.front().path)) return false;
-    return category.safety != Safety::unsafe || category.command->resolved().has_value();
+    return exists(category.sources.front().path);
 }
 
 } // namespace
@@ -51,7 +50,8 @@ std::vector<Section> sections(const Inputs& inputs) {
         if (category.sources.empty()) continue;
         const State state = stateOf(category, inputs);
         auto items = inputs.items ? inputs.items(category) : std::vector<Removable>{};
-        if (state == State::ready && items.empty() && !keepsEmptyRow(category, inputs)) continue;
+        const bool toolInstalled = category.command && category.command->resolved().has_value();
+        if (state == State::ready && items.empty() && !keepsEmptyRow(category, toolInstalled, inputs)) continue;
         out.push_back({.id = category.id,
                        .name = category.name,
                        .symbol = category.symbol,
@@ -61,7 +61,8 @@ std::vector<Section> sections(const Inputs& inputs) {
                        .items = std::move(items),
                        .state = state,
                        .category = category,
-                       .isTrash = category.isTrash});
+                       .isTrash = category.isTrash,
+                       .toolInstalled = toolInstalled});
     }
     out.push_back({.id = std::string(kArtifactsId),
                    .name = std::string(kArtifactsName),
@@ -216,7 +217,7 @@ Row row(const Section& section, const RowState& state, const std::string& home) 
         out.size = Formatters::storage(section.bytes());
         out.sizeMuted = !hasItems;
         out.emptyTrash = section.isTrash;
-        if (section.category && section.category->command)
+        if (section.category && section.category->command && section.toolInstalled)
             out.tool = Tool{.title = section.category->command->title,
                             .running = state.commandRunning == section.id,
                             .enabled = !state.commandRunning.has_value()};

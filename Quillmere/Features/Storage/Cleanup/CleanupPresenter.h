@@ -63,6 +63,7 @@ struct Section {
     State state = State::loading;
     std::optional<CleanupCategory> category; // absent for the build folders row
     bool isTrash = false;
+    bool toolInstalled = false; // its command's tool is there to run; only then is it offered
 
     bool operator==(const Section&) const = default;
 

@@ -67,13 +67,13 @@ FolderTab::FolderTab(StorageModel& store, P::Folder folder, std::function<void(c
     column_->add(summary_);
 
     quick_ = new Card(qs(P::kQuickSelect), std::nullopt, nullptr, true, column_);
-    auto* pickScroll = new QScrollArea(quick_);
-    pickScroll->setFrameShape(QFrame::NoFrame);
-    pickScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    pickScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    pickScroll->viewport()->setAutoFillBackground(false);
-    pickScroll->setWidgetResizable(true);
-    auto* pickRow = new QWidget(pickScroll);
+    pickScroll_ = new QScrollArea(quick_);
+    pickScroll_->setFrameShape(QFrame::NoFrame);
+    pickScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pickScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pickScroll_->viewport()->setAutoFillBackground(false);
+    pickScroll_->setWidgetResizable(true);
+    auto* pickRow = new QWidget(pickScroll_);
     auto* picks = new QHBoxLayout(pickRow);
     picks->setContentsMargins(0, 0, 0, 0);
     picks->setSpacing(8);
@@ -84,10 +84,10 @@ FolderTab::FolderTab(StorageModel& store, P::Folder folder, std::function<void(c
         connect(pick, &QuickPickButton::clicked, this, [this, i] { choosePick(i); });
     }
     picks->addStretch(1);
-    pickScroll->setWidget(pickRow);
+    pickScroll_->setWidget(pickRow);
     pickRow->setAutoFillBackground(false); // setWidget turned it on: the card shows through
-    pickScroll->setFixedHeight(pickRow->sizeHint().height());
-    quick_->addContent(pickScroll);
+    pickScroll_->setFixedHeight(pickRow->sizeHint().height());
+    quick_->addContent(pickScroll_);
     note_ = new UnavailableNote(qs(P::kLargestNote), quick_);
     quick_->addContent(note_);
     column_->add(quick_);
@@ -139,6 +139,13 @@ FolderTab::FolderTab(StorageModel& store, P::Folder folder, std::function<void(c
     refresh();
 }
 
+void FolderTab::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Asking for a scan of a folder the user just opened would only add a click.
+    if (!store_.folderScans().contains(folder_.path) && !store_.folderBusy().contains(folder_.path))
+        store_.scanFolder(folder_.path);
+}
+
 void FolderTab::setSelection(std::set<std::string> selection) {
     selection_ = std::move(selection);
     refresh();
@@ -152,7 +159,7 @@ void FolderTab::setByItem(bool byItem) {
 }
 
 void FolderTab::choosePick(size_t index) {
-    if (index >= shown_.picks.size() || !shown_.picks[index].enabled) return;
+    if (index >= shown_.picks.size()) return;
     const auto& paths = shown_.picks[index].paths;
     byItem_ = false;
     selection_ = std::set<std::string>(paths.begin(), paths.end());
@@ -180,7 +187,7 @@ void FolderTab::apply(const P::View& view) {
     prompt_->setVisible(!view.scanned);
     prompt_->setBusy(view.busy);
     summary_->setVisible(view.scanned);
-    quick_->setVisible(view.scanned);
+    quick_->setVisible(view.scanned && (!view.picks.empty() || view.note));
     listCard_->setVisible(view.scanned);
     if (view.scanned) {
         figure_->setFigure(qs(view.figure), std::nullopt, qs(view.caption));
@@ -188,7 +195,11 @@ void FolderTab::apply(const P::View& view) {
         rescan_->setEnabled(!view.busy);
         bar_->setSegments(view.segments);
         legend_->setItems(view.segments, view.totalBytes);
-        for (size_t i = 0; i < picks_.size() && i < view.picks.size(); ++i) picks_[i]->setPick(view.picks[i]);
+        pickScroll_->setVisible(!view.picks.empty());
+        for (size_t i = 0; i < picks_.size(); ++i) {
+            picks_[i]->setVisible(i < view.picks.size());
+            if (i < view.picks.size()) picks_[i]->setPick(view.picks[i]);
+        }
         note_->setVisible(view.note.has_value());
         group_->setCurrent(byItem_ ? 0 : 1);
         filterBar_->setKinds(view.kinds);

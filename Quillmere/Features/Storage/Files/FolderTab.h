@@ -11,6 +11,8 @@
 #include "Features/Storage/Files/FolderTabPresenter.h"
 #include "Features/Storage/Files/ListFilter.h"
 
+class QScrollArea;
+
 namespace quillmere {
 
 class BigFigure;
@@ -30,8 +32,9 @@ class StorageModel;
 class TabColumn;
 class UnavailableNote;
 
-// The Downloads and Documents tabs: one folder, scanned when the user asks. Before the first scan
-// a prompt; then the folder's size split by kind, four quick picks of clean-up candidates, and the
+// The Downloads and Documents tabs: one folder, scanned when the tab first shows without a result
+// (the user came to see it) and again on "Rescan". While the first scan runs, the prompt's busy
+// state; then the folder's size split by kind, the quick picks that select something, and the
 // folder's items (or its largest files) to filter, tick and move to the Trash through
 // StorageModel::remove. Folders open in the explorer through `openInExplorer`, as does "Space Map".
 //
@@ -67,6 +70,9 @@ public:
     RemovableList* list() const { return list_; }
     SelectionBar* selectionBar() const { return selectionBar_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void refresh();
     void apply(const FolderTabPresenter::View& view);
@@ -92,6 +98,7 @@ private:
     CapacityBar* bar_ = nullptr;
     Legend* legend_ = nullptr;
     std::vector<QuickPickButton*> picks_;
+    QScrollArea* pickScroll_ = nullptr;
     UnavailableNote* note_ = nullptr;
     SegmentedControl* group_ = nullptr;
     FilterBar* filterBar_ = nullptr;

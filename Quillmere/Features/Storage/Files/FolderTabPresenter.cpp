@@ -97,12 +97,10 @@ std::vector<QuickPick> quickPicks(const std::vector<FileEntry>& largest, Date no
                 pick.paths.push_back(entry.path);
                 sum += entry.bytes;
             }
+        // A pick with nothing to select is left out rather than shown disabled at "Zero KB".
+        if (pick.paths.empty()) continue;
         pick.sum = Formatters::storage(sum);
-        pick.enabled = !pick.paths.empty();
-        pick.opacity = pick.enabled ? 1 : kDimmed;
-        pick.tooltip = pick.enabled ? "Selects " + std::to_string(pick.paths.size()) +
-                                          " files so you can review them before removing."
-                                    : "Nothing matches.";
+        pick.tooltip = "Selects " + std::to_string(pick.paths.size()) + " files so you can review them before removing.";
         picks.push_back(std::move(pick));
     }
     return picks;

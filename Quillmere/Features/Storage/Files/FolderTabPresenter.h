@@ -33,7 +33,6 @@ inline constexpr std::string_view kLargestNote = "Showing the 1,500 largest file
 inline constexpr size_t kLargestLimit = 1500; // what a folder scan keeps of its largest files
 inline constexpr double kStaleAge = 15'724'800; // 182 days
 inline constexpr uint64_t kLargeBytes = 100'000'000;
-inline constexpr double kDimmed = 0.45;
 inline constexpr int kGroupWidth = 240;
 
 // A row of the folder's own listing ("By Item").
@@ -51,12 +50,11 @@ struct QuickPick {
     std::string title;
     std::string symbol;
     std::string sum;
-    std::vector<std::string> paths; // what choosing it selects
-    bool enabled = false;
-    double opacity = 1;
+    std::vector<std::string> paths; // what choosing it selects; never empty
     std::string tooltip;
     bool operator==(const QuickPick&) const = default;
 };
+// The picks that select something, in their fixed order; one that would select nothing is left out.
 std::vector<QuickPick> quickPicks(const std::vector<FileEntry>& largest, Date now);
 
 struct Input {
@@ -81,7 +79,7 @@ struct View {
     std::string caption; // "1,234 files in Downloads"
     std::vector<CapacitySegment> segments;
     uint64_t totalBytes = 0;
-    std::vector<QuickPick> picks;
+    std::vector<QuickPick> picks;    // none: the "Quick select" card is left out unless its note shows
     std::optional<std::string> note; // "Showing the 1,500 largest files."
     // The list card:
     std::vector<StorageKind> kinds;

@@ -1,6 +1,5 @@
 #include "Features/Storage/Files/QuickPickButton.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 
 #include "DesignSystem/SurfaceButton.h"
@@ -28,13 +27,8 @@ QuickPickButton::QuickPickButton(QWidget* parent) : QWidget(parent) {
     }());
     row->addWidget(title_);
     row->addWidget(sum_);
-    fade_ = new QGraphicsOpacityEffect(this);
-    fade_->setOpacity(1);
-    setGraphicsEffect(fade_);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(button_, &SurfaceButton::clicked, this, [this] {
-        if (pick_.enabled) emit clicked();
-    });
+    connect(button_, &SurfaceButton::clicked, this, &QuickPickButton::clicked);
 }
 
 void QuickPickButton::setPick(const FolderTabPresenter::QuickPick& pick) {
@@ -46,12 +40,8 @@ void QuickPickButton::setPick(const FolderTabPresenter::QuickPick& pick) {
     pick_ = pick;
     title_->setTextIfChanged(qs(pick.title));
     sum_->setTextIfChanged(qs(pick.sum));
-    setEnabled(pick.enabled);
-    fade_->setOpacity(pick.opacity);
     setPlainToolTip(this, qs(pick.tooltip));
     setAccessibleName(qs(pick.title));
 }
-
-double QuickPickButton::opacity() const { return fade_->opacity(); }
 
 } // namespace quillmere

@@ -4,7 +4,6 @@
 
 #include "Features/Storage/Files/FolderTabPresenter.h"
 
-class QGraphicsOpacityEffect;
 class QLabel;
 
 namespace quillmere {
@@ -13,7 +12,7 @@ class Label;
 class SurfaceButton;
 
 // One quick pick of a folder tab: a capsule holding the symbol, the title and the matching files'
-// size; dimmed and disabled when nothing matches, its tooltip saying what it would select.
+// size, its tooltip saying what it selects.
 class QuickPickButton : public QWidget {
     Q_OBJECT
 public:
@@ -21,7 +20,6 @@ public:
 
     void setPick(const FolderTabPresenter::QuickPick& pick);
     const FolderTabPresenter::QuickPick& pick() const { return pick_; }
-    double opacity() const;
     SurfaceButton* button() const { return button_; }
 
 signals:
@@ -33,7 +31,6 @@ private:
     QLabel* symbol_ = nullptr;
     Label* title_ = nullptr;
     Label* sum_ = nullptr;
-    QGraphicsOpacityEffect* fade_ = nullptr;
 };
 
 } // namespace quillmere

@@ -117,10 +117,14 @@ TEST(CleanupSections, ReadyEmptyRowsShowOnlyWhileTheirToolHasSomethingToDo) {
     EXPECT_EQ(ids(f.build()), (std::vector<std::string>{"artifacts"}));
     EXPECT_EQ(present(f.build(), {}).groups, (std::vector<Group>{{"Developer", {"artifacts"}}}));
 
-    // The package caches row follows its first source (the npm cache) alone.
+    // The package caches row follows its first source (the npm cache) alone, and only while its
+    // tool (brew) is installed: "Run brew cleanup" on a machine without Homebrew can't be followed.
+    f.category("pkgcaches").command->executables = {f.home + "/no-such-brew"};
     std::filesystem::create_directories(f.home + "/.cache/yarn");
     EXPECT_EQ(ids(f.build()), (std::vector<std::string>{"artifacts"}));
     std::filesystem::create_directories(f.home + "/.npm");
+    EXPECT_EQ(ids(f.build()), (std::vector<std::string>{"artifacts"}));
+    f.category("pkgcaches").command->executables = {tool};
     EXPECT_EQ(ids(f.build()), (std::vector<std::string>{"pkgcaches", "artifacts"}));
 
     // A tool's own category needs its location and its tool.
@@ -295,8 +299,13 @@ TEST(CleanupRow, ItemsAreFolderRowsUnderTheirParentWithTicksOnlyWhereSelectable)
 
 TEST(CleanupRow, ARunningToolDisablesEveryToolButton) {
     Fixture f;
+    const std::string brew = f.dir.write("bin/brew", "#!/bin/sh\n");
+    std::filesystem::permissions(brew, std::filesystem::perms::owner_all);
     std::filesystem::create_directories(f.home + "/.npm");
     f.scanned("pkgcaches", 1);
+    f.category("pkgcaches").command->executables = {f.home + "/no-such-brew"};
+    EXPECT_FALSE(rowOf(find(f.build(), "pkgcaches")).tool) << "its items stay; the tool that isn't there is not offered";
+    f.category("pkgcaches").command->executables = {brew};
     const Section s = find(f.build(), "pkgcaches");
     const Row idle = rowOf(s);
     EXPECT_EQ(idle.tool, (Tool{.title = "Run brew cleanup", .running = false, .enabled = true}));

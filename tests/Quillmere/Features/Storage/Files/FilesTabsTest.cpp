@@ -136,10 +136,10 @@ TEST(FolderTab, ScanPickAndRemove) {
     FolderTab tab(*harness.model, StoragePagePresenter::downloads({.download = downloads}),
                   [&](const std::string& path) { explored.push_back(path); }, nullptr);
     tab.resize(960, 700);
+    // Opened, the tab measures its folder by itself: the prompt only shows it at work.
     tab.show();
     ASSERT_FALSE(tab.prompt()->isHidden());
     EXPECT_EQ(tab.prompt()->button()->text(), "Scan Downloads");
-    tab.prompt()->button()->click();
     EXPECT_TRUE(tab.prompt()->isBusy());
     ASSERT_TRUE(test::settle(*harness.model));
     EXPECT_TRUE(tab.prompt()->isHidden());
@@ -152,11 +152,13 @@ TEST(FolderTab, ScanPickAndRemove) {
 
     // A pick shows All Files and replaces the selection.
     tab.setSelection({downloads + "/photos.zip"});
+    // Only the picks that select something: installers and archives, none of the others.
     ASSERT_EQ(tab.picks().size(), 4u);
     EXPECT_EQ(tab.picks()[0]->pick().title, "Installers");
-    EXPECT_TRUE(tab.picks()[0]->isEnabled());
-    EXPECT_FALSE(tab.picks()[2]->isEnabled());
-    EXPECT_DOUBLE_EQ(tab.picks()[2]->opacity(), 0.45);
+    EXPECT_EQ(tab.picks()[1]->pick().title, "Archives");
+    EXPECT_FALSE(tab.picks()[1]->isHidden());
+    EXPECT_TRUE(tab.picks()[2]->isHidden());
+    EXPECT_TRUE(tab.picks()[3]->isHidden());
     emit tab.picks()[0]->clicked();
     EXPECT_FALSE(tab.byItem());
     EXPECT_EQ(tab.groupPicker()->current(), 1);
@@ -169,7 +171,8 @@ TEST(FolderTab, ScanPickAndRemove) {
     EXPECT_TRUE(fs::exists(harness.trash("tool.iso")));
     EXPECT_TRUE(fs::exists(harness.trash("other.img")));
     EXPECT_EQ(tab.list()->list()->model()->rowCount(), 2);
-    EXPECT_FALSE(tab.picks()[0]->isEnabled());
+    EXPECT_EQ(tab.picks()[0]->pick().title, "Archives") << "no installer left to pick";
+    EXPECT_TRUE(tab.picks()[1]->isHidden());
     EXPECT_FALSE(tab.selectionBar()->isPresent());
 
     // Switching the presentation empties the selection.

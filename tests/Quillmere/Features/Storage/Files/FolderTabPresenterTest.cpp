@@ -92,18 +92,17 @@ TEST(FolderTabPresenter, QuickPickBoundaries) {
         file("/d/big.deb", 100'000'000, StorageKind::installers, kNow),
         file("/d/almost", 99'999'999)};
     const auto picks = P::quickPicks(largest, kNow);
-    ASSERT_EQ(picks.size(), 4u);
+    // No archive here: that pick is left out, not shown disabled at "Zero KB".
+    ASSERT_EQ(picks.size(), 3u);
     EXPECT_EQ(picks[0].title, "Installers");
     EXPECT_EQ(picks[0].sum, "100 MB");
     EXPECT_EQ(picks[0].tooltip, "Selects 1 files so you can review them before removing.");
-    EXPECT_EQ(picks[1].title, "Archives");
-    EXPECT_FALSE(picks[1].enabled);
-    EXPECT_DOUBLE_EQ(picks[1].opacity, 0.45);
-    EXPECT_EQ(picks[1].tooltip, "Nothing matches.");
-    EXPECT_EQ(picks[1].sum, "Zero KB");
-    EXPECT_EQ(picks[2].paths, std::vector<std::string>{"/d/a-second-more"});
-    EXPECT_EQ(picks[3].paths, std::vector<std::string>{"/d/big.deb"});
-    EXPECT_DOUBLE_EQ(picks[3].opacity, 1);
+    EXPECT_EQ(picks[1].title, "Not opened in 6 months");
+    EXPECT_EQ(picks[1].paths, std::vector<std::string>{"/d/a-second-more"});
+    EXPECT_EQ(picks[2].title, "Larger than 100 MB");
+    EXPECT_EQ(picks[2].paths, std::vector<std::string>{"/d/big.deb"});
+
+    EXPECT_TRUE(P::quickPicks({file("/d/undated", 3)}, kNow).empty()) << "nothing to select: no pick at all";
 }
 
 TEST(FolderTabPresenter, LargestNoteOnlyInAllFilesFromFifteenHundred) {
