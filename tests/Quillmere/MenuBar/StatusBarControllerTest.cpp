@@ -52,6 +52,7 @@ struct Fixture {
         s.memory->total = 16ull << 30;
         s.memory->used = 4ull << 30;
         s.network.inRate = inRate;
+        s.thermal.cpuTemperature = 52; // a machine with a sensor: the popover has its temperature row
         s.applications = {{.key = "/usr/share/applications/editor.desktop", .name = "Editor", .cpu = 0.3, .memory = 1 << 30},
                           {.key = "exe:/usr/bin/daemon", .name = "daemon", .cpu = 0.1, .memory = 1 << 20}};
         model->apply(s);
