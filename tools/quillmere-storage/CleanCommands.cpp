@@ -76,9 +76,12 @@ int emptyTrashCommand(std::span<const std::string_view> args) {
         complain("empty-trash: no arguments");
         return 2;
     }
-    const auto message = StorageCleaner::emptyTrash();
-    print({{"emptied", !message}, {"message", message ? nlohmann::json(*message) : nlohmann::json(nullptr)}});
-    return message ? 1 : 0;
+    // Every Trash of the user's on the mounted volumes; each that could not be emptied is named.
+    const auto report = StorageCleaner::emptyTrash();
+    nlohmann::json failures = nlohmann::json::array();
+    for (const auto& failure : report.failures) failures.push_back({{"trash", failure.path}, {"reason", failure.reason}});
+    print({{"emptied", report.failures.empty()}, {"freed", report.freed}, {"failures", failures}});
+    return report.failures.empty() ? 0 : 1;
 }
 
 // One cleanup category measured; with no id, the catalog's ids.
