@@ -161,7 +161,10 @@ View present(const Input& input, const LocaleRules& rules) {
     view.kinds = kindOptions(all);
     view.visible = view.filterBar ? input.filter.apply(all, rules) : all;
     view.summary = FileListPresenter::summary(view.visible, rules);
-    view.selectAll = FileListPresenter::selectAllTitle(view.visible.size(), input.selection.empty());
+    // Only rows that can be ticked count: a list of apps installed for everyone offers no Select All.
+    const auto tickable =
+        std::count_if(view.visible.begin(), view.visible.end(), [](const FileRowData& r) { return r.removable; });
+    view.selectAll = FileListPresenter::selectAllTitle(static_cast<size_t>(tickable), input.selection.empty());
     view.removables = selectedRemovables(view.visible, input.selection);
     return view;
 }

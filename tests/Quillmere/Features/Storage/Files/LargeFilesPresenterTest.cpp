@@ -176,6 +176,13 @@ TEST(LargeFilesPresenter, AppsTheRulesKeepOfferNoRemoval) {
                                                      {mine, true},
                                                      {user, true}}));
     EXPECT_EQ(P::selectAll(view), (std::set<std::string>{mine, user}));
+    // Apps installed only for everyone offer no Select All.
+    const std::optional<std::vector<FileEntry>> kept = std::vector<FileEntry>{apps[0], apps[1]};
+    EXPECT_EQ(P::present({.mode = FilesMode::apps, .scan = &none, .apps = &kept, .home = kHome, .now = kNow,
+                          .removable = [&](const std::string& path) { return rules(path).allowed; }},
+                         plainRules())
+                  .selectAll,
+              std::nullopt);
     std::set<std::string> removed;
     for (const auto& item : view.removables) removed.insert(item.path);
     EXPECT_EQ(removed, (std::set<std::string>{mine, user})) << "a stale selection of a kept app removes nothing";
