@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "Commands.h"
+#include "Platform/Linux/Env.h"
+#include "Platform/Linux/MountInfo.h"
 #include "Storage/AppScanner.h"
 #include "Storage/CleanupCatalog.h"
 #include "Storage/CleanupScanner.h"
@@ -72,12 +74,15 @@ int trashCommand(std::span<const std::string_view> args) {
 }
 
 int emptyTrashCommand(std::span<const std::string_view> args) {
-    if (!args.empty()) {
-        complain("empty-trash: no arguments");
+    // --root DIR reads the mount table of a fixture tree, so a check never reaches the machine's volumes.
+    FsRoot root;
+    if (args.size() == 2 && args[0] == "--root") root.path = std::string(args[1]);
+    else if (!args.empty()) {
+        complain("empty-trash: only --root DIR is taken");
         return 2;
     }
     // Every Trash of the user's on the mounted volumes; each that could not be emptied is named.
-    const auto report = StorageCleaner::emptyTrash();
+    const auto report = StorageCleaner::emptyTrash(Env::current(), MountInfo::read(root));
     nlohmann::json failures = nlohmann::json::array();
     for (const auto& failure : report.failures) failures.push_back({{"trash", failure.path}, {"reason", failure.reason}});
     print({{"emptied", report.failures.empty()}, {"freed", report.freed}, {"failures", failures}});
