@@ -1,5 +1,6 @@
 #include "Aggregation/ProjectMarkers.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace quillmere::ProjectMarkers {
@@ -10,6 +11,14 @@ bool contains(const std::string& folder) {
         path.assign(folder).append("/").append(marker);
         struct stat st {};
         if (::stat(path.c_str(), &st) == 0) return true;
+    }
+    return false;
+}
+
+bool containsAt(int folderFd) {
+    for (auto marker : markers) {
+        struct stat st {};
+        if (::fstatat(folderFd, std::string(marker).c_str(), &st, 0) == 0) return true;
     }
     return false;
 }

@@ -16,5 +16,7 @@ inline constexpr std::array<std::string_view, 20> markers{
 
 // Whether the folder directly holds one of the markers (a file or a folder of that name).
 bool contains(const std::string& folder);
+// The same for an open folder, so depth and path length do not matter.
+bool containsAt(int folderFd);
 
 } // namespace quillmere::ProjectMarkers

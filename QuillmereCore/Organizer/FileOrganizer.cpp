@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -19,6 +20,7 @@
 #include "Platform/Linux/SafeRename.h"
 #include "Platform/Linux/UniqueFd.h"
 #include "Utilities/Ascii.h"
+#include "Utilities/NameFit.h"
 
 namespace quillmere::FileOrganizer {
 
@@ -201,8 +203,10 @@ std::string uniqueDestination(const std::string& directory, const std::string& n
         return ::lstat(path.c_str(), &st) == 0 || taken.contains(Ascii::lowercased(path));
     };
     for (int n = 2; inUse(candidate); ++n) {
-        candidate = extension.empty() ? fmt::format("{}/{} {}", directory, stem, n)
-                                      : fmt::format("{}/{} {}.{}", directory, stem, n, extension);
+        const std::string number = extension.empty() ? fmt::format(" {}", n) : fmt::format(" {}.{}", n, extension);
+        // A name already as long as a name may be gives up the end of its stem for the number, so
+        // the plan shows the name the run can really make.
+        candidate = join(directory, NameFit::cut(stem, NAME_MAX > number.size() ? NAME_MAX - number.size() : 0) + number);
     }
     taken.insert(Ascii::lowercased(candidate));
     return candidate;
@@ -210,8 +214,10 @@ std::string uniqueDestination(const std::string& directory, const std::string& n
 
 OrganizePlan plan(const std::string& root, OrganizeGrouping grouping, double minimumAge, Date now,
                   const TextOrder::Compare& order) {
-    auto items = FolderListing::top(root);
-    if (!items) return OrganizePlan{.root = root, .grouping = grouping};
+    int error = 0;
+    auto items = FolderListing::top(root, error);
+    // An unreadable folder is not an empty one: the plan says why it has nothing.
+    if (!items) return OrganizePlan{.root = root, .grouping = grouping, .unreadable = errorText(error)};
     return plan(root, std::move(*items), grouping, minimumAge, now, order);
 }
 
@@ -248,6 +254,11 @@ OrganizePlan plan(const std::string& root, std::vector<ListedItem> items, Organi
         }
         if (isFolder || isPackage) {
             skip(SkipReason::folder);
+            continue;
+        }
+        // Only regular files move: a FIFO, a socket or a device node is not a document.
+        if (v && !v->isRegular) {
+            skip(SkipReason::unknownType);
             continue;
         }
         if (FileCategories::inProgress().contains(Ascii::lowercased(OrganizerPath::extension(name)))) {
@@ -298,7 +309,7 @@ OrganizeOutcome execute(const OrganizePlan& plan, Date now) { return execute(pla
 
 OrganizeJournal intendedJournal(const OrganizePlan& plan, Date now) {
     const std::string base = baseOf(plan.root);
-    OrganizeJournal journal{.id = UUID::random(), .date = now, .root = plan.root};
+    OrganizeJournal journal{.id = UUID::random(), .date = now, .root = plan.root, .pending = true};
     std::set<std::string> listed;
     for (const auto& move : plan.moves) {
         journal.moves.push_back(MoveRecord{.source = move.source, .destination = move.destination});
@@ -341,6 +352,10 @@ OrganizeOutcome execute(const OrganizePlan& plan, Date now, const UUID& id) {
         struct stat st {};
         if (::fstatat(rootFd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             fail(errno == ENOENT ? std::string(kFileGone) : errorText(errno));
+            continue;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            fail(std::string(kNotAFile));
             continue;
         }
         Walk parent = openBelow(rootFd.get(), base, *destination, destination->size() - 1, &created);
@@ -394,17 +409,26 @@ UndoOutcome undo(const OrganizeJournal& journal) {
             else refused(rootError);
             continue;
         }
+        // A run cut short (a crash, a kill) never made some of its planned moves: a file that is
+        // not at its destination but still at its source was never moved, and there is nothing
+        // to put back.
+        struct stat st {};
+        auto neverMoved = [&] {
+            return journal.pending && ::fstatat(rootFd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        };
         Walk parent = openBelow(rootFd.get(), base, *destination, destination->size() - 1, nullptr);
         if (!parent.fd) {
+            if (parent.error == ENOENT && neverMoved()) continue;
             if (parent.throughLink || parent.error == ENOENT || parent.error == ENOTDIR) fail(std::string(kMovedSince));
             else refused(parent.error);
             continue;
         }
         const char* destinationName = destination->back().c_str();
-        struct stat st {};
         if (::fstatat(parent.fd.get(), destinationName, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT) fail(std::string(kMovedSince));
-            else refused(errno);
+            const int error = errno;
+            if (error == ENOENT && neverMoved()) continue;
+            if (error == ENOENT) fail(std::string(kMovedSince));
+            else refused(error);
             continue;
         }
         if (::fstatat(rootFd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {

@@ -40,12 +40,13 @@ std::string uniqueDestination(const std::string& directory, const std::string& n
 OrganizeOutcome execute(const OrganizePlan& plan, Date now);
 // The same, the journal taking the given id.
 OrganizeOutcome execute(const OrganizePlan& plan, Date now, const UUID& id);
-// The journal a run of the plan would leave if every move succeeded, with a fresh id: every
-// planned move, and the folders it needs that do not exist yet. Written before the run, it lets
+// The journal a run of the plan would leave if every move succeeded, with a fresh id, marked
+// pending: every planned move, and the folders it needs that do not exist yet. Written before the run, it lets
 // the run be undone even when the journal cannot be written afterwards.
 OrganizeJournal intendedJournal(const OrganizePlan& plan, Date now);
 // Moves a run's files back, newest first, then removes the folders it created if empty. The
-// outcome names the records that may still be undone later.
+// outcome names the records that may still be undone later. Of a pending journal (its run was cut
+// short), a move that never happened is no failure: the file is still where it was.
 UndoOutcome undo(const OrganizeJournal& journal);
 
 // Per-file reasons of the organizer's own (the others are the system's error texts).
@@ -54,5 +55,6 @@ inline constexpr std::string_view kMovedSince = "It was moved or deleted since";
 inline constexpr std::string_view kNameInUse = "Something else now uses the original name";
 inline constexpr std::string_view kOutsideFolder = "Not inside the organized folder";
 inline constexpr std::string_view kFolderIsLink = "A destination folder is a link";
+inline constexpr std::string_view kNotAFile = "Not a regular file";
 
 } // namespace quillmere::FileOrganizer

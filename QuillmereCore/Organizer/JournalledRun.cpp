@@ -1,6 +1,9 @@
 #include "Organizer/JournalledRun.h"
 
+#include <cerrno>
+
 #include "Organizer/FileOrganizer.h"
+#include "Platform/Linux/FileLock.h"
 
 namespace quillmere::JournalledRun {
 
@@ -10,11 +13,37 @@ void keepSetAside(std::optional<std::string>& into, const OrganizerJournalStore:
     if (write.setAside) into = write.setAside;
 }
 
+// The folder's own lock, held by a run or an undo while it moves files there: a second one in
+// this or another process is refused rather than racing the first over the same files.
+std::optional<std::string> claim(const std::string& root, FileLock& lock) {
+    int error = 0;
+    lock = FileLock::tryFolder(root, error);
+    if (lock.held() || error != EWOULDBLOCK) return std::nullopt;
+    return "\u201C" + std::string(OrganizerPath::lastComponent(root)) +
+           "\u201D is being organized by another run. Try again when it has finished.";
+}
+
+// Writes a journal that went missing from the file while its files were moving (another run
+// trimmed or rewrote the file) back in, so the run can still be undone; says what happened.
+std::string writtenAgain(const OrganizeJournal& journal, OrganizerJournalStore& store,
+                         std::optional<std::string>& setAside) {
+    const auto again = store.append(journal);
+    keepSetAside(setAside, again);
+    if (again.ok()) return "This run's journal was lost while it ran (journal lost); it has been written again.";
+    return "This run's journal was lost while it ran (journal lost), and it could not be written again (" +
+           *again.error + ").";
+}
+
 } // namespace
 
 Organized organize(const OrganizePlan& plan, Date now, OrganizerJournalStore& store) {
     Organized result;
     if (plan.moves.empty()) return result;
+    FileLock folder;
+    if (auto refused = claim(plan.root, folder)) {
+        result.refused = std::move(refused);
+        return result;
+    }
     const OrganizeJournal intended = FileOrganizer::intendedJournal(plan, now);
     const auto first = store.append(intended);
     keepSetAside(result.setAside, first);
@@ -28,7 +57,9 @@ Organized organize(const OrganizePlan& plan, Date now, OrganizerJournalStore& st
     if (result.outcome.journal) {
         const auto done = store.replace(*result.outcome.journal);
         keepSetAside(result.setAside, done);
-        if (!done.ok())
+        if (done.lost)
+            result.journalError = writtenAgain(*result.outcome.journal, store, result.setAside);
+        else if (!done.ok())
             result.journalError = "The files were moved, but their journal could not be completed (" + *done.error +
                                   "). It still lists every planned move, so the run can be undone.";
     } else {
@@ -41,7 +72,13 @@ Organized organize(const OrganizePlan& plan, Date now, OrganizerJournalStore& st
 }
 
 Undone undo(const OrganizeJournal& journal, OrganizerJournalStore& store) {
-    Undone result{.outcome = FileOrganizer::undo(journal)};
+    Undone result;
+    FileLock folder;
+    if (auto refused = claim(journal.root, folder)) {
+        result.refused = std::move(refused);
+        return result;
+    }
+    result.outcome = FileOrganizer::undo(journal);
     OrganizerJournalStore::Write write;
     if (result.outcome.retry.empty()) {
         write = store.remove(journal.id);
@@ -49,6 +86,12 @@ Undone undo(const OrganizeJournal& journal, OrganizerJournalStore& store) {
         OrganizeJournal rest = journal;
         rest.moves = result.outcome.retry;
         write = store.replace(rest);
+        // What is left to try again must stay journalled, even if the entry went meanwhile.
+        if (write.lost) {
+            keepSetAside(result.setAside, write);
+            result.journalError = writtenAgain(rest, store, result.setAside);
+            return result;
+        }
     }
     keepSetAside(result.setAside, write);
     if (!write.ok())

@@ -8,12 +8,16 @@
 #include "Utilities/Time.h"
 
 // Organize runs and undos kept in step with their journal. The run's journal is written before
-// the first move (every planned move) and completed after it, so a run is never left without the
-// record that undoes it; when that first write fails nothing is moved.
+// the first move (every planned move, marked pending) and completed after it, so a run is never
+// left without the record that undoes it; when that first write fails nothing is moved. A run or
+// undo holds its folder's lock while it moves files, so a second one on the same folder, in this
+// process or another, is refused.
 namespace quillmere::JournalledRun {
 
 struct Organized {
     OrganizeOutcome outcome;
+    // Why nothing was done: another run or undo is moving files in the folder.
+    std::optional<std::string> refused;
     // A sentence for the user when the journal could not be written; absent when it was.
     std::optional<std::string> journalError;
     // Where a journal file that could not be read whole was set aside.
@@ -24,6 +28,7 @@ struct Organized {
 
 struct Undone {
     UndoOutcome outcome;
+    std::optional<std::string> refused;
     std::optional<std::string> journalError;
     std::optional<std::string> setAside;
 

@@ -68,6 +68,7 @@ void to_json(nlohmann::json& j, const OrganizeJournal& v) {
     putText(j, "root", v.root);
     j["moves"] = v.moves;
     putTexts(j, "createdDirectories", v.createdDirectories);
+    if (v.pending) j["pending"] = true;
 }
 
 void to_json(nlohmann::json& j, const SkippedItem& v) {
@@ -91,6 +92,7 @@ void to_json(nlohmann::json& j, const PlannedMove& v) {
 
 void to_json(nlohmann::json& j, const OrganizePlan& v) {
     j = nlohmann::json{{"root", v.root},
+                       {"unreadable", v.unreadable ? nlohmann::json(*v.unreadable) : nlohmann::json(nullptr)},
                        {"grouping", toString(v.grouping)},
                        {"totalBytes", v.totalBytes()},
                        {"folderCount", v.folderCount()},
@@ -126,6 +128,8 @@ std::optional<OrganizeJournal> OrganizerJSON::journal(const nlohmann::json& j) {
     if (!uuid || !instant) return std::nullopt;
 
     OrganizeJournal out{.id = *uuid, .date = *instant, .root = *root};
+    if (const auto* pending = JSONMember::find(j, "pending"); pending && pending->is_boolean())
+        out.pending = pending->get<bool>();
     for (const auto& move : *moves) {
         if (!move.is_object()) return std::nullopt;
         auto source = textMember(move, "source");

@@ -13,6 +13,7 @@
 
 #include "Organizer/OrganizerJSON.h"
 #include "Platform/Linux/ErrorText.h"
+#include "Platform/Linux/FileLock.h"
 #include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/ParentFolder.h"
 #include "Platform/Linux/PrivateFolder.h"
@@ -116,32 +117,47 @@ OrganizerJournalStore::Write OrganizerJournalStore::save(const std::vector<Organ
     return write;
 }
 
-OrganizerJournalStore::Write OrganizerJournalStore::append(const OrganizeJournal& journal) {
+template <typename Change>
+OrganizerJournalStore::Write OrganizerJournalStore::update(Change change) {
+    FileLock lock;
+    if (path_) {
+        int error = 0;
+        lock = FileLock::wait(*path_ + ".lock", error);
+        // Without its lock the file cannot be changed safely: as good as a write that failed.
+        if (!lock.held()) return {.error = fmt::format("{} could not be written: {}", *path_, errorText(error))};
+    }
     Contents before = read();
-    std::vector<OrganizeJournal> journals{journal};
-    journals.insert(journals.end(), before.journals.begin(), before.journals.end());
-    journals.resize(std::min(journals.size(), static_cast<size_t>(std::max(limit_, 0))));
+    std::vector<OrganizeJournal> journals = before.journals;
+    Write write;
+    if (!change(journals, write)) return write;
     return save(journals, before);
+}
+
+OrganizerJournalStore::Write OrganizerJournalStore::append(const OrganizeJournal& journal) {
+    return update([&](std::vector<OrganizeJournal>& journals, Write&) {
+        journals.insert(journals.begin(), journal);
+        journals.resize(std::min(journals.size(), static_cast<size_t>(std::max(limit_, 0))));
+        return true;
+    });
 }
 
 OrganizerJournalStore::Write OrganizerJournalStore::remove(const UUID& id) {
-    Contents before = read();
-    std::vector<OrganizeJournal> journals = before.journals;
-    std::erase_if(journals, [&](const OrganizeJournal& j) { return j.id == id; });
-    return save(journals, before);
+    return update([&](std::vector<OrganizeJournal>& journals, Write&) {
+        std::erase_if(journals, [&](const OrganizeJournal& j) { return j.id == id; });
+        return true;
+    });
 }
 
 OrganizerJournalStore::Write OrganizerJournalStore::replace(const OrganizeJournal& journal) {
-    Contents before = read();
-    std::vector<OrganizeJournal> journals = before.journals;
-    bool found = false;
-    for (auto& stored : journals)
-        if (stored.id == journal.id) {
-            stored = journal;
-            found = true;
-        }
-    if (!found) return {};
-    return save(journals, before);
+    return update([&](std::vector<OrganizeJournal>& journals, Write& write) {
+        for (auto& stored : journals)
+            if (stored.id == journal.id) {
+                stored = journal;
+                return true;
+            }
+        write.lost = true;
+        return false;
+    });
 }
 
 } // namespace quillmere

@@ -10,17 +10,20 @@
 namespace quillmere {
 
 // The journals of the latest organize runs, newest first, in one JSON file that every operation
-// reads and rewrites whole. A read failure reads as no journals; a write that fails leaves the
-// previous file and says why, since a run without its journal cannot be undone. Not thread-safe;
-// its one user calls it from one thread.
+// reads and rewrites whole. Every change holds the file's lock (a lock file beside it) from its
+// read to its write, so the program and the command-line tool, or two of either, never lose each
+// other's journals. A read failure reads as no journals; a write that fails leaves the previous
+// file and says why, since a run without its journal cannot be undone. One object is used from
+// one thread at a time.
 class OrganizerJournalStore {
 public:
     // What became of one write.
     struct Write {
         std::optional<std::string> error;    // why the file could not be written; absent when it was
         std::optional<std::string> setAside; // where a file that could not be read whole was moved first
+        bool lost = false;                    // the journal to replace was no longer there
 
-        bool ok() const { return !error; }
+        bool ok() const { return !error && !lost; }
         bool operator==(const Write&) const = default;
     };
 
@@ -46,7 +49,8 @@ public:
     // Drops every journal with that id; the file is rewritten even when none matched.
     Write remove(const UUID& id);
     // Puts the journal where the one with its id is, keeping its place (after an undo that left
-    // files to try again, or once a run is done); nothing when no journal has that id.
+    // files to try again, or once a run is done). A journal that is no longer there is lost:
+    // nothing is written and the write says so.
     Write replace(const OrganizeJournal& journal);
 
     const std::optional<std::string>& path() const { return path_; }
@@ -62,6 +66,10 @@ private:
     };
     Contents read() const;
     Write save(const std::vector<OrganizeJournal>& journals, const Contents& before);
+    // Reads, changes and writes the file under its lock; `change` edits the journals and answers
+    // false to write nothing.
+    template <typename Change>
+    Write update(Change change);
 
     std::optional<std::string> path_;          // absent: in memory only
     int limit_ = kDefaultLimit;

@@ -58,6 +58,8 @@ struct OrganizePlan {
     OrganizeGrouping grouping = OrganizeGrouping::kind;
     std::vector<PlannedMove> moves;     // in listing order
     std::vector<SkippedItem> skipped;   // in listing order
+    // Why the folder could not be listed (the system's words); absent when it was.
+    std::optional<std::string> unreadable;
 
     uint64_t totalBytes() const;
     // Distinct destination folders ("Images/2024-05" and "Images/2024-06" are two).
@@ -83,6 +85,9 @@ struct OrganizeJournal {
     std::string root;
     std::vector<MoveRecord> moves;              // in execution order
     std::vector<std::string> createdDirectories; // in creation order, outermost first
+    // Written before its run: the moves are the planned ones, and a run cut short (a crash, a
+    // kill) did not make them all.
+    bool pending = false;
 
     bool operator==(const OrganizeJournal&) const = default;
 };

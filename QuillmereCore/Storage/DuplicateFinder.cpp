@@ -30,6 +30,7 @@ struct Digest {
     std::string hex;
     dev_t device = 0;
     ino_t inode = 0;
+    bool linked = false; // other hard links keep its blocks
 };
 
 class FileDigest {
@@ -46,6 +47,7 @@ public:
         }
         device_ = st.st_dev;
         inode_ = st.st_ino;
+        linked_ = st.st_nlink > 1;
         ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
         md_ = crypto_ ? crypto_->md_ctx_new() : nullptr;
         if (!md_ || crypto_->digest_init(md_, crypto_->sha256(), nullptr) != 1) failed_ = true;
@@ -89,7 +91,7 @@ public:
         unsigned int length = 0;
         if (crypto_->digest_final(md_, digest, &length) != 1) return std::nullopt;
         static constexpr char hexDigits[] = "0123456789abcdef";
-        Digest out{.device = device_, .inode = inode_};
+        Digest out{.device = device_, .inode = inode_, .linked = linked_};
         out.hex.reserve(length * 2);
         for (unsigned int i = 0; i < length; ++i) {
             out.hex.push_back(hexDigits[digest[i] >> 4]);
@@ -122,6 +124,7 @@ private:
     int fd_ = -1;
     dev_t device_ = 0;
     ino_t inode_ = 0;
+    bool linked_ = false;
     const CryptoLibrary* crypto_ = CryptoLibrary::get();
     EVP_MD_CTX* md_ = nullptr;
     bool failed_ = false;
@@ -234,37 +237,38 @@ std::vector<DuplicateGroup> duplicates(const SizeGroups& sizeGroups, const IsCan
             for (const auto* file : match.files) confirmWork.emplace_back(file, match.size);
     const auto full = digestAll(confirmWork, true, isCancelled);
 
-    std::vector<std::vector<FileEntry>> groups;
+    std::vector<DuplicateGroup> out;
+    auto add = [&](DuplicateGroup& group, const FileEntry& file, const Digest& digest) {
+        group.files.push_back(file);
+        if (digest.linked) group.linked.insert(file.path);
+    };
     size_t confirmIndex = 0;
     for (const auto& match : matches) {
         if (match.files.size() < 2) continue;
         if (match.size <= kWholeFileLimit) {
-            std::vector<FileEntry> files;
-            for (const auto* file : match.files) files.push_back(*file);
-            groups.push_back(std::move(files));
+            DuplicateGroup group;
+            for (size_t f = 0; f < match.files.size(); ++f) add(group, *match.files[f], match.digests[f]);
+            out.push_back(std::move(group));
             continue;
         }
         std::vector<std::string> order;
-        std::unordered_map<std::string, std::vector<FileEntry>> byContent;
+        std::unordered_map<std::string, DuplicateGroup> byContent;
         for (size_t f = 0; f < match.files.size(); ++f, ++confirmIndex) {
             const auto& digest = full[confirmIndex];
             // A file that changed identity since it was sampled is left out.
             if (!digest || digest->device != match.digests[f].device || digest->inode != match.digests[f].inode)
                 continue;
-            auto& list = byContent[digest->hex];
-            if (list.empty()) order.push_back(digest->hex);
-            list.push_back(*match.files[f]);
+            auto& group = byContent[digest->hex];
+            if (group.files.empty()) order.push_back(digest->hex);
+            add(group, *match.files[f], *digest);
         }
         for (const auto& hex : order)
-            if (byContent[hex].size() >= 2) groups.push_back(std::move(byContent[hex]));
+            if (byContent[hex].files.size() >= 2) out.push_back(std::move(byContent[hex]));
     }
 
-    std::vector<DuplicateGroup> out;
-    out.reserve(groups.size());
-    for (auto& files : groups) {
-        std::stable_sort(files.begin(), files.end(), byModifiedOldestFirst);
-        const uint64_t bytesEach = files.front().bytes;
-        out.push_back(DuplicateGroup{.bytesEach = bytesEach, .files = std::move(files)});
+    for (auto& group : out) {
+        std::stable_sort(group.files.begin(), group.files.end(), byModifiedOldestFirst);
+        group.bytesEach = group.files.front().bytes;
     }
     std::stable_sort(out.begin(), out.end(), [](const DuplicateGroup& a, const DuplicateGroup& b) {
         return a.reclaimable() > b.reclaimable();

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string_view>
 
@@ -17,12 +18,24 @@
 #include "Platform/Command.h"
 #include "Platform/Linux/ErrorText.h"
 #include "Platform/Linux/FileRead.h"
+#include "Platform/Linux/MountInfo.h"
 #include "Platform/Linux/Trash.h"
 #include "Platform/Linux/TreeRemoval.h"
 #include "Platform/Linux/UniqueFd.h"
+#include "Storage/FolderAccess.h"
+#include "Utilities/PathComponents.h"
 #include "Utilities/UTF8.h"
 
 namespace quillmere::StorageCleaner {
+
+// The places the rules protect, written from one form of the home folder.
+struct Places {
+    std::string home;
+    std::string trash;                              // the home trash
+    Trash::Trashes trashes;                         // which paths lie in one of the user's Trashes
+    std::set<std::string, std::less<>> homeFolders; // names directly in home
+    std::vector<std::string> subtrees;              // absolute
+};
 
 namespace {
 
@@ -85,18 +98,6 @@ std::string standardized(std::string_view path) {
     return out;
 }
 
-std::vector<std::string_view> split(std::string_view text) {
-    std::vector<std::string_view> parts;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find('/', start);
-        if (end == std::string_view::npos) end = text.size();
-        if (end > start) parts.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
-}
-
 // Every link resolved in the part of the path that exists; the rest appended as written.
 std::string resolved(const std::string& standard) {
     std::string head = standard;
@@ -115,52 +116,18 @@ std::string resolved(const std::string& standard) {
     }
 }
 
-bool isDecimal(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+std::vector<std::string> mountPoints() {
+    std::vector<std::string> points;
+    for (auto& mount : MountInfo::read()) points.push_back(std::move(mount.mountPoint));
+    return points;
 }
 
-// A path inside a Trash: the trash folder and the components below it.
-struct TrashPart {
-    std::string trash;
-    std::vector<std::string_view> below;
-
-    // Only what was trashed may go: entries inside "files", never the trash's own folders.
-    bool isTrashedItem() const { return below.size() >= 2 && below.front() == "files"; }
-};
-
-// Which Trash a standardized path lies in, if any: the home trash, or a volume's ".Trash/$uid"
-// or ".Trash-$uid" (the shared ".Trash" counts as the trash itself).
-std::optional<TrashPart> trashPart(std::string_view path, const std::string& homeTrash) {
-    if (path == homeTrash || path.starts_with(homeTrash + "/"))
-        return TrashPart{.trash = homeTrash, .below = split(path.substr(homeTrash.size()))};
-    const auto parts = split(path);
-    for (size_t i = 0; i < parts.size(); ++i) {
-        const std::string_view part = parts[i];
-        size_t last = i;
-        if (part == ".Trash") {
-            if (i + 1 < parts.size() && isDecimal(parts[i + 1])) last = i + 1;
-        } else if (!(part.starts_with(".Trash-") && isDecimal(part.substr(7)))) {
-            continue;
-        }
-        const auto end = static_cast<size_t>(parts[last].data() + parts[last].size() - path.data());
-        return TrashPart{.trash = std::string(path.substr(0, end)),
-                         .below = std::vector<std::string_view>(parts.begin() + static_cast<long>(last) + 1, parts.end())};
-    }
-    return std::nullopt;
-}
-
-// The places the rules protect, written from one form of the home folder.
-struct Places {
-    std::string home;
-    std::string trash;                              // the home trash
-    std::set<std::string, std::less<>> homeFolders; // names directly in home
-    std::vector<std::string> subtrees;              // absolute
-};
-
-Places places(const Env& env, bool resolveLinks) {
+Places places(const Env& env, bool resolveLinks, const std::vector<std::string>& mounts) {
     const std::string home = standardized(env.home);
-    const std::string trash = standardized(Trash::homeTrash(env));
-    Places out{.home = resolveLinks ? resolved(home) : home, .trash = resolveLinks ? resolved(trash) : trash};
+    const std::string standardTrash = standardized(Trash::homeTrash(env));
+    const std::string trash = resolveLinks ? resolved(standardTrash) : standardTrash;
+    Places out{.home = resolveLinks ? resolved(home) : home, .trash = trash,
+               .trashes = Trash::Trashes(trash, mounts, ::getuid())};
     out.homeFolders.insert(kProtectedHomeFolders.begin(), kProtectedHomeFolders.end());
     const UserDirs& dirs = env.userDirs;
     for (const auto* dir : {&dirs.desktop, &dirs.download, &dirs.documents, &dirs.music, &dirs.pictures, &dirs.videos,
@@ -182,21 +149,21 @@ std::optional<Verdict> judge(const std::string& path, const Places& at) {
     const std::string& home = at.home;
     if (path == "/" || path == home) return Verdict::refuse(std::string(kTopLevel));
     if (startsWith(path, "/Applications/")) {
-        const auto parts = split(std::string_view(path).substr(14));
+        const auto parts = pathComponents(std::string_view(path).substr(14));
         if (parts.size() == 1 && parts.front().ends_with(".app")) return Verdict::allow();
         return Verdict::refuse(std::string(kWholeApps));
     }
     const bool inHome = home != "/" && startsWith(path, home + "/");
-    // The user's own Trash is theirs wherever XDG_DATA_HOME puts it.
-    const bool inOwnTrash = path == at.trash || startsWith(path, at.trash + "/");
+    // The user's own Trashes are theirs wherever XDG_DATA_HOME or a volume puts them.
+    const auto trash = at.trashes.locate(path);
+    const bool inOwnTrash = trash && !trash->shared;
     if (!inHome && !inOwnTrash) return Verdict::refuse(std::string(kOutsideHome));
     for (const auto& subtree : at.subtrees)
         if (path == subtree || startsWith(path, subtree + "/")) return Verdict::refuse(std::string(kNeeded));
     // Taking away a trash's own folder, "info" above all, would strand what it holds.
-    if (const auto part = trashPart(path, at.trash); part && !part->isTrashedItem())
-        return Verdict::refuse(std::string(kTrashNeeds));
+    if (trash && !trash->isTrashedItem()) return Verdict::refuse(std::string(kTrashNeeds));
     if (!inHome) return std::nullopt; // the rules below are about home's own folders
-    const auto below = split(std::string_view(path).substr(home.size() + 1));
+    const auto below = pathComponents(std::string_view(path).substr(home.size() + 1));
     if (below.size() == 1) {
         const std::string_view name = below.front();
         if (at.homeFolders.contains(name))
@@ -214,7 +181,7 @@ std::optional<Verdict> judge(const std::string& path, const Places& at) {
 // following a link, ending at the folder's own inode.
 bool namesFolder(const std::string& path, int folderFd) {
     UniqueFd at(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    for (const auto part : split(path)) {
+    for (const auto part : pathComponents(path)) {
         if (!at) return false;
         at = UniqueFd(::openat(at.get(), std::string(part).c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     }
@@ -265,40 +232,110 @@ std::string trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
-} // namespace
-
-Verdict verdict(const std::string& path, const Env& env) {
+// Paths the rules refuse before reading them.
+std::optional<Verdict> malformed(const std::string& path) {
     // The system reads a path only up to its first NUL byte: the rules would judge one path and
     // the removal act on another.
     if (path.find('\0') != std::string::npos) return Verdict::refuse(std::string(kNotAPath));
     if (!startsWith(path, "/")) return Verdict::refuse(std::string(kNotAbsolute));
     if (path.find("/../") != std::string::npos || path.ends_with("/..")) return Verdict::refuse(std::string(kNotAbsolute));
+    return std::nullopt;
+}
 
+using Identity = std::pair<dev_t, ino_t>;
+
+// The folders the rules protect, by device and inode, with the refusal each gives: a second
+// path to one (a bind mount, the volume mounted twice) reaches the same identity.
+struct Identities {
+    std::map<Identity, std::string> subtrees; // nothing at or below them
+    std::map<Identity, std::string> folders;  // not these folders themselves
+};
+
+Identities identities(const Places& at) {
+    Identities out;
+    auto add = [](std::map<Identity, std::string>& into, const std::string& path, std::string reason) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) into.emplace(Identity{st.st_dev, st.st_ino}, std::move(reason));
+    };
+    for (const auto& subtree : at.subtrees) add(out.subtrees, subtree, std::string(kNeeded));
+    add(out.folders, "/", std::string(kTopLevel));
+    add(out.folders, at.home, std::string(kTopLevel));
+    for (const auto& name : at.homeFolders)
+        add(out.folders, at.home + "/" + name, fmt::format("\u201C{}\u201D is a standard Linux folder.", name));
+    for (const auto* folder : {"", "/files", "/info"}) add(out.folders, at.trash + folder, std::string(kTrashNeeds));
+    return out;
+}
+
+// The rules by identity for the entry `name` of an open folder: the entry itself when it is a
+// protected folder, and every folder above it, through ".." up to the root, for the subtrees.
+std::optional<Verdict> judgeIdentity(int parentFd, const std::string& name, const Identities& ids) {
+    auto refusal = [](const std::map<Identity, std::string>& in, const struct stat& st) -> std::optional<Verdict> {
+        const auto found = in.find(Identity{st.st_dev, st.st_ino});
+        if (found == in.end()) return std::nullopt;
+        return Verdict::refuse(found->second);
+    };
+    struct stat item {};
+    if (::fstatat(parentFd, name.c_str(), &item, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(item.st_mode)) {
+        if (auto refused = refusal(ids.folders, item)) return refused;
+        if (auto refused = refusal(ids.subtrees, item)) return refused;
+    }
+    UniqueFd at(::fcntl(parentFd, F_DUPFD_CLOEXEC, 0));
+    struct stat here {};
+    while (at && ::fstat(at.get(), &here) == 0) {
+        if (auto refused = refusal(ids.subtrees, here)) return refused;
+        UniqueFd up(::openat(at.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        struct stat above {};
+        if (!up || ::fstat(up.get(), &above) != 0) break;
+        if (above.st_dev == here.st_dev && above.st_ino == here.st_ino) break; // the root
+        at = std::move(up);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+WrittenRules::WrittenRules(const Env& env, const std::vector<std::string>& mountPoints)
+    : places_(std::make_shared<const Places>(places(env, false, mountPoints))) {}
+
+Verdict WrittenRules::operator()(const std::string& path) const {
+    if (auto early = malformed(path)) return *early;
+    const auto written = judge(standardized(path), *places_);
+    return written ? *written : Verdict::allow();
+}
+
+Verdict verdict(const std::string& path, const Env& env) {
+    if (auto early = malformed(path)) return *early;
+    const auto mounts = mountPoints();
     const std::string standard = standardized(path);
-    const auto written = judge(standard, places(env, false));
+    const auto written = judge(standard, places(env, false, mounts));
     if (written && !written->allowed) return *written;
 
     const std::string parent = StoragePath::parent(standard);
+    const std::string name = StoragePath::lastComponent(standard);
     const std::string realParent = resolved(parent);
-    const Places real = places(env, true);
+    const Places real = places(env, true, mounts);
     // A whole app in /Applications was let through by its own rule.
     if (!written) {
         const auto within = [&](const std::string& folder) {
             return realParent == folder || startsWith(realParent, folder + "/");
         };
-        if (!within(real.home) && !within(real.trash) && !startsWith(realParent, "/Applications/"))
+        const auto trash = real.trashes.locate(realParent);
+        if (!within(real.home) && !(trash && !trash->shared) && !startsWith(realParent, "/Applications/"))
             return Verdict::refuse(std::string(kResolvesOutside));
     }
     // The same rules where the item really is, so a linked folder cannot lead around them.
-    if (const auto there = judge(StoragePath::join(realParent, StoragePath::lastComponent(standard)), real);
-        there && !there->allowed)
-        return *there;
+    if (const auto there = judge(StoragePath::join(realParent, name), real); there && !there->allowed) return *there;
+    // And by identity, so a second path to a protected folder reaches nothing either.
+    UniqueFd parentFd(::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (parentFd)
+        if (auto refused = judgeIdentity(parentFd.get(), name, identities(real))) return *refused;
     return Verdict::allow();
 }
 
 RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env& env) {
     RemovalReport report;
-    const std::string realHomeTrash = resolved(standardized(Trash::homeTrash(env)));
+    const Places real = places(env, true, mountPoints());
+    const Identities protectedFolders = identities(real);
     auto fail = [&report](const std::string& path, std::string reason) {
         report.failures.push_back({.path = path, .reason = std::move(reason)});
     };
@@ -327,6 +364,10 @@ RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env
             fail(item.path, v.reason);
             continue;
         }
+        if (auto refused = judgeIdentity(parentFd.get(), name, protectedFolders)) {
+            fail(item.path, refused->reason);
+            continue;
+        }
 
         struct stat st {};
         if (::fstatat(parentFd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -335,7 +376,7 @@ RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env
         }
 
         // The verdict let through only items inside a trash's "files".
-        const auto inTrash = trashPart(realPath, realHomeTrash);
+        const auto inTrash = real.trashes.locate(realPath);
         if (permanently || inTrash) {
             if (const int failed = TreeRemoval::removeAt(parentFd.get(), name.c_str()); failed != 0) {
                 fail(item.path, errorText(failed));
@@ -361,7 +402,21 @@ RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env
     return report;
 }
 
-std::optional<std::string> emptyTrash(const Env& env) { return Trash::empty(env); }
+EmptyReport emptyTrash(const Env& env, const std::vector<MountEntry>& mounts) {
+    EmptyReport report;
+    for (const auto& found : Trash::all(env, mounts)) {
+        const std::string& trash = found.path;
+        const std::string files = trash + "/files";
+        const uint64_t before = StorageScanner::measure(files, {}, env.home).bytes;
+        const auto error = Trash::emptyFolder(trash, env);
+        const uint64_t after = error ? StorageScanner::measure(files, {}, env.home).bytes : 0;
+        report.freed += before > after ? before - after : 0;
+        if (error) report.failures.push_back({.path = trash, .reason = *error});
+    }
+    return report;
+}
+
+EmptyReport emptyTrash(const Env& env) { return emptyTrash(env, MountInfo::read()); }
 
 CommandOutcome run(const CleanupCommand& command, double timeout) {
     const auto executable = command.resolved();

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Platform/Linux/Env.h"
+#include "Platform/Linux/MountInfo.h"
 #include "Storage/CleanupCatalog.h"
 
 namespace quillmere {
@@ -48,6 +50,14 @@ struct Item {
     bool operator==(const Item&) const = default;
 };
 
+// What emptying the Trashes did.
+struct EmptyReport {
+    uint64_t freed = 0;                   // what the Trashes held before, less what they still hold
+    std::vector<RemovalFailure> failures; // each Trash that could not be emptied, with the first failure
+
+    bool operator==(const EmptyReport&) const = default;
+};
+
 struct CommandOutcome {
     bool success = false;
     std::string output;
@@ -55,18 +65,34 @@ struct CommandOutcome {
     bool operator==(const CommandOutcome&) const = default;
 };
 
-// Whether the path may be removed. The rules hold for the path as written (standardized) and
-// for where it really is (its parent with every link resolved), so a link cannot lead them
-// anywhere they protect. The item itself is never resolved: removing a link removes the link.
+// Whether the path may be removed. The rules hold for the path as written (standardized), for
+// where it really is (its parent with every link resolved), and for the folders they protect by
+// identity (device and inode of the item and of every folder above it), so neither a link nor a
+// bind mount leads them anywhere they protect. The item itself is never resolved: removing a
+// link removes the link.
 Verdict verdict(const std::string& path, const Env& env = Env::current());
+struct Places;
+
+// The rules on paths as written, without reading the disk: what a screen may offer. Whatever they
+// refuse, the removal refuses too. `mountPoints` are where volumes keep their Trashes.
+class WrittenRules {
+public:
+    WrittenRules(const Env& env, const std::vector<std::string>& mountPoints);
+    Verdict operator()(const std::string& path) const;
+
+private:
+    std::shared_ptr<const Places> places_;
+};
 
 // Judges every item, then moves it to the Trash, or deletes it when `permanently` or when it is
 // already in the Trash. Each item is acted on through its opened parent folder, checked to be
 // the folder that was judged. An item that is gone is skipped silently.
 RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env& env = Env::current());
 
-// Deletes everything in the Trash. Absent when it worked, else the message to show.
-std::optional<std::string> emptyTrash(const Env& env = Env::current());
+// Deletes everything in every Trash of the user's on the mounted volumes (the home Trash and each
+// volume's), each opened by the same rule that fills it, and measures what that freed.
+EmptyReport emptyTrash(const Env& env, const std::vector<MountEntry>& mounts);
+EmptyReport emptyTrash(const Env& env = Env::current());
 
 // Runs the command's tool with its arguments, standard output and error together, for at most
 // `timeout` seconds (then its whole process group is ended). The output is the tail of what it

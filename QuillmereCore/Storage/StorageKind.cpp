@@ -87,7 +87,9 @@ const std::unordered_map<std::string, StorageKind>& byExtension() {
                         "logicx", "als"}},
             {K::archives, {"zip", "tar", "gz", "tgz", "bz2", "xz", "7z", "rar", "zst", "cpio", "lz", "z"}},
             {K::installers, {"dmg", "pkg", "iso", "img", "mpkg", "ipsw", "sparseimage", "sparsebundle",
-                             "vmdk", "vdi", "qcow2", "ova", "ovf"}},
+                             "vmdk", "vdi", "qcow2", "ova", "ovf",
+                             // Linux package installers, as the organizer files them.
+                             "deb", "rpm", "appimage", "flatpakref", "snap"}},
             {K::applications, {"app", "ipa"}},
             {K::developer, {"swift", "m", "h", "c", "cpp", "hpp", "rs", "go", "py", "js", "ts", "tsx",
                             "jsx", "java", "kt", "rb", "php", "o", "a", "dylib", "framework",

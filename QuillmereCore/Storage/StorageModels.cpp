@@ -80,6 +80,13 @@ std::string DuplicateGroup::id() const {
     return out;
 }
 
+uint64_t DuplicateGroup::reclaimable() const {
+    uint64_t sum = 0;
+    for (size_t i = 1; i < files.size(); ++i)
+        if (!linked.contains(files[i].path)) sum += files[i].bytes;
+    return sum;
+}
+
 uint64_t ScanResult::duplicateReclaimable() const {
     uint64_t sum = 0;
     for (const auto& group : duplicates) sum += group.reclaimable();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -77,15 +78,18 @@ struct KindTotal {
 
 // Files with identical contents, oldest first.
 struct DuplicateGroup {
-    uint64_t bytesEach = 0;
+    uint64_t bytesEach = 0; // the size on disk of the first copy
     std::vector<FileEntry> files;
+    // Copies whose blocks another hard link keeps: removing them frees nothing.
+    std::set<std::string> linked;
 
     bool operator==(const DuplicateGroup&) const = default;
 
     // The first file's path; a fresh random id for a group without files.
     std::string id() const;
-    // What removing every copy but one would free.
-    uint64_t reclaimable() const { return files.empty() ? 0 : bytesEach * (files.size() - 1); }
+    // What removing every copy but the first would free: the blocks each holds on disk (a sparse
+    // copy may hold none), nothing for a copy another link keeps.
+    uint64_t reclaimable() const;
 };
 
 struct ScanResult {

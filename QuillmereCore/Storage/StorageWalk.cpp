@@ -83,6 +83,14 @@ namespace {
 std::string homeFor(const Options& options) {
     return withoutTrailingSlash(options.home.empty() ? Env::current().home : options.home);
 }
+
+// The longest path a skipped folder or a kind rule can name: every kind rule's path is home or
+// the root followed by a few dozen characters.
+size_t specialLengthOf(const std::string& home, const std::unordered_set<std::string>& skip) {
+    size_t longest = home.size() + 64;
+    for (const auto& path : skip) longest = std::max(longest, path.size());
+    return longest;
+}
 } // namespace
 
 Context::Context(Options options, IsCancelled isCancelled, Progress progress)
@@ -93,7 +101,7 @@ Context::Context(Options options_, IsCancelled isCancelled_, Progress progress_,
                  std::unordered_set<std::string> skip_)
     : options(std::move(options_)), isCancelled(std::move(isCancelled_)), progress(std::move(progress_)),
       home(withoutTrailingSlash(std::move(home_))), skip(std::move(skip_)), now(Clock::now()),
-      staleCutoff(now - options.staleAge), lastEmit_(-std::numeric_limits<double>::infinity()) {}
+      staleCutoff(now - options.staleAge), specialLength(specialLengthOf(home, skip)), lastEmit_(-std::numeric_limits<double>::infinity()) {}
 
 void Context::tick(int64_t files, uint64_t bytes, const std::string& at) {
     if (!progress) return;
@@ -204,44 +212,31 @@ std::vector<FolderEntry> collapse(std::vector<FolderEntry> rows, const std::stri
 
 namespace {
 
-// Paths below an anchor stay this short, well inside PATH_MAX; past it the folder being walked
-// becomes the anchor of its children. So a walk holds one descriptor per 2 KiB of depth.
+// Paths below an anchor stay this short, well inside PATH_MAX; past it a folder becomes the
+// anchor of what lies below it and stays open until that is walked. So a walk holds one
+// descriptor per 2 KiB of depth, beside the few of folders whose subfolders are still to open.
 constexpr size_t kAnchorSpan = 2048;
+// Folders kept open (besides anchors) so that their next subfolder opens in one step.
+constexpr size_t kOpenBudget = 16;
+// Fan-outs nest no deeper than this whatever the options say: each level is a call on the stack.
+constexpr int64_t kMaxParallelDepth = 8;
 
-// Where a folder is opened from: an open ancestor and the path below it. The root has no anchor
-// and is opened by its own path, through a link if it is one.
-struct Place {
-    int anchor = AT_FDCWD;
-    std::string relative;
-};
+void appendName(std::string& path, std::string_view name) {
+    if (path != "/") path.push_back('/');
+    path.append(name);
+}
 
-// An open folder and its listing stream.
-class OpenFolder {
-public:
-    explicit OpenFolder(const Place& place) {
-        const int fd = place.anchor == AT_FDCWD
-                           ? ::open(place.relative.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-                           : FolderOpen::below(place.anchor, place.relative);
-        dir_ = UniqueDir::adopt(fd);
-    }
-
-    explicit operator bool() const { return static_cast<bool>(dir_); }
-    DIR* dir() const { return dir_.get(); }
-    int fd() const { return ::dirfd(dir_.get()); }
-    void close() { dir_.reset(); }
-
-private:
-    UniqueDir dir_;
-};
+// Where the path below a folder of length `length` starts.
+size_t belowStart(const std::string& path, size_t length) { return length == 1 && path[0] == '/' ? 1 : length + 1; }
 
 // Lists a folder with one fstatat per child, relative to the open folder. Children whose
 // attributes cannot be read are left out; links too, and the paths of a file with several links
 // that an earlier part of the walk already charged.
-bool readFolder(const OpenFolder& folder, Accumulator& acc, std::vector<Item>& items) {
-    const int fd = folder.fd();
+bool readFolder(DIR* dir, Accumulator& acc, std::vector<Item>& items) {
+    const int fd = ::dirfd(dir);
     for (;;) {
         errno = 0;
-        const dirent* entry = ::readdir(folder.dir());
+        const dirent* entry = ::readdir(dir);
         if (!entry) return errno == 0;
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
@@ -269,182 +264,328 @@ bool chargedEarlier(const Accumulator& branch, const Accumulator& before) {
     return std::any_of(fewer.begin(), fewer.end(), [&](const auto& file) { return more.contains(file); });
 }
 
-WalkTotals walkAt(const Place& place, const std::string& folder, int64_t depth, std::optional<StorageKind> kind,
-                  bool inPackage, bool inArtifact, Context& ctx, Accumulator& acc) {
-    if (ctx.cancelled()) return {};
-    const Options& options = ctx.options;
+struct Subfolder {
+    Item item;
+    Plan plan;
+    WalkTotals outcome;
+};
 
-    std::vector<Item> items;
-    OpenFolder open(place);
-    if (!open || !readFolder(open, acc, items)) {
-        acc.unreadable += 1;
-        return {};
+// A folder being walked: what it holds itself, and its subfolders with their totals so far.
+struct Frame {
+    size_t length = 0; // its path is the walker's path cut to this length
+    int64_t depth = 0;
+    std::optional<StorageKind> kind;
+    bool inPackage = false;
+    bool inArtifact = false;
+    // Where its subfolders open from while `dir` is closed: a folder above that stays open.
+    int anchorFd = AT_FDCWD;
+    size_t anchorLength = 0;
+    bool anchors = false; // `dir` is that folder for what lies below, so it stays open
+    UniqueDir dir;
+    WalkTotals local;
+    std::vector<FolderEntry> rows;
+    std::vector<Subfolder> subfolders;
+    size_t next = 0; // the subfolder to walk next
+};
+
+// One sequential walk of a tree with its own stack of folders, so depth costs heap, never thread
+// stack. Only a fan-out, at the shallow levels, walks its branches with walkers of their own.
+class Walker {
+public:
+    Walker(Context& ctx, Accumulator& acc) : ctx_(ctx), acc_(acc), options_(ctx.options) {}
+
+    // Walks the folder at `path`, opened from the open folder `anchorFd` (whose path is the
+    // first `anchorLength` bytes of `path`), or by `path` itself with AT_FDCWD.
+    WalkTotals run(std::string path, int anchorFd, size_t anchorLength, int64_t depth, std::optional<StorageKind> kind,
+                   bool inPackage, bool inArtifact) {
+        path_ = std::move(path);
+        WalkTotals result;
+        if (ctx_.cancelled()) return result;
+        UniqueDir dir = anchorFd == AT_FDCWD
+                            ? UniqueDir::adopt(::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+                            : UniqueDir::adopt(FolderOpen::below(anchorFd, path_.substr(belowStart(path_, anchorLength))));
+        if (!enter(std::move(dir), depth, kind, inPackage, inArtifact, anchorFd, anchorLength)) return result;
+
+        while (!stack_.empty()) {
+            Frame& frame = stack_.back();
+            if (frame.next == frame.subfolders.size()) {
+                const WalkTotals totals = finish(frame);
+                if (frame.dir && !frame.anchors) --openFolders_;
+                stack_.pop_back();
+                if (stack_.empty()) {
+                    result = totals;
+                    break;
+                }
+                Frame& parent = stack_.back();
+                parent.subfolders[parent.next - 1].outcome = totals;
+                path_.resize(parent.length);
+                continue;
+            }
+            descend(frame);
+        }
+        return result;
     }
 
-    WalkTotals local;
-    const bool listed = depth <= options.listingDepth;
-    std::vector<FolderEntry> rows;
-    std::vector<size_t> subfolders; // indexes into items, in listing order
-    std::vector<std::string> subfolderPaths;
+private:
+    const std::string& path() const { return path_; }
 
-    for (size_t index = 0; index < items.size(); ++index) {
-        const Item& item = items[index];
-        if (item.isDir) {
-            std::string path = StoragePath::join(folder, item.name);
-            if (ctx.skip.contains(path)) continue;
-            subfolders.push_back(index);
-            subfolderPaths.push_back(std::move(path));
-            continue;
+    // Opens the frame's next subfolder and enters it; a subfolder that cannot be read, or is
+    // walked at once, leaves the frame on top.
+    void descend(Frame& frame) {
+        Subfolder& sub = frame.subfolders[frame.next++];
+        const bool last = frame.next == frame.subfolders.size();
+        appendName(path_, sub.item.name);
+        const int childAnchor = frame.anchors ? ::dirfd(frame.dir.get()) : frame.anchorFd;
+        const size_t childAnchorLength = frame.anchors ? frame.length : frame.anchorLength;
+        UniqueDir dir;
+        if (!ctx_.cancelled()) {
+            const int fd = frame.dir ? ::openat(::dirfd(frame.dir.get()), sub.item.name.c_str(),
+                                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                                     : FolderOpen::below(frame.anchorFd, path_.substr(belowStart(path_, frame.anchorLength)));
+            dir = UniqueDir::adopt(fd);
+            if (!dir) acc_.unreadable += 1;
         }
-        const StorageKind fileKind = kind ? *kind : StorageKinds::classify(StorageKinds::pathExtension(item.name));
-        local.bytes += item.size;
-        local.files += 1;
-        acc.add(fileKind, item.size);
+        // A folder whose last subfolder is open, or one over the budget, closes: its remaining
+        // subfolders open from its anchor instead.
+        if (frame.dir && !frame.anchors && (last || openFolders_ > kOpenBudget)) {
+            frame.dir.reset();
+            --openFolders_;
+        }
+        const Plan plan = sub.plan;
+        const bool entered = dir && enter(std::move(dir), frame.depth + 1, plan.kind, frame.inPackage || plan.package,
+                                          frame.inArtifact || plan.artifact, childAnchor, childAnchorLength);
+        // `frame` may have moved with the stack.
+        if (!entered) path_.resize(stack_.back().length);
+    }
+
+    // Reads an open folder into a frame on the stack. False, with nothing pushed, when it cannot
+    // be read or the walk was cancelled.
+    bool enter(UniqueDir dir, int64_t depth, std::optional<StorageKind> kind, bool inPackage, bool inArtifact,
+               int anchorFd, size_t anchorLength) {
+        if (ctx_.cancelled()) return false;
+        std::vector<Item> items;
+        if (!dir || !readFolder(dir.get(), acc_, items)) {
+            acc_.unreadable += 1;
+            return false;
+        }
+        Frame frame{.length = path_.size(),
+                    .depth = depth,
+                    .kind = kind,
+                    .inPackage = inPackage,
+                    .inArtifact = inArtifact,
+                    .anchorFd = anchorFd,
+                    .anchorLength = anchorLength};
+        const bool listed = depth <= options_.listingDepth;
+        size_t longestName = 0;
+        for (auto& item : items) {
+            if (item.isDir) {
+                if (!skipped(item.name)) {
+                    longestName = std::max(longestName, item.name.size());
+                    frame.subfolders.push_back(Subfolder{.item = std::move(item)});
+                }
+                continue;
+            }
+            addFile(frame, item, listed);
+        }
+        ctx_.tick(frame.local.files, frame.local.bytes, path_);
+        plan(frame, ::dirfd(dir.get()));
+
+        // The top of a walk was opened by its path, which may be long or through a link: what
+        // lies below opens from it. Elsewhere a folder anchors what lies below once the path from
+        // its own anchor would grow past the span.
+        frame.anchors = anchorFd == AT_FDCWD ||
+                        belowStart(path_, anchorLength) > path_.size() ||
+                        path_.size() - belowStart(path_, anchorLength) + 1 + longestName > kAnchorSpan;
+
+        if (frame.subfolders.empty()) {
+            stack_.push_back(std::move(frame));
+            return true;
+        }
+        frame.dir = std::move(dir);
+        if (depth < std::min(options_.parallelDepth, kMaxParallelDepth) && frame.subfolders.size() >= 2) {
+            fanOut(frame);
+            frame.next = frame.subfolders.size();
+            frame.dir.reset();
+        } else if (!frame.anchors) {
+            ++openFolders_;
+        }
+        stack_.push_back(std::move(frame));
+        return true;
+    }
+
+    bool skipped(const std::string& name) const {
+        if (path_.size() + 1 + name.size() > ctx_.specialLength) return false;
+        std::string candidate = path_;
+        appendName(candidate, name);
+        return ctx_.skip.contains(candidate);
+    }
+
+    void addFile(Frame& frame, const Item& item, bool listed) {
+        const StorageKind fileKind =
+            frame.kind ? *frame.kind : StorageKinds::classify(StorageKinds::pathExtension(item.name));
+        frame.local.bytes += item.size;
+        frame.local.files += 1;
+        acc_.add(fileKind, item.size);
         if (listed && item.size != 0)
-            rows.push_back(FolderEntry{.path = StoragePath::join(folder, item.name),
-                                       .name = item.name,
-                                       .bytes = item.size,
-                                       .fileCount = 1,
-                                       .modified = item.modified,
-                                       .kind = fileKind});
+            frame.rows.push_back(FolderEntry{.path = StoragePath::join(path_, item.name),
+                                             .name = item.name,
+                                             .bytes = item.size,
+                                             .fileCount = 1,
+                                             .modified = item.modified,
+                                             .kind = fileKind});
         // Files inside packages and build folders count in totals, kinds and listings only.
-        if (inPackage || inArtifact) continue;
+        if (frame.inPackage || frame.inArtifact) return;
 
         const bool userFile = isUserFileKind(fileKind);
         const Date lastUsed = std::max(item.modified, item.accessed);
-        acc.addBuckets(item.size, lastUsed, userFile, ctx.now);
-        const bool large = item.size >= options.largeThreshold;
-        const bool stale = item.size >= options.staleThreshold && userFile && lastUsed < ctx.staleCutoff;
+        acc_.addBuckets(item.size, lastUsed, userFile, ctx_.now);
+        const bool large = item.size >= options_.largeThreshold;
+        const bool stale = item.size >= options_.staleThreshold && userFile && lastUsed < ctx_.staleCutoff;
         // Copies are found by length: two copies can hold different blocks (sparse, preallocated).
-        const bool candidate = options.findDuplicates && item.length >= options.duplicateMinimum && userFile;
-        if (!large && !stale && !candidate) continue;
-        FileEntry entry{.path = StoragePath::join(folder, item.name),
+        const bool candidate = options_.findDuplicates && item.length >= options_.duplicateMinimum && userFile;
+        if (!large && !stale && !candidate) return;
+        FileEntry entry{.path = StoragePath::join(path_, item.name),
                         .name = item.name,
                         .bytes = item.size,
                         .modified = item.modified,
                         .accessed = item.accessed,
                         .kind = fileKind};
-        if (large) acc.largest.push_back(entry);
-        if (stale) acc.stale.push_back(entry);
-        if (candidate) acc.sizeGroups[item.length].push_back(std::move(entry));
+        if (large) acc_.largest.push_back(entry);
+        if (stale) acc_.stale.push_back(entry);
+        if (candidate) acc_.sizeGroups[item.length].push_back(std::move(entry));
     }
 
-    ctx.tick(local.files, local.bytes, folder);
-
-    // A project marker matters only beside a "target" or "dist" folder, so it is looked for only then.
-    std::optional<bool> projectHere;
-    auto isProject = [&] {
-        if (!projectHere) projectHere = !inArtifact && ProjectMarkers::contains(folder);
-        return *projectHere;
-    };
-    const auto& artifactNotes = StorageKinds::artifactFolders();
-    std::vector<Plan> plans(subfolders.size());
-    std::vector<Place> places(subfolders.size());
-    bool anchorsChildren = false;
-    for (size_t i = 0; i < subfolders.size(); ++i) {
-        const Item& item = items[subfolders[i]];
-        Plan& plan = plans[i];
-        plan.kind = StorageKinds::directoryKind(subfolderPaths[i], ctx.home);
-        if (!plan.kind) plan.kind = kind;
-        if (!inArtifact && artifactNotes.contains(item.name)) {
-            plan.artifact = (item.name == "target" || item.name == "dist") ? isProject() : true;
-            if (plan.artifact) plan.kind = StorageKind::developer;
-        }
-        plan.package = item.isPackage;
-        if (plan.package) {
-            const std::string extension = StorageKinds::lowerCased(StorageKinds::pathExtension(item.name));
-            if (extension == "app") {
-                plan.kind = StorageKind::applications;
-            } else if (!plan.kind) {
-                const StorageKind byExtension = StorageKinds::classify(extension);
-                if (byExtension != StorageKind::other) plan.kind = byExtension;
+    void plan(Frame& frame, int folderFd) {
+        // A project marker matters only beside a "target" or "dist" folder, so it is looked for only then.
+        std::optional<bool> projectHere;
+        auto isProject = [&] {
+            if (!projectHere) projectHere = !frame.inArtifact && ProjectMarkers::containsAt(folderFd);
+            return *projectHere;
+        };
+        const auto& artifactNotes = StorageKinds::artifactFolders();
+        for (auto& sub : frame.subfolders) {
+            const Item& item = sub.item;
+            Plan& plan = sub.plan;
+            // Paths that decide a kind are short; a deeper folder keeps what it inherits.
+            if (path_.size() + 1 + item.name.size() <= ctx_.specialLength) {
+                std::string subPath = path_;
+                appendName(subPath, item.name);
+                plan.kind = StorageKinds::directoryKind(subPath, ctx_.home);
+            }
+            if (!plan.kind) plan.kind = frame.kind;
+            if (!frame.inArtifact && artifactNotes.contains(item.name)) {
+                plan.artifact = (item.name == "target" || item.name == "dist") ? isProject() : true;
+                if (plan.artifact) plan.kind = StorageKind::developer;
+            }
+            plan.package = item.isPackage;
+            if (plan.package) {
+                const std::string extension = StorageKinds::lowerCased(StorageKinds::pathExtension(item.name));
+                if (extension == "app") {
+                    plan.kind = StorageKind::applications;
+                } else if (!plan.kind) {
+                    const StorageKind byExtension = StorageKinds::classify(extension);
+                    if (byExtension != StorageKind::other) plan.kind = byExtension;
+                }
             }
         }
-        if (place.anchor != AT_FDCWD && place.relative.size() + 1 + item.name.size() <= kAnchorSpan) {
-            places[i] = Place{.anchor = place.anchor, .relative = place.relative + "/" + item.name};
-        } else {
-            places[i] = Place{.anchor = open.fd(), .relative = item.name};
-            anchorsChildren = true;
-        }
     }
-    // Only an anchor stays open while its subfolders are walked.
-    if (!anchorsChildren) open.close();
 
-    auto walkSubfolder = [&](size_t i, Accumulator& into) {
-        return walkAt(places[i], subfolderPaths[i], depth + 1, plans[i].kind, inPackage || plans[i].package,
-                      inArtifact || plans[i].artifact, ctx, into);
-    };
-    std::vector<WalkTotals> outcomes(subfolders.size());
-    if (depth < options.parallelDepth && subfolders.size() >= 2) {
-        std::mutex fanOutLock; // guards branches and outcomes
-        std::vector<std::optional<Accumulator>> branches(subfolders.size());
-        ConcurrentLoop::run(subfolders.size(), [&](size_t i) {
+    // Walks the frame's subfolders in parallel, each into a branch of its own, merged in order.
+    void fanOut(Frame& frame) {
+        const int anchor = ::dirfd(frame.dir.get());
+        auto walkBranch = [&](size_t i, Accumulator& into) {
+            const Subfolder& sub = frame.subfolders[i];
+            std::string subPath = path_;
+            appendName(subPath, sub.item.name);
+            return Walker(ctx_, into).run(std::move(subPath), anchor, frame.length, frame.depth + 1, sub.plan.kind,
+                                          frame.inPackage || sub.plan.package, frame.inArtifact || sub.plan.artifact);
+        };
+        std::mutex fanOutLock; // guards branches and the outcomes
+        std::vector<std::optional<Accumulator>> branches(frame.subfolders.size());
+        ConcurrentLoop::run(frame.subfolders.size(), [&](size_t i) {
             Accumulator branch;
-            branch.above = &acc;
-            const WalkTotals totals = walkSubfolder(i, branch);
+            branch.above = &acc_;
+            const WalkTotals totals = walkBranch(i, branch);
             std::lock_guard guard(fanOutLock);
             branches[i] = std::move(branch);
-            outcomes[i] = totals;
+            frame.subfolders[i].outcome = totals;
         });
         for (size_t i = 0; i < branches.size(); ++i) {
             if (!branches[i]) continue;
             // The branch charged a file that an earlier one holds too; walked again after them, it
             // leaves that file where a sequential walk leaves it.
-            if (chargedEarlier(*branches[i], acc)) {
-                branches[i].emplace().above = &acc;
-                outcomes[i] = walkSubfolder(i, *branches[i]);
+            if (chargedEarlier(*branches[i], acc_)) {
+                branches[i].emplace().above = &acc_;
+                frame.subfolders[i].outcome = walkBranch(i, *branches[i]);
             }
-            acc.merge(std::move(*branches[i]), options);
+            acc_.merge(std::move(*branches[i]), options_);
         }
-    } else {
-        for (size_t i = 0; i < subfolders.size(); ++i) outcomes[i] = walkSubfolder(i, acc);
-        acc.prune(options.keepLargest, options.keepStale);
     }
 
-    for (size_t i = 0; i < subfolders.size(); ++i) {
-        const Item& item = items[subfolders[i]];
-        const Plan& plan = plans[i];
-        const WalkTotals& outcome = outcomes[i];
-        local.bytes += outcome.bytes;
-        local.files += outcome.files;
-        const StorageKind listingKind = plan.kind.value_or(StorageKind::other);
-        if (plan.package && !inPackage && !inArtifact && outcome.bytes >= options.largeThreshold)
-            acc.largest.push_back(FileEntry{.path = subfolderPaths[i],
-                                            .name = item.name,
-                                            .bytes = outcome.bytes,
-                                            .modified = item.modified,
-                                            .accessed = item.accessed,
-                                            .kind = listingKind,
-                                            .isDirectory = true});
-        if (plan.artifact && outcome.bytes >= 10'000'000)
-            acc.artifacts.push_back(FileEntry{.path = subfolderPaths[i],
-                                              .name = StoragePath::lastComponent(folder) + "/" + item.name,
-                                              .bytes = outcome.bytes,
-                                              .modified = item.modified,
-                                              .kind = StorageKind::developer,
-                                              .isDirectory = true,
-                                              .note = artifactNotes.at(item.name)});
-        if (listed && outcome.bytes != 0)
-            rows.push_back(FolderEntry{.path = subfolderPaths[i],
-                                       .name = item.name,
-                                       .bytes = outcome.bytes,
-                                       .fileCount = outcome.files,
-                                       .isDirectory = true,
-                                       .isPackage = plan.package,
-                                       .modified = item.modified,
-                                       .kind = listingKind});
+    // The folder's totals with its subfolders', its rows and its finds; the path is the folder's.
+    WalkTotals finish(Frame& frame) {
+        const bool listed = frame.depth <= options_.listingDepth;
+        const bool sequential = !(frame.depth < std::min(options_.parallelDepth, kMaxParallelDepth) &&
+                                  frame.subfolders.size() >= 2);
+        const auto& artifactNotes = StorageKinds::artifactFolders();
+        for (const auto& sub : frame.subfolders) {
+            const Item& item = sub.item;
+            const Plan& plan = sub.plan;
+            const WalkTotals& outcome = sub.outcome;
+            frame.local.bytes += outcome.bytes;
+            frame.local.files += outcome.files;
+            const bool large = plan.package && !frame.inPackage && !frame.inArtifact &&
+                               outcome.bytes >= options_.largeThreshold;
+            const bool artifact = plan.artifact && outcome.bytes >= 10'000'000;
+            const bool row = listed && outcome.bytes != 0;
+            if (!large && !artifact && !row) continue;
+            const std::string subPath = StoragePath::join(path_, item.name);
+            const StorageKind listingKind = plan.kind.value_or(StorageKind::other);
+            if (large)
+                acc_.largest.push_back(FileEntry{.path = subPath,
+                                                 .name = item.name,
+                                                 .bytes = outcome.bytes,
+                                                 .modified = item.modified,
+                                                 .accessed = item.accessed,
+                                                 .kind = listingKind,
+                                                 .isDirectory = true});
+            if (artifact)
+                acc_.artifacts.push_back(FileEntry{.path = subPath,
+                                                   .name = StoragePath::lastComponent(path_) + "/" + item.name,
+                                                   .bytes = outcome.bytes,
+                                                   .modified = item.modified,
+                                                   .kind = StorageKind::developer,
+                                                   .isDirectory = true,
+                                                   .note = artifactNotes.at(item.name)});
+            if (row)
+                frame.rows.push_back(FolderEntry{.path = subPath,
+                                                 .name = item.name,
+                                                 .bytes = outcome.bytes,
+                                                 .fileCount = outcome.files,
+                                                 .isDirectory = true,
+                                                 .isPackage = plan.package,
+                                                 .modified = item.modified,
+                                                 .kind = listingKind});
+        }
+        if (sequential && !frame.subfolders.empty()) acc_.prune(options_.keepLargest, options_.keepStale);
+        if (listed) acc_.listings.emplace(path_, collapse(std::move(frame.rows), path_, options_.maxListingChildren));
+        ctx_.tick(0, 0, path_);
+        return frame.local;
     }
 
-    if (listed) acc.listings.emplace(folder, collapse(std::move(rows), folder, options.maxListingChildren));
-    ctx.tick(0, 0, folder);
-    return local;
-}
+    Context& ctx_;
+    Accumulator& acc_;
+    const Options& options_;
+    std::string path_;          // the folder on top of the stack
+    std::vector<Frame> stack_;
+    size_t openFolders_ = 0;    // frames holding their folder open that are not anchors
+};
 
 } // namespace
 
 WalkTotals walk(const std::string& folder, int64_t depth, std::optional<StorageKind> kind, bool inPackage,
                 bool inArtifact, Context& ctx, Accumulator& acc) {
-    return walkAt(Place{.relative = folder}, folder, depth, kind, inPackage, inArtifact, ctx, acc);
+    return Walker(ctx, acc).run(folder, AT_FDCWD, 0, depth, kind, inPackage, inArtifact);
 }
 
 std::string withoutTrailingSlash(std::string path) {

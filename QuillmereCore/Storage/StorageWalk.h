@@ -73,6 +73,9 @@ public:
     const std::unordered_set<std::string> skip;
     const Date now;
     const Date staleCutoff;
+    // No skipped folder, and no folder whose path decides its kind, has a longer path: deeper
+    // paths are never built to be compared.
+    const size_t specialLength;
 
     bool cancelled() const { return isCancelled && isCancelled(); }
     // Adds to the progress counters and reports at most once per 0.2 s.
@@ -119,7 +122,8 @@ struct WalkTotals {
 
 // Walks a folder and everything below it into the accumulator and returns the folder's totals.
 // Folders below it are opened through an open ancestor, never by their full path, so depth is
-// not limited by PATH_MAX; hard-linked files are charged where a sequential walk would charge
+// not limited by PATH_MAX, and the walk keeps its own stack of folders, so any depth costs heap
+// rather than thread stack. Hard-linked files are charged where a sequential walk would charge
 // them, however the parallel branches are timed.
 WalkTotals walk(const std::string& folder, int64_t depth, std::optional<StorageKind> kind, bool inPackage,
                 bool inArtifact, Context& ctx, Accumulator& acc);

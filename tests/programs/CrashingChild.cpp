@@ -1,9 +1,11 @@
 // A program that installs the crash writer and then crashes as its first argument says:
-// "segv" (a null store), "abort" or "overflow" (unbounded recursion). Reports go to the folder
+// "segv" (a null store), "abort", "overflow" (unbounded recursion) or "thread-overflow" (the
+// same on a thread started after the writer was installed). Reports go to the folder
 // given as the second argument. Built with exported symbols, as the application is.
 
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include <sys/resource.h>
 
@@ -33,5 +35,6 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "segv") == 0) crashHere();
     else if (std::strcmp(argv[1], "abort") == 0) std::abort();
     else if (std::strcmp(argv[1], "overflow") == 0) return recurse(0);
+    else if (std::strcmp(argv[1], "thread-overflow") == 0) std::thread([] { recurse(0); }).join();
     return 0;
 }

@@ -449,7 +449,7 @@ PageScaffold* controlsPage() {
 
 // The dialogs every alert, confirmation and About goes through.
 std::vector<std::pair<QString, ConfirmDialog*>> dialogs() {
-    const std::string trash = "/home/robin/.local/share/Trash/files";
+    const Trash::Trashes trash("/home/robin/.local/share/Trash", {"/"}, 1000);
     std::vector<std::pair<QString, ConfirmDialog*>> out;
     out.push_back({QStringLiteral("quit"),
                    new ConfirmDialog({.style = ConfirmStyle::warning,

@@ -110,6 +110,11 @@ int main(int argc, char** argv) {
             if (absoluteFolder(journal.root) != folder) continue;
             // Files the system refused to move back stay journalled, so a later undo can retry.
             const auto undone = JournalledRun::undo(journal, store);
+            if (undone.refused) {
+                std::fprintf(stderr, "quillmere-organize: %s\n", undone.refused->c_str());
+                print(nlohmann::json{{"error", *undone.refused}});
+                return 1;
+            }
             tellAboutJournal(undone.journalError, undone.setAside);
             print(nlohmann::json{{"journal", journal},
                                  {"undo", undone.outcome},
@@ -131,6 +136,12 @@ int main(int argc, char** argv) {
     auto refusal = OrganizerLocation::refusalReason(folder, env.home);
     nlohmann::json refusalJSON = refusal ? nlohmann::json(*refusal) : nlohmann::json(nullptr);
     OrganizePlan plan = FileOrganizer::plan(folder, grouping, minimumAge, Clock::now());
+    // A folder that cannot be listed is never "nothing to organize".
+    if (plan.unreadable) {
+        std::fprintf(stderr, "quillmere-organize: Can't read %s: %s\n", folder.c_str(), plan.unreadable->c_str());
+        print(nlohmann::json{{"refusal", refusalJSON}, {"plan", plan}});
+        return 1;
+    }
     if (command == "plan") {
         print(nlohmann::json{{"refusal", refusalJSON}, {"plan", plan}});
         return 0;
@@ -140,6 +151,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const auto run = JournalledRun::organize(plan, Clock::now(), store);
+    if (run.refused) {
+        std::fprintf(stderr, "quillmere-organize: %s\n", run.refused->c_str());
+        print(nlohmann::json{{"refusal", refusalJSON}, {"error", *run.refused}});
+        return 1;
+    }
     tellAboutJournal(run.journalError, run.setAside);
     print(nlohmann::json{{"refusal", refusalJSON},
                          {"plan", plan},

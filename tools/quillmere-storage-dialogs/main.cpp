@@ -30,6 +30,7 @@ namespace {
 std::optional<ConfirmRequest> sample(const std::string& which) {
     const std::string home = "/home/robin";
     const std::string trash = home + "/.local/share/Trash/files";
+    const Trash::Trashes trashes(home + "/.local/share/Trash", {"/"}, 1000);
     if (which == "remove")
         return StorageTexts::removal(
                    {{.path = home + "/Downloads/debian-12.5.0-amd64-netinst.iso", .name = "debian-12.5.0-amd64-netinst.iso",
@@ -40,10 +41,10 @@ std::optional<ConfirmRequest> sample(const std::string& which) {
                     {.path = trash + "/old-setup.deb", .name = "old-setup.deb", .bytes = 83'000'000},
                     {.path = home + "/Downloads/site-backup.tar.gz", .name = "site-backup.tar.gz", .bytes = 265'000'000},
                     {.path = home + "/Downloads/recording.flac", .name = "recording.flac", .bytes = 27'500'000}},
-                   trash)
+                   trashes)
             .request;
     if (which == "delete")
-        return StorageTexts::removal({{.path = trash + "/Old Photos", .name = "Old Photos", .bytes = 5'300'000}}, trash)
+        return StorageTexts::removal({{.path = trash + "/Old Photos", .name = "Old Photos", .bytes = 5'300'000}}, trashes)
             .request;
     const CleanupCommand docker{.title = "Prune Docker",
                                 .detail = "Runs \u201Cdocker system prune\u201D, which removes stopped containers, unused "

@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "Commands.h"
+#include "Platform/Linux/Env.h"
+#include "Platform/Linux/MountInfo.h"
 #include "Storage/AppScanner.h"
 #include "Storage/CleanupCatalog.h"
 #include "Storage/CleanupScanner.h"
@@ -72,13 +74,19 @@ int trashCommand(std::span<const std::string_view> args) {
 }
 
 int emptyTrashCommand(std::span<const std::string_view> args) {
-    if (!args.empty()) {
-        complain("empty-trash: no arguments");
+    // --root DIR reads the mount table of a fixture tree, so a check never reaches the machine's volumes.
+    FsRoot root;
+    if (args.size() == 2 && args[0] == "--root") root.path = std::string(args[1]);
+    else if (!args.empty()) {
+        complain("empty-trash: only --root DIR is taken");
         return 2;
     }
-    const auto message = StorageCleaner::emptyTrash();
-    print({{"emptied", !message}, {"message", message ? nlohmann::json(*message) : nlohmann::json(nullptr)}});
-    return message ? 1 : 0;
+    // Every Trash of the user's on the mounted volumes; each that could not be emptied is named.
+    const auto report = StorageCleaner::emptyTrash(Env::current(), MountInfo::read(root));
+    nlohmann::json failures = nlohmann::json::array();
+    for (const auto& failure : report.failures) failures.push_back({{"trash", failure.path}, {"reason", failure.reason}});
+    print({{"emptied", report.failures.empty()}, {"freed", report.freed}, {"failures", failures}});
+    return report.failures.empty() ? 0 : 1;
 }
 
 // One cleanup category measured; with no id, the catalog's ids.

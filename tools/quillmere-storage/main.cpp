@@ -30,7 +30,7 @@ constexpr std::array commands{
     Command{"apps", "apps", appsCommand},
     Command{"verdict", "verdict PATH", verdictCommand},
     Command{"trash", "trash PATH... [--permanently]", trashCommand},
-    Command{"empty-trash", "empty-trash", emptyTrashCommand},
+    Command{"empty-trash", "empty-trash [--root DIR]", emptyTrashCommand},
     Command{"clean-scan", "clean-scan ID", cleanScanCommand},
 };
 

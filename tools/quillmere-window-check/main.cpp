@@ -3,14 +3,16 @@
 //
 //   quillmere-window-check [--page KEY] [--dark|--light] [--temp] [--root DIR] [--size WxH]
 //                          [--search TEXT] [--no-sidebar] [--no-menu] [--alerts N]
-//                          [--open status|insights|analyze] [--range ID] [--hide-after S] [--quit-after S]
+//                          [--open status|insights|analyze|apps|duplicates] [--range ID]
+//                          [--hide-after S] [--quit-after S]
 //
 // --temp         settings and history in a temporary folder (XDG_CONFIG_HOME, XDG_DATA_HOME),
 //                removed at exit; otherwise the user's own files are used.
 // --root DIR     samples a copy of /proc and /sys (a fixture tree such as
 //                tests/fixtures/hardware/laptop) instead of this machine, as quillmere-probe does.
 // --alerts N     N made-up alerts from the last hours, for the alerts row's count.
-// --open WHAT    opens the status pill's or the insights bell's popup after the first sample.
+// --open WHAT    opens the status pill's or the insights bell's popup after the first sample;
+//                on the storage page, "apps" and "duplicates" show that Large Files list.
 // --hide-after S hides the window after S seconds (the model hears of it), for measuring the
 //                program with its window closed.
 // --range ID     the history page's range (1H, 12H, 24H, 7D, 30D) once it shows.
@@ -53,6 +55,8 @@
 #include "Features/Overview/StatusPill.h"
 #include "Features/Root/RootView.h"
 #include "Features/Root/Sidebar.h"
+#include "Features/Storage/StoragePage.h"
+#include "Platform/Linux/ShownPath.h"
 #include "Utilities/UUID.h"
 
 using namespace quillmere;
@@ -61,7 +65,8 @@ namespace {
 
 int usage() {
     std::fprintf(stderr, "usage: quillmere-window-check [--page KEY] [--dark|--light] [--temp] [--root DIR] [--size WxH] "
-                         "[--search TEXT] [--no-sidebar] [--no-menu] [--alerts N] [--open status|insights] "
+                         "[--search TEXT] [--no-sidebar] [--no-menu] [--alerts N] "
+                         "[--open status|insights|analyze|apps|duplicates] "
                          "[--range ID] [--hide-after S] [--quit-after S] [--organizer STEPS]\n");
     return 2;
 }
@@ -171,7 +176,8 @@ void runOrganizerSteps(AppModel& model, RootView* root, QStringList steps) {
         const QString verb = step.section(QLatin1Char(':'), 0, 0);
         const std::string arg = step.section(QLatin1Char(':'), 1).toStdString();
         using C = OrganizerPresenter::Column;
-        if (verb == QLatin1String("choose")) page->chooseFolder(arg);
+        // The folder comes through text as the chooser's answer does, and is found again the same way.
+        if (verb == QLatin1String("choose")) page->chooseFolder(ShownPath::recover(arg));
         else if (verb == QLatin1String("untick")) {
             for (const auto& r : page->tableModel()->rows())
                 if (r.name == arg) organizer.setTicked(r.id, false);
@@ -250,6 +256,10 @@ int main(int argc, char* argv[]) {
 
     if (o.open == QLatin1String("analyze")) {
         model.storage().analyze(); // the storage page's analysis, as its button starts it
+    } else if (o.open == QLatin1String("apps") || o.open == QLatin1String("duplicates")) {
+        if (auto* storage = qobject_cast<StoragePage*>(root->page()))
+            storage->go(StorageTab::files, o.open == QLatin1String("apps") ? FilesMode::apps : FilesMode::duplicates);
+        if (o.open == QLatin1String("duplicates")) model.storage().analyze();
     } else if (!o.open.isEmpty()) {
         QObject::connect(&model, &AppModel::snapshotApplied, root, [root, &o] {
             static bool done = false;

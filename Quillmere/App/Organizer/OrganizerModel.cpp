@@ -121,6 +121,14 @@ void OrganizerModel::confirm(OrganizeGrouping) {
         [this, plan = *chosenPlan, before = std::move(before), started](
             std::pair<JournalledRun::Organized, std::vector<OrganizeJournal>> result) {
             auto& [organized, history] = result;
+            state_.history = std::move(history);
+            state_.running = false;
+            // Another run is moving files in this folder: nothing happened, the plan stays.
+            if (organized.refused) {
+                state_.banner = Banner{.text = *organized.refused, .isError = true};
+                emit changed();
+                return;
+            }
             std::vector<PlannedMove> executed;
             if (organized.outcome.journal) {
                 std::set<std::string> moved;
@@ -128,14 +136,12 @@ void OrganizerModel::confirm(OrganizeGrouping) {
                 for (const auto& move : plan.moves)
                     if (moved.contains(move.source)) executed.push_back(move);
             }
-            state_.history = std::move(history);
             state_.run = Run{.journal = organized.outcome.journal,
                        .before = before,
                        .executed = std::move(executed),
                        .failures = organized.outcome.failures,
                        .duration = Monotonic::now() - started};
             if (organized.journalError) state_.banner = Banner{.text = *organized.journalError, .isError = true};
-            state_.running = false;
             state_.phase = Phase::done;
             emit changed();
         });
@@ -155,6 +161,12 @@ void OrganizerModel::undo(const OrganizeJournal& journal, OrganizeGrouping group
         [this, journal, grouping](std::pair<JournalledRun::Undone, std::vector<OrganizeJournal>> result) {
             auto& [undone, history] = result;
             state_.history = std::move(history);
+            if (undone.refused) {
+                state_.banner = Banner{.text = *undone.refused, .isError = true};
+                state_.running = false;
+                emit changed();
+                return;
+            }
             std::string text = undoText(undone.outcome.restored, undone.outcome.failures, journal.root, home_);
             bool isError = !undone.outcome.failures.empty() && undone.outcome.restored == 0;
             if (undone.journalError) {

@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <type_traits>
 
+#include <unistd.h>
+
 #include <QMetaObject>
 #include <QThread>
 
 #include "App/Storage/StoragePruning.h"
 #include "App/Storage/StorageTexts.h"
 #include "History/HistoryStore.h"
-#include "Platform/Linux/DirList.h"
+#include "Platform/Linux/MountInfo.h"
 #include "Platform/Linux/ThreadPriority.h"
 #include "Platform/Linux/Trash.h"
 #include "Storage/AppScanner.h"
@@ -51,6 +53,12 @@ StorageScanner::Options folderOptions(const std::string& home) {
             .home = home};
 }
 
+std::vector<std::string> mountPoints(const FsRoot& root) {
+    std::vector<std::string> points;
+    for (auto& mount : MountInfo::read(root)) points.push_back(std::move(mount.mountPoint));
+    return points;
+}
+
 template <typename T, typename Signal>
 void assign(StorageModel* model, T& member, T value, Signal signal) {
     if (member == value) return;
@@ -73,6 +81,7 @@ StorageModel::StorageModel(Setup setup, QObject* parent)
     : QObject(parent), env_(std::move(setup.env)), trashFolder_(Trash::homeTrash(env_) + "/files"),
       catalog_(CleanupCatalog::make(env_)), systemRoot_(std::move(setup.systemRoot)),
       commandTimeout_(setup.commandTimeout), clock_(std::move(setup.clock)), confirmer_(std::move(setup.confirmer)),
+      rules_(env_, mountPoints(systemRoot_)),
       capacity_(DiskCapacity::read(kCapacityPath)), explorerRoot_(env_.home), explorerPath_(env_.home),
       cancelFlag_(std::make_shared<CancelFlag>()), closing_(std::make_shared<CancelFlag>()) {
     historyLane_.setMaxThreadCount(1);
@@ -167,6 +176,7 @@ void StorageModel::setOutcome(std::optional<Outcome> outcome) {
 
 void StorageModel::refreshCapacity() {
     setCapacity(DiskCapacity::read(kCapacityPath));
+    rules_ = StorageCleaner::WrittenRules(env_, mountPoints(systemRoot_));
     if (!history_) return;
     const uint64_t generation = startGeneration("trend");
     // One history thread runs these in order, so two refreshes can never both find no recent
@@ -205,8 +215,16 @@ void StorageModel::scanCategory(const CleanupCategory& category) {
     const uint64_t generation = startGeneration(key);
     launch(
         Lane::utility,
-        [category, isCancelled = polling(flag, closing_), home = env_.home] {
-            return CleanupScanner::scan(category, isCancelled, home);
+        [category, isCancelled = polling(flag, closing_), env = env_, root = systemRoot_] {
+            // The Trash is every Trash of the user's, those on other volumes too.
+            if (!category.isTrash) return CleanupScanner::scan(category, isCancelled, env.home);
+            CleanupCategory every = category;
+            for (const auto& found : Trash::all(env, MountInfo::read(root)))
+                if (!found.top.empty())
+                    every.sources.push_back({.label = found.top == "/" ? std::string("Startup Disk")
+                                                                       : StoragePath::lastComponent(found.top),
+                                             .path = found.path + "/files"});
+            return CleanupScanner::scan(every, isCancelled, env.home);
         },
         [this, id = category.id, flag, key, generation](CleanupScan scan) {
             // A scan stopped half-way would show a category as smaller than it is.
@@ -388,7 +406,7 @@ std::optional<size_t> StorageModel::ask(const ConfirmRequest& request) const {
 
 void StorageModel::remove(const std::vector<Removable>& items, const std::string& /*context*/) {
     if (items.empty()) return;
-    const auto question = StorageTexts::removal(items, trashFolder_);
+    const auto question = StorageTexts::removal(items, trashes());
     const auto permanently = StorageTexts::removesPermanently(question, ask(question.request));
     if (!permanently) return;
 
@@ -428,43 +446,24 @@ void StorageModel::runCommand(const CleanupCategory& category) {
 }
 
 void StorageModel::emptyTrash() {
-    // Chosen before asking and kept: a readable Trash is emptied entry by entry, else wholesale.
-    const bool byEntry = StorageScanner::access(trashFolder_) == StorageScanner::Access::ok;
     const auto known = cleanup_.find("trash");
     const uint64_t knownBytes = known == cleanup_.end() ? 0 : known->second.bytes();
     if (ask(StorageTexts::emptyTrash(knownBytes)) != 0) return;
-
-    struct Emptied {
-        std::optional<std::string> error;
-        uint64_t freed = 0;
-    };
     launch(
         Lane::userInitiated,
-        [byEntry, trash = trashFolder_, env = env_, isCancelled = polling(closing_)] {
-            // Measured now, not taken from the last scan, which may be stale or missing.
-            if (!byEntry) {
-                const uint64_t held = StorageScanner::measure(trash, isCancelled, env.home).bytes;
-                return Emptied{.error = StorageCleaner::emptyTrash(env), .freed = held};
-            }
-            auto names = DirList::names(trash);
-            std::sort(names.begin(), names.end());
-            std::vector<StorageCleaner::Item> items;
-            for (const auto& name : names) {
-                const std::string path = trash + "/" + name;
-                items.push_back({.path = path, .bytes = StorageScanner::measure(path, isCancelled, env.home).bytes});
-            }
-            const auto report = StorageCleaner::remove(items, true, env);
-            if (report.failures.empty()) return Emptied{.freed = report.freed};
-            const auto& first = report.failures.front();
-            return Emptied{.error = StoragePath::lastComponent(first.path) + ": " + first.reason,
-                           .freed = report.freed};
-        },
-        [this](Emptied emptied) {
-            setOutcome(StorageTexts::emptyTrashOutcome(emptied.error, emptied.freed));
+        [env = env_, root = systemRoot_] { return StorageCleaner::emptyTrash(env, MountInfo::read(root)); },
+        [this](StorageCleaner::EmptyReport report) {
+            setOutcome(StorageTexts::emptyTrashOutcome(report, env_.home));
             refreshCapacity();
             if (auto trash = category("trash")) scanCategory(*trash);
         });
 }
+
+Trash::Trashes StorageModel::trashes() const {
+    return Trash::Trashes(Trash::homeTrash(env_), mountPoints(systemRoot_), ::getuid());
+}
+
+bool StorageModel::removable(const std::string& path) const { return rules_(path).allowed; }
 
 void StorageModel::forget(const std::vector<std::string>& removedPaths,
                           const std::unordered_map<std::string, uint64_t>& bytes) {

@@ -19,7 +19,9 @@
 #include "History/HistoryRecords.h"
 #include "Platform/Linux/Env.h"
 #include "Platform/Linux/FsRoot.h"
+#include "Platform/Linux/Trash.h"
 #include "Storage/CleanupCatalog.h"
+#include "Storage/StorageCleaner.h"
 #include "Storage/StorageModels.h"
 #include "Utilities/Time.h"
 
@@ -50,7 +52,8 @@ public:
     struct Setup {
         Env env = Env::current();
         std::shared_ptr<Confirmer> confirmer; // none: nothing is removed or run
-        FsRoot systemRoot;                    // where /opt and /var/lib/flatpak are looked for
+        // Where /opt, /var/lib/flatpak and the mount table (the volumes' Trashes) are looked for.
+        FsRoot systemRoot;
         double commandTimeout = 600;          // seconds a cleanup tool may run
         std::function<Date()> clock = Clock::now; // dates of used-space snapshots; called on a worker
     };
@@ -70,6 +73,11 @@ public:
     const UserDirs& userDirs() const { return env_.userDirs; }
     // $XDG_DATA_HOME/Trash/files.
     const std::string& trashFolder() const { return trashFolder_; }
+    // Which paths lie in one of the user's Trashes, by the mount table as it is now.
+    Trash::Trashes trashes() const;
+    // Whether the protection rules let the path go, as it is written: a screen offers to remove
+    // only what they do (the removal itself judges again, on the disk).
+    bool removable(const std::string& path) const;
     const std::vector<CleanupCategory>& catalog() const { return catalog_; }
     std::optional<CleanupCategory> category(const std::string& id) const;
 
@@ -183,6 +191,8 @@ private:
     const double commandTimeout_;
     const std::function<Date()> clock_;
     std::shared_ptr<Confirmer> confirmer_;
+    // Made again with every capacity refresh, as volumes (and their Trashes) come and go.
+    StorageCleaner::WrittenRules rules_;
 
     std::shared_ptr<HistoryStore> history_;
     std::optional<DiskCapacity> capacity_;

@@ -7,6 +7,7 @@
 
 #include "Storage/StorageModels.h"
 #include "Utilities/Formatters.h"
+#include "Utilities/HomePath.h"
 #include "Utilities/UTF8.h"
 
 namespace quillmere::StorageTexts {
@@ -39,18 +40,14 @@ ConfirmButton cancelButton() { return {.title = "Cancel", .cancel = true}; }
 
 } // namespace
 
-bool inTrash(std::string_view path, std::string_view trashFiles) {
-    return path.size() > trashFiles.size() + 1 && path.starts_with(trashFiles) && path[trashFiles.size()] == '/';
-}
-
-RemovalQuestion removal(const std::vector<Removable>& items, std::string_view trashFiles) {
+RemovalQuestion removal(const std::vector<Removable>& items, const Trash::Trashes& trashes) {
     uint64_t total = 0;
     size_t trashed = 0;
     bool allSafe = true;
     for (const auto& item : items) {
         total += item.bytes;
         allSafe = allSafe && item.safe;
-        if (inTrash(item.path, trashFiles)) ++trashed;
+        if (trashes.holdsTrashedItem(item.path)) ++trashed;
     }
     RemovalQuestion question;
     question.allInTrash = !items.empty() && trashed == items.size();
@@ -124,9 +121,17 @@ ConfirmRequest emptyTrash(uint64_t known) {
     return request;
 }
 
-Outcome emptyTrashOutcome(const std::optional<std::string>& error, uint64_t freed) {
-    if (error) return {.message = "Couldn't empty the Trash: " + *error, .isError = true};
-    return {.message = freed > 0 ? "Emptied the Trash and freed " + size(freed) + "." : "Emptied the Trash."};
+Outcome emptyTrashOutcome(const StorageCleaner::EmptyReport& report, const std::string& home) {
+    if (report.failures.empty())
+        return {.message = report.freed > 0 ? "Emptied the Trash and freed " + size(report.freed) + "."
+                                            : "Emptied the Trash."};
+    std::vector<std::string> which;
+    for (const auto& failure : report.failures)
+        which.push_back(shown(HomePath::abbreviated(failure.path, home)) + ": " + failure.reason);
+    std::string message = fmt::format("Couldn't empty the Trash: {}.", fmt::join(which, "; "));
+    // What the other Trashes gave back is still worth knowing.
+    if (report.freed > 0) message += " Freed " + size(report.freed) + ".";
+    return {.message = std::move(message), .isError = true};
 }
 
 } // namespace quillmere::StorageTexts

@@ -8,14 +8,12 @@
 
 #include "App/Storage/StorageTypes.h"
 #include "DesignSystem/Confirmer.h"
+#include "Platform/Linux/Trash.h"
 #include "Storage/CleanupCatalog.h"
 #include "Storage/StorageCleaner.h"
 
 // What the storage model asks before it removes or runs anything, and what it reports after.
 namespace quillmere::StorageTexts {
-
-// Whether a path lies inside the Trash folder (the folder itself does not).
-bool inTrash(std::string_view path, std::string_view trashFiles);
 
 struct RemovalQuestion {
     ConfirmRequest request;
@@ -23,8 +21,9 @@ struct RemovalQuestion {
     bool allInTrash = false;
 };
 
-// The confirmation for removing items; `trashFiles` is the Trash's files folder.
-RemovalQuestion removal(const std::vector<Removable>& items, std::string_view trashFiles);
+// The confirmation for removing items; `trashes` tells which already are in one of the user's
+// Trashes (and so are deleted for good).
+RemovalQuestion removal(const std::vector<Removable>& items, const Trash::Trashes& trashes);
 // Whether the chosen button of `removal` means deleting for good; absent when it removes nothing.
 std::optional<bool> removesPermanently(const RemovalQuestion& question, std::optional<size_t> answer);
 Outcome removalOutcome(const RemovalReport& report);
@@ -34,7 +33,7 @@ Outcome commandOutcome(const CleanupCommand& command, const StorageCleaner::Comm
 
 // `known` is the Trash's last measured size, 0 when unknown.
 ConfirmRequest emptyTrash(uint64_t known);
-// `freed` is what the Trash held just before it was emptied.
-Outcome emptyTrashOutcome(const std::optional<std::string>& error, uint64_t freed);
+// What emptying every Trash did; a Trash that could not be emptied is named, with home as "~".
+Outcome emptyTrashOutcome(const StorageCleaner::EmptyReport& report, const std::string& home);
 
 } // namespace quillmere::StorageTexts

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -32,6 +33,7 @@
 #include "Features/Root/PageFrame.h"
 #include "Organizer/OrganizerLocation.h"
 #include "Platform/Linux/Env.h"
+#include "Platform/Linux/ShownPath.h"
 
 namespace quillmere {
 
@@ -49,7 +51,7 @@ OrganizerPage::Dialogs defaultDialogs(QWidget* page) {
                     dialog.setOption(QFileDialog::ShowDirsOnly, true);
                     dialog.setLabelText(QFileDialog::Accept, qs(P::kPanelAccept));
                     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-                    return dialog.selectedFiles().front().toStdString();
+                    return QFile::encodeName(dialog.selectedFiles().front()).toStdString();
                 },
             .alert = [page](const AlertText& alert) { runAlert(alert, page); }};
 }
@@ -235,7 +237,7 @@ void OrganizerPage::build() {
         });
         connect(table_, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
             if (index.column() != 0) return;
-            const std::string id = index.data(Roles::key).toString().toStdString();
+            const std::string id = index.data(Roles::key).toByteArray().toStdString();
             for (const auto& r : tableModel_->rows())
                 if (r.id == id && r.hasTick) return organizer_.setTicked(r.id, !r.ticked);
         });
@@ -323,7 +325,8 @@ void OrganizerPage::chooseFolder() {
     const Env& env = Env::current();
     const auto picked = dialogs_.pickFolder(env.userDirs.download);
     if (!picked || picked->empty()) return;
-    chooseFolder(*picked);
+    // The chooser speaks UTF-16: a folder whose name is not UTF-8 comes back without its bytes.
+    chooseFolder(ShownPath::recover(*picked));
 }
 
 void OrganizerPage::chooseFolder(const std::string& path) {

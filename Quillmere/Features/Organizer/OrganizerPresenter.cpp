@@ -259,7 +259,11 @@ Preview preview(const OrganizerState& state, const SortOrder& sortOrder, const C
                     .skipped = skippedNote(plan.skipped),
                     // A plan that is being replaced is not the one to review.
                     .organizeEnabled = moving > 0 && !state.scanning};
-    if (moving == 0)
+    // A folder that cannot be listed shows nothing, but it is not empty.
+    if (plan.unreadable) {
+        summary.settled = false;
+        summary.line = "Can't read \u201C" + name + "\u201D: " + *plan.unreadable + ".";
+    } else if (moving == 0)
         summary.line = total == 0 ? "This folder is empty."
                                   : "Nothing to sort: every item here is already tidy or a type Quillmere leaves alone.";
     else

@@ -362,7 +362,8 @@ int OrganizerTableModel::columnCount(const QModelIndex& parent) const { return p
 QVariant OrganizerTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
     const auto& row = rows_[static_cast<size_t>(index.row())];
-    if (role == Roles::key) return qs(row.id);
+    // The source path's exact bytes: a name that is not UTF-8 would not survive a QString.
+    if (role == Roles::key) return QByteArray::fromStdString(row.id);
     switch (column(index.column())) {
     case P::Column::tick:
         if (role == Qt::DecorationRole && row.hasTick)

@@ -6,11 +6,14 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <cstdlib>
 #include <ctime>
+#include <new>
 
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -323,6 +326,43 @@ void onCrash(int sig, siginfo_t* info, void* context) {
     ::raise(sig);
 }
 
+size_t stackBytes() {
+    const long least = ::sysconf(_SC_SIGSTKSZ);
+    return least > 0 && static_cast<size_t>(least) > kStackBytes ? static_cast<size_t>(least) : kStackBytes;
+}
+
+// The calling thread's alternate signal stack, unless it has one: the memory, else null.
+void* giveThreadAStack() {
+    stack_t current{};
+    if (::sigaltstack(nullptr, &current) != 0 || !(current.ss_flags & SS_DISABLE)) return nullptr;
+    stack_t stack{};
+    stack.ss_size = stackBytes();
+    stack.ss_sp = std::malloc(stack.ss_size);
+    if (!stack.ss_sp) return nullptr;
+    if (::sigaltstack(&stack, nullptr) != 0) {
+        std::free(stack.ss_sp);
+        return nullptr;
+    }
+    return stack.ss_sp;
+}
+
+// A started thread's alternate stack, given back when the thread ends (also by pthread_exit).
+class ThreadStack {
+public:
+    ThreadStack() : memory_(giveThreadAStack()) {}
+    ~ThreadStack() {
+        if (!memory_) return;
+        stack_t off{};
+        off.ss_flags = SS_DISABLE;
+        if (::sigaltstack(&off, nullptr) == 0) std::free(memory_);
+    }
+    ThreadStack(const ThreadStack&) = delete;
+    ThreadStack& operator=(const ThreadStack&) = delete;
+
+private:
+    void* memory_;
+};
+
 bool copyInto(char* target, size_t capacity, std::string_view text) {
     if (text.size() >= capacity) return false;
     std::memcpy(target, text.data(), text.size());
@@ -331,6 +371,10 @@ bool copyInto(char* target, size_t capacity, std::string_view text) {
 }
 
 } // namespace
+
+void prepareThread() {
+    thread_local ThreadStack stack;
+}
 
 std::string reportsFolder(const Env& env) { return env.stateHome + "/Quillmere/DiagnosticReports"; }
 
@@ -355,14 +399,8 @@ bool install(const std::string& folder, std::string_view appVersion) {
     Dl_info ignored{};
     ::dladdr(reinterpret_cast<void*>(&install), &ignored);
 
-    stack_t current{};
-    if (::sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE)) {
-        const size_t size = kStackBytes > static_cast<size_t>(SIGSTKSZ) ? kStackBytes : SIGSTKSZ;
-        stack_t stack{};
-        stack.ss_sp = new char[size]; // lives as long as the process
-        stack.ss_size = size;
-        ::sigaltstack(&stack, nullptr);
-    }
+    // The main thread's lives as long as the process.
+    giveThreadAStack();
 
     struct sigaction action {};
     action.sa_sigaction = onCrash;
@@ -375,3 +413,36 @@ bool install(const std::string& folder, std::string_view appVersion) {
 }
 
 } // namespace quillmere::CrashWriter
+
+namespace {
+
+using CreateThread = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+
+struct ThreadStart {
+    void* (*routine)(void*);
+    void* argument;
+};
+
+void* startWithStack(void* raw) {
+    const ThreadStart start = *static_cast<ThreadStart*>(raw);
+    delete static_cast<ThreadStart*>(raw);
+    quillmere::CrashWriter::prepareThread();
+    return start.routine(start.argument);
+}
+
+} // namespace
+
+// Every thread of the program starts through here, whoever starts it (our pools, Qt, the C++
+// library): the program's own definition comes before the C library's. The thread gets its
+// alternate signal stack first, so a stack overflow on it is reported like one on the main
+// thread; the kernel cannot run a handler on a stack that is used up.
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*routine)(void*),
+                              void* argument) {
+    static const auto create = reinterpret_cast<CreateThread>(::dlsym(RTLD_NEXT, "pthread_create"));
+    if (!create) return EAGAIN;
+    auto* start = new (std::nothrow) ThreadStart{routine, argument};
+    if (!start) return create(thread, attributes, routine, argument);
+    const int result = create(thread, attributes, startWithStack, start);
+    if (result != 0) delete start;
+    return result;
+}

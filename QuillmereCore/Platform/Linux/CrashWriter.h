@@ -20,8 +20,12 @@ namespace quillmere::CrashWriter {
 std::string reportsFolder(const Env& env = Env::current());
 
 // Makes the folder (0700) and installs the handlers. Call once, first thing in main, on the main
-// thread: the alternate signal stack that lets a stack overflow be reported is that thread's.
-// False when the folder name is too long or a handler could not be set.
+// thread. False when the folder name is too long or a handler could not be set.
 bool install(const std::string& folder, std::string_view appVersion);
+
+// Gives the calling thread an alternate signal stack, so a stack overflow on it can be reported;
+// freed when the thread ends. Every thread the program starts gets one this way before it runs
+// (this file wraps pthread_create), so there is no need to call it by hand.
+void prepareThread();
 
 } // namespace quillmere::CrashWriter

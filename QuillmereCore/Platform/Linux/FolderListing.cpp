@@ -37,25 +37,37 @@ std::optional<ItemProperties> FolderListing::propertiesAt(int dirfd, const char*
     return p;
 }
 
-std::optional<std::vector<ListedItem>> FolderListing::top(const std::string& folder) {
+std::optional<std::vector<ListedItem>> FolderListing::top(const std::string& folder, int& error) {
     UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd) return std::nullopt;
+    if (!fd) {
+        error = errno;
+        return std::nullopt;
+    }
     const UniqueDir dir = UniqueDir::adopt(::dup(fd.get()));
-    if (!dir) return std::nullopt;
+    if (!dir) {
+        error = errno;
+        return std::nullopt;
+    }
     std::vector<ListedItem> items;
-    bool failed = false;
     while (true) {
         errno = 0;
         dirent* entry = ::readdir(dir.get());
         if (!entry) {
-            failed = errno != 0;
+            if (errno != 0) {
+                error = errno;
+                return std::nullopt;
+            }
             break;
         }
         if (entry->d_name[0] == '.') continue;
         items.push_back(ListedItem{.name = entry->d_name, .properties = propertiesAt(fd.get(), entry->d_name)});
     }
-    if (failed) return std::nullopt;
     return items;
+}
+
+std::optional<std::vector<ListedItem>> FolderListing::top(const std::string& folder) {
+    int error = 0;
+    return top(folder, error);
 }
 
 } // namespace quillmere

@@ -31,7 +31,8 @@ struct ListedItem {
 namespace FolderListing {
 
 // The entries directly in a folder, in directory order, names beginning with "." left out.
-// Absent when the folder cannot be opened or read.
+// Absent when the folder cannot be opened or read; `error` then holds why.
+std::optional<std::vector<ListedItem>> top(const std::string& folder, int& error);
 std::optional<std::vector<ListedItem>> top(const std::string& folder);
 
 // statx of one entry of an open folder, not following a link.

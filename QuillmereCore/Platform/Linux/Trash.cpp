@@ -1,9 +1,12 @@
 #include "Platform/Linux/Trash.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <ctime>
+#include <set>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,6 +20,8 @@
 #include "Platform/Linux/SafeRename.h"
 #include "Platform/Linux/TreeRemoval.h"
 #include "Platform/Linux/UniqueFd.h"
+#include "Utilities/NameFit.h"
+#include "Utilities/PathComponents.h"
 #include "Utilities/PercentEncoding.h"
 
 namespace quillmere::Trash {
@@ -118,23 +123,138 @@ std::string topFolder(int parentFd, const std::string& parentPath, dev_t device)
     return top;
 }
 
-// A usable per-user trash folder of a volume: a real folder, ours, not a link.
-UniqueFd openOwnFolder(int parentFd, const char* name, int& error) {
-    if (::mkdirat(parentFd, name, 0700) != 0 && errno != EEXIST) {
-        error = errno;
-        return {};
-    }
-    UniqueFd fd(::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd) {
-        error = errno;
-        return {};
-    }
+// An opened Trash folder when the user owns it; else none, `error` EPERM. None stays none.
+UniqueFd usersOwn(UniqueFd fd, int& error) {
+    if (!fd) return fd;
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || st.st_uid != ::getuid()) {
         error = EPERM;
         return {};
     }
     return fd;
+}
+
+// A per-user trash folder of a volume: a real folder, ours, not a link; made when missing and
+// `create` is set.
+UniqueFd openOwnFolder(int parentFd, const char* name, bool create, int& error) {
+    if (create && ::mkdirat(parentFd, name, 0700) != 0 && errno != EEXIST) {
+        error = errno;
+        return {};
+    }
+    UniqueFd fd(::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) error = errno == ELOOP ? ENOTDIR : errno;
+    return usersOwn(std::move(fd), error);
+}
+
+// The home Trash: a link to a folder of the user's is followed (someone keeps it on another
+// disk), whether it is being filled or emptied.
+UniqueFd openHome(const Env& env, bool create, int& error) {
+    const std::string home = homeTrash(env);
+    if (create)
+        if (const int made = makeFolders(home, 0700); made != 0) {
+            error = made;
+            return {};
+        }
+    UniqueFd fd(::open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd) error = errno;
+    return usersOwn(std::move(fd), error);
+}
+
+// A volume's Trash, $topdir/.Trash-$uid or $topdir/.Trash/$uid: never through a link, and the
+// shared .Trash only when it is a sticky real folder.
+UniqueFd openVolume(const std::string& trash, bool create, int& error) {
+    const std::string uid = std::to_string(::getuid());
+    const auto slash = trash.rfind('/');
+    if (slash == std::string::npos) {
+        error = EINVAL;
+        return {};
+    }
+    const std::string name = trash.substr(slash + 1);
+    const std::string above = slash == 0 ? "/" : trash.substr(0, slash);
+    if (name == ".Trash-" + uid) {
+        UniqueFd top(::open(above.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!top) {
+            error = errno;
+            return {};
+        }
+        return openOwnFolder(top.get(), name.c_str(), create, error);
+    }
+    const auto sharedSlash = above.rfind('/');
+    if (name != uid || sharedSlash == std::string::npos || above.substr(sharedSlash + 1) != ".Trash") {
+        error = EINVAL;
+        return {};
+    }
+    const std::string topPath = sharedSlash == 0 ? "/" : above.substr(0, sharedSlash);
+    UniqueFd top(::open(topPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!top) {
+        error = errno;
+        return {};
+    }
+    struct stat shared {};
+    if (::fstatat(top.get(), ".Trash", &shared, AT_SYMLINK_NOFOLLOW) != 0) {
+        error = errno;
+        return {};
+    }
+    if (!S_ISDIR(shared.st_mode) || (shared.st_mode & S_ISVTX) == 0) {
+        error = EPERM;
+        return {};
+    }
+    UniqueFd sharedFd(::openat(top.get(), ".Trash", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!sharedFd) {
+        error = errno;
+        return {};
+    }
+    return openOwnFolder(sharedFd.get(), name.c_str(), create, error);
+}
+
+// One rule for every Trash, whether it is filled or emptied.
+UniqueFd openTrash(const std::string& trash, const Env& env, bool create, int& error) {
+    return trash == homeTrash(env) ? openHome(env, create, error) : openVolume(trash, create, error);
+}
+
+// Deletes what one open Trash holds; 0 or the first errno.
+int emptyAt(int trashFd) {
+    int first = 0;
+    auto keep = [&first](int error) {
+        if (first == 0 && error != 0) first = error;
+    };
+
+    UniqueFd files(::openat(trashFd, "files", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (files) keep(TreeRemoval::removeContents(files.get()));
+    else if (errno != ENOENT) keep(errno);
+
+    // An item that could not be deleted keeps its info, so it still shows in the Trash.
+    UniqueFd info(::openat(trashFd, "info", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (info) {
+        std::vector<std::string> gone;
+        if (const UniqueDir dir = UniqueDir::adopt(::dup(info.get()))) {
+            while (const dirent* entry = ::readdir(dir.get())) {
+                const std::string_view infoName(entry->d_name);
+                if (infoName.size() <= kInfoSuffix.size() || !infoName.ends_with(kInfoSuffix)) continue;
+                const std::string itemName(infoName.substr(0, infoName.size() - kInfoSuffix.size()));
+                struct stat st {};
+                if (!files || ::fstatat(files.get(), itemName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                    gone.emplace_back(infoName);
+            }
+        }
+        for (const auto& infoName : gone)
+            if (::unlinkat(info.get(), infoName.c_str(), 0) != 0) keep(errno);
+    } else if (errno != ENOENT) {
+        keep(errno);
+    }
+
+    if (::unlinkat(trashFd, "directorysizes", 0) != 0 && errno != ENOENT) keep(errno);
+    return first;
+}
+
+// Kernel file systems hold no Trash; on network and FUSE ones a stat can hang; a squashfs is
+// read-only.
+bool mayHoldTrash(std::string_view fsType) {
+    static constexpr std::array<std::string_view, 19> never{
+        "proc",   "sysfs",  "devtmpfs", "devpts",  "cgroup",      "cgroup2", "squashfs",
+        "securityfs", "debugfs", "tracefs", "bpf", "pstore",      "configfs", "mqueue",
+        "hugetlbfs", "binfmt_misc", "efivarfs", "fusectl", "nsfs"};
+    return !MountInfo::isNetworkOrFuse(fsType) && std::find(never.begin(), never.end(), fsType) == never.end();
 }
 
 } // namespace
@@ -165,10 +285,7 @@ std::string storedName(const std::string& name, int number) {
             stem += extension;
             extension.clear();
         }
-        size_t keep = kLongest - numbered.size() - extension.size();
-        // Never in the middle of a character.
-        while (keep > 0 && (static_cast<unsigned char>(stem[keep]) & 0xC0) == 0x80) --keep;
-        stem.resize(keep);
+        stem = NameFit::cut(stem, kLongest - numbered.size() - extension.size());
     }
     return stem + numbered + extension;
 }
@@ -184,10 +301,11 @@ Result moveAt(int parentFd, const std::string& parentPath, const std::string& na
 
     Result result;
     const std::string home = homeTrash(env);
-    if (const int made = makeFolders(home, 0700); made != 0) return {.error = errorText(made)};
-    UniqueFd homeFd(::open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    int homeError = 0;
+    UniqueFd homeFd = openHome(env, true, homeError);
+    if (!homeFd) return {.error = errorText(homeError)};
     struct stat homeStat {};
-    if (homeFd && ::fstat(homeFd.get(), &homeStat) == 0 && homeStat.st_dev == item.st_dev) {
+    if (::fstat(homeFd.get(), &homeStat) == 0 && homeStat.st_dev == item.st_dev) {
         const int error = place(parentFd, name, homeFd.get(), home, original, deletionDate, result.location);
         // One file system mounted twice still refuses the rename: go to the volume's trash.
         if (error != EXDEV) {
@@ -197,8 +315,6 @@ Result moveAt(int parentFd, const std::string& parentPath, const std::string& na
     }
 
     const std::string top = topFolder(parentFd, parentPath, item.st_dev);
-    UniqueFd topFd(::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!topFd) return {.error = errorText(errno)};
     // Relative to the top, as the volume may be mounted elsewhere next time.
     const std::string recorded = top == "/"                          ? original.substr(1)
                                  : original.starts_with(top + "/") ? original.substr(top.size() + 1)
@@ -206,24 +322,16 @@ Result moveAt(int parentFd, const std::string& parentPath, const std::string& na
     const std::string uid = std::to_string(::getuid());
     const std::string base = top == "/" ? std::string() : top;
     int lastError = ENOENT;
-
-    // An administrator's shared .Trash is used only when it is a real folder with the sticky bit.
-    struct stat shared {};
-    if (::fstatat(topFd.get(), ".Trash", &shared, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(shared.st_mode) &&
-        (shared.st_mode & S_ISVTX) != 0) {
-        UniqueFd sharedFd(::openat(topFd.get(), ".Trash", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (sharedFd) {
-            if (UniqueFd own = openOwnFolder(sharedFd.get(), uid.c_str(), lastError)) {
-                const int error = place(parentFd, name, own.get(), base + "/.Trash/" + uid, recorded, deletionDate,
-                                        result.location);
-                if (error == 0) return result;
-                lastError = error;
-            }
+    // An administrator's shared .Trash first, then the user's own folder at the top.
+    for (const std::string& trash : {base + "/.Trash/" + uid, base + "/.Trash-" + uid}) {
+        int error = 0;
+        UniqueFd trashFd = openVolume(trash, true, error);
+        if (!trashFd) {
+            // A volume without a shared .Trash is the usual case, not the failure worth telling.
+            if (trash.ends_with("/.Trash-" + uid) || error != ENOENT) lastError = error;
+            continue;
         }
-    }
-    const std::string own = ".Trash-" + uid;
-    if (UniqueFd ownFd = openOwnFolder(topFd.get(), own.c_str(), lastError)) {
-        const int error = place(parentFd, name, ownFd.get(), base + "/" + own, recorded, deletionDate, result.location);
+        error = place(parentFd, name, trashFd.get(), trash, recorded, deletionDate, result.location);
         if (error == 0) return result;
         lastError = error;
     }
@@ -231,41 +339,81 @@ Result moveAt(int parentFd, const std::string& parentPath, const std::string& na
                                  errorText(lastError))};
 }
 
-std::optional<std::string> empty(const Env& env) {
-    UniqueFd trash(::open(homeTrash(env).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!trash) return errno == ENOENT ? std::nullopt : std::optional(errorText(errno));
-    int first = 0;
-    auto keep = [&first](int error) {
-        if (first == 0 && error != 0) first = error;
+std::optional<std::string> emptyFolder(const std::string& trash, const Env& env) {
+    int error = 0;
+    UniqueFd trashFd = openTrash(trash, env, false, error);
+    if (!trashFd) return error == ENOENT ? std::nullopt : std::optional(errorText(error));
+    if (const int failed = emptyAt(trashFd.get()); failed != 0) return errorText(failed);
+    return std::nullopt;
+}
+
+std::optional<std::string> empty(const Env& env) { return emptyFolder(homeTrash(env), env); }
+
+std::vector<Found> all(const Env& env, const std::vector<MountEntry>& mounts) {
+    std::vector<Found> out;
+    std::set<std::pair<dev_t, ino_t>> seen;
+    auto add = [&](const std::string& trash, const std::string& top, const UniqueFd& fd) {
+        struct stat st {};
+        if (::fstat(fd.get(), &st) == 0 && seen.emplace(st.st_dev, st.st_ino).second)
+            out.push_back({.path = trash, .top = top});
     };
-
-    UniqueFd files(::openat(trash.get(), "files", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (files) keep(TreeRemoval::removeContents(files.get()));
-    else if (errno != ENOENT) keep(errno);
-
-    // An item that could not be deleted keeps its info, so it still shows in the Trash.
-    UniqueFd info(::openat(trash.get(), "info", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (info) {
-        std::vector<std::string> gone;
-        if (const UniqueDir dir = UniqueDir::adopt(::dup(info.get()))) {
-            while (const dirent* entry = ::readdir(dir.get())) {
-                const std::string_view infoName(entry->d_name);
-                if (infoName.size() <= kInfoSuffix.size() || !infoName.ends_with(kInfoSuffix)) continue;
-                const std::string itemName(infoName.substr(0, infoName.size() - kInfoSuffix.size()));
-                struct stat st {};
-                if (!files || ::fstatat(files.get(), itemName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-                    gone.emplace_back(infoName);
-            }
-        }
-        for (const auto& infoName : gone)
-            if (::unlinkat(info.get(), infoName.c_str(), 0) != 0) keep(errno);
-    } else if (errno != ENOENT) {
-        keep(errno);
+    int error = 0;
+    if (UniqueFd home = openHome(env, false, error)) add(homeTrash(env), {}, home);
+    const std::string uid = std::to_string(::getuid());
+    for (const auto& mount : mounts) {
+        if (!mayHoldTrash(mount.fsType)) continue;
+        const std::string base = mount.mountPoint == "/" ? std::string() : mount.mountPoint;
+        for (const std::string& trash : {base + "/.Trash/" + uid, base + "/.Trash-" + uid})
+            if (UniqueFd fd = openVolume(trash, false, error)) add(trash, mount.mountPoint, fd);
     }
+    return out;
+}
 
-    if (::unlinkat(trash.get(), "directorysizes", 0) != 0 && errno != ENOENT) keep(errno);
-    if (first == 0) return std::nullopt;
-    return errorText(first);
+Trashes::Trashes(std::string homeTrash, std::vector<std::string> mountPoints, uid_t uid)
+    : home_(std::move(homeTrash)), mountPoints_(std::move(mountPoints)), uid_(std::to_string(uid)) {
+    std::sort(mountPoints_.begin(), mountPoints_.end());
+}
+
+Trashes Trashes::current(const Env& env) {
+    std::vector<std::string> points;
+    for (auto& mount : MountInfo::read()) points.push_back(std::move(mount.mountPoint));
+    return Trashes(homeTrash(env), std::move(points), ::getuid());
+}
+
+std::optional<Location> Trashes::locate(std::string_view path) const {
+    auto belowFrom = [](const std::vector<std::string_view>& parts, size_t first) {
+        return std::vector<std::string>(parts.begin() + static_cast<long>(first), parts.end());
+    };
+    if (path == home_ || (path.starts_with(home_) && path.size() > home_.size() && path[home_.size()] == '/'))
+        return Location{.trash = home_, .below = belowFrom(pathComponents(path.substr(home_.size())), 0)};
+    const auto parts = pathComponents(path);
+    auto folderBefore = [&](size_t i) {
+        const auto at = static_cast<size_t>(parts[i].data() - path.data());
+        return at <= 1 ? std::string("/") : std::string(path.substr(0, at - 1));
+    };
+    auto isMountPoint = [&](const std::string& folder) {
+        return std::binary_search(mountPoints_.begin(), mountPoints_.end(), folder);
+    };
+    auto upTo = [&](size_t i) {
+        const auto end = static_cast<size_t>(parts[i].data() + parts[i].size() - path.data());
+        return std::string(path.substr(0, end));
+    };
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (parts[i] == ".Trash-" + uid_) {
+            if (isMountPoint(folderBefore(i))) return Location{.trash = upTo(i), .below = belowFrom(parts, i + 1)};
+        } else if (parts[i] == ".Trash" && isMountPoint(folderBefore(i))) {
+            if (i + 1 < parts.size() && parts[i + 1] == uid_)
+                return Location{.trash = upTo(i + 1), .below = belowFrom(parts, i + 2)};
+            // Another user's Trash, or the shared folder itself: never an item of ours.
+            return Location{.trash = upTo(i), .below = {}, .shared = true};
+        }
+    }
+    return std::nullopt;
+}
+
+bool Trashes::holdsTrashedItem(std::string_view path) const {
+    const auto location = locate(path);
+    return location && location->isTrashedItem();
 }
 
 } // namespace quillmere::Trash

@@ -3,8 +3,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include <sys/types.h>
 
 #include "Platform/Linux/Env.h"
+#include "Platform/Linux/MountInfo.h"
 #include "Utilities/Time.h"
 
 // The freedesktop.org Trash: the home trash in $XDG_DATA_HOME/Trash, and on other file systems
@@ -23,6 +27,52 @@ struct Result {
 // $XDG_DATA_HOME/Trash.
 std::string homeTrash(const Env& env);
 
+// Where a path lies in one of the user's Trashes.
+struct Location {
+    std::string trash;              // the Trash folder
+    std::vector<std::string> below; // the components below it
+    bool shared = false;            // a volume's shared .Trash, outside the user's own folder in it
+
+    bool operator==(const Location&) const = default;
+    // Only what was trashed is an item: entries inside "files", never the Trash's own folders.
+    bool isTrashedItem() const { return !shared && below.size() >= 2 && below.front() == "files"; }
+};
+
+// Decides which paths lie in a Trash of the user's: the home Trash, and on each mounted volume
+// $topdir/.Trash/$uid or $topdir/.Trash-$uid, where $topdir is a mount point. A folder merely
+// named like a Trash anywhere else (a copied stick inside a backup) is an ordinary folder. The
+// cleaner, the removal dialogs and their texts all ask this one place.
+class Trashes {
+public:
+    Trashes(std::string homeTrash, std::vector<std::string> mountPoints, uid_t uid);
+    // This user's, with the mount table as it is now.
+    static Trashes current(const Env& env);
+
+    // By the text of an absolute, standardized path. A path inside a volume's shared
+    // $topdir/.Trash but outside the user's own folder there is located in the shared folder,
+    // as part of a Trash's structure.
+    std::optional<Location> locate(std::string_view path) const;
+    bool holdsTrashedItem(std::string_view path) const;
+    const std::string& home() const { return home_; }
+
+private:
+    std::string home_;
+    std::vector<std::string> mountPoints_;
+    std::string uid_;
+};
+
+// The user's Trashes that exist, the home Trash first, then each volume's in mount order, each
+// folder once. A volume's Trash counts only as a real folder of the user's (and a shared .Trash
+// only as a sticky real folder), the same rule that filling it follows. Network and FUSE file
+// systems (where a stat can hang) and kernel file systems are not looked at.
+struct Found {
+    std::string path; // the Trash folder
+    std::string top;  // the volume's mount point; empty for the home Trash
+
+    bool operator==(const Found&) const = default;
+};
+std::vector<Found> all(const Env& env, const std::vector<MountEntry>& mounts);
+
 // Moves the entry `name` of the open folder `parentFd` into the trash of its file system: its
 // info file is made first (never replacing one), then the entry is renamed beside it. A name
 // taken in the trash becomes "name 2.ext", "name 3.ext"… `parentPath` is the folder's real
@@ -32,8 +82,12 @@ std::string homeTrash(const Env& env);
 Result moveAt(int parentFd, const std::string& parentPath, const std::string& name, const Env& env,
               Date deletionDate = Clock::now());
 
-// Deletes everything in the home trash: its files, the info of every item that is gone, and the
-// size cache. Absent when it worked, else the first failure's text.
+// Deletes everything in one Trash of the user's (the home Trash, or a volume's as `all` gives
+// them): its files, the info of every item that is gone, and the size cache. A Trash is opened
+// by the same rule that fills it: the home Trash may be a link to a folder of the user's, a
+// volume's never. Absent when it worked or there is no such Trash, else the first failure's text.
+std::optional<std::string> emptyFolder(const std::string& trash, const Env& env);
+// The home Trash alone.
 std::optional<std::string> empty(const Env& env);
 
 // The text of an info file: the path percent-encoded, the date as local time.

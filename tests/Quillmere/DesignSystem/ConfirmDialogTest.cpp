@@ -14,9 +14,10 @@ using namespace quillmere;
 namespace {
 
 const std::string kTrash = "/home/u/.local/share/Trash/files";
+const Trash::Trashes kTrashes("/home/u/.local/share/Trash", {}, 1000);
 
 ConfirmRequest removal() {
-    return StorageTexts::removal({{.path = "/home/u/a.zip", .name = "a.zip", .bytes = 1'000'000}}, kTrash).request;
+    return StorageTexts::removal({{.path = "/home/u/a.zip", .name = "a.zip", .bytes = 1'000'000}}, kTrashes).request;
 }
 
 ConfirmRequest quitRequest() {
@@ -79,7 +80,7 @@ TEST(ConfirmDialog, ButtonOrderDefaultAndEscapeForTwoAndThreeButtons) {
     for (const auto& c : std::vector<Case>{
              {"process", quitRequest(), {"Cancel", "Quit"}, 0},
              {"remove", removal(), {"Cancel", "Delete Immediately", "Move to Trash"}, 0},
-             {"all in the Trash", StorageTexts::removal({{.path = kTrash + "/x", .name = "x"}}, kTrash).request,
+             {"all in the Trash", StorageTexts::removal({{.path = kTrash + "/x", .name = "x"}}, kTrashes).request,
               {"Cancel", "Delete Permanently"}, 0},
              {"empty trash", StorageTexts::emptyTrash(5), {"Cancel", "Empty Trash"}, 0},
              {"crash offer", offer.request(), {"Don't Send", "Show Crash Log", "Email Report\u2026"}, 0},

@@ -5,11 +5,17 @@
 #include <map>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 
 #include "Organizer/FileOrganizer.h"
+#include "Organizer/OrganizerJournalStore.h"
 #include "Platform/Linux/FileRead.h"
 #include "QuillmereCore/Storage/StorageTestSupport.h"
+#include "Utilities/UTF8.h"
+#include "support/OrdinaryUser.h"
 #include "support/TempDir.h"
 
 using namespace quillmere;
@@ -246,16 +252,29 @@ TEST(FileOrganizer, MonthGroupingPrefersCreationThenModificationThenNow) {
     EXPECT_EQ(contentOf(dir / "Images/2024-05/a.jpg"), "a");
 }
 
-TEST(FileOrganizer, UnlistableFolderPlansEmpty) {
+// A folder that cannot be listed plans nothing, and says why: it is not an empty folder.
+TEST(FileOrganizer, UnlistableFolderPlansNothingAndSaysWhy) {
     test::TempDir dir;
-    files(dir, {{"file.pdf", ""}});
-    for (const auto& root : {dir / "missing", dir / "file.pdf"}) {
-        auto plan = FileOrganizer::plan(root, OrganizeGrouping::kindAndMonth, 30, Clock::now());
-        EXPECT_EQ(plan.root, root);
+    files(dir, {{"file.pdf", ""}, {"locked/inside.pdf", "x"}});
+    struct Case {
+        std::string root;
+        std::string why;
+    };
+    for (const auto& c : std::vector<Case>{{dir / "missing", "No such file or directory"}, {dir / "file.pdf", "Not a directory"}}) {
+        auto plan = FileOrganizer::plan(c.root, OrganizeGrouping::kindAndMonth, 30, Clock::now());
+        EXPECT_EQ(plan.root, c.root);
         EXPECT_EQ(plan.grouping, OrganizeGrouping::kindAndMonth);
         EXPECT_TRUE(plan.moves.empty());
         EXPECT_TRUE(plan.skipped.empty());
+        EXPECT_EQ(plan.unreadable, c.why) << c.root;
     }
+    fs::permissions(dir / "locked", fs::perms::owner_all);
+    const int answer = test::asOrdinaryUser([&] {
+        const auto plan = FileOrganizer::plan(dir / "locked", OrganizeGrouping::kind, 30, Clock::now());
+        return plan.unreadable == std::optional<std::string>("Permission denied") && plan.moves.empty() ? 0 : 1;
+    });
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(FileOrganizer::plan(dir.path(), OrganizeGrouping::kind, 30, Clock::now()).unreadable, std::nullopt);
 }
 
 TEST(FileOrganizer, LinkedCategoryOrMonthFolderIsBlocked) {
@@ -326,7 +345,11 @@ TEST(FileOrganizer, ExecuteThenUndoRestoresTheTreeExactly) {
     EXPECT_TRUE(outcome.failures.empty());
     ASSERT_TRUE(outcome.journal);
     const auto& journal = *outcome.journal;
-    EXPECT_EQ(journal, intended);
+    EXPECT_TRUE(intended.pending) << "until the run is done";
+    EXPECT_FALSE(journal.pending);
+    OrganizeJournal completed = intended;
+    completed.pending = false;
+    EXPECT_EQ(journal, completed);
     EXPECT_EQ(journal.root, dir.path());
     EXPECT_EQ(journal.date, now);
     ASSERT_EQ(journal.moves.size(), plan.moves.size());
@@ -503,4 +526,132 @@ TEST(FileOrganizer, UndoRefusesJournalPathsOutsideTheFolder) {
     undone = FileOrganizer::undo(journal);
     EXPECT_EQ(undone.restored, 0);
     EXPECT_EQ(undone.failures, (std::vector<OrganizerFailure>{{"x.png", std::string(FileOrganizer::kOutsideFolder)}}));
+}
+
+// Only regular files move: a FIFO, a live socket or a device node named like a document is not
+// one, and stays where it is, in the plan and at execution.
+TEST(FileOrganizer, OnlyRegularFilesMove) {
+    test::TempDir dir;
+    files(dir, {{"real.pdf", "real"}});
+    ASSERT_EQ(::mkfifo((dir / "pipe.pdf").c_str(), 0644), 0);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = dir / "live.txt";
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    const bool device = ::geteuid() == 0 && ::mknod((dir / "dev.mp3").c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0;
+    for (const auto& name : {"pipe.pdf", "live.txt", "dev.mp3"}) setModified(dir / name, kLongAgo);
+
+    const auto plan = FileOrganizer::plan(dir.path(), OrganizeGrouping::kind, 30, Clock::now());
+    ASSERT_EQ(plan.moves.size(), 1u);
+    EXPECT_EQ(plan.moves[0].source, dir / "real.pdf");
+    std::map<std::string, SkipReason> skipped;
+    for (const auto& item : plan.skipped) skipped[item.name] = item.reason;
+    EXPECT_EQ(skipped["pipe.pdf"], SkipReason::unknownType);
+    EXPECT_EQ(skipped["live.txt"], SkipReason::unknownType);
+    if (device) EXPECT_EQ(skipped["dev.mp3"], SkipReason::unknownType);
+
+    // Swapped in after planning: the run leaves it too.
+    OrganizePlan forged = plan;
+    forged.moves.push_back({.source = dir / "pipe.pdf", .category = FileCategory::documents,
+                            .relativeFolder = "Documents", .destination = dir / "Documents/pipe.pdf"});
+    const auto outcome = FileOrganizer::execute(forged, Clock::now());
+    EXPECT_EQ(outcome.failures,
+              (std::vector<OrganizerFailure>{{.name = "pipe.pdf", .reason = std::string(FileOrganizer::kNotAFile)}}));
+    struct stat st {};
+    ASSERT_EQ(::lstat((dir / "pipe.pdf").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(contentOf(dir / "Documents/real.pdf"), "real");
+    ::close(listener);
+}
+
+// A 255-byte name that collides gets a number only by giving up the end of its stem: the plan
+// shows the name the run really makes, and the run makes it.
+TEST(FileOrganizer, ALongNameThatCollidesIsShortenedToFit) {
+    test::TempDir dir;
+    const std::string ascii = std::string(251, 'p') + ".jpg";
+    // Two-byte characters: the cut never splits one.
+    std::string accented;
+    while (accented.size() < 250) accented += "\u00E9";
+    accented += ".jpg";
+    for (const auto& name : {ascii, accented}) {
+        ASSERT_LE(name.size(), 255u);
+        files(dir, {{name, "new"}, {"Images/" + name, "old"}});
+    }
+    const auto plan = FileOrganizer::plan(dir.path(), OrganizeGrouping::kind, 30, Clock::now());
+    ASSERT_EQ(plan.moves.size(), 2u);
+    for (const auto& move : plan.moves) {
+        const std::string shown(OrganizerPath::lastComponent(move.destination));
+        EXPECT_LE(shown.size(), 255u) << shown;
+        EXPECT_TRUE(shown.ends_with(" 2.jpg")) << shown;
+        EXPECT_TRUE(move.isRenamed());
+        EXPECT_TRUE(UTF8::isValid(shown)) << shown;
+    }
+    const auto outcome = FileOrganizer::execute(plan, Clock::now());
+    EXPECT_TRUE(outcome.failures.empty()) << outcome.failures.front().reason;
+    for (const auto& move : plan.moves) {
+        EXPECT_EQ(contentOf(move.destination), "new");
+        EXPECT_FALSE(exists(move.source));
+    }
+}
+
+// Names that are not UTF-8 (an old archive, another system) are carried as bytes: planned,
+// moved, journalled and moved back exactly.
+TEST(FileOrganizer, NamesThatAreNotUTF8AreCarriedAsBytes) {
+    test::TempDir dir;
+    const std::string folder = dir / "caf\xE9";
+    const std::string name = "r\xE9sum\xE9.pdf";
+    files(dir, {{"caf\xE9/" + name, "cv"}, {"caf\xE9/plain.pdf", "plain"}});
+    const auto plan = FileOrganizer::plan(folder, OrganizeGrouping::kind, 30, Clock::now());
+    EXPECT_EQ(plan.unreadable, std::nullopt);
+    ASSERT_EQ(plan.moves.size(), 2u);
+    const auto outcome = FileOrganizer::execute(plan, Clock::now());
+    ASSERT_TRUE(outcome.journal);
+    EXPECT_EQ(contentOf(folder + "/Documents/" + name), "cv");
+
+    OrganizerJournalStore store(dir / "journal.json");
+    ASSERT_TRUE(store.append(*outcome.journal).ok());
+    const auto loaded = store.load();
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded[0].moves, outcome.journal->moves);
+    const auto undone = FileOrganizer::undo(loaded[0]);
+    EXPECT_EQ(undone.restored, 2);
+    EXPECT_EQ(contentOf(folder + "/" + name), "cv");
+    EXPECT_FALSE(exists(folder + "/Documents"));
+}
+
+// A run cut short (a crash, a kill) leaves its pending journal with every planned move. Undoing
+// it brings back what moved; a move that never happened is no failure.
+TEST(FileOrganizer, UndoOfARunCutShortLeavesNeverMovedFilesAlone) {
+    test::TempDir dir;
+    std::map<std::string, std::string> contents;
+    for (int i = 0; i < 10; ++i) contents["report" + std::to_string(i) + ".pdf"] = std::to_string(i);
+    contents["song.mp3"] = "la";
+    files(dir, contents);
+    const auto before = tree(dir.path());
+    const auto plan = FileOrganizer::plan(dir.path(), OrganizeGrouping::kind, 30, Clock::now());
+    ASSERT_EQ(plan.moves.size(), 11u);
+    const OrganizeJournal intended = FileOrganizer::intendedJournal(plan, Clock::now());
+    EXPECT_TRUE(intended.pending);
+    // The run got through four files before it was stopped.
+    OrganizePlan cut = plan;
+    cut.moves.resize(4);
+    ASSERT_EQ(FileOrganizer::execute(cut, Clock::now()).journal->moves.size(), 4u);
+
+    const auto undone = FileOrganizer::undo(intended);
+    EXPECT_EQ(undone.restored, 4);
+    EXPECT_TRUE(undone.failures.empty()) << undone.failures.front().name << ": " << undone.failures.front().reason;
+    EXPECT_TRUE(undone.retry.empty());
+    EXPECT_EQ(tree(dir.path()), before);
+
+    // A completed run's journal still tells a file that went missing since.
+    const auto done = FileOrganizer::execute(plan, Clock::now());
+    ASSERT_TRUE(done.journal);
+    EXPECT_FALSE(done.journal->pending);
+    fs::rename(dir / "Documents/report3.pdf", dir / "report3.pdf");
+    const auto again = FileOrganizer::undo(*done.journal);
+    EXPECT_EQ(again.failures,
+              (std::vector<OrganizerFailure>{{.name = "report3.pdf", .reason = std::string(FileOrganizer::kMovedSince)}}));
 }

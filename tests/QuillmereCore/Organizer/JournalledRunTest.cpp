@@ -2,15 +2,21 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <map>
 
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "Organizer/FileOrganizer.h"
 #include "Organizer/JournalledRun.h"
+#include "Platform/Linux/FileLock.h"
+#include "QuillmereCore/Storage/StorageTestSupport.h"
 #include "support/Children.h"
 #include "support/TempDir.h"
+#include "support/ToolRun.h"
 
 using namespace quillmere;
 namespace fs = std::filesystem;
@@ -91,4 +97,131 @@ TEST(JournalledRun, AJournalDiskThatFillsDuringTheRunStillLeavesItUndoable) {
     });
     if (status == 77) GTEST_SKIP() << "no mount namespace here";
     EXPECT_EQ(status, 0);
+}
+
+namespace {
+
+// `count` documents in `folder` (made), old enough to be organized.
+OrganizePlan folderOf(const std::string& folder, int count) {
+    fs::create_directories(folder);
+    for (int i = 0; i < count; ++i) {
+        const std::string path = folder + "/note" + std::to_string(i) + ".txt";
+        std::ofstream(path) << i;
+    }
+    return FileOrganizer::plan(folder, OrganizeGrouping::kind, 0, Clock::now() + 60);
+}
+
+} // namespace
+
+// The program and the command-line tool share one journal file. Two runs at once, one by the
+// tool and one by the engine in another process, each find their record kept, round after round.
+TEST(JournalledRun, TwoProcessesAtOnceKeepBothJournals) {
+    test::TempDir dir;
+    const std::string journal = dir / "data/Quillmere/organizer-journal.json";
+    fs::create_directories(dir / "data/Quillmere");
+    for (int round = 0; round < 20; ++round) {
+        const std::string byTool = dir / ("tool" + std::to_string(round));
+        const std::string byEngine = dir / ("engine" + std::to_string(round));
+        folderOf(byTool, 30);
+        const auto plan = folderOf(byEngine, 30);
+        const pid_t engine = ::fork();
+        if (engine == 0) {
+            OrganizerJournalStore store(journal);
+            const auto run = JournalledRun::organize(plan, Clock::now(), store);
+            ::_exit(run.outcome.journal && !run.journalError ? 0 : 1);
+        }
+        const auto tool = test::runTool("quillmere-organize", dir.path(),
+                                        {"run", byTool, "--min-age", "0", "--force", "--journal", journal});
+        int status = 0;
+        ::waitpid(engine, &status, 0);
+        ASSERT_EQ(tool.status, 0) << "round " << round;
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+
+        OrganizerJournalStore store(journal);
+        std::map<std::string, OrganizeJournal> byRoot;
+        for (const auto& kept : store.load()) byRoot[kept.root] = kept;
+        ASSERT_EQ(byRoot.count(byTool), 1u) << "round " << round << ": the tool's run lost its journal";
+        ASSERT_EQ(byRoot.count(byEngine), 1u) << "round " << round << ": the engine's run lost its journal";
+        for (const auto& root : {byTool, byEngine}) {
+            EXPECT_EQ(byRoot[root].moves.size(), 30u);
+            EXPECT_FALSE(byRoot[root].pending) << "completed";
+            EXPECT_EQ(JournalledRun::undo(byRoot[root], store).outcome.restored, 30);
+        }
+    }
+}
+
+// A second run, or an undo, on a folder that a run in another process is organizing is refused
+// with a clear sentence, and changes nothing.
+TEST(JournalledRun, ASecondRunOnAFolderBeingOrganizedIsRefused) {
+    test::TempDir dir;
+    const std::string folder = dir / "Downloads";
+    const auto plan = folderOf(folder, 5);
+    const std::string journal = dir / "journal.json";
+    int toChild[2], fromChild[2];
+    ASSERT_EQ(::pipe(toChild), 0);
+    ASSERT_EQ(::pipe(fromChild), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        // Stands in for a run in progress: holds the folder's lock until told to let go.
+        int error = 0;
+        const FileLock lock = FileLock::tryFolder(folder, error);
+        char byte = lock.held() ? 'y' : 'n';
+        [[maybe_unused]] auto w = ::write(fromChild[1], &byte, 1);
+        [[maybe_unused]] auto r = ::read(toChild[0], &byte, 1);
+        ::_exit(0);
+    }
+    char held = 0;
+    ASSERT_EQ(::read(fromChild[0], &held, 1), 1);
+    ASSERT_EQ(held, 'y');
+
+    OrganizerJournalStore store(journal);
+    const auto run = JournalledRun::organize(plan, Clock::now(), store);
+    EXPECT_EQ(run.refused, "\u201CDownloads\u201D is being organized by another run. Try again when it has finished.");
+    EXPECT_FALSE(run.outcome.journal);
+    EXPECT_TRUE(store.load().empty());
+    EXPECT_FALSE(fs::exists(folder + "/Documents"));
+    const auto tool = test::runTool("quillmere-organize", dir.path(),
+                                    {"run", folder, "--min-age", "0", "--force", "--journal", journal}, true);
+    EXPECT_EQ(tool.status, 1);
+    EXPECT_NE(tool.text.find("is being organized by another run"), std::string::npos) << tool.text;
+    EXPECT_FALSE(fs::exists(folder + "/Documents"));
+
+    [[maybe_unused]] auto w = ::write(toChild[1], "x", 1);
+    ::waitpid(holder, nullptr, 0);
+    const auto after = JournalledRun::organize(plan, Clock::now(), store);
+    EXPECT_FALSE(after.refused);
+    ASSERT_TRUE(after.outcome.journal);
+    EXPECT_EQ(after.outcome.journal->moves.size(), 5u);
+    for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) ::close(fd);
+}
+
+// A journal that went missing from the file while its run worked (another run's write) is
+// an error the run tells, and the record is written again so nothing is left unundoable.
+TEST(JournalledRun, AJournalLostMeanwhileIsToldAndWrittenAgain) {
+    test::TempDir dir;
+    const auto plan = inboxOf(dir, 3);
+    OrganizerJournalStore store(dir / "journal.json");
+    const auto run = JournalledRun::organize(plan, Clock::now(), store);
+    ASSERT_TRUE(run.outcome.journal);
+    EXPECT_EQ(store.replace(OrganizeJournal{.id = UUID::random(), .root = dir / "inbox"}).lost, true);
+
+    if (::geteuid() != 0) GTEST_SKIP() << "the refused undo needs another user than the folder's owner";
+    // The undo is refused by the system for every file (the folder is root's), so all three are
+    // left to try again; meanwhile another run dropped the journal from the file.
+    ASSERT_TRUE(store.remove(run.outcome.journal->id).ok());
+    fs::create_directories(dir / "journals");
+    test::giveToOrdinaryUser(dir / "journals", dir.path());
+    const OrganizeJournal journal = *run.outcome.journal;
+    const int answer = test::asOrdinaryUser([&] {
+        OrganizerJournalStore store(dir / "journals/journal.json");
+        const auto undone = JournalledRun::undo(journal, store);
+        if (undone.outcome.retry.size() != 3) return 1;
+        if (!undone.journalError || undone.journalError->find("journal lost") == std::string::npos ||
+            undone.journalError->find("written again") == std::string::npos)
+            return 2;
+        const auto kept = store.load();
+        return kept.size() == 1 && kept[0].moves.size() == 3 ? 0 : 3;
+    });
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(inboxFiles(dir), 0) << "nothing was moved back by the refused undo";
 }

@@ -56,8 +56,11 @@ TEST(OrganizerJournalStore, FirstAppendCreatesAPrivateFile) {
 
     OrganizeJournal appended = journal("/home/ann/Downloads");
     store.append(appended);
-    EXPECT_EQ(entries(data / "share/Quillmere"), std::vector<std::string>{"organizer-journal.json"});
+    // The journal and the lock every change holds, both private.
+    EXPECT_EQ(entries(data / "share/Quillmere"),
+              (std::vector<std::string>{"organizer-journal.json", "organizer-journal.json.lock"}));
     EXPECT_EQ(mode(*store.path()), 0600u);
+    EXPECT_EQ(mode(*store.path() + ".lock"), 0600u);
 
     // Read back equal but for the date, which keeps whole seconds.
     auto loaded = store.load();

@@ -58,6 +58,9 @@ TEST(CrashWriter, ReportsTheCrashAndLetsTheSystemSeeIt) {
              {"abort", SIGABRT, "SIGABRT", "SI_TKILL", "Aborted: 6", ""},
              // Only the alternate stack lets the handler run when the stack itself is gone.
              {"overflow", SIGSEGV, "SIGSEGV", "SEGV_MAPERR", "Segmentation fault: 11", "recurse"},
+             // A worker thread has an alternate stack of its own too.
+             // (The guard page below a thread's stack is mapped, only not accessible.)
+             {"thread-overflow", SIGSEGV, "SIGSEGV", "SEGV_ACCERR", "Segmentation fault: 11", "recurse"},
          }) {
         SCOPED_TRACE(c.how);
         test::TempDir home;

@@ -9,6 +9,7 @@
 #include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/FsRoot.h"
 #include "Platform/Linux/MountInfo.h"
+#include "Platform/Linux/ShownPath.h"
 #include "Platform/Linux/UniqueFd.h"
 #include "Platform/Linux/VolumeNames.h"
 #include <algorithm>
@@ -187,4 +188,21 @@ TEST(VolumeNames, LabelFromByLabelLinks) {
     EXPECT_EQ(VolumeNames::displayName("/media/u/stick", "/dev/sdb1", fx), "My Photos");
     EXPECT_EQ(VolumeNames::displayName("/", "/dev/vda", fx), "Startup Disk");
     EXPECT_EQ(VolumeNames::displayName("/media/u/stick/", "/dev/sdz", fx), "stick");
+}
+
+// A toolkit that keeps text in UTF-16 hands a name that is not UTF-8 back with U+FFFD for its
+// bad bytes; the path on disk is found again, when one entry of each folder reads that way.
+TEST(ShownPath, FindsThePathANameWithoutItsBytesStandsFor) {
+    test::TempDir dir;
+    const std::string base = std::filesystem::canonical(dir.path()).string();
+    const std::string latin = base + "/caf\xE9/r\xE9sum\xE9s";
+    std::filesystem::create_directories(latin);
+    std::filesystem::create_directories(base + "/plain");
+    std::filesystem::create_directories(base + "/twins/a\xE9");
+    std::filesystem::create_directories(base + "/twins/a\xE8");
+    const std::string shown = base + "/caf\uFFFD/r\uFFFDsum\uFFFDs";
+    EXPECT_EQ(ShownPath::recover(shown), latin);
+    EXPECT_EQ(ShownPath::recover(base + "/plain"), base + "/plain") << "a path that exists stays";
+    EXPECT_EQ(ShownPath::recover(base + "/twins/a\uFFFD"), base + "/twins/a\uFFFD") << "two could be meant: none is";
+    EXPECT_EQ(ShownPath::recover(base + "/missing/\uFFFD"), base + "/missing/\uFFFD");
 }

@@ -252,3 +252,43 @@ TEST(DuplicateFinder, AgreesWithJdupesAboveTheMinimum) {
     EXPECT_EQ(ours.size(), 3u);
     EXPECT_EQ(theirs.size(), 4u) << "jdupes sees the group under the minimum too";
 }
+
+// What removing the extra copies frees is what they hold on disk: nothing for a sparse copy
+// whose blocks were never written, nothing for a copy another hard link keeps (here one outside
+// the scanned folder), and one inode is one file whatever names it has.
+TEST(DuplicateFinder, ReclaimableCountsBlocksOnDiskAndLinkedFilesOnce) {
+    TempDir dir;
+    const std::string root = dir.mkdir("home");
+    const Date now = Clock::now();
+    // Ten megabytes of zeros, written out once and left as a hole once.
+    const std::string written = dir.write("home/a/zeros.img", std::string(10'000'000, '\0'));
+    const std::string sparse = root + "/b/zeros.img";
+    fs::create_directories(root + "/b");
+    fs::resize_file(dir.write("home/b/zeros.img", ""), 10'000'000);
+    ASSERT_EQ(allocated(sparse), 0u);
+    setTimes(written, now - 2000, now - 2000);
+    setTimes(sparse, now - 1000, now - 1000);
+    // A photo and a copy of it that is also linked from outside the folder.
+    const std::string photo = dir.write("home/c/photo.jpg", patterned(6'000'000, 5));
+    const std::string linked = dir.write("home/d/photo.jpg", patterned(6'000'000, 5));
+    fs::create_hard_link(linked, dir / "outside-photo.jpg");
+    setTimes(photo, now - 2000, now - 2000);
+    setTimes(linked, now - 1000, now - 1000);
+
+    StorageScanner::Options options;
+    options.home = root;
+    const auto result = StorageScanner::scan(root, options);
+    ASSERT_EQ(pathGroups(result.duplicates), (PathGroups{{written, sparse}, {photo, linked}}));
+    for (const auto& group : result.duplicates) {
+        EXPECT_EQ(group.reclaimable(), 0u) << group.files.front().path;
+        EXPECT_EQ(group.bytesEach, allocated(group.files.front().path)) << "the kept copy's size on disk";
+    }
+    EXPECT_EQ(result.duplicateReclaimable(), 0u);
+
+    // The other way round, the extra copies hold their blocks and free them.
+    setTimes(sparse, now - 3000, now - 3000);
+    setTimes(linked, now - 3000, now - 3000);
+    const auto swapped = StorageScanner::scan(root, options);
+    ASSERT_EQ(swapped.duplicates.size(), 2u);
+    EXPECT_EQ(swapped.duplicateReclaimable(), allocated(written) + allocated(photo));
+}

@@ -18,7 +18,9 @@
 #include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/UniqueFd.h"
 #include "Storage/StorageCleaner.h"
+#include "Platform/Linux/MountInfo.h"
 #include "StorageTestSupport.h"
+#include "support/PrivateMounts.h"
 #include "Utilities/TextNumbers.h"
 #include "support/TempDir.h"
 
@@ -117,6 +119,7 @@ TEST(StorageCleaner, VerdictRules) {
     std::ofstream(config + "/user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\nXDG_MUSIC_DIR=\"/srv/music\"\n";
     const Env env = Env::make(h, home.data);
     fs::create_directories(h + "/Documents");
+    const std::string uid = std::to_string(::getuid());
 
     struct Case {
         std::string path;
@@ -174,14 +177,11 @@ TEST(StorageCleaner, VerdictRules) {
         {h + "/.local/share/Trash/info/old.txt.trashinfo", kTrashNeeds},
         {h + "/.local/share/Trash/directorysizes", kTrashNeeds},
         {h + "/.local/share/Trash/expunged/x", kTrashNeeds},
-        {h + "/disk/.Trash-1000", kTrashNeeds},
-        {h + "/disk/.Trash-1000/info", kTrashNeeds},
-        {h + "/disk/.Trash-1000/files", kTrashNeeds},
-        {h + "/disk/.Trash-1000/files/film.mkv", std::nullopt},
-        {h + "/disk/.Trash", kTrashNeeds},
-        {h + "/disk/.Trash/1000", kTrashNeeds},
-        {h + "/disk/.Trash/1000/info/film.mkv.trashinfo", kTrashNeeds},
-        {h + "/disk/.Trash/1000/files/film.mkv", std::nullopt},
+        // Named like a volume's Trash, but "disk" is no mount point: ordinary folders (the
+        // Trashes at a volume's top are in VolumeTrashesAreTrashesAndCopiesOfThemAreNot).
+        {h + "/disk/.Trash-" + uid, std::nullopt},
+        {h + "/disk/.Trash-" + uid + "/info", std::nullopt},
+        {h + "/disk/.Trash/" + uid + "/info/film.mkv.trashinfo", std::nullopt},
         {h + "/disk/.Trash-old/film.mkv", std::nullopt},
         {h + "/work/./file.txt", std::nullopt},
     };
@@ -409,14 +409,16 @@ TEST(StorageCleaner, NamesTooLongForAnInfoFileAreStoredShorter) {
 
 TEST(StorageCleaner, EmptyingTheTrash) {
     Home home;
-    EXPECT_EQ(StorageCleaner::emptyTrash(home.env), std::nullopt) << "no Trash yet is nothing to do";
+    EXPECT_EQ(StorageCleaner::emptyTrash(home.env, {}), StorageCleaner::EmptyReport{}) << "no Trash yet is nothing to do";
     home.dir.write("home/a.txt", "a");
     home.dir.write("home/tree/b/c.txt", "c");
     ASSERT_TRUE(StorageCleaner::remove({{.path = home / "a.txt"}, {.path = home / "tree"}}, false, home.env)
                     .failures.empty());
     home.dir.write("home/.local/share/Trash/directorysizes", "4096 0 tree\n");
 
-    EXPECT_EQ(StorageCleaner::emptyTrash(home.env), std::nullopt);
+    const auto emptied = StorageCleaner::emptyTrash(home.env, {});
+    EXPECT_TRUE(emptied.failures.empty());
+    EXPECT_GT(emptied.freed, 0u) << "what the Trash held, measured";
     EXPECT_TRUE(fs::is_empty(home.trash("files")));
     EXPECT_TRUE(fs::is_empty(home.trash("info")));
     EXPECT_FALSE(fs::exists(home.trash("directorysizes")));
@@ -434,8 +436,10 @@ TEST(StorageCleaner, EmptyingTheTrash) {
     fs::permissions(home.trash("files/stuck"), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
     if (::geteuid() != 0) fs::permissions(home.trash("files/stuck"), fs::perms::owner_read | fs::perms::owner_exec);
     const int answer = asOrdinaryUser([&] {
-        const auto message = StorageCleaner::emptyTrash(home.env);
-        return message == std::optional<std::string>("Permission denied") ? 0 : 1;
+        const auto report = StorageCleaner::emptyTrash(home.env, {});
+        return report.failures == std::vector<RemovalFailure>{{.path = home.data + "/Trash", .reason = "Permission denied"}}
+                   ? 0
+                   : 1;
     });
     EXPECT_EQ(answer, 0);
     EXPECT_TRUE(fs::exists(home.trash("files/stuck/inner.txt")));
@@ -489,7 +493,7 @@ TEST(StorageCleaner, ATrashOutsideHomeIsStillTheUsers) {
     EXPECT_TRUE(fs::exists(trash + "/files/c.txt")) << "not asked for";
 
     // And all at once.
-    EXPECT_EQ(StorageCleaner::emptyTrash(env), std::nullopt);
+    EXPECT_TRUE(StorageCleaner::emptyTrash(env, {}).failures.empty());
     EXPECT_TRUE(fs::is_empty(trash + "/files"));
     EXPECT_TRUE(fs::is_empty(trash + "/info"));
     EXPECT_EQ(read(data + "/other.txt"), "kept");
@@ -671,4 +675,121 @@ TEST(StorageCleaner, CleanupToolsAndTheirResultTexts) {
     const CleanupCommand missing{.title = "Run brew cleanup", .executables = {dir / "nope", dir / "nada"}};
     EXPECT_EQ(StorageCleaner::run(missing, 5),
               (StorageCleaner::CommandOutcome{false, "Run brew cleanup isn't available: the tool isn't installed."}));
+}
+
+// A copied stick inside a backup keeps its ".Trash-$uid" folder: what lies there is the user's
+// file like any other, and Move to Trash keeps it recoverable. Only a volume's own Trash, at the
+// top of its mount, holds items that are deleted for good.
+TEST(StorageCleaner, VolumeTrashesAreTrashesAndCopiesOfThemAreNot) {
+    Home home;
+    const std::string uid = std::to_string(::getuid());
+    const std::string wedding = home.dir.write("home/Backups/old-usb-stick/.Trash-" + uid + "/files/wedding.mov", "vows");
+    const std::string party = home.dir.write("home/Backups/old-usb-stick/.Trash/" + uid + "/files/party.mov", "dance");
+    const auto report = StorageCleaner::remove(
+        {{.path = wedding, .bytes = 31'000'000}, {.path = party, .bytes = 5'000'000}}, false, home.env);
+    ASSERT_TRUE(report.failures.empty()) << report.failures.front().reason;
+    EXPECT_EQ(report.trashed, 36'000'000u);
+    EXPECT_EQ(report.freed, 0u);
+    EXPECT_EQ(read(home.trash("files/wedding.mov")), "vows");
+    EXPECT_EQ(read(home.trash("files/party.mov")), "dance");
+    EXPECT_TRUE(read(home.trash("info/wedding.mov.trashinfo")).find("Path=" + wedding + "\n") != std::string::npos);
+
+    const int status = withPrivateMounts([&] {
+        const std::string stick = home / "stick";
+        fs::create_directories(stick);
+        if (!mountVolume(stick)) return 10;
+        const std::string trash = stick + "/.Trash-" + uid;
+        home.dir.write("home/stick/.Trash-" + uid + "/files/old.mov", "old");
+        home.dir.write("home/stick/.Trash-" + uid + "/info/old.mov.trashinfo", "[Trash Info]\nPath=old.mov\n");
+        if (StorageCleaner::verdict(trash + "/info", home.env) != Verdict::refuse(kTrashNeeds)) return 11;
+        const auto removed = StorageCleaner::remove({{.path = trash + "/files/old.mov", .bytes = 7}}, false, home.env);
+        if (!removed.failures.empty() || removed.freed != 7 || removed.trashed != 0) return 12;
+        if (fs::exists(trash + "/files/old.mov") || fs::exists(trash + "/info/old.mov.trashinfo")) return 13;
+        return 0;
+    });
+    if (status == kNoPrivateMounts) GTEST_SKIP() << "mounting a volume needs root";
+    EXPECT_EQ(status, 0);
+}
+
+// A second path to a protected folder (a bind mount of ~/.ssh, of Documents, of the Trash's own
+// folders) reaches nothing the rules protect: they know those folders by device and inode.
+TEST(StorageCleaner, ProtectedFoldersAreKnownByIdentity) {
+    Home home;
+    const std::string key = home.dir.write("home/.ssh/id_ed25519", "private key");
+    home.dir.write("home/Documents/report.pdf", "report");
+    fs::create_directories(home.trash("info"));
+    for (const char* name : {"bindssh", "docs", "bindinfo"}) fs::create_directories(home / name);
+
+    const int status = withPrivateMounts([&] {
+        for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+                 {home / ".ssh", home / "bindssh"}, {home / "Documents", home / "docs"}, {home.trash("info"), home / "bindinfo"}})
+            if (::mount(from.c_str(), to.c_str(), nullptr, MS_BIND, nullptr) != 0) return 10;
+        struct Case {
+            std::string path;
+            std::optional<std::string> refusal;
+        };
+        int failed = 0;
+        for (const auto& c : std::vector<Case>{{home / "bindssh/id_ed25519", kNeeded},
+                                               {home / "bindssh", kNeeded},
+                                               {home / "docs", standardFolder("Documents")},
+                                               {home / "docs/report.pdf", std::nullopt},
+                                               {home / "bindinfo", kTrashNeeds}}) {
+            const auto verdict = StorageCleaner::verdict(c.path, home.env);
+            if (verdict != (c.refusal ? Verdict::refuse(*c.refusal) : Verdict::allow())) {
+                std::fprintf(stderr, "%s: %s\n", c.path.c_str(), verdict.reason.c_str());
+                ++failed;
+            }
+        }
+        if (failed) return 11;
+        const auto report = StorageCleaner::remove({{.path = home / "bindssh/id_ed25519", .bytes = 1}}, false, home.env);
+        if (report.failures != std::vector<RemovalFailure>{{.path = home / "bindssh/id_ed25519", .reason = kNeeded}}) return 12;
+        if (read(key) != "private key" || fs::exists(home.trash("files/id_ed25519"))) return 13;
+        return 0;
+    });
+    if (status == kNoPrivateMounts) GTEST_SKIP() << "bind mounts need root";
+    EXPECT_EQ(status, 0);
+}
+
+// Empty Trash empties every Trash of the user's on the mounted volumes, and names each one it
+// could not empty; a folder merely named like a Trash is left alone.
+TEST(StorageCleaner, EmptyingEveryTrashOfTheUsers) {
+    Home home;
+    const std::string uid = std::to_string(::getuid());
+    const std::string copy = home.dir.write("home/Backups/stick/.Trash-" + uid + "/files/keep.mov", "keep");
+    home.dir.write("home/old.txt", std::string(5000, 'o'));
+    ASSERT_TRUE(StorageCleaner::remove({{.path = home / "old.txt"}}, false, home.env).failures.empty());
+
+    const int status = withPrivateMounts([&] {
+        const std::string stick = home / "stick";
+        const std::string locked = home / "locked";
+        for (const auto& volume : {stick, locked}) {
+            fs::create_directories(volume);
+            if (!mountVolume(volume)) return 10;
+        }
+        home.dir.write("home/stick/film.mkv", std::string(20'000, 'f'));
+        home.dir.write("home/locked/song.ogg", "song");
+        if (!StorageCleaner::remove({{.path = stick + "/film.mkv"}, {.path = locked + "/song.ogg"}}, false, home.env)
+                 .failures.empty())
+            return 11;
+        if (!fs::exists(stick + "/.Trash-" + uid + "/files/film.mkv")) return 12;
+        if (::mount(nullptr, locked.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) return 13;
+
+        // Only the volumes of this test: the machine's own Trashes are nobody's test data.
+        std::vector<MountEntry> mounts;
+        for (auto& mount : MountInfo::read())
+            if (mount.mountPoint.starts_with(home.path + "/")) mounts.push_back(std::move(mount));
+        const auto report = StorageCleaner::emptyTrash(home.env, mounts);
+        if (report.failures !=
+            std::vector<RemovalFailure>{{.path = locked + "/.Trash-" + uid, .reason = "Read-only file system"}}) {
+            for (const auto& f : report.failures) std::fprintf(stderr, "%s: %s\n", f.path.c_str(), f.reason.c_str());
+            return 14;
+        }
+        if (report.freed < 25'000) return 15;
+        if (!fs::is_empty(home.trash("files")) || !fs::is_empty(stick + "/.Trash-" + uid + "/files")) return 16;
+        if (!fs::exists(locked + "/.Trash-" + uid + "/files/song.ogg")) return 17;
+        if (read(copy) != "keep") return 18;
+        return 0;
+    });
+    if (status == kNoPrivateMounts) GTEST_SKIP() << "mounting volumes needs root";
+    EXPECT_EQ(status, 0);
 }

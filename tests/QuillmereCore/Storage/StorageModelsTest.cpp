@@ -29,8 +29,21 @@ TEST(StorageModels, FileEntryDerivedValues) {
 }
 
 TEST(StorageModels, GroupsRowsAndCapacity) {
-    DuplicateGroup three{.bytesEach = 10'000'000, .files = {{.path = "/a"}, {.path = "/b"}, {.path = "/c"}}};
+    const auto copies = [](uint64_t bytes, std::vector<std::string> paths) {
+        DuplicateGroup group{.bytesEach = bytes};
+        for (auto& path : paths) group.files.push_back({.path = path, .bytes = bytes});
+        return group;
+    };
+    DuplicateGroup three = copies(10'000'000, {"/a", "/b", "/c"});
     EXPECT_EQ(three.reclaimable(), 20'000'000u);
+    // Each extra copy frees what it holds on disk; one another link keeps frees nothing.
+    DuplicateGroup uneven = three;
+    uneven.files[1].bytes = 0;
+    EXPECT_EQ(uneven.reclaimable(), 10'000'000u);
+    uneven.linked = {"/c"};
+    EXPECT_EQ(uneven.reclaimable(), 0u);
+    uneven.linked = {"/a"};
+    EXPECT_EQ(uneven.reclaimable(), 10'000'000u) << "the kept copy's links don't matter";
     EXPECT_EQ(three.id(), "/a");
     EXPECT_EQ((DuplicateGroup{.bytesEach = 5, .files = {{.path = "/a"}}}).reclaimable(), 0u);
     DuplicateGroup empty{.bytesEach = 5};
@@ -38,7 +51,7 @@ TEST(StorageModels, GroupsRowsAndCapacity) {
     EXPECT_NE(empty.id(), empty.id()) << "an empty group gets a fresh id on every read";
     EXPECT_TRUE(std::regex_match(empty.id(), std::regex("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}")));
 
-    ScanResult result{.duplicates = {three, DuplicateGroup{.bytesEach = 7, .files = {{.path = "/d"}, {.path = "/e"}}}}};
+    ScanResult result{.duplicates = {three, copies(7, {"/d", "/e"})}};
     EXPECT_EQ(result.duplicateReclaimable(), 20'000'007u);
 
     EXPECT_TRUE((FolderEntry{.isDirectory = true}).isBrowsable());

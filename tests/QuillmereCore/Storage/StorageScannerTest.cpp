@@ -509,3 +509,21 @@ TEST(StorageScanner, AccumulatorMergeKeepsFirstListingAndPrunes) {
     ASSERT_EQ(a.largest.size(), 1u) << "more than three times the keep count is cut back";
     EXPECT_EQ(a.largest[0].path, "9");
 }
+
+// Linux packages in Downloads are installers, as the organizer files them: the Downloads tab's
+// "Installers" pick and the overview's finished-installers suggestion find them.
+TEST(StorageScanner, LinuxPackagesAreInstallers) {
+    TempDir dir;
+    const std::string downloads = fs::canonical(dir.path()).string();
+    for (const auto* name : {"tool_1.0_amd64.deb", "tool-1.0.x86_64.rpm", "Krita.AppImage", "gimp.flatpakref",
+                             "core_16202.snap"})
+        allocate(downloads + "/" + name, 2'000'000);
+    StorageScanner::Options options;
+    options.home = downloads;
+    options.largeThreshold = 1'000'000;
+    const auto result = StorageScanner::scan(downloads, options);
+    ASSERT_EQ(result.kinds.count(StorageKind::installers), 1u);
+    EXPECT_EQ(result.kinds.at(StorageKind::installers).count, 5);
+    EXPECT_EQ(result.kinds.count(StorageKind::other), 0u);
+    for (const auto& entry : result.largest) EXPECT_EQ(entry.kind, StorageKind::installers) << entry.name;
+}

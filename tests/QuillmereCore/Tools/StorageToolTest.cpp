@@ -44,7 +44,7 @@ TEST(StorageTool, VerdictTrashAndCleanScan) {
     EXPECT_EQ(storage(home, {"clean-scan", "docker"}).out["access"], "missing");
     EXPECT_EQ(storage(home, {"clean-scan", "nonesuch"}).status, 2);
 
-    EXPECT_EQ(storage(home, {"empty-trash"}).out["emptied"], true);
+    EXPECT_EQ(storage(home, {"empty-trash", "--root", home + "/no-volumes"}).out["emptied"], true);
     EXPECT_TRUE(fs::is_empty(home + "/.local/share/Trash/files"));
 }
 
@@ -83,7 +83,7 @@ TEST(StorageTool, NamesThatAreNotUtf8NeverStopACommand) {
     ASSERT_EQ(cleanScan.status, 0);
     ASSERT_EQ(cleanScan.out["entries"].size(), 1u);
     EXPECT_TRUE(endsWithShown(cleanScan.out["entries"][0]["path"]));
-    EXPECT_EQ(storage(home, {"empty-trash"}).out["emptied"], true);
+    EXPECT_EQ(storage(home, {"empty-trash", "--root", home + "/no-volumes"}).out["emptied"], true);
     EXPECT_FALSE(fs::exists(home + "/.local/share/Trash/files/" + odd));
 }
 

@@ -22,6 +22,8 @@ struct FileRowData {
     bool isPackage = false; // a bundle shown as one item
     std::optional<std::string> subtitle;
     bool safe = false; // not drawn; the host copies it into Removable::safe when it removes the row
+    // The protection rules let it go; otherwise the row offers no removal and cannot be ticked.
+    bool removable = true;
 
     bool operator==(const FileRowData&) const = default;
     const std::string& id() const { return path; }

@@ -50,7 +50,8 @@ std::vector<QuickRoot> quickRoots(const std::string& home, const std::string& da
             {.title = std::string(kChooseFolder), .symbol = "folder.badge.plus", .path = {}, .separatorBefore = true}};
 }
 
-std::vector<FileRowData> rows(const std::vector<FolderEntry>& listing, const std::function<std::string(int64_t)>& grouped) {
+std::vector<FileRowData> rows(const std::vector<FolderEntry>& listing, const std::function<std::string(int64_t)>& grouped,
+                              const std::function<bool(const std::string&)>& removable) {
     std::vector<FileRowData> out;
     out.reserve(listing.size());
     for (const auto& entry : listing) {
@@ -68,7 +69,8 @@ std::vector<FileRowData> rows(const std::vector<FolderEntry>& listing, const std
                        .isDirectory = entry.isDirectory,
                        .isPackage = entry.isPackage,
                        .subtitle = std::move(subtitle),
-                       .safe = false});
+                       .safe = false,
+                       .removable = !removable || removable(entry.path)});
     }
     return out;
 }

@@ -67,7 +67,9 @@ std::vector<QuickRoot> quickRoots(const std::string& home, const std::string& da
                                   const std::optional<std::string>& volume);
 
 // One list row per entry but the remainder; `grouped` writes a count in the locale's grouping.
-std::vector<FileRowData> rows(const std::vector<FolderEntry>& listing, const std::function<std::string(int64_t)>& grouped);
+// A row the protection rules refuse (`removable` false; none: all may go) offers no removal.
+std::vector<FileRowData> rows(const std::vector<FolderEntry>& listing, const std::function<std::string(int64_t)>& grouped,
+                              const std::function<bool(const std::string&)>& removable = {});
 // Every entry of the listing whose path is chosen, hidden rows and the remainder included.
 std::vector<Removable> chosenItems(const std::vector<FolderEntry>& listing, const std::set<std::string>& selection);
 // What a tile's remove action hands to the model.

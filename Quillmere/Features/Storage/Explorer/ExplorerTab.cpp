@@ -146,6 +146,7 @@ ExplorerTab::ExplorerTab(StorageModel& store, QWidget* parent, QDBusConnection b
     summary_->addContent(empty_);
     map_ = new TreemapView(summary_, bus_);
     map_->setFixedHeight(kMapHeight);
+    map_->setRemovable([this](const std::string& path) { return store_.removable(path); });
     summary_->addContent(map_);
     caption_ = new Label(qs(P::kMapCaption), Theme::font(TextStyle::caption), Foreground::secondary, summary_);
     caption_->setWordWrap(true);
@@ -328,7 +329,7 @@ void ExplorerTab::refresh() {
     if (!summary.empty && showMap_) map_->setEntries(listing_);
 
     listCard_->setVisible(!summary.empty);
-    rows_ = P::rows(listing_, rules.grouped);
+    rows_ = P::rows(listing_, rules.grouped, [this](const std::string& path) { return store_.removable(path); });
     shown_ = filter_.apply(rows_, rules);
     filterBar_->setKinds(kindOptions(shown_));
     filterBar_->setFilter(filter_);

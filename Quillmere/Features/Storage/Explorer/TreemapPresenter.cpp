@@ -46,12 +46,13 @@ std::optional<size_t> tileAt(const std::vector<Tile>& tiles, double x, double y)
     return std::nullopt;
 }
 
-std::vector<MenuEntry> menu(const FolderEntry& entry) {
+std::vector<MenuEntry> menu(const FolderEntry& entry, bool removable) {
     if (entry.isRemainder) return {};
     std::vector<MenuEntry> out;
     if (entry.isDirectory && !entry.isPackage) out.push_back({.action = MenuAction::open, .title = std::string(kOpenFolder)});
     out.push_back({.action = MenuAction::reveal, .title = std::string(kReveal)});
-    out.push_back({.action = MenuAction::remove, .title = std::string(kRemove), .separatorBefore = true, .destructive = true});
+    if (removable)
+        out.push_back({.action = MenuAction::remove, .title = std::string(kRemove), .separatorBefore = true, .destructive = true});
     return out;
 }
 

@@ -61,8 +61,8 @@ struct MenuEntry {
     bool destructive = false;
     bool operator==(const MenuEntry&) const = default;
 };
-// Empty for the remainder tile.
-std::vector<MenuEntry> menu(const FolderEntry& entry);
+// Empty for the remainder tile; "Remove…" only when the protection rules let the entry go.
+std::vector<MenuEntry> menu(const FolderEntry& entry, bool removable = true);
 
 // Hover hand-over: leaving a tile clears the hovered path only while it is still that tile's.
 std::optional<std::string> afterLeaving(const std::optional<std::string>& hovered, const std::string& left);

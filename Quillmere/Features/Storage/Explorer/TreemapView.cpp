@@ -160,7 +160,7 @@ void TreemapView::click(size_t index) {
 QMenu* TreemapView::menu(size_t index, QWidget* parent) {
     if (index >= tiles_.size()) return nullptr;
     const FolderEntry entry = entries_[tiles_[index].entry];
-    const auto entries = P::menu(entry);
+    const auto entries = P::menu(entry, !removable_ || removable_(entry.path));
     if (entries.empty()) return nullptr;
     auto* menu = new QMenu(parent);
     for (const auto& item : entries) {

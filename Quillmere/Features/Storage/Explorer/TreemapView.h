@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@ public:
     explicit TreemapView(QWidget* parent = nullptr, QDBusConnection bus = QDBusConnection::sessionBus());
 
     void setEntries(std::vector<FolderEntry> entries);
+    // Which entries the protection rules let go; the others' menus offer no removal.
+    void setRemovable(std::function<bool(const std::string& path)> removable) { removable_ = std::move(removable); }
     const std::vector<FolderEntry>& entries() const { return entries_; }
     const std::vector<TreemapPresenter::Tile>& tiles() const { return tiles_; }
     const std::optional<std::string>& hovered() const { return hovered_; }
@@ -58,6 +61,7 @@ private:
     QPixmap chevron_;                         // drawn once per pixel ratio
     std::optional<std::string> hovered_;
     std::optional<size_t> pressed_;
+    std::function<bool(const std::string&)> removable_;
 };
 
 } // namespace quillmere

@@ -45,10 +45,10 @@ std::vector<FileRowItem> items(const std::vector<FileRowData>& rows, size_t show
     for (size_t i = 0; i < shown; ++i) {
         const FileRowData& row = rows[i];
         out.push_back({.row = row,
-                       .selected = selection.contains(row.path),
-                       .toggles = true,
+                       .selected = row.removable ? std::optional<bool>(selection.contains(row.path)) : std::nullopt,
+                       .toggles = row.removable,
                        .opens = options.opens && row.isDirectory && !row.isPackage,
-                       .removes = true});
+                       .removes = row.removable});
     }
     return out;
 }

@@ -52,7 +52,8 @@ struct ListOptions {
     bool showKind = true;
 };
 
-// The list's rows as its FileRow delegate takes them: all selectable, all removable.
+// The list's rows as its FileRow delegate takes them: selectable and removable unless the
+// protection rules keep the row's item.
 std::vector<FileRowItem> items(const std::vector<FileRowData>& rows, size_t shown, const std::set<std::string>& selection,
                                const ListOptions& options);
 // What fills a row's size bar: the largest of all rows, on show or not; 1 for none.

@@ -62,7 +62,8 @@ FileRowData row(const FileEntry& entry, FilesMode mode, std::string_view home, D
 }
 
 std::vector<FileRowData> rows(FilesMode mode, const std::optional<ScanResult>& scan,
-                              const std::optional<std::vector<FileEntry>>& apps, std::string_view home, Date now) {
+                              const std::optional<std::vector<FileEntry>>& apps, std::string_view home, Date now,
+                              const Removability& removable) {
     const std::vector<FileEntry>* entries = nullptr;
     if (mode == FilesMode::largest && scan) entries = &scan->largest;
     if (mode == FilesMode::old && scan) entries = &scan->stale;
@@ -70,7 +71,10 @@ std::vector<FileRowData> rows(FilesMode mode, const std::optional<ScanResult>& s
     std::vector<FileRowData> out;
     if (!entries) return out;
     out.reserve(entries->size());
-    for (const auto& entry : *entries) out.push_back(row(entry, mode, home, now));
+    for (const auto& entry : *entries) {
+        out.push_back(row(entry, mode, home, now));
+        out.back().removable = !removable || removable(entry.path);
+    }
     return out;
 }
 
@@ -151,20 +155,24 @@ View present(const Input& input, const LocaleRules& rules) {
         return view;
     }
     view.body = Body::list;
-    const auto all = rows(input.mode, scan, apps, input.home, input.now);
+    const auto all = rows(input.mode, scan, apps, input.home, input.now, input.removable);
     // Applications have no filter bar: always largest first.
     view.filterBar = input.mode != FilesMode::apps;
     view.kinds = kindOptions(all);
     view.visible = view.filterBar ? input.filter.apply(all, rules) : all;
     view.summary = FileListPresenter::summary(view.visible, rules);
-    view.selectAll = FileListPresenter::selectAllTitle(view.visible.size(), input.selection.empty());
+    // Only rows that can be ticked count: a list of apps installed for everyone offers no Select All.
+    const auto tickable =
+        std::count_if(view.visible.begin(), view.visible.end(), [](const FileRowData& r) { return r.removable; });
+    view.selectAll = FileListPresenter::selectAllTitle(static_cast<size_t>(tickable), input.selection.empty());
     view.removables = selectedRemovables(view.visible, input.selection);
     return view;
 }
 
 std::set<std::string> selectAll(const View& view) {
     std::set<std::string> paths;
-    for (const auto& r : view.visible) paths.insert(r.path);
+    for (const auto& r : view.visible)
+        if (r.removable) paths.insert(r.path);
     return paths;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -37,9 +38,13 @@ std::string_view emptyText(FilesMode mode);
 // One row of any mode. Applications show when they were last opened, or, undated (Linux keeps
 // no such date), the folder they are installed in; every other mode shows the file's folder.
 FileRowData row(const FileEntry& entry, FilesMode mode, std::string_view home, Date now);
-// The rows of a list mode, in the model's order; none for the duplicates view.
+// Whether the protection rules let a path go (StorageModel::removable); none: everything may.
+using Removability = std::function<bool(const std::string& path)>;
+// The rows of a list mode, in the model's order; none for the duplicates view. A row the rules
+// refuse (an app installed for everyone, say) offers no removal.
 std::vector<FileRowData> rows(FilesMode mode, const std::optional<ScanResult>& scan,
-                              const std::optional<std::vector<FileEntry>>& apps, std::string_view home, Date now);
+                              const std::optional<std::vector<FileEntry>>& apps, std::string_view home, Date now,
+                              const Removability& removable = {});
 
 struct DuplicateGroupView {
     std::string id;
@@ -77,6 +82,7 @@ struct Input {
     std::set<std::string> selection;
     std::string home;
     Date now = 0;
+    Removability removable;
 };
 
 struct View {

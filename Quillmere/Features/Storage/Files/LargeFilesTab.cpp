@@ -135,7 +135,8 @@ void LargeFilesTab::refresh() {
                          .filter = filter_,
                          .selection = selection_,
                          .home = store_.home(),
-                         .now = Clock::now()};
+                         .now = Clock::now(),
+                         .removable = [this](const std::string& path) { return store_.removable(path); }};
     auto view = P::present(input, FileListLocale::rules());
     if (applied_ && view == shown_) return;
     apply(view);

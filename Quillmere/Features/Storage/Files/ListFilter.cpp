@@ -102,7 +102,7 @@ std::vector<Removable> selectedRemovables(const std::vector<FileRowData>& rows, 
     std::vector<Removable> items;
     if (selection.empty()) return items;
     for (const auto& row : rows)
-        if (selection.contains(row.path)) items.push_back(removable(row));
+        if (row.removable && selection.contains(row.path)) items.push_back(removable(row));
     return items;
 }
 

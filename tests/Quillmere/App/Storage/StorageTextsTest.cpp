@@ -7,6 +7,8 @@ using namespace quillmere;
 namespace {
 
 const std::string kTrash = "/home/u/.local/share/Trash/files";
+// The home Trash, and volumes mounted at "/" and "/media/u/stick".
+const Trash::Trashes kTrashes("/home/u/.local/share/Trash", {"/", "/media/u/stick"}, 1000);
 const std::string kRecoverable =
     "Move to Trash keeps them recoverable, but the space only comes back once you empty the Trash.";
 
@@ -23,7 +25,7 @@ std::vector<Removable> numbered(const std::string& folder, int count) {
 } // namespace
 
 TEST(StorageTexts, RemovalOfOneUnsafeItem) {
-    const auto q = StorageTexts::removal({item("/home/u/Downloads/a.zip", 1'234'567)}, kTrash);
+    const auto q = StorageTexts::removal({item("/home/u/Downloads/a.zip", 1'234'567)}, kTrashes);
     EXPECT_FALSE(q.allInTrash);
     EXPECT_EQ(q.request.style, ConfirmStyle::warning);
     EXPECT_EQ(q.request.message, "Remove \u201Ca.zip\u201D?");
@@ -44,14 +46,14 @@ TEST(StorageTexts, RemovalStyleAndExplanationFollowSafety) {
         std::vector<Removable> items;
         for (size_t i = 0; i < c.safe.size(); ++i)
             items.push_back(item("/home/u/x" + std::to_string(i), 1'000'000, c.safe[i]));
-        const auto q = StorageTexts::removal(items, kTrash);
+        const auto q = StorageTexts::removal(items, kTrashes);
         EXPECT_EQ(q.request.style, c.style) << c.start;
         EXPECT_TRUE(q.request.informative.starts_with(c.start)) << q.request.informative;
     }
 }
 
 TEST(StorageTexts, SevenItemsPreviewFiveAndCountTheRest) {
-    const auto q = StorageTexts::removal(numbered("/home/u/Downloads", 7), kTrash);
+    const auto q = StorageTexts::removal(numbered("/home/u/Downloads", 7), kTrashes);
     EXPECT_EQ(q.request.message, "Remove 7 items?");
     EXPECT_EQ(q.request.informative, "7 MB. Review them first: some may not be easy to recreate.\n\n"
                                      "\u2022 f1 \u2014 1 MB\n\u2022 f2 \u2014 1 MB\n\u2022 f3 \u2014 1 MB\n"
@@ -59,7 +61,7 @@ TEST(StorageTexts, SevenItemsPreviewFiveAndCountTheRest) {
 }
 
 TEST(StorageTexts, ItemsAllInTheTrashAreDeletedForGood) {
-    const auto q = StorageTexts::removal(numbered(kTrash, 7), kTrash);
+    const auto q = StorageTexts::removal(numbered(kTrash, 7), kTrashes);
     EXPECT_TRUE(q.allInTrash);
     EXPECT_EQ(q.request.message, "Delete 7 items permanently?");
     EXPECT_TRUE(q.request.informative.starts_with("7 MB will be erased from the Trash. This can't be undone.\n\n"
@@ -73,12 +75,7 @@ TEST(StorageTexts, ItemsAllInTheTrashAreDeletedForGood) {
 }
 
 TEST(StorageTexts, TheTrashFolderItselfIsNotInTheTrash) {
-    EXPECT_FALSE(StorageTexts::inTrash(kTrash, kTrash));
-    EXPECT_FALSE(StorageTexts::inTrash(kTrash + "/", kTrash));
-    EXPECT_FALSE(StorageTexts::inTrash(kTrash + "-old/a", kTrash));
-    EXPECT_TRUE(StorageTexts::inTrash(kTrash + "/a", kTrash));
-
-    const auto q = StorageTexts::removal({item(kTrash, 5'000'000)}, kTrash);
+    const auto q = StorageTexts::removal({item(kTrash, 5'000'000)}, kTrashes);
     EXPECT_FALSE(q.allInTrash);
     EXPECT_EQ(q.request.message, "Remove \u201C" + std::string("files") + "\u201D?");
     EXPECT_EQ(StorageTexts::removesPermanently(q, 0), false);
@@ -86,20 +83,41 @@ TEST(StorageTexts, TheTrashFolderItselfIsNotInTheTrash) {
     EXPECT_EQ(StorageTexts::removesPermanently(q, 2), std::nullopt);
 }
 
+// A copied stick inside a backup holds a folder named like a Trash; its files are ordinary files,
+// which Move to Trash keeps recoverable. Only a volume's own Trash, at its top, is a Trash.
+TEST(StorageTexts, OnlyTheUsersOwnTrashesCountAsTheTrash) {
+    struct Case {
+        std::string path;
+        bool inTrash;
+    };
+    for (const auto& c : std::vector<Case>{{kTrash + "/a", true},
+                                           {kTrash + "-old/a", false},
+                                           {"/home/u/Backups/old-usb-stick/.Trash-1000/files/wedding.mov", false},
+                                           {"/home/u/Backups/old-usb-stick/.Trash/1000/files/wedding.mov", false},
+                                           {"/media/u/stick/.Trash-1000/files/wedding.mov", true},
+                                           {"/media/u/stick/.Trash/1000/files/wedding.mov", true},
+                                           {"/media/u/stick/.Trash-1001/files/wedding.mov", false},
+                                           {"/.Trash-1000/files/a", true}}) {
+        const auto q = StorageTexts::removal({item(c.path, 31'000'000)}, kTrashes);
+        EXPECT_EQ(q.allInTrash, c.inTrash) << c.path;
+        EXPECT_EQ(q.request.buttons.front().title, c.inTrash ? "Delete Permanently" : "Move to Trash") << c.path;
+    }
+}
+
 TEST(StorageTexts, MoveToTrashWarnsAboutItemsAlreadyThere) {
     auto two = numbered(kTrash, 2);
     two.push_back(item("/home/u/a.iso", 1'000'000));
-    EXPECT_TRUE(StorageTexts::removal(two, kTrash).request.informative.ends_with(
+    EXPECT_TRUE(StorageTexts::removal(two, kTrashes).request.informative.ends_with(
         kRecoverable + "\n\n2 of these are already in the Trash and will be erased for good."));
-    const auto one = StorageTexts::removal({item(kTrash + "/old.deb", 1), item("/home/u/a.iso", 1)}, kTrash);
+    const auto one = StorageTexts::removal({item(kTrash + "/old.deb", 1), item("/home/u/a.iso", 1)}, kTrashes);
     EXPECT_TRUE(one.request.informative.ends_with(
         kRecoverable + "\n\n1 of these is already in the Trash and will be erased for good."));
-    EXPECT_TRUE(StorageTexts::removal({item("/home/u/a.iso", 1)}, kTrash).request.informative.ends_with(kRecoverable));
+    EXPECT_TRUE(StorageTexts::removal({item("/home/u/a.iso", 1)}, kTrashes).request.informative.ends_with(kRecoverable));
 }
 
 TEST(StorageTexts, NamesCannotBreakOrReorderTheDialog) {
     Removable tricky{.path = "/home/u/x", .name = "invoice\xE2\x80\xAEgpj.exe\nline", .bytes = 1'000};
-    const auto q = StorageTexts::removal({tricky}, kTrash);
+    const auto q = StorageTexts::removal({tricky}, kTrashes);
     const std::string shown = "invoice\xEF\xBF\xBDgpj.exe\xEF\xBF\xBDline";
     EXPECT_EQ(q.request.message, "Remove \u201C" + shown + "\u201D?");
     EXPECT_NE(q.request.informative.find("\u2022 " + shown + " \u2014 1 KB"), std::string::npos);
@@ -155,11 +173,22 @@ TEST(StorageTexts, EmptyTrashDialogAndOutcome) {
     EXPECT_EQ(StorageTexts::emptyTrash(0).informative,
               "Everything in the Trash will be erased for good. This can't be undone.");
 
-    EXPECT_EQ(StorageTexts::emptyTrashOutcome(std::nullopt, 3'000'000),
+    using Report = StorageCleaner::EmptyReport;
+    EXPECT_EQ(StorageTexts::emptyTrashOutcome(Report{.freed = 3'000'000}, "/home/u"),
               (Outcome{.message = "Emptied the Trash and freed 3 MB."}));
-    EXPECT_EQ(StorageTexts::emptyTrashOutcome(std::nullopt, 0), (Outcome{.message = "Emptied the Trash."}));
-    EXPECT_EQ(StorageTexts::emptyTrashOutcome("a.txt: Permission denied", 3'000'000),
-              (Outcome{.message = "Couldn't empty the Trash: a.txt: Permission denied", .isError = true}));
+    EXPECT_EQ(StorageTexts::emptyTrashOutcome(Report{}, "/home/u"), (Outcome{.message = "Emptied the Trash."}));
+    // Each Trash that could not be emptied is named; what the others freed is still told.
+    EXPECT_EQ(StorageTexts::emptyTrashOutcome(
+                  Report{.freed = 3'000'000,
+                         .failures = {{.path = "/media/u/stick/.Trash-1000", .reason = "Read-only file system"},
+                                      {.path = "/home/u/mnt/.Trash-1000", .reason = "Permission denied"}}},
+                  "/home/u"),
+              (Outcome{.message = "Couldn't empty the Trash: /media/u/stick/.Trash-1000: Read-only file system; "
+                                  "~/mnt/.Trash-1000: Permission denied. Freed 3 MB.",
+                       .isError = true}));
+    EXPECT_EQ(StorageTexts::emptyTrashOutcome(
+                  Report{.failures = {{.path = "/home/u/.local/share/Trash", .reason = "Permission denied"}}}, "/home/u"),
+              (Outcome{.message = "Couldn't empty the Trash: ~/.local/share/Trash: Permission denied.", .isError = true}));
 }
 
 TEST(StorageTab, LabelsAreTheOnlyNames) {

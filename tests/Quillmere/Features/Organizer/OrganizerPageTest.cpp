@@ -8,6 +8,7 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QHeaderView>
 #include <QTest>
 #include <QTreeView>
@@ -182,4 +183,27 @@ TEST(OrganizerPage, PreviewTicksSortsReviewsRunsAndUndoes) {
     EXPECT_EQ(f.page->bannerLabel()->text(), QStringLiteral("Restored 2 files to ~/Downloads."));
     EXPECT_EQ(f.model->organizer().phase(), OrganizerPhase::preview);
     EXPECT_FALSE(f.page->undoButton()->isVisible()); // no run left to undo
+}
+
+// A folder whose name is not UTF-8 (an old Latin-1 archive) comes back from the chooser without
+// its bytes; the page still finds it, plans what it holds (never "This folder is empty.") and
+// ticks its files by their exact paths.
+TEST(OrganizerPage, AFolderNamedInAnotherEncodingIsReadAndTicked) {
+    PageFixture f;
+    if (f.home.empty()) GTEST_SKIP() << "no folder the organizer accepts could be made";
+    const std::string folder = f.home + "/Old \xE9t\xE9";
+    fs::create_directories(folder);
+    const std::string file = folder + "/caf\xE9.pdf";
+    std::ofstream(file) << "menu";
+    fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    // What a Qt folder chooser hands back for it.
+    f.pick = QFile::encodeName(QFile::decodeName(QByteArray::fromStdString(folder))).toStdString();
+    f.page->chooseButton()->click();
+    f.settle();
+    EXPECT_EQ(f.model->organizer().folder(), folder);
+    EXPECT_TRUE(f.page->summaryLine()->text().startsWith(QStringLiteral("1 of 1 items will move into 1 folder inside ")))
+        << f.page->summaryLine()->text().toStdString();
+    ASSERT_EQ(f.tableNames().size(), 1u);
+    f.clickTick(f.tableNames()[0]);
+    EXPECT_EQ(f.model->organizer().excluded(), std::set<std::string>{file});
 }

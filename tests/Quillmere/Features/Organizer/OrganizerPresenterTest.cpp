@@ -97,6 +97,13 @@ TEST(OrganizerPresenter, PreviewSentenceAndTiles) {
         EXPECT_EQ(view.summary->path, "~/Downloads");
     }
 
+    // A folder that cannot be listed is not an empty one.
+    const auto unreadable = preview(previewOf({.unreadable = "Permission denied"}), kInitialSort, context());
+    ASSERT_TRUE(unreadable.summary);
+    EXPECT_EQ(unreadable.summary->line, "Can't read \u201CDownloads\u201D: Permission denied.");
+    EXPECT_FALSE(unreadable.summary->settled) << "no seal of a tidy folder";
+    EXPECT_FALSE(unreadable.summary->organizeEnabled);
+
     OrganizerState scanning{.phase = OrganizerPhase::preview, .folder = kDownloads, .scanning = true};
     EXPECT_EQ(preview(scanning, kInitialSort, context()).scanning, "Reading Downloads…");
     EXPECT_FALSE(preview(scanning, kInitialSort, context()).summary);

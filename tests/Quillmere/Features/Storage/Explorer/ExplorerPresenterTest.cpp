@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Features/Storage/Explorer/ExplorerPresenter.h"
+#include "Storage/StorageCleaner.h"
 
 using namespace quillmere;
 using namespace quillmere::ExplorerPresenter;
@@ -88,6 +89,18 @@ TEST(ExplorerPresenter, RowsAndTheirSubtitles) {
     EXPECT_EQ(r[3].dateLabel, "Modified");
     EXPECT_EQ(r[3].kind, StorageKind::installers);
     EXPECT_FALSE(r[0].safe);
+    EXPECT_TRUE(r[0].removable) << "without rules, everything";
+
+    // The Startup Disk's folders are outside what the rules let go: no removal is offered.
+    const StorageCleaner::WrittenRules rules(Env::make(kHomePath, kHomePath + "/.local/share"), {"/"});
+    const std::vector<FolderEntry> system{{.path = "/usr", .name = "usr", .bytes = 9, .isDirectory = true},
+                                          {.path = kHomePath, .name = "robin", .bytes = 9, .isDirectory = true},
+                                          {.path = kHomePath + "/Downloads/a.iso", .name = "a.iso", .bytes = 9}};
+    const auto kept = rows(system, commas, [&](const std::string& path) { return rules(path).allowed; });
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_FALSE(kept[0].removable);
+    EXPECT_FALSE(kept[1].removable);
+    EXPECT_TRUE(kept[2].removable);
 }
 
 TEST(ExplorerPresenter, SeventyRowsAndARemainder) {

@@ -84,6 +84,8 @@ TEST(TreemapPresenter, WhatEachKindOfTileDoes) {
     EXPECT_EQ(menu(app), (M{reveal, remove}));
     EXPECT_EQ(menu(doc), (M{reveal, remove}));
     EXPECT_TRUE(menu(rest).empty());
+    // What the protection rules keep offers no removal.
+    EXPECT_EQ(menu(entries[0], false), (M{{MenuAction::open, "Open Folder", false, false}, reveal}));
 
     EXPECT_EQ(tileAt(t, t[2].rect.x + 1, t[2].rect.y + 1), 2u);
     EXPECT_EQ(tileAt(t, t[0].rect.x - 1, t[0].rect.y - 1), std::nullopt); // the gap between tiles

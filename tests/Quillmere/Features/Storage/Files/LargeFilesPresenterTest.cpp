@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include "Features/Storage/Files/FileListPresenter.h"
 #include "Features/Storage/Files/LargeFilesPresenter.h"
+#include "Storage/StorageCleaner.h"
 
 using namespace quillmere;
 namespace P = LargeFilesPresenter;
@@ -143,4 +147,48 @@ TEST(LargeFilesPresenter, DuplicatesListEightyOfMoreAndSelectExtraCopies) {
     const auto empty = present(FilesMode::duplicates, ScanResult{});
     EXPECT_EQ(empty.duplicates.header, "0 sets \u00b7 Zero KB reclaimable");
     EXPECT_FALSE(empty.duplicates.canSelectExtra);
+}
+
+// Apps installed for everyone (/opt, the system's Flatpak folder) are outside what the protection
+// rules let go: their rows offer no removal, no tick, and Select All passes them by.
+TEST(LargeFilesPresenter, AppsTheRulesKeepOfferNoRemoval) {
+    const Env env = Env::make(kHome, kHome + "/.local/share");
+    const StorageCleaner::WrittenRules rules(env, {"/"});
+    const std::string mine = kHome + "/Applications/Krita.AppImage";
+    const std::string user = kHome + "/.local/share/flatpak/app/org.gimp.GIMP";
+    const std::vector<FileEntry> apps{file("/opt/zoom", 900'000'000, StorageKind::applications, std::nullopt, true),
+                                      file("/var/lib/flatpak/app/org.mozilla.firefox", 400'000'000,
+                                           StorageKind::applications, std::nullopt, true),
+                                      file(mine, 300'000'000, StorageKind::applications),
+                                      file(user, 200'000'000, StorageKind::applications, std::nullopt, true)};
+    const std::optional<ScanResult> none;
+    const std::optional<std::vector<FileEntry>> loaded = apps;
+    const std::set<std::string> everything{"/opt/zoom", "/var/lib/flatpak/app/org.mozilla.firefox", mine, user};
+    const auto view = P::present({.mode = FilesMode::apps, .scan = &none, .apps = &loaded, .selection = everything,
+                                  .home = kHome, .now = kNow,
+                                  .removable = [&](const std::string& path) { return rules(path).allowed; }},
+                                 plainRules());
+    ASSERT_EQ(view.visible.size(), 4u);
+    std::map<std::string, bool> removable;
+    for (const auto& row : view.visible) removable[row.path] = row.removable;
+    EXPECT_EQ(removable, (std::map<std::string, bool>{{"/opt/zoom", false},
+                                                     {"/var/lib/flatpak/app/org.mozilla.firefox", false},
+                                                     {mine, true},
+                                                     {user, true}}));
+    EXPECT_EQ(P::selectAll(view), (std::set<std::string>{mine, user}));
+    // Apps installed only for everyone offer no Select All.
+    const std::optional<std::vector<FileEntry>> kept = std::vector<FileEntry>{apps[0], apps[1]};
+    EXPECT_EQ(P::present({.mode = FilesMode::apps, .scan = &none, .apps = &kept, .home = kHome, .now = kNow,
+                          .removable = [&](const std::string& path) { return rules(path).allowed; }},
+                         plainRules())
+                  .selectAll,
+              std::nullopt);
+    std::set<std::string> removed;
+    for (const auto& item : view.removables) removed.insert(item.path);
+    EXPECT_EQ(removed, (std::set<std::string>{mine, user})) << "a stale selection of a kept app removes nothing";
+    const auto items = FileListPresenter::items(view.visible, view.visible.size(), everything, {});
+    for (const auto& item : items) {
+        EXPECT_EQ(item.removes, item.row.removable) << item.row.path;
+        EXPECT_EQ(item.selected.has_value(), item.row.removable) << item.row.path;
+    }
 }

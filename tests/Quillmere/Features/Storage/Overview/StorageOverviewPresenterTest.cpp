@@ -302,8 +302,10 @@ TEST(StorageOverviewPresenter, SuggestionsFromTheAnalysisDownloadsAndApps) {
     State s;
     ScanResult scan;
     scan.artifacts = {FileEntry{.path = "/p/target", .bytes = 40'000'000}};
-    scan.duplicates = {{.bytesEach = 30'000'000, .files = {FileEntry{.path = "/a"}, FileEntry{.path = "/b"}, FileEntry{.path = "/c"}}},
-                       {.bytesEach = 1, .files = {FileEntry{.path = "/d"}, FileEntry{.path = "/e"}}}};
+    scan.duplicates = {{.bytesEach = 30'000'000,
+                        .files = {FileEntry{.path = "/a", .bytes = 30'000'000}, FileEntry{.path = "/b", .bytes = 30'000'000},
+                                  FileEntry{.path = "/c", .bytes = 30'000'000}}},
+                       {.bytesEach = 1, .files = {FileEntry{.path = "/d", .bytes = 1}, FileEntry{.path = "/e", .bytes = 1}}}};
     scan.stale = {FileEntry{.path = "/old", .bytes = 70'000'000}};
     s.scan = scan;
     s.cleanup = {{"derived", scanOf(10'000'000)}};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include "support/Children.h"
+
+namespace quillmere::test {
+
+// What withPrivateMounts answers when no mount namespace could be made (not root, or a sandbox).
+inline constexpr int kNoPrivateMounts = 77;
+
+// Runs body in a forked child with a mount namespace of its own, "/" made private first, so the
+// bind mounts and volumes it makes never reach the machine and go when it ends.
+inline int withPrivateMounts(const std::function<int()>& body) {
+    return inChild([&] {
+        if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return kNoPrivateMounts;
+        return body();
+    });
+}
+
+// A tmpfs volume at `folder`, in the calling child's namespace.
+inline bool mountVolume(const std::string& folder, const char* options = "size=8m") {
+    return ::mount("quillmere-test", folder.c_str(), "tmpfs", 0, options) == 0;
+}
+
+} // namespace quillmere::test
