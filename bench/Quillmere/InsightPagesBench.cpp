@@ -36,7 +36,9 @@ std::vector<Alert> alerts(int count) {
     return out;
 }
 
-const AlertsPresenter::Locale kLocale{.timeOfDay = &AlertsPage::timeOfDay, .number = &AlertsPage::localNumber};
+const AlertsPresenter::Locale kLocale{.timeOfDay = &AlertsPage::timeOfDay,
+                                      .number = &AlertsPage::localNumber,
+                                      .scientific = &AlertsPage::localScientific};
 
 // A quiet machine's snapshot each second: nothing fires.
 struct Quiet {

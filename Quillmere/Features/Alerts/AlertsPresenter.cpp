@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "Utilities/Formatters.h"
+
 namespace quillmere::AlertsPresenter {
 
 std::string_view symbol(AlertSeverity severity) {
@@ -35,6 +37,32 @@ double stepCooldown(double seconds, bool up) {
     return std::clamp(seconds + (up ? kCooldownStep : -kCooldownStep), kMinCooldown, kMaxCooldown);
 }
 
+namespace {
+
+size_t characters(const std::string& text) {
+    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+// Any stored value, written out exactly when that fits the field; else the first shorter form
+// that fits (exactly in exponent form, to three decimals, to three digits), the exact number
+// then beside it.
+void describeThreshold(RuleRow& row, const Locale& locale) {
+    const double value = row.threshold;
+    const std::string decimal = locale.number(value, Locale::kExact);
+    const std::string scientific = locale.scientific(value, Locale::kExact);
+    const std::string rounded = locale.number(value, 3);
+    const bool roundedToNothing = value != 0 && rounded == locale.number(0, 3);
+    const auto fits = [](const std::string& text) { return characters(text) <= kFieldCharacters; };
+    if (fits(decimal) || fits(scientific)) {
+        row.thresholdText = fits(decimal) ? decimal : scientific;
+        return;
+    }
+    row.thresholdText = fits(rounded) && !roundedToNothing ? rounded : locale.scientific(value, 3);
+    row.thresholdTip = characters(decimal) <= characters(scientific) ? decimal : scientific;
+}
+
+} // namespace
+
 View present(const std::vector<Alert>& alerts, const std::vector<AlertRule>& rules, bool notificationsEnabled,
              const Locale& locale) {
     View view{.canClear = !alerts.empty(), .noAlerts = alerts.empty(), .notifications = notificationsEnabled};
@@ -51,8 +79,9 @@ View present(const std::vector<Alert>& alerts, const std::vector<AlertRule>& rul
         view.rules.push_back({.kind = r.kind, .enabled = r.enabled, .title = std::string(title(r.kind)),
                               .kindLabel = std::string(kindLabel(r.kind)),
                               .unit = unit.empty() ? std::nullopt : std::optional<std::string>(unit),
-                              .threshold = r.threshold, .thresholdText = locale.number(r.threshold),
+                              .threshold = r.threshold, .thresholdText = {}, .thresholdTip = std::nullopt,
                               .cooldown = r.cooldown, .cooldownText = cooldownText(r.cooldown)});
+        describeThreshold(view.rules.back(), locale);
     }
     return view;
 }
@@ -79,9 +108,8 @@ std::optional<std::vector<AlertRule>> withEnabled(const std::vector<AlertRule>& 
 
 std::optional<std::vector<AlertRule>> withThreshold(const std::vector<AlertRule>& rules, AlertKind kind,
                                                     std::optional<double> parsed) {
-    // "inf" and "nan" parse, but a stored non-finite threshold would be JSON null, and the whole
-    // list would read back as the defaults.
-    if (!parsed || !std::isfinite(*parsed)) return std::nullopt;
+    // "inf" and "nan" parse too: the rule cannot mean them (and JSON would store null).
+    if (!parsed || !acceptsThreshold(kind, *parsed, Formatters::logicalCores.load())) return std::nullopt;
     return edited(rules, kind, [value = *parsed](AlertRule& r) { r.threshold = value; });
 }
 

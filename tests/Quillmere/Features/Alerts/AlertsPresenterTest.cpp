@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "Features/Alerts/AlertsPresenter.h"
+#include "Utilities/Formatters.h"
 
 using namespace quillmere;
 namespace P = AlertsPresenter;
@@ -13,7 +14,8 @@ namespace P = AlertsPresenter;
 namespace {
 
 const P::Locale kLocale{.timeOfDay = [](Date d) { return fmt::format("t{:.0f}", d); },
-                        .number = [](double v) { return fmt::format("n{}", v); }};
+                        .number = [](double v, int) { return fmt::format("n{}", v); },
+                        .scientific = [](double v, int) { return fmt::format("s{}", v); }};
 
 Alert alert(int i, AlertSeverity severity = AlertSeverity::warning) {
     return {.id = UUID::random(), .date = 1000.0 + i, .kind = AlertKind::sustainedCPU, .severity = severity,
@@ -102,12 +104,12 @@ TEST(AlertsPresenter, AnEditReplacesOnlyItsRuleAndOnlyWhenSomethingChanges) {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
 
-    // Typed thresholds: what parsed and is finite is stored, zero and negative included.
+    // Typed thresholds: what parsed and the rule can mean is stored.
     struct Typed {
         std::optional<double> parsed;
         std::optional<double> stored; // absent: nothing written
     };
-    for (const Typed& t : {Typed{12.5, 12.5}, Typed{0.0, 0.0}, Typed{-3.0, -3.0}, Typed{std::nullopt, std::nullopt},
+    for (const Typed& t : {Typed{12.5, 12.5}, Typed{0.0, 0.0}, Typed{-3.0, std::nullopt}, Typed{std::nullopt, std::nullopt},
                            Typed{nan, std::nullopt}, Typed{inf, std::nullopt}, Typed{-inf, std::nullopt},
                            Typed{80.0, std::nullopt}}) { // 80 is the stored value already
         const auto out = P::withThreshold(rules, AlertKind::sustainedCPU, t.parsed);
@@ -134,4 +136,72 @@ TEST(AlertsPresenter, AnEditReplacesOnlyItsRuleAndOnlyWhenSomethingChanges) {
     // A kind the stored list lacks is not added.
     const std::vector<AlertRule> one{rules[0]};
     EXPECT_FALSE(P::withEnabled(one, AlertKind::lowStorage, false));
+}
+
+// Each rule's field takes only what the rule can mean, on a machine of four logical cores.
+TEST(AlertsPresenter, AThresholdMustBeOneTheRuleCanMean) {
+    const std::vector<AlertRule> rules = AlertRule::defaults();
+    const int64_t cores = Formatters::logicalCores.exchange(4);
+    struct Case {
+        AlertKind kind;
+        std::vector<double> accepted, refused;
+    };
+    for (const Case& c : std::vector<Case>{
+             {AlertKind::sustainedCPU, {0, 150, 400}, {-1, 400.5}},
+             {AlertKind::unusualCPU, {1, 399}, {-0.1, 1e308}},
+             {AlertKind::excessiveMemory, {0, 35.5, 100}, {-5, 100.01}},
+             {AlertKind::lowStorage, {1, 100}, {-1, 101}},
+             {AlertKind::memoryGrowth, {0, 0.5, 1e308}, {-5, -0.001}},
+             {AlertKind::swapGrowth, {3}, {-1}},
+             {AlertKind::diskWrite, {0, 5000}, {-2}},
+             {AlertKind::networkHeavy, {0.1}, {-0.1}},
+             {AlertKind::batteryDrain, {0, 250}, {-10}},
+             {AlertKind::idleServer, {0, 720}, {-24}},
+             {AlertKind::highTemperature, {0, 90, 130}, {-10, 131, 1e308}},
+             {AlertKind::memoryPressure, {1, 4}, {0, 3, 2.5, 5}},
+             {AlertKind::thermalPressure, {0, 1, 3}, {-1, 1.5, 4}},
+         }) {
+        for (double value : c.accepted) {
+            const auto out = P::withThreshold(rules, c.kind, value);
+            ASSERT_TRUE(out) << toString(c.kind) << " " << value;
+            EXPECT_EQ(ruleOf(*out, c.kind).threshold, value) << toString(c.kind);
+        }
+        for (double value : c.refused) EXPECT_FALSE(P::withThreshold(rules, c.kind, value)) << toString(c.kind) << " " << value;
+    }
+    Formatters::logicalCores = cores;
+}
+
+// Any stored value is shown whole when it fits the field, else in a shorter form with the exact
+// number beside it. The locale's forms of each number are given as a field would write them.
+TEST(AlertsPresenter, AStoredThresholdIsShownWholeOrShortened) {
+    struct Forms {
+        std::string decimal, scientific, rounded, threeDigits;
+    };
+    struct Case {
+        double stored;
+        Forms forms;
+        std::string text;
+        std::optional<std::string> tip;
+    };
+    const std::string huge = "1" + std::string(308, '0');
+    for (const Case& c : std::vector<Case>{
+             {80, {"80", "8e+01", "80", "8e+01"}, "80", std::nullopt},
+             {-5, {"-5", "-5e+00", "-5", "-5e+00"}, "-5", std::nullopt},
+             {1e308, {huge, "1e+308", huge, "1e+308"}, "1e+308", std::nullopt},
+             {123456789, {"123,456,789", "1.23456789e+08", "123,456,789", "1.23e+08"}, "1.23e+08", "123,456,789"},
+             {1.0 / 3, {"0.3333333333333333", "3.333333333333333e-01", "0.333", "3.33e-01"}, "0.333", "0.3333333333333333"},
+             {0.0000123, {"0.0000123", "1.23e-05", "0", "1.23e-05"}, "1.23e-05", std::nullopt},
+             {0.000012345, {"0.000012345", "1.2345e-05", "0", "1.23e-05"}, "1.23e-05", "1.2345e-05"},
+         }) {
+        const P::Locale locale{
+            .timeOfDay = [](Date) { return std::string(); },
+            .number = [&](double v, int d) { return v == 0 ? "0" : d == P::Locale::kExact ? c.forms.decimal : c.forms.rounded; },
+            .scientific = [&](double, int d) { return d == P::Locale::kExact ? c.forms.scientific : c.forms.threeDigits; }};
+        std::vector<AlertRule> rules = AlertRule::defaults();
+        rules[5].threshold = c.stored; // diskWrite
+        const auto row = P::present({}, rules, true, locale).rules[5];
+        EXPECT_EQ(row.thresholdText, c.text) << c.stored;
+        EXPECT_LE(row.thresholdText.size(), P::kFieldCharacters) << c.stored;
+        EXPECT_EQ(row.thresholdTip, c.tip) << c.stored;
+    }
 }
