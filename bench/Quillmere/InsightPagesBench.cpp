@@ -38,7 +38,8 @@ std::vector<Alert> alerts(int count) {
 
 const AlertsPresenter::Locale kLocale{.timeOfDay = &AlertsPage::timeOfDay,
                                       .number = &AlertsPage::localNumber,
-                                      .scientific = &AlertsPage::localScientific};
+                                      .scientific = &AlertsPage::localScientific,
+                                      .fits = [](const std::string& text) { return text.size() <= 7; }};
 
 // A quiet machine's snapshot each second: nothing fires.
 struct Quiet {

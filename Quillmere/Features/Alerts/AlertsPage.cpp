@@ -244,6 +244,15 @@ AlertsPage::AlertsPage(AppModel& model, std::function<void()> applySettings, QWi
     // Linux asks no permission for notifications: switching them on only stores the choice.
     connect(notifications_, &Toggle::toggled, this, [this](bool on) { model_.settings().setNotificationsEnabled(on); });
 
+    // The threshold field's room for text: its width less its text margins and the 2 px a side the
+    // line edit keeps inside them. A longer text would scroll, its start cut off.
+    {
+        const TextField probe{QString()};
+        const QMargins margins = probe.textMargins();
+        fitsField_ = [metrics = probe.fontMetrics(), room = P::kFieldWidth - margins.left() - margins.right() - 4](
+                         const std::string& text) { return metrics.horizontalAdvance(qs(text)) <= room; };
+    }
+
     AppSettings& settings = model_.settings();
     // A changed rule list reaches the engines, whoever changed it while the page is open; opening
     // the page or showing a stored value changes nothing, so it calls nothing.
@@ -278,7 +287,17 @@ std::string AlertsPage::localNumber(double value, int decimals) {
 }
 
 std::string AlertsPage::localScientific(double value, int digits) {
-    return ss(QLocale().toString(value, 'e', digits == P::Locale::kExact ? QLocale::FloatingPointShortest : digits - 1));
+    // As short as the locale reads back: "1.2e8" and "1e-5", not "1.2e+08" and "1e-05".
+    const QLocale locale;
+    QString text = locale.toString(value, 'e', digits == P::Locale::kExact ? QLocale::FloatingPointShortest : digits - 1);
+    const qsizetype e = text.lastIndexOf(locale.exponential());
+    if (e < 0) return ss(text);
+    qsizetype at = e + locale.exponential().size();
+    if (text.mid(at).startsWith(locale.positiveSign())) text.remove(at, locale.positiveSign().size());
+    else if (text.mid(at).startsWith(locale.negativeSign())) at += locale.negativeSign().size();
+    while (text.size() - at > locale.zeroDigit().size() && text.mid(at).startsWith(locale.zeroDigit()))
+        text.remove(at, locale.zeroDigit().size());
+    return ss(text);
 }
 
 void AlertsPage::replaceRules(const std::optional<std::vector<AlertRule>>& rules) {
@@ -293,7 +312,8 @@ void AlertsPage::refresh() {
     P::View view = P::present(model_.alerts().alerts(), settings.alertRules(), settings.notificationsEnabled(),
                               {.timeOfDay = &AlertsPage::timeOfDay,
                                .number = &AlertsPage::localNumber,
-                               .scientific = &AlertsPage::localScientific});
+                               .scientific = &AlertsPage::localScientific,
+                               .fits = fitsField_});
     if (hasShown_ && view == shown_) return;
     hasShown_ = true;
     clear_->setEnabled(view.canClear);

@@ -100,6 +100,7 @@ private:
 
     AppModel& model_;
     std::function<void()> applySettings_;
+    std::function<bool(const std::string&)> fitsField_; // whether a threshold field shows a text whole
     AlertsPresenter::View shown_;
     bool hasShown_ = false;
     Button* clear_ = nullptr;

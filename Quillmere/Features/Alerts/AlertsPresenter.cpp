@@ -39,26 +39,31 @@ double stepCooldown(double seconds, bool up) {
 
 namespace {
 
-size_t characters(const std::string& text) {
-    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
-}
-
 // Any stored value, written out exactly when that fits the field; else the first shorter form
-// that fits (exactly in exponent form, to three decimals, to three digits), the exact number
+// that fits (fewer decimals, then fewer significant digits in exponent form), the exact number
 // then beside it.
 void describeThreshold(RuleRow& row, const Locale& locale) {
     const double value = row.threshold;
     const std::string decimal = locale.number(value, Locale::kExact);
     const std::string scientific = locale.scientific(value, Locale::kExact);
-    const std::string rounded = locale.number(value, 3);
-    const bool roundedToNothing = value != 0 && rounded == locale.number(0, 3);
-    const auto fits = [](const std::string& text) { return characters(text) <= kFieldCharacters; };
-    if (fits(decimal) || fits(scientific)) {
-        row.thresholdText = fits(decimal) ? decimal : scientific;
+    if (locale.fits(decimal) || locale.fits(scientific)) {
+        row.thresholdText = locale.fits(decimal) ? decimal : scientific;
         return;
     }
-    row.thresholdText = fits(rounded) && !roundedToNothing ? rounded : locale.scientific(value, 3);
-    row.thresholdTip = characters(decimal) <= characters(scientific) ? decimal : scientific;
+    row.thresholdTip = decimal.size() <= scientific.size() ? decimal : scientific;
+    for (int decimals = 3; decimals >= 0; --decimals) {
+        const std::string rounded = locale.number(value, decimals);
+        // A small number rounded to 0 would read as another threshold.
+        if (value != 0 && rounded == locale.number(0, decimals)) break;
+        if (locale.fits(rounded)) {
+            row.thresholdText = rounded;
+            return;
+        }
+    }
+    for (int digits = 3; digits >= 1; --digits) {
+        row.thresholdText = locale.scientific(value, digits);
+        if (locale.fits(row.thresholdText)) return;
+    }
 }
 
 } // namespace

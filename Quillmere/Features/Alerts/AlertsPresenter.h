@@ -32,8 +32,6 @@ inline constexpr double kMinCooldown = 60;
 inline constexpr double kMaxCooldown = 86'400;
 inline constexpr double kCooldownStep = 300;
 inline constexpr int kFieldWidth = 60;
-// What the threshold field shows whole; a longer number is written shorter.
-inline constexpr size_t kFieldCharacters = 8;
 inline constexpr int kUnitWidth = 60;
 inline constexpr int kStepperWidth = 176;
 
@@ -73,12 +71,14 @@ struct View {
 
 // What the page hands in: the user's locale for a time of day, a decimal number with at most so
 // many fraction digits (trailing zeros dropped), and a number in exponent form with so many
-// significant digits; kExact for either writes as many as give back the number itself.
+// significant digits; kExact for either writes as many as give back the number itself. `fits`
+// tells whether the threshold field shows a text whole.
 struct Locale {
     static constexpr int kExact = -1;
     std::function<std::string(Date)> timeOfDay;
     std::function<std::string(double, int)> number;
     std::function<std::string(double, int)> scientific;
+    std::function<bool(const std::string&)> fits;
 };
 
 View present(const std::vector<Alert>& alerts, const std::vector<AlertRule>& rules, bool notificationsEnabled,

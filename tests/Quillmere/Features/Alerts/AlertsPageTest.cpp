@@ -242,12 +242,15 @@ TEST(AlertsPage, StoredThresholdsShowInFullOrShortenedAndLeavingThemChangesNothi
         RuleEditor* editor = f.editor(kind);
         const QString text = editor->thresholdField()->text();
         SCOPED_TRACE(std::string(toString(kind)) + " shows " + text.toStdString());
-        EXPECT_LE(static_cast<size_t>(text.size()), AlertsPresenter::kFieldCharacters);
+        // Drawn whole: a line edit scrolls a text wider than its inside, cutting off its start.
+        const QLineEdit* shown = editor->thresholdField();
+        const QMargins margins = shown->textMargins();
+        EXPECT_LE(shown->fontMetrics().horizontalAdvance(text), shown->width() - margins.left() - margins.right() - 4);
         bool ok = false;
         if (const auto& tip = editor->row().thresholdTip) {
             EXPECT_EQ(locale.toDouble(qs(*tip), &ok), value);
             EXPECT_TRUE(editor->thresholdField()->toolTip().contains(qs(*tip)));
-            EXPECT_NEAR(locale.toDouble(text, &ok), value, std::fabs(value) * 0.01);
+            EXPECT_NEAR(locale.toDouble(text, &ok), value, std::fabs(value) * 0.05); // two digits at least
         } else {
             EXPECT_EQ(locale.toDouble(text, &ok), value);
             EXPECT_TRUE(editor->thresholdField()->toolTip().isEmpty());

@@ -15,7 +15,8 @@ namespace {
 
 const P::Locale kLocale{.timeOfDay = [](Date d) { return fmt::format("t{:.0f}", d); },
                         .number = [](double v, int) { return fmt::format("n{}", v); },
-                        .scientific = [](double v, int) { return fmt::format("s{}", v); }};
+                        .scientific = [](double v, int) { return fmt::format("s{}", v); },
+                        .fits = [](const std::string&) { return true; }};
 
 Alert alert(int i, AlertSeverity severity = AlertSeverity::warning) {
     return {.id = UUID::random(), .date = 1000.0 + i, .kind = AlertKind::sustainedCPU, .severity = severity,
@@ -171,37 +172,72 @@ TEST(AlertsPresenter, AThresholdMustBeOneTheRuleCanMean) {
     Formatters::logicalCores = cores;
 }
 
-// Any stored value is shown whole when it fits the field, else in a shorter form with the exact
-// number beside it. The locale's forms of each number are given as a field would write them.
+namespace {
+
+std::string trimmed(std::string text) {
+    if (text.find('.') == std::string::npos) return text;
+    while (text.ends_with('0')) text.pop_back();
+    if (text.ends_with('.')) text.pop_back();
+    return text;
+}
+
+// "1.23e8", "1e-5": the short exponent form the page writes.
+std::string exponent(double value, int precision) {
+    std::string text = fmt::format("{:.{}e}", value, precision);
+    const size_t e = text.find('e');
+    std::string mantissa = trimmed(text.substr(0, e)), power = text.substr(e + 1);
+    const bool negative = power[0] == '-';
+    power = power.substr(power.find_first_not_of("+-0") == std::string::npos ? power.size() - 1
+                                                                             : power.find_first_not_of("+-0"));
+    return mantissa + "e" + (negative ? "-" : "") + power;
+}
+
+// A locale without grouping whose field shows `room` characters.
+P::Locale narrowField(size_t room) {
+    return {.timeOfDay = [](Date) { return std::string(); },
+            .number =
+                [](double v, int d) {
+                    if (d != P::Locale::kExact) return trimmed(fmt::format("{:.{}f}", v, d));
+                    for (int p = 0;; ++p)
+                        if (std::stod(fmt::format("{:.{}f}", v, p)) == v) return trimmed(fmt::format("{:.{}f}", v, p));
+                },
+            .scientific =
+                [](double v, int d) {
+                    if (d != P::Locale::kExact) return exponent(v, d - 1);
+                    for (int p = 0;; ++p)
+                        if (std::stod(fmt::format("{:.{}e}", v, p)) == v) return exponent(v, p);
+                },
+            .fits = [room](const std::string& text) { return text.size() <= room; }};
+}
+
+} // namespace
+
+// Any stored value is shown whole when it fits the field, else in the first shorter form that
+// does (fewer decimals, then fewer digits in exponent form) with the exact number beside it.
 TEST(AlertsPresenter, AStoredThresholdIsShownWholeOrShortened) {
-    struct Forms {
-        std::string decimal, scientific, rounded, threeDigits;
-    };
     struct Case {
         double stored;
-        Forms forms;
+        size_t room;
         std::string text;
         std::optional<std::string> tip;
     };
-    const std::string huge = "1" + std::string(308, '0');
     for (const Case& c : std::vector<Case>{
-             {80, {"80", "8e+01", "80", "8e+01"}, "80", std::nullopt},
-             {-5, {"-5", "-5e+00", "-5", "-5e+00"}, "-5", std::nullopt},
-             {1e308, {huge, "1e+308", huge, "1e+308"}, "1e+308", std::nullopt},
-             {123456789, {"123,456,789", "1.23456789e+08", "123,456,789", "1.23e+08"}, "1.23e+08", "123,456,789"},
-             {1.0 / 3, {"0.3333333333333333", "3.333333333333333e-01", "0.333", "3.33e-01"}, "0.333", "0.3333333333333333"},
-             {0.0000123, {"0.0000123", "1.23e-05", "0", "1.23e-05"}, "1.23e-05", std::nullopt},
-             {0.000012345, {"0.000012345", "1.2345e-05", "0", "1.23e-05"}, "1.23e-05", "1.2345e-05"},
+             {80, 7, "80", std::nullopt},
+             {-5, 7, "-5", std::nullopt},
+             {1e308, 7, "1e308", std::nullopt},
+             {1e-300, 7, "1e-300", std::nullopt},
+             {0.0000123, 7, "1.23e-5", std::nullopt},
+             {123456789, 7, "1.23e8", "123456789"},
+             {123456789, 5, "1.2e8", "123456789"},
+             {123456789, 1, "1e8", "123456789"}, // nothing fits: the shortest there is
+             {12345.678, 7, "12345.7", "12345.678"},
+             {1.0 / 3, 7, "0.333", "0.3333333333333333"},
+             {0.000012345, 7, "1.23e-5", "1.2345e-5"}, // to three decimals it would read 0
          }) {
-        const P::Locale locale{
-            .timeOfDay = [](Date) { return std::string(); },
-            .number = [&](double v, int d) { return v == 0 ? "0" : d == P::Locale::kExact ? c.forms.decimal : c.forms.rounded; },
-            .scientific = [&](double, int d) { return d == P::Locale::kExact ? c.forms.scientific : c.forms.threeDigits; }};
         std::vector<AlertRule> rules = AlertRule::defaults();
         rules[5].threshold = c.stored; // diskWrite
-        const auto row = P::present({}, rules, true, locale).rules[5];
-        EXPECT_EQ(row.thresholdText, c.text) << c.stored;
-        EXPECT_LE(row.thresholdText.size(), P::kFieldCharacters) << c.stored;
-        EXPECT_EQ(row.thresholdTip, c.tip) << c.stored;
+        const auto row = P::present({}, rules, true, narrowField(c.room)).rules[5];
+        EXPECT_EQ(row.thresholdText, c.text) << c.stored << " in " << c.room;
+        EXPECT_EQ(row.thresholdTip, c.tip) << c.stored << " in " << c.room;
     }
 }
