@@ -158,7 +158,7 @@ void Application::showAbout() {
 }
 
 void Application::openDisclaimer() {
-    QDesktopServices::openUrl(QUrl(qs(AppInfo::siteURL("disclaimer.html"))));
+    QDesktopServices::openUrl(QUrl(qdata(AppInfo::siteURL("disclaimer.html"))));
 }
 
 void Application::quit() { QCoreApplication::quit(); }

@@ -8,17 +8,39 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "Platform/Linux/DesktopEntries.h"
 
 namespace quillmere::LoginItem {
 
 std::string entryPath(const Env& env) { return env.configHome + "/autostart/quillmere.desktop"; }
 
-std::string programPath() {
-    if (const char* image = std::getenv("APPIMAGE"); image && *image) return image;
+namespace {
+
+constexpr std::string_view kDeleted = " (deleted)";
+
+bool isExecutableFile(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+} // namespace
+
+std::optional<std::string> programPath(const std::string& selfLink) {
+    if (const char* image = std::getenv("APPIMAGE"); image && *image)
+        return isExecutableFile(image) ? std::optional<std::string>(image) : std::nullopt;
     std::error_code ec;
-    auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string("quillmere") : self.string();
+    std::string path = std::filesystem::read_symlink(selfLink, ec).string();
+    if (ec || path.empty()) return std::nullopt;
+    // The kernel marks a file that is no longer linked at its path; whatever is at the path now
+    // (the upgrade's new file) is the program to start.
+    struct stat running {};
+    if (path.ends_with(kDeleted) && ::stat(selfLink.c_str(), &running) == 0 && running.st_nlink == 0)
+        path.resize(path.size() - kDeleted.size());
+    if (!isExecutableFile(path)) return std::nullopt;
+    return path;
 }
 
 std::string execLine(std::string_view program) {
@@ -57,7 +79,7 @@ bool isEnabled(const Env& env) {
     return entry && !entry->hidden;
 }
 
-void set(bool enabled, const Env& env, const std::string& program) {
+void set(bool enabled, const Env& env, const std::optional<std::string>& program) {
     const std::string path = entryPath(env);
     if (!enabled) {
         std::error_code ec;
@@ -65,12 +87,15 @@ void set(bool enabled, const Env& env, const std::string& program) {
         if (ec) throw std::runtime_error(ec.message());
         return;
     }
+    if (!program)
+        throw std::runtime_error("Quillmere's program file is no longer where it was started from, so it can't be "
+                                 "started at login. Start the installed Quillmere and try again.");
     const QString file = QString::fromStdString(path);
     if (!QDir().mkpath(QFileInfo(file).absolutePath()))
         throw std::runtime_error("Couldn't create " + QFileInfo(file).absolutePath().toStdString());
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly)) throw std::runtime_error(out.errorString().toStdString());
-    out.write(QByteArray::fromStdString(entryText(program)));
+    out.write(QByteArray::fromStdString(entryText(*program)));
     if (!out.commit()) throw std::runtime_error(out.errorString().toStdString());
 }
 

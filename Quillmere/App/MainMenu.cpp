@@ -118,7 +118,7 @@ void MainMenu::buildGoMenu(QMenuBar* bar) {
             validate(); // choosing the page already shown changes nothing, but the click unchecked it
         });
         action->setCheckable(true);
-        action->setData(qs(toString(page)));
+        action->setData(qdata(toString(page)));
         pages_.push_back(action);
     }
 }

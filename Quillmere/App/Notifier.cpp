@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include "DesignSystem/Text.h"
 #include "Platform/Linux/DesktopEntries.h"
 
 namespace quillmere {
@@ -22,7 +23,7 @@ bool Notifier::isInstalled(const Env& env) {
 
 QString Notifier::escapedBody(const std::string& body) {
     QString out;
-    const QString text = QString::fromStdString(body);
+    const QString text = qs(body);
     out.reserve(text.size());
     for (QChar c : text) {
         if (c == u'&') out += QLatin1String("&amp;");
@@ -42,7 +43,7 @@ void Notifier::post(const Alert& alert) const {
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("quillmere"));
-    call << QStringLiteral("Quillmere") << 0u << QStringLiteral("quillmere") << QString::fromStdString(alert.title)
+    call << QStringLiteral("Quillmere") << 0u << QStringLiteral("quillmere") << qs(alert.title)
          << escapedBody(alert.body) << QStringList() << hints << -1;
     bus.send(call);
 }

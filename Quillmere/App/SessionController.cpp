@@ -10,6 +10,7 @@ SessionController::SessionController(std::shared_ptr<HistoryStore> history, Work
 
 void SessionController::start(const std::string& name) {
     if (session_) stop();
+    saveError_.reset();
     const std::string title = name.empty() ? "Session" : name;
     const Date now = wall_();
     session_.emplace(title, now);
@@ -34,11 +35,26 @@ void SessionController::stop() {
     SessionSummary summary = session_->summary(wall_());
     session_.reset();
     const std::string json = summary.toJSON();
-    const Date end = summary.end;
+    const std::string name = summary.name;
+    const Date start = summary.start, end = summary.end;
     lastSummary_ = std::move(summary);
-    // Runs after the start's insert, so the row id is there (0 when the insert failed: nothing
-    // is written, never another recording's row).
-    post_([history = history_, row = row_, end, json] { history->finishSession(*row, end, json); });
+    saveError_.reset();
+    auto saving = std::make_shared<int>(0);
+    saving_ = saving;
+    // Runs after the start's insert, so the row id is there; a row that is gone (the history was
+    // deleted meanwhile) is written whole.
+    post_([this, history = history_, row = row_, name, start, end, json, saving] {
+        auto error = history->finishSession(*row, name, start, end, json);
+        if (!error) return;
+        QMetaObject::invokeMethod(
+            this,
+            [this, name, saving, error = std::move(*error)] {
+                if (saving != saving_) return; // another recording has started or stopped since
+                saveError_ = SaveError{.name = name, .reason = error};
+                emit stateChanged();
+            },
+            Qt::QueuedConnection);
+    });
     emit stateChanged();
 }
 

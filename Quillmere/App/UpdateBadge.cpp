@@ -81,7 +81,7 @@ void UpdateBadge::refresh() {
     // A release whose download lies elsewhere (another host, plain http) is named but not offered:
     // a "Get" that does nothing would only puzzle.
     get_->setVisible(checker_.availableDownload().has_value());
-    const QString text = QStringLiteral("Update ") + QString::fromStdString(update->version) + QStringLiteral(" available");
+    const QString text = QStringLiteral("Update ") + qs(update->version) + QStringLiteral(" available");
     text_->setTextIfChanged(text);
     setAccessibleName(text);
     updateGeometry();

@@ -76,7 +76,7 @@ void AppIcon::paintPlaceholder(QPainter& p, const QRectF& rect, const std::strin
 }
 
 QPixmap AppIcon::pixmap(const std::string& key, int size, qreal devicePixelRatio) {
-    const QString id = QStringLiteral("%1|%2|%3|%4").arg(qs(key)).arg(size).arg(devicePixelRatio).arg(Theme::shared().primary().rgba());
+    const QString id = QStringLiteral("%1|%2|%3|%4").arg(qdata(key)).arg(size).arg(devicePixelRatio).arg(Theme::shared().primary().rgba());
     if (const auto found = rendered().constFind(id); found != rendered().constEnd()) return *found;
     if (rendered().size() > 1024) rendered().clear();
     QPixmap out = render(key, size, devicePixelRatio);

@@ -1,5 +1,7 @@
 #include "DesignSystem/Button.h"
 
+#include <algorithm>
+
 #include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -78,7 +80,10 @@ QColor Button::fillColor() const {
         QColor fill = role_ == Role::destructive ? Theme::destructiveFill() : Theme::brand();
         return hovered_ && isEnabled() ? fill.lighter(112) : fill;
     }
-    return Theme::withAlpha(Theme::controlFill(dark), hovered_ && isEnabled() ? 1.6 : 1.0);
+    // Hovering deepens the fill; the light scheme's is nearly opaque already, so it stops at opaque.
+    QColor fill = Theme::controlFill(dark);
+    if (hovered_ && isEnabled()) fill.setAlphaF(std::min(1.0f, fill.alphaF() * 1.6f));
+    return fill;
 }
 
 QColor Button::textColor() const {

@@ -53,7 +53,7 @@ private:
 };
 
 Label* textLabel(const std::string& text, const QFont& font, Foreground foreground, const char* name, QWidget* parent) {
-    auto* label = new Label(QString::fromStdString(text), font, foreground, parent); // plain text: names come from outside
+    auto* label = new Label(qs(text), font, foreground, parent); // plain text: names come from outside
     label->setObjectName(QLatin1String(name));
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -97,7 +97,7 @@ ConfirmDialog::ConfirmDialog(const ConfirmRequest& request, QWidget* parent, Dia
     for (size_t i = 0; i < request.buttons.size(); ++i) {
         const ConfirmButton& spec = request.buttons[i];
         const Button::Role role = spec.destructive ? Button::Role::destructive : Button::Role::secondary;
-        auto* button = new Button(QString::fromStdString(spec.title), role, this);
+        auto* button = new Button(qs(spec.title), role, this);
         button->setObjectName(QStringLiteral("button%1").arg(i));
         button->setEnabled(spec.enabled);
         button->setDefault(i == 0 && spec.enabled);

@@ -7,6 +7,31 @@
 
 namespace quillmere {
 
+namespace {
+
+bool isDirectionControl(char16_t c) {
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// Whether the UTF-8 bytes may hold one: U+061C is D8 9C, the others E2 80 xx and E2 81 xx.
+bool mayHoldDirectionControl(std::string_view text) {
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]), next = static_cast<unsigned char>(text[i + 1]);
+        if ((byte == 0xD8 && next == 0x9C) || (byte == 0xE2 && (next == 0x80 || next == 0x81))) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QString qs(std::string_view text) {
+    QString shown = qdata(text);
+    if (!mayHoldDirectionControl(text)) return shown;
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        if (isDirectionControl(shown.at(i).unicode())) shown[i] = QChar::ReplacementCharacter;
+    return shown;
+}
+
 QString plainToolTip(const QString& text) {
     return text.isEmpty() ? QString() : QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped());
 }

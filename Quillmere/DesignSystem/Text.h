@@ -11,7 +11,14 @@
 
 namespace quillmere {
 
-inline QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+// Text from the core as the user sees it: every label, row, tooltip, dialog and notification takes
+// its text through here. Direction controls (marks, embeddings, overrides, isolates) become
+// U+FFFD, so a name from outside (a device, process, file or server named "\u202Eevil") can
+// neither draw itself reversed nor reorder the sentence it stands in.
+QString qs(std::string_view text);
+// The bytes as they are, for what is never shown: paths, keys, URLs and arguments (a file whose
+// name holds such a control must still be found).
+inline QString qdata(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 inline std::string ss(const QString& text) { return text.toStdString(); }
 
 // Tooltips are rich text in Qt; outside text must never be read as markup.

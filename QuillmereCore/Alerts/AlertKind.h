@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -38,5 +39,10 @@ std::optional<AlertKind> alertKindFromString(std::string_view text);
 std::string_view title(AlertKind kind);
 std::string_view kindLabel(AlertKind kind);
 std::string_view thresholdUnit(AlertKind kind);
+
+// Whether `value` is a threshold the kind's rule can mean: a share of memory, battery or disk
+// within 0–100 %, a CPU share from 0 to every logical core busy, a size, rate or time of at least
+// 0, a temperature a sensor reports (0–130 °C), or a level its pressure scale has.
+bool acceptsThreshold(AlertKind kind, double value, int64_t logicalCores);
 
 } // namespace quillmere

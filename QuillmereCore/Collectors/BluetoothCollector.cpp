@@ -157,13 +157,13 @@ std::vector<BluetoothDevice> merge(std::vector<BluetoothDevice> devices, const s
     return devices;
 }
 
-std::vector<BluetoothDevice> read(const std::string& busctl, const FsRoot& root) {
+std::vector<BluetoothDevice> read(const std::string& busctl, const FsRoot& root, std::stop_token stop) {
     std::vector<BluetoothDevice> devices;
     // Without BlueZ busctl fails and prints nothing on its standard output.
     if (auto text = Command::run(busctl,
                                  {"--system", "--json=short", "call", "org.bluez", "/",
                                   "org.freedesktop.DBus.ObjectManager", "GetManagedObjects"},
-                                 kTimeout))
+                                 kTimeout, stop))
         devices = parse(*text);
     return merge(std::move(devices), hidBatteries(root));
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,8 +29,10 @@ struct HIDBattery {
 };
 
 // Connected devices first, then by lowest battery, then by name. Empty when nothing can be read;
-// without BlueZ only the HID batteries are listed. Blocks while busctl runs (at most 10 s).
-std::vector<BluetoothDevice> read(const std::string& busctl = kBusctl, const FsRoot& root = {});
+// without BlueZ only the HID batteries are listed. Blocks while busctl runs (at most 10 s, less
+// when `stop` is requested first), so the sampling engine reads it on a thread of its own.
+std::vector<BluetoothDevice> read(const std::string& busctl = kBusctl, const FsRoot& root = {},
+                                  std::stop_token stop = {});
 
 // The paired devices of busctl's JSON answer to GetManagedObjects, connected ones first, each
 // group in object-path order. Empty when the text is not that JSON.

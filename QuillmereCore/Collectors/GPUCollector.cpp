@@ -31,18 +31,21 @@ std::optional<std::string> cardName(const DRMCard& card, const FsRoot& root) {
     return std::nullopt;
 }
 
-// Runs NVIDIA's tool when it is installed (under root).
-std::vector<NvidiaGPU> nvidiaGPUs(const FsRoot& root) {
-    const std::string path = root.join(NvidiaSMI::kPath);
-    if (::access(path.c_str(), X_OK) != 0) return {};
-    auto text = Command::run(path, std::vector<std::string>(std::begin(NvidiaSMI::kArguments), std::end(NvidiaSMI::kArguments)),
-                             NvidiaSMI::kTimeout);
+} // namespace
+
+bool hasNvidiaTool(const FsRoot& root) { return ::access(root.join(NvidiaSMI::kPath).c_str(), X_OK) == 0; }
+
+std::vector<NvidiaGPU> nvidiaGPUs(const FsRoot& root, std::stop_token stop) {
+    if (!hasNvidiaTool(root)) return {};
+    auto text = Command::run(root.join(NvidiaSMI::kPath),
+                             std::vector<std::string>(std::begin(NvidiaSMI::kArguments), std::end(NvidiaSMI::kArguments)),
+                             NvidiaSMI::kTimeout, std::move(stop));
     return text ? NvidiaSMI::parse(*text) : std::vector<NvidiaGPU>{};
 }
 
-} // namespace
+GPUSnapshot read(const FsRoot& root) { return read(root, nvidiaGPUs(root)); }
 
-GPUSnapshot read(const FsRoot& root) {
+GPUSnapshot read(const FsRoot& root, const std::vector<NvidiaGPU>& nvidia) {
     GPUSnapshot snapshot = GPUSnapshot::empty();
     std::vector<Accelerator> accelerators;
     const auto cards = DRMCards::list(root);
@@ -55,7 +58,7 @@ GPUSnapshot read(const FsRoot& root) {
                                 .utilization = stats->busyPercent / 100.0,
                                 .memoryInUse = stats->vramUsed});
     }
-    for (const auto& gpu : nvidiaGPUs(root)) {
+    for (const auto& gpu : nvidia) {
         accelerators.push_back({.name = gpu.name.empty() ? std::nullopt : std::optional(gpu.name),
                                 .utilizationPercent = gpu.utilizationPercent.value_or(0),
                                 .utilization = gpu.utilizationPercent ? std::optional(*gpu.utilizationPercent / 100.0)

@@ -5,6 +5,12 @@
 
 namespace quillmere {
 
+DeveloperTick::DeveloperTick(Sources sources)
+    : sources_(std::move(sources)),
+      bluetoothReading_([busctl = sources_.busctl, root = sources_.root](std::stop_token stop) {
+          return BluetoothCollector::read(busctl, root, std::move(stop));
+      }) {}
+
 void DeveloperTick::read(const TickFrame& frame, const Inputs& in, SystemSnapshot& snapshot) {
     // The demand and settings are the frame's copies, so a change while the AI servers are asked
     // does not alter the periods used later in this tick.
@@ -39,9 +45,11 @@ void DeveloperTick::read(const TickFrame& frame, const Inputs& in, SystemSnapsho
     const double bluetoothPeriod = frame.registered(PageKey::devices) ? Cadences::bluetoothOnPage
                                    : anyUI                          ? Cadences::bluetoothShown
                                                                     : Cadences::bluetoothHidden;
-    if (frame.due(Cadences::bluetooth, bluetoothPeriod)) {
-        bluetooth_ = BluetoothCollector::read(sources_.busctl, sources_.root);
-        bluetoothUpdated_ = frame.now;
+    // A reading that is due while the last one still runs is not started again.
+    if (frame.due(Cadences::bluetooth, bluetoothPeriod)) bluetoothReading_.request(frame.now);
+    if (auto arrived = bluetoothReading_.take()) {
+        bluetooth_ = std::move(arrived->value);
+        bluetoothUpdated_ = arrived->asked;
     }
 
     snapshot.docker = docker_;

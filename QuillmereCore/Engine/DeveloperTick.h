@@ -10,6 +10,7 @@
 #include "Collectors/AIServerCollector.h"
 #include "Collectors/BluetoothCollector.h"
 #include "Collectors/ContainerEngineCollector.h"
+#include "Engine/BackgroundReading.h"
 #include "Engine/TickFrame.h"
 #include "Models/SystemSnapshot.h"
 #include "Platform/Linux/Env.h"
@@ -19,7 +20,8 @@ namespace quillmere {
 
 // The last readings of a tick: development servers, projects and AI workloads from the full
 // process list, and the slower container, AI-model and Bluetooth readings on their cadences,
-// whose last results it keeps for the snapshots in between.
+// whose last results it keeps for the snapshots in between. Bluetooth runs busctl, which may hang
+// for its whole time limit: it is read on a thread of its own, and a tick only takes what arrived.
 class DeveloperTick {
 public:
     // Where the slower readings look; tests point them at their own stand-ins.
@@ -41,7 +43,7 @@ public:
     };
 
     DeveloperTick() : DeveloperTick(Sources{}) {}
-    explicit DeveloperTick(Sources sources) : sources_(std::move(sources)) {}
+    explicit DeveloperTick(Sources sources);
     DeveloperTick(const DeveloperTick&) = delete;
     DeveloperTick& operator=(const DeveloperTick&) = delete;
 
@@ -49,9 +51,13 @@ public:
     void read(const TickFrame& frame, const Inputs& inputs, SystemSnapshot& snapshot);
 
     const AIModelMap& aiModels() const { return aiModels_; }
+    // Waits until no Bluetooth reading is under way, at most `timeout` seconds (what it read is
+    // in the next tick's snapshot); for tools and tests.
+    bool waitForBluetooth(double timeout) const { return bluetoothReading_.waitIdle(timeout); }
 
 private:
     Sources sources_;
+    BackgroundReading<std::vector<BluetoothDevice>> bluetoothReading_;
     std::vector<BluetoothDevice> bluetooth_;
     std::optional<Date> bluetoothUpdated_;
     std::optional<DockerStatus> docker_;

@@ -10,7 +10,8 @@
 namespace quillmere {
 
 MachineTick::MachineTick(FsRoot root)
-    : root_(std::move(root)), bootClock_(root_), thermal_(root_) {}
+    : root_(std::move(root)), bootClock_(root_), thermal_(root_),
+      nvidiaReading_([root = root_](std::stop_token stop) { return GPUCollector::nvidiaGPUs(root, std::move(stop)); }) {}
 
 void MachineTick::read(const TickFrame& frame, SystemSnapshot& snapshot) {
     // Processor. A failed read keeps the last good counters for the next attempt.
@@ -31,8 +32,11 @@ void MachineTick::read(const TickFrame& frame, SystemSnapshot& snapshot) {
         snapshot.memory.reset();
     }
 
-    // Graphics.
-    snapshot.gpu = GPUCollector::read(root_);
+    // Graphics. A run of nvidia-smi still under way is not started again.
+    if (GPUCollector::hasNvidiaTool(root_)) nvidiaReading_.request(frame.now);
+    else nvidia_.clear();
+    if (auto arrived = nvidiaReading_.take()) nvidia_ = std::move(arrived->value);
+    snapshot.gpu = GPUCollector::read(root_, nvidia_);
 
     // Disk counters and volumes.
     // A failed read keeps the last counters: taken as zeros, the next good read would count every

@@ -10,16 +10,20 @@
 #include "Collectors/NetworkCollector.h"
 #include "Collectors/ThermalCollector.h"
 #include "Collectors/VMCounters.h"
+#include "Engine/BackgroundReading.h"
 #include "Engine/TickFrame.h"
 #include "Models/SystemSnapshot.h"
 #include "Platform/BootClock.h"
 #include "Platform/Linux/FsRoot.h"
+#include "Platform/Linux/NvidiaSMI.h"
 #include "Platform/Linux/ProcStat.h"
 
 namespace quillmere {
 
 // The machine-wide readings of a tick (processor, memory, graphics, disk, network, battery,
-// thermal) and the counters and slow results they keep between ticks.
+// thermal) and the counters and slow results they keep between ticks. NVIDIA's figures come from
+// nvidia-smi, which hangs when its driver does: it runs beside the tick, each tick taking the
+// figures of the last run that ended.
 class MachineTick {
 public:
     explicit MachineTick(FsRoot root = {});
@@ -28,6 +32,8 @@ public:
 
     // Fills the machine-wide fields of the snapshot.
     void read(const TickFrame& frame, SystemSnapshot& snapshot);
+    // Waits until no nvidia-smi run is under way, at most `timeout` seconds; for tools and tests.
+    bool waitForNvidia(double timeout) const { return nvidiaReading_.waitIdle(timeout); }
 
 private:
     FsRoot root_;
@@ -46,6 +52,8 @@ private:
     std::optional<std::string> primaryInterface_;
     std::optional<BatteryCollector::Health> batteryHealth_;
     ThermalCollector thermal_;
+    BackgroundReading<std::vector<NvidiaGPU>> nvidiaReading_;
+    std::vector<NvidiaGPU> nvidia_;
 };
 
 } // namespace quillmere

@@ -831,10 +831,31 @@ int64_t HistoryStore::startSession(const std::string& name, Date start) {
     return insertReturningId("INSERT INTO sessions(name, start) VALUES(?, ?)", {name, unixSeconds(start)});
 }
 
-void HistoryStore::finishSession(int64_t id, Date end, const std::string& summaryJSON) {
+std::optional<std::string> HistoryStore::finishSession(int64_t id, const std::string& name, Date start, Date end,
+                                                       const std::string& summaryJSON) {
     std::lock_guard lock(lock_);
-    if (!db_) return;
-    write([&] { db_->run("UPDATE sessions SET end = ?, summary = ? WHERE id = ?", {unixSeconds(end), summaryJSON, id}); });
+    if (!db_) return openError_ ? openError_->message : "the history database isn't open";
+    int64_t stored = 0;
+    try {
+        db_->transaction([&] {
+            db_->run("UPDATE sessions SET end = ?, summary = ? WHERE id = ?", {unixSeconds(end), summaryJSON, id});
+            stored = db_->changes();
+            if (stored == 0) {
+                db_->run("INSERT INTO sessions(name, start, end, summary) VALUES(?, ?, ?, ?)",
+                         {name, unixSeconds(start), unixSeconds(end), summaryJSON});
+                stored = db_->changes();
+            }
+        });
+    } catch (const SQLiteError& error) {
+        noteWriteError(error);
+        return withReason(error);
+    }
+    if (stored == 0) {
+        std::string reason = "nothing was written to the history database";
+        lastWriteError_ = TimedError{.message = reason, .date = clock_.wall()};
+        return reason;
+    }
+    return std::nullopt;
 }
 
 std::vector<StoredSession> HistoryStore::sessions() {

@@ -113,9 +113,14 @@ public:
     std::vector<StoredAlert> alerts(int64_t limit);
     void clearAlerts();
 
-    // 0 when the insert failed; finishing session 0 updates nothing.
+    // 0 when the insert failed.
     int64_t startSession(const std::string& name, Date start);
-    void finishSession(int64_t id, Date end, const std::string& summaryJSON);
+    // Stores a finished recording: its end and summary in row `id`, or, when that row is gone
+    // (the history was deleted while it ran, or its start could not be stored), in a whole new
+    // row. A write that stores nothing is a failure: its reason (SQLite's kind of text, without a
+    // final period) is the answer, for the user.
+    std::optional<std::string> finishSession(int64_t id, const std::string& name, Date start, Date end,
+                                             const std::string& summaryJSON);
     std::vector<StoredSession> sessions();
     void deleteSession(int64_t id);
 

@@ -167,6 +167,8 @@ void SQLiteDatabase::transaction(const std::function<void()>& body) {
     }
 }
 
+int64_t SQLiteDatabase::changes() const { return db_ ? sqlite3_changes64(db_) : 0; }
+
 uint64_t SQLiteDatabase::fileSize() const {
     const char* name = db_ ? sqlite3_db_filename(db_, "main") : nullptr;
     if (!name || !*name) return 0;

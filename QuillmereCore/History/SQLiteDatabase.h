@@ -93,6 +93,9 @@ public:
     // The body between "BEGIN IMMEDIATE;" and "COMMIT;"; a failure rolls back and rethrows it.
     void transaction(const std::function<void()>& body);
 
+    // Rows the last INSERT, UPDATE or DELETE changed.
+    int64_t changes() const;
+
     // The main file plus its "-wal" companion, in bytes; missing files count 0.
     uint64_t fileSize() const;
 

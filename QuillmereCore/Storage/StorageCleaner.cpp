@@ -52,6 +52,9 @@ constexpr std::string_view kChanged = "This location changed while it was being 
 constexpr std::string_view kTrashNeeds = "The Trash needs this location.";
 
 constexpr size_t kOutputTail = 600;
+// What a run keeps of a tool's output: far more than the characters shown, so blanks at its end
+// still leave them, and never the whole of a tool that prints gigabytes.
+constexpr size_t kOutputKept = 64 * 1024;
 
 constexpr std::array kProtectedHomeFolders{"Desktop", "Documents", "Downloads", "Library",   "Movies",   "Music",
                                            "Pictures", "Public",   "Applications", ".Trash", "Videos", "Templates"};
@@ -421,8 +424,9 @@ EmptyReport emptyTrash(const Env& env) { return emptyTrash(env, MountInfo::read(
 CommandOutcome run(const CleanupCommand& command, double timeout) {
     const auto executable = command.resolved();
     if (!executable) return {.success = false, .output = command.title + " isn't available: the tool isn't installed."};
-    const auto result = Command::execute(*executable, command.arguments, timeout, std::nullopt,
-                                         Command::StandardError::intoOutput);
+    const auto result =
+        Command::execute(*executable, command.arguments, timeout,
+                         {.bytes = kOutputKept, .keep = Command::OutputLimit::Keep::tail}, Command::StandardError::intoOutput);
     if (!result) return {.success = false, .output = errorText(errno) + "."};
     if (result->timedOut) return {.success = false, .output = "Timed out."};
 

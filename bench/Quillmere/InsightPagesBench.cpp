@@ -36,7 +36,10 @@ std::vector<Alert> alerts(int count) {
     return out;
 }
 
-const AlertsPresenter::Locale kLocale{.timeOfDay = &AlertsPage::timeOfDay, .number = &AlertsPage::localNumber};
+const AlertsPresenter::Locale kLocale{.timeOfDay = &AlertsPage::timeOfDay,
+                                      .number = &AlertsPage::localNumber,
+                                      .scientific = &AlertsPage::localScientific,
+                                      .fits = [](const std::string& text) { return text.size() <= 7; }};
 
 // A quiet machine's snapshot each second: nothing fires.
 struct Quiet {

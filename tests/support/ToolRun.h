@@ -23,7 +23,7 @@ inline ToolRun runTool(const std::string& name, const std::string& home, const s
                                  "XDG_CONFIG_HOME=" + home + "/.config", "XDG_CACHE_HOME=" + home + "/.cache",
                                  std::string(QUILLMERE_TOOLS_DIR) + "/" + name};
     all.insert(all.end(), arguments.begin(), arguments.end());
-    const auto result = Command::execute("/usr/bin/env", all, 30, std::nullopt,
+    const auto result = Command::execute("/usr/bin/env", all, 30, {},
                                          errors ? Command::StandardError::intoOutput : Command::StandardError::discard);
     if (!result || !result->exitStatus) return {};
     return {.status = *result->exitStatus,

@@ -124,6 +124,18 @@ int cleanScanCommand(std::span<const std::string_view> args) {
     return 0;
 }
 
+// Runs one cleanup category's tool as the storage page does (600 s at most) and prints how it ended.
+int cleanRunCommand(std::span<const std::string_view> args) {
+    const auto category = args.size() == 1 ? CleanupCatalog::category(args[0]) : std::nullopt;
+    if (!category || !category->command) {
+        complain("clean-run: the id of a category with a tool is required");
+        return 2;
+    }
+    const auto outcome = StorageCleaner::run(*category->command, 600);
+    print({{"id", category->id}, {"success", outcome.success}, {"output", outcome.output}});
+    return outcome.success ? 0 : 1;
+}
+
 // The rows of one folder as the explorer lists them.
 int listCommand(std::span<const std::string_view> args) {
     if (args.size() != 1) {

@@ -24,6 +24,7 @@ int verdictCommand(std::span<const std::string_view> args);
 int trashCommand(std::span<const std::string_view> args);
 int emptyTrashCommand(std::span<const std::string_view> args);
 int cleanScanCommand(std::span<const std::string_view> args);
+int cleanRunCommand(std::span<const std::string_view> args);
 
 // Prints a line to standard error.
 void complain(std::string_view text);

@@ -32,6 +32,7 @@ constexpr std::array commands{
     Command{"trash", "trash PATH... [--permanently]", trashCommand},
     Command{"empty-trash", "empty-trash [--root DIR]", emptyTrashCommand},
     Command{"clean-scan", "clean-scan ID", cleanScanCommand},
+    Command{"clean-run", "clean-run ID", cleanRunCommand},
 };
 
 int usage() {

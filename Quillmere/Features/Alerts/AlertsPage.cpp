@@ -100,6 +100,7 @@ RuleEditor::RuleEditor(const P::RuleRow& row, QWidget* parent) : QWidget(parent)
     field_->setFixedWidth(P::kFieldWidth);
     field_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     field_->setText(qs(row.thresholdText));
+    setPlainToolTip(field_, qs(row.thresholdTip.value_or(std::string())));
     line->addWidget(field_, 0, Qt::AlignVCenter);
     unit_ = new Label(qs(row.unit.value_or(std::string())), Theme::font(TextStyle::caption), Foreground::secondary, this);
     unit_->setFixedWidth(P::kUnitWidth);
@@ -121,6 +122,8 @@ RuleEditor::RuleEditor(const P::RuleRow& row, QWidget* parent) : QWidget(parent)
     // field tells of a commit, the stepper of a press.
     connect(toggle_, &Toggle::toggled, this, [this](bool on) { emit enabledChosen(row_.kind, on); });
     connect(field_, &QLineEdit::editingFinished, this, [this] {
+        // Leaving a shortened number as it was must not store the shortened one.
+        if (field_->text().trimmed() == qs(row_.thresholdText)) return;
         bool ok = false;
         const double value = QLocale().toDouble(field_->text().trimmed(), &ok);
         const auto kind = row_.kind;
@@ -153,6 +156,7 @@ void RuleEditor::setRow(const P::RuleRow& row) {
     kind_->setTextIfChanged(qs(row.kindLabel));
     // Text being typed stays until it is committed, unless the stored value itself changed.
     if (!field_->hasFocus() || row.threshold != old.threshold) field_->setText(qs(row.thresholdText));
+    if (row.thresholdTip != old.thresholdTip) setPlainToolTip(field_, qs(row.thresholdTip.value_or(std::string())));
     unit_->setTextIfChanged(qs(row.unit.value_or(std::string())));
     field_->setVisible(row.unit.has_value());
     unit_->setVisible(row.unit.has_value());
@@ -240,6 +244,15 @@ AlertsPage::AlertsPage(AppModel& model, std::function<void()> applySettings, QWi
     // Linux asks no permission for notifications: switching them on only stores the choice.
     connect(notifications_, &Toggle::toggled, this, [this](bool on) { model_.settings().setNotificationsEnabled(on); });
 
+    // The threshold field's room for text: its width less its text margins and the 2 px a side the
+    // line edit keeps inside them. A longer text would scroll, its start cut off.
+    {
+        const TextField probe{QString()};
+        const QMargins margins = probe.textMargins();
+        fitsField_ = [metrics = probe.fontMetrics(), room = P::kFieldWidth - margins.left() - margins.right() - 4](
+                         const std::string& text) { return metrics.horizontalAdvance(qs(text)) <= room; };
+    }
+
     AppSettings& settings = model_.settings();
     // A changed rule list reaches the engines, whoever changed it while the page is open; opening
     // the page or showing a stored value changes nothing, so it calls nothing.
@@ -260,16 +273,30 @@ AlertsPage::~AlertsPage() {
 
 std::string AlertsPage::timeOfDay(Date date) { return ss(AxisChart::clockTime(date)); }
 
-std::string AlertsPage::localNumber(double value) {
-    // As a decimal number field writes it: at most three fraction digits, trailing zeros dropped.
+std::string AlertsPage::localNumber(double value, int decimals) {
+    // As a decimal number field writes it: no grouping beyond the locale's, trailing zeros dropped.
     const QLocale locale;
-    QString text = locale.toString(value, 'f', 3);
+    QString text = locale.toString(value, 'f', decimals == P::Locale::kExact ? QLocale::FloatingPointShortest : decimals);
     const QString point = locale.decimalPoint();
     if (text.contains(point)) {
         while (text.endsWith(locale.zeroDigit())) text.chop(locale.zeroDigit().size());
         if (text.endsWith(point)) text.chop(point.size());
     }
     if (text == locale.negativeSign() + locale.zeroDigit()) text = locale.zeroDigit();
+    return ss(text);
+}
+
+std::string AlertsPage::localScientific(double value, int digits) {
+    // As short as the locale reads back: "1.2e8" and "1e-5", not "1.2e+08" and "1e-05".
+    const QLocale locale;
+    QString text = locale.toString(value, 'e', digits == P::Locale::kExact ? QLocale::FloatingPointShortest : digits - 1);
+    const qsizetype e = text.lastIndexOf(locale.exponential());
+    if (e < 0) return ss(text);
+    qsizetype at = e + locale.exponential().size();
+    if (text.mid(at).startsWith(locale.positiveSign())) text.remove(at, locale.positiveSign().size());
+    else if (text.mid(at).startsWith(locale.negativeSign())) at += locale.negativeSign().size();
+    while (text.size() - at > locale.zeroDigit().size() && text.mid(at).startsWith(locale.zeroDigit()))
+        text.remove(at, locale.zeroDigit().size());
     return ss(text);
 }
 
@@ -283,7 +310,10 @@ void AlertsPage::refresh() {
     setHasFirstSample(true); // the alerts and rules are there without a sample
     const AppSettings& settings = model_.settings();
     P::View view = P::present(model_.alerts().alerts(), settings.alertRules(), settings.notificationsEnabled(),
-                              {.timeOfDay = &AlertsPage::timeOfDay, .number = &AlertsPage::localNumber});
+                              {.timeOfDay = &AlertsPage::timeOfDay,
+                               .number = &AlertsPage::localNumber,
+                               .scientific = &AlertsPage::localScientific,
+                               .fits = fitsField_});
     if (hasShown_ && view == shown_) return;
     hasShown_ = true;
     clear_->setEnabled(view.canClear);

@@ -86,9 +86,11 @@ public:
     Toggle* notificationsToggle() const { return notifications_; }
     const std::vector<RuleEditor*>& ruleEditors() const { return ruleEditors_.widgets(); }
 
-    // The user's locale: a time of day without seconds, and a decimal number as its field shows it.
+    // The user's locale: a time of day without seconds, and a number as its field shows it
+    // (AlertsPresenter::Locale).
     static std::string timeOfDay(Date date);
-    static std::string localNumber(double value);
+    static std::string localNumber(double value, int decimals);
+    static std::string localScientific(double value, int digits);
 
 protected:
     void refresh() override;
@@ -98,6 +100,7 @@ private:
 
     AppModel& model_;
     std::function<void()> applySettings_;
+    std::function<bool(const std::string&)> fitsField_; // whether a threshold field shows a text whole
     AlertsPresenter::View shown_;
     bool hasShown_ = false;
     Button* clear_ = nullptr;

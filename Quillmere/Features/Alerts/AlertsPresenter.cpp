@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "Utilities/Formatters.h"
+
 namespace quillmere::AlertsPresenter {
 
 std::string_view symbol(AlertSeverity severity) {
@@ -35,6 +37,37 @@ double stepCooldown(double seconds, bool up) {
     return std::clamp(seconds + (up ? kCooldownStep : -kCooldownStep), kMinCooldown, kMaxCooldown);
 }
 
+namespace {
+
+// Any stored value, written out exactly when that fits the field; else the first shorter form
+// that fits (fewer decimals, then fewer significant digits in exponent form), the exact number
+// then beside it.
+void describeThreshold(RuleRow& row, const Locale& locale) {
+    const double value = row.threshold;
+    const std::string decimal = locale.number(value, Locale::kExact);
+    const std::string scientific = locale.scientific(value, Locale::kExact);
+    if (locale.fits(decimal) || locale.fits(scientific)) {
+        row.thresholdText = locale.fits(decimal) ? decimal : scientific;
+        return;
+    }
+    row.thresholdTip = decimal.size() <= scientific.size() ? decimal : scientific;
+    for (int decimals = 3; decimals >= 0; --decimals) {
+        const std::string rounded = locale.number(value, decimals);
+        // A small number rounded to 0 would read as another threshold.
+        if (value != 0 && rounded == locale.number(0, decimals)) break;
+        if (locale.fits(rounded)) {
+            row.thresholdText = rounded;
+            return;
+        }
+    }
+    for (int digits = 3; digits >= 1; --digits) {
+        row.thresholdText = locale.scientific(value, digits);
+        if (locale.fits(row.thresholdText)) return;
+    }
+}
+
+} // namespace
+
 View present(const std::vector<Alert>& alerts, const std::vector<AlertRule>& rules, bool notificationsEnabled,
              const Locale& locale) {
     View view{.canClear = !alerts.empty(), .noAlerts = alerts.empty(), .notifications = notificationsEnabled};
@@ -51,8 +84,9 @@ View present(const std::vector<Alert>& alerts, const std::vector<AlertRule>& rul
         view.rules.push_back({.kind = r.kind, .enabled = r.enabled, .title = std::string(title(r.kind)),
                               .kindLabel = std::string(kindLabel(r.kind)),
                               .unit = unit.empty() ? std::nullopt : std::optional<std::string>(unit),
-                              .threshold = r.threshold, .thresholdText = locale.number(r.threshold),
+                              .threshold = r.threshold, .thresholdText = {}, .thresholdTip = std::nullopt,
                               .cooldown = r.cooldown, .cooldownText = cooldownText(r.cooldown)});
+        describeThreshold(view.rules.back(), locale);
     }
     return view;
 }
@@ -79,9 +113,8 @@ std::optional<std::vector<AlertRule>> withEnabled(const std::vector<AlertRule>& 
 
 std::optional<std::vector<AlertRule>> withThreshold(const std::vector<AlertRule>& rules, AlertKind kind,
                                                     std::optional<double> parsed) {
-    // "inf" and "nan" parse, but a stored non-finite threshold would be JSON null, and the whole
-    // list would read back as the defaults.
-    if (!parsed || !std::isfinite(*parsed)) return std::nullopt;
+    // "inf" and "nan" parse too: the rule cannot mean them (and JSON would store null).
+    if (!parsed || !acceptsThreshold(kind, *parsed, Formatters::logicalCores.load())) return std::nullopt;
     return edited(rules, kind, [value = *parsed](AlertRule& r) { r.threshold = value; });
 }
 

@@ -53,7 +53,8 @@ struct RuleRow {
     std::string kindLabel;
     std::optional<std::string> unit; // absent: no threshold field
     double threshold = 0;
-    std::string thresholdText; // as the user's locale writes the number
+    std::string thresholdText; // as the user's locale writes the number, shortened when too long
+    std::optional<std::string> thresholdTip; // the exact number, when the text is shortened
     double cooldown = 0;       // seconds, as stored (may lie outside the stepper's range)
     std::string cooldownText;
     bool operator==(const RuleRow&) const = default;
@@ -68,10 +69,16 @@ struct View {
     bool operator==(const View&) const = default;
 };
 
-// What the page hands in: the user's locale for a time of day and a decimal number.
+// What the page hands in: the user's locale for a time of day, a decimal number with at most so
+// many fraction digits (trailing zeros dropped), and a number in exponent form with so many
+// significant digits; kExact for either writes as many as give back the number itself. `fits`
+// tells whether the threshold field shows a text whole.
 struct Locale {
+    static constexpr int kExact = -1;
     std::function<std::string(Date)> timeOfDay;
-    std::function<std::string(double)> number;
+    std::function<std::string(double, int)> number;
+    std::function<std::string(double, int)> scientific;
+    std::function<bool(const std::string&)> fits;
 };
 
 View present(const std::vector<Alert>& alerts, const std::vector<AlertRule>& rules, bool notificationsEnabled,
@@ -87,7 +94,8 @@ double stepCooldown(double seconds, bool up);
 // The rule list with one rule replaced; absent when nothing would change (no such kind, or the
 // same value), so the caller writes nothing.
 std::optional<std::vector<AlertRule>> withEnabled(const std::vector<AlertRule>& rules, AlertKind kind, bool enabled);
-// `parsed` is what the locale made of the typed text; absent or not finite leaves the threshold.
+// `parsed` is what the locale made of the typed text; absent, or a value the rule cannot mean
+// (acceptsThreshold), leaves the threshold.
 std::optional<std::vector<AlertRule>> withThreshold(const std::vector<AlertRule>& rules, AlertKind kind,
                                                     std::optional<double> parsed);
 std::optional<std::vector<AlertRule>> withCooldown(const std::vector<AlertRule>& rules, AlertKind kind,

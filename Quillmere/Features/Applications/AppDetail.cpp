@@ -133,12 +133,12 @@ AppDetail::AppDetail(AppModel& model, const ApplicationSnapshot& app, Actions ac
     for (QWidget* w : std::initializer_list<QWidget*>{reveal_, show_, quit_, forceQuit_, close_}) row->addWidget(w);
 
     connect(reveal_, &Button::clicked, this, [this] {
-        if (app_.bundlePath) FileManager::reveal(qs(*app_.bundlePath), bus_.value_or(QDBusConnection::sessionBus()));
+        if (app_.bundlePath) FileManager::reveal(qdata(*app_.bundlePath), bus_.value_or(QDBusConnection::sessionBus()));
     });
     // Linux has no raising of another application's window: launching the entry again makes a
     // single-instance application show itself. An argument vector, never a shell.
     connect(show_, &Button::clicked, this, [this] {
-        if (app_.bundlePath) QProcess::startDetached(QStringLiteral("gio"), {QStringLiteral("launch"), qs(*app_.bundlePath)});
+        if (app_.bundlePath) QProcess::startDetached(QStringLiteral("gio"), {QStringLiteral("launch"), qdata(*app_.bundlePath)});
     });
     connect(quit_, &Button::clicked, this, [this] { quitApp(false); });
     connect(forceQuit_, &Button::clicked, this, [this] { quitApp(true); });

@@ -8,6 +8,10 @@
 class QIODevice;
 class QWidget;
 
+namespace quillmere {
+class Confirmer;
+}
+
 // Saving the history page's exports: the save panel, and the write through QSaveFile, which
 // replaces a file at the destination only with a complete one and leaves it untouched otherwise.
 namespace quillmere::HistoryExport {
@@ -20,6 +24,13 @@ SavePanel savePanel(QWidget* parent);
 
 // The chosen path with `extension` ("csv") appended when it lacks it.
 QString withExtension(const QString& path, const QString& extension);
+
+// Asks where to save and gives the path that will be written: the panel's answer with
+// `extension` added when it lacks it. The panel asked about the name as typed; when the added
+// extension leads to a file that exists, the user is asked about that file, and "Cancel" opens
+// the panel again on its name. Absent when the user cancelled the panel.
+std::optional<QString> destination(const SavePanel& panel, Confirmer& confirmer, const QString& suggestedName,
+                                   const QString& filter, const QString& extension);
 
 // Writes what `produce` puts on the device to `path`; the error text when any step failed
 // (`produce` returning false counts as `failure`), in which case nothing at `path` changed.

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QMenu>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "App/AppModel.h"
@@ -45,6 +46,7 @@ HistoryPage::HistoryPage(AppModel& model, QWidget* parent)
                    {.subtitle = std::nullopt, .gridMinimum = 400, .fitsWindow = false}, parent),
       model_(model),
       savePanel_(HistoryExport::savePanel(this)),
+      confirmer_(std::make_shared<DialogConfirmer>()),
       appRows_({.key = [](const P::AppLine& line) { return line.key; },
                 .make =
                     [this](const P::AppLine& line) {
@@ -164,10 +166,14 @@ void HistoryPage::apply() {
 }
 
 void HistoryPage::exportCSV() {
-    const QString name = qs(P::csvName(state_.range()));
-    const auto chosen = savePanel_(name, qs(P::kCSVFilter));
-    if (!chosen) return;
-    const QString path = HistoryExport::withExtension(*chosen, QStringLiteral("csv"));
+    // The dialogs run event loops of their own, in which this page may go.
+    const QPointer<HistoryPage> alive(this);
+    const auto panel = savePanel_;
+    const auto confirmer = confirmer_;
+    const auto chosen =
+        HistoryExport::destination(panel, *confirmer, qs(P::csvName(state_.range())), qs(P::kCSVFilter), QStringLiteral("csv"));
+    if (!chosen || !alive) return;
+    const QString& path = *chosen;
     const std::string text = historyCSV(state_.rows());
     const auto error = HistoryExport::write(
         path,
@@ -179,10 +185,14 @@ void HistoryPage::exportCSV() {
 }
 
 void HistoryPage::exportImage(bool png) {
-    const QString name = qs(P::imageName(state_.range()));
-    const auto chosen = savePanel_(name, qs(png ? P::kPNGFilter : P::kPDFFilter));
-    if (!chosen) return;
-    const QString path = HistoryExport::withExtension(*chosen, png ? QStringLiteral("png") : QStringLiteral("pdf"));
+    const QPointer<HistoryPage> alive(this);
+    const auto panel = savePanel_;
+    const auto confirmer = confirmer_;
+    const auto chosen = HistoryExport::destination(panel, *confirmer, qs(P::imageName(state_.range())),
+                                                   qs(png ? P::kPNGFilter : P::kPDFFilter),
+                                                   png ? QStringLiteral("png") : QStringLiteral("pdf"));
+    if (!chosen || !alive) return;
+    const QString& path = *chosen;
     // Even with fewer than two rows (the page then shows its empty state) the cards are drawn.
     HistoryImage image(P::heading(state_.range()), P::charts(state_.rows(), model_.settings().rateUnit()));
     const auto error = HistoryExport::write(

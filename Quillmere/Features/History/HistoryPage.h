@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "DesignSystem/KeyedWidgets.h"
@@ -14,6 +15,7 @@ namespace quillmere {
 
 class AppModel;
 class AppShareRow;
+class Confirmer;
 class Button;
 class Card;
 class EmptyState;
@@ -36,6 +38,7 @@ public:
     void exportImage(bool png);
     // Tests answer the save panel themselves.
     void setSavePanel(HistoryExport::SavePanel panel) { savePanel_ = std::move(panel); }
+    void setConfirmer(std::shared_ptr<Confirmer> confirmer) { confirmer_ = std::move(confirmer); }
 
     const HistoryState& state() const { return state_; }
     const HistoryPresenter::View& view() const { return shown_; }
@@ -64,6 +67,7 @@ private:
     HistoryPresenter::View shown_;
     bool loaded_ = false;
     HistoryExport::SavePanel savePanel_;
+    std::shared_ptr<Confirmer> confirmer_;
     SegmentedControl* picker_ = nullptr;
     Button* export_ = nullptr;
     QMenu* menu_ = nullptr;

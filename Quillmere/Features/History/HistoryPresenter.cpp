@@ -152,4 +152,12 @@ AlertText exportFailed(const std::string& fileName, const std::string& reason) {
             .buttons = {"OK"}};
 }
 
+ConfirmRequest replaceRequest(const std::string& fileName, const std::string& folder) {
+    return {.style = ConfirmStyle::warning,
+            .message = "\u201C" + fileName + "\u201D already exists. Do you want to replace it?",
+            .informative = "A file with the same name already exists in \u201C" + folder +
+                           "\u201D. Replacing it will overwrite its current contents.",
+            .buttons = {{.title = "Replace", .destructive = true}, {.title = "Cancel", .cancel = true}}};
+}
+
 } // namespace quillmere::HistoryPresenter

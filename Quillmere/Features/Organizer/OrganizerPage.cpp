@@ -46,7 +46,7 @@ constexpr int kTableHeight = 420;
 OrganizerPage::Dialogs defaultDialogs(QWidget* page) {
     return {.pickFolder =
                 [page](const std::string& startIn) -> std::optional<std::string> {
-                    QFileDialog dialog(page, qs(P::kPanelMessage), qs(startIn));
+                    QFileDialog dialog(page, qs(P::kPanelMessage), qdata(startIn));
                     dialog.setFileMode(QFileDialog::Directory);
                     dialog.setOption(QFileDialog::ShowDirsOnly, true);
                     dialog.setLabelText(QFileDialog::Accept, qs(P::kPanelAccept));

@@ -188,7 +188,7 @@ QVariant ItemRowsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
     const auto& row = rows_[static_cast<size_t>(index.row())];
     if (role == Qt::DisplayRole) return qs(row.name);
-    if (role == Roles::key) return qs(row.id);
+    if (role == Roles::key) return qdata(row.id);
     if (role == Qt::ToolTipRole) return qs(row.name);
     return {};
 }
@@ -296,7 +296,7 @@ void AfterCard::rebuild(const P::AfterCard& card) {
     for (const auto& g : card.groups) {
         auto* head = cell(qs(g.heading), Foreground::primary, Theme::font(TextStyle::callout, QFont::Medium));
         head->setIcon(symbolIcon(g.symbol, Foreground::secondary));
-        head->setData(qs(g.path), kPathRole);
+        head->setData(qdata(g.path), kPathRole);
         for (const auto& row : g.rows) {
             auto* tag = cell(row.renamed ? QStringLiteral("renamed") : QString(), Foreground::primary, caption2);
             if (row.renamed) tag->setForeground(Theme::shared().color(Hue::orange));

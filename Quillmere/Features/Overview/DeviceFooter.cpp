@@ -163,7 +163,7 @@ void DeviceFooter::paintSymbols() {
     const std::string machine = footer_.machineSymbol.empty() ? "desktopcomputer" : footer_.machineSymbol;
     machine_->setPixmap(Symbols::pixmap(machine, theme.secondary(), 44, dpr));
     // The distribution's own logo when the icon theme has it, else the computer symbol.
-    const QIcon logo = footer_.logo ? QIcon::fromTheme(qs(*footer_.logo)) : QIcon();
+    const QIcon logo = footer_.logo ? QIcon::fromTheme(qdata(*footer_.logo)) : QIcon();
     logo_->setPixmap(logo.isNull() ? Symbols::pixmap("applelogo", theme.primary(), 15, dpr)
                                    : Symbols::themedIconPixmap(logo, 15, dpr, theme.primary()));
     if (auto* rule = findChild<QWidget*>(QStringLiteral("footerRule"))) {

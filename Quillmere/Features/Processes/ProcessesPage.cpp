@@ -111,7 +111,7 @@ ProcessesPage::ProcessesPage(AppModel& model, QWidget* parent, Actions actions)
     setContent(content);
 
     connect(reveal_, &Button::clicked, this, [this] {
-        if (shown_ && shown_->path) FileManager::reveal(qs(*shown_->path), bus_.value_or(QDBusConnection::sessionBus()));
+        if (shown_ && shown_->path) FileManager::reveal(qdata(*shown_->path), bus_.value_or(QDBusConnection::sessionBus()));
     });
     connect(quit_, &Button::clicked, this, [this] { act(false); });
     connect(forceQuit_, &Button::clicked, this, [this] { act(true); });

@@ -298,7 +298,7 @@ void ProjectsPage::stopAll(const std::string& projectKey) {
 
 void ProjectsPage::showInFiles(const std::string& projectKey) {
     if (const ProjectSnapshot* project = projectWithKey(model_.snapshot(), projectKey))
-        FileManager::reveal(qs(project->rootPath), bus_.value_or(QDBusConnection::sessionBus()));
+        FileManager::reveal(qdata(project->rootPath), bus_.value_or(QDBusConnection::sessionBus()));
 }
 
 } // namespace quillmere

@@ -138,6 +138,10 @@ SessionsPage::SessionsPage(AppModel& model, DateText date, std::function<Date()>
     running->addWidget(stop_, 0, Qt::AlignLeft);
     running_->hide();
     recording_->addContent(running_);
+    saveError_ = new Label(QString(), Theme::font(TextStyle::callout), Hues::high, recording_);
+    saveError_->setWordWrap(true);
+    saveError_->hide();
+    recording_->addContent(saveError_);
     addCard(recording_);
 
     detail_ = new SessionDetailCard(this);
@@ -234,6 +238,9 @@ void SessionsPage::refresh() {
     if (recording.running && recording.elapsed != recordingShown_.elapsed)
         elapsed_->setFigure(qs(recording.elapsed), std::nullopt, qs(P::kRecordingCaption));
     recordingShown_ = recording;
+    const auto& failed = model_.sessions().saveError();
+    if (failed) saveError_->setTextIfChanged(qs(P::saveFailure(failed->name, failed->reason)));
+    saveError_->setVisible(failed.has_value());
     updateClock();
 }
 

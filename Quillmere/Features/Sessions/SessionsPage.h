@@ -71,6 +71,7 @@ public:
     Button* startButton() const { return start_; }
     Button* stopButton() const { return stop_; }
     BigFigure* elapsedFigure() const { return elapsed_; }
+    Label* saveErrorLabel() const { return saveError_; }
     QTimer* clock() const { return clock_; }
     SessionDetailCard* detailCard() const { return detail_; }
     Card* pastCard() const { return past_; }
@@ -114,6 +115,7 @@ private:
     QWidget* running_ = nullptr;
     BigFigure* elapsed_ = nullptr;
     Button* stop_ = nullptr;
+    Label* saveError_ = nullptr;
     QTimer* clock_ = nullptr;
     SessionDetailCard* detail_ = nullptr;
     Card* past_ = nullptr;

@@ -21,6 +21,10 @@ std::vector<Row> saved(const std::vector<StoredSession>& stored, const std::func
     return rows;
 }
 
+std::string saveFailure(const std::string& name, const std::string& reason) {
+    return "\u201c" + name + "\u201d couldn't be saved (" + reason + ").";
+}
+
 std::optional<SessionSummary> selection(const StoredSession& session) {
     if (!session.summaryJSON) return std::nullopt;
     return SessionSummary::fromJSON(*session.summaryJSON);

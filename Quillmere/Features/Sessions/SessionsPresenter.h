@@ -52,6 +52,9 @@ Recording recording(std::optional<Date> start, Date now);
 // start as the user's locale abbreviates a date and a time.
 std::vector<Row> saved(const std::vector<StoredSession>& stored, const std::function<std::string(Date)>& date);
 
+// The recording that stopped last could not be stored: its name and the store's reason.
+std::string saveFailure(const std::string& name, const std::string& reason);
+
 // What selecting a row shows: its summary, or nothing when it has none or it does not decode.
 std::optional<SessionSummary> selection(const StoredSession& session);
 

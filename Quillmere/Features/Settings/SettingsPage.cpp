@@ -114,7 +114,7 @@ void SettingsPage::move(MenuMetric metric, int offset) {
     if (auto moved = MenuBarPresenter::move(settings.menuBarItems(), metric, offset)) settings.setMenuBarItems(*moved);
 }
 
-void SettingsPage::revealDatabase() { services_.reveal(qs(DataPresenter::databasePath(services_.dataFolder))); }
+void SettingsPage::revealDatabase() { services_.reveal(qdata(DataPresenter::databasePath(services_.dataFolder))); }
 
 void SettingsPage::requestDeleteHistory() {
     // The dialog runs its own event loop, in which this page may go: only locals are used after it.
@@ -133,7 +133,7 @@ void SettingsPage::openNotificationSettings() {
 void SettingsPage::reportBug() { services_.reportBug(window()); }
 
 void SettingsPage::openDisclaimer() {
-    services_.openUrl(QUrl(qs(AppInfo::siteURL(PrivacyPresenter::kDisclaimerPage, model_.updates().siteBase()))));
+    services_.openUrl(QUrl(qdata(AppInfo::siteURL(PrivacyPresenter::kDisclaimerPage, model_.updates().siteBase()))));
 }
 
 void SettingsPage::resetAll() {

@@ -20,7 +20,7 @@ UpdatesTab::UpdatesTab(SettingsPage& page) : SettingsTabView(&page), page_(page)
     AppSettings& settings = page.model().settings();
     UpdateChecker& updates = page.model().updates();
 
-    const QString host = QUrl(qs(updates.siteBase())).host();
+    const QString host = QUrl(qdata(updates.siteBase())).host();
     group_ = addGroup(std::string(P::kUpdates), P::footer(ss(host)));
 
     automatic_ = makeSwitch(P::automaticRow().title, group_);

@@ -20,7 +20,7 @@ constexpr double kMaxRaw = 0x7fffffff;
 
 // Standard output of a run that finished with status 0.
 std::optional<std::string> succeeded(const std::string& pactl, const std::vector<std::string>& arguments) {
-    auto result = Command::execute(pactl, arguments, kTimeout, kOutputCap);
+    auto result = Command::execute(pactl, arguments, kTimeout, {.bytes = kOutputCap});
     if (!result || result->timedOut || result->truncated || result->exitStatus != 0) return std::nullopt;
     return UTF8::repaired(result->output);
 }

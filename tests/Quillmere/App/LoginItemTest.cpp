@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <stdexcept>
 
 #include <unistd.h>
 
 #include "App/LoginItem.h"
+#include "Platform/Linux/ChildProcess.h"
 #include "Platform/Linux/DesktopEntries.h"
 #include "Platform/Linux/FileRead.h"
 #include "support/DesktopFileValidate.h"
@@ -76,4 +78,44 @@ TEST(LoginItem, AFolderThatCannotBeWrittenIsReported) {
     });
     EXPECT_EQ(failures, 0);
     EXPECT_FALSE(std::filesystem::exists(LoginItem::entryPath(env)));
+}
+
+// A package upgrade replaces the program file while it runs: the entry names the file that is at
+// the path now, never the kernel's "… (deleted)". With no file left there, nothing is written and
+// the failure has a reason to show.
+TEST(LoginItem, AfterAnUpgradeInPlaceTheInstalledFileIsWritten) {
+    test::TempDir dir;
+    const Env env = Env::make(dir / "home", {}, dir / "config");
+    const std::string program = dir / "bin/quillmere";
+    std::filesystem::create_directories(dir / "bin");
+    std::filesystem::copy_file("/bin/sleep", program);
+    auto running = ChildProcess::spawn(program, {"600"});
+    ASSERT_TRUE(running);
+    const std::string self = "/proc/" + std::to_string(running->pid()) + "/exe";
+    EXPECT_EQ(LoginItem::programPath(self), program);
+
+    // As dpkg does: the new file is written beside the old one and renamed over it.
+    std::filesystem::copy_file("/bin/sleep", program + ".dpkg-new");
+    std::filesystem::rename(program + ".dpkg-new", program);
+    ASSERT_NE(std::filesystem::read_symlink(self).string(), program) << "the kernel no longer names the old file so";
+    EXPECT_EQ(LoginItem::programPath(self), program);
+    LoginItem::set(true, env, LoginItem::programPath(self));
+    const auto entry = DesktopEntryFile::read(LoginItem::entryPath(env));
+    ASSERT_TRUE(entry && entry->exec);
+    EXPECT_EQ(DesktopEntryFile::execProgram(*entry->exec), program);
+
+    // Uninstalled while running: there is nothing to start.
+    LoginItem::set(false, env, program);
+    std::filesystem::remove(program);
+    EXPECT_EQ(LoginItem::programPath(self), std::nullopt);
+    try {
+        LoginItem::set(true, env, LoginItem::programPath(self));
+        ADD_FAILURE() << "no program, yet no failure";
+    } catch (const std::runtime_error& error) {
+        EXPECT_FALSE(std::string(error.what()).empty());
+    }
+    EXPECT_FALSE(std::filesystem::exists(LoginItem::entryPath(env)));
+    EXPECT_FALSE(LoginItem::isEnabled(env));
+    running->signalGroup(SIGKILL);
+    running->reap();
 }

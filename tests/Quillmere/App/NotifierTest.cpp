@@ -101,3 +101,20 @@ TEST_F(NotifierOnABus, OnlyWhenTheRuleThePreferenceAndTheInstallationAllow) {
     EXPECT_EQ(withoutTime(calls[0]), logged("Startup Disk is running out of space", "free &lt; 10 %"));
     EXPECT_EQ(center.alerts().size(), 3u) << "listed whether posted or not";
 }
+
+// A name from outside that would reverse itself reaches the notification with the control
+// neutralised, in the title and in the body.
+TEST_F(NotifierOnABus, NamesCannotReverseThemselvesInANotification) {
+    test::TempDir dir;
+    AppSettings settings(QString::fromStdString(dir / "Quillmere.conf"));
+    const Notifier installed(true, bus.connection());
+    auto history = std::make_shared<HistoryStore>(dir / "history.sqlite");
+    AlertCenter center(history, [](std::function<void()>) {}, settings, installed);
+    center.handle({Alert{.id = UUID::random(), .date = 1'800'000'000, .kind = AlertKind::sustainedCPU,
+                         .severity = AlertSeverity::warning, .title = "\u202Egnp.exe is keeping the CPU busy",
+                         .body = "\u202Egnp.exe: 100% on average for 10 min.", .notify = true}});
+    const auto calls = bus.notifyCalls(1);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].find("\u202E"), std::string::npos) << calls[0];
+    EXPECT_EQ(withoutTime(calls[0]), logged("\uFFFDgnp.exe is keeping the CPU busy", "\uFFFDgnp.exe: 100% on average for 10 min."));
+}

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QEnterEvent>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -49,6 +51,51 @@ TEST(Button, RolesPaintFromTheTheme) {
     Button small(QStringLiteral("Open Projects"));
     small.setControlSize(Button::Size::small);
     EXPECT_LT(small.sizeHint().height(), secondary.sizeHint().height());
+}
+
+namespace {
+
+// Qt's warnings while alive, such as "QColor::setAlphaF: invalid value".
+class WarningCatcher {
+public:
+    WarningCatcher() { previous_ = qInstallMessageHandler(&WarningCatcher::handle); }
+    ~WarningCatcher() { qInstallMessageHandler(previous_); }
+    static QStringList& seen() {
+        static QStringList messages;
+        return messages;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type != QtDebugMsg && type != QtInfoMsg) seen() << message;
+    }
+    QtMessageHandler previous_ = nullptr;
+};
+
+} // namespace
+
+// Hovering deepens a plain button's fill in both schemes; in the light one, whose fill is nearly
+// opaque, it stops at opaque rather than asking Qt for an opacity above 1.
+TEST(Button, HoverFillsStayWithinOpacity) {
+    WarningCatcher catcher;
+    WarningCatcher::seen().clear();
+    Theme& theme = Theme::shared();
+    for (auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
+        theme.setAppearance(appearance);
+        for (auto role : {Button::Role::primary, Button::Role::secondary, Button::Role::destructive, Button::Role::link}) {
+            Button button(QStringLiteral("Export"), role);
+            button.resize(button.sizeHint());
+            const QColor resting = button.fillColor();
+            QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+            QApplication::sendEvent(&button, &enter);
+            button.grab();
+            const QColor hovered = button.fillColor();
+            EXPECT_LE(hovered.alphaF(), 1.0f);
+            if (role == Button::Role::secondary) EXPECT_GE(hovered.alphaF(), resting.alphaF());
+        }
+    }
+    theme.setAppearance(Theme::Appearance::system);
+    EXPECT_EQ(WarningCatcher::seen(), QStringList());
 }
 
 TEST(SegmentedControl, ChosenFiresForTheUserOnly) {

@@ -169,6 +169,12 @@ TEST(BluetoothCollector, ReadsBlueZThroughBusctl) {
     EXPECT_EQ(names(read(failing, FsRoot{dir.path()})), (std::vector<std::string>{"Travel Mouse"}));
     EXPECT_EQ(names(read(dir / "bin/missing", FsRoot{dir.path()})), (std::vector<std::string>{"Travel Mouse"}));
     EXPECT_TRUE(read(dir / "bin/missing", FsRoot{dir / "empty"}).empty());
+
+    // One that floods its pipe past the runner's cap gives no reading (a cut answer is no list),
+    // and the read still ends with the HID batteries.
+    const std::string flooding =
+        fakeBusctl(dir, "cat '" + kBlueZ + "'; head -c 12582912 /dev/zero | tr '\\0' ' '");
+    EXPECT_EQ(names(read(flooding, FsRoot{dir.path()})), (std::vector<std::string>{"Travel Mouse"}));
 }
 
 // BlueZ itself (python3-dbusmock's stand-in on a bus of the test's own), read by the real busctl.

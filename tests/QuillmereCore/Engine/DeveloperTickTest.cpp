@@ -1,8 +1,14 @@
 #include <unordered_map>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <thread>
+
+#include <signal.h>
+#include <sys/stat.h>
 
 #include "Engine/Cadence.h"
 #include "Engine/DeveloperTick.h"
@@ -171,7 +177,11 @@ TEST(DeveloperTick, WithoutServersNothingAndNoError) {
     EXPECT_TRUE(snapshot.aiWorkloads[0].models.empty());
     EXPECT_TRUE(tick.aiModels().empty());
     EXPECT_TRUE(snapshot.bluetooth.empty());
-    EXPECT_EQ(snapshot.bluetoothUpdated, kEpoch + 100);
+    ASSERT_TRUE(tick.waitForBluetooth(60));
+    SystemSnapshot next;
+    tick.read(frames.at(101, {.windowVisible = true, .pages = {"devices"}}), side.inputs(), next);
+    EXPECT_TRUE(next.bluetooth.empty());
+    EXPECT_EQ(next.bluetoothUpdated, kEpoch + 100) << "read, and found nothing";
 }
 
 TEST(DeveloperTick, StaleEngineSocketReportsTheError) {
@@ -210,20 +220,70 @@ TEST(DeveloperTick, BluetoothKeepsItsReadingAndItsTime) {
     DeveloperTick tick(sources);
     ProcessSide side(1);
     Frames frames;
+    const SamplingDemand devices{.windowVisible = true, .pages = {"devices"}};
+
+    SystemSnapshot asking;
+    tick.read(frames.at(100, devices), side.inputs(), asking);
+    EXPECT_TRUE(asking.bluetooth.empty()) << "the reading runs beside the tick";
+    EXPECT_FALSE(asking.bluetoothUpdated);
+    ASSERT_TRUE(tick.waitForBluetooth(60));
 
     SystemSnapshot first;
-    tick.read(frames.at(100, {.windowVisible = true, .pages = {"devices"}}), side.inputs(), first);
+    tick.read(frames.at(102, devices), side.inputs(), first);
     EXPECT_EQ(first.bluetooth.size(), 4u);
-    EXPECT_EQ(first.bluetoothUpdated, kEpoch + 100) << "the tick's wall clock, the snapshot's timestamp";
+    EXPECT_EQ(first.bluetoothUpdated, kEpoch + 100) << "the wall clock of the tick that asked";
 
     std::filesystem::remove(busctl);
     SystemSnapshot between;
-    tick.read(frames.at(110, {.windowVisible = true, .pages = {"devices"}}), side.inputs(), between);
+    tick.read(frames.at(110, devices), side.inputs(), between);
+    ASSERT_TRUE(tick.waitForBluetooth(60));
     EXPECT_EQ(between.bluetooth, first.bluetooth) << "not due yet: the last list is carried";
     EXPECT_EQ(between.bluetoothUpdated, kEpoch + 100);
 
+    tick.read(frames.at(120, devices), side.inputs(), between);
+    ASSERT_TRUE(tick.waitForBluetooth(60));
     SystemSnapshot due;
-    tick.read(frames.at(120, {.windowVisible = true, .pages = {"devices"}}), side.inputs(), due);
+    tick.read(frames.at(122, devices), side.inputs(), due);
     EXPECT_TRUE(due.bluetooth.empty());
     EXPECT_EQ(due.bluetoothUpdated, kEpoch + 120);
+}
+
+// A busctl that hangs (a stuck bluetoothd) holds up no tick: the ticks go on serving the last list
+// while it runs, start no second one, and take its answer once it comes.
+TEST(DeveloperTick, AHungBusctlStallsNoTick) {
+    test::TempDir dir;
+    const std::string gate = dir / "gate";
+    ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+    auto busctl = dir.write("bin/busctl", "#!/bin/sh\necho $$ >> '" + dir / "started" + "'\nread line < '" + gate +
+                                              "'\ncat '" + std::string(QUILLMERE_FIXTURES) +
+                                              "/devservices/bluez-managed-objects.json'\n");
+    std::filesystem::permissions(busctl, std::filesystem::perms::owner_all);
+    DeveloperTick::Sources sources = nothing(dir);
+    sources.busctl = busctl;
+    DeveloperTick tick(sources);
+    ProcessSide side(1);
+    Frames frames;
+    const SamplingDemand devices{.windowVisible = true, .pages = {"devices"}};
+
+    SystemSnapshot snapshot;
+    for (double t : {100.0, 102.0, 121.0, 142.0}) {
+        tick.read(frames.at(t, devices), side.inputs(), snapshot);
+        EXPECT_TRUE(snapshot.bluetooth.empty()) << t;
+    }
+    // Every tick above returned while busctl waited at its gate; it was started once.
+    const auto started = [&] { return FileRead::file(dir / "started").value_or(""); };
+    for (int i = 0; i < 6000 && started().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto pid = FileRead::integer(dir / "started");
+    ASSERT_TRUE(pid) << started();
+    EXPECT_EQ(::kill(static_cast<pid_t>(*pid), 0), 0) << "still waiting";
+
+    {
+        std::ofstream open(gate);
+        open << "go\n";
+    }
+    ASSERT_TRUE(tick.waitForBluetooth(60));
+    tick.read(frames.at(144, devices), side.inputs(), snapshot);
+    EXPECT_EQ(snapshot.bluetooth.size(), 4u);
+    EXPECT_EQ(snapshot.bluetoothUpdated, kEpoch + 100);
+    EXPECT_EQ(started(), std::to_string(*pid) + "\n") << "no second busctl while the first hung";
 }

@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <thread>
+
+#include <signal.h>
+#include <sys/stat.h>
 
 #include "Engine/Cadence.h"
 #include "Engine/MachineTick.h"
+#include "Platform/Linux/FileRead.h"
 #include "support/TempDir.h"
 
 using namespace quillmere;
@@ -125,4 +132,36 @@ TEST(MachineTick, BatteryTakesTheMeanOfBatterySensorsWhenItHasNoTemperature) {
     ASSERT_TRUE(s.battery.isPresent);
     ASSERT_TRUE(s.battery.temperatureC);
     EXPECT_DOUBLE_EQ(*s.battery.temperatureC, 31.0);
+}
+
+// An nvidia-smi that hangs (its driver in trouble) holds up no tick: the ticks go on while it
+// waits, start no second run, and show its figures once it answers.
+TEST(MachineTick, AHungNvidiaSMIStallsNoTick) {
+    test::TempDir root;
+    const std::string gate = root / "gate";
+    ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+    const std::string tool = root.write("usr/bin/nvidia-smi", "#!/bin/sh\necho $$ >> '" + root / "started" + "'\nread line < '" +
+                                                               gate + "'\necho 'NVIDIA GeForce RTX 3080, 80, 1024'\n");
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+    MachineTick tick(FsRoot{root.path()});
+
+    SystemSnapshot s;
+    for (double t : {100.0, 102.0, 104.0}) {
+        RecordingFrame f(t, {.windowVisible = true});
+        tick.read(f.frame, s);
+        EXPECT_FALSE(s.gpu.utilization) << t;
+    }
+    const auto started = [&] { return FileRead::file(root / "started").value_or(""); };
+    for (int i = 0; i < 6000 && started().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto pid = FileRead::integer(root / "started");
+    ASSERT_TRUE(pid) << started();
+    EXPECT_EQ(::kill(static_cast<pid_t>(*pid), 0), 0) << "still waiting";
+
+    std::ofstream(gate) << "go\n";
+    ASSERT_TRUE(tick.waitForNvidia(60));
+    EXPECT_EQ(started(), std::to_string(*pid) + "\n") << "no second run while the first hung";
+    RecordingFrame f(106, {.windowVisible = true});
+    tick.read(f.frame, s);
+    EXPECT_EQ(s.gpu.name, "NVIDIA GeForce RTX 3080");
+    EXPECT_EQ(s.gpu.utilization, 0.8);
 }

@@ -744,16 +744,21 @@ TEST(HistoryStore, AlertsSessionsAndStorageRecords) {
     auto sessions = f.store->sessions();
     ASSERT_EQ(sessions.size(), 2u);
     EXPECT_EQ(sessions[0], (StoredSession{.id = b, .name = "Later", .start = kNoon + 100}));
-    f.store->finishSession(a, kNoon + 50.5, "{\"name\":\"Build\"}");
-    f.store->finishSession(0, kNoon + 50, "ignored");
+    EXPECT_EQ(f.store->finishSession(a, "Build", kNoon, kNoon + 50.5, "{\"name\":\"Build\"}"), std::nullopt);
+    // A recording whose start was never stored (no id) is stored whole, beside the others.
+    EXPECT_EQ(f.store->finishSession(0, "Unstarted", kNoon + 20, kNoon + 60, "{}"), std::nullopt);
     sessions = f.store->sessions();
-    EXPECT_EQ(sessions[1], (StoredSession{.id = a, .name = "Build", .start = kNoon, .end = kNoon + 50,
+    ASSERT_EQ(sessions.size(), 3u);
+    EXPECT_EQ(sessions[2], (StoredSession{.id = a, .name = "Build", .start = kNoon, .end = kNoon + 50,
                                           .summaryJSON = "{\"name\":\"Build\"}"}));
+    EXPECT_EQ(sessions[1].name, "Unstarted");
+    EXPECT_EQ(sessions[1].end, kNoon + 60);
+    EXPECT_EQ(sessions[1].summaryJSON, "{}");
     EXPECT_EQ(sessions[0].end, std::nullopt);
     f.exec("INSERT INTO sessions(name, start) VALUES(NULL, 1)");
     EXPECT_EQ(f.store->sessions().back().name, "Session");
     f.store->deleteSession(b);
-    EXPECT_EQ(f.store->sessions().size(), 2u);
+    EXPECT_EQ(f.store->sessions().size(), 3u);
 
     f.store->recordStorage("/", 500, kNoon);
     f.store->recordStorage("/", 700, kNoon + 0.5); // same second: replaced
@@ -774,8 +779,24 @@ TEST(HistoryStore, FailedInsertReturnsNoId) {
     EXPECT_EQ(f.store->recordAlert(kNoon, "r", "s", "t", "b", std::nullopt), 0) << "not the session's id";
     f.exec("CREATE TRIGGER refuseSessions BEFORE INSERT ON sessions BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     EXPECT_EQ(f.store->startSession("t", kNoon), 0);
-    f.store->finishSession(0, kNoon + 10, "{}");
-    EXPECT_EQ(f.store->sessions()[0].end, std::nullopt) << "finishing no id updates nothing";
+    EXPECT_EQ(f.store->finishSession(0, "t", kNoon, kNoon + 10, "{}"), "refused") << "the failure, for the user";
+    EXPECT_EQ(f.store->sessions()[0].end, std::nullopt) << "finishing no id updates no other row";
+    EXPECT_EQ(f.store->lastWriteError()->message, "refused");
+}
+
+// Delete history while a recording runs: its row goes, and its end stores it whole again.
+TEST(HistoryStore, ARecordingOutlivesClearAll) {
+    Fixture f;
+    const int64_t id = f.store->startSession("Build", kNoon);
+    f.store->clearAll();
+    EXPECT_TRUE(f.store->sessions().empty());
+    EXPECT_EQ(f.store->finishSession(id, "Build", kNoon, kNoon + 300, "{\"name\":\"Build\"}"), std::nullopt);
+    const auto sessions = f.store->sessions();
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0].name, "Build");
+    EXPECT_EQ(sessions[0].start, kNoon);
+    EXPECT_EQ(sessions[0].end, kNoon + 300);
+    EXPECT_EQ(sessions[0].summaryJSON, "{\"name\":\"Build\"}");
 }
 
 TEST(HistoryStore, ClearAllEmptiesEverythingButMeta) {

@@ -139,12 +139,46 @@ TEST(Command, ReadsOutputLargerThanAPipeAndHonoursTheCap) {
     EXPECT_FALSE(full->truncated);
     EXPECT_FALSE(full->timedOut);
 
-    auto capped = Command::execute(big, {}, 10, 1000);
+    auto capped = Command::execute(big, {}, 10, {.bytes = 1000});
     ASSERT_TRUE(capped);
     EXPECT_EQ(capped->output.size(), 1000u);
     EXPECT_TRUE(capped->truncated);
     EXPECT_FALSE(capped->timedOut) << "the rest is drained, so the tool is not stalled";
     EXPECT_EQ(capped->exitStatus, 0);
+}
+
+// No run can forget the cap: a tool that prints more than it keeps its first bytes, and the text
+// form, which callers parse whole, gives nothing rather than a cut document.
+TEST(Command, EveryRunHasTheDefaultCap) {
+    test::TempDir dir;
+    const size_t flood = Command::kDefaultOutputCap + 3 * 1024 * 1024;
+    auto flooding = script(dir, "flooding", "printf '{\\n'; head -c " + std::to_string(flood) + " /dev/zero | tr '\\0' x");
+    auto result = Command::execute(flooding, {}, 20);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->output.size(), Command::kDefaultOutputCap);
+    EXPECT_EQ(result->output.substr(0, 3), "{\nx");
+    EXPECT_TRUE(result->truncated);
+    EXPECT_EQ(result->exitStatus, 0);
+    EXPECT_EQ(Command::run(flooding, {}, 20), std::nullopt);
+}
+
+TEST(Command, ATailKeepsTheLastBytesOfAnyLength) {
+    test::TempDir dir;
+    struct Case {
+        size_t lines;
+        bool truncated;
+    };
+    // Around the cap and far past it (the kept buffer is trimmed many times over).
+    for (const Case& c : std::vector<Case>{{10, false}, {200, true}, {200'000, true}}) {
+        auto counting = script(dir, "counting", "seq 1 " + std::to_string(c.lines));
+        std::string all;
+        for (size_t i = 1; i <= c.lines; ++i) all += std::to_string(i) + "\n";
+        auto result = Command::execute(counting, {}, 20, {.bytes = 500, .keep = Command::OutputLimit::Keep::tail});
+        ASSERT_TRUE(result) << c.lines;
+        EXPECT_EQ(result->truncated, c.truncated) << c.lines;
+        EXPECT_EQ(result->output, all.substr(all.size() - std::min<size_t>(all.size(), 500))) << c.lines;
+        EXPECT_EQ(result->exitStatus, 0) << c.lines;
+    }
 }
 
 TEST(Command, TimeLimitEndsTheWholeGroupAndReapsIt) {
@@ -187,6 +221,27 @@ TEST(Command, TimeLimitEndsTheWholeGroupAndReapsIt) {
         EXPECT_FALSE(Command::run(path, {pidFile}, limit)) << c.name << ": a time-out gives no text";
         EXPECT_LT(secondsSince(start), bound) << c.name;
     }
+    EXPECT_FALSE(hasUnreapedChild());
+}
+
+// A stop asked for while a tool runs ends its group at once, long before its time limit.
+TEST(Command, AStopEndsTheRun) {
+    test::TempDir dir;
+    auto path = script(dir, "hangs", "echo $$ > \"$1\"; sleep 120");
+    auto pidFile = dir / "hangs.pid";
+    std::stop_source stop;
+    std::thread stopper([&] {
+        // Once the tool runs (a generous guard for a loaded machine).
+        for (int i = 0; i < 6000 && !std::filesystem::exists(pidFile); ++i) std::this_thread::sleep_for(10ms);
+        stop.request_stop();
+    });
+    auto result = Command::execute(path, {pidFile}, 600, {}, Command::StandardError::discard, stop.get_token());
+    stopper.join();
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->stopped);
+    EXPECT_FALSE(result->timedOut);
+    EXPECT_EQ(survivors(pidFrom(pidFile)), std::vector<int>{});
+    EXPECT_FALSE(Command::run(path, {pidFile}, 600, stop.get_token())) << "stopped before it starts";
     EXPECT_FALSE(hasUnreapedChild());
 }
 

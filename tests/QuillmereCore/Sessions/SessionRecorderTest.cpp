@@ -248,7 +248,7 @@ TEST(SessionRecorder, ScriptedRecordingSummaryStoredAndReadBack) {
     HistoryStore store(dir / "history.sqlite");
     const int64_t id = store.startSession(summary.name, summary.start);
     ASSERT_GT(id, 0);
-    store.finishSession(id, summary.end, summary.toJSON());
+    EXPECT_EQ(store.finishSession(id, summary.name, summary.start, summary.end, summary.toJSON()), std::nullopt);
     const auto sessions = store.sessions();
     ASSERT_EQ(sessions.size(), 1u);
     EXPECT_EQ(sessions[0].start, kMay1);

@@ -639,6 +639,9 @@ TEST(StorageCleaner, CleanupToolsAndTheirResultTexts) {
         {"error-text", "echo 'Cannot connect to the daemon.' >&2; exit 1", false, "Cannot connect to the daemon."},
         {"signalled", "kill -9 $$", false, "Exited with status 9."},
         {"sleepy", "echo $$ > '" + pidFile + "'; sleep 30 & sleep 30", false, "Timed out."},
+        // 16 MiB of output, far more than is kept: its end is what shows, whatever came before.
+        {"flooding", "head -c 16777216 /dev/zero | tr '\\0' x; echo; echo 'Removed 3 caches.'; exit 0", true,
+         std::string(582, 'x') + "\nRemoved 3 caches."},
     };
     for (const auto& c : cases) {
         const CleanupCommand command{.title = "Run " + c.name, .executables = {dir / "missing", script(dir, c.name, c.body)}};

@@ -10,12 +10,12 @@
 
 namespace quillmere::FileActions {
 
-void reveal(std::string_view path, const QDBusConnection& bus) { FileManager::reveal(qs(path), bus); }
+void reveal(std::string_view path, const QDBusConnection& bus) { FileManager::reveal(qdata(path), bus); }
 
-void open(std::string_view path) { QDesktopServices::openUrl(QUrl::fromLocalFile(qs(path))); }
+void open(std::string_view path) { QDesktopServices::openUrl(QUrl::fromLocalFile(qdata(path))); }
 
 void copyPath(std::string_view path) {
-    if (auto* clipboard = QGuiApplication::clipboard()) clipboard->setText(qs(path));
+    if (auto* clipboard = QGuiApplication::clipboard()) clipboard->setText(qdata(path));
 }
 
 } // namespace quillmere::FileActions

@@ -247,10 +247,10 @@ void FileRow::perform(P::Part part, const QModelIndex& index) {
     if (!item) return;
     const std::string path = item->row.path; // the row may go while a signal is handled
     switch (part) {
-    case P::Part::tick: emit toggleRequested(qs(path)); break;
+    case P::Part::tick: emit toggleRequested(qdata(path)); break;
     case P::Part::reveal: FileActions::reveal(path, bus_); break;
-    case P::Part::remove: emit removeRequested(qs(path)); break;
-    case P::Part::open: emit openRequested(qs(path)); break;
+    case P::Part::remove: emit removeRequested(qdata(path)); break;
+    case P::Part::open: emit openRequested(qdata(path)); break;
     case P::Part::none: break;
     }
 }
@@ -263,8 +263,8 @@ void FileRow::perform(P::MenuAction action, const QModelIndex& index) {
     case P::MenuAction::reveal: FileActions::reveal(path, bus_); break;
     case P::MenuAction::open: FileActions::open(path); break;
     case P::MenuAction::copyPath: FileActions::copyPath(path); break;
-    case P::MenuAction::openFolder: emit openRequested(qs(path)); break;
-    case P::MenuAction::remove: emit removeRequested(qs(path)); break;
+    case P::MenuAction::openFolder: emit openRequested(qdata(path)); break;
+    case P::MenuAction::remove: emit removeRequested(qdata(path)); break;
     }
 }
 

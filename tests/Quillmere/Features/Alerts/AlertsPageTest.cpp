@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include <QApplication>
@@ -200,10 +201,71 @@ TEST(AlertsPage, ACommittedThresholdIsStoredOnceAndTextThatIsNoNumberIsNot) {
     EXPECT_EQ(f.applied, 1);
     EXPECT_EQ(f.onDisk(AlertKind::diskWrite).threshold, 12.5); // the list still reads back
 
-    // Zero and negative numbers are the user's to choose.
+    // A rate is at least 0: a negative one reverts; zero is the user's to choose.
     commit(field, QStringLiteral("-2"));
-    EXPECT_EQ(f.stored(AlertKind::diskWrite).threshold, -2);
+    EXPECT_EQ(f.stored(AlertKind::diskWrite).threshold, 12.5);
+    EXPECT_EQ(field->text(), QStringLiteral("12.5"));
+    commit(field, QStringLiteral("0"));
+    EXPECT_EQ(f.stored(AlertKind::diskWrite).threshold, 0);
     EXPECT_EQ(f.applied, 2);
+
+    // A percentage beyond 100 and a pressure level the scale lacks revert too.
+    TextField* memory = f.editor(AlertKind::excessiveMemory)->thresholdField();
+    commit(memory, QStringLiteral("120"));
+    EXPECT_EQ(f.stored(AlertKind::excessiveMemory).threshold, 35);
+    EXPECT_EQ(memory->text(), QStringLiteral("35"));
+    TextField* pressure = f.editor(AlertKind::memoryPressure)->thresholdField();
+    commit(pressure, QStringLiteral("3"));
+    EXPECT_EQ(f.stored(AlertKind::memoryPressure).threshold, 2);
+    commit(pressure, QStringLiteral("4"));
+    EXPECT_EQ(f.stored(AlertKind::memoryPressure).threshold, 4);
+    EXPECT_EQ(f.applied, 3);
+}
+
+// Whatever an earlier run stored is shown so it reads back as that number: whole when it fits the
+// field, else shortened with the exact number as the tooltip. Passing through a field without
+// typing stores nothing.
+TEST(AlertsPage, StoredThresholdsShowInFullOrShortenedAndLeavingThemChangesNothing) {
+    Fixture f;
+    const std::map<AlertKind, double> stored{{AlertKind::diskWrite, 1e308},
+                                             {AlertKind::networkHeavy, 123456789.25},
+                                             {AlertKind::memoryGrowth, 0.0001},
+                                             {AlertKind::swapGrowth, 1.0 / 3},
+                                             {AlertKind::batteryDrain, 25}};
+    f.storeRules([&](auto& rules) {
+        for (auto& r : rules)
+            if (stored.contains(r.kind)) r.threshold = stored.at(r.kind);
+    });
+    f.open();
+    const QLocale locale;
+    for (const auto& [kind, value] : stored) {
+        RuleEditor* editor = f.editor(kind);
+        const QString text = editor->thresholdField()->text();
+        SCOPED_TRACE(std::string(toString(kind)) + " shows " + text.toStdString());
+        // Drawn whole: a line edit scrolls a text wider than its inside, cutting off its start.
+        const QLineEdit* shown = editor->thresholdField();
+        const QMargins margins = shown->textMargins();
+        EXPECT_LE(shown->fontMetrics().horizontalAdvance(text), shown->width() - margins.left() - margins.right() - 4);
+        bool ok = false;
+        if (const auto& tip = editor->row().thresholdTip) {
+            EXPECT_EQ(locale.toDouble(qs(*tip), &ok), value);
+            EXPECT_TRUE(editor->thresholdField()->toolTip().contains(qs(*tip)));
+            EXPECT_NEAR(locale.toDouble(text, &ok), value, std::fabs(value) * 0.05); // two digits at least
+        } else {
+            EXPECT_EQ(locale.toDouble(text, &ok), value);
+            EXPECT_TRUE(editor->thresholdField()->toolTip().isEmpty());
+        }
+        EXPECT_TRUE(ok);
+    }
+    EXPECT_EQ(f.editor(AlertKind::batteryDrain)->thresholdField()->text(), QStringLiteral("25"));
+
+    for (const auto& [kind, value] : stored) {
+        QLineEdit* field = f.editor(kind)->thresholdField();
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+    for (const auto& [kind, value] : stored) EXPECT_EQ(f.stored(kind).threshold, value) << toString(kind);
+    EXPECT_EQ(f.applied, 0);
 }
 
 TEST(AlertsPage, SwitchesStoreTheirChoice) {

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "Features/Alerts/AlertsPresenter.h"
+#include "Utilities/Formatters.h"
 
 using namespace quillmere;
 namespace P = AlertsPresenter;
@@ -13,7 +14,9 @@ namespace P = AlertsPresenter;
 namespace {
 
 const P::Locale kLocale{.timeOfDay = [](Date d) { return fmt::format("t{:.0f}", d); },
-                        .number = [](double v) { return fmt::format("n{}", v); }};
+                        .number = [](double v, int) { return fmt::format("n{}", v); },
+                        .scientific = [](double v, int) { return fmt::format("s{}", v); },
+                        .fits = [](const std::string&) { return true; }};
 
 Alert alert(int i, AlertSeverity severity = AlertSeverity::warning) {
     return {.id = UUID::random(), .date = 1000.0 + i, .kind = AlertKind::sustainedCPU, .severity = severity,
@@ -102,12 +105,12 @@ TEST(AlertsPresenter, AnEditReplacesOnlyItsRuleAndOnlyWhenSomethingChanges) {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
 
-    // Typed thresholds: what parsed and is finite is stored, zero and negative included.
+    // Typed thresholds: what parsed and the rule can mean is stored.
     struct Typed {
         std::optional<double> parsed;
         std::optional<double> stored; // absent: nothing written
     };
-    for (const Typed& t : {Typed{12.5, 12.5}, Typed{0.0, 0.0}, Typed{-3.0, -3.0}, Typed{std::nullopt, std::nullopt},
+    for (const Typed& t : {Typed{12.5, 12.5}, Typed{0.0, 0.0}, Typed{-3.0, std::nullopt}, Typed{std::nullopt, std::nullopt},
                            Typed{nan, std::nullopt}, Typed{inf, std::nullopt}, Typed{-inf, std::nullopt},
                            Typed{80.0, std::nullopt}}) { // 80 is the stored value already
         const auto out = P::withThreshold(rules, AlertKind::sustainedCPU, t.parsed);
@@ -134,4 +137,107 @@ TEST(AlertsPresenter, AnEditReplacesOnlyItsRuleAndOnlyWhenSomethingChanges) {
     // A kind the stored list lacks is not added.
     const std::vector<AlertRule> one{rules[0]};
     EXPECT_FALSE(P::withEnabled(one, AlertKind::lowStorage, false));
+}
+
+// Each rule's field takes only what the rule can mean, on a machine of four logical cores.
+TEST(AlertsPresenter, AThresholdMustBeOneTheRuleCanMean) {
+    const std::vector<AlertRule> rules = AlertRule::defaults();
+    const int64_t cores = Formatters::logicalCores.exchange(4);
+    struct Case {
+        AlertKind kind;
+        std::vector<double> accepted, refused;
+    };
+    for (const Case& c : std::vector<Case>{
+             {AlertKind::sustainedCPU, {0, 150, 400}, {-1, 400.5}},
+             {AlertKind::unusualCPU, {1, 399}, {-0.1, 1e308}},
+             {AlertKind::excessiveMemory, {0, 35.5, 100}, {-5, 100.01}},
+             {AlertKind::lowStorage, {1, 100}, {-1, 101}},
+             {AlertKind::memoryGrowth, {0, 0.5, 1e308}, {-5, -0.001}},
+             {AlertKind::swapGrowth, {3}, {-1}},
+             {AlertKind::diskWrite, {0, 5000}, {-2}},
+             {AlertKind::networkHeavy, {0.1}, {-0.1}},
+             {AlertKind::batteryDrain, {0, 250}, {-10}},
+             {AlertKind::idleServer, {0, 720}, {-24}},
+             {AlertKind::highTemperature, {0, 90, 130}, {-10, 131, 1e308}},
+             {AlertKind::memoryPressure, {1, 4}, {0, 3, 2.5, 5}},
+             {AlertKind::thermalPressure, {0, 1, 3}, {-1, 1.5, 4}},
+         }) {
+        for (double value : c.accepted) {
+            const auto out = P::withThreshold(rules, c.kind, value);
+            ASSERT_TRUE(out) << toString(c.kind) << " " << value;
+            EXPECT_EQ(ruleOf(*out, c.kind).threshold, value) << toString(c.kind);
+        }
+        for (double value : c.refused) EXPECT_FALSE(P::withThreshold(rules, c.kind, value)) << toString(c.kind) << " " << value;
+    }
+    Formatters::logicalCores = cores;
+}
+
+namespace {
+
+std::string trimmed(std::string text) {
+    if (text.find('.') == std::string::npos) return text;
+    while (text.ends_with('0')) text.pop_back();
+    if (text.ends_with('.')) text.pop_back();
+    return text;
+}
+
+// "1.23e8", "1e-5": the short exponent form the page writes.
+std::string exponent(double value, int precision) {
+    std::string text = fmt::format("{:.{}e}", value, precision);
+    const size_t e = text.find('e');
+    std::string mantissa = trimmed(text.substr(0, e)), power = text.substr(e + 1);
+    const bool negative = power[0] == '-';
+    power = power.substr(power.find_first_not_of("+-0") == std::string::npos ? power.size() - 1
+                                                                             : power.find_first_not_of("+-0"));
+    return mantissa + "e" + (negative ? "-" : "") + power;
+}
+
+// A locale without grouping whose field shows `room` characters.
+P::Locale narrowField(size_t room) {
+    return {.timeOfDay = [](Date) { return std::string(); },
+            .number =
+                [](double v, int d) {
+                    if (d != P::Locale::kExact) return trimmed(fmt::format("{:.{}f}", v, d));
+                    for (int p = 0;; ++p)
+                        if (std::stod(fmt::format("{:.{}f}", v, p)) == v) return trimmed(fmt::format("{:.{}f}", v, p));
+                },
+            .scientific =
+                [](double v, int d) {
+                    if (d != P::Locale::kExact) return exponent(v, d - 1);
+                    for (int p = 0;; ++p)
+                        if (std::stod(fmt::format("{:.{}e}", v, p)) == v) return exponent(v, p);
+                },
+            .fits = [room](const std::string& text) { return text.size() <= room; }};
+}
+
+} // namespace
+
+// Any stored value is shown whole when it fits the field, else in the first shorter form that
+// does (fewer decimals, then fewer digits in exponent form) with the exact number beside it.
+TEST(AlertsPresenter, AStoredThresholdIsShownWholeOrShortened) {
+    struct Case {
+        double stored;
+        size_t room;
+        std::string text;
+        std::optional<std::string> tip;
+    };
+    for (const Case& c : std::vector<Case>{
+             {80, 7, "80", std::nullopt},
+             {-5, 7, "-5", std::nullopt},
+             {1e308, 7, "1e308", std::nullopt},
+             {1e-300, 7, "1e-300", std::nullopt},
+             {0.0000123, 7, "1.23e-5", std::nullopt},
+             {123456789, 7, "1.23e8", "123456789"},
+             {123456789, 5, "1.2e8", "123456789"},
+             {123456789, 1, "1e8", "123456789"}, // nothing fits: the shortest there is
+             {12345.678, 7, "12345.7", "12345.678"},
+             {1.0 / 3, 7, "0.333", "0.3333333333333333"},
+             {0.000012345, 7, "1.23e-5", "1.2345e-5"}, // to three decimals it would read 0
+         }) {
+        std::vector<AlertRule> rules = AlertRule::defaults();
+        rules[5].threshold = c.stored; // diskWrite
+        const auto row = P::present({}, rules, true, narrowField(c.room)).rules[5];
+        EXPECT_EQ(row.thresholdText, c.text) << c.stored << " in " << c.room;
+        EXPECT_EQ(row.thresholdTip, c.tip) << c.stored << " in " << c.room;
+    }
 }

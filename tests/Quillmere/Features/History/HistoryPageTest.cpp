@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QImage>
 #include <QMenu>
 #include <QProcess>
@@ -13,7 +15,9 @@
 
 #include "App/AppModel.h"
 #include "DesignSystem/AppIcon.h"
+#include "DesignSystem/Button.h"
 #include "DesignSystem/Card.h"
+#include "DesignSystem/ConfirmDialog.h"
 #include "DesignSystem/EmptyState.h"
 #include "DesignSystem/SegmentedControl.h"
 #include "DesignSystem/Text.h"
@@ -22,6 +26,7 @@
 #include "Features/History/HistoryPage.h"
 #include "support/Alerts.h"
 #include "support/EventLoop.h"
+#include "support/ModalScript.h"
 #include "support/ModelOptions.h"
 #include "support/TempDir.h"
 #include "support/ToolRun.h"
@@ -80,14 +85,16 @@ struct Fixture {
     };
     std::vector<Asked> asked;
     std::optional<QString> answer; // what the save panel answers
+    bool realPanel = false;          // the application's own save dialog instead
 
     void open() {
         model = std::make_unique<AppModel>(test::modelOptionsIn(dir));
         page = new HistoryPage(*model, &window);
-        page->setSavePanel([this](const QString& name, const QString& filter) {
-            asked.push_back({name, filter});
-            return answer;
-        });
+        if (!realPanel)
+            page->setSavePanel([this](const QString& name, const QString& filter) {
+                asked.push_back({name, filter});
+                return answer;
+            });
         window.resize(1240, 800);
         page->resize(window.size());
         window.show();
@@ -180,6 +187,85 @@ TEST(HistoryPage, ExportsWhatItLoadedUnderTheSuggestedNames) {
     f.page->exportImage(false);
     EXPECT_EQ(f.asked.at(2).filter, QStringLiteral("PDF documents (*.pdf)"));
     EXPECT_FALSE(QFile::exists(QString::fromStdString(f.dir / "chosen.pdf")));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+namespace {
+
+// Types `path` into the save dialog's name field and presses its Save button.
+void typeAndSave(QWidget* dialog, const QString& path) {
+    auto* files = qobject_cast<QFileDialog*>(dialog);
+    ASSERT_TRUE(files) << dialog->metaObject()->className();
+    auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(name);
+    name->setText(path);
+    QMetaObject::invokeMethod(files, "accept"); // its Save button
+}
+
+// Presses a confirmation's button by its title after checking what it says.
+void answer(QWidget* dialog, const std::string& message, const QString& button) {
+    auto* confirm = qobject_cast<ConfirmDialog*>(dialog);
+    ASSERT_TRUE(confirm) << dialog->metaObject()->className();
+    EXPECT_EQ(confirm->findChild<QLabel*>(QStringLiteral("message"))->text().toStdString(), message);
+    for (size_t i = 0; i < confirm->buttonCount(); ++i)
+        if (confirm->button(i)->text() == button) return confirm->button(i)->click();
+    ADD_FAILURE() << "no button " << button.toStdString();
+    confirm->reject();
+}
+
+} // namespace
+
+// The real save dialog, driven as a user would drive it. The suggested name has no extension, so
+// the dialog asks about "Quillmere-24H" while "Quillmere-24H.png" would be written: the page asks
+// about that file itself. "Cancel" goes back to the dialog; "Replace" replaces it.
+TEST(HistoryPage, TheSaveDialogAsksAboutTheFileThatWillBeWritten) {
+    Fixture f;
+    f.realPanel = true;
+    seed(f.dir / "history.sqlite", 5);
+    f.open();
+    f.settle();
+    const QString folder = QString::fromStdString(f.dir.path());
+    const std::string existing = f.dir.write("Quillmere-24H.png", "an earlier picture");
+    const std::string notes = f.dir.write("notes.csv", "kept\n");
+    const std::string asked = "\u201CQuillmere-24H.png\u201D already exists. Do you want to replace it?";
+    {
+        test::ModalScript user({
+            [&](QWidget* d) { typeAndSave(d, folder + QStringLiteral("/Quillmere-24H")); },
+            [&](QWidget* d) { answer(d, asked, QStringLiteral("Cancel")); },
+            [&](QWidget* d) {
+                // Back in the dialog, on the name that would have been written.
+                auto* files = qobject_cast<QFileDialog*>(d);
+                ASSERT_TRUE(files);
+                EXPECT_EQ(files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text(), QStringLiteral("Quillmere-24H.png"));
+                typeAndSave(d, folder + QStringLiteral("/renamed"));
+            },
+        });
+        f.page->exportImage(true);
+        EXPECT_EQ(user.played(), 3u);
+    }
+    EXPECT_EQ(contents(QString::fromStdString(existing)), "an earlier picture");
+    EXPECT_EQ(QImage(folder + QStringLiteral("/renamed.png")).width(), 1600);
+
+    {
+        test::ModalScript user({
+            [&](QWidget* d) { typeAndSave(d, folder + QStringLiteral("/notes")); },
+            [&](QWidget* d) { answer(d, "\u201Cnotes.csv\u201D already exists. Do you want to replace it?", QStringLiteral("Cancel")); },
+            [&](QWidget* d) { qobject_cast<QFileDialog*>(d)->reject(); },
+        });
+        f.page->exportCSV();
+        EXPECT_EQ(user.played(), 3u);
+    }
+    EXPECT_EQ(contents(QString::fromStdString(notes)), "kept\n");
+
+    {
+        test::ModalScript user({
+            [&](QWidget* d) { typeAndSave(d, folder + QStringLiteral("/Quillmere-24H")); },
+            [&](QWidget* d) { answer(d, asked, QStringLiteral("Replace")); },
+        });
+        f.page->exportImage(true);
+        EXPECT_EQ(user.played(), 2u);
+    }
+    EXPECT_EQ(QImage(QString::fromStdString(existing)).width(), 1600);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 

@@ -49,7 +49,7 @@ struct Fixture {
     int64_t storeSession(const std::string& name, Date start, std::optional<std::string> json = {}) {
         HistoryStore store(databasePath());
         const int64_t id = store.startSession(name, start);
-        store.finishSession(id, start + 600, json.value_or(summaryNamed(name, start, 600).toJSON()));
+        store.finishSession(id, name, start, start + 600, json.value_or(summaryNamed(name, start, 600).toJSON()));
         return id;
     }
 
@@ -227,4 +227,59 @@ TEST(SessionsPage, ARealRecordingIsStoredListedAndReadBack) {
     EXPECT_EQ(f.sqlite("SELECT name, end IS NOT NULL, json_extract(summary, '$.samples') >= 3, "
                        "json_extract(summary, '$.name') FROM sessions ORDER BY id DESC LIMIT 1"),
               "Real run|1|1|Real run\n");
+}
+
+// Delete history (the settings page posts the store's clearAll to the model's worker) while a
+// session records: the recording goes on, and at stop it is stored whole and listed.
+TEST(SessionsPage, DeletingTheHistoryWhileRecordingKeepsTheRecording) {
+    Fixture f;
+    f.storeSession("Earlier", kStart - 7200);
+    SessionsPage& page = f.open();
+    ASSERT_EQ(f.rowNames(), (std::vector<std::string>{"Earlier"}));
+    page.nameField()->setText(QStringLiteral("Build"));
+    click(page.startButton());
+    f.settle();
+    ASSERT_GT(f.model->sessions().sessionID(), 0);
+
+    f.model->post([history = f.model->history()] { history->clearAll(); });
+    f.settle();
+    EXPECT_EQ(f.sqlite("SELECT count(*) FROM sessions;"), "0\n");
+    EXPECT_TRUE(f.model->sessions().isRecording());
+
+    *f.now = kStart + 300;
+    click(page.stopButton());
+    f.settle();
+    EXPECT_EQ(f.rowNames(), (std::vector<std::string>{"Build"}));
+    EXPECT_EQ(f.sqlite("SELECT name, start, end, summary IS NOT NULL FROM sessions;"),
+              "Build|" + std::to_string(static_cast<int64_t>(kStart)) + "|" +
+                  std::to_string(static_cast<int64_t>(kStart + 300)) + "|1\n");
+    ASSERT_FALSE(page.detailCard()->isHidden());
+    EXPECT_EQ(page.detailCard()->view().title, "Build");
+    EXPECT_TRUE(page.saveErrorLabel()->isHidden());
+}
+
+// A write that stores nothing (here triggers that drop every session write) is a failure the
+// page shows, not a session that only looks saved.
+TEST(SessionsPage, ASaveThatStoresNothingIsShown) {
+    Fixture f;
+    SessionsPage& page = f.open();
+    ASSERT_EQ(f.sqlite("CREATE TRIGGER quietUpdate BEFORE UPDATE ON sessions BEGIN SELECT RAISE(IGNORE); END;"
+                       "CREATE TRIGGER quietInsert BEFORE INSERT ON sessions WHEN NEW.summary IS NOT NULL "
+                       "BEGIN SELECT RAISE(IGNORE); END;"),
+              "");
+    page.nameField()->setText(QStringLiteral("Build"));
+    click(page.startButton());
+    f.settle();
+    *f.now = kStart + 60;
+    click(page.stopButton());
+    f.settle();
+    QApplication::processEvents();
+    EXPECT_TRUE(f.rowNames().empty());
+    ASSERT_FALSE(page.saveErrorLabel()->isHidden());
+    EXPECT_EQ(page.saveErrorLabel()->text().toStdString(),
+              "\u201CBuild\u201D couldn't be saved (nothing was written to the history database).");
+
+    // The next recording starts clean.
+    click(page.startButton());
+    EXPECT_TRUE(page.saveErrorLabel()->isHidden());
 }

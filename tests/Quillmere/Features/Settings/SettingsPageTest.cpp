@@ -373,7 +373,7 @@ TEST(SettingsPage, DeleteHistoryAsksThenEmptiesEveryTableAndTheTotals) {
         }
         history->flush();
         history->recordAlert(start, "sustainedCPU", "warning", "CPU", "Busy.", std::nullopt);
-        history->finishSession(history->startSession("Build", start), start + 60, "{}");
+        history->finishSession(history->startSession("Build", start), "Build", start, start + 60, "{}");
         history->recordStorage("/", 1'000'000, start);
     });
     f.model->totals().refresh();

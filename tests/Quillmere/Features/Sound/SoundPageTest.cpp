@@ -146,3 +146,23 @@ esac
     EXPECT_LE(std::count(calls.begin(), calls.end(), '\n'), 6) << calls;
     EXPECT_EQ(page.rows()[0]->percentLabel()->text(), QStringLiteral("50%"));
 }
+
+// A device whose name begins with a right-to-left override would draw itself reversed; it is
+// shown with the control neutralised.
+TEST(SoundPage, ADeviceNameCannotReverseItself) {
+    test::TempDir dir;
+    AppModel model(test::modelOptionsIn(dir));
+    const std::string pactl = dir.write("bin/pactl", R"(#!/bin/sh
+case "$1" in
+  -f) printf '%s\n' '[{"index":1,"name":"a","description":"\u202esrekaepS","volume":{"mono":{"value":65536}}}]' ;;
+  get-default-sink) echo a ;;
+esac
+)");
+    std::filesystem::permissions(pactl, std::filesystem::perms::owner_all);
+    SoundPage page(model, pactl);
+    page.show();
+    ASSERT_TRUE(test::waitFor([&] { return page.rows().size() == 1; }));
+    EXPECT_EQ(page.rows()[0]->row().name, "\u202esrekaepS") << "the presenter keeps the name";
+    EXPECT_EQ(page.rows()[0]->nameLabel()->text(), QString::fromUtf8("\uFFFDsrekaepS"));
+    model.settleWorker(10);
+}
