@@ -49,3 +49,5 @@ void SessionController::add(const SystemSnapshot& snapshot) {
 }
 
 } // namespace quillmere
+
+#include "moc_SessionController.cpp"

@@ -41,3 +41,5 @@ void UsageTotals::refreshIfDue() {
 }
 
 } // namespace quillmere
+
+#include "moc_UsageTotals.cpp"

@@ -162,3 +162,5 @@ void Button::leaveEvent(QEvent* event) {
 }
 
 } // namespace quillmere
+
+#include "moc_Button.cpp"

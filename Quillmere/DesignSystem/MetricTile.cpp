@@ -191,3 +191,5 @@ void MetricTile::resizeEvent(QResizeEvent* event) {
 }
 
 } // namespace quillmere
+
+#include "moc_MetricTile.cpp"

@@ -207,3 +207,5 @@ std::string OrganizerModel::undoText(int restored, const std::vector<OrganizerFa
 }
 
 } // namespace quillmere
+
+#include "moc_OrganizerModel.cpp"

@@ -299,3 +299,5 @@ void AlertsPage::refresh() {
 }
 
 } // namespace quillmere
+
+#include "moc_AlertsPage.cpp"

@@ -58,3 +58,5 @@ void BatteryPage::present(bool relabel) {
 }
 
 } // namespace quillmere
+
+#include "moc_BatteryPage.cpp"

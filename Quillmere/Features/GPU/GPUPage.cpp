@@ -55,3 +55,5 @@ void GPUPage::present(bool relabel) {
 }
 
 } // namespace quillmere
+
+#include "moc_GPUPage.cpp"

@@ -201,3 +201,5 @@ void HistoryPage::failed(const QString& path, const QString& reason) {
 }
 
 } // namespace quillmere
+
+#include "moc_HistoryPage.cpp"

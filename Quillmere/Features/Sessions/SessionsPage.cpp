@@ -260,3 +260,5 @@ void SessionsPage::hideEvent(QHideEvent* event) {
 }
 
 } // namespace quillmere
+
+#include "moc_SessionsPage.cpp"

@@ -65,3 +65,5 @@ void ThermalPage::present(bool relabel) {
 }
 
 } // namespace quillmere
+
+#include "moc_ThermalPage.cpp"

@@ -342,3 +342,5 @@ void ExplorerTab::refresh() {
 }
 
 } // namespace quillmere
+
+#include "moc_ExplorerTab.cpp"

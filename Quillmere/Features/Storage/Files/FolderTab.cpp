@@ -203,3 +203,5 @@ void FolderTab::apply(const P::View& view) {
 }
 
 } // namespace quillmere
+
+#include "moc_FolderTab.cpp"

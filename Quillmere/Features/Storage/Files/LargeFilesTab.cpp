@@ -168,3 +168,5 @@ void LargeFilesTab::apply(const P::View& view) {
 }
 
 } // namespace quillmere
+
+#include "moc_LargeFilesTab.cpp"

@@ -55,3 +55,5 @@ void QuickPickButton::setPick(const FolderTabPresenter::QuickPick& pick) {
 double QuickPickButton::opacity() const { return fade_->opacity(); }
 
 } // namespace quillmere
+
+#include "moc_QuickPickButton.cpp"
