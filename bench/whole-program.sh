@@ -214,7 +214,7 @@ rounds() { # label
 }
 
 startup() {
-  [ -x "$timer" ] || { echo "note: $build/bench/first-frame-timer missing: start-up not timed"; return; }
+  [ -x "$timer" ] || { echo "note: $build/bench/first-frame-timer missing (scripts/bench builds it): start-up not timed"; return; }
   local painted=() mapped=() i n home out
   for i in $(seq "$startup_runs"); do
     new_display

@@ -82,3 +82,5 @@ void AlertCenter::clear() {
 }
 
 } // namespace quillmere
+
+#include "moc_AlertCenter.cpp"

@@ -242,3 +242,5 @@ bool AppModel::settleWorker(double timeout) {
 }
 
 } // namespace quillmere
+
+#include "moc_AppModel.cpp"

@@ -172,3 +172,5 @@ void Application::stop() {
 }
 
 } // namespace quillmere
+
+#include "moc_Application.cpp"

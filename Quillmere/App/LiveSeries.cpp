@@ -128,3 +128,5 @@ std::optional<double> LiveSeries::currentDrainPerHour(const BatterySnapshot& bat
 }
 
 } // namespace quillmere
+
+#include "moc_LiveSeries.cpp"

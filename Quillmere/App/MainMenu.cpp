@@ -152,3 +152,5 @@ void MainMenu::validate() {
 }
 
 } // namespace quillmere
+
+#include "moc_MainMenu.cpp"

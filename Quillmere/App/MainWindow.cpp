@@ -42,3 +42,5 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 } // namespace quillmere
+
+#include "moc_MainWindow.cpp"

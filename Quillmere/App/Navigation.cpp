@@ -62,3 +62,5 @@ void Navigation::openApplication(const std::string& key) {
 }
 
 } // namespace quillmere
+
+#include "moc_Navigation.cpp"

@@ -36,3 +36,5 @@ void RunningApps::rescan() {
 }
 
 } // namespace quillmere
+
+#include "moc_RunningApps.cpp"

@@ -65,3 +65,5 @@ void SessionController::add(const SystemSnapshot& snapshot) {
 }
 
 } // namespace quillmere
+
+#include "moc_SessionController.cpp"

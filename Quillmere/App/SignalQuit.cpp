@@ -47,3 +47,5 @@ SignalQuit::~SignalQuit() {
 }
 
 } // namespace quillmere
+
+#include "moc_SignalQuit.cpp"

@@ -252,3 +252,5 @@ void SingleInstance::serve(UniqueFd client) {
 }
 
 } // namespace quillmere
+
+#include "moc_SingleInstance.cpp"

@@ -101,3 +101,5 @@ void UpdateBadge::paintEvent(QPaintEvent*) {
 }
 
 } // namespace quillmere
+
+#include "moc_UpdateBadge.cpp"

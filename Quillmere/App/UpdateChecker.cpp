@@ -124,3 +124,5 @@ void UpdateChecker::scheduleChecks(std::function<bool()> enabled) {
 }
 
 } // namespace quillmere
+
+#include "moc_UpdateChecker.cpp"

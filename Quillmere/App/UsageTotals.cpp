@@ -98,3 +98,5 @@ void UsageTotals::refreshIfDue() {
 }
 
 } // namespace quillmere
+
+#include "moc_UsageTotals.cpp"

@@ -84,3 +84,5 @@ void WindowManager::report(bool visible) {
 }
 
 } // namespace quillmere
+
+#include "moc_WindowManager.cpp"

@@ -101,3 +101,5 @@ void AnchoredPopup::hideEvent(QHideEvent* event) {
 }
 
 } // namespace quillmere
+
+#include "moc_AnchoredPopup.cpp"

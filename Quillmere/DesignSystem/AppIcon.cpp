@@ -146,3 +146,5 @@ void AppShareRow::setData(const Data& data) {
 }
 
 } // namespace quillmere
+
+#include "moc_AppIcon.cpp"

@@ -88,3 +88,5 @@ void UnavailableNote::setReason(const QString& reason) { text_->setTextIfChanged
 QString UnavailableNote::reason() const { return text_->text(); }
 
 } // namespace quillmere
+
+#include "moc_Badges.cpp"

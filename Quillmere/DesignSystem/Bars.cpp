@@ -98,3 +98,5 @@ void StackedBar::paintEvent(QPaintEvent*) {
 }
 
 } // namespace quillmere
+
+#include "moc_Bars.cpp"

@@ -167,3 +167,5 @@ void Button::leaveEvent(QEvent* event) {
 }
 
 } // namespace quillmere
+
+#include "moc_Button.cpp"

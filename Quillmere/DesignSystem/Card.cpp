@@ -81,3 +81,5 @@ void Card::setTitle(const QString& title) {
 }
 
 } // namespace quillmere
+
+#include "moc_Card.cpp"

@@ -119,3 +119,5 @@ int CardGridLayout::arrange(const QRect& rect, bool place) const {
 }
 
 } // namespace quillmere
+
+#include "moc_CardGrid.cpp"

@@ -47,3 +47,5 @@ bool Clickable::eventFilter(QObject*, QEvent* event) {
 }
 
 } // namespace quillmere
+
+#include "moc_Clickable.cpp"

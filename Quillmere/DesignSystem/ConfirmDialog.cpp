@@ -192,3 +192,5 @@ int runAlert(const AlertText& text, QWidget* parent, bool floating) {
 }
 
 } // namespace quillmere
+
+#include "moc_ConfirmDialog.cpp"

@@ -16,3 +16,5 @@ void Divider::paintEvent(QPaintEvent*) {
 }
 
 } // namespace quillmere
+
+#include "moc_Divider.cpp"

@@ -50,3 +50,5 @@ void EmptyState::setAction(const QString& title, bool primary) {
 }
 
 } // namespace quillmere
+
+#include "moc_EmptyState.cpp"

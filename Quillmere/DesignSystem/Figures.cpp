@@ -199,3 +199,5 @@ KeyValueRow::KeyValueRow(const QString& key, const QString& value, QWidget* pare
 void KeyValueRow::setValue(const QString& value) { showValue(this, key_, value_, value); }
 
 } // namespace quillmere
+
+#include "moc_Figures.cpp"

@@ -56,3 +56,5 @@ void IconChip::paintEvent(QPaintEvent*) {
 }
 
 } // namespace quillmere
+
+#include "moc_IconChip.cpp"

@@ -71,3 +71,5 @@ LogoLockup::LogoLockup(QWidget* parent) : QWidget(parent) {
 }
 
 } // namespace quillmere
+
+#include "moc_Logo.cpp"

@@ -60,3 +60,5 @@ void MenuPicker::openMenu() {
 }
 
 } // namespace quillmere
+
+#include "moc_MenuPicker.cpp"

@@ -204,3 +204,5 @@ void MetricTile::resizeEvent(QResizeEvent* event) {
 }
 
 } // namespace quillmere
+
+#include "moc_MetricTile.cpp"

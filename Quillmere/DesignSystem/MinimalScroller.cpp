@@ -142,3 +142,5 @@ void MinimalScroller::setActive(bool active) {
 }
 
 } // namespace quillmere
+
+#include "moc_MinimalScroller.cpp"

@@ -170,3 +170,5 @@ void PageScaffold::unregisterKeys() {
 }
 
 } // namespace quillmere
+
+#include "moc_PageScaffold.cpp"

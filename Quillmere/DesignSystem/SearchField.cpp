@@ -87,3 +87,5 @@ void SearchField::paintEvent(QPaintEvent*) {
 }
 
 } // namespace quillmere
+
+#include "moc_SearchField.cpp"

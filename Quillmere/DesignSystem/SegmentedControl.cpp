@@ -221,3 +221,5 @@ void SegmentedControl::focusOutEvent(QFocusEvent* event) {
 }
 
 } // namespace quillmere
+
+#include "moc_SegmentedControl.cpp"

@@ -35,3 +35,5 @@ void Spinner::paintEvent(QPaintEvent*) {
 }
 
 } // namespace quillmere
+
+#include "moc_Spinner.cpp"

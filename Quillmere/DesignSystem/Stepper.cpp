@@ -131,3 +131,5 @@ void Stepper::paintEvent(QPaintEvent*) {
 }
 
 } // namespace quillmere
+
+#include "moc_Stepper.cpp"

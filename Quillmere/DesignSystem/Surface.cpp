@@ -202,3 +202,5 @@ void SidebarMaterial::paint(QPainter& painter, const QRectF& rect, bool dark, co
 }
 
 } // namespace quillmere
+
+#include "moc_Surface.cpp"

@@ -37,3 +37,5 @@ void SurfaceButton::paintEvent(QPaintEvent* event) {
 }
 
 } // namespace quillmere
+
+#include "moc_SurfaceButton.cpp"

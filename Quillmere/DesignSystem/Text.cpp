@@ -145,3 +145,5 @@ void Label::paintEvent(QPaintEvent* event) {
 }
 
 } // namespace quillmere
+
+#include "moc_Text.cpp"

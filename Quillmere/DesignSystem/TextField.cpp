@@ -61,3 +61,5 @@ void TextField::focusOutEvent(QFocusEvent* event) {
 }
 
 } // namespace quillmere
+
+#include "moc_TextField.cpp"

@@ -316,3 +316,5 @@ void Theme::portalSettingChanged(const QString& group, const QString& key, const
 }
 
 } // namespace quillmere
+
+#include "moc_Theme.cpp"

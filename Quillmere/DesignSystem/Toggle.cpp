@@ -63,3 +63,5 @@ void Toggle::focusInEvent(QFocusEvent* event) {
 }
 
 } // namespace quillmere
+
+#include "moc_Toggle.cpp"

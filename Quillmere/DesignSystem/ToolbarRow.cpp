@@ -28,3 +28,5 @@ void ToolbarRow::addLeadingSpacing(int pixels) { row_->insertSpacing(leading_++,
 void ToolbarRow::addTrailing(QWidget* widget) { row_->addWidget(widget, 0, Qt::AlignVCenter); }
 
 } // namespace quillmere
+
+#include "moc_ToolbarRow.cpp"

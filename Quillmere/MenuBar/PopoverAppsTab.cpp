@@ -90,3 +90,5 @@ void PopoverAppsTab::open(const std::string& key) {
 }
 
 } // namespace quillmere
+
+#include "moc_PopoverAppsTab.cpp"

@@ -108,3 +108,5 @@ void PopoverDevTab::rebuildLists(const P::View& view) {
 }
 
 } // namespace quillmere
+
+#include "moc_PopoverDevTab.cpp"

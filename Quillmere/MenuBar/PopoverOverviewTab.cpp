@@ -198,3 +198,5 @@ void PopoverOverviewTab::fill(const P::View& view) {
 }
 
 } // namespace quillmere
+
+#include "moc_PopoverOverviewTab.cpp"

@@ -164,3 +164,5 @@ void PopoverView::paintEvent(QPaintEvent*) {
 }
 
 } // namespace quillmere
+
+#include "moc_PopoverView.cpp"

@@ -227,3 +227,5 @@ void StatusBarController::openSettings() {
 void StatusBarController::reportBug() { BugReporter::compose(std::nullopt); }
 
 } // namespace quillmere
+
+#include "moc_StatusBarController.cpp"

@@ -114,3 +114,5 @@ void TrayHostWatcher::conclude(bool available, bool usable) {
 }
 
 } // namespace quillmere
+
+#include "moc_TrayHostWatcher.cpp"

@@ -129,3 +129,5 @@ void TrayPanel::sample() {
 }
 
 } // namespace quillmere
+
+#include "moc_TrayPanel.cpp"

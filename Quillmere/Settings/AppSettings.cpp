@@ -455,3 +455,5 @@ std::optional<bool> AppSettings::strictBool(const QVariant& value) {
 }
 
 } // namespace quillmere
+
+#include "moc_AppSettings.cpp"

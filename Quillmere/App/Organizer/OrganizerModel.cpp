@@ -219,3 +219,5 @@ std::string OrganizerModel::undoText(int restored, const std::vector<OrganizerFa
 }
 
 } // namespace quillmere
+
+#include "moc_OrganizerModel.cpp"

@@ -484,3 +484,5 @@ void StorageModel::forget(const std::vector<std::string>& removedPaths,
 }
 
 } // namespace quillmere
+
+#include "moc_StorageModel.cpp"

@@ -176,3 +176,5 @@ void AxisChart::paintEvent(QPaintEvent*) {
 }
 
 } // namespace quillmere
+
+#include "moc_AxisChart.cpp"

@@ -63,3 +63,5 @@ void HistoryChart::paintMarks(QPainter& p, const QRectF& plot, double t0, double
 }
 
 } // namespace quillmere
+
+#include "moc_HistoryChart.cpp"

@@ -76,3 +76,5 @@ void LiveChart::paintMarks(QPainter& p, const QRectF& plot, double t0, double t1
 }
 
 } // namespace quillmere
+
+#include "moc_LiveChart.cpp"

@@ -54,3 +54,5 @@ void Sparkline::paintEvent(QPaintEvent*) {
 }
 
 } // namespace quillmere
+
+#include "moc_Sparkline.cpp"

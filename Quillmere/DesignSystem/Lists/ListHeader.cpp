@@ -72,3 +72,5 @@ void ListHeader::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 } // namespace quillmere
+
+#include "moc_ListHeader.cpp"

@@ -152,3 +152,5 @@ void ListTable::restyle() {
 }
 
 } // namespace quillmere
+
+#include "moc_ListTable.cpp"

@@ -131,3 +131,5 @@ QSize RowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelInde
 }
 
 } // namespace quillmere
+
+#include "moc_RowDelegate.cpp"

@@ -100,3 +100,5 @@ void AIPage::stop(int32_t pid) {
 }
 
 } // namespace quillmere
+
+#include "moc_AIPage.cpp"

@@ -329,3 +329,5 @@ void AlertsPage::refresh() {
 }
 
 } // namespace quillmere
+
+#include "moc_AlertsPage.cpp"

@@ -261,3 +261,5 @@ std::vector<std::vector<QString>> AppDetail::processLines() const {
 }
 
 } // namespace quillmere
+
+#include "moc_AppDetail.cpp"

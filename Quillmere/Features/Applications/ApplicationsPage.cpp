@@ -168,3 +168,5 @@ void ApplicationsPage::fitTable() {
 }
 
 } // namespace quillmere
+
+#include "moc_ApplicationsPage.cpp"

@@ -54,3 +54,5 @@ void BatteryPage::present(bool relabel) {
 }
 
 } // namespace quillmere
+
+#include "moc_BatteryPage.cpp"

@@ -64,3 +64,5 @@ void CPUPage::present(bool relabel) {
 }
 
 } // namespace quillmere
+
+#include "moc_CPUPage.cpp"

@@ -142,3 +142,5 @@ void CoreGrid::paintEvent(QPaintEvent* event) {
 }
 
 } // namespace quillmere
+
+#include "moc_CoreGrid.cpp"

@@ -121,3 +121,5 @@ void DevicesPage::refresh() {
 }
 
 } // namespace quillmere
+
+#include "moc_DevicesPage.cpp"

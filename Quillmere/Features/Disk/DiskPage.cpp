@@ -46,3 +46,5 @@ void DiskPage::present(bool) {
 }
 
 } // namespace quillmere
+
+#include "moc_DiskPage.cpp"

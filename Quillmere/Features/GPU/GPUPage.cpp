@@ -57,3 +57,5 @@ void GPUPage::present(bool relabel) {
 }
 
 } // namespace quillmere
+
+#include "moc_GPUPage.cpp"

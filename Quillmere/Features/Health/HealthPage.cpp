@@ -96,3 +96,5 @@ void HealthPage::refresh() {
 }
 
 } // namespace quillmere
+
+#include "moc_HealthPage.cpp"

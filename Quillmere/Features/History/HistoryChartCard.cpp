@@ -40,3 +40,5 @@ void HistoryChartCard::setChart(const HistoryPresenter::Chart& chart) {
 }
 
 } // namespace quillmere
+
+#include "moc_HistoryChartCard.cpp"

@@ -59,3 +59,5 @@ bool HistoryImage::writePDF(QIODevice* device) {
 }
 
 } // namespace quillmere
+
+#include "moc_HistoryImage.cpp"

@@ -211,3 +211,5 @@ void HistoryPage::failed(const QString& path, const QString& reason) {
 }
 
 } // namespace quillmere
+
+#include "moc_HistoryPage.cpp"

@@ -51,3 +51,5 @@ void MemoryPage::present(bool relabel) {
 }
 
 } // namespace quillmere
+
+#include "moc_MemoryPage.cpp"

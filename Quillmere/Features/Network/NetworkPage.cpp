@@ -66,3 +66,5 @@ void NetworkPage::present(bool relabel) {
 }
 
 } // namespace quillmere
+
+#include "moc_NetworkPage.cpp"

@@ -455,3 +455,5 @@ void OrganizerPage::showDone(const P::Done& view) {
 }
 
 } // namespace quillmere
+
+#include "moc_OrganizerPage.cpp"

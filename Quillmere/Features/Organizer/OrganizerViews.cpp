@@ -415,3 +415,5 @@ QVariant OrganizerTableModel::headerData(int section, Qt::Orientation orientatio
 }
 
 } // namespace quillmere
+
+#include "moc_OrganizerViews.cpp"

@@ -175,3 +175,5 @@ void DeviceFooter::paintSymbols() {
 }
 
 } // namespace quillmere
+
+#include "moc_DeviceFooter.cpp"

@@ -111,3 +111,5 @@ QWidget* InsightsBell::listView(const OverviewPresenter::Bell& bell) {
 }
 
 } // namespace quillmere
+
+#include "moc_InsightsBell.cpp"

@@ -129,3 +129,5 @@ void OverviewPage::relayout() {
 }
 
 } // namespace quillmere
+
+#include "moc_OverviewPage.cpp"

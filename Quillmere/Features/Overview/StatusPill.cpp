@@ -95,3 +95,5 @@ QWidget* StatusPill::detailView(const OverviewPresenter::StatusDetail& detail,
 }
 
 } // namespace quillmere
+
+#include "moc_StatusPill.cpp"

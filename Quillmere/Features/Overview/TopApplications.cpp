@@ -127,3 +127,5 @@ std::vector<QRect> TopApplications::cellRects() const {
 }
 
 } // namespace quillmere
+
+#include "moc_TopApplications.cpp"

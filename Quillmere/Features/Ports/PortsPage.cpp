@@ -123,3 +123,5 @@ void PortsPage::stop(const P::Row& row) {
 }
 
 } // namespace quillmere
+
+#include "moc_PortsPage.cpp"

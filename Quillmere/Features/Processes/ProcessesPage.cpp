@@ -170,3 +170,5 @@ void ProcessesPage::act(bool force) {
 }
 
 } // namespace quillmere
+
+#include "moc_ProcessesPage.cpp"

@@ -302,3 +302,5 @@ void ProjectsPage::showInFiles(const std::string& projectKey) {
 }
 
 } // namespace quillmere
+
+#include "moc_ProjectsPage.cpp"

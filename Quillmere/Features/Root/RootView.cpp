@@ -170,3 +170,5 @@ void RootView::paintEvent(QPaintEvent*) {
 }
 
 } // namespace quillmere
+
+#include "moc_RootView.cpp"

@@ -271,3 +271,5 @@ void Sidebar::paintEvent(QPaintEvent*) {
 }
 
 } // namespace quillmere
+
+#include "moc_Sidebar.cpp"

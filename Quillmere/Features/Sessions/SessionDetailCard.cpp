@@ -82,3 +82,5 @@ void SessionDetailCard::setView(const P::View& view) {
 }
 
 } // namespace quillmere
+
+#include "moc_SessionDetailCard.cpp"

@@ -267,3 +267,5 @@ void SessionsPage::hideEvent(QHideEvent* event) {
 }
 
 } // namespace quillmere
+
+#include "moc_SessionsPage.cpp"

@@ -66,3 +66,5 @@ void DataTab::showFooter() {
 }
 
 } // namespace quillmere
+
+#include "moc_DataTab.cpp"

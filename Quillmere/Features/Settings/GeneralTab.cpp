@@ -87,3 +87,5 @@ void GeneralTab::showLogin() {
 }
 
 } // namespace quillmere
+
+#include "moc_GeneralTab.cpp"

@@ -40,3 +40,5 @@ void IconTile::paintEvent(QPaintEvent*) {
 }
 
 } // namespace quillmere
+
+#include "moc_IconTile.cpp"

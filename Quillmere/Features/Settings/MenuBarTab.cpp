@@ -140,3 +140,5 @@ std::vector<MenuMetric> MenuBarTab::shownOrder() const {
 }
 
 } // namespace quillmere
+
+#include "moc_MenuBarTab.cpp"

@@ -69,3 +69,5 @@ QWidget* PrivacyTab::grantedMark(const SettingRow* row) {
 }
 
 } // namespace quillmere
+
+#include "moc_PrivacyTab.cpp"

@@ -45,3 +45,5 @@ void SettingRow::setRow(const SettingsPresenter::Row& row) {
 }
 
 } // namespace quillmere
+
+#include "moc_SettingRow.cpp"

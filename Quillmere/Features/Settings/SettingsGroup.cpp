@@ -52,3 +52,5 @@ std::optional<QString> SettingsGroup::footer() const {
 }
 
 } // namespace quillmere
+
+#include "moc_SettingsGroup.cpp"

@@ -159,3 +159,5 @@ void SettingsPage::openDownload() {
 }
 
 } // namespace quillmere
+
+#include "moc_SettingsPage.cpp"

@@ -35,3 +35,5 @@ Stepper* SettingsTabView::makeStepper(GeneralPresenter::Range range, std::functi
 }
 
 } // namespace quillmere
+
+#include "moc_SettingsTabView.cpp"

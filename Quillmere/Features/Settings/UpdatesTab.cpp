@@ -61,3 +61,5 @@ void UpdatesTab::showState() {
 }
 
 } // namespace quillmere
+
+#include "moc_UpdatesTab.cpp"

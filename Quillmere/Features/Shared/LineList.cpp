@@ -168,3 +168,5 @@ QSize LineList::sizeHint() const { return {200, static_cast<int>(model_->rows().
 QSize LineList::minimumSizeHint() const { return sizeHint(); }
 
 } // namespace quillmere
+
+#include "moc_LineList.cpp"

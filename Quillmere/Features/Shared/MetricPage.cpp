@@ -26,3 +26,5 @@ void MetricPage::refresh() {
 }
 
 } // namespace quillmere
+
+#include "moc_MetricPage.cpp"

@@ -95,3 +95,5 @@ std::vector<ListLine> appLines(const std::vector<MetricParts::AppRow>& rows) {
 }
 
 } // namespace quillmere
+
+#include "moc_MetricWidgets.cpp"

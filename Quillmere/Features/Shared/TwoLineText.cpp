@@ -28,3 +28,5 @@ void TwoLineText::setTexts(const QString& title, const QString& detail) {
 }
 
 } // namespace quillmere
+
+#include "moc_TwoLineText.cpp"

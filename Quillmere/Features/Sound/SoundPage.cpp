@@ -229,3 +229,5 @@ void SoundPage::flushLater() {
 }
 
 } // namespace quillmere
+
+#include "moc_SoundPage.cpp"

@@ -93,3 +93,5 @@ void VolumeSlider::paintEvent(QPaintEvent*) {
 }
 
 } // namespace quillmere
+
+#include "moc_VolumeSlider.cpp"

@@ -98,3 +98,5 @@ void StoragePage::select(StorageTab tab) {
 }
 
 } // namespace quillmere
+
+#include "moc_StoragePage.cpp"

@@ -32,3 +32,5 @@ QWidget* emptyTabCard(StorageTab tab, QWidget* parent) {
 }
 
 } // namespace quillmere
+
+#include "moc_StorageTabs.cpp"

@@ -70,3 +70,5 @@ void ThermalPage::present(bool relabel) {
 }
 
 } // namespace quillmere
+
+#include "moc_ThermalPage.cpp"

@@ -136,3 +136,5 @@ void WelcomeSheet::privacyDetailsClicked() {
 }
 
 } // namespace quillmere
+
+#include "moc_WelcomeSheet.cpp"

@@ -8,7 +8,7 @@ namespace quillmere {
 
 namespace {
 
-const CryptoLibrary* load() {
+const CryptoLibrary* loadCrypto() {
     void* library = ::dlopen("libcrypto.so.3", RTLD_NOW | RTLD_LOCAL);
     if (!library) return nullptr;
     static CryptoLibrary crypto{};
@@ -29,7 +29,7 @@ const CryptoLibrary* load() {
 } // namespace
 
 const CryptoLibrary* CryptoLibrary::get() {
-    static const CryptoLibrary* loaded = load();
+    static const CryptoLibrary* loaded = loadCrypto();
     return loaded;
 }
 

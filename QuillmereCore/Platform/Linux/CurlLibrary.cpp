@@ -6,7 +6,7 @@ namespace quillmere {
 
 namespace {
 
-const CurlLibrary* load() {
+const CurlLibrary* loadCurl() {
     void* library = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
     if (!library) return nullptr;
     static CurlLibrary curl{};
@@ -33,7 +33,7 @@ const CurlLibrary* load() {
 } // namespace
 
 const CurlLibrary* CurlLibrary::get() {
-    static const CurlLibrary* loaded = load();
+    static const CurlLibrary* loaded = loadCurl();
     return loaded;
 }
 

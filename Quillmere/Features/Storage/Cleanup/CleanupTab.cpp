@@ -214,3 +214,5 @@ void CleanupTab::wire(SectionRow* r, const std::string& id) {
 }
 
 } // namespace quillmere
+
+#include "moc_CleanupTab.cpp"

@@ -257,3 +257,5 @@ void SectionRow::setRow(const P::Row& row) {
 }
 
 } // namespace quillmere
+
+#include "moc_SectionRow.cpp"

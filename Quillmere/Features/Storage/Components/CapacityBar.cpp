@@ -73,3 +73,5 @@ void CapacityBar::paintEvent(QPaintEvent*) {
 }
 
 } // namespace quillmere
+
+#include "moc_CapacityBar.cpp"

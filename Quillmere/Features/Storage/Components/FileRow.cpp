@@ -269,3 +269,5 @@ void FileRow::perform(P::MenuAction action, const QModelIndex& index) {
 }
 
 } // namespace quillmere
+
+#include "moc_FileRow.cpp"

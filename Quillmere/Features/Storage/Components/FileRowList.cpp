@@ -69,3 +69,5 @@ void FileRowList::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 } // namespace quillmere
+
+#include "moc_FileRowList.cpp"

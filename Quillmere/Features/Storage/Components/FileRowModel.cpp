@@ -88,3 +88,5 @@ QVariant FileRowModel::data(const QModelIndex& index, int role) const {
 }
 
 } // namespace quillmere
+
+#include "moc_FileRowModel.cpp"

@@ -67,3 +67,5 @@ void KindChip::paintEvent(QPaintEvent*) {
 }
 
 } // namespace quillmere
+
+#include "moc_KindChip.cpp"

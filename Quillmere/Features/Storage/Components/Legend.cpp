@@ -130,3 +130,5 @@ void Legend::paintEvent(QPaintEvent*) {
 }
 
 } // namespace quillmere
+
+#include "moc_Legend.cpp"

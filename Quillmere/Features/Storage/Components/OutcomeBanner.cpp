@@ -162,3 +162,5 @@ void OutcomeBanner::setOutcome(const Outcome& outcome) {
 QStringList OutcomeBanner::shownLines() const { return message_->lines(); }
 
 } // namespace quillmere
+
+#include "moc_OutcomeBanner.cpp"

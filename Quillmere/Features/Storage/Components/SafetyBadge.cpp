@@ -60,3 +60,5 @@ void SafetyBadge::paintEvent(QPaintEvent*) {
 }
 
 } // namespace quillmere
+
+#include "moc_SafetyBadge.cpp"

@@ -70,3 +70,5 @@ void ScanControls::setView(const P::View& view) {
 }
 
 } // namespace quillmere
+
+#include "moc_ScanControls.cpp"

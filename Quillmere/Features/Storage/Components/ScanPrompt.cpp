@@ -72,3 +72,5 @@ void ScanPrompt::setTexts(const QString& title, const QString& message) {
 }
 
 } // namespace quillmere
+
+#include "moc_ScanPrompt.cpp"

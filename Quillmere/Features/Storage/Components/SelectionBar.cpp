@@ -199,3 +199,5 @@ void SelectionBar::paintEvent(QPaintEvent*) {
 }
 
 } // namespace quillmere
+
+#include "moc_SelectionBar.cpp"

@@ -177,3 +177,5 @@ QSize StorageTabStrip::sizeHint() const { return widget() ? QSize(widget()->size
 QSize StorageTabStrip::minimumSizeHint() const { return {100, height()}; }
 
 } // namespace quillmere
+
+#include "moc_StorageTabStrip.cpp"

@@ -343,3 +343,5 @@ void ExplorerTab::refresh() {
 }
 
 } // namespace quillmere
+
+#include "moc_ExplorerTab.cpp"

@@ -246,3 +246,5 @@ void TreemapView::paintEvent(QPaintEvent* event) {
 }
 
 } // namespace quillmere
+
+#include "moc_TreemapView.cpp"

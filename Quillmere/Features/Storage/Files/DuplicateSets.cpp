@@ -90,3 +90,5 @@ void DuplicateSets::setView(const P::DuplicatesView& view, const std::set<std::s
 }
 
 } // namespace quillmere
+
+#include "moc_DuplicateSets.cpp"

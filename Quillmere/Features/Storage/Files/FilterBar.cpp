@@ -88,3 +88,5 @@ void FilterBar::showFilter() {
 }
 
 } // namespace quillmere
+
+#include "moc_FilterBar.cpp"

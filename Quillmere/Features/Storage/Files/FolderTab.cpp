@@ -214,3 +214,5 @@ void FolderTab::apply(const P::View& view) {
 }
 
 } // namespace quillmere
+
+#include "moc_FolderTab.cpp"

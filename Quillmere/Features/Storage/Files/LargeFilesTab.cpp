@@ -169,3 +169,5 @@ void LargeFilesTab::apply(const P::View& view) {
 }
 
 } // namespace quillmere
+
+#include "moc_LargeFilesTab.cpp"

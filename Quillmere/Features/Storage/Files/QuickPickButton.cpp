@@ -45,3 +45,5 @@ void QuickPickButton::setPick(const FolderTabPresenter::QuickPick& pick) {
 }
 
 } // namespace quillmere
+
+#include "moc_QuickPickButton.cpp"

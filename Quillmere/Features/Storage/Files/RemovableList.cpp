@@ -130,3 +130,5 @@ void RemovableList::rebuild() {
 }
 
 } // namespace quillmere
+
+#include "moc_RemovableList.cpp"

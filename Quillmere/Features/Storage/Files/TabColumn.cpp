@@ -63,3 +63,5 @@ void ListCountRow::setTexts(const std::string& summary, const std::optional<std:
 }
 
 } // namespace quillmere
+
+#include "moc_TabColumn.cpp"

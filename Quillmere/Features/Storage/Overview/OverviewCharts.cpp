@@ -198,3 +198,5 @@ void BucketChart::paintEvent(QPaintEvent*) {
 }
 
 } // namespace quillmere
+
+#include "moc_OverviewCharts.cpp"

@@ -439,3 +439,5 @@ void OverviewTab::setTrend(const P::Trend& trend) {
 }
 
 } // namespace quillmere
+
+#include "moc_OverviewTab.cpp"

@@ -32,8 +32,9 @@ struct Fixture {
         h.dir.write("home/Documents/notes.txt", std::string(8'000, 'x'));
         h.dir.write("home/image.iso", std::string(90'000, 'x'));
         tab.resize(1000, 800);
+        // Showing it starts the listing, which lands only through the event loop: each test
+        // lets it run when it means to (land()), so the state in between is certain.
         tab.show();
-        QApplication::processEvents();
     }
     void land() {
         EXPECT_TRUE(settle(m));
@@ -94,7 +95,7 @@ TEST(ExplorerTab, UnderTheRootSlashEveryMeasuringCardCarriesTheWholeDiskNote) {
     f.land();
     f.m.setExplorerRoot("/");
     f.m.open(f.h / "Documents", false);
-    QApplication::processEvents();
+    // The listing lands through the event loop, which has not run since: it is still measuring.
     EXPECT_TRUE(f.tab.measuringCard()->isVisible());
     EXPECT_TRUE(f.tab.wholeDiskNote()->isVisible());
     EXPECT_EQ(f.tab.rootButton()->text(), f.m.capacity() ? QString::fromStdString(f.m.capacity()->name) : "Startup Disk");
