@@ -96,7 +96,7 @@ TEST(DeepTree, IsScannedListedTrashedAndEmptied) {
     // The explorer's listing, in the command-line tool, which ends by itself (given all the time
     // a busy machine needs: the walk is what is tested, not its speed).
     const auto listed = Command::execute(std::string(QUILLMERE_TOOLS_DIR) + "/quillmere-storage", {"list", home + "/deep"},
-                                         600, std::nullopt, Command::StandardError::discard);
+                                         600, {}, Command::StandardError::discard);
     ASSERT_TRUE(listed && listed->exitStatus == 0);
     const auto rows = nlohmann::json::parse(listed->output, nullptr, false)["rows"];
     ASSERT_EQ(rows.size(), 1u);
