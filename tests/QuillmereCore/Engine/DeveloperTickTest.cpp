@@ -84,6 +84,17 @@ DeveloperTick::Sources nothing(const test::TempDir& dir) {
             .root = FsRoot{dir / "root"}};
 }
 
+// Sources that find nothing but Bluetooth, read by a stand-in busctl whose script ends by printing
+// the fixture's managed objects.
+DeveloperTick::Sources withBusctl(test::TempDir& dir, const std::string& before) {
+    auto busctl = dir.write("bin/busctl", "#!/bin/sh\n" + before + "cat '" + std::string(QUILLMERE_FIXTURES) +
+                                              "/devservices/bluez-managed-objects.json'\n");
+    std::filesystem::permissions(busctl, std::filesystem::perms::owner_all);
+    DeveloperTick::Sources sources = nothing(dir);
+    sources.busctl = busctl;
+    return sources;
+}
+
 } // namespace
 
 TEST(DeveloperTick, CadenceOfTheSlowerReadings) {
@@ -212,11 +223,8 @@ TEST(DeveloperTick, ProjectDetectionOffLeavesServersOnly) {
 
 TEST(DeveloperTick, BluetoothKeepsItsReadingAndItsTime) {
     test::TempDir dir;
-    auto busctl = dir.write("bin/busctl", "#!/bin/sh\ncat '" + std::string(QUILLMERE_FIXTURES) +
-                                              "/devservices/bluez-managed-objects.json'\n");
-    std::filesystem::permissions(busctl, std::filesystem::perms::owner_all);
-    DeveloperTick::Sources sources = nothing(dir);
-    sources.busctl = busctl;
+    const auto sources = withBusctl(dir, "");
+    const std::string busctl = sources.busctl;
     DeveloperTick tick(sources);
     ProcessSide side(1);
     Frames frames;
@@ -254,12 +262,7 @@ TEST(DeveloperTick, AHungBusctlStallsNoTick) {
     test::TempDir dir;
     const std::string gate = dir / "gate";
     ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
-    auto busctl = dir.write("bin/busctl", "#!/bin/sh\necho $$ >> '" + dir / "started" + "'\nread line < '" + gate +
-                                              "'\ncat '" + std::string(QUILLMERE_FIXTURES) +
-                                              "/devservices/bluez-managed-objects.json'\n");
-    std::filesystem::permissions(busctl, std::filesystem::perms::owner_all);
-    DeveloperTick::Sources sources = nothing(dir);
-    sources.busctl = busctl;
+    const auto sources = withBusctl(dir, "echo $$ >> '" + dir / "started" + "'\nread line < '" + gate + "'\n");
     DeveloperTick tick(sources);
     ProcessSide side(1);
     Frames frames;
