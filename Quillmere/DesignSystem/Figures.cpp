@@ -98,7 +98,7 @@ void BigFigure::paintEvent(QPaintEvent*) {
     const int baseline = value.ascent();
     p.setFont(display);
     // "Unavailable" is no figure: muted, not in the area's colour. No hue: the primary colour.
-    p.setPen(figureForeground(value_) == Foreground::secondary ? theme.secondary() : hue_ ? theme.color(*hue_) : theme.primary());
+    p.setPen(figureForeground(value_) == Foreground::secondary ? theme.secondary() : hue_ ? theme.figure(*hue_) : theme.primary());
     p.drawText(QPoint(0, baseline), value_);
     if (unit_) {
         // The unit shares the figure's baseline.
