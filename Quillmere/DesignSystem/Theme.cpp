@@ -231,9 +231,9 @@ QColor Theme::windowColor(bool dark) { return dark ? rgb(0x1e, 0x1e, 0x1e) : rgb
 QColor Theme::controlFill(bool dark) { return dark ? QColor(255, 255, 255, 26) : QColor(255, 255, 255, 235); }
 QColor Theme::raisedFill(bool dark) { return dark ? QColor(255, 255, 255, 48) : QColor(Qt::white); }
 QColor Theme::controlEdge(bool dark) { return dark ? QColor(255, 255, 255, 108) : QColor(0, 0, 0, 118); }
-// The brand is too deep for a dark surface and too light for white on it once lifted far: a fifth
-// of the way to white holds both.
-QColor Theme::controlOn(bool dark) { return dark ? over(QColor(255, 255, 255, 51), brand()) : brand(); }
+// The brand is too deep for a dark surface (a selected row is the lightest) and too light for
+// white on it once lifted far: a quarter of the way to white holds both.
+QColor Theme::controlOn(bool dark) { return dark ? over(QColor(255, 255, 255, 69), brand()) : brand(); }
 QColor Theme::destructiveFill() { return rgb(0xd0, 0x2a, 0x22); }
 QColor Theme::destructiveText(bool dark) { return dark ? rgb(0xff, 0x6b, 0x5e) : rgb(0xc0, 0x1c, 0x28); }
 QColor Theme::selectionWash(bool dark) { return withAlpha(color(Hues::accent, dark), 0.16); }

@@ -41,7 +41,7 @@ TEST(Button, RolesPaintFromTheTheme) {
     EXPECT_EQ(secondary.textColor(), Theme::primary(dark));
     EXPECT_EQ(destructive.textColor(), Theme::destructiveText(dark));
     EXPECT_EQ(link.fillColor().alpha(), 0);
-    EXPECT_EQ(link.textColor(), Theme::shared().color(Hues::accent));
+    EXPECT_EQ(link.textColor(), Theme::text(Hues::accent, dark)); // the accent as text reads on its ground
     // The default destructive button of a dialog is filled red with white text.
     destructive.setDefault(true);
     EXPECT_EQ(destructive.fillColor(), Theme::destructiveFill());

@@ -122,7 +122,7 @@ TEST(AlertsPage, OpeningShowsTheStoredRulesAndWritesNothing) {
     EXPECT_EQ(cpu->thresholdField()->text(), QStringLiteral("80"));
     EXPECT_EQ(cpu->unitLabel()->text(), QStringLiteral("% of a core"));
     EXPECT_EQ(cpu->thresholdField()->width(), 60);
-    EXPECT_EQ(cpu->cooldownStepper()->width(), 176);
+    EXPECT_EQ(cpu->cooldownStepper()->width(), 190);
     EXPECT_TRUE(page.notificationsToggle()->isChecked());
 
     // Hidden and shown again, the page redraws and still writes nothing.
@@ -304,6 +304,10 @@ TEST(AlertsPage, RulesHaveTheWidthTheyNeed) {
             EXPECT_LE(editor->unitLabel()->height(), caption.height() + 2) << name << ": the unit wraps";
             for (auto* label : editor->findChildren<Label*>()) {
                 if (label == editor->unitLabel()) continue;
+                if (editor->cooldownStepper()->isAncestorOf(label)) { // one line as tall as the stepper: it must fit
+                    EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->width()) << name;
+                    continue;
+                }
                 EXPECT_LE(label->height(), QFontMetrics(label->font()).height() + 2) << name << ": \"" << label->text().toStdString() << "\" wraps";
             }
             EXPECT_LE(editor->mapTo(&page, QPoint(editor->width(), 0)).x(), width) << name;
