@@ -94,7 +94,7 @@ PortsPage::PortsPage(AppModel& model, QWidget* parent, Confirmer* confirmer)
                      w->deleteLater();
                  }}) {
     card_ = new Card(qs(P::kCardTitle), std::string(P::kCardSymbol), nullptr, true, this);
-    nothing_ = new EmptyState(QString(), "network", qs(P::kNothing), EmptyState::Ground::card, card_);
+    nothing_ = new EmptyState(QString(), std::string(P::kCardSymbol), qs(P::kNothing), EmptyState::Ground::card, card_);
     card_->addContent(nothing_);
     auto* rows = new QWidget(card_);
     column_ = new QVBoxLayout(rows);
