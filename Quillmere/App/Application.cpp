@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QUrl>
 
+#include "App/AboutText.h"
 #include "App/AppInfo.h"
 #include "App/BugReporter.h"
 #include "App/IconCache.h"
@@ -152,8 +153,7 @@ void Application::bringUp(const LaunchPlan& plan) {
 }
 
 void Application::showAbout() {
-    std::unique_ptr<ConfirmDialog> about(
-        ConfirmDialog::about(qs("Version " + AppInfo::appVersion()), qs(AppInfo::supportAddress), windows_->window()));
+    std::unique_ptr<ConfirmDialog> about(ConfirmDialog::about(aboutText(), windows_->window()));
     about->exec();
 }
 

@@ -88,7 +88,7 @@ void UpdateBadge::refresh() {
 }
 
 void UpdateBadge::applyColours() {
-    icon_->setPixmap(downloadGlyph(Theme::shared().color(Hue::blue), devicePixelRatioF()));
+    icon_->setPixmap(downloadGlyph(Theme::shared().figure(Hue::blue), devicePixelRatioF()));
     update();
 }
 

@@ -16,9 +16,12 @@ namespace {
 constexpr int kBorder = 1;
 }
 
-// Opaque, with its corners cut by a mask: without a compositor a translucent corner would show
-// black.
+// A translucent window's corners show black where no compositor blends them, and a shape mask
+// cuts them jagged. Wayland always composites, so there the corners are translucent; elsewhere the
+// popup is opaque and paints its corners from what the screen showed behind it, so they come out
+// antialiased over it (or square, where the screen cannot be read).
 AnchoredPopup::AnchoredPopup(QWidget* anchor) : QWidget(anchor, Qt::Popup | Qt::FramelessWindowHint), anchor_(anchor) {
+    if (QGuiApplication::platformName() == QLatin1String("wayland")) setAttribute(Qt::WA_TranslucentBackground);
     connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
 }
 
@@ -48,8 +51,16 @@ void AnchoredPopup::open() {
     QScreen* screen = anchor_->screen() ? anchor_->screen() : QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(anchor.topLeft() - QPoint(2000, 2000), QSize(4000, 4000));
     const QWidget* window = anchor_->window();
-    move(place(anchor, size(), area, 6, window ? window->frameGeometry() : QRect()));
-    if (!isVisible()) show();
+    const QPoint at = place(anchor, size(), area, 6, window ? window->frameGeometry() : QRect());
+    move(at);
+    if (!isVisible()) {
+        behind_ = QPixmap();
+        if (screen && !testAttribute(Qt::WA_TranslucentBackground)) {
+            const QPoint offset = at - screen->geometry().topLeft();
+            behind_ = screen->grabWindow(0, offset.x(), offset.y(), width(), height());
+        }
+        show();
+    }
 }
 
 void AnchoredPopup::toggle(const std::function<QWidget*()>& content) {
@@ -82,16 +93,16 @@ void AnchoredPopup::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const bool dark = Theme::shared().isDark();
     const GlassShape shape = GlassShape::rounded(kRadius);
-    painter.fillPath(shape.path(rect()), AmbientBackdrop::color(dark, Theme::shared().windowBackground()));
+    const QColor backdrop = AmbientBackdrop::color(dark, Theme::shared().windowBackground());
+    if (!testAttribute(Qt::WA_TranslucentBackground)) {
+        if (behind_.size() == size() * behind_.devicePixelRatio()) painter.drawPixmap(0, 0, behind_);
+        else painter.fillRect(rect(), backdrop);
+    }
+    painter.fillPath(shape.path(rect()), backdrop);
     Glass::paint(painter, rect(), shape, std::nullopt, false, dark);
     // A firmer edge than a card's: the popup floats over other content.
     painter.setPen(QPen(Theme::withAlpha(Theme::primary(dark), dark ? 0.22 : 0.16), 1));
     painter.drawPath(shape.path(rect(), 0.5));
-}
-
-void AnchoredPopup::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    setMask(QRegion(GlassShape::rounded(kRadius).path(rect()).toFillPolygon().toPolygon()));
 }
 
 void AnchoredPopup::hideEvent(QHideEvent* event) {

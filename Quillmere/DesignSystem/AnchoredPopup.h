@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <QElapsedTimer>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -40,7 +41,6 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void fit();
@@ -48,6 +48,7 @@ private:
     QPointer<QWidget> anchor_;
     QWidget* content_ = nullptr;
     QElapsedTimer closedAt_;
+    QPixmap behind_; // what the screen showed where the popup opens (X11)
 };
 
 } // namespace quillmere

@@ -47,11 +47,12 @@ void StatusBadge::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const StatusStyle::Look look = StatusStyle::look(status_);
-    const QColor color = Theme::shared().color(look.hue);
+    const bool dark = Theme::darkFor(this);
+    const QColor color = Theme::text(look.hue, dark);
     const QRectF box = QRectF(rect());
     QPainterPath capsule;
     capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
-    p.fillPath(capsule, Theme::withAlpha(color, 0.16));
+    p.fillPath(capsule, Theme::withAlpha(Theme::color(look.hue, dark), 0.16));
     const int icon = iconSize();
     const QFontMetrics metrics(badgeFont());
     const int iconTop = (height() - icon) / 2;

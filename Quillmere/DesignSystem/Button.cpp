@@ -90,7 +90,7 @@ QColor Button::textColor() const {
     const bool dark = Theme::shared().isDark();
     if (filled()) return Qt::white;
     if (role_ == Role::destructive) return Theme::destructiveText(dark);
-    if (role_ == Role::link) return Theme::shared().color(Hues::accent);
+    if (role_ == Role::link) return Theme::text(Hues::accent, dark);
     return Theme::primary(dark);
 }
 

@@ -43,7 +43,7 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(Theme::windowColor(Theme::shared().isDark()));
         p.drawEllipse(badge);
-        const QPixmap triangle = Symbols::pixmap("exclamationmark.triangle.fill", Theme::shared().color(Hues::elevated), 18,
+        const QPixmap triangle = Symbols::pixmap("exclamationmark.triangle.fill", Theme::shared().figure(Hues::elevated), 18,
                                                  devicePixelRatioF());
         p.drawPixmap(QPointF(badge.left() + 3, badge.top() + 2), triangle);
     }
@@ -148,24 +148,37 @@ void ConfirmDialog::paintEvent(QPaintEvent*) {
     AmbientBackdrop::paint(p, rect(), Theme::shared().isDark(), Theme::shared().windowBackground());
 }
 
-ConfirmDialog* ConfirmDialog::about(const QString& version, const QString& supportAddress, QWidget* parent) {
+ConfirmDialog* ConfirmDialog::about(const About& about, QWidget* parent) {
     auto* content = new QWidget;
     content->setMinimumWidth(300);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(24, 4, 24, 0);
-    column->setSpacing(8);
+    column->setSpacing(4);
     column->addWidget(new LogoLockup(content), 0, Qt::AlignHCenter);
+    column->addSpacing(10);
+    const auto line = [&](const QString& text, const char* name) {
+        auto* label = new Label(text, Theme::font(TextStyle::callout), Foreground::secondary, content);
+        label->setObjectName(QLatin1String(name));
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        column->addWidget(label, 0, Qt::AlignHCenter);
+    };
+    line(about.version, "version");
+    line(about.copyright, "copyright");
+    line(about.licence, "licence");
     column->addSpacing(6);
-    auto* versionLine = new Label(version, Theme::font(TextStyle::body), Foreground::secondary, content);
-    versionLine->setObjectName(QStringLiteral("version"));
-    versionLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    column->addWidget(versionLine, 0, Qt::AlignHCenter);
-    auto* link = new Button(supportAddress, Button::Role::link, content);
-    link->setObjectName(QStringLiteral("support"));
-    setPlainToolTip(link, QStringLiteral("Write to ") + supportAddress);
-    QObject::connect(link, &Button::clicked, link,
-                     [supportAddress] { QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:") + supportAddress)); });
-    column->addWidget(link, 0, Qt::AlignHCenter);
+    const auto link = [&](const QString& title, const QUrl& url, const QString& help, const char* name) {
+        auto* button = new Button(title, Button::Role::link, content);
+        button->setObjectName(QLatin1String(name));
+        setPlainToolTip(button, help);
+        QObject::connect(button, &Button::clicked, button, [url] { QDesktopServices::openUrl(url); });
+        column->addWidget(button, 0, Qt::AlignHCenter);
+    };
+    // The site without its scheme and final slash reads as an address: "quillmere.app".
+    QString site = QUrl(about.website).host();
+    if (site.isEmpty()) site = about.website;
+    link(site, QUrl(about.website), QStringLiteral("Opens ") + about.website, "website");
+    link(about.supportAddress, QUrl(QStringLiteral("mailto:") + about.supportAddress),
+         QStringLiteral("Write to ") + about.supportAddress, "support");
 
     auto* dialog = new ConfirmDialog({.style = ConfirmStyle::informational, .message = {}, .informative = {},
                                       .buttons = {{.title = "OK"}}},

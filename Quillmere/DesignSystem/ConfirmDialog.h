@@ -45,8 +45,17 @@ public:
     // The buttons from left to right, as they stand.
     std::vector<Button*> buttonsLeftToRight() const;
 
-    // About Quillmere: the lockup, the version, the support address as a mail link, and "OK".
-    static ConfirmDialog* about(const QString& version, const QString& supportAddress, QWidget* parent = nullptr);
+    // What the About box says, each line as the caller words it.
+    struct About {
+        QString version;   // "Version 1.4.2 (57)"
+        QString copyright; // "© 2026 The Quillmere developers"
+        QString licence;   // "Released under the MIT License."
+        QString website;   // shown as a link, and opened
+        QString supportAddress;
+    };
+    // About Quillmere: the lockup, the version, copyright and licence, the website and the support
+    // address as links, and "OK".
+    static ConfirmDialog* about(const About& about, QWidget* parent = nullptr);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

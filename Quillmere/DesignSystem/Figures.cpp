@@ -92,25 +92,27 @@ QSize BigFigure::sizeHint() const {
 void BigFigure::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
-    const Theme& theme = Theme::shared();
+    const bool dark = Theme::darkFor(this);
     const QFont display = Theme::displayFont();
     const QFontMetrics value(display);
     const int baseline = value.ascent();
     p.setFont(display);
     // "Unavailable" is no figure: muted, not in the area's colour. No hue: the primary colour.
-    p.setPen(figureForeground(value_) == Foreground::secondary ? theme.secondary() : hue_ ? theme.color(*hue_) : theme.primary());
+    p.setPen(figureForeground(value_) == Foreground::secondary ? Theme::secondary(dark)
+             : hue_                                           ? Theme::figure(*hue_, dark)
+                                                              : Theme::primary(dark));
     p.drawText(QPoint(0, baseline), value_);
     if (unit_) {
         // The unit shares the figure's baseline.
         p.setFont(unitFont());
-        p.setPen(theme.secondary());
+        p.setPen(Theme::secondary(dark));
         p.drawText(QPoint(value.horizontalAdvance(value_) + kUnitGap, baseline), *unit_);
     }
     if (caption_) {
         const QFont font = captionFont();
         const QFontMetrics caption(font);
         p.setFont(font);
-        p.setPen(theme.secondary());
+        p.setPen(Theme::secondary(dark));
         const QString text = caption.elidedText(*caption_, Qt::ElideRight, width());
         p.drawText(QPoint(0, value.height() + kCaptionGap + caption.ascent()), text);
     }

@@ -34,21 +34,22 @@ QSize IconChip::sizeHint() const {
 void IconChip::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor color = Theme::shared().color(hue_);
+    const bool dark = Theme::darkFor(this);
+    const QColor color = Theme::color(hue_, dark);
     const QRectF box(0, 0, size_, size_);
     const double r = cornerRadius(size_);
     QPainterPath shape;
     shape.addRoundedRect(box, r, r);
-    // A white chip would glare on dark surfaces: there the tint stands on a dark base.
-    const bool dark = Theme::shared().isDark();
+    // A white chip would glare on dark surfaces: there the tint stands on a dark base. No deeper
+    // wash than the theme's heaviest, so the symbol's shade reads on it.
     painter.fillPath(shape, dark ? QColor(0x2c, 0x2c, 0x2e) : QColor(Qt::white));
-    painter.fillPath(shape, Theme::withAlpha(color, dark ? 0.22 : 0.14));
+    painter.fillPath(shape, Theme::withAlpha(color, dark ? Theme::kWashOpacity : 0.14));
     QPainterPath edge;
     edge.addRoundedRect(box.adjusted(0.25, 0.25, -0.25, -0.25), r - 0.25, r - 0.25);
     painter.setPen(QPen(Theme::withAlpha(color, 0.28), 0.5));
     painter.drawPath(edge);
     const int s = symbolSize(size_);
-    const QPixmap glyph = Symbols::pixmap(symbol_, color, s, devicePixelRatioF());
+    const QPixmap glyph = Symbols::pixmap(symbol_, Theme::figure(hue_, dark), s, devicePixelRatioF());
     const QPointF origin((size_ - s) / 2.0, (size_ - s) / 2.0);
     // Whole device pixels keep the icon's edges crisp.
     const qreal dpr = devicePixelRatioF();

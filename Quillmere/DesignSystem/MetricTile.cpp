@@ -152,15 +152,16 @@ void MetricTile::placeFigure() {
         const int inner = std::max(0, w - 2 * pad);
         header(pad);
         const int top = pad + f.chip + 4;
-        // The sparkline takes 40 to 90 px, giving the texts beside it what they need first.
+        // The sparkline follows the texts 8 px after them and takes 40 to 90 px, giving the texts
+        // what they need first; a narrow tile shrinks, then cuts, the texts.
         const int textNeed = std::max(value_->sizeHint().width(), caption_->sizeHint().width());
-        const int chartW = bar ? 0 : std::clamp(inner - 8 - textNeed, 40, 90);
-        const int textW = std::max(0, inner - (bar ? 0 : chartW + 8));
+        const int textW = bar ? inner : std::clamp(textNeed, 0, std::max(0, inner - 8 - 40));
+        const int chartW = bar ? 0 : std::clamp(inner - 8 - textW, 40, 90);
         const int textTop = top + figureH - (valueH + 1 + captionH);
         value_->setGeometry(pad, textTop, textW, valueH);
         caption_->setGeometry(pad, textTop + valueH + 1, textW, captionH);
         if (bar) bar_->setGeometry(pad, top + figureH + 4, inner, 5);
-        else sparkline_->setGeometry(pad + inner - chartW, top + figureH - chartH, chartW, chartH);
+        else sparkline_->setGeometry(pad + textW + 8, top + figureH - chartH, chartW, chartH);
         return;
     }
 

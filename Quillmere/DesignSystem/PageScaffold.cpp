@@ -35,6 +35,8 @@ PageScaffold::PageScaffold(PageRegistry* registry, std::vector<std::string> keys
     header_->addWidget(new IconChip(header.symbol, header.tile, 30, headerBox), 0, Qt::AlignVCenter);
     auto* title = new Label(header.title, Theme::systemFont(17, QFont::Bold), Foreground::primary, headerBox);
     title->setSingleLine(true);
+    // The page's name is never cut: a narrow window squeezes the accessory instead.
+    title->setMinimumWidth(title->sizeHint().width());
     header_->addWidget(title, 0, Qt::AlignVCenter);
     header_->addStretch(1);
     header_->addSpacing(12);

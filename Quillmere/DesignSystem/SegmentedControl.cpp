@@ -8,8 +8,6 @@
 #include <QPainterPath>
 
 #include "DesignSystem/FocusRing.h"
-#include "DesignSystem/Surface.h"
-#include "DesignSystem/Symbols.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
 
@@ -21,11 +19,6 @@ constexpr int kHeight = 26;
 constexpr int kInset = 2; // between the track and the raised segment
 constexpr int kPadX = 12;
 constexpr double kRadius = 7;
-// Capsule tabs: the capsule's padding, the space between tabs, a tab's padding, symbol to title.
-constexpr int kCapsulePad = 3;
-constexpr int kCapsuleSpacing = 2;
-constexpr int kTabPadY = 6;
-constexpr int kSymbolGap = 6;
 
 } // namespace
 
@@ -48,31 +41,8 @@ void SegmentedControl::setCurrent(int index) {
     update();
 }
 
-void SegmentedControl::setCapsuleTabs(std::vector<std::string> symbols) {
-    symbols_ = std::move(symbols);
-    symbols_.resize(titles_.size());
-    capsules_ = true;
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    updateGeometry();
-    update();
-}
-
-int SegmentedControl::symbolSize() const { return QFontMetrics(font()).height() - 2; }
-
-int SegmentedControl::capsuleWidth(int index) const {
-    const auto i = static_cast<size_t>(index);
-    int w = 2 * kPadX + QFontMetrics(font()).horizontalAdvance(titles_[i]);
-    if (!symbols_[i].empty()) w += symbolSize() + kSymbolGap;
-    return w;
-}
-
 QRect SegmentedControl::segmentRect(int index) const {
     if (count() == 0) return {};
-    if (capsules_) {
-        int left = kCapsulePad;
-        for (int i = 0; i < index; ++i) left += capsuleWidth(i) + kCapsuleSpacing;
-        return {left, kCapsulePad, capsuleWidth(index), height() - 2 * kCapsulePad};
-    }
     // Equal widths, so the raised segment does not jump in size from one choice to the next.
     const int inner = width() - 2 * kInset;
     const int left = kInset + inner * index / count();
@@ -87,11 +57,6 @@ int SegmentedControl::segmentAt(const QPoint& point) const {
 }
 
 QSize SegmentedControl::sizeHint() const {
-    if (capsules_) {
-        int w = 2 * kCapsulePad + std::max(0, count() - 1) * kCapsuleSpacing;
-        for (int i = 0; i < count(); ++i) w += capsuleWidth(i);
-        return {w, 2 * (kCapsulePad + kTabPadY) + std::max(QFontMetrics(font()).height(), symbolSize())};
-    }
     const QFontMetrics fm(font());
     int widest = 0;
     for (const QString& t : titles_) widest = std::max(widest, fm.horizontalAdvance(t));
@@ -99,7 +64,6 @@ QSize SegmentedControl::sizeHint() const {
 }
 
 QSize SegmentedControl::minimumSizeHint() const {
-    if (capsules_) return sizeHint();
     const QFontMetrics fm(font());
     int widest = 0;
     for (const QString& t : titles_) widest = std::max(widest, fm.horizontalAdvance(t));
@@ -116,11 +80,7 @@ void SegmentedControl::choose(int index) {
 void SegmentedControl::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const bool dark = Theme::shared().isDark();
-    if (capsules_) {
-        paintCapsules(p, dark);
-        return;
-    }
+    const bool dark = Theme::darkFor(this);
     QPainterPath track;
     track.addRoundedRect(QRectF(rect()), kRadius, kRadius);
     p.fillPath(track, Theme::withAlpha(Theme::primary(dark), 0.09));
@@ -140,40 +100,9 @@ void SegmentedControl::paintEvent(QPaintEvent*) {
                    fontMetrics().elidedText(titles_[static_cast<size_t>(i)], Qt::ElideRight, static_cast<int>(r.width()) - 4));
     }
     if (hasFocus() && keyboardFocus_) {
-        p.setPen(QPen(Theme::withAlpha(Theme::shared().color(Hues::accent), 0.8), 2));
+        p.setPen(QPen(Theme::figure(Hues::accent, dark), 2));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kRadius - 0.5, kRadius - 0.5);
-    }
-}
-
-void SegmentedControl::paintCapsules(QPainter& p, bool dark) {
-    const QRectF whole(rect());
-    Glass::paint(p, whole, GlassShape::pill(), std::nullopt, false, dark);
-    const QColor text = Theme::primary(dark);
-    const int icon = symbolSize();
-    for (int i = 0; i < count(); ++i) {
-        const QRectF r = segmentRect(i);
-        QPainterPath capsule;
-        capsule.addRoundedRect(r, r.height() / 2, r.height() / 2);
-        if (i == current_) p.fillPath(capsule, Theme::withAlpha(Theme::shared().color(Hues::accent), 0.22));
-        else if (i == hovered_) p.fillPath(capsule, Theme::withAlpha(Theme::primary(dark), 0.05));
-        double x = r.left() + kPadX;
-        const auto index = static_cast<size_t>(i);
-        if (!symbols_[index].empty()) {
-            const QPixmap glyph = Symbols::pixmap(symbols_[index], text, icon, devicePixelRatioF());
-            // Whole pixels keep the symbol sharp.
-            p.drawPixmap(QPointF(std::round(x), std::round(r.center().y() - icon / 2.0)), glyph);
-            x += icon + kSymbolGap;
-        }
-        p.setPen(text);
-        p.setFont(font());
-        p.drawText(QRectF(x, r.top(), r.right() - x, r.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   titles_[index]);
-    }
-    if (hasFocus() && keyboardFocus_) {
-        p.setPen(QPen(Theme::withAlpha(Theme::shared().color(Hues::accent), 0.8), 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(whole.adjusted(1, 1, -1, -1), whole.height() / 2 - 1, whole.height() / 2 - 1);
     }
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <string>
 #include <vector>
 
 #include <QWidget>
@@ -8,7 +7,8 @@
 namespace quillmere {
 
 // A row of mutually exclusive segments on one rounded track, the chosen one raised: the popover's
-// tab picker, a page's "Map | List" or range choice.
+// tab picker, a view switch inside a card ("Map | List"), a range or unit choice. A page's own tabs
+// are a TabStrip.
 //
 //   auto* picker = new SegmentedControl({QStringLiteral("Overview"), QStringLiteral("Apps")}, this);
 //   picker->setCurrent(0);
@@ -16,13 +16,6 @@ namespace quillmere {
 //
 // `chosen` fires for the user's click or arrow key only, never for setCurrent, so a page can set
 // the control from its state without hearing itself. Titles are plain text.
-//
-// As the tabs of a page header (the settings' "General | Menu Bar | …"), each segment shows a
-// symbol before its title and is as wide as both; they stand on a glass capsule and the chosen
-// one on a capsule of the accent colour:
-//
-//   auto* tabs = new SegmentedControl({QStringLiteral("General"), QStringLiteral("Data")}, this);
-//   tabs->setCapsuleTabs({"gearshape.fill", "externaldrive.fill"});
 class SegmentedControl : public QWidget {
     Q_OBJECT
 public:
@@ -35,9 +28,6 @@ public:
     void setCurrent(int index);
     // Where segment `index` lies, in the control's coordinates.
     QRect segmentRect(int index) const;
-    // The capsule-tab form, with one symbol name per title (missing ones show none).
-    void setCapsuleTabs(std::vector<std::string> symbols);
-    bool isCapsuleTabs() const { return capsules_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -58,14 +48,8 @@ protected:
 private:
     int segmentAt(const QPoint& point) const;
     void choose(int index);
-    // Capsule tabs: the width of one segment's symbol, gap and title, padded.
-    int capsuleWidth(int index) const;
-    int symbolSize() const;
-    void paintCapsules(QPainter& p, bool dark);
 
     std::vector<QString> titles_;
-    std::vector<std::string> symbols_;
-    bool capsules_ = false;
     int current_ = -1;
     int hovered_ = -1;
     int pressed_ = -1;

@@ -424,6 +424,12 @@ void drawGlyph(QPainter& p, Glyph glyph, const QRectF& rect) {
         stroke(p, arrows, 1.4);
         break;
     }
+    case Glyph::arrowRight: {
+        QPainterPath arrow = polyline({{2, 8}, {13.6, 8}});
+        arrow.moveTo(9.4, 3.8); arrow.lineTo(13.6, 8); arrow.lineTo(9.4, 12.2);
+        stroke(p, arrow, 1.5);
+        break;
+    }
     case Glyph::treemap: {
         stroke(p, rounded(QRectF(1.4, 1.4, 13.2, 13.2), 2.2), 1.3);
         QPainterPath grid = polyline({{8.6, 1.4}, {8.6, 14.6}});

@@ -31,7 +31,7 @@ constexpr std::array kTable = std::to_array<Entry>({
     {"arrow.down.circle", "folder-download-symbolic", G::dot},
     {"arrow.down.circle.fill", "folder-download-symbolic", G::dot},
     {"arrow.left.arrow.right", "", G::arrowsLeftRight},
-    {"arrow.right", "go-next-symbolic", G::dot},
+    {"arrow.right", "", G::arrowRight}, // Adwaita's go-next is a chevron
     {"arrow.triangle.2.circlepath", "emblem-synchronizing-symbolic", G::dot},
     {"arrow.up.arrow.down", "network-transmit-receive-symbolic", G::arrowsLeftRight},
     {"arrow.up.forward.app", "", G::openWindow},

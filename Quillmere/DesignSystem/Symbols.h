@@ -22,7 +22,7 @@ enum class Glyph {
     boltFill, sparkles, chartBar, chartLine, chartPie, checklist, circle, circleFill, checkCircle, checkCircleFill,
     xCircleFill, minusCircleFill, infoCircle, infoCircleFill, octagonExclaim, triangleExclaim, code, cylinder, gpu, ports, ruler, radiowaves,
     sliders, stethoscope, tray2, wand, ecg, hourglass, arrowsLeftRight, treemap, bug, openWindow, questionCircle,
-    recordCircle, globe, appBadge
+    recordCircle, globe, appBadge, arrowRight
 };
 
 // The one table from the symbol names the pages use to what is shown: an icon of the freedesktop

@@ -100,7 +100,7 @@ Foreground figureForeground(const QString& value) {
 QColor Label::currentColor() const {
     if (fixed_) return *fixed_;
     const bool dark = Theme::darkFor(this);
-    if (hue_) return Theme::color(*hue_, dark);
+    if (hue_) return Theme::isLargeText(font()) ? Theme::figure(*hue_, dark) : Theme::text(*hue_, dark);
     return foregroundColor(foreground_, dark);
 }
 

@@ -2,7 +2,6 @@
 
 #include <QPainter>
 
-#include "DesignSystem/Surface.h"
 #include "DesignSystem/Theme.h"
 
 namespace quillmere {
@@ -42,10 +41,13 @@ void TextField::paintEvent(QPaintEvent* event) {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const bool dark = Theme::darkFor(this);
-        // The accent edge shows where typing goes.
-        const QPen edge = hasFocus() ? QPen(Theme::withAlpha(Theme::shared().color(Hues::accent), 0.7), 1)
-                                     : QPen(Theme::withAlpha(Theme::primary(dark), 0.18), 1);
-        WashPanel::paint(p, rect(), GlassShape::rounded(kRadius), 0.06, dark, edge);
+        // A raised fill and a clear edge read as a field to type in, not a disabled box; the accent
+        // edge shows where typing goes.
+        const QPen edge = hasFocus() ? QPen(Theme::figure(Hues::accent, dark), 1.5) : QPen(Theme::controlEdge(dark), 1);
+        const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
+        p.setPen(edge);
+        p.setBrush(isEnabled() ? Theme::raisedFill(dark) : Qt::transparent);
+        p.drawRoundedRect(box, kRadius, kRadius);
     }
     QLineEdit::paintEvent(event);
 }

@@ -154,16 +154,86 @@ QColor Theme::color(Hue hue, bool dark) {
     return primary(dark);
 }
 
-// Secondary text reads at 4.5:1 and tertiary at 3:1 on every surface of its scheme (ThemeTest
-// checks each against Theme::surfaces).
+namespace {
+
+constexpr int kHueCount = static_cast<int>(Hue::secondary) + 1;
+
+// The shade of `hue` that reads at `minimum` on every surface of the scheme, bare and under a
+// wash of the hue: darker in light mode, lighter in dark mode, the hue itself kept.
+QColor readableShade(Hue hue, bool dark, double minimum) {
+    const QColor base = Theme::color(hue, dark);
+    std::vector<QColor> grounds;
+    for (const auto& surface : Theme::surfaces(dark)) {
+        grounds.push_back(surface.color);
+        grounds.push_back(Theme::over(Theme::withAlpha(base, Theme::kWashOpacity), surface.color));
+    }
+    const auto worst = [&](const QColor& ink) {
+        double least = 21;
+        for (const QColor& ground : grounds) least = std::min(least, Theme::contrast(ink, ground));
+        return least;
+    };
+    const auto mixed = [&](double t) {
+        const double target = dark ? 1.0 : 0.0;
+        const auto mix = [&](double v) { return static_cast<float>(v + (target - v) * t); };
+        return QColor::fromRgbF(mix(base.redF()), mix(base.greenF()), mix(base.blueF()));
+    };
+    if (worst(base) >= minimum) return base;
+    double lo = 0, hi = 1;
+    for (int step = 0; step < 24; ++step) {
+        const double mid = (lo + hi) / 2;
+        (worst(mixed(mid)) >= minimum ? hi : lo) = mid;
+    }
+    return mixed(hi).toRgb();
+}
+
+// Rows: light, dark; columns: hues. Made once from the tables above.
+using Shades = std::array<std::array<QColor, kHueCount>, 2>;
+
+Shades makeShades(double minimum) {
+    Shades shades;
+    for (int scheme = 0; scheme < 2; ++scheme)
+        for (int h = 0; h < kHueCount; ++h) shades[scheme][h] = readableShade(static_cast<Hue>(h), scheme == 1, minimum);
+    return shades;
+}
+
+} // namespace
+
+QColor Theme::text(Hue hue, bool dark) {
+    if (hue == Hue::secondary) return secondary(dark);
+    static const Shades shades = makeShades(4.5);
+    return shades[dark ? 1 : 0][static_cast<int>(hue)];
+}
+
+QColor Theme::figure(Hue hue, bool dark) {
+    if (hue == Hue::secondary) return secondary(dark);
+    static const Shades shades = makeShades(3.0);
+    return shades[dark ? 1 : 0][static_cast<int>(hue)];
+}
+
+QColor Theme::inkOn(const QColor& fill) {
+    const QColor black(Qt::black), white(Qt::white);
+    return contrast(black, fill) >= contrast(white, fill) ? black : white;
+}
+
+bool Theme::isLargeText(const QFont& font) {
+    const double px = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 4.0 / 3.0;
+    return px >= 24 || (px >= 18.66 && font.weight() >= QFont::Bold);
+}
+
+// Tertiary text (times, paths, details) is text too: it reads at 4.5:1 on every surface of its
+// scheme, and secondary a step above it (ThemeTest checks each against Theme::surfaces).
 QColor Theme::primary(bool dark) { return dark ? QColor(255, 255, 255, 217) : QColor(0, 0, 0, 217); }
-QColor Theme::secondary(bool dark) { return dark ? QColor(255, 255, 255, 152) : QColor(0, 0, 0, 146); }
-QColor Theme::tertiary(bool dark) { return dark ? QColor(255, 255, 255, 108) : QColor(0, 0, 0, 118); }
+QColor Theme::secondary(bool dark) { return dark ? QColor(255, 255, 255, 178) : QColor(0, 0, 0, 168); }
+QColor Theme::tertiary(bool dark) { return dark ? QColor(255, 255, 255, 150) : QColor(0, 0, 0, 148); }
 
 QColor Theme::windowColor(bool dark) { return dark ? rgb(0x1e, 0x1e, 0x1e) : rgb(0xec, 0xec, 0xec); }
 
 QColor Theme::controlFill(bool dark) { return dark ? QColor(255, 255, 255, 26) : QColor(255, 255, 255, 235); }
 QColor Theme::raisedFill(bool dark) { return dark ? QColor(255, 255, 255, 48) : QColor(Qt::white); }
+QColor Theme::controlEdge(bool dark) { return dark ? QColor(255, 255, 255, 108) : QColor(0, 0, 0, 118); }
+// The brand is too deep for a dark surface (a selected row is the lightest) and too light for
+// white on it once lifted far: a quarter of the way to white holds both.
+QColor Theme::controlOn(bool dark) { return dark ? over(QColor(255, 255, 255, 69), brand()) : brand(); }
 QColor Theme::destructiveFill() { return rgb(0xd0, 0x2a, 0x22); }
 QColor Theme::destructiveText(bool dark) { return dark ? rgb(0xff, 0x6b, 0x5e) : rgb(0xc0, 0x1c, 0x28); }
 QColor Theme::selectionWash(bool dark) { return withAlpha(color(Hues::accent, dark), 0.16); }

@@ -43,6 +43,8 @@ public:
     void setDesktopScheme(std::optional<bool> dark);
 
     QColor color(Hue hue) const { return color(hue, dark_); }
+    QColor text(Hue hue) const { return text(hue, dark_); }
+    QColor figure(Hue hue) const { return figure(hue, dark_); }
     QColor primary() const { return primary(dark_); }
     QColor secondary() const { return secondary(dark_); }
     QColor tertiary() const { return tertiary(dark_); }
@@ -50,6 +52,19 @@ public:
     QColor windowBackground() const;
 
     static QColor color(Hue hue, bool dark);
+    // Coloured text: the hue's shade that reads at 4.5:1 on every surface of the scheme and on a
+    // wash of the hue itself (a badge's capsule), the raw hue where it already does.
+    static QColor text(Hue hue, bool dark);
+    // Large figures (24 px, or 19 px bold) and symbols drawn in a hue: the shade that reads at 3:1
+    // on the same grounds.
+    static QColor figure(Hue hue, bool dark);
+    // The heaviest wash of a hue behind its own text (badges, the chosen tab): text() and figure()
+    // hold over it and over every lighter one.
+    static constexpr double kWashOpacity = 0.18;
+    // Black or white, whichever reads better on an opaque fill (a treemap tile's label).
+    static QColor inkOn(const QColor& fill);
+    // WCAG's large text: what may read at 3:1 instead of 4.5:1.
+    static bool isLargeText(const QFont& font);
     static QColor primary(bool dark);
     static QColor secondary(bool dark);
     static QColor tertiary(bool dark);
@@ -62,6 +77,12 @@ public:
     // selected row of a list (a wash) and of the sidebar (the brand, top to bottom).
     static QColor controlFill(bool dark);
     static QColor raisedFill(bool dark);
+    // The edge of a control at rest (a text field, a stepper, a switch that is off, a check box):
+    // 3:1 on every surface, so the control is seen before it is used.
+    static QColor controlEdge(bool dark);
+    // A chosen control's fill (a switch that is on, a ticked box): 3:1 on every surface, and its
+    // white knob or tick 3:1 on it.
+    static QColor controlOn(bool dark);
     static QColor destructiveFill();
     static QColor destructiveText(bool dark);
     static QColor selectionWash(bool dark);

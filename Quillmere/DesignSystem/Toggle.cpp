@@ -35,12 +35,13 @@ bool Toggle::hitButton(const QPoint& pos) const { return rect().contains(pos); }
 void Toggle::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const bool dark = Theme::shared().isDark();
+    const bool dark = Theme::darkFor(this);
     if (!isEnabled()) p.setOpacity(0.45);
     const QRectF track = QRectF(2, (height() - kHeight) / 2.0, kWidth, kHeight).adjusted(0.5, 0.5, -0.5, -0.5);
     const double r = track.height() / 2;
     p.setPen(Qt::NoPen);
-    p.setBrush(isChecked() ? Theme::brand() : Theme::withAlpha(Theme::primary(dark), dark ? 0.22 : 0.16));
+    // Off is a grey deep enough to be seen as a switch, not a faint groove.
+    p.setBrush(isChecked() ? Theme::controlOn(dark) : Theme::controlEdge(dark));
     p.drawRoundedRect(track, r, r);
     const double knob = track.height() - 2 * kKnobInset;
     const double x = isChecked() ? track.right() - kKnobInset - knob : track.left() + kKnobInset;

@@ -66,7 +66,7 @@ PopoverMetricRow::PopoverMetricRow(const P::MetricRow& row, QWidget* parent)
 }
 
 void PopoverMetricRow::paintSymbol() {
-    symbol_->setPixmap(Symbols::pixmap(row_.symbol, Theme::shared().color(row_.hue), 16, devicePixelRatioF()));
+    symbol_->setPixmap(Symbols::pixmap(row_.symbol, Theme::shared().figure(row_.hue), 16, devicePixelRatioF()));
 }
 
 void PopoverMetricRow::setRow(const P::MetricRow& row) {
@@ -173,7 +173,7 @@ void PopoverOverviewTab::rebuildInsights(const std::vector<P::InsightCard>& insi
         h->setContentsMargins(10, 10, 10, 10);
         h->setSpacing(8);
         const Hue hue = insight.hue;
-        auto* symbol = Symbols::themedLabel(insight.symbol, [hue] { return Theme::shared().color(hue); }, 16, card);
+        auto* symbol = Symbols::themedLabel(insight.symbol, [hue] { return Theme::shared().figure(hue); }, 16, card);
         symbol->setAlignment(Qt::AlignCenter);
         symbol->setFixedWidth(18);
         h->addWidget(symbol, 0, Qt::AlignTop);

@@ -244,10 +244,10 @@ QWidget* storageSheet() {
     left->addWidget(scanControlsCard(content));
     left->addWidget(kindsCard(content));
     auto* promptCard = new Card(std::nullopt, std::nullopt, nullptr, false, content);
-    auto* prompt = new ScanPrompt("doc.badge.ellipsis", QStringLiteral("Find your largest files"),
-                                  QStringLiteral("Analyze your home folder to list its largest files, the ones you "
-                                                 "haven't opened in a year and exact duplicates."),
-                                  QStringLiteral("Analyze Storage"), promptCard);
+    auto* prompt = new ScanPrompt("arrow.down.circle", QStringLiteral("Scan Downloads"),
+                                  QStringLiteral("Everything you've downloaded. Installers and archives are usually "
+                                                 "safe to clear once installed or unpacked."),
+                                  QStringLiteral("Scan Downloads"), EmptyState::Ground::card, promptCard);
     promptCard->addContent(prompt);
     left->addWidget(promptCard, 1);
     auto* leftBox = new QWidget(content);

@@ -27,6 +27,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "App/AboutText.h"
 #include "App/BugReporter.h"
 #include "App/IconCache.h"
 #include "App/UpdatePrompts.h"
@@ -53,6 +54,7 @@
 #include "DesignSystem/Stepper.h"
 #include "DesignSystem/Surface.h"
 #include "DesignSystem/Symbols.h"
+#include "DesignSystem/TabStrip.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
 #include "DesignSystem/Toggle.h"
@@ -372,11 +374,13 @@ Card* choicesCard(QWidget* parent) {
     pickers->addWidget(labelled(QStringLiteral("Sort"), sort, card));
     pickers->addStretch(1);
     card->addContent(pickers);
-    // A page header's tabs: symbols and titles on a glass capsule (the settings page).
-    auto* capsules = new SegmentedControl({QStringLiteral("General"), QStringLiteral("Data"), QStringLiteral("Updates")}, card);
-    capsules->setCapsuleTabs({"gearshape.fill", "externaldrive.fill", "arrow.down.circle"});
-    capsules->setCurrent(0);
-    card->addContent(capsules);
+    // A page's tabs: symbols and titles on a glass capsule, one with a badge (settings, storage).
+    auto* pageTabs = new TabStrip({{QStringLiteral("General"), "gearshape.fill"},
+                                   {QStringLiteral("Data"), "externaldrive.fill", QStringLiteral("1.2 GB")},
+                                   {QStringLiteral("Updates"), "arrow.down.circle"}},
+                                  card);
+    pageTabs->setCurrent(0);
+    card->addContent(pageTabs);
     auto* toggles = new QHBoxLayout();
     toggles->setSpacing(24);
     auto* on = new Toggle(card);
@@ -470,7 +474,7 @@ std::vector<std::pair<QString, ConfirmDialog*>> dialogs() {
                                                              "0.1.0", "quillmere.app")
                                          .request())});
     out.push_back({QStringLiteral("about"),
-                   ConfirmDialog::about(QStringLiteral("Version 0.1.0 (1)"), QStringLiteral("support@quillmere.app"), nullptr)});
+                   ConfirmDialog::about(aboutText(), nullptr)});
     return out;
 }
 

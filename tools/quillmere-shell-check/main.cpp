@@ -27,6 +27,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "App/AboutText.h"
 #include "App/AppInfo.h"
 #include "App/BugReporter.h"
 #include "App/ManifestFetch.h"
@@ -114,9 +115,7 @@ int main(int argc, char** argv) {
     Theme::shared().setAppearance(flag(argc, argv, "--dark") ? Theme::Appearance::dark : Theme::Appearance::light);
 
     if (mode == "about") {
-        std::unique_ptr<ConfirmDialog> about(ConfirmDialog::about(QString::fromStdString("Version " + AppInfo::appVersion()),
-                                                                  QString::fromUtf8(AppInfo::supportAddress.data(),
-                                                                                    AppInfo::supportAddress.size())));
+        std::unique_ptr<ConfirmDialog> about(ConfirmDialog::about(aboutText()));
         return about->exec() >= 0 ? 0 : 1;
     }
     if (mode == "update-prompt") {

@@ -16,6 +16,8 @@
 // --hide-after S hides the window after S seconds (the model hears of it), for measuring the
 //                program with its window closed.
 // --range ID     the history page's range (1H, 12H, 24H, 7D, 30D) once it shows.
+// --tab TITLE    the storage page's tab by its title ("Cleanup", "Large Files", "Explorer"…).
+// --welcome      the first launch's welcome sheet over the window.
 // --organizer STEPS  on the organizer page, one step after another once the last has landed,
 //                comma-separated: choose:DIR (refused folders show their alert), untick:NAME,
 //                sort:COLUMN (a header click: name, kind, size, modified, what), review,
@@ -29,6 +31,7 @@
 #include <filesystem>
 #include <string>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
@@ -55,7 +58,9 @@
 #include "Features/Overview/StatusPill.h"
 #include "Features/Root/RootView.h"
 #include "Features/Root/Sidebar.h"
+#include "Features/Storage/Components/StorageTabStrip.h"
 #include "Features/Storage/StoragePage.h"
+#include "Features/Welcome/WelcomeSheet.h"
 #include "Platform/Linux/ShownPath.h"
 #include "Utilities/UUID.h"
 
@@ -67,7 +72,7 @@ int usage() {
     std::fprintf(stderr, "usage: quillmere-window-check [--page KEY] [--dark|--light] [--temp] [--root DIR] [--size WxH] "
                          "[--search TEXT] [--no-sidebar] [--no-menu] [--alerts N] "
                          "[--open status|insights|analyze|apps|duplicates] "
-                         "[--range ID] [--hide-after S] [--quit-after S] [--organizer STEPS]\n");
+                         "[--range ID] [--tab TITLE] [--welcome] [--hide-after S] [--quit-after S] [--organizer STEPS]\n");
     return 2;
 }
 
@@ -83,6 +88,8 @@ struct Options {
     int alerts = 0;
     QString open;
     std::optional<HistoryRange> range;
+    std::optional<StorageTab> tab;
+    bool welcome = false;
     double hideAfter = -1;
     double quitAfter = -1;
     QStringList organizer;
@@ -113,6 +120,10 @@ std::optional<Options> parse(int argc, char** argv) {
             o.range = historyRangeFromString(argv[++i]);
             if (!o.range) return std::nullopt;
         }
+        else if (a == "--tab" && more) {
+            o.tab = storageTabFromString(argv[++i]);
+            if (!o.tab) return std::nullopt;
+        } else if (a == "--welcome") o.welcome = true;
         else if (a == "--hide-after" && more) o.hideAfter = std::atof(argv[++i]);
         else if (a == "--quit-after" && more) o.quitAfter = std::atof(argv[++i]);
         else if (a == "--organizer" && more) o.organizer = QString::fromLocal8Bit(argv[++i]).split(QLatin1Char(','));
@@ -274,6 +285,12 @@ int main(int argc, char* argv[]) {
     }
     if (o.range)
         if (auto* history = qobject_cast<HistoryPage*>(root->page())) history->selectRange(*o.range);
+    if (o.tab)
+        if (auto* storage = qobject_cast<StoragePage*>(root->page())) storage->tabStrip()->tabButton(*o.tab)->click();
+    if (o.welcome) {
+        root->setWelcomeSheet([](AppModel& m, QWidget* parent) { return new WelcomeSheet(m, {}, parent); });
+        model.navigation().setShowWelcome(true);
+    }
     if (!o.organizer.isEmpty()) runOrganizerSteps(model, root, o.organizer);
     if (o.hideAfter >= 0)
         QTimer::singleShot(static_cast<int>(o.hideAfter * 1000), &window, [&window, &model] {

@@ -104,7 +104,7 @@ public:
     const std::string& explorerRoot() const { return explorerRoot_; }
     void setExplorerRoot(std::string root);
     const std::string& explorerPath() const { return explorerPath_; }
-    // $XDG_DATA_HOME, the explorer's "Library" root.
+    // $XDG_DATA_HOME, the explorer's "App Data" root.
     const std::string& dataHome() const { return env_.dataHome; }
     const Listings& listings() const { return listings_; }
     const std::set<std::string>& loading() const { return loading_; }

@@ -48,15 +48,18 @@ QSize AxisChart::minimumSizeHint() const { return {120, height()}; }
 
 void AxisChart::dataChanged() {
     const double top = topFor(yMax_, peak());
-    if (top != top_ || ticks_.empty()) {
-        top_ = top;
+    if (top != domainTop_ || ticks_.empty()) {
+        domainTop_ = top;
+        // A fixed top (100 %, a disk's size) is the plot's top; one that follows the data is
+        // rounded up to a labelled line, so the marks stay inside the plot under it.
+        ticks_ = yMax_ ? ChartScale::valueTicks(top, 3) : ChartScale::coveringTicks(top, 3);
+        top_ = yMax_ || ticks_.back() <= 0 ? top : ticks_.back();
         rebuildLabels();
     }
     update();
 }
 
 void AxisChart::rebuildLabels() {
-    ticks_ = ChartScale::valueTicks(top_, 3);
     labels_.clear();
     const QFontMetrics metrics(axisFont());
     labelWidth_ = 0;

@@ -58,7 +58,8 @@ private:
 
     Format format_;
     std::optional<double> yMax_;
-    double top_ = 1;
+    double domainTop_ = 0; // what the data ask for
+    double top_ = 1;       // the plot's top: the domain's, or the tick that covers it
     std::vector<double> ticks_;
     std::vector<QString> labels_;
     int labelWidth_ = 0;

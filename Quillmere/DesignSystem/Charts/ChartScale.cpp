@@ -46,6 +46,12 @@ std::vector<double> valueTicks(double top, int desired) {
     return ticks;
 }
 
+std::vector<double> coveringTicks(double top, int desired) {
+    std::vector<double> ticks = valueTicks(top, desired);
+    if (ticks.size() >= 2 && ticks.back() < top * (1 - 1e-9)) ticks.push_back(ticks.back() + (ticks[1] - ticks[0]));
+    return ticks;
+}
+
 namespace {
 
 constexpr std::array<double, 16> kSteps{60, 120, 300, 600, 900, 1800, 3600, 7200, 10800, 21600, 43200,

@@ -16,6 +16,9 @@ double historyTop(std::optional<double> yMax, std::optional<double> peak);
 
 // Nice value-axis ticks in 0…top, about `desired` of them, starting at 0.
 std::vector<double> valueTicks(double top, int desired = 3);
+// The same ticks, with one step more when the last falls short of `top`: an axis whose domain
+// grows with its data ends on a labelled line, so no mark is drawn above the highest label.
+std::vector<double> coveringTicks(double top, int desired = 3);
 
 // Time-axis ticks (seconds) in start…end on whole local minutes, hours or days, about `desired` of
 // them. `utcOffset` is the local zone's offset east of UTC in seconds.

@@ -1,5 +1,7 @@
 #include "DesignSystem/Lists/ListHeader.h"
 
+#include <algorithm>
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -44,12 +46,17 @@ void ListHeader::paintSection(QPainter* painter, const QRect& rect, int logicalI
     const int align = alignData.isValid() ? alignData.toInt() : int(defaultAlignment());
     QRect area = rect.adjusted(kPadX, 0, -kPadX, 0);
     if (sorted) {
-        const int x = (align & Qt::AlignRight) ? area.left() : area.right() - kChevron;
+        // The arrow sits beside the title it sorts, on the side away from the column's edge: left
+        // of a right-aligned title, right of a left-aligned one.
+        const int room = std::max(0, area.width() - kChevron - 4);
+        const int titleWidth = std::min(fontMetrics().horizontalAdvance(title), room);
+        const bool right = align & Qt::AlignRight;
+        const int x = right ? area.right() + 1 - titleWidth - 4 - kChevron : area.left() + titleWidth + 4;
         const QPixmap chevron = Symbols::pixmap(sortIndicatorOrder() == Qt::AscendingOrder ? "chevron.up" : "chevron.down",
                                                 Theme::primary(dark), kChevron, devicePixelRatioF());
         painter->drawPixmap(QPoint(x, rect.top() + (rect.height() - kChevron) / 2), chevron);
-        if (align & Qt::AlignRight) area.setLeft(area.left() + kChevron + 4);
-        else area.setRight(area.right() - kChevron - 4);
+        if (right) area.setLeft(area.right() + 1 - titleWidth);
+        else area.setRight(area.left() + titleWidth - 1);
     }
     painter->setFont(font());
     painter->setPen(sorted ? Theme::primary(dark) : Theme::secondary(dark));

@@ -50,7 +50,7 @@ RowDelegate::RowDelegate(std::function<int()> hoveredRow, QObject* parent)
     : QStyledItemDelegate(parent), hoveredRow_(std::move(hoveredRow)) {}
 
 QColor RowDelegate::textColor(const QModelIndex& index) {
-    if (const QVariant hue = index.data(Roles::hue); hue.isValid()) return Theme::shared().color(static_cast<Hue>(hue.toInt()));
+    if (const QVariant hue = index.data(Roles::hue); hue.isValid()) return Theme::shared().text(static_cast<Hue>(hue.toInt()));
     if (const QVariant fg = index.data(Roles::foreground); fg.isValid())
         return foregroundColor(static_cast<Foreground>(fg.toInt()));
     return foregroundColor(figureForeground(index.data(Qt::DisplayRole).toString()));

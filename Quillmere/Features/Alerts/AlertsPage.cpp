@@ -13,6 +13,7 @@
 #include "DesignSystem/Button.h"
 #include "DesignSystem/Card.h"
 #include "DesignSystem/Charts/AxisChart.h"
+#include "DesignSystem/EmptyState.h"
 #include "DesignSystem/Stepper.h"
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Text.h"
@@ -29,7 +30,7 @@ namespace {
 
 constexpr int kSymbolSize = 16;
 
-QColor hueColor(Hue hue) { return hue == Hue::secondary ? Theme::shared().secondary() : Theme::shared().color(hue); }
+QColor hueColor(Hue hue) { return Theme::shared().figure(hue); }
 
 // The stepper counts whole seconds; a stored cooldown beyond its ends widens them, so it shows
 // as stored instead of being clamped.
@@ -78,6 +79,15 @@ void AlertRowWidget::setRow(const P::AlertRow& row) {
     if (repaint) symbol_->setPixmap(Symbols::pixmap(row.symbol, hueColor(row.hue), kSymbolSize, devicePixelRatioF()));
 }
 
+// One column for every rule's unit, wide enough that "level (2 = elevated, 4 = critical)" stays
+// on one line; a longer unit wraps.
+int RuleEditor::unitWidth(const QFont& font) {
+    const QFontMetrics metrics(font);
+    int widest = P::kUnitWidth;
+    for (AlertKind kind : allAlertKinds) widest = std::max(widest, metrics.horizontalAdvance(qs(thresholdUnit(kind))) + 2);
+    return std::min(widest, P::kUnitWidthMax);
+}
+
 RuleEditor::RuleEditor(const P::RuleRow& row, QWidget* parent) : QWidget(parent), row_(row) {
     auto* line = new QHBoxLayout(this);
     line->setContentsMargins(0, 0, 0, 0);
@@ -89,7 +99,7 @@ RuleEditor::RuleEditor(const P::RuleRow& row, QWidget* parent) : QWidget(parent)
 
     QWidget* texts = column(this, 2);
     title_ = new Label(qs(row.title), Theme::font(TextStyle::body), Foreground::primary, texts);
-    title_->setWordWrap(true); // a half-width card leaves the name little room: it wraps, never cut
+    title_->setWordWrap(true); // a narrow window leaves the name little room: it wraps, never cut
     kind_ = new Label(qs(row.kindLabel), Theme::font(TextStyle::caption), Foreground::secondary, texts);
     texts->layout()->addWidget(title_);
     texts->layout()->addWidget(kind_);
@@ -103,7 +113,7 @@ RuleEditor::RuleEditor(const P::RuleRow& row, QWidget* parent) : QWidget(parent)
     setPlainToolTip(field_, qs(row.thresholdTip.value_or(std::string())));
     line->addWidget(field_, 0, Qt::AlignVCenter);
     unit_ = new Label(qs(row.unit.value_or(std::string())), Theme::font(TextStyle::caption), Foreground::secondary, this);
-    unit_->setFixedWidth(P::kUnitWidth);
+    unit_->setFixedWidth(unitWidth(unit_->font()));
     unit_->setWordWrap(true);
     unit_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     line->addWidget(unit_, 0, Qt::AlignVCenter);
@@ -219,14 +229,16 @@ AlertsPage::AlertsPage(AppModel& model, std::function<void()> applySettings, QWi
     connect(clear_, &Button::clicked, this, [this] { model_.clearAlerts(); });
     setAccessory(clear_);
 
-    recent_ = new Card(qs(P::kRecent), std::string(P::kRecentSymbol), nullptr, false, this);
+    // Both cards span the page: the rules need the width for their names, thresholds, units and
+    // cooldowns on one line each, and the recent alerts read better above them than beside.
+    recent_ = new Card(qs(P::kRecent), std::string(P::kRecentSymbol), nullptr, true, this);
     alertColumn_ = column(recent_, 12);
-    noAlerts_ = new Label(qs(P::kNoAlerts), Theme::font(TextStyle::body), Foreground::secondary, alertColumn_);
+    noAlerts_ = new EmptyState(QString(), std::string(P::kRecentSymbol), qs(P::kNoAlerts), EmptyState::Ground::card, alertColumn_);
     alertColumn_->layout()->addWidget(noAlerts_);
     recent_->addContent(alertColumn_);
     addCard(recent_);
 
-    rules_ = new Card(qs(P::kRules), std::string(P::kRulesSymbol), nullptr, false, this);
+    rules_ = new Card(qs(P::kRules), std::string(P::kRulesSymbol), nullptr, true, this);
     ruleColumn_ = column(rules_, 10);
     auto* switchRow = new QWidget(ruleColumn_);
     auto* switchLine = new QHBoxLayout(switchRow);

@@ -14,6 +14,7 @@ namespace quillmere {
 class AppModel;
 class Button;
 class Card;
+class EmptyState;
 class Label;
 class Stepper;
 class TextField;
@@ -58,6 +59,7 @@ signals:
 
 private:
     void showCooldown(double seconds);
+    static int unitWidth(const QFont& font);
 
     AlertsPresenter::RuleRow row_;
     Toggle* toggle_ = nullptr;
@@ -81,7 +83,7 @@ public:
 
     const AlertsPresenter::View& view() const { return shown_; }
     Button* clearButton() const { return clear_; }
-    Label* noAlertsLabel() const { return noAlerts_; }
+    EmptyState* noAlertsState() const { return noAlerts_; }
     const std::vector<AlertRowWidget*>& alertRows() const { return alertRows_.widgets(); }
     Toggle* notificationsToggle() const { return notifications_; }
     const std::vector<RuleEditor*>& ruleEditors() const { return ruleEditors_.widgets(); }
@@ -106,7 +108,7 @@ private:
     Button* clear_ = nullptr;
     Card* recent_ = nullptr;
     QWidget* alertColumn_ = nullptr;
-    Label* noAlerts_ = nullptr;
+    EmptyState* noAlerts_ = nullptr;
     Card* rules_ = nullptr;
     QWidget* ruleColumn_ = nullptr;
     Toggle* notifications_ = nullptr;

@@ -32,8 +32,9 @@ inline constexpr double kMinCooldown = 60;
 inline constexpr double kMaxCooldown = 86'400;
 inline constexpr double kCooldownStep = 300;
 inline constexpr int kFieldWidth = 60;
-inline constexpr int kUnitWidth = 60;
-inline constexpr int kStepperWidth = 176;
+inline constexpr int kUnitWidth = 60; // at least; as wide as the longest unit, up to kUnitWidthMax
+inline constexpr int kUnitWidthMax = 190;
+inline constexpr int kStepperWidth = 190;
 
 struct AlertRow {
     std::string id; // the alert's id

@@ -63,8 +63,10 @@ ApplicationsPage::ApplicationsPage(AppModel& model, QWidget* parent, AppDetail::
     bar->addLayout(sortBox);
     bar->addSpacing(8);
     filter_ = new SearchField(qs(P::kFilterPlaceholder), accessory);
-    filter_->setFixedWidth(160);
-    bar->addWidget(filter_, 0, Qt::AlignVCenter);
+    // 160 px, giving way first when the window is narrow.
+    filter_->setMinimumWidth(110);
+    filter_->setMaximumWidth(160);
+    bar->addWidget(filter_, 1, Qt::AlignVCenter);
     setAccessory(accessory);
 
     connect(system_, &Toggle::toggled, this, [this](bool on) {

@@ -98,7 +98,7 @@ HistoryPage::HistoryPage(AppModel& model, QWidget* parent)
     auto* column = new QVBoxLayout(appColumn_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    noApps_ = new Label(qs(P::kNoApps), Theme::font(TextStyle::callout), Foreground::secondary, appColumn_);
+    noApps_ = new EmptyState(QString(), "square.grid.2x2", qs(P::kNoApps), EmptyState::Ground::card, appColumn_);
     column->addWidget(noApps_);
     apps_->addContent(appColumn_);
     addCard(apps_);

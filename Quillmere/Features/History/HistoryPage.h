@@ -49,7 +49,7 @@ public:
     const std::vector<HistoryChartCard*>& chartCards() const { return charts_; }
     Card* appsCard() const { return apps_; }
     const std::vector<AppShareRow*>& appRows() const { return appRows_.widgets(); }
-    Label* noApps() const { return noApps_; }
+    EmptyState* noApps() const { return noApps_; }
 
     // The first stored row's date as the subtitle writes it: abbreviated date, short time.
     static std::string subtitleDate(Date date);
@@ -75,7 +75,7 @@ private:
     std::vector<HistoryChartCard*> charts_; // by ChartKind
     Card* apps_ = nullptr;
     QWidget* appColumn_ = nullptr;
-    Label* noApps_ = nullptr;
+    EmptyState* noApps_ = nullptr;
     KeyedWidgets<HistoryPresenter::AppLine, AppShareRow> appRows_;
 };
 

@@ -89,9 +89,54 @@ const std::vector<ChartSpec>& chartSpecs() {
     return specs;
 }
 
+// The store keeps minutes for the last day, quarter hours for the week and hours before: a long
+// range holds all three, and the dense minutes' peaks at its end would read as a spike. Rows
+// finer than the coarsest are merged into buckets of its length, means weighted by the time each
+// covers and byte totals added, so a bucket still filling (the current hour) has the rate of the
+// time it covers, not of a whole bucket.
+std::vector<SystemRow> evenBuckets(const std::vector<SystemRow>& rows) {
+    int64_t step = 0;
+    for (const SystemRow& row : rows) step = std::max(step, row.res);
+    if (step <= 0) return rows;
+    struct Sum {
+        double weight = 0;
+        double value = 0;
+        void add(double v, double w) { value += v * w, weight += w; }
+        void add(const std::optional<double>& v, double w) {
+            if (v && std::isfinite(*v)) add(*v, w);
+        }
+        std::optional<double> mean() const { return weight > 0 ? std::optional(value / weight) : std::nullopt; }
+    };
+    std::vector<SystemRow> out;
+    Sum cpu, memUsed, pressure, gpu, cpuTemp, battery;
+    const auto close = [&] {
+        SystemRow& r = out.back();
+        r.cpu = cpu.mean().value_or(0), r.memUsed = memUsed.mean().value_or(0), r.pressure = pressure.mean().value_or(0);
+        r.gpu = gpu.mean(), r.cpuTemp = cpuTemp.mean(), r.batteryPct = battery.mean();
+        cpu = memUsed = pressure = gpu = cpuTemp = battery = Sum{};
+    };
+    for (const SystemRow& row : rows) {
+        // A row of the coarsest grain keeps its own start; a finer one joins the bucket it falls in.
+        const int64_t bucket = row.res >= step ? row.bucket : row.bucket - ((row.bucket % step) + step) % step;
+        if (out.empty() || out.back().bucket != bucket) {
+            if (!out.empty()) close();
+            out.push_back({.bucket = bucket, .res = 0});
+        }
+        SystemRow& r = out.back();
+        r.res += std::max<int64_t>(row.res, 0);
+        r.netIn += row.netIn, r.diskWrite += row.diskWrite;
+        const double w = static_cast<double>(std::max<int64_t>(row.res, 1));
+        cpu.add(row.cpu, w), memUsed.add(row.memUsed, w), pressure.add(row.pressure, w);
+        gpu.add(row.gpu, w), cpuTemp.add(row.cpuTemp, w), battery.add(row.batteryPct, w);
+    }
+    if (!out.empty()) close();
+    return out;
+}
+
 } // namespace
 
-std::vector<Chart> charts(const std::vector<SystemRow>& rows, RateUnit rateUnit) {
+std::vector<Chart> charts(const std::vector<SystemRow>& stored, RateUnit rateUnit) {
+    const std::vector<SystemRow> rows = evenBuckets(stored);
     std::vector<Chart> out;
     for (const ChartSpec& spec : chartSpecs()) {
         // A figure only some rows hold gives points at those rows; one no row holds, no card.

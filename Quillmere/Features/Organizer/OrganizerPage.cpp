@@ -20,6 +20,7 @@
 #include "DesignSystem/Card.h"
 #include "DesignSystem/CardGrid.h"
 #include "DesignSystem/ConfirmDialog.h"
+#include "DesignSystem/EmptyState.h"
 #include "DesignSystem/Figures.h"
 #include "DesignSystem/Lists/ListHeader.h"
 #include "DesignSystem/Lists/ListTable.h"
@@ -123,34 +124,9 @@ void OrganizerPage::build() {
     hbox(banner_)->addWidget(bannerText_, 1);
     addCard(banner_, CardSpan::full);
 
-    // Idle.
-    idle_ = new Card(std::nullopt, std::nullopt, nullptr, true, this);
-    {
-        auto* column = new QWidget(idle_);
-        auto* v = new QVBoxLayout(column);
-        v->setContentsMargins(0, 30, 0, 30);
-        v->setSpacing(10);
-        v->addWidget(Symbols::themedLabel("tray.2", [] { return Theme::shared().secondary(); }, 40, column), 0,
-                     Qt::AlignHCenter);
-        v->addWidget(new Label(qs(P::kIdleTitle), Theme::font(TextStyle::title3, QFont::DemiBold), Foreground::primary, column),
-                     0, Qt::AlignHCenter);
-        auto* text = new Label(qs(P::kIdleText), Theme::font(TextStyle::body), Foreground::secondary, column);
-        text->setWordWrap(true);
-        text->setAlignment(Qt::AlignHCenter);
-        text->setMaximumWidth(420);
-        // Centred by stretches, so the label wraps within its 420 px rather than keeping one line.
-        auto* centred = new QHBoxLayout;
-        centred->addStretch(1);
-        centred->addWidget(text, 100);
-        centred->addStretch(1);
-        v->addLayout(centred);
-        auto* start = new Button(qs(P::kChooseFolder), Button::Role::primary, column);
-        start->setSymbol("folder.badge.plus");
-        connect(start, &Button::clicked, this, [this] { chooseFolder(); });
-        v->addWidget(start, 0, Qt::AlignHCenter);
-        idle_->addContent(column);
-    }
-    addCard(idle_);
+    // Idle: what the page is for; the header's "Choose Folder…" starts it, the one button for it.
+    idle_ = new EmptyState(qs(P::kIdleTitle), "tray.2", qs(P::kIdleText), this);
+    addCard(idle_, CardSpan::full);
 
     // Scanning.
     scanningRow_ = row(this, 8);
@@ -292,7 +268,7 @@ void OrganizerPage::build() {
         v->setSpacing(4);
         auto* title = row(failures_, 6);
         hbox(title)->addWidget(Symbols::themedLabel("exclamationmark.triangle.fill",
-                                                    [] { return Theme::shared().color(Hue::orange); }, 14, title));
+                                                    [] { return Theme::shared().figure(Hue::orange); }, 14, title));
         failuresTitle_ = new Label({}, Theme::font(TextStyle::callout), Hue::orange, title);
         failuresTitle_->setWordWrap(true);
         hbox(title)->addWidget(failuresTitle_, 1);
@@ -369,7 +345,7 @@ void OrganizerPage::refresh() {
     banner_->setVisible(banner.has_value());
     if (banner && banner != shownBanner_) {
         delete bannerIcon_;
-        bannerIcon_ = Symbols::themedLabel(banner->symbol, [hue = banner->hue] { return Theme::shared().color(hue); }, 16,
+        bannerIcon_ = Symbols::themedLabel(banner->symbol, [hue = banner->hue] { return Theme::shared().figure(hue); }, 16,
                                            banner_);
         hbox(banner_)->insertWidget(0, bannerIcon_, 0, Qt::AlignTop);
         bannerText_->setHue(banner->hue);

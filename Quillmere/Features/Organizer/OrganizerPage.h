@@ -16,6 +16,7 @@ class AppModel;
 class BeforeCard;
 class Button;
 class Card;
+class EmptyState;
 class CategoryRowsView;
 class Label;
 class ListTable;
@@ -67,7 +68,7 @@ public:
     Label* summaryLine() const { return summaryLine_; }
     Label* headline() const { return headline_; }
     Card* filesCard() const { return files_; }
-    Card* idleCard() const { return idle_; }
+    EmptyState* idleState() const { return idle_; }
 
 protected:
     void refresh() override;
@@ -92,7 +93,7 @@ private:
     QWidget* bannerIcon_ = nullptr;
     Label* bannerText_ = nullptr;
     std::optional<OrganizerPresenter::Banner> shownBanner_;
-    Card* idle_ = nullptr;
+    EmptyState* idle_ = nullptr;
     QWidget* scanningRow_ = nullptr;
     Label* scanningText_ = nullptr;
 

@@ -11,6 +11,7 @@
 
 #include "DesignSystem/Bars.h"
 #include "DesignSystem/Button.h"
+#include "DesignSystem/CheckBox.h"
 #include "DesignSystem/Lists/Roles.h"
 #include "DesignSystem/MinimalScroller.h"
 #include "DesignSystem/Symbols.h"
@@ -71,11 +72,12 @@ public:
         painter->setRenderHint(QPainter::Antialiasing);
         const QRect r = option.rect;
         const double cy = r.center().y() + 0.5;
-        const QRectF dot(r.left() + 1, cy - 3, 6, 6);
-        if (row.moves) painter->setBrush(Theme::color(Hue::orange, dark));
-        else painter->setBrush(Qt::NoBrush);
-        painter->setPen(row.moves ? Qt::NoPen : QPen(Theme::withAlpha(Theme::secondary(dark), 0.5), 1));
-        painter->drawEllipse(dot);
+        // An item that moves has its dot; one that stays has a clear one, its place kept.
+        if (row.moves) {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(Theme::figure(Hues::elevated, dark));
+            painter->drawEllipse(QRectF(r.left() + 1, cy - 3, 6, 6));
+        }
         const qreal dpr = painter->device()->devicePixelRatioF();
         const int x = r.left() + 14;
         painter->drawPixmap(x, r.top() + (r.height() - 14) / 2,
@@ -299,7 +301,7 @@ void AfterCard::rebuild(const P::AfterCard& card) {
         head->setData(qdata(g.path), kPathRole);
         for (const auto& row : g.rows) {
             auto* tag = cell(row.renamed ? QStringLiteral("renamed") : QString(), Foreground::primary, caption2);
-            if (row.renamed) tag->setForeground(Theme::shared().color(Hue::orange));
+            if (row.renamed) tag->setForeground(Theme::shared().text(Hue::orange));
             head->appendRow({cell(qs(row.name), Foreground::primary, Theme::font(TextStyle::callout)), tag,
                              cell(qs(row.size), Foreground::tertiary, caption, Qt::AlignRight)});
         }
@@ -367,8 +369,7 @@ QVariant OrganizerTableModel::data(const QModelIndex& index, int role) const {
     switch (column(index.column())) {
     case P::Column::tick:
         if (role == Qt::DecorationRole && row.hasTick)
-            return Symbols::icon(row.ticked ? "checkmark.circle.fill" : "circle",
-                                 row.ticked ? Theme::shared().color(Hue::brand) : Theme::shared().secondary());
+            return CheckBox::icon(row.ticked ? CheckBox::State::on : CheckBox::State::off, Theme::shared().isDark());
         if (role == Qt::AccessibleTextRole && row.hasTick) return qs((row.ticked ? "Untick " : "Tick ") + row.name);
         return {};
     case P::Column::name:
@@ -390,7 +391,7 @@ QVariant OrganizerTableModel::data(const QModelIndex& index, int role) const {
         return {};
     case P::Column::destination:
         if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return qs(row.whatHappens);
-        if (role == Qt::DecorationRole && row.moves) return Symbols::icon("arrow.right", Theme::shared().color(Hue::green));
+        if (role == Qt::DecorationRole && row.moves) return Symbols::icon("arrow.right", Theme::shared().figure(Hue::green));
         if (role == Roles::hue && row.moves) return static_cast<int>(Hue::green);
         if (role == Roles::foreground) return static_cast<int>(Foreground::secondary);
         return {};

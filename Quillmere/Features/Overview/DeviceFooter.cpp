@@ -1,5 +1,7 @@
 #include "Features/Overview/DeviceFooter.h"
 
+#include <cmath>
+
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -15,6 +17,8 @@
 namespace quillmere {
 
 namespace {
+
+constexpr double kTitleScale = 0.8; // a quick action's title shrinks this far before it is cut
 
 // A small capsule label with a symbol: the system's name, the uptime.
 class InfoPill : public QWidget {
@@ -50,21 +54,22 @@ private:
 QuickActionButton::QuickActionButton(const OverviewPresenter::QuickAction& action, QWidget* parent)
     : SurfaceButton(GlassShape::rounded(12), std::nullopt, parent), page_(action.page) {
     setMinimumHeight(84);
-    // As wide as the longest title, whichever this one is: the device block's texts give way first.
+    // As wide as the longest title at the smallest size it may shrink to, whichever this one is:
+    // the four stay one width, and the device block's texts keep their room.
     const QFontMetrics metrics(Theme::font(TextStyle::callout, QFont::Medium));
     int widest = 0;
     for (const auto& a : OverviewPresenter::kQuickActions) widest = std::max(widest, metrics.horizontalAdvance(qs(a.title)));
-    setMinimumWidth(widest + 16);
+    setMinimumWidth(static_cast<int>(std::ceil(widest * kTitleScale)) + 16);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(6, 8, 6, 8);
     column->setSpacing(9);
     column->addStretch(1);
-    auto* symbol = Symbols::themedLabel(std::string(action.symbol), [] { return Theme::shared().color(Hues::accent); }, 22, this);
+    auto* symbol = Symbols::themedLabel(std::string(action.symbol), [] { return Theme::shared().figure(Hues::accent); }, 22, this);
     symbol->setAlignment(Qt::AlignCenter);
     column->addWidget(symbol, 0, Qt::AlignHCenter);
     auto* title = new Label(qs(action.title), Theme::font(TextStyle::callout, QFont::Medium), Foreground::primary, this);
-    title->setSingleLine(true, 0.8);
+    title->setSingleLine(true, kTitleScale);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
     column->addStretch(1);
@@ -75,7 +80,7 @@ QuickActionButton::QuickActionButton(const OverviewPresenter::QuickAction& actio
 }
 
 DeviceFooter::DeviceFooter(QWidget* parent) : GlassPanel(GlassShape::rounded(16), std::nullopt, false, parent) {
-    auto* row = new QHBoxLayout(this);
+    auto* row = row_ = new QHBoxLayout(this);
     // Ten points above and below leave the quick actions their 84 px inside the 104 px footer.
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(24);
@@ -120,7 +125,7 @@ DeviceFooter::DeviceFooter(QWidget* parent) : GlassPanel(GlassShape::rounded(16)
     rule->setObjectName(QStringLiteral("footerRule"));
     row->addWidget(rule, 0, Qt::AlignVCenter);
 
-    auto* actions = new QHBoxLayout();
+    auto* actions = actionRow_ = new QHBoxLayout();
     actions->setSpacing(12);
     for (const auto& action : OverviewPresenter::kQuickActions) {
         auto* button = new QuickActionButton(action, this);
@@ -151,10 +156,14 @@ void DeviceFooter::setFooter(const OverviewPresenter::Footer& footer) {
     if (symbols) paintSymbols();
 }
 
-// A narrow footer keeps its machine symbol in a narrower frame; the texts give way instead.
+// A narrow footer keeps its machine symbol in a narrower frame and closes its gaps, so the texts,
+// the system's name in its pill above all, keep what room there is.
 void DeviceFooter::resizeEvent(QResizeEvent* event) {
     GlassPanel::resizeEvent(event);
-    machine_->setFixedWidth(width() >= 800 ? 96 : 56);
+    const bool wide = width() >= 800;
+    machine_->setFixedWidth(wide ? 96 : 48);
+    row_->setSpacing(wide ? 24 : 16);
+    actionRow_->setSpacing(wide ? 12 : 8);
 }
 
 void DeviceFooter::paintSymbols() {

@@ -7,6 +7,7 @@
 #include "DesignSystem/SurfaceButton.h"
 #include "Features/Overview/OverviewPresenter.h"
 
+class QBoxLayout;
 class QLabel;
 
 namespace quillmere {
@@ -48,6 +49,8 @@ private:
     void paintSymbols();
 
     OverviewPresenter::Footer footer_;
+    QBoxLayout* row_ = nullptr;
+    QBoxLayout* actionRow_ = nullptr;
     QLabel* machine_ = nullptr;
     QLabel* logo_ = nullptr;
     Label* model_ = nullptr;

@@ -79,7 +79,7 @@ void InsightsBell::refresh() {
     auto bell = OverviewPresenter::bell(model_.insights());
     const bool listChanged = bell.rows != bell_.rows;
     bell_ = std::move(bell);
-    symbol_->setPixmap(Symbols::pixmap(bell_.symbol, Theme::shared().color(bell_.hue), 15, devicePixelRatioF()));
+    symbol_->setPixmap(Symbols::pixmap(bell_.symbol, Theme::shared().figure(bell_.hue), 15, devicePixelRatioF()));
     badge_->setTextIfChanged(qs(bell_.badge));
     badge_->setVisible(!bell_.badge.empty());
     placeBadge();

@@ -42,7 +42,7 @@ QWidget* noteLine(const std::string& symbol, const QString& text, QWidget* paren
 }
 
 QLabel* symbolColumn(const std::string& symbol, Hue hue, QWidget* parent) {
-    return themedSymbol(symbol, [hue] { return Theme::shared().color(hue); }, 16, 20, parent);
+    return themedSymbol(symbol, [hue] { return Theme::shared().figure(hue); }, 16, 20, parent);
 }
 
 QVBoxLayout* popupRow(QWidget* box, const std::string& symbol, Hue hue, int spacing) {

@@ -9,6 +9,7 @@
 #include "DesignSystem/Button.h"
 #include "DesignSystem/Card.h"
 #include "DesignSystem/CardGrid.h"
+#include "DesignSystem/EmptyState.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
 #include "Features/Root/PageFrame.h"
@@ -93,7 +94,7 @@ PortsPage::PortsPage(AppModel& model, QWidget* parent, Confirmer* confirmer)
                      w->deleteLater();
                  }}) {
     card_ = new Card(qs(P::kCardTitle), std::string(P::kCardSymbol), nullptr, true, this);
-    nothing_ = new Label(qs(P::kNothing), Theme::font(TextStyle::callout), Foreground::secondary, card_);
+    nothing_ = new EmptyState(QString(), std::string(P::kCardSymbol), qs(P::kNothing), EmptyState::Ground::card, card_);
     card_->addContent(nothing_);
     auto* rows = new QWidget(card_);
     column_ = new QVBoxLayout(rows);

@@ -14,6 +14,7 @@ class AppModel;
 class Button;
 class Card;
 class Confirmer;
+class EmptyState;
 class Label;
 class StatusBadge;
 class TwoLineText;
@@ -57,7 +58,7 @@ public:
     explicit PortsPage(AppModel& model, QWidget* parent = nullptr, Confirmer* confirmer = nullptr);
 
     const std::vector<PortRowWidget*>& rows() const { return rows_.widgets(); }
-    Label* nothingLabel() const { return nothing_; }
+    EmptyState* nothingState() const { return nothing_; }
     Card* card() const { return card_; }
 
 protected:
@@ -69,7 +70,7 @@ private:
     AppModel& model_;
     Confirmer& confirmer_;
     Card* card_ = nullptr;
-    Label* nothing_ = nullptr;
+    EmptyState* nothing_ = nullptr;
     QVBoxLayout* column_ = nullptr;
     KeyedWidgets<PortsPresenter::Row, PortRowWidget> rows_;
 };

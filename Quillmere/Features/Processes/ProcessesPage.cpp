@@ -1,10 +1,13 @@
 #include "Features/Processes/ProcessesPage.h"
 
+#include <algorithm>
 #include <charconv>
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "App/AppModel.h"
@@ -13,6 +16,7 @@
 #include "DesignSystem/Badges.h"
 #include "DesignSystem/Button.h"
 #include "DesignSystem/Card.h"
+#include "DesignSystem/CardGrid.h"
 #include "DesignSystem/Lists/ListTable.h"
 #include "DesignSystem/SearchField.h"
 #include "DesignSystem/Text.h"
@@ -44,10 +48,11 @@ Button* actionButton(std::string_view title, Button::Role role, QWidget* parent)
 
 } // namespace
 
-// The table fills the window (at least 420 px high), so the page itself does not scroll.
+// The page scrolls around a table at least 420 px high, which takes whatever height a taller
+// window leaves.
 ProcessesPage::ProcessesPage(AppModel& model, QWidget* parent, Actions actions)
     : PageScaffold(&model, samplingKeys(Page::processes), pageHeader(Page::processes),
-                   {.subtitle = qs(P::subtitle(model.snapshot())), .gridMinimum = 400, .fitsWindow = true}, parent),
+                   {.subtitle = qs(P::subtitle(model.snapshot())), .gridMinimum = 400, .fitsWindow = false}, parent),
       model_(model),
       confirmer_(actions.confirmer ? *actions.confirmer : ProcessActions::defaultConfirmer()),
       bus_(std::move(actions.bus)),
@@ -62,7 +67,7 @@ ProcessesPage::ProcessesPage(AppModel& model, QWidget* parent, Actions actions)
         requestRefresh();
     });
 
-    auto* content = new QWidget(this);
+    auto* content = block_ = new QWidget(this);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
@@ -73,7 +78,7 @@ ProcessesPage::ProcessesPage(AppModel& model, QWidget* parent, Actions actions)
     table_ = new ListTable(card);
     table_->setObjectName(QStringLiteral("processes"));
     table_->setSourceModel(rows_);
-    table_->setMinimumHeight(kTableMinimum);
+    table_->setFixedHeight(kTableMinimum);
     table_->setSortable(P::app, false);
     QHeaderView* header = table_->horizontalHeader();
     header->setStretchLastSection(false);
@@ -108,7 +113,8 @@ ProcessesPage::ProcessesPage(AppModel& model, QWidget* parent, Actions actions)
     line->addWidget(actions_, 1);
     line->addWidget(hint_, 1, Qt::AlignVCenter);
     column->addWidget(below);
-    setContent(content);
+    addCard(content, CardSpan::full);
+    scrollArea()->viewport()->installEventFilter(this);
 
     connect(reveal_, &Button::clicked, this, [this] {
         if (shown_ && shown_->path) FileManager::reveal(qdata(*shown_->path), bus_.value_or(QDBusConnection::sessionBus()));
@@ -124,6 +130,24 @@ ProcessesPage::ProcessesPage(AppModel& model, QWidget* parent, Actions actions)
     refreshOn(&model_, &AppModel::snapshotApplied);
     refreshOn(&model_, &AppModel::hasFirstSampleChanged);
     showSelection();
+}
+
+bool ProcessesPage::eventFilter(QObject* watched, QEvent* event) {
+    // After the layout has placed everything at the new size.
+    if (event->type() == QEvent::Resize && watched == scrollArea()->viewport())
+        QMetaObject::invokeMethod(this, &ProcessesPage::fitTable, Qt::QueuedConnection);
+    return PageScaffold::eventFilter(watched, event);
+}
+
+void ProcessesPage::fitTable() {
+    // What stands above the table (header lines, the card's top) and below it (the card's foot,
+    // the selection row, the page's margin) keeps its height; the table takes the rest.
+    QWidget* body = scrollArea()->widget();
+    const int top = table_->mapTo(body, QPoint()).y();
+    const int bottom = block_->mapTo(body, QPoint(0, block_->height())).y() - (top + table_->height()) +
+                       body->layout()->contentsMargins().bottom();
+    const int height = std::max(kTableMinimum, scrollArea()->viewport()->height() - top - bottom);
+    if (height != table_->height()) table_->setFixedHeight(height);
 }
 
 void ProcessesPage::refresh() {

@@ -48,10 +48,12 @@ public:
 
 protected:
     void refresh() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showSelection();
     void act(bool force);
+    void fitTable();
 
     AppModel& model_;
     Confirmer& confirmer_;
@@ -63,6 +65,7 @@ private:
 
     SearchField* filter_ = nullptr;
     KeyedRowsModel<ProcessTableRow>* rows_ = nullptr;
+    QWidget* block_ = nullptr; // the table's card and the row below it
     ListTable* table_ = nullptr;
     QWidget* actions_ = nullptr;
     Label* selectionText_ = nullptr;

@@ -222,7 +222,7 @@ ProjectsPage::ProjectsPage(AppModel& model, QWidget* parent, Actions actions)
     othersCard_->hide();
 
     containersCard_ = new Card(qs(P::kContainersTitle), std::string(P::kContainersSymbol), nullptr, false, this);
-    noContainers_ = new Label(qs(P::kNoContainers), Theme::font(TextStyle::callout), Foreground::secondary, containersCard_);
+    noContainers_ = new EmptyState(QString(), "shippingbox", qs(P::kNoContainers), EmptyState::Ground::card, containersCard_);
     containersCard_->addContent(noContainers_);
     auto* rows = new QWidget(containersCard_);
     containerColumn_ = new QVBoxLayout(rows);

@@ -132,7 +132,7 @@ public:
     Card* othersCard() const { return othersCard_; }
     ServerRows* others() const { return others_; }
     Card* containersCard() const { return containersCard_; }
-    Label* noContainersLabel() const { return noContainers_; }
+    EmptyState* noContainersState() const { return noContainers_; }
     const std::vector<ContainerRowWidget*>& containerRows() const { return containers_.widgets(); }
 
 protected:
@@ -153,7 +153,7 @@ private:
     Card* othersCard_ = nullptr;
     ServerRows* others_ = nullptr;
     Card* containersCard_ = nullptr;
-    Label* noContainers_ = nullptr;
+    EmptyState* noContainers_ = nullptr;
     QVBoxLayout* containerColumn_ = nullptr;
     KeyedWidgets<ProjectsPresenter::ContainerRow, ContainerRowWidget> containers_;
 };

@@ -24,9 +24,9 @@ constexpr int kSlideMs = 250;
 // The accent is the tint of everything inside: selections, links, focus.
 void applyTint(QWidget* widget) {
     QPalette p = widget->palette();
-    const QColor accent = Theme::shared().color(Hues::accent);
-    p.setColor(QPalette::Highlight, accent);
-    p.setColor(QPalette::Link, accent);
+    // Highlighted text is white: the brand holds it in both schemes. Links read as text.
+    p.setColor(QPalette::Highlight, Theme::brand());
+    p.setColor(QPalette::Link, Theme::shared().text(Hues::accent));
     widget->setPalette(p);
 }
 

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -16,6 +17,7 @@
 #include "App/AppModel.h"
 #include "App/UpdateBadge.h"
 #include "DesignSystem/Clickable.h"
+#include "DesignSystem/Divider.h"
 #include "DesignSystem/IconChip.h"
 #include "DesignSystem/Logo.h"
 #include "DesignSystem/MinimalScroller.h"
@@ -138,6 +140,21 @@ Sidebar::Sidebar(AppModel& model, QWidget* parent) : QWidget(parent), model_(mod
     column->addLayout(searchHolder);
     connect(search_, &SearchField::textChanged, this, &Sidebar::rebuild);
 
+    // The lockup stays under the search field while the pages scroll beneath it, rather than
+    // scrolling away cut in half under the field.
+    logo_ = new LogoLockup(this);
+    auto* logoHolder = new QHBoxLayout();
+    logoHolder->setContentsMargins(20, 8, 20, 6);
+    logoHolder->addWidget(logo_);
+    column->addLayout(logoHolder);
+    // A hairline under it once pages have scrolled beneath, so the cut reads as an edge.
+    auto* edge = new Divider(this);
+    QSizePolicy keep = edge->sizePolicy();
+    keep.setRetainSizeWhenHidden(true); // the list does not move by a pixel when it shows
+    edge->setSizePolicy(keep);
+    edge->hide();
+    column->addWidget(edge);
+
     scroll_ = new QScrollArea(this);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
@@ -146,6 +163,7 @@ Sidebar::Sidebar(AppModel& model, QWidget* parent) : QWidget(parent), model_(mod
     scroll_->viewport()->setAutoFillBackground(false);
     MinimalScroller::apply(scroll_);
     column->addWidget(scroll_, 1);
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, edge, [edge](int value) { edge->setVisible(value > 0); });
 
     auto* badge = new UpdateBadge(model_.updates(), this);
     column->addWidget(badge);
@@ -179,7 +197,7 @@ std::vector<QString> Sidebar::groupTitles() const {
     return out;
 }
 
-bool Sidebar::showsLogo() const { return logo_ != nullptr; }
+bool Sidebar::showsLogo() const { return !logo_->isHidden(); }
 
 void Sidebar::setClock(std::function<Date()> clock) {
     clock_ = std::move(clock);
@@ -196,14 +214,7 @@ void Sidebar::rebuild() {
     column->setSpacing(10);
     rows_.clear();
     headers_.clear();
-    logo_ = nullptr;
-    if (search_->text().isEmpty()) {
-        logo_ = new LogoLockup(list);
-        auto* holder = new QHBoxLayout();
-        holder->setContentsMargins(10, 4, 10, 4);
-        holder->addWidget(logo_);
-        column->addLayout(holder);
-    }
+    logo_->setVisible(search_->text().isEmpty());
     for (const auto& group : groups) {
         auto* block = new QVBoxLayout();
         block->setSpacing(1);

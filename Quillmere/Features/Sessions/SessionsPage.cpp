@@ -13,7 +13,9 @@
 #include "DesignSystem/Button.h"
 #include "DesignSystem/Card.h"
 #include "DesignSystem/Clickable.h"
+#include "DesignSystem/EmptyState.h"
 #include "DesignSystem/Figures.h"
+#include "DesignSystem/FocusHandOff.h"
 #include "DesignSystem/Surface.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/TextField.h"
@@ -151,7 +153,7 @@ SessionsPage::SessionsPage(AppModel& model, DateText date, std::function<Date()>
     past_ = new Card(qs(P::kPast), std::string(P::kPastSymbol), nullptr, false, this);
     rowColumn_ = new QWidget(past_);
     columnOf(rowColumn_, 2);
-    noSaved_ = new Label(qs(P::kNoSaved), Theme::font(TextStyle::body), Foreground::secondary, rowColumn_);
+    noSaved_ = new EmptyState(QString(), std::string(P::kPastSymbol), qs(P::kNoSaved), EmptyState::Ground::card, rowColumn_);
     rowColumn_->layout()->addWidget(noSaved_);
     past_->addContent(rowColumn_);
     addCard(past_);
@@ -232,8 +234,12 @@ void SessionsPage::refresh() {
     const P::Recording recording = P::recording(session ? std::optional<Date>(session->start) : std::nullopt, now_());
     if (recording.running != recordingShown_.running || recording.title != recordingShown_.title) {
         recording_->setTitle(qs(recording.title));
-        idle_->setVisible(!recording.running);
-        running_->setVisible(recording.running);
+        // The focus follows the button pressed to its counterpart, never off to the sidebar.
+        QWidget* showing = recording.running ? running_ : idle_;
+        QWidget* hiding = recording.running ? idle_ : running_;
+        showing->show();
+        FocusHandOff::pass(hiding, recording.running ? static_cast<QWidget*>(stop_) : start_);
+        hiding->hide();
     }
     if (recording.running && recording.elapsed != recordingShown_.elapsed)
         elapsed_->setFigure(qs(recording.elapsed), std::nullopt, qs(P::kRecordingCaption));

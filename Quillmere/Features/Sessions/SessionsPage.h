@@ -17,6 +17,7 @@ class AppModel;
 class BigFigure;
 class Button;
 class Card;
+class EmptyState;
 class Label;
 class SessionDetailCard;
 class TextField;
@@ -75,7 +76,7 @@ public:
     QTimer* clock() const { return clock_; }
     SessionDetailCard* detailCard() const { return detail_; }
     Card* pastCard() const { return past_; }
-    Label* noSavedLabel() const { return noSaved_; }
+    EmptyState* noSavedState() const { return noSaved_; }
     const std::vector<SessionRowWidget*>& rows() const { return rows_.widgets(); }
     const std::vector<StoredSession>& stored() const { return stored_; }
     const std::optional<SessionSummary>& selected() const { return selected_; }
@@ -120,7 +121,7 @@ private:
     SessionDetailCard* detail_ = nullptr;
     Card* past_ = nullptr;
     QWidget* rowColumn_ = nullptr;
-    Label* noSaved_ = nullptr;
+    EmptyState* noSaved_ = nullptr;
     KeyedWidgets<SessionsPresenter::Row, SessionRowWidget> rows_;
 };
 

@@ -22,16 +22,23 @@ IconTile::IconTile(std::string symbol, Hue hue, QWidget* parent) : QWidget(paren
     connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
 }
 
+// The light hues (yellow, mint, orange) are deepened until the white symbol reads at 3:1.
+QColor IconTile::fill(Hue hue, bool dark) {
+    QColor color = Theme::color(hue, dark);
+    while (Theme::contrast(Qt::white, color) < 3.0) color = color.darker(104);
+    return color;
+}
+
 void IconTile::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor color = Theme::shared().color(hue_);
-    QLinearGradient fill(0, 0, 0, kSize);
-    fill.setColorAt(0, Theme::withAlpha(color, 0.85));
-    fill.setColorAt(1, color);
+    const QColor color = fill(hue_, Theme::darkFor(this));
+    QLinearGradient gradient(0, 0, 0, kSize);
+    gradient.setColorAt(0, color);
+    gradient.setColorAt(1, color.darker(110));
     QPainterPath shape;
     shape.addRoundedRect(QRectF(0, 0, kSize, kSize), kRadius, kRadius);
-    p.fillPath(shape, fill);
+    p.fillPath(shape, gradient);
     const qreal dpr = devicePixelRatioF();
     const QPixmap glyph = Symbols::pixmap(symbol_, Qt::white, kSymbol, dpr);
     // Whole device pixels keep the symbol's edges crisp.

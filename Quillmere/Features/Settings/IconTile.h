@@ -8,8 +8,8 @@
 
 namespace quillmere {
 
-// A settings row's icon: a white symbol on a small rounded square of the row's colour, lighter at
-// the top. Decoration only: the row's title says what it is.
+// A settings row's icon: a white symbol on a small rounded square of the row's colour, darker at
+// the bottom. Decoration only: the row's title says what it is.
 class IconTile : public QWidget {
     Q_OBJECT
 public:
@@ -19,6 +19,8 @@ public:
 
     const std::string& symbol() const { return symbol_; }
     Hue hue() const { return hue_; }
+    // The square's colour: the hue, deep enough for the white symbol.
+    static QColor fill(Hue hue, bool dark);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

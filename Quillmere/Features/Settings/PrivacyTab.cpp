@@ -40,7 +40,7 @@ PrivacyTab::PrivacyTab(SettingsPage& page) : SettingsTabView(&page) {
             connect(notifications_, &Button::clicked, &page, &SettingsPage::openNotificationSettings);
             control = notifications_;
         } else if (permission.granted) {
-            control = Symbols::themedLabel("checkmark.circle.fill", [] { return Theme::shared().color(Hues::good); }, 18, permissions);
+            control = Symbols::themedLabel("checkmark.circle.fill", [] { return Theme::shared().figure(Hues::good); }, 18, permissions);
             control->setObjectName(QLatin1String(kMarkName));
             control->setAccessibleName(QStringLiteral("Granted"));
         }

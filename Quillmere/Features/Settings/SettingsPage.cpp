@@ -9,7 +9,7 @@
 #include "App/AppModel.h"
 #include "DesignSystem/CardGrid.h"
 #include "DesignSystem/Confirmer.h"
-#include "DesignSystem/SegmentedControl.h"
+#include "DesignSystem/TabStrip.h"
 #include "DesignSystem/Text.h"
 #include "Features/Root/PageFrame.h"
 #include "Features/Settings/DataPresenter.h"
@@ -36,18 +36,14 @@ SettingsPage::SettingsPage(AppModel& model, SettingsServices services, QWidget* 
       model_(model), services_(std::move(services)) {
     loginEnabled_ = services_.loginEnabled && services_.loginEnabled();
 
-    std::vector<QString> titles;
-    std::vector<std::string> symbols;
-    for (SettingsTab t : allTabs) {
-        titles.push_back(qs(SettingsPresenter::title(t)));
-        symbols.emplace_back(SettingsPresenter::symbol(t));
-    }
-    strip_ = new SegmentedControl(std::move(titles), this);
-    strip_->setCapsuleTabs(std::move(symbols));
+    std::vector<TabStrip::Tab> tabs;
+    for (SettingsTab t : allTabs)
+        tabs.push_back({.title = qs(SettingsPresenter::title(t)), .symbol = std::string(SettingsPresenter::symbol(t))});
+    strip_ = new TabStrip(std::move(tabs), this);
     strip_->setAccessibleName(QStringLiteral("Settings tabs"));
     strip_->setCurrent(0);
     setAccessory(strip_);
-    connect(strip_, &SegmentedControl::chosen, this, [this](int index) { selectTab(allTabs.at(static_cast<size_t>(index))); });
+    connect(strip_, &TabStrip::chosen, this, [this](int index) { selectTab(allTabs.at(static_cast<size_t>(index))); });
 
     // Only a real change reaches the engines: AppSettings signals nothing for an equal value, so
     // opening the page or a control set to its stored value calls nothing.

@@ -13,7 +13,7 @@
 namespace quillmere {
 
 class AppModel;
-class SegmentedControl;
+class TabStrip;
 class SettingsGroup;
 class SettingsTabView;
 
@@ -36,7 +36,7 @@ public:
 
     SettingsTab tab() const { return tab_; }
     void selectTab(SettingsTab tab);
-    SegmentedControl* tabStrip() const { return strip_; }
+    TabStrip* tabStrip() const { return strip_; }
     SettingsTabView* tabView() const { return view_; }
     const std::vector<SettingsGroup*>& groups() const;
 
@@ -79,7 +79,7 @@ private:
     AppModel& model_;
     SettingsServices services_;
     SettingsTab tab_ = SettingsTab::general;
-    SegmentedControl* strip_ = nullptr;
+    TabStrip* strip_ = nullptr;
     SettingsTabView* view_ = nullptr;
     bool loginEnabled_ = false;
     std::optional<std::string> loginError_;

@@ -12,6 +12,7 @@
 
 #include "App/AppModel.h"
 #include "DesignSystem/Card.h"
+#include "DesignSystem/EmptyState.h"
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
@@ -70,7 +71,7 @@ SoundRow::SoundRow(const SoundPresenter::Row& row, QWidget* parent) : QWidget(pa
 }
 
 void SoundRow::setSymbol(const std::string& symbol, Hue hue) {
-    auto* label = Symbols::themedLabel(symbol, [hue] { return Theme::shared().color(hue); }, 16, this);
+    auto* label = Symbols::themedLabel(symbol, [hue] { return Theme::shared().figure(hue); }, 16, this);
     label->setFixedWidth(kSymbolFrame);
     label->setAlignment(Qt::AlignCenter);
     if (symbol_) {
@@ -116,7 +117,7 @@ SoundPage::SoundPage(AppModel& model, std::string pactl, QWidget* parent)
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(6);
     card->addContent(list_);
-    empty_ = new Label(qs(SoundPresenter::kEmpty), Theme::font(TextStyle::body), Foreground::secondary, card);
+    empty_ = new EmptyState(QString(), "speaker.wave.2", qs(SoundPresenter::kEmpty), EmptyState::Ground::card, card);
     empty_->hide();
     card->addContent(empty_);
     addCard(card);

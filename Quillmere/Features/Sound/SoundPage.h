@@ -19,6 +19,7 @@ class QVBoxLayout;
 namespace quillmere {
 
 class AppModel;
+class EmptyState;
 class Label;
 
 // One output device: its symbol, name, the default's mark, and a volume slider with the percent,
@@ -97,7 +98,7 @@ private:
     QTimer* flush_ = nullptr;
     QWidget* list_ = nullptr;
     QVBoxLayout* column_ = nullptr;
-    Label* empty_ = nullptr;
+    EmptyState* empty_ = nullptr;
     KeyedWidgets<SoundPresenter::Row, SoundRow> rows_;
 };
 

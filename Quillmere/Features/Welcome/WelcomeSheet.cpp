@@ -9,9 +9,11 @@
 
 #include "App/AppModel.h"
 #include "DesignSystem/Button.h"
+#include "DesignSystem/Logo.h"
 #include "DesignSystem/Surface.h"
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Text.h"
+#include "DesignSystem/TextBalance.h"
 #include "DesignSystem/Theme.h"
 #include "DesignSystem/Toggle.h"
 #include "Features/Welcome/WelcomePresenter.h"
@@ -23,6 +25,10 @@ namespace P = WelcomePresenter;
 namespace {
 
 constexpr int kPadding = 32;
+constexpr int kTextWidth = WelcomePresenter::kWidth - 2 * kPadding;
+
+// A wrapped label kept to its balanced width.
+void balance(Label* label, int width) { label->setMaximumWidth(balancedWidth(label->text(), label->font(), width) + 1); }
 
 QWidget* pointRow(const P::Point& point, QWidget* parent) {
     auto* row = new QWidget(parent);
@@ -30,7 +36,7 @@ QWidget* pointRow(const P::Point& point, QWidget* parent) {
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(12);
     const int size = Theme::pixelSize(TextStyle::title3);
-    QLabel* symbol = Symbols::themedLabel(point.symbol, [hue = point.hue] { return Theme::shared().color(hue); }, size, row);
+    QLabel* symbol = Symbols::themedLabel(point.symbol, [hue = point.hue] { return Theme::shared().figure(hue); }, size, row);
     symbol->setFixedWidth(28);
     symbol->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     line->addWidget(symbol, 0, Qt::AlignTop);
@@ -40,6 +46,7 @@ QWidget* pointRow(const P::Point& point, QWidget* parent) {
     auto* text = new Label(qs(point.text), Theme::font(TextStyle::callout), Foreground::secondary, row);
     title->setWordWrap(true);
     text->setWordWrap(true);
+    balance(text, kTextWidth - 28 - 12);
     texts->addWidget(title);
     texts->addWidget(text);
     line->addLayout(texts, 1);
@@ -55,11 +62,14 @@ WelcomeSheet::WelcomeSheet(AppModel& model, std::function<void()> showMainWindow
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     column->setSpacing(16);
 
-    auto* title = new Label(qs(P::kTitle), Theme::font(TextStyle::title, QFont::Bold), Foreground::primary, this);
+    column->addWidget(new LogoMark(56, this));
+    // The large-title size: a step above the pages' titles.
+    auto* title = new Label(qs(P::kTitle), Theme::systemFont(26, QFont::Bold), Foreground::primary, this);
     title->setWordWrap(true);
     column->addWidget(title);
     auto* subtitle = new Label(qs(P::kSubtitle), Theme::font(TextStyle::body), Foreground::secondary, this);
     subtitle->setWordWrap(true);
+    balance(subtitle, kTextWidth);
     column->addWidget(subtitle);
 
     auto* points = new QVBoxLayout;

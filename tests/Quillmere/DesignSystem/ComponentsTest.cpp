@@ -283,12 +283,28 @@ TEST(MetricTile, GeometryOfBothFormsAtTheGridsSizes) {
                 EXPECT_GT(bar.top(), caption.bottom()) << name;
             } else {
                 const QRect chart = tile.findChild<Sparkline*>()->geometry();
-                EXPECT_EQ(chart.right(), tile.width() - pad - 1) << name;
+                // 8 px after the texts, 40 to 90 px wide, wherever that leaves the tile's edge.
+                EXPECT_EQ(chart.left(), value.right() + 1 + 8) << name;
+                EXPECT_EQ(caption.right(), value.right()) << name;
+                EXPECT_LE(chart.right(), tile.width() - pad - 1) << name;
+                EXPECT_GE(chart.width(), 40) << name;
+                EXPECT_LE(chart.width(), 90) << name;
                 EXPECT_EQ(chart.bottom(), caption.bottom()) << name;
-                EXPECT_GT(chart.left(), value.right()) << name;
                 EXPECT_GE(chart.height(), 28) << name;
             }
         }
+    }
+    {
+        // A short caption in a wide tile: the chart stays beside the figure, not at the far edge.
+        MetricTile::Data network = data;
+        network.caption = QStringLiteral("↑ 0 B/s");
+        MetricTile tile(network, true);
+        tile.resize(330, 96);
+        tile.show();
+        const QRect chart = tile.findChild<Sparkline*>()->geometry();
+        EXPECT_EQ(chart.left(), tile.valueLabel()->geometry().right() + 1 + 8);
+        EXPECT_EQ(chart.width(), 90);
+        EXPECT_LT(chart.right(), tile.width() - 12 - 1);
     }
     for (int height : {150, 170, 190}) {
         for (const MetricTile::Data& d : {data, memory}) {

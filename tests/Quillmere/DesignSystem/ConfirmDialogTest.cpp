@@ -130,18 +130,28 @@ TEST(ConfirmDialog, ClicksAnswerWithTheButtonsIndex) {
     missing.reject();
 }
 
-TEST(ConfirmDialog, AboutShowsTheLockupVersionAndSupportLink) {
-    std::unique_ptr<ConfirmDialog> about(ConfirmDialog::about(QStringLiteral("Version 0.1.0 (7)"),
-                                                              QStringLiteral("support@quillmere.app")));
+// About says which version this is, whose it is and under what licence, and where the maker is:
+// the site and the support address as links.
+TEST(ConfirmDialog, AboutShowsVersionCopyrightLicenceAndLinks) {
+    std::unique_ptr<ConfirmDialog> about(ConfirmDialog::about({.version = QStringLiteral("Version 0.1.0 (7)"),
+                                                               .copyright = QStringLiteral("\u00A9 2026 The Quillmere developers"),
+                                                               .licence = QStringLiteral("Released under the MIT License."),
+                                                               .website = QStringLiteral("https://quillmere.app/"),
+                                                               .supportAddress = QStringLiteral("support@quillmere.app")}));
     EXPECT_EQ(about->windowTitle(), QStringLiteral("About Quillmere"));
     EXPECT_NE(about->findChild<LogoLockup*>(), nullptr);
-    auto* version = about->findChild<QLabel*>(QStringLiteral("version"));
-    ASSERT_NE(version, nullptr);
-    EXPECT_EQ(version->text(), QStringLiteral("Version 0.1.0 (7)"));
-    auto* link = about->findChild<Button*>(QStringLiteral("support"));
-    ASSERT_NE(link, nullptr);
-    EXPECT_EQ(link->role(), Button::Role::link);
-    EXPECT_EQ(link->text(), QStringLiteral("support@quillmere.app"));
+    for (const auto& [name, text] : {std::pair{"version", "Version 0.1.0 (7)"}, std::pair{"copyright", "\u00A9 2026 The Quillmere developers"},
+                                     std::pair{"licence", "Released under the MIT License."}}) {
+        auto* line = about->findChild<QLabel*>(QLatin1String(name));
+        ASSERT_NE(line, nullptr) << name;
+        EXPECT_EQ(line->text(), QString::fromUtf8(text)) << name;
+    }
+    for (const auto& [name, text] : {std::pair{"website", "quillmere.app"}, std::pair{"support", "support@quillmere.app"}}) {
+        auto* link = about->findChild<Button*>(QLatin1String(name));
+        ASSERT_NE(link, nullptr) << name;
+        EXPECT_EQ(link->role(), Button::Role::link) << name;
+        EXPECT_EQ(link->text(), QString::fromUtf8(text)) << name;
+    }
     ASSERT_EQ(about->buttonCount(), 1u);
     EXPECT_EQ(about->button(0)->text(), QStringLiteral("OK"));
     EXPECT_TRUE(about->button(0)->isDefault());

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QEnterEvent>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -22,6 +24,7 @@
 #include "DesignSystem/SearchField.h"
 #include "DesignSystem/SegmentedControl.h"
 #include "DesignSystem/Stepper.h"
+#include "DesignSystem/TabStrip.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
 #include "DesignSystem/Toggle.h"
@@ -40,7 +43,7 @@ TEST(Button, RolesPaintFromTheTheme) {
     EXPECT_EQ(secondary.textColor(), Theme::primary(dark));
     EXPECT_EQ(destructive.textColor(), Theme::destructiveText(dark));
     EXPECT_EQ(link.fillColor().alpha(), 0);
-    EXPECT_EQ(link.textColor(), Theme::shared().color(Hues::accent));
+    EXPECT_EQ(link.textColor(), Theme::text(Hues::accent, dark)); // the accent as text reads on its ground
     // The default destructive button of a dialog is filled red with white text.
     destructive.setDefault(true);
     EXPECT_EQ(destructive.fillColor(), Theme::destructiveFill());
@@ -144,24 +147,32 @@ TEST(MenuPicker, ChosenFiresForTheUserOnly) {
     EXPECT_EQ(chosen.count(), 0);
 }
 
-// As a page's tabs each segment is as wide as its symbol and title, side by side without overlap,
-// and a click anywhere on one chooses it.
-TEST(SegmentedControl, CapsuleTabsFitTheirTitles) {
-    SegmentedControl tabs({QStringLiteral("General"), QStringLiteral("Menu Bar"), QStringLiteral("Updates")});
-    tabs.setCapsuleTabs({"gearshape.fill", "menubar.rectangle"}); // the last has no symbol
-    tabs.resize(tabs.sizeHint());
+// A page's tabs: each as wide as its symbol and title (and badge), side by side without overlap; a
+// click anywhere on one chooses it, also the current one, and a badge shows as given.
+TEST(TabStrip, TabsFitTheirTitlesAndClicksChoose) {
+    TabStrip tabs({{QStringLiteral("General"), "gearshape.fill"}, {QStringLiteral("Menu Bar"), "menubar.rectangle"},
+                   {QStringLiteral("Updates"), ""}}); // the last has no symbol
+    tabs.setCurrent(0);
+    tabs.resize(tabs.sizeHint().width() + 50, tabs.sizeHint().height());
     tabs.show();
-    const QFontMetrics fm(tabs.font());
+    const QFontMetrics fm(Theme::systemFont(13, QFont::DemiBold));
     for (int i = 0; i < tabs.count(); ++i) {
-        EXPECT_GE(tabs.segmentRect(i).width(), fm.horizontalAdvance(tabs.title(i)) + 24) << i;
-        EXPECT_TRUE(tabs.rect().contains(tabs.segmentRect(i))) << i;
-        if (i > 0) EXPECT_LT(tabs.segmentRect(i - 1).right(), tabs.segmentRect(i).left()) << i;
+        const QRect r = tabs.tabButton(i)->geometry();
+        EXPECT_GE(r.width(), fm.horizontalAdvance(tabs.tab(i).title) + 24) << i;
+        if (i > 0) EXPECT_LT(tabs.tabButton(i - 1)->geometry().right(), r.left()) << i;
     }
-    EXPECT_LT(tabs.segmentRect(2).width(), tabs.segmentRect(1).width()) << "no room kept for a missing symbol";
-    QSignalSpy chosen(&tabs, &SegmentedControl::chosen);
-    QTest::mouseClick(&tabs, Qt::LeftButton, {}, tabs.segmentRect(1).topLeft() + QPoint(2, 2));
+    EXPECT_LT(tabs.tabButton(2)->width(), tabs.tabButton(1)->width()) << "no room kept for a missing symbol";
+    QSignalSpy chosen(&tabs, &TabStrip::chosen);
+    QTest::mouseClick(tabs.tabButton(1), Qt::LeftButton, {}, QPoint(2, 2));
     EXPECT_EQ(tabs.current(), 1);
-    EXPECT_EQ(chosen.count(), 1);
+    QTest::mouseClick(tabs.tabButton(1), Qt::LeftButton);
+    EXPECT_EQ(chosen.count(), 2);
+    tabs.setCurrent(2);
+    EXPECT_EQ(chosen.count(), 2) << "setCurrent is not the user's choice";
+    const int before = tabs.tabButton(1)->sizeHint().width();
+    tabs.setBadge(1, QStringLiteral("1.2 GB"));
+    EXPECT_EQ(tabs.tabButton(1)->accessibleName(), QStringLiteral("Menu Bar, 1.2 GB"));
+    EXPECT_GT(tabs.tabButton(1)->sizeHint().width(), before);
 }
 
 TEST(Stepper, EndsDisableTheirButtonAndEmitNothing) {
@@ -331,6 +342,67 @@ struct RankedRow {
 
 // Ties keep the presenter's order in both directions, not the order rows came in; text sorts in
 // the language's order whatever its case; Return on a row activates it.
+namespace {
+
+// A name and two figures, the figures right-aligned as tables align them.
+struct FigureRow {
+    std::string id;
+    double cpu = 0, memory = 0;
+    bool operator==(const FigureRow&) const = default;
+    std::string key() const { return id; }
+    static int columnCount() { return 3; }
+    static QVariant header(int column) {
+        return column == 0 ? QStringLiteral("Name") : column == 1 ? QStringLiteral("CPU") : QStringLiteral("Memory");
+    }
+    QVariant data(int column, int role) const {
+        if (role == Qt::TextAlignmentRole) return int(column == 0 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
+        if (role == Roles::sort) return column == 0 ? QVariant(QString::fromStdString(id)) : QVariant(column == 1 ? cpu : memory);
+        if (role == Qt::DisplayRole) return column == 0 ? QString::fromStdString(id) : QString::number(column == 1 ? cpu : memory);
+        return {};
+    }
+};
+
+// The columns of a section that hold ink: anything that stands out from the header's own colour.
+std::pair<int, int> inkSpan(const QImage& image, int left, int right) {
+    const QRgb ground = image.pixel(left + 1, 1);
+    int first = -1, last = -1;
+    for (int x = left; x < right; ++x)
+        for (int y = 0; y < image.height() - 2; ++y) // not the hairline under the titles
+            if (Theme::contrast(QColor(image.pixel(x, y)), QColor(ground)) > 1.5) {
+                if (first < 0) first = x;
+                last = x;
+                break;
+            }
+    return {first, last};
+}
+
+} // namespace
+
+// The sort arrow sits beside the title it sorts, in that title's column: left of a right-aligned
+// title (never out by the column before it), right of a left-aligned one.
+TEST(ListHeader, TheSortArrowSitsBesideItsTitle) {
+    KeyedRowsModel<FigureRow> model;
+    ListTable table;
+    table.setSourceModel(&model);
+    table.resize(600, 200);
+    table.show();
+    model.setRows({{"a", 1, 2}});
+    QHeaderView* header = table.horizontalHeader();
+    for (int c = 0; c < 3; ++c) header->resizeSection(c, 180);
+    const QFontMetrics metrics(header->font());
+    for (int column : {2, 0}) {
+        table.sortByColumn(column, Qt::DescendingOrder);
+        const QImage image = header->grab().toImage();
+        const int left = header->sectionViewportPosition(column), right = left + header->sectionSize(column);
+        const auto [first, last] = inkSpan(image, left, right);
+        ASSERT_GE(first, 0) << column;
+        // Title, a 4 px gap and the 9 px arrow, within the 8 px padding, give or take antialiasing.
+        const int block = metrics.horizontalAdvance(FigureRow::header(column).toString()) + 4 + 9;
+        if (column == 2) EXPECT_GE(first, right - 8 - block - 2) << "the arrow strays from Memory";
+        else EXPECT_LE(last, left + 8 + block + 2) << "the arrow strays from Name";
+    }
+}
+
 TEST(ListTable, TiesKeepThePresentersOrderAndTextIgnoresCase) {
     KeyedRowsModel<RankedRow> model;
     ListTable table;

@@ -1,12 +1,26 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include <QImage>
+#include <QPainter>
+
+#include "DesignSystem/Badges.h"
+#include "DesignSystem/CheckBox.h"
+#include "DesignSystem/Figures.h"
+#include "DesignSystem/IconChip.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
+#include "DesignSystem/Toggle.h"
+#include "Features/Settings/IconTile.h"
+#include "Features/Storage/Components/KindColor.h"
+#include "Features/Storage/Components/SafetyBadge.h"
+#include "Features/Storage/Explorer/TreemapView.h"
 
 using namespace quillmere;
 
-// Every text role reads on every surface of both schemes: primary and secondary at 4.5:1 or
-// more (body text), tertiary at 3:1 (captions and chevrons). The table is computed from Theme.
+// Every text role reads on every surface of both schemes at 4.5:1 or more, tertiary captions too;
+// the edge of a control at rest at 3:1. The table is computed from Theme.
 TEST(Theme, EveryTextRoleHasItsContrastOnEverySurface) {
     struct Role {
         const char* name;
@@ -14,7 +28,8 @@ TEST(Theme, EveryTextRoleHasItsContrastOnEverySurface) {
         double minimum;
     };
     const Role roles[] = {{"primary", &Theme::primary, 4.5}, {"secondary", &Theme::secondary, 4.5},
-                          {"tertiary", &Theme::tertiary, 3.0}};
+                          {"tertiary", &Theme::tertiary, 4.5}, {"control edge", &Theme::controlEdge, 3.0},
+                          {"switch or box that is on", &Theme::controlOn, 3.0}};
     for (bool dark : {false, true}) {
         const auto surfaces = Theme::surfaces(dark);
         ASSERT_GE(surfaces.size(), 4u);
@@ -38,10 +53,183 @@ TEST(Theme, ContrastOfKnownPairs) {
     EXPECT_NEAR(Theme::contrast(QColor(0, 0, 0, 0), Qt::white), 1.0, 1e-9);
 }
 
-// Filled controls carry white text: the brand and the destructive red must hold it.
+// Filled controls carry white text: the brand and the destructive red must hold it. A switch's
+// white knob and a box's white tick are seen on the control, on or off.
 TEST(Theme, WhiteTextOnFilledControls) {
     EXPECT_GE(Theme::contrast(Qt::white, Theme::brand()), 4.5);
     EXPECT_GE(Theme::contrast(Qt::white, Theme::destructiveFill()), 4.5);
-    for (bool dark : {false, true})
+    for (bool dark : {false, true}) {
         EXPECT_GE(Theme::contrast(Theme::destructiveText(dark), Theme::surfaces(dark)[1].color), 4.5) << dark;
+        for (const auto& surface : Theme::surfaces(dark)) {
+            EXPECT_GE(Theme::contrast(Qt::white, Theme::over(Theme::controlOn(dark), surface.color)), 3.0) << dark << surface.name;
+            EXPECT_GE(Theme::contrast(Qt::white, Theme::over(Theme::controlEdge(dark), surface.color)), 3.0) << dark << surface.name;
+        }
+    }
+}
+
+namespace {
+
+const Hue kHues[] = {Hue::brand, Hue::red,  Hue::orange, Hue::yellow, Hue::green, Hue::mint,  Hue::teal,
+                     Hue::cyan,  Hue::blue, Hue::indigo, Hue::purple, Hue::pink,  Hue::brown, Hue::gray};
+
+} // namespace
+
+// Coloured text reads on every surface and on a wash of its own hue (a badge, the chosen tab):
+// 4.5:1 for text, 3:1 for large figures and symbols. A new hue or surface is checked here too.
+TEST(Theme, EveryHueHasAReadableTextAndFigureShade) {
+    for (bool dark : {false, true}) {
+        for (Hue hue : kHues) {
+            for (const auto& surface : Theme::surfaces(dark)) {
+                const QColor washed = Theme::over(Theme::withAlpha(Theme::color(hue, dark), Theme::kWashOpacity), surface.color);
+                for (const auto& [ground, what] : {std::pair{surface.color, "bare"}, std::pair{washed, "washed"}}) {
+                    EXPECT_GE(Theme::contrast(Theme::text(hue, dark), ground), 4.5)
+                        << (dark ? "dark " : "light ") << "text of hue " << int(hue) << " on " << what << ' ' << surface.name;
+                    EXPECT_GE(Theme::contrast(Theme::figure(hue, dark), ground), 3.0)
+                        << (dark ? "dark " : "light ") << "figure of hue " << int(hue) << " on " << what << ' ' << surface.name;
+                }
+            }
+        }
+    }
+    // A hue that already reads keeps its own colour.
+    EXPECT_EQ(Theme::figure(Hue::yellow, true), Theme::color(Hue::yellow, true));
+}
+
+TEST(Theme, InkOnAFillIsBlackOrWhiteWhicheverReads) {
+    EXPECT_EQ(Theme::inkOn(Qt::white), QColor(Qt::black));
+    EXPECT_EQ(Theme::inkOn(QColor(0x20, 0x20, 0x60)), QColor(Qt::white));
+    // Every colour has one of the two at 4.5:1 or better; mid-greys are the hardest.
+    for (int level = 0; level <= 255; level += 5) {
+        const QColor grey(level, level, level);
+        EXPECT_GE(Theme::contrast(Theme::inkOn(grey), grey), 4.5) << level;
+    }
+    for (bool dark : {false, true})
+        for (Hue hue : kHues) EXPECT_GE(Theme::contrast(Theme::inkOn(Theme::color(hue, dark)), Theme::color(hue, dark)), 4.5);
+}
+
+TEST(Theme, LargeTextIsTwentyFourPixelsOrNineteenBold) {
+    EXPECT_TRUE(Theme::isLargeText(Theme::displayFont()));
+    EXPECT_TRUE(Theme::isLargeText(Theme::systemFont(24)));
+    EXPECT_TRUE(Theme::isLargeText(Theme::systemFont(19, QFont::Bold)));
+    EXPECT_FALSE(Theme::isLargeText(Theme::systemFont(19, QFont::DemiBold)));
+    EXPECT_FALSE(Theme::isLargeText(Theme::valueFont()));
+}
+
+namespace {
+
+double luminanceRatio(QRgb a, QRgb b) { return Theme::contrast(QColor(a), QColor(b)); }
+
+// What a widget shows over a surface: rendered at twice the pixel density (so thin strokes reach
+// their full colour), the most common pixel taken as its ground and the pixel that stands out
+// most from it as its ink.
+struct Rendered {
+    QRgb ground = 0, ink = 0;
+    double contrast = 1;
+};
+
+Rendered render(QWidget& widget, bool dark, const QColor& surface) {
+    Theme::setFixedScheme(&widget, dark);
+    widget.ensurePolished();
+    widget.resize(widget.sizeHint());
+    QImage image(widget.size() * 2, QImage::Format_RGB32);
+    image.setDevicePixelRatio(2);
+    image.fill(surface);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) ++counts[image.pixel(x, y)];
+    Rendered out;
+    int most = 0;
+    for (const auto& [rgb, n] : counts)
+        if (n > most) most = n, out.ground = rgb;
+    for (const auto& [rgb, n] : counts)
+        if (const double r = luminanceRatio(rgb, out.ground); r > out.contrast) out.contrast = r, out.ink = rgb;
+    return out;
+}
+
+QColor card(bool dark) { return Theme::surfaces(dark)[1].color; }
+
+} // namespace
+
+// Badges as painted: the status word on its wash, in light and dark.
+TEST(Theme, BadgesReadOnTheirWash) {
+    for (bool dark : {false, true}) {
+        for (auto status : {HealthCategory::Status::good, HealthCategory::Status::elevated, HealthCategory::Status::high,
+                            HealthCategory::Status::unknown}) {
+            StatusBadge badge(QStringLiteral("Elevated"), status);
+            const Rendered r = render(badge, dark, card(dark));
+            EXPECT_GE(r.contrast, 4.5) << (dark ? "dark " : "light ") << int(status);
+        }
+        for (Safety safety : {Safety::safe, Safety::caution, Safety::unsafe}) {
+            SafetyBadge badge(safety);
+            EXPECT_GE(render(badge, dark, card(dark)).contrast, 4.5) << (dark ? "dark " : "light ") << int(safety);
+        }
+    }
+}
+
+// Large coloured figures at 3:1, and the same hue as small text at 4.5:1.
+TEST(Theme, ColouredFiguresAndLabelsRead) {
+    for (bool dark : {false, true}) {
+        for (Hue hue : kHues) {
+            BigFigure figure(QStringLiteral("2.5 MB/s"), std::nullopt, std::nullopt, hue);
+            EXPECT_GE(render(figure, dark, card(dark)).contrast, 3.0) << (dark ? "dark " : "light ") << int(hue);
+            Label label(QStringLiteral("Will move"), Theme::font(TextStyle::callout), hue);
+            Theme::setFixedScheme(&label, dark);
+            EXPECT_GE(Theme::contrast(label.currentColor(), card(dark)), 4.5) << (dark ? "dark " : "light ") << int(hue);
+            Label large(QStringLiteral("42%"), Theme::displayFont(), hue);
+            Theme::setFixedScheme(&large, dark);
+            EXPECT_GE(Theme::contrast(large.currentColor(), card(dark)), 3.0) << (dark ? "dark " : "light ") << int(hue);
+        }
+    }
+}
+
+// Symbols in a hue on their chip, and white symbols on a settings tile, at 3:1.
+TEST(Theme, IconsReadOnTheirTiles) {
+    for (bool dark : {false, true}) {
+        for (Hue hue : kHues) {
+            IconChip chip("cpu", hue, 30);
+            EXPECT_GE(render(chip, dark, card(dark)).contrast, 3.0) << (dark ? "dark " : "light ") << int(hue);
+            const QColor fill = IconTile::fill(hue, dark);
+            EXPECT_GE(Theme::contrast(Qt::white, fill), 3.0) << (dark ? "dark " : "light ") << int(hue);
+            EXPECT_GE(Theme::contrast(Qt::white, fill.darker(110)), 3.0) << (dark ? "dark " : "light ") << int(hue);
+        }
+    }
+}
+
+// A switch that is off and an unticked box are outlined well enough to be seen as controls.
+TEST(Theme, ControlsAtRestAreSeen) {
+    for (bool dark : {false, true}) {
+        for (bool on : {false, true}) {
+            Toggle toggle;
+            toggle.setChecked(on);
+            const Rendered r = render(toggle, dark, card(dark));
+            EXPECT_GE(r.contrast, 3.0) << (dark ? "dark " : "light ") << (on ? "on" : "off");
+        }
+        for (auto state : {CheckBox::State::off, CheckBox::State::on, CheckBox::State::mixed}) {
+            QImage image(QSize(40, 40), QImage::Format_RGB32);
+            image.fill(card(dark));
+            QPainter painter(&image);
+            CheckBox::paint(painter, QRectF(4, 4, 32, 32), state, dark);
+            painter.end();
+            // The box's edge (at rest) or fill (ticked) against the card around it.
+            const QRgb at = state == CheckBox::State::off ? image.pixel(4, 20) : image.pixel(10, 10);
+            EXPECT_GE(luminanceRatio(at, image.pixel(1, 1)), 3.0) << (dark ? "dark " : "light ") << int(state);
+        }
+    }
+}
+
+// Treemap labels are black or white by the tile: every kind's tile, at rest and under the pointer,
+// reads at 4.5:1 from the top of its gradient to the bottom.
+TEST(Theme, TreemapLabelsReadOnEveryKindsTile) {
+    for (bool dark : {false, true}) {
+        for (StorageKind kind : allStorageKinds) {
+            for (bool hovered : {false, true}) {
+                QColor base = color(kind, dark);
+                if (hovered) base = base.lighter(112);
+                const auto look = TreemapView::tileLook(base);
+                EXPECT_TRUE(look.ink == QColor(Qt::black) || look.ink == QColor(Qt::white));
+                EXPECT_GE(Theme::contrast(look.ink, look.top), 4.5) << (dark ? "dark " : "light ") << int(kind);
+                EXPECT_GE(Theme::contrast(look.ink, look.bottom), 4.5) << (dark ? "dark " : "light ") << int(kind);
+            }
+        }
+    }
 }

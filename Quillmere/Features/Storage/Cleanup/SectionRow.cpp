@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "DesignSystem/Button.h"
+#include "DesignSystem/CheckBox.h"
 #include "DesignSystem/Clickable.h"
 #include "DesignSystem/IconChip.h"
 #include "DesignSystem/Spinner.h"
@@ -42,9 +43,11 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         const bool dark = Theme::darkFor(this);
-        QColor c = tick_.accent ? Theme::color(Hues::accent, dark) : Theme::withAlpha(Theme::secondary(dark), 0.6);
-        if (!isEnabled()) c = Theme::withAlpha(c, 0.5);
-        p.drawPixmap(2, 2, Symbols::pixmap(tick_.symbol, c, kTickSize, devicePixelRatioF()));
+        if (!isEnabled()) p.setOpacity(0.45);
+        const CheckBox::State state = tick_.symbol == "checkmark.circle.fill" ? CheckBox::State::on
+                                      : tick_.symbol == "minus.circle.fill"    ? CheckBox::State::mixed
+                                                                               : CheckBox::State::off;
+        CheckBox::paint(p, QRectF(3, 3, kTickSize - 2, kTickSize - 2), state, dark);
     }
     void changeEvent(QEvent* event) override {
         if (event->type() == QEvent::EnabledChange) update();

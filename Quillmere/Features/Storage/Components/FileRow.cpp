@@ -13,6 +13,7 @@
 #include <QToolTip>
 
 #include "DesignSystem/Bars.h"
+#include "DesignSystem/CheckBox.h"
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
@@ -103,8 +104,8 @@ void FileRow::paint(QPainter* painter, const QStyleOptionViewItem& option, const
 
     if (g.tick && texts.tickSymbol) {
         const bool on = *texts.tickSymbol == "checkmark.circle.fill";
-        const QColor ink = on ? Theme::color(Hues::accent, dark) : Theme::withAlpha(Theme::secondary(dark), 0.6);
-        painter->drawPixmap(box(*g.tick, o).topLeft(), Symbols::pixmap(*texts.tickSymbol, ink, static_cast<int>(P::kTick), dpr));
+        const QRectF tick = box(*g.tick, o);
+        CheckBox::paint(*painter, tick.adjusted(1, 1, -1, -1), on ? CheckBox::State::on : CheckBox::State::off, dark);
     }
 
     const QIcon icon = FileIcon::image(item->row.path, item->row.isDirectory, item->row.isPackage);

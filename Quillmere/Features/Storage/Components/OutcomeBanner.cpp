@@ -41,7 +41,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.drawPixmap(0, 0, Symbols::pixmap(symbol_, Theme::shared().color(hue_), kSymbol, devicePixelRatioF()));
+        p.drawPixmap(0, 0, Symbols::pixmap(symbol_, Theme::shared().figure(hue_), kSymbol, devicePixelRatioF()));
     }
 
 private:

@@ -46,11 +46,12 @@ void SafetyBadge::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const auto look = SafetyBadgePresenter::look(safety_);
-    const QColor ink = Theme::shared().color(look.hue);
+    const bool dark = Theme::darkFor(this);
+    const QColor ink = Theme::text(look.hue, dark);
     const QRectF box(rect());
     QPainterPath capsule;
     capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
-    p.fillPath(capsule, Theme::withAlpha(ink, 0.14));
+    p.fillPath(capsule, Theme::withAlpha(Theme::color(look.hue, dark), 0.14));
     const int symbol = symbolSize();
     p.drawPixmap(kPadX, (height() - symbol) / 2, Symbols::pixmap(look.symbol, ink, symbol, devicePixelRatioF()));
     const QFontMetrics fm(badgeFont());

@@ -2,44 +2,27 @@
 
 #include <string>
 
-#include <QWidget>
-
-class QStackedWidget;
+#include "DesignSystem/EmptyState.h"
 
 namespace quillmere {
 
-class Button;
-class Label;
-
-// The centred placeholder of a tab with nothing to list yet: a large symbol, a title, a message
-// (wrapped within 440 px) and one prominent button, or a spinner in the button's place while the
-// work it starts runs, so it cannot be pressed twice.
+// The empty state of a tab with nothing to list yet: a large symbol, a title, a message and, when
+// the tab itself starts the work, its button (a spinner in its place while the work runs). The
+// storage analysis has one button, in the page header; a prompt that waits for it has none.
 //
-//   auto* prompt = new ScanPrompt("doc.badge.ellipsis", title, message, QStringLiteral("Analyze Storage"), this);
-//   connect(prompt, &ScanPrompt::actionChosen, store, &StorageModel::analyze);
-//   ... on the model's change: prompt->setBusy(store.scanning());
+//   auto* prompt = new ScanPrompt("arrow.down.circle", title, message, QStringLiteral("Scan Downloads"), this);
+//   connect(prompt, &ScanPrompt::actionChosen, this, [this] { store_.scanFolder(path); });
+//   ... on the model's change: prompt->setBusy(store.scanningFolder(path));
 //
 // Texts are plain text. It takes the full width and at least 220 px of height.
-class ScanPrompt : public QWidget {
+class ScanPrompt : public EmptyState {
     Q_OBJECT
 public:
+    // An empty `button` shows none.
     ScanPrompt(std::string symbol, const QString& title, const QString& message, const QString& button,
-               QWidget* parent = nullptr);
+               Ground ground, QWidget* parent = nullptr);
 
-    void setBusy(bool busy);
-    bool isBusy() const { return busy_; }
-    void setTexts(const QString& title, const QString& message);
-    Button* button() const { return button_; }
-
-signals:
-    void actionChosen();
-
-private:
-    Label* title_ = nullptr;
-    Label* message_ = nullptr;
-    QStackedWidget* action_ = nullptr;
-    Button* button_ = nullptr;
-    bool busy_ = false;
+    Button* button() const { return actionButton(); }
 };
 
 } // namespace quillmere

@@ -2,23 +2,19 @@
 
 #include <map>
 #include <string>
-#include <vector>
-
-#include <QScrollArea>
 
 #include "App/Storage/StorageTypes.h"
+#include "DesignSystem/TabStrip.h"
 
 namespace quillmere {
 
-// The storage page's row of six capsule tabs (symbol, title and an optional badge), scrolling
-// sideways without bars when the window is narrow. The selected tab sits on an accent capsule.
-// A click selects its tab and emits `tabChosen`, also for the tab already selected; the badges
-// are the page's, shown as given.
+// The storage page's six tabs on the page-tab strip, named by StorageTab, with the page's badges
+// shown as given. A click selects its tab and emits `tabChosen`, also for the tab already selected.
 //
 //   auto* strip = new StorageTabStrip(this);
 //   connect(strip, &StorageTabStrip::tabChosen, this, &StoragePage::select);
 //   strip->setBadges(badges(store));
-class StorageTabStrip : public QScrollArea {
+class StorageTabStrip : public TabStrip {
     Q_OBJECT
 public:
     explicit StorageTabStrip(QWidget* parent = nullptr);
@@ -27,22 +23,15 @@ public:
     StorageTab selection() const { return selection_; }
     void setBadges(const std::map<StorageTab, std::string>& badges);
     const std::map<StorageTab, std::string>& badges() const { return badges_; }
-    // The button of a tab, for tests and keyboard focus.
-    QWidget* tabButton(StorageTab tab) const;
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
+    using TabStrip::tabButton;
+    QAbstractButton* tabButton(StorageTab tab) const;
 
 signals:
     void tabChosen(StorageTab tab);
 
 private:
-    class Capsule;
-    void refresh();
-
     StorageTab selection_ = StorageTab::overview;
     std::map<StorageTab, std::string> badges_;
-    std::vector<Capsule*> capsules_;
 };
 
 } // namespace quillmere

@@ -7,8 +7,10 @@
 
 namespace quillmere::ExplorerPresenter {
 
-std::string rootName(const std::string& root, const std::string& home, const std::optional<std::string>& volume) {
+std::string rootName(const std::string& root, const std::string& home, const std::string& dataHome,
+                     const std::optional<std::string>& volume) {
     if (root == home) return std::string(kHome);
+    if (root == dataHome) return std::string(kAppData);
     if (root == "/") return volume ? *volume : std::string(kStartupDisk);
     return StoragePath::lastComponent(root);
 }
@@ -16,7 +18,7 @@ std::string rootName(const std::string& root, const std::string& home, const std
 std::string_view rootSymbol(const std::string& root) { return root == "/" ? "internaldrive" : "folder"; }
 
 std::vector<Crumb> crumbs(const std::string& root, const std::string& path, const std::string& name) {
-    std::vector<Crumb> out{{.name = name, .path = root}};
+    std::vector<Crumb> out{{.name = name, .path = root, .current = path == root}};
     if (path == root) return out;
     const std::string prefix = root == "/" ? "/" : root + "/";
     if (!path.starts_with(prefix)) return out;
@@ -31,6 +33,7 @@ std::vector<Crumb> crumbs(const std::string& root, const std::string& path, cons
         }
         start = end + 1;
     }
+    out.back().current = true; // the last crumb is the folder on show
     return out;
 }
 
@@ -46,7 +49,7 @@ std::vector<QuickRoot> quickRoots(const std::string& home, const std::string& da
                                   const std::optional<std::string>& volume) {
     return {{.title = std::string(kHomeFolder), .symbol = "house", .path = home},
             {.title = volume ? *volume : std::string(kStartupDisk), .symbol = "internaldrive", .path = "/"},
-            {.title = std::string(kLibrary), .symbol = "books.vertical", .path = dataHome},
+            {.title = std::string(kAppData), .symbol = "books.vertical", .path = dataHome},
             {.title = std::string(kChooseFolder), .symbol = "folder.badge.plus", .path = {}, .separatorBefore = true}};
 }
 

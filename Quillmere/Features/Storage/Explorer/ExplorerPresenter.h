@@ -19,7 +19,7 @@ namespace quillmere::ExplorerPresenter {
 inline constexpr std::string_view kHome = "Home";
 inline constexpr std::string_view kStartupDisk = "Startup Disk";
 inline constexpr std::string_view kHomeFolder = "Home Folder";
-inline constexpr std::string_view kLibrary = "Library";
+inline constexpr std::string_view kAppData = "App Data";
 inline constexpr std::string_view kChooseFolder = "Choose Folder…";
 inline constexpr std::string_view kChooseMessage = "Choose a folder to explore.";
 inline constexpr std::string_view kChoosePrompt = "Explore";
@@ -40,15 +40,17 @@ inline constexpr std::string_view kNoMatches = "No matches.";
 inline constexpr std::string_view kMoveToTrash = "Move to Trash…";
 inline constexpr std::string_view kDateLabel = "Modified";
 
-// "Home" for the home folder, the volume's name (or "Startup Disk") for "/", else the last
-// path component.
-std::string rootName(const std::string& root, const std::string& home, const std::optional<std::string>& volume);
+// "Home" for the home folder, "App Data" for the data folder ($XDG_DATA_HOME), the volume's name
+// (or "Startup Disk") for "/", else the last path component.
+std::string rootName(const std::string& root, const std::string& home, const std::string& dataHome,
+                     const std::optional<std::string>& volume);
 // The root menu's label symbol.
 std::string_view rootSymbol(const std::string& root);
 
 struct Crumb {
     std::string name;
     std::string path;
+    bool current = false; // the folder on show: bold, not a link
     bool operator==(const Crumb&) const = default;
 };
 // From the root to `path`; the root alone when `path` lies outside it.

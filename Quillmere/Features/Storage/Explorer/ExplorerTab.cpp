@@ -11,6 +11,7 @@
 #include "DesignSystem/Button.h"
 #include "DesignSystem/Card.h"
 #include "DesignSystem/Clickable.h"
+#include "DesignSystem/EmptyState.h"
 #include "DesignSystem/MinimalScroller.h"
 #include "DesignSystem/SegmentedControl.h"
 #include "DesignSystem/Spinner.h"
@@ -139,10 +140,7 @@ ExplorerTab::ExplorerTab(StorageModel& store, QWidget* parent, QDBusConnection b
     picker_->setCurrent(0);
     head->addWidget(picker_);
     summary_->addContent(head);
-    empty_ = new Label(qs(P::kEmpty), Theme::font(TextStyle::body), Foreground::secondary, summary_);
-    empty_->setAlignment(Qt::AlignCenter);
-    empty_->setWordWrap(true);
-    empty_->setMinimumHeight(100);
+    empty_ = new EmptyState(QString(), "folder", qs(P::kEmpty), EmptyState::Ground::card, summary_);
     summary_->addContent(empty_);
     map_ = new TreemapView(summary_, bus_);
     map_->setFixedHeight(kMapHeight);
@@ -260,13 +258,13 @@ void ExplorerTab::rebuildCrumbs() {
         delete item->widget();
         delete item;
     }
-    const std::string& path = store_.explorerPath();
     for (size_t i = 0; i < crumbs_.size(); ++i) {
         if (i > 0) {
             auto* chevron = Symbols::themedLabel("chevron.right", [this] { return Theme::tertiary(Theme::darkFor(this)); }, 9, crumbStrip_);
             row->addWidget(chevron);
         }
-        const bool current = crumbs_[i].path == path;
+        // Styled from the crumbs themselves, so a change of root that keeps the names restyles them.
+        const bool current = crumbs_[i].current;
         auto* crumb = new Label(qs(crumbs_[i].name), Theme::font(TextStyle::callout, current ? QFont::DemiBold : QFont::Normal),
                                 Foreground::primary, crumbStrip_);
         if (!current) crumb->setHue(Hues::accent);
@@ -294,7 +292,7 @@ void ExplorerTab::refresh() {
         shownPath_ = path;
     }
     const auto volume = store_.capacity() ? std::optional<std::string>(store_.capacity()->name) : std::nullopt;
-    const std::string rootName = P::rootName(root, store_.home(), volume);
+    const std::string rootName = P::rootName(root, store_.home(), store_.dataHome(), volume);
     root_->setText(qs(rootName));
     root_->setSymbol(std::string(P::rootSymbol(root)));
     up_->setEnabled(P::parent(path, root).has_value());

@@ -19,6 +19,7 @@ namespace quillmere {
 class Button;
 class Card;
 class FilterBar;
+class EmptyState;
 class Label;
 class RemovableList;
 class SegmentedControl;
@@ -59,7 +60,7 @@ public:
     Card* summaryCard() const { return summary_; }
     Label* headerLabel() const { return header_; }
     SegmentedControl* viewPicker() const { return picker_; }
-    Label* emptyLabel() const { return empty_; }
+    EmptyState* emptyState() const { return empty_; }
     TreemapView* map() const { return map_; }
     Label* mapCaption() const { return caption_; }
     Card* listCard() const { return listCard_; }
@@ -111,7 +112,7 @@ private:
     Card* summary_ = nullptr;
     Label* header_ = nullptr;
     SegmentedControl* picker_ = nullptr;
-    Label* empty_ = nullptr;
+    EmptyState* empty_ = nullptr;
     TreemapView* map_ = nullptr;
     Label* caption_ = nullptr;
     Card* listCard_ = nullptr;

@@ -60,14 +60,15 @@ std::vector<QString> nameLines(const QString& name, const QFont& font, double wi
     return out;
 }
 
-void shadowedText(QPainter& p, const QPointF& at, const QString& text, double opacity) {
-    p.setPen(QColor::fromRgbF(0, 0, 0, 0.4 * opacity));
-    p.drawText(at + QPointF(0, 0.5), text);
-    p.setPen(QColor::fromRgbF(1, 1, 1, opacity));
-    p.drawText(at, text);
-}
-
 } // namespace
+
+// The gradient behind the labels is flattened when neither ink would read over both of its ends.
+TreemapView::TileLook TreemapView::tileLook(const QColor& base) {
+    const QColor top = base.darker(104), bottom = base.darker(122);
+    const QColor ink = Theme::inkOn(top);
+    if (std::min(Theme::contrast(ink, top), Theme::contrast(ink, bottom)) >= 4.5) return {top, bottom, ink};
+    return {top, top, ink};
+}
 
 TreemapView::TreemapView(QWidget* parent, QDBusConnection bus) : QWidget(parent), bus_(std::move(bus)) {
     setMouseTracking(true);
@@ -200,8 +201,10 @@ void TreemapView::paintEvent(QPaintEvent* event) {
     p.setRenderHint(QPainter::Antialiasing);
     const bool dark = Theme::darkFor(this);
     const QFont nameFont = tileNameFont();
-    if (chevron_.isNull() || chevron_.devicePixelRatio() != devicePixelRatioF())
-        chevron_ = Symbols::pixmap("chevron.right", QColor::fromRgbF(1, 1, 1, 0.75), 8, devicePixelRatioF());
+    if (chevronWhite_.isNull() || chevronWhite_.devicePixelRatio() != devicePixelRatioF()) {
+        chevronWhite_ = Symbols::pixmap("chevron.right", Qt::white, 8, devicePixelRatioF());
+        chevronBlack_ = Symbols::pixmap("chevron.right", Qt::black, 8, devicePixelRatioF());
+    }
     QFont sizeFont = Theme::systemFont(10);
     sizeFont.setFamily(Theme::family());
     const QFontMetricsF nameMetrics(nameFont);
@@ -216,10 +219,10 @@ void TreemapView::paintEvent(QPaintEvent* event) {
         shape.addRoundedRect(rect, P::kCornerRadius, P::kCornerRadius);
         QColor base = color(tile.color, dark);
         if (hovered) base = brighter(base, P::kHoverBrightness);
+        const TileLook look = tileLook(base);
         QLinearGradient fill(rect.topLeft(), rect.bottomLeft());
-        // A gentle fall from the kind's colour, deep enough that white labels read on the light teals.
-        fill.setColorAt(0, base.darker(104));
-        fill.setColorAt(1, base.darker(122));
+        fill.setColorAt(0, look.top);
+        fill.setColorAt(1, look.bottom);
         p.fillPath(shape, fill);
         const double border = hovered ? 1.5 : 0.5;
         p.setPen(QPen(QColor::fromRgbF(1, 1, 1, hovered ? 0.7 : 0.18), border));
@@ -228,20 +231,22 @@ void TreemapView::paintEvent(QPaintEvent* event) {
         if (!tile.labels) continue;
 
         const QRectF inner = rect.adjusted(P::kLabelInset, P::kLabelInset, -P::kLabelInset, -P::kLabelInset);
+        const bool whiteInk = look.ink == QColor(Qt::white);
+        p.setPen(look.ink);
         p.setFont(nameFont);
         double y = inner.top() + nameMetrics.ascent();
         const auto& lines = names_[t];
         for (size_t i = 0; i < lines.size(); ++i) {
-            shadowedText(p, {inner.left(), y}, lines[i], 1.0);
+            p.drawText(QPointF(inner.left(), y), lines[i]);
             if (tile.chevron && i + 1 == lines.size()) {
                 const double x = inner.left() + nameMetrics.horizontalAdvance(lines[i]) + 3;
-                p.drawPixmap(QPointF(x, y - nameMetrics.ascent() + (nameMetrics.height() - 8) / 2), chevron_);
+                p.drawPixmap(QPointF(x, y - nameMetrics.ascent() + (nameMetrics.height() - 8) / 2), whiteInk ? chevronWhite_ : chevronBlack_);
             }
             if (i + 1 < lines.size()) y += nameMetrics.height() + 1;
         }
         p.setFont(sizeFont);
         y += nameMetrics.descent() + 3 + sizeMetrics.ascent(); // clear of the name's descenders
-        if (y + sizeMetrics.descent() <= inner.bottom() + P::kLabelInset) shadowedText(p, {inner.left(), y}, qs(tile.size), 0.85);
+        if (y + sizeMetrics.descent() <= inner.bottom() + P::kLabelInset) p.drawText(QPointF(inner.left(), y), qs(tile.size));
     }
 }
 

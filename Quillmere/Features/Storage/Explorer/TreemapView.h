@@ -35,6 +35,13 @@ public:
     // What a click on the tile at `index` does.
     void click(size_t index);
 
+    // A tile's gradient and the ink of its labels: black or white, whichever reads on it.
+    struct TileLook {
+        QColor top, bottom, ink;
+    };
+    // The look of a tile of `base` colour (the kind's, brightened under the pointer).
+    static TileLook tileLook(const QColor& base);
+
 signals:
     void openRequested(const FolderEntry& entry);
     void removeRequested(const FolderEntry& entry);
@@ -58,7 +65,7 @@ private:
     std::vector<FolderEntry> entries_;
     std::vector<TreemapPresenter::Tile> tiles_;
     std::vector<std::vector<QString>> names_; // each labelled tile's name lines, made at layout
-    QPixmap chevron_;                         // drawn once per pixel ratio
+    QPixmap chevronWhite_, chevronBlack_;     // drawn once per pixel ratio
     std::optional<std::string> hovered_;
     std::optional<size_t> pressed_;
     std::function<bool(const std::string&)> removable_;

@@ -5,6 +5,7 @@
 
 #include "DesignSystem/Button.h"
 #include "DesignSystem/Divider.h"
+#include "DesignSystem/EmptyState.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
 #include "Features/Storage/Components/FileRowList.h"
@@ -30,9 +31,7 @@ DuplicateSets::DuplicateSets(QDBusConnection bus, QWidget* parent) : QWidget(par
     top->addWidget(selectExtra_);
     top->addWidget(deselect_);
     column->addLayout(top);
-    empty_ = new Label(qs(P::kNoDuplicates), Theme::font(TextStyle::body), Foreground::secondary, this);
-    empty_->setAlignment(Qt::AlignCenter);
-    empty_->setMinimumHeight(80);
+    empty_ = new EmptyState(QString(), "checkmark.circle", qs(P::kNoDuplicates), EmptyState::Ground::card, this);
     column->addWidget(empty_);
     sets_ = new QWidget(this);
     setsLayout_ = new QVBoxLayout(sets_);

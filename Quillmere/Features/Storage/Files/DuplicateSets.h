@@ -15,6 +15,7 @@ namespace quillmere {
 
 class Button;
 class FileRowList;
+class EmptyState;
 class Label;
 
 // The duplicate sets: "N sets · X reclaimable" with Select Extra Copies and Deselect All, then
@@ -43,7 +44,7 @@ private:
     Label* header_ = nullptr;
     Button* selectExtra_ = nullptr;
     Button* deselect_ = nullptr;
-    Label* empty_ = nullptr;
+    EmptyState* empty_ = nullptr;
     QWidget* sets_ = nullptr;
     QVBoxLayout* setsLayout_ = nullptr;
     std::vector<FileRowList*> lists_;

@@ -36,7 +36,7 @@ FolderTab::FolderTab(StorageModel& store, P::Folder folder, std::function<void(c
     outer->addWidget(column_);
 
     const QString scanTitle = qs("Scan " + folder_.title);
-    prompt_ = new ScanPrompt(folder_.symbol, scanTitle, qs(folder_.blurb), scanTitle, column_);
+    prompt_ = new ScanPrompt(folder_.symbol, scanTitle, qs(folder_.blurb), scanTitle, EmptyState::Ground::panel, column_);
     column_->add(prompt_);
 
     summary_ = new Card(std::nullopt, std::nullopt, nullptr, true, column_);

@@ -4,6 +4,7 @@
 
 #include "App/Storage/StorageModel.h"
 #include "DesignSystem/Button.h"
+#include "DesignSystem/EmptyState.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
 #include "Features/Storage/Components/FileRowList.h"
@@ -18,10 +19,7 @@ RemovableList::RemovableList(StorageModel& store, QWidget* parent, QDBusConnecti
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    empty_ = new Label(QString(), Theme::font(TextStyle::body), Foreground::secondary, this);
-    empty_->setAlignment(Qt::AlignCenter);
-    empty_->setMinimumHeight(80);
-    empty_->setWordWrap(true);
+    empty_ = new EmptyState(QString(), "doc.text.magnifyingglass", QString(), EmptyState::Ground::card, this);
     column->addWidget(empty_);
     list_ = new FileRowList(this, std::move(bus));
     list_->setGrowsWithContent(true);
@@ -100,7 +98,7 @@ void RemovableList::setOptions(const P::ListOptions& options) {
     rebuild();
 }
 
-void RemovableList::setEmptyText(const QString& text) { empty_->setTextIfChanged(text); }
+void RemovableList::setEmptyText(const QString& text) { empty_->setTexts(QString(), text); }
 
 void RemovableList::showMore() {
     limit_ += P::kPageSize;

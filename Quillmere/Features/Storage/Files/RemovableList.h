@@ -13,8 +13,8 @@
 namespace quillmere {
 
 class Button;
+class EmptyState;
 class FileRowList;
-class Label;
 class StorageModel;
 
 // A selectable storage file list in pages of 150: one FileRow per row on show, each with its tick
@@ -47,7 +47,7 @@ public:
     const FileListPresenter::Page& page() const { return page_; }
     FileRowList* list() const { return list_; }
     Button* showMoreButton() const { return more_; }
-    Label* emptyLabel() const { return empty_; }
+    EmptyState* emptyState() const { return empty_; }
 
 signals:
     void selectionEdited(const std::set<std::string>& selection);
@@ -64,7 +64,7 @@ private:
     size_t limit_ = FileListPresenter::kPageSize;
     FileListPresenter::Page page_;
     FileRowList* list_ = nullptr;
-    Label* empty_ = nullptr;
+    EmptyState* empty_ = nullptr;
     Button* more_ = nullptr;
 };
 

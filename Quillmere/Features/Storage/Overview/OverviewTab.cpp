@@ -15,6 +15,7 @@
 #include "DesignSystem/Charts/HistoryChart.h"
 #include "DesignSystem/Clickable.h"
 #include "DesignSystem/Divider.h"
+#include "DesignSystem/EmptyState.h"
 #include "DesignSystem/Figures.h"
 #include "DesignSystem/IconChip.h"
 #include "DesignSystem/MinimalScroller.h"
@@ -115,16 +116,11 @@ StorageHeroCard::StorageHeroCard(QWidget* parent) : QWidget(parent) {
     auto* promptRow = new QWidget(prompt_);
     auto* promptLayout = row(promptRow, 10);
     promptLayout->addWidget(
-        Symbols::themedLabel(std::string(P::kPromptSymbol), [] { return Theme::shared().color(Hues::accent); }, 16, promptRow),
+        Symbols::themedLabel(std::string(P::kPromptSymbol), [] { return Theme::shared().figure(Hues::accent); }, 16, promptRow),
         0, Qt::AlignVCenter);
     auto* text = new Label(qs(P::kAnalyzePrompt), Theme::font(TextStyle::callout), Foreground::secondary, promptRow);
     text->setWordWrap(true);
     promptLayout->addWidget(text, 1, Qt::AlignVCenter);
-    spinner_ = new Spinner(promptRow);
-    promptLayout->addWidget(spinner_, 0, Qt::AlignVCenter);
-    analyze_ = new Button(qs(P::kAnalyzeButton), Button::Role::primary, promptRow);
-    connect(analyze_, &Button::clicked, this, &StorageHeroCard::analyzeChosen);
-    promptLayout->addWidget(analyze_, 0, Qt::AlignVCenter);
     promptColumn->addWidget(promptRow);
     body->addWidget(prompt_);
 
@@ -155,8 +151,6 @@ void StorageHeroCard::setHero(const P::Hero& hero) {
     legend_->setItems(hero.legend, hero.legendTotal);
     const bool prompting = hero.footer == P::HeroFooter::analyze || hero.footer == P::HeroFooter::analyzing;
     prompt_->setVisible(prompting);
-    spinner_->setVisible(hero.footer == P::HeroFooter::analyzing);
-    analyze_->setVisible(hero.footer == P::HeroFooter::analyze);
     note_->setVisible(hero.footer == P::HeroFooter::unreadable);
     if (hero.footer == P::HeroFooter::unreadable) {
         // The note follows the bar and legend here.
@@ -200,19 +194,18 @@ void SuggestionsCard::rebuild() {
     spinner_ = nullptr;
 
     if (shown_.placeholder != P::Placeholder::none) {
-        placeholder_ = new QWidget(rows_);
-        auto* line = row(placeholder_, 8);
         if (shown_.placeholder == P::Placeholder::looking) {
+            placeholder_ = new QWidget(rows_);
+            auto* line = row(placeholder_, 8);
             spinner_ = new Spinner(placeholder_);
             line->addWidget(spinner_, 0, Qt::AlignVCenter);
+            auto* text = new Label(qs(shown_.placeholderText), Theme::font(TextStyle::body), Foreground::secondary, placeholder_);
+            text->setWordWrap(true);
+            line->addWidget(text, 1, Qt::AlignVCenter);
         } else {
-            line->addWidget(Symbols::themedLabel(std::string(P::kTidySymbol),
-                                                 [] { return foregroundColor(Foreground::secondary); }, 16, placeholder_),
-                            0, Qt::AlignVCenter);
+            placeholder_ = new EmptyState(QString(), std::string(P::kTidySymbol), qs(shown_.placeholderText),
+                                          EmptyState::Ground::card, rows_);
         }
-        auto* text = new Label(qs(shown_.placeholderText), Theme::font(TextStyle::body), Foreground::secondary, placeholder_);
-        text->setWordWrap(true);
-        line->addWidget(text, 1, Qt::AlignVCenter);
         list->addWidget(placeholder_);
         return;
     }
@@ -266,7 +259,6 @@ OverviewTab::OverviewTab(const StorageTabContext& context, QWidget* parent) : QS
     content->setAutoFillBackground(false); // setWidget() turned it on: the page's backdrop shows through
 
     hero_ = new StorageHeroCard(content);
-    connect(hero_, &StorageHeroCard::analyzeChosen, &context_.store, &StorageModel::analyze);
     suggestions_ = new SuggestionsCard(content);
     connect(suggestions_, &SuggestionsCard::reviewChosen, this,
             [this](P::Action action) { context_.go(action.tab, action.mode); });

@@ -39,13 +39,8 @@ public:
     Label* purgeableLabel() const { return purgeable_; }
     CapacityBar* bar() const { return bar_; }
     Legend* legend() const { return legend_; }
-    Button* analyzeButton() const { return analyze_; }
-    Spinner* spinner() const { return spinner_; }
     UnavailableNote* note() const { return note_; }
     QWidget* prompt() const { return prompt_; }
-
-signals:
-    void analyzeChosen();
 
 private:
     StorageOverviewPresenter::Hero hero_;
@@ -58,8 +53,6 @@ private:
     CapacityBar* bar_ = nullptr;
     Legend* legend_ = nullptr;
     QWidget* prompt_ = nullptr;
-    Button* analyze_ = nullptr;
-    Spinner* spinner_ = nullptr;
     UnavailableNote* note_ = nullptr; // capacity unavailable, or folders unreadable
 };
 

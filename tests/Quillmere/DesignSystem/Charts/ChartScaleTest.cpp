@@ -33,6 +33,22 @@ TEST(ChartScale, ValueTicksAreNiceAndAboutThree) {
     }
 }
 
+// An axis that follows its data ends on a labelled line at or above the data's top: 57 °C asks
+// for 0…65.55, whose ticks stop at 60, so the plot runs to 80 and the line stays under a label.
+TEST(ChartScale, CoveringTicksEndAtOrAboveTheTop) {
+    struct Case { double top; std::vector<double> expected; };
+    for (const auto& c : std::vector<Case>{{65.55, {0, 20, 40, 60, 80}},
+                                           {1.15, {0, 0.5, 1.0, 1.5}},
+                                           {1.0, {0, 0.5, 1.0}},
+                                           {100, {0, 50, 100}},
+                                           {92, {0, 25, 50, 75, 100}},
+                                           {0, {0}}}) {
+        const auto ticks = ChartScale::coveringTicks(c.top, 3);
+        ASSERT_EQ(ticks.size(), c.expected.size()) << c.top;
+        for (size_t i = 0; i < ticks.size(); ++i) EXPECT_NEAR(ticks[i], c.expected[i], 1e-12) << c.top;
+    }
+}
+
 TEST(ChartScale, TimeTicksFallOnWholeLocalUnits) {
     // Five minutes of live series: one tick a minute, on whole minutes of the local clock.
     const double start = 1'700'000'017; // 22:13:37 UTC

@@ -14,6 +14,7 @@
 
 #include "App/AppModel.h"
 #include "DesignSystem/Button.h"
+#include "DesignSystem/EmptyState.h"
 #include "DesignSystem/Stepper.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/TextField.h"
@@ -122,7 +123,7 @@ TEST(AlertsPage, OpeningShowsTheStoredRulesAndWritesNothing) {
     EXPECT_EQ(cpu->thresholdField()->text(), QStringLiteral("80"));
     EXPECT_EQ(cpu->unitLabel()->text(), QStringLiteral("% of a core"));
     EXPECT_EQ(cpu->thresholdField()->width(), 60);
-    EXPECT_EQ(cpu->cooldownStepper()->width(), 176);
+    EXPECT_EQ(cpu->cooldownStepper()->width(), 190);
     EXPECT_TRUE(page.notificationsToggle()->isChecked());
 
     // Hidden and shown again, the page redraws and still writes nothing.
@@ -290,20 +291,20 @@ TEST(AlertsPage, RecentListsTheFortyNewestAndClearsAtOnce) {
     Fixture f;
     AlertsPage& page = f.open();
     EXPECT_FALSE(page.clearButton()->isEnabled());
-    EXPECT_FALSE(page.noAlertsLabel()->isHidden());
-    EXPECT_EQ(page.noAlertsLabel()->text(), QStringLiteral("No alerts yet."));
+    EXPECT_FALSE(page.noAlertsState()->isHidden());
+    EXPECT_EQ(page.noAlertsState()->message(), QStringLiteral("No alerts yet."));
 
     for (int i = 0; i < 55; ++i) f.model->alerts().handle({alert(i)}); // each put first
     ASSERT_EQ(page.alertRows().size(), 40u);
     EXPECT_EQ(page.alertRows().front()->row().title, "Alert 54");
     EXPECT_EQ(page.alertRows().back()->row().title, "Alert 15");
-    EXPECT_TRUE(page.noAlertsLabel()->isHidden());
+    EXPECT_TRUE(page.noAlertsState()->isHidden());
     EXPECT_TRUE(page.clearButton()->isEnabled());
 
     click(page.clearButton());
     EXPECT_TRUE(f.model->alerts().alerts().empty());
     EXPECT_TRUE(page.alertRows().empty());
-    EXPECT_FALSE(page.noAlertsLabel()->isHidden());
+    EXPECT_FALSE(page.noAlertsState()->isHidden());
     EXPECT_FALSE(page.clearButton()->isEnabled());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr); // no confirmation
 }
@@ -348,4 +349,30 @@ TEST(AlertsPage, ALowRuleFiresFromTheRealEngineAndIsListedWithoutANotification) 
     EXPECT_TRUE(page.clearButton()->isEnabled());
     EXPECT_TRUE(bus.notifyCalls(1, 2).empty());
     EXPECT_EQ(f.applied, 0);
+}
+
+// Both cards span the page, so every rule keeps its name, unit and "… min cooldown" on one line and
+// the stepper its 190 px, down to the narrowest window's page.
+TEST(AlertsPage, RulesHaveTheWidthTheyNeed) {
+    Fixture f;
+    AlertsPage& page = f.open();
+    for (int width : {1040, 712}) {
+        page.resize(width, 1400);
+        QApplication::processEvents();
+        for (RuleEditor* editor : page.ruleEditors()) {
+            const std::string name = editor->row().title + " at " + std::to_string(width);
+            EXPECT_EQ(editor->cooldownStepper()->width(), 190) << name;
+            const QFontMetrics caption(editor->unitLabel()->font());
+            EXPECT_LE(editor->unitLabel()->height(), caption.height() + 2) << name << ": the unit wraps";
+            for (auto* label : editor->findChildren<Label*>()) {
+                if (label == editor->unitLabel()) continue;
+                if (editor->cooldownStepper()->isAncestorOf(label)) { // one line as tall as the stepper: it must fit
+                    EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->width()) << name;
+                    continue;
+                }
+                EXPECT_LE(label->height(), QFontMetrics(label->font()).height() + 2) << name << ": \"" << label->text().toStdString() << "\" wraps";
+            }
+            EXPECT_LE(editor->mapTo(&page, QPoint(editor->width(), 0)).x(), width) << name;
+        }
+    }
 }

@@ -96,6 +96,30 @@ TEST(HistoryPresenter, RatesAreTotalsOverTheBucketLength) {
     EXPECT_EQ(chart(charts, P::ChartKind::cpu)->points.size(), 3u);
 }
 
+// A long range holds hours, then the last day's minutes: the minutes are drawn as hours too, so the
+// line keeps one grain to its end, and the hour still filling is a rate over the minutes it has.
+TEST(HistoryPresenter, FinerRowsAtTheEndAreDrawnAtTheCoarsestGrain) {
+    SystemRow hour = row(0);
+    hour.res = 3600;
+    hour.netIn = 3'600'000;
+    std::vector<SystemRow> rows{hour};
+    for (int minute = 0; minute < 20; ++minute) { // 20 minutes of the next hour, the last one busy
+        SystemRow m = row(3600 + 60 * minute);
+        m.cpu = minute == 19 ? 1.0 : 0.05;
+        m.netIn = minute == 19 ? 6'000'000 : 0;
+        m.cpuTemp = minute < 10 ? std::optional(50.0) : std::nullopt;
+        rows.push_back(m);
+    }
+    const auto charts = P::charts(rows, RateUnit::bytes);
+    const auto& cpu = chart(charts, P::ChartKind::cpu)->points;
+    ASSERT_EQ(cpu.size(), 2u);
+    EXPECT_EQ(cpu[1].date, 3600);
+    EXPECT_NEAR(cpu[1].value, (19 * 0.05 + 1.0) / 20, 1e-12);
+    EXPECT_EQ(chart(charts, P::ChartKind::network)->points,
+              (std::vector<P::Point>{{0, 1000}, {3600, 6'000'000.0 / 1200}})); // over 20 minutes, not the hour
+    EXPECT_EQ(chart(charts, P::ChartKind::temperature)->points, (std::vector<P::Point>{{3600, 50}}));
+}
+
 TEST(HistoryPresenter, AxisLabels) {
     const auto bits = P::charts({row(0), row(60)}, RateUnit::bits);
     const auto bytes = P::charts({row(0), row(60)}, RateUnit::bytes);

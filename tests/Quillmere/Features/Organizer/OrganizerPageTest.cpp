@@ -15,6 +15,7 @@
 
 #include "App/AppModel.h"
 #include "DesignSystem/Button.h"
+#include "DesignSystem/EmptyState.h"
 #include "DesignSystem/Lists/ListTable.h"
 #include "DesignSystem/Text.h"
 #include "Features/Organizer/OrganizerPage.h"
@@ -128,7 +129,7 @@ TEST(OrganizerPage, RefusesTheHomeFolderAndLeavesThePageAsItWas) {
     EXPECT_EQ(f.alerts[0].message, "Can't organize “" + fs::path(f.home).filename().string() + "”");
     EXPECT_FALSE(f.alerts[0].informative.empty());
     EXPECT_EQ(f.model->organizer().phase(), OrganizerPhase::idle);
-    EXPECT_TRUE(f.page->idleCard()->isVisible());
+    EXPECT_TRUE(f.page->idleState()->isVisible());
 
     f.pick.reset(); // cancelled: nothing happens
     f.page->chooseButton()->click();
@@ -144,7 +145,7 @@ TEST(OrganizerPage, PreviewTicksSortsReviewsRunsAndUndoes) {
     f.settle();
     ASSERT_EQ(f.model->organizer().phase(), OrganizerPhase::preview);
     EXPECT_TRUE(f.page->filesCard()->isVisible());
-    EXPECT_FALSE(f.page->idleCard()->isVisible());
+    EXPECT_FALSE(f.page->idleState()->isVisible());
     EXPECT_EQ(f.tableNames(), (std::vector<std::string>{"a.pdf", "b.png", "c.zip", "Stuff"}));
     EXPECT_EQ(f.page->summaryLine()->text(),
               QStringLiteral("3 of 4 items will move into 3 folders inside Downloads. 1 stay where they are."));

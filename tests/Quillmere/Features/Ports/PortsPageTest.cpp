@@ -7,6 +7,7 @@
 #include "App/AppModel.h"
 #include "DesignSystem/Badges.h"
 #include "DesignSystem/Button.h"
+#include "DesignSystem/EmptyState.h"
 #include "DesignSystem/Text.h"
 #include "Features/Ports/PortsPage.h"
 #include "Features/Shared/TwoLineText.h"
@@ -54,8 +55,8 @@ struct Fixture {
 
 TEST(PortsPage, RowsInPortOrderWithOwnerReachAndStop) {
     Fixture f;
-    EXPECT_TRUE(f.page->nothingLabel()->isVisibleTo(f.page.get()));
-    EXPECT_EQ(f.page->nothingLabel()->text(), QStringLiteral("Nothing is listening."));
+    EXPECT_TRUE(f.page->nothingState()->isVisibleTo(f.page.get()));
+    EXPECT_EQ(f.page->nothingState()->message(), QStringLiteral("Nothing is listening."));
     EXPECT_EQ(f.model->demand().pages, (std::set<std::string>{"ports"}));
     EXPECT_EQ(f.page->subtitleLabel()->text(), QStringLiteral("What is listening on this computer, and who owns it."));
 
@@ -70,7 +71,7 @@ TEST(PortsPage, RowsInPortOrderWithOwnerReachAndStop) {
                {.port = 5173, .address = "::1", .proto = "TCP", .pid = 300},
                {.port = 9000, .address = "0.0.0.0", .proto = "UDP", .pid = 4242}};
     f.model->apply(s);
-    EXPECT_FALSE(f.page->nothingLabel()->isVisibleTo(f.page.get()));
+    EXPECT_FALSE(f.page->nothingState()->isVisibleTo(f.page.get()));
     EXPECT_EQ(f.ports(), (std::vector<QString>{":22", ":5173", ":5173", ":8080", ":9000"}));
 
     PortRowWidget* ssh = f.row(22, "*");
@@ -110,7 +111,7 @@ TEST(PortsPage, RowsInPortOrderWithOwnerReachAndStop) {
 
     f.model->apply(test::snapshotAt(test::kMay1 + 2, 2));
     EXPECT_TRUE(f.page->rows().empty());
-    EXPECT_TRUE(f.page->nothingLabel()->isVisibleTo(f.page.get()));
+    EXPECT_TRUE(f.page->nothingState()->isVisibleTo(f.page.get()));
 }
 
 // The real http.server, read as the engine reads ports: stopping its owner says which port it

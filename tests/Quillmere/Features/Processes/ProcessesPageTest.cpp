@@ -2,6 +2,9 @@
 
 #include <csignal>
 
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QTest>
 
@@ -118,6 +121,21 @@ TEST(ProcessesPage, FilterSubtitleAndPlainNames) {
     EXPECT_EQ(f.page->selectionText()->textFormat(), Qt::PlainText);
     EXPECT_EQ(f.cell("4000", ProcessesPresenter::app), QStringLiteral("exe:x")); // the key itself once it is not listed
     EXPECT_EQ(f.cell("123", ProcessesPresenter::app), QStringLiteral("bash"));
+}
+
+// The page scrolls around the table: in a short window the table keeps 420 px and the page scrolls
+// to its foot; in a tall one the table takes the height left, filling the page without scrolling.
+TEST(ProcessesPage, TheTableIsAtLeast420HighAndThePageScrollsAroundIt) {
+    Fixture f;
+    QScrollArea* scroll = f.page->scrollArea();
+    ASSERT_NE(scroll, nullptr);
+    const auto filled = [&] { return scroll->widget()->sizeHint().height() >= scroll->viewport()->height() - 1; };
+    f.page->resize(1000, 500);
+    ASSERT_TRUE(test::waitFor([&] { return scroll->verticalScrollBar()->maximum() > 0; }, 3000));
+    EXPECT_EQ(f.page->table()->height(), 420);
+    f.page->resize(1000, 1100);
+    ASSERT_TRUE(test::waitFor([&] { return f.page->table()->height() > 420 && filled(); }, 3000));
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
 }
 
 TEST(ProcessesPage, TheSelectionIsKeptByPid) {

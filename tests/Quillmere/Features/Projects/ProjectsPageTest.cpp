@@ -128,7 +128,7 @@ TEST(ProjectsPage, CardsAndRowsKeptByKeyAndPid) {
     const auto& cards = f.page->projectCards();
     EXPECT_EQ(f.gridOrder(), (std::vector<QWidget*>{cards[0], cards[1], cards[2], f.page->othersCard(),
                                                     f.page->containersCard()}));
-    EXPECT_TRUE(f.page->noContainersLabel()->isVisibleTo(f.page->containersCard()));
+    EXPECT_TRUE(f.page->noContainersState()->isVisibleTo(f.page->containersCard()));
 
     // Everything gone: the empty state alone.
     f.model->apply(test::snapshotAt(test::kMay1 + 2, 2));
@@ -152,7 +152,7 @@ TEST(ProjectsPage, ContainersOnlyFromAnEngineThatAnswersShownAsTyped) {
                                             .status = "Up 2 hours", .ports = {"8080\u219280"}}}};
     f.model->apply(s);
     ASSERT_TRUE(f.page->containersCard()->isVisibleTo(f.page.get()));
-    EXPECT_FALSE(f.page->noContainersLabel()->isVisibleTo(f.page->containersCard()));
+    EXPECT_FALSE(f.page->noContainersState()->isVisibleTo(f.page->containersCard()));
     ASSERT_EQ(f.page->containerRows().size(), 1u);
     const ContainerRowWidget* row = f.page->containerRows()[0];
     for (const Label* label : {row->text()->titleLabel(), row->text()->detailLabel(), row->portsLabel()})

@@ -4,10 +4,13 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
 #include "App/AppModel.h"
+#include "DesignSystem/Logo.h"
 #include "DesignSystem/PageScaffold.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
@@ -157,6 +160,25 @@ TEST(RootView, HiddenSidebarIsGoneAndComesBackWithAnEmptySearch) {
     EXPECT_TRUE(f.root->sidebar()->query().isEmpty());
     EXPECT_EQ(f.root->sidebar()->rows().size(), 22u);
     EXPECT_TRUE(f.root->sidebar()->showsLogo());
+}
+
+// In a short window the list scrolls to the page on show; the lockup stays whole under the search
+// field rather than scrolling away cut in half under it.
+TEST(RootView, TheLockupStaysUnderTheSearchFieldWhileThePagesScroll) {
+    Fixture f;
+    f.root->resize(900, 580);
+    f.nav().setSelectedPage(Page::settings); // the last row: the list scrolls to it
+    Sidebar* sidebar = f.root->sidebar();
+    auto* scroll = sidebar->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_TRUE(test::waitFor([&] { return scroll->verticalScrollBar()->value() > 0; }, 3000));
+    auto* logo = sidebar->findChild<LogoLockup*>();
+    ASSERT_NE(logo, nullptr);
+    EXPECT_FALSE(scroll->isAncestorOf(logo));
+    EXPECT_TRUE(logo->isVisible());
+    const QRect search(sidebar->searchField()->mapTo(sidebar, QPoint()), sidebar->searchField()->size());
+    EXPECT_GE(logo->mapTo(sidebar, QPoint()).y(), search.bottom());
+    EXPECT_GE(scroll->y(), logo->mapTo(sidebar, QPoint()).y() + logo->height());
 }
 
 TEST(RootView, SidebarSlidesWhenMotionIsAllowed) {

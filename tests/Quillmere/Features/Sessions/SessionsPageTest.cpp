@@ -8,6 +8,7 @@
 
 #include "App/AppModel.h"
 #include "DesignSystem/Button.h"
+#include "DesignSystem/EmptyState.h"
 #include "DesignSystem/Card.h"
 #include "DesignSystem/Figures.h"
 #include "DesignSystem/Text.h"
@@ -101,8 +102,8 @@ bool titled(const Card* card, const QString& title) {
 TEST(SessionsPage, StartWithAnEmptyNameRecordsSessionAndEmptiesTheField) {
     Fixture f;
     SessionsPage& page = f.open();
-    EXPECT_EQ(page.noSavedLabel()->text(), QStringLiteral("No saved sessions yet."));
-    EXPECT_FALSE(page.noSavedLabel()->isHidden());
+    EXPECT_EQ(page.noSavedState()->message(), QStringLiteral("No saved sessions yet."));
+    EXPECT_FALSE(page.noSavedState()->isHidden());
     EXPECT_TRUE(page.detailCard()->isHidden());
     EXPECT_EQ(page.nameField()->width(), 260);
     EXPECT_EQ(page.nameField()->placeholderText(), QStringLiteral("Session name (optional)"));
@@ -282,4 +283,21 @@ TEST(SessionsPage, ASaveThatStoresNothingIsShown) {
     // The next recording starts clean.
     click(page.startButton());
     EXPECT_TRUE(page.saveErrorLabel()->isHidden());
+}
+
+// The button pressed hands the focus to the one that takes its place, so it never jumps off to the
+// window's first field (the sidebar's search, where typing would search pages).
+TEST(SessionsPage, FocusGoesFromStartToStopAndBack) {
+    Fixture f;
+    SessionsPage& page = f.open();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    page.startButton()->setFocus(Qt::TabFocusReason);
+    click(page.startButton());
+    ASSERT_TRUE(test::waitFor([&] { return page.stopButton()->isVisible(); }, 3000));
+    EXPECT_TRUE(page.stopButton()->hasFocus());
+    click(page.stopButton());
+    ASSERT_TRUE(test::waitFor([&] { return page.startButton()->isVisible(); }, 3000));
+    EXPECT_TRUE(page.startButton()->hasFocus());
+    f.settle();
 }

@@ -18,6 +18,7 @@
 #include "DesignSystem/MenuPicker.h"
 #include "DesignSystem/SegmentedControl.h"
 #include "DesignSystem/Stepper.h"
+#include "DesignSystem/TabStrip.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Toggle.h"
 #include "Features/Settings/DataTab.h"

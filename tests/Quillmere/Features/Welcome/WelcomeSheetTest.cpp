@@ -2,9 +2,12 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QTextLayout>
 
 #include "App/AppModel.h"
 #include "DesignSystem/Button.h"
+#include "DesignSystem/Logo.h"
+#include "DesignSystem/Text.h"
 #include "DesignSystem/Toggle.h"
 #include "Features/Root/RootView.h"
 #include "Features/Welcome/WelcomeSheet.h"
@@ -103,4 +106,30 @@ TEST(WelcomeSheet, PrivacyDetailsOpensTheSettingsAndLeavesTheSetting) {
     EXPECT_EQ(f.model->navigation().selectedPage(), Page::settings);
     EXPECT_EQ(root.shownPage(), Page::settings);
     EXPECT_EQ(f.windowShown, 1);
+}
+
+// The sheet opens on the logo and its title in the large-title size, and no wrapped text leaves a
+// single word alone on its last line.
+TEST(WelcomeSheet, LogoLargeTitleAndNoWordAloneOnALine) {
+    Fixture f;
+    auto sheet = f.sheet();
+    EXPECT_NE(sheet->findChild<LogoMark*>(), nullptr);
+    bool titled = false;
+    for (auto* label : sheet->findChildren<Label*>()) {
+        if (label->text() == QStringLiteral("Welcome to Quillmere")) {
+            titled = true;
+            EXPECT_GE(label->font().pixelSize(), 26);
+        }
+        if (!label->wordWrap() || !label->isVisible()) continue;
+        QTextLayout layout(label->text(), label->font());
+        layout.beginLayout();
+        QString last;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(label->contentsRect().width());
+            last = label->text().mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
+        EXPECT_TRUE(last.contains(QLatin1Char(' '))) << label->text().toStdString() << " ends with \"" << last.toStdString() << "\"";
+    }
+    EXPECT_TRUE(titled);
 }

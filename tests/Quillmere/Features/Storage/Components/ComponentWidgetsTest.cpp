@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -182,18 +183,29 @@ TEST(Legend, ColumnsFollowTheWidth) {
     EXPECT_EQ(legend.heightForWidth(800), 0);
 }
 
-TEST(ScanPrompt, BusyShowsASpinnerInsteadOfTheButton) {
-    QWidget host;
-    auto* column = new QVBoxLayout(&host);
-    auto* prompt = new ScanPrompt("doc.badge.ellipsis", QStringLiteral("Find large and old files"),
-                                  QStringLiteral("Analyze your home folder to list its largest files."),
-                                  QStringLiteral("Analyze Storage"), &host);
-    column->addWidget(prompt);
-    host.resize(700, 100);
-    host.show();
-    QApplication::processEvents();
+// The spinner takes the button's place while the work runs; and when the button had the focus,
+// the focus stays in the tab as the prompt goes, never jumping to the window's first field (the
+// sidebar's search, where typing would search pages).
+TEST(ScanPrompt, BusyShowsASpinnerAndTheFocusStaysWhenItGoes) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* search = new QLineEdit(&window);
+    column->addWidget(search);
+    auto* tab = new QWidget(&window);
+    auto* tabColumn = new QVBoxLayout(tab);
+    auto* prompt = new ScanPrompt("doc.badge.ellipsis", QStringLiteral("Scan Documents"),
+                                  QStringLiteral("Your documents folder."), QStringLiteral("Scan Documents"),
+                                  EmptyState::Ground::panel, tab);
+    tabColumn->addWidget(prompt);
+    column->addWidget(tab);
+    window.resize(700, 400);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     EXPECT_GE(prompt->height(), 220);
     QSignalSpy chosen(prompt, &ScanPrompt::actionChosen);
+    prompt->button()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(prompt->button()->hasFocus());
     prompt->button()->click();
     EXPECT_EQ(chosen.count(), 1);
     prompt->setBusy(true);
@@ -201,6 +213,11 @@ TEST(ScanPrompt, BusyShowsASpinnerInsteadOfTheButton) {
     const auto spinners = prompt->findChildren<Spinner*>();
     ASSERT_EQ(spinners.size(), 1);
     EXPECT_TRUE(spinners[0]->isVisible());
+    EXPECT_FALSE(search->hasFocus());
+    prompt->hide(); // the scanned list takes its place
+    EXPECT_FALSE(search->hasFocus());
+    EXPECT_TRUE(tab->hasFocus());
+    prompt->show();
     prompt->setBusy(false);
     EXPECT_TRUE(prompt->button()->isVisible());
 }

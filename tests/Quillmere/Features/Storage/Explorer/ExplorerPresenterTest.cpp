@@ -35,26 +35,30 @@ TEST(ExplorerPresenter, RootNames) {
     for (const auto& c : std::vector<Case>{{kHomePath, "Data", "Home", "folder"},
                                            {"/", "Data", "Data", "internaldrive"},
                                            {"/", std::nullopt, "Startup Disk", "internaldrive"},
-                                           {kHomePath + "/.local/share", std::nullopt, "share", "folder"},
+                                           {kHomePath + "/.local/share", std::nullopt, "App Data", "folder"},
+                                           {kHomePath + "/.local/state", std::nullopt, "state", "folder"},
                                            {"/media/robin/Backup/", std::nullopt, "Backup", "folder"}}) {
-        EXPECT_EQ(rootName(c.root, kHomePath, c.volume), c.name) << c.root;
+        EXPECT_EQ(rootName(c.root, kHomePath, kHomePath + "/.local/share", c.volume), c.name) << c.root;
         EXPECT_EQ(rootSymbol(c.root), c.symbol) << c.root;
     }
 }
 
 TEST(ExplorerPresenter, CrumbsAndTheWayUp) {
     using C = std::vector<Crumb>;
-    EXPECT_EQ(crumbs(kHomePath, kHomePath, "Home"), (C{{"Home", kHomePath}}));
+    EXPECT_EQ(crumbs(kHomePath, kHomePath, "Home"), (C{{"Home", kHomePath, true}}));
     EXPECT_EQ(parent(kHomePath, kHomePath), std::nullopt);
     EXPECT_EQ(crumbs(kHomePath, kHomePath + "/Documents/Work", "Home"),
-              (C{{"Home", kHomePath}, {"Documents", kHomePath + "/Documents"}, {"Work", kHomePath + "/Documents/Work"}}));
+              (C{{"Home", kHomePath}, {"Documents", kHomePath + "/Documents"}, {"Work", kHomePath + "/Documents/Work", true}}));
     EXPECT_EQ(parent(kHomePath + "/Documents", kHomePath), kHomePath);
-    EXPECT_EQ(crumbs("/", "/usr/local", "Data"), (C{{"Data", "/"}, {"usr", "/usr"}, {"local", "/usr/local"}}));
+    EXPECT_EQ(crumbs("/", "/usr/local", "Data"), (C{{"Data", "/"}, {"usr", "/usr"}, {"local", "/usr/local", true}}));
     EXPECT_EQ(parent("/usr", "/"), "/");
     // Doubled and trailing slashes make no crumbs.
-    EXPECT_EQ(crumbs("/", "/usr//local/", "Data"), (C{{"Data", "/"}, {"usr", "/usr"}, {"local", "/usr/local"}}));
+    EXPECT_EQ(crumbs("/", "/usr//local/", "Data"), (C{{"Data", "/"}, {"usr", "/usr"}, {"local", "/usr/local", true}}));
     // A sibling that merely starts with the root's name is outside it.
     EXPECT_EQ(crumbs(kHomePath, kHomePath + "2/x", "Home"), (C{{"Home", kHomePath}}));
+    // A new root whose folder has not opened yet: the root is a link until it is the folder on
+    // show, and then it is not, though its name and path are the same.
+    EXPECT_NE(crumbs("/data", kHomePath + "/Documents", "data"), crumbs("/data", "/data", "data"));
 
     // Outside the root the breadcrumb stays at the root, and up climbs on to "/".
     EXPECT_EQ(crumbs(kHomePath, "/opt/tool/lib", "Home"), (C{{"Home", kHomePath}}));
@@ -69,7 +73,7 @@ TEST(ExplorerPresenter, QuickRootsOnLinux) {
     ASSERT_EQ(roots.size(), 4u);
     EXPECT_EQ(roots[0], (QuickRoot{"Home Folder", "house", kHomePath, false}));
     EXPECT_EQ(roots[1], (QuickRoot{"Startup Disk", "internaldrive", "/", false}));
-    EXPECT_EQ(roots[2], (QuickRoot{"Library", "books.vertical", kHomePath + "/.local/share", false}));
+    EXPECT_EQ(roots[2], (QuickRoot{"App Data", "books.vertical", kHomePath + "/.local/share", false}));
     EXPECT_EQ(roots[3], (QuickRoot{"Choose Folder…", "folder.badge.plus", "", true}));
     EXPECT_EQ(quickRoots(kHomePath, "/data", std::string("Data"))[1].title, "Data");
 }

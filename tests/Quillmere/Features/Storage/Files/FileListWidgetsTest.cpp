@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 
 #include "DesignSystem/Button.h"
+#include "DesignSystem/EmptyState.h"
 #include "DesignSystem/MenuPicker.h"
 #include "DesignSystem/SearchField.h"
 #include "DesignSystem/Text.h"
@@ -107,7 +108,7 @@ TEST(RemovableList, PagesAndShowMore) {
     EXPECT_TRUE(fresh.showMoreButton()->isHidden());
     fresh.setEmptyText("No large files found.");
     fresh.setRows({}, {});
-    EXPECT_FALSE(fresh.emptyLabel()->isHidden());
+    EXPECT_FALSE(fresh.emptyState()->isHidden());
     EXPECT_TRUE(fresh.list()->isHidden());
     EXPECT_TRUE(fresh.showMoreButton()->isHidden());
 }

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 
 #include "DesignSystem/Button.h"
+#include "DesignSystem/EmptyState.h"
 #include "DesignSystem/SegmentedControl.h"
 #include "DesignSystem/Text.h"
 #include "Features/Storage/Components/FileRowList.h"
@@ -60,7 +61,8 @@ TEST(LargeFilesTab, ModesOverARealAnalysis) {
     tab.resize(900, 700);
     tab.show();
     EXPECT_FALSE(tab.prompt()->isHidden());
-    tab.prompt()->button()->click();
+    EXPECT_EQ(tab.prompt()->button(), nullptr) << "the page header holds the one Analyze Storage button";
+    harness.model->analyze();
     ASSERT_TRUE(test::settle(*harness.model));
     EXPECT_TRUE(tab.prompt()->isHidden());
     EXPECT_EQ(shownPaths(*tab.list()), (std::vector<std::string>{harness / "Downloads/disk.iso", harness / "Documents/film.mp4"}));
@@ -77,7 +79,7 @@ TEST(LargeFilesTab, ModesOverARealAnalysis) {
     EXPECT_EQ(tab.filter(), ListFilter{});
     EXPECT_TRUE(tab.selection().empty());
     EXPECT_FALSE(tab.selectionBar()->isPresent());
-    EXPECT_EQ(tab.list()->emptyLabel()->text(), "No large files that look forgotten.");
+    EXPECT_EQ(tab.list()->emptyState()->message(), "No large files that look forgotten.");
 
     // Duplicates: the two scans, the older one kept.
     tab.setMode(FilesMode::duplicates);

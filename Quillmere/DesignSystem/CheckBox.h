@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QIcon>
+#include <QPixmap>
+#include <QRectF>
+
+class QPainter;
+
+namespace quillmere {
+
+// The square tick box of a selectable row or group, painted where a delegate or widget draws it:
+// an edge at rest, the chosen control's fill with a white tick (or a dash for a group partly
+// ticked). Square, so it never reads as a radio button.
+namespace CheckBox {
+enum class State { off, on, mixed };
+void paint(QPainter& painter, const QRectF& box, State state, bool dark);
+// The box alone, `size` logical pixels square; as an icon for an item view's decoration.
+QPixmap pixmap(State state, bool dark, int size, qreal ratio);
+QIcon icon(State state, bool dark);
+} // namespace CheckBox
+
+} // namespace quillmere
