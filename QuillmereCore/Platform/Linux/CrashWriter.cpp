@@ -418,6 +418,11 @@ namespace {
 
 using CreateThread = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
 
+// A sanitizer's runtime defines pthread_create too (weakly), to register every thread it must
+// watch; this definition replaces it, so the threads are still started through it.
+extern "C" int __interceptor_pthread_create(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*)
+    __attribute__((weak));
+
 struct ThreadStart {
     void* (*routine)(void*);
     void* argument;
@@ -438,7 +443,9 @@ void* startWithStack(void* raw) {
 // thread; the kernel cannot run a handler on a stack that is used up.
 extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*routine)(void*),
                               void* argument) {
-    static const auto create = reinterpret_cast<CreateThread>(::dlsym(RTLD_NEXT, "pthread_create"));
+    static const auto create = __interceptor_pthread_create
+                                   ? &__interceptor_pthread_create
+                                   : reinterpret_cast<CreateThread>(::dlsym(RTLD_NEXT, "pthread_create"));
     if (!create) return EAGAIN;
     auto* start = new (std::nothrow) ThreadStart{routine, argument};
     if (!start) return create(thread, attributes, routine, argument);
