@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <stop_token>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -34,7 +35,7 @@ public:
     BackgroundReading& operator=(const BackgroundReading&) = delete;
 
     // Starts a reading unless one is under way (a program that hangs is not started twice);
-    // false when one was.
+    // false when one was, or when no thread could be started.
     bool request(Date asked) {
         {
             std::lock_guard lock(mutex_);
@@ -42,18 +43,15 @@ public:
             running_ = true;
         }
         // The thread of the last reading has ended (it cleared running_ as its last act).
-        worker_ = std::jthread([this, asked](std::stop_token stop) {
-            std::optional<T> value;
-            try {
-                value = read_(stop);
-            } catch (...) {
-                // Out of memory, say: no reading this time, the last one stays.
-            }
+        try {
+            worker_ = startReading(asked);
+        } catch (const std::system_error&) {
+            // No thread to be had (the process is short of them): no reading now, a later ask
+            // tries again.
             std::lock_guard lock(mutex_);
-            if (value && !stop.stop_requested()) arrived_ = Arrival{std::move(*value), asked};
             running_ = false;
-            ended_.notify_all();
-        });
+            return false;
+        }
         return true;
     }
 
@@ -70,6 +68,21 @@ public:
     }
 
 private:
+    std::jthread startReading(Date asked) {
+        return std::jthread([this, asked](std::stop_token stop) {
+            std::optional<T> value;
+            try {
+                value = read_(stop);
+            } catch (...) {
+                // Out of memory, say: no reading this time, the last one stays.
+            }
+            std::lock_guard lock(mutex_);
+            if (value && !stop.stop_requested()) arrived_ = Arrival{std::move(*value), asked};
+            running_ = false;
+            ended_.notify_all();
+        });
+    }
+
     Read read_;
     mutable std::mutex mutex_; // guards running_ and arrived_
     mutable std::condition_variable ended_;
