@@ -372,6 +372,12 @@ bool copyInto(char* target, size_t capacity, std::string_view text) {
 
 } // namespace
 
+// Set once a handler exists: a program (a tool, the tests) that never installs one does not pay
+// for a stack on each of its threads.
+namespace {
+std::atomic<bool> installed{false};
+} // namespace
+
 void prepareThread() {
     thread_local ThreadStack stack;
 }
@@ -401,6 +407,7 @@ bool install(const std::string& folder, std::string_view appVersion) {
 
     // The main thread's lives as long as the process.
     giveThreadAStack();
+    installed = true;
 
     struct sigaction action {};
     action.sa_sigaction = onCrash;
@@ -431,7 +438,7 @@ struct ThreadStart {
 void* startWithStack(void* raw) {
     const ThreadStart start = *static_cast<ThreadStart*>(raw);
     delete static_cast<ThreadStart*>(raw);
-    quillmere::CrashWriter::prepareThread();
+    if (quillmere::CrashWriter::installed) quillmere::CrashWriter::prepareThread();
     return start.routine(start.argument);
 }
 

@@ -24,8 +24,8 @@ std::string reportsFolder(const Env& env = Env::current());
 bool install(const std::string& folder, std::string_view appVersion);
 
 // Gives the calling thread an alternate signal stack, so a stack overflow on it can be reported;
-// freed when the thread ends. Every thread the program starts gets one this way before it runs
-// (this file wraps pthread_create), so there is no need to call it by hand.
+// freed when the thread ends. Once install() has run, every thread the program starts gets one
+// this way before it runs (this file wraps pthread_create), so there is no need to call it by hand.
 void prepareThread();
 
 } // namespace quillmere::CrashWriter
