@@ -51,9 +51,12 @@ QPixmap pixmap(State state, bool dark, int size, qreal ratio) {
 }
 
 QIcon icon(State state, bool dark) {
-    QIcon result;
-    for (int size : {16, 22, 32})
-        for (qreal ratio : {1.0, 2.0}) result.addPixmap(pixmap(state, dark, size, ratio));
+    // Item views ask for it for every visible row at each paint; its colours are fixed per scheme.
+    static QIcon made[3][2];
+    QIcon& result = made[static_cast<int>(state)][dark ? 1 : 0];
+    if (result.isNull())
+        for (int size : {16, 22, 32})
+            for (qreal ratio : {1.0, 2.0}) result.addPixmap(pixmap(state, dark, size, ratio));
     return result;
 }
 

@@ -24,7 +24,6 @@ constexpr int kBadgePadY = 1;
 constexpr int kSpacing = 2;
 constexpr int kCapsulePad = 3; // the glass capsule around the tabs
 constexpr double kChosenWash = 0.14;
-constexpr double kBadgeWash = 0.18;
 
 QFont titleFont(bool chosen) { return Theme::systemFont(13, chosen ? QFont::DemiBold : QFont::Normal); }
 QFont badgeFont() { return Theme::font(TextStyle::caption2, QFont::DemiBold); }
@@ -99,7 +98,7 @@ protected:
                               bm.height() + 2 * kBadgePadY);
             QPainterPath badge;
             badge.addRoundedRect(pill, pill.height() / 2, pill.height() / 2);
-            p.fillPath(badge, Theme::withAlpha(accent, kBadgeWash));
+            p.fillPath(badge, Theme::withAlpha(accent, Theme::kWashOpacity));
             p.setFont(badgeFont());
             p.setPen(Theme::text(Hues::accent, dark));
             p.drawText(pill, Qt::AlignCenter, *tab_.badge);
