@@ -419,8 +419,6 @@ EmptyReport emptyTrash(const Env& env, const std::vector<MountEntry>& mounts) {
     return report;
 }
 
-EmptyReport emptyTrash(const Env& env) { return emptyTrash(env, MountInfo::read()); }
-
 CommandOutcome run(const CleanupCommand& command, double timeout) {
     const auto executable = command.resolved();
     if (!executable) return {.success = false, .output = command.title + " isn't available: the tool isn't installed."};

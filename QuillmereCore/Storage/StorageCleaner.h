@@ -92,7 +92,6 @@ RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env
 // Deletes everything in every Trash of the user's on the mounted volumes (the home Trash and each
 // volume's), each opened by the same rule that fills it, and measures what that freed.
 EmptyReport emptyTrash(const Env& env, const std::vector<MountEntry>& mounts);
-EmptyReport emptyTrash(const Env& env = Env::current());
 
 // Runs the command's tool with its arguments, standard output and error together, for at most
 // `timeout` seconds (then its whole process group is ended). The output is the tail of what it

@@ -327,8 +327,6 @@ public:
     }
 
 private:
-    const std::string& path() const { return path_; }
-
     // Opens the frame's next subfolder and enters it; a subfolder that cannot be read, or is
     // walked at once, leaves the frame on top.
     void descend(Frame& frame) {

@@ -374,12 +374,6 @@ Trashes::Trashes(std::string homeTrash, std::vector<std::string> mountPoints, ui
     std::sort(mountPoints_.begin(), mountPoints_.end());
 }
 
-Trashes Trashes::current(const Env& env) {
-    std::vector<std::string> points;
-    for (auto& mount : MountInfo::read()) points.push_back(std::move(mount.mountPoint));
-    return Trashes(homeTrash(env), std::move(points), ::getuid());
-}
-
 std::optional<Location> Trashes::locate(std::string_view path) const {
     auto belowFrom = [](const std::vector<std::string_view>& parts, size_t first) {
         return std::vector<std::string>(parts.begin() + static_cast<long>(first), parts.end());

@@ -45,8 +45,6 @@ struct Location {
 class Trashes {
 public:
     Trashes(std::string homeTrash, std::vector<std::string> mountPoints, uid_t uid);
-    // This user's, with the mount table as it is now.
-    static Trashes current(const Env& env);
 
     // By the text of an absolute, standardized path. A path inside a volume's shared
     // $topdir/.Trash but outside the user's own folder there is located in the shared folder,
