@@ -381,8 +381,15 @@ RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env
         // The verdict let through only items inside a trash's "files".
         const auto inTrash = real.trashes.locate(realPath);
         if (permanently || inTrash) {
-            if (const int failed = TreeRemoval::removeAt(parentFd.get(), name.c_str()); failed != 0) {
-                fail(item.path, errorText(failed));
+            TreeRemoval::Tally tally;
+            const int failed = TreeRemoval::removeAt(parentFd.get(), name.c_str(), &tally);
+            report.freed += tally.freed;
+            if (failed != 0) {
+                if (tally.gone == 0) fail(item.path, errorText(failed));
+                else
+                    report.failures.push_back({.path = item.path, .reason = errorText(failed), .partly = true,
+                                               .freed = tally.freed, .stayedFiles = tally.stayedFiles,
+                                               .stayedFolders = tally.stayedFolders});
                 continue;
             }
             // A trashed item's info goes with it, or the Trash would list a ghost.
@@ -391,7 +398,6 @@ RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env
                 if (info) ::unlinkat(info.get(), (name + ".trashinfo").c_str(), 0);
             }
             report.removed.push_back(item.path);
-            report.freed += item.bytes;
         } else {
             const auto moved = Trash::moveAt(parentFd.get(), realParent, name, env);
             if (!moved.ok()) {

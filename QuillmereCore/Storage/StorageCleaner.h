@@ -14,17 +14,24 @@ namespace quillmere {
 
 struct RemovalFailure {
     std::string path;
-    std::string reason; // fit to show as it is
+    std::string reason; // fit to show as it is; for a folder deleted part-way, the first failure inside
+    // A folder deleted part-way still stands, holding what could not go; the rest is set only then.
+    bool partly = false;
+    uint64_t freed = 0;        // what the part that went gave back to the disk
+    int64_t stayedFiles = 0;   // files left in it
+    int64_t stayedFolders = 0; // folders left in it for their own sake, not only for what they hold
 
     bool operator==(const RemovalFailure&) const = default;
 };
 
 // What one removal request did.
 struct RemovalReport {
-    std::vector<std::string> removed; // trashed or deleted, in request order
-    uint64_t freed = 0;               // given sizes of what was deleted for good
-    uint64_t trashed = 0;             // given sizes of what went to the Trash
-    std::vector<RemovalFailure> failures;
+    std::vector<std::string> removed; // trashed or deleted whole, in request order
+    // What deleting for good gave back to the disk, measured as it went: the blocks of each file
+    // whose last link went, folders deleted part-way included.
+    uint64_t freed = 0;
+    uint64_t trashed = 0; // given sizes of what went to the Trash
+    std::vector<RemovalFailure> failures; // items refused, failed or deleted part-way, in request order
 
     bool operator==(const RemovalReport&) const = default;
 };
@@ -86,7 +93,8 @@ private:
 
 // Judges every item, then moves it to the Trash, or deletes it when `permanently` or when it is
 // already in the Trash. Each item is acted on through its opened parent folder, checked to be
-// the folder that was judged. An item that is gone is skipped silently.
+// the folder that was judged. An item that is gone is skipped silently. A folder that could be
+// deleted only in part is a failure that says what went and what stayed.
 RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env& env = Env::current());
 
 // Deletes everything in every Trash of the user's on the mounted volumes (the home Trash and each

@@ -5,7 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
 #include "Platform/Command.h"
+#include "support/OrdinaryUser.h"
 
 namespace quillmere::test {
 
@@ -16,14 +19,21 @@ struct ToolRun {
 };
 
 // One of our tools (build/tools/NAME) with a temporary home and XDG folders, never the real ones.
-// With `errors`, standard error is read with the output, and `out` is left empty.
+// With `errors`, standard error is read with the output, and `out` is left empty. With
+// `ordinaryUser`, run under root, it runs as that user through setpriv, as a user would start it.
 inline ToolRun runTool(const std::string& name, const std::string& home, const std::vector<std::string>& arguments,
-                       bool errors = false) {
+                       bool errors = false, bool ordinaryUser = false) {
     std::vector<std::string> all{"HOME=" + home, "XDG_DATA_HOME=" + home + "/.local/share",
                                  "XDG_CONFIG_HOME=" + home + "/.config", "XDG_CACHE_HOME=" + home + "/.cache",
                                  std::string(QUILLMERE_TOOLS_DIR) + "/" + name};
     all.insert(all.end(), arguments.begin(), arguments.end());
-    const auto result = Command::execute("/usr/bin/env", all, 30, {},
+    std::string program = "/usr/bin/env";
+    if (ordinaryUser && ::geteuid() == 0) {
+        const std::string id = std::to_string(kNobody);
+        all.insert(all.begin(), {"--reuid=" + id, "--regid=" + id, "--clear-groups", program});
+        program = "/usr/bin/setpriv";
+    }
+    const auto result = Command::execute(program, all, 30, {},
                                          errors ? Command::StandardError::intoOutput : Command::StandardError::discard);
     if (!result || !result->exitStatus) return {};
     return {.status = *result->exitStatus,

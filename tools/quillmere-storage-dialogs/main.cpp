@@ -4,6 +4,7 @@
 //
 //   quillmere-storage-dialogs [--dark] remove|delete|run|run-missing|empty
 //   quillmere-storage-dialogs trash PATH    analyse $HOME, then move PATH to the Trash
+//   quillmere-storage-dialogs delete PATH   analyse $HOME, then delete PATH for good
 //   quillmere-storage-dialogs empty-trash   empty the Trash of $HOME
 #include <cstdio>
 #include <functional>
@@ -21,6 +22,8 @@
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Theme.h"
 #include "Platform/Linux/Trash.h"
+#include "Storage/FolderAccess.h"
+#include "Storage/StorageScanner.h"
 #include "Utilities/Formatters.h"
 
 using namespace quillmere;
@@ -91,7 +94,8 @@ void printOutcome(const StorageModel& model) {
         std::printf("outcome: %s%s\n", model.outcome()->message.c_str(), model.outcome()->isError ? " (error)" : "");
 }
 
-int trashPath(const std::string& path) {
+// Analyses $HOME, then removes PATH through the real dialog: to the Trash, or for good.
+int removePath(const std::string& path, bool permanently) {
     auto* model = new StorageModel(StorageModel::Setup{.confirmer = std::make_shared<DialogConfirmer>()}, qApp);
     int reports = 0;
     QObject::connect(model, &StorageModel::progressChanged, model, [model, &reports] {
@@ -102,23 +106,21 @@ int trashPath(const std::string& path) {
     });
     std::printf("analysing %s\n", model->home().c_str());
     model->analyze();
-    whenIdle(*model, [model, path, &reports] {
+    whenIdle(*model, [model, path, permanently, &reports] {
         const ScanResult& scan = *model->scan();
         std::printf("analysed: %lld files, %llu bytes (%s) in %.2f s, %d progress reports\n",
                     static_cast<long long>(scan.fileCount), static_cast<unsigned long long>(scan.totalBytes),
                     Formatters::storage(scan.totalBytes).c_str(), scan.duration, reports);
+        // A folder is not among the largest files: its size is measured as the tool does.
+        Removable item{.path = path, .name = StoragePath::lastComponent(path), .bytes = StorageScanner::measure(path).bytes};
         for (const auto& e : scan.largest)
-            if (e.path == path) {
-                clickWhenShown(QStringLiteral("Move to Trash"));
-                model->remove({{.path = e.path, .name = e.name, .bytes = e.bytes}}, "check");
-                whenIdle(*model, [model] {
-                    printOutcome(*model);
-                    QApplication::quit();
-                });
-                return;
-            }
-        std::printf("%s is not among the largest files\n", path.c_str());
-        QApplication::exit(1);
+            if (e.path == path) item = {.path = e.path, .name = e.name, .bytes = e.bytes};
+        clickWhenShown(permanently ? QStringLiteral("Delete Immediately") : QStringLiteral("Move to Trash"));
+        model->remove({item}, "check");
+        whenIdle(*model, [model] {
+            printOutcome(*model);
+            QApplication::quit();
+        });
     });
     return QApplication::exec();
 }
@@ -148,12 +150,12 @@ int main(int argc, char* argv[]) {
     const bool dark = !args.empty() && args[0] == "--dark";
     if (dark) args.erase(args.begin());
     Theme::shared().setAppearance(dark ? Theme::Appearance::dark : Theme::Appearance::light);
-    if (args.size() == 2 && args[0] == "trash") return trashPath(args[1]);
+    if (args.size() == 2 && (args[0] == "trash" || args[0] == "delete")) return removePath(args[1], args[0] == "delete");
     if (args.size() == 1 && args[0] == "empty-trash") return emptyTrash();
     const auto request = args.size() == 1 ? sample(args[0]) : std::nullopt;
     if (!request) {
         std::fprintf(stderr, "usage: quillmere-storage-dialogs [--dark] remove|delete|run|run-missing|empty\n"
-                             "       quillmere-storage-dialogs trash PATH | empty-trash\n");
+                             "       quillmere-storage-dialogs trash PATH | delete PATH | empty-trash\n");
         return 2;
     }
     DialogConfirmer confirmer;

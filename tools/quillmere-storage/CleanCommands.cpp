@@ -30,7 +30,15 @@ std::string absolute(std::string_view path) {
 
 nlohmann::json reportJSON(const RemovalReport& report) {
     nlohmann::json failures = nlohmann::json::array();
-    for (const auto& failure : report.failures) failures.push_back({{"path", failure.path}, {"reason", failure.reason}});
+    for (const auto& failure : report.failures) {
+        nlohmann::json entry{{"path", failure.path}, {"reason", failure.reason}};
+        // A folder deleted part-way: what went and what stayed.
+        if (failure.partly)
+            entry.update({{"partly", true},
+                          {"freed", failure.freed},
+                          {"stayed", {{"files", failure.stayedFiles}, {"folders", failure.stayedFolders}}}});
+        failures.push_back(std::move(entry));
+    }
     return {{"removed", report.removed},
             {"freed", report.freed},
             {"trashed", report.trashed},

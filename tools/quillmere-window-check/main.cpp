@@ -23,6 +23,9 @@
 //                sort:COLUMN (a header click: name, kind, size, modified, what), review,
 //                expand (every group of the After card), confirm, undo (the newest run),
 //                block:NAME (puts a file where the planned move of NAME goes, so that move fails).
+// --remove PATH, --delete PATH  the storage page's explorer at PATH's folder, then PATH moved to
+//                the Trash (or deleted for good) as if its dialog's button were clicked; the page's
+//                banner shows the outcome.
 // A small menu bar stands in for the application's: Go (the pages), View (sidebar) and
 // "Search Pages" (Ctrl+F).
 #include <cstdio>
@@ -62,6 +65,8 @@
 #include "Features/Storage/StoragePage.h"
 #include "Features/Welcome/WelcomeSheet.h"
 #include "Platform/Linux/ShownPath.h"
+#include "Storage/FolderAccess.h"
+#include "Storage/StorageScanner.h"
 #include "Utilities/UUID.h"
 
 using namespace quillmere;
@@ -72,7 +77,8 @@ int usage() {
     std::fprintf(stderr, "usage: quillmere-window-check [--page KEY] [--dark|--light] [--temp] [--root DIR] [--size WxH] "
                          "[--search TEXT] [--no-sidebar] [--no-menu] [--alerts N] "
                          "[--open status|insights|analyze|apps|duplicates] "
-                         "[--range ID] [--tab TITLE] [--welcome] [--hide-after S] [--quit-after S] [--organizer STEPS]\n");
+                         "[--range ID] [--tab TITLE] [--welcome] [--hide-after S] [--quit-after S] [--organizer STEPS] "
+                         "[--remove PATH|--delete PATH]\n");
     return 2;
 }
 
@@ -93,6 +99,28 @@ struct Options {
     double hideAfter = -1;
     double quitAfter = -1;
     QStringList organizer;
+    std::string removal;    // a path to remove
+    bool permanently = false;
+};
+
+// Answers the first question that offers `title` with that button, as a click would; every other
+// is asked in the real dialog.
+class AnsweringOnce : public Confirmer {
+public:
+    explicit AnsweringOnce(std::string title) : title_(std::move(title)) {}
+    std::optional<size_t> confirm(const ConfirmRequest& request) override {
+        for (size_t i = 0; i < request.buttons.size() && !title_.empty(); ++i)
+            if (request.buttons[i].title == title_) {
+                std::printf("%s: \u201C%s\u201D\n", request.message.c_str(), title_.c_str());
+                title_.clear();
+                return i;
+            }
+        return dialog_.confirm(request);
+    }
+
+private:
+    std::string title_;
+    DialogConfirmer dialog_;
 };
 
 std::optional<Options> parse(int argc, char** argv) {
@@ -127,6 +155,10 @@ std::optional<Options> parse(int argc, char** argv) {
         else if (a == "--hide-after" && more) o.hideAfter = std::atof(argv[++i]);
         else if (a == "--quit-after" && more) o.quitAfter = std::atof(argv[++i]);
         else if (a == "--organizer" && more) o.organizer = QString::fromLocal8Bit(argv[++i]).split(QLatin1Char(','));
+        else if ((a == "--remove" || a == "--delete") && more) {
+            o.removal = std::filesystem::absolute(argv[++i]).lexically_normal().string();
+            o.permanently = a == "--delete";
+        }
         else return std::nullopt;
     }
     return o;
@@ -243,11 +275,14 @@ int main(int argc, char* argv[]) {
     AppModel::Options options;
     // The engine and the running-applications scan read the tree as they would read "/".
     if (o.root) options.root = FsRoot{*o.root};
-    options.storage.confirmer = std::make_shared<DialogConfirmer>();
+    options.storage.confirmer = o.removal.empty() ? std::make_shared<DialogConfirmer>()
+                                                  : std::static_pointer_cast<Confirmer>(std::make_shared<AnsweringOnce>(
+                                                        o.permanently ? "Delete Immediately" : "Move to Trash"));
     AppModel model(std::move(options));
     model.start();
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &model, [&model] { model.shutdown(); });
     if (o.page) model.navigation().setSelectedPage(*o.page);
+    if (!o.removal.empty()) model.navigation().setSelectedPage(Page::storage);
     if (!o.sidebar) model.navigation().setSidebarVisible(false);
     addAlerts(model, o.alerts);
 
@@ -281,6 +316,17 @@ int main(int argc, char* argv[]) {
                 if (o.open == QLatin1String("status")) overview->statusPill()->toggleDetail();
                 else overview->insightsBell()->toggleList();
             });
+        });
+    }
+    if (!o.removal.empty()) {
+        const std::string folder = StoragePath::parent(o.removal);
+        if (auto* storage = qobject_cast<StoragePage*>(root->page())) storage->explore(folder);
+        const Removable item{.path = o.removal, .name = StoragePath::lastComponent(o.removal),
+                             .bytes = StorageScanner::measure(o.removal).bytes};
+        QTimer::singleShot(500, root, [&model, item] { model.storage().remove({item}, "check"); });
+        QObject::connect(&model.storage(), &StorageModel::outcomeChanged, root, [&model] {
+            if (const auto& outcome = model.storage().outcome())
+                std::printf("outcome: %s%s\n", outcome->message.c_str(), outcome->isError ? " (error)" : "");
         });
     }
     if (o.range)

@@ -421,6 +421,7 @@ void StorageModel::remove(const std::vector<Removable>& items, const std::string
         [pairs, permanently = *permanently, env = env_] { return StorageCleaner::remove(pairs, permanently, env); },
         [this, sizes](RemovalReport report) {
             forget(report.removed, sizes);
+            forgetPart(report.failures);
             setOutcome(StorageTexts::removalOutcome(report));
             refreshCapacity();
             if (report.trashed > 0)
@@ -481,6 +482,28 @@ void StorageModel::forget(const std::vector<std::string>& removedPaths,
     bool listingsPruned = StoragePruning::explorerRows(listings_, removedPaths, bytes);
     listingsPruned = StoragePruning::removedListings(listings_, removed) || listingsPruned;
     if (listingsPruned) emit listingsChanged();
+}
+
+void StorageModel::forgetPart(const std::vector<RemovalFailure>& failures) {
+    std::vector<std::string> partly;
+    bool pruned = false;
+    for (const auto& failure : failures)
+        if (failure.partly) {
+            partly.push_back(failure.path);
+            pruned = StoragePruning::partlyRemoved(listings_, failure.path, failure.freed) || pruned;
+        }
+    if (partly.empty()) return;
+    if (pruned) emit listingsChanged();
+    const StoragePruning::Removed touched(std::move(partly));
+    // The explorer may be inside one: it is read again.
+    if (touched.covers(explorerPath_)) open(explorerPath_, false);
+    // A cleanup category that held one measures it again.
+    std::vector<std::string> rescan;
+    for (const auto& [id, scan] : cleanup_)
+        if (std::any_of(scan.entries.begin(), scan.entries.end(), [&](const FolderEntry& e) { return touched.covers(e.path); }))
+            rescan.push_back(id);
+    for (const auto& id : rescan)
+        if (auto found = category(id)) scanCategory(*found);
 }
 
 } // namespace quillmere

@@ -175,6 +175,8 @@ private:
     void finishAnalysis(const std::shared_ptr<AnalysisRun>& run);
     std::optional<size_t> ask(const ConfirmRequest& request) const;
     void forget(const std::vector<std::string>& removed, const std::unordered_map<std::string, uint64_t>& bytes);
+    // Folders deleted part-way: their sizes and listings made right, their cleanup categories measured again.
+    void forgetPart(const std::vector<RemovalFailure>& failures);
 
     void setCapacity(std::optional<DiskCapacity> capacity);
     void setScanning(bool scanning);

@@ -54,29 +54,46 @@ bool folderScan(const std::string& folder, ScanResult& scan, const Removed& remo
     return changed;
 }
 
+namespace {
+
+// Walks up from `path`: its own row goes, or with `keepOwn` loses `size` like the rows of the
+// folders above it; the listing of "/" stays as it is.
+bool walkUp(Listings& listings, const std::string& path, uint64_t size, bool keepOwn) {
+    bool changed = false;
+    std::string child = path;
+    std::string folder = StoragePath::parent(path);
+    while (folder.size() >= 2) {
+        if (auto listing = listings.find(folder); listing != listings.end()) {
+            auto& list = listing->second;
+            auto row = std::find_if(list.begin(), list.end(), [&](const FolderEntry& e) { return e.path == child; });
+            if (row != list.end()) {
+                if (child == path && !keepOwn) list.erase(row);
+                else row->bytes = row->bytes > size ? row->bytes - size : 0;
+                changed = true;
+            }
+        }
+        child = folder;
+        folder = StoragePath::parent(folder);
+    }
+    return changed;
+}
+
+} // namespace
+
 bool explorerRows(Listings& listings, const std::vector<std::string>& removed,
                   const std::unordered_map<std::string, uint64_t>& bytes) {
     bool changed = false;
     for (const auto& path : removed) {
         const auto known = bytes.find(path);
-        const uint64_t size = known == bytes.end() ? 0 : known->second;
-        std::string child = path;
-        std::string folder = StoragePath::parent(path);
-        while (folder.size() >= 2) {
-            if (auto listing = listings.find(folder); listing != listings.end()) {
-                auto& list = listing->second;
-                auto row = std::find_if(list.begin(), list.end(), [&](const FolderEntry& e) { return e.path == child; });
-                if (row != list.end()) {
-                    if (child == path) list.erase(row);
-                    else row->bytes = row->bytes > size ? row->bytes - size : 0;
-                    changed = true;
-                }
-            }
-            child = folder;
-            folder = StoragePath::parent(folder);
-        }
+        changed = walkUp(listings, path, known == bytes.end() ? 0 : known->second, false) || changed;
     }
     return changed;
+}
+
+bool partlyRemoved(Listings& listings, const std::string& path, uint64_t freed) {
+    const bool shrunk = freed > 0 && walkUp(listings, path, freed, true);
+    // Which of its rows went is known only by listing it again.
+    return removedListings(listings, Removed({path})) || shrunk;
 }
 
 bool removedListings(Listings& listings, const Removed& removed) {

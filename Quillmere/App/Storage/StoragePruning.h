@@ -41,6 +41,9 @@ bool folderScan(const std::string& folder, ScanResult& scan, const Removed& remo
 // off the rows of the folders above it, never below 0; the listing of "/" stays as it is.
 bool explorerRows(Listings& listings, const std::vector<std::string>& removed,
                   const std::unordered_map<std::string, uint64_t>& bytes);
+// A folder deleted part-way: what it freed comes off its own row and the rows above it, and its
+// listings and those below it are dropped, to be read again.
+bool partlyRemoved(Listings& listings, const std::string& path, uint64_t freed);
 // Drops the listings of removed folders and of everything below them.
 bool removedListings(Listings& listings, const Removed& removed);
 

@@ -38,6 +38,13 @@ std::string subject(const std::vector<Removable>& items) {
 
 ConfirmButton cancelButton() { return {.title = "Cancel", .cancel = true}; }
 
+// What stayed of a folder deleted part-way: "50 files", "1 folder", "3 items".
+std::string stayed(const RemovalFailure& failure) {
+    const int64_t count = failure.stayedFiles + failure.stayedFolders;
+    const char* noun = failure.stayedFolders == 0 ? "file" : failure.stayedFiles == 0 ? "folder" : "item";
+    return fmt::format("{} {}{}", count, noun, count == 1 ? "" : "s");
+}
+
 } // namespace
 
 RemovalQuestion removal(const std::vector<Removable>& items, const Trash::Trashes& trashes) {
@@ -84,20 +91,34 @@ std::optional<bool> removesPermanently(const RemovalQuestion& question, std::opt
 }
 
 Outcome removalOutcome(const RemovalReport& report) {
+    std::vector<const RemovalFailure*> partly;
+    std::vector<const RemovalFailure*> failed;
+    for (const auto& failure : report.failures) (failure.partly ? partly : failed).push_back(&failure);
+
     std::vector<std::string> parts;
-    if (report.freed > 0) parts.push_back("Freed " + size(report.freed));
+    // A folder deleted part-way says what it freed itself; the total only adds when more freed.
+    if (report.freed > 0 && !(partly.size() == 1 && partly.front()->freed == report.freed))
+        parts.push_back("Freed " + size(report.freed));
     if (report.trashed > 0)
         parts.push_back("Moved " + size(report.trashed) + " to the Trash \u2014 empty it to reclaim the space");
     if (parts.empty() && !report.removed.empty())
         // Only empty items went: the byte totals say nothing, the count does.
         parts.push_back(fmt::format("Removed {} item{}", report.removed.size(), report.removed.size() == 1 ? "" : "s"));
-    if (!report.failures.empty()) {
-        const auto& first = report.failures.front();
-        parts.push_back(fmt::format("{} couldn't be removed ({}: {})", report.failures.size(),
-                                    shown(StoragePath::lastComponent(first.path)), first.reason));
+    if (!partly.empty()) {
+        const RemovalFailure& first = *partly.front();
+        parts.push_back(fmt::format("{}: {}; {} couldn't be removed: {}", shown(StoragePath::lastComponent(first.path)),
+                                    first.freed > 0 ? size(first.freed) + " freed" : std::string("partly removed"),
+                                    stayed(first), first.reason));
+        if (partly.size() > 1)
+            parts.push_back(fmt::format("{} more {} only partly removed", partly.size() - 1,
+                                        partly.size() == 2 ? "was" : "were"));
     }
+    if (!failed.empty())
+        parts.push_back(fmt::format("{} couldn't be removed ({}: {})", failed.size(),
+                                    shown(StoragePath::lastComponent(failed.front()->path)), failed.front()->reason));
     return {.message = parts.empty() ? "Nothing was removed." : fmt::format("{}.", fmt::join(parts, ". ")),
-            .isError = report.removed.empty() && !report.failures.empty(),
+            // Part of a folder going is a partial success, not an error.
+            .isError = report.removed.empty() && partly.empty() && !failed.empty(),
             .offersEmptyTrash = report.trashed > 0};
 }
 

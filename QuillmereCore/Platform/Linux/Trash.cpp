@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <set>
 
 #include <dirent.h>
@@ -64,14 +65,21 @@ bool writeAll(int fd, const std::string& text) {
     return true;
 }
 
-// Moves the entry into one trash folder; the recorded path is `recorded`. 0 or an errno.
+// Moves the entry into one trash folder; the recorded path is `recorded`. 0 or an errno; for a
+// failure of the trash's own folders rather than of the move, `trashPart` is the folder's path.
 int place(int parentFd, const std::string& name, int trashFd, const std::string& trashPath, const std::string& recorded,
-          Date deletionDate, std::string& location) {
+          Date deletionDate, std::string& location, std::string& trashPart) {
     int error = 0;
     UniqueFd files = openSubfolder(trashFd, "files", error);
-    if (!files) return error;
+    if (!files) {
+        trashPart = trashPath + "/files";
+        return error;
+    }
     UniqueFd info = openSubfolder(trashFd, "info", error);
-    if (!info) return error;
+    if (!info) {
+        trashPart = trashPath + "/info";
+        return error;
+    }
     const std::string text = infoText(recorded, deletionDate);
     for (int number = 1; number <= kMaxNumber; ++number) {
         const std::string candidate = storedName(name, number);
@@ -81,6 +89,7 @@ int place(int parentFd, const std::string& name, int trashFd, const std::string&
                                    0600));
         if (!infoFile) {
             if (errno == EEXIST) continue;
+            trashPart = trashPath + "/info";
             return errno;
         }
         const bool written = writeAll(infoFile.get(), text);
@@ -88,6 +97,7 @@ int place(int parentFd, const std::string& name, int trashFd, const std::string&
         infoFile.reset();
         if (!written) {
             ::unlinkat(info.get(), infoName.c_str(), 0);
+            trashPart = trashPath + "/info";
             return writeError != 0 ? writeError : EIO;
         }
         const int moved = SafeRename::move(parentFd, name.c_str(), files.get(), candidate.c_str());
@@ -158,6 +168,44 @@ UniqueFd openHome(const Env& env, bool create, int& error) {
     UniqueFd fd(::open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd) error = errno;
     return usersOwn(std::move(fd), error);
+}
+
+// The device the home Trash is on, or would be made on: where its path leads, else the nearest
+// folder above it that exists. Known without the Trash being usable.
+std::optional<dev_t> homeDevice(const std::string& trash) {
+    std::string path = trash;
+    for (;;) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0) return st.st_dev;
+        const auto slash = path.rfind('/');
+        if (slash == std::string::npos || path == "/") return std::nullopt;
+        path = slash == 0 ? "/" : path.substr(0, slash);
+    }
+}
+
+// What is wrong with a folder of the home Trash (the Trash itself, "files" or "info"), in words
+// that name the folder rather than a bare system error.
+std::string homeProblem(const std::string& folder, int error) {
+    struct stat link {};
+    const bool exists = ::lstat(folder.c_str(), &link) == 0;
+    struct stat st {};
+    const bool leads = exists && ::stat(folder.c_str(), &st) == 0;
+    if (exists && S_ISLNK(link.st_mode)) {
+        if (!leads || !S_ISDIR(st.st_mode))
+            return fmt::format("The Trash folder {} is a link that doesn't lead to a folder.", folder);
+        // Only the home Trash itself may be a link; its own folders never.
+        if (error == ELOOP || error == ENOTDIR) return fmt::format("The Trash folder {} is a link, not a folder.", folder);
+    }
+    if (leads && !S_ISDIR(st.st_mode)) return fmt::format("The Trash folder {} is not a folder.", folder);
+    if (error == EPERM) return fmt::format("The Trash folder {} belongs to another user.", folder);
+    if (error == ENOTDIR)
+        // Something above it is in the way of making it.
+        for (std::string above = folder; above.size() > 1;) {
+            above = above.substr(0, std::max<size_t>(above.rfind('/'), 1));
+            if (::stat(above.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+                return fmt::format("The Trash folder {} can't be made: {} is not a folder.", folder, above);
+        }
+    return fmt::format("The Trash folder {} can't be used: {}.", folder, errorText(error));
 }
 
 // A volume's Trash, $topdir/.Trash-$uid or $topdir/.Trash/$uid: never through a link, and the
@@ -301,16 +349,21 @@ Result moveAt(int parentFd, const std::string& parentPath, const std::string& na
 
     Result result;
     const std::string home = homeTrash(env);
-    int homeError = 0;
-    UniqueFd homeFd = openHome(env, true, homeError);
-    if (!homeFd) return {.error = errorText(homeError)};
-    struct stat homeStat {};
-    if (::fstat(homeFd.get(), &homeStat) == 0 && homeStat.st_dev == item.st_dev) {
-        const int error = place(parentFd, name, homeFd.get(), home, original, deletionDate, result.location);
-        // One file system mounted twice still refuses the rename: go to the volume's trash.
-        if (error != EXDEV) {
-            if (error != 0) result.error = errorText(error);
-            return result;
+    // Only an item on the home Trash's own device needs it: one on another volume goes to that
+    // volume's Trash whatever state the home Trash is in.
+    if (const auto device = homeDevice(home); !device || *device == item.st_dev) {
+        int homeError = 0;
+        UniqueFd homeFd = openHome(env, true, homeError);
+        if (!homeFd) return {.error = homeProblem(home, homeError)};
+        struct stat homeStat {};
+        if (::fstat(homeFd.get(), &homeStat) == 0 && homeStat.st_dev == item.st_dev) {
+            std::string trashPart;
+            const int error = place(parentFd, name, homeFd.get(), home, original, deletionDate, result.location, trashPart);
+            // One file system mounted twice still refuses the rename: go to the volume's trash.
+            if (error != EXDEV) {
+                if (error != 0) result.error = trashPart.empty() ? errorText(error) : homeProblem(trashPart, error);
+                return result;
+            }
         }
     }
 
@@ -331,8 +384,11 @@ Result moveAt(int parentFd, const std::string& parentPath, const std::string& na
             if (trash.ends_with("/.Trash-" + uid) || error != ENOENT) lastError = error;
             continue;
         }
-        error = place(parentFd, name, trashFd.get(), trash, recorded, deletionDate, result.location);
+        std::string trashPart;
+        error = place(parentFd, name, trashFd.get(), trash, recorded, deletionDate, result.location, trashPart);
         if (error == 0) return result;
+        // The move itself failed (its own folder read-only, say): another Trash would fare no better.
+        if (trashPart.empty() && error != EXDEV) return {.error = errorText(error)};
         lastError = error;
     }
     return {.error = fmt::format("The volume at {} has no Trash that can take this item ({}).", top,

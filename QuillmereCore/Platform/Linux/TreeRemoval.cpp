@@ -61,18 +61,25 @@ struct Level {
     dev_t device = 0;
     ino_t inode = 0;
     std::vector<std::string> entries;
+    bool kept = false; // something below it stayed, so it stays too
 };
 
 // Removes the entries of the open folder `top`, and for a folder everything below it. Only the
 // folder being emptied is open: the way back up goes through "..", checked to be the folder we
 // came down from, so any depth works within a few descriptors.
-int removeEntries(UniqueFd top, std::vector<std::string> entries) {
+int removeEntries(UniqueFd top, std::vector<std::string> entries, Tally& tally) {
     struct stat topStat {};
     if (::fstat(top.get(), &topStat) != 0) return errno;
     int first = 0;
     std::vector<Level> levels;
     levels.push_back({.device = topStat.st_dev, .inode = topStat.st_ino, .entries = std::move(entries)});
     UniqueFd current = std::move(top);
+    // An entry that stays keeps every folder above it.
+    auto stays = [&](int64_t& count, int error) {
+        ++count;
+        levels.back().kept = true;
+        keepFirst(first, error);
+    };
 
     for (;;) {
         if (auto& pending = levels.back().entries; !pending.empty()) {
@@ -80,27 +87,40 @@ int removeEntries(UniqueFd top, std::vector<std::string> entries) {
             pending.pop_back();
             struct stat st {};
             if (::fstatat(current.get(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                keepFirst(first, errno);
+                if (errno != ENOENT) stays(tally.stayedFiles, errno);
                 continue;
             }
             if (!S_ISDIR(st.st_mode)) {
-                if (::unlinkat(current.get(), entry.c_str(), 0) != 0) keepFirst(first, errno);
+                if (::unlinkat(current.get(), entry.c_str(), 0) == 0) {
+                    ++tally.gone;
+                    // Another link keeps the blocks; the last one to go gives them back.
+                    if (st.st_nlink == 1) tally.freed += static_cast<uint64_t>(st.st_blocks) * 512;
+                } else if (errno != ENOENT) {
+                    stays(tally.stayedFiles, errno);
+                }
                 continue;
             }
             // Another file system mounted here: its contents are not part of this folder.
             if (st.st_dev != topStat.st_dev) {
-                keepFirst(first, EXDEV);
+                stays(tally.stayedFolders, EXDEV);
                 continue;
             }
             int error = 0;
             UniqueFd child = openFolder(current.get(), entry.c_str(), st, error);
             if (!child) {
+                if (error == ENOENT) continue;
                 // An empty folder we may not read can still go; a swapped one is left alone.
-                if (error == ESTALE || ::unlinkat(current.get(), entry.c_str(), AT_REMOVEDIR) != 0) keepFirst(first, error);
+                if (error != ESTALE && ::unlinkat(current.get(), entry.c_str(), AT_REMOVEDIR) == 0) ++tally.gone;
+                else if (error == ESTALE || errno != ENOENT) stays(tally.stayedFolders, error);
                 continue;
             }
             Level below{.name = entry, .device = st.st_dev, .inode = st.st_ino};
-            keepFirst(first, listNames(child.get(), below.entries));
+            // A folder listed only in part keeps what was not listed, unseen: it counts itself.
+            if (const int listed = listNames(child.get(), below.entries); listed != 0) {
+                below.kept = true;
+                ++tally.stayedFolders;
+                keepFirst(first, listed);
+            }
             levels.push_back(std::move(below));
             current = std::move(child);
             continue;
@@ -111,30 +131,40 @@ int removeEntries(UniqueFd top, std::vector<std::string> entries) {
         const Level& above = levels[levels.size() - 2];
         if (!up || ::fstat(up.get(), &upStat) != 0 || upStat.st_dev != above.device || upStat.st_ino != above.inode) {
             // Moved while being removed: what ".." leads to now is not ours to touch.
+            ++tally.stayedFolders;
             keepFirst(first, up ? ESTALE : errno);
             return first;
         }
         current = std::move(up);
-        if (::unlinkat(current.get(), levels.back().name.c_str(), AT_REMOVEDIR) != 0) keepFirst(first, errno);
+        const Level done = std::move(levels.back());
         levels.pop_back();
+        if (::unlinkat(current.get(), done.name.c_str(), AT_REMOVEDIR) == 0) {
+            ++tally.gone;
+        } else if (errno != ENOENT) {
+            // Held by what stayed inside it, it is not counted again.
+            if (done.kept) levels.back().kept = true;
+            else stays(tally.stayedFolders, errno);
+        }
     }
 }
 
 } // namespace
 
-int removeContents(int dirfd) {
+int removeContents(int dirfd, Tally* tally) {
     UniqueFd own(::fcntl(dirfd, F_DUPFD_CLOEXEC, 0));
     if (!own) return errno;
     std::vector<std::string> names;
     const int listed = listNames(own.get(), names);
-    const int removed = removeEntries(std::move(own), std::move(names));
+    Tally ignored;
+    const int removed = removeEntries(std::move(own), std::move(names), tally ? *tally : ignored);
     return listed != 0 ? listed : removed;
 }
 
-int removeAt(int dirfd, const char* name) {
+int removeAt(int dirfd, const char* name, Tally* tally) {
     UniqueFd own(::fcntl(dirfd, F_DUPFD_CLOEXEC, 0));
     if (!own) return errno;
-    return removeEntries(std::move(own), {name});
+    Tally ignored;
+    return removeEntries(std::move(own), {name}, tally ? *tally : ignored);
 }
 
 } // namespace quillmere::TreeRemoval

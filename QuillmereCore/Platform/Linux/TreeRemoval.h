@@ -1,15 +1,28 @@
 #pragma once
 
+#include <cstdint>
+
 namespace quillmere::TreeRemoval {
+
+// What a removal did, counted as it went.
+struct Tally {
+    uint64_t freed = 0;        // allocated bytes of the files whose last link went (folders not counted)
+    int64_t gone = 0;          // entries removed, folders included
+    int64_t stayedFiles = 0;   // files that could not be removed
+    int64_t stayedFolders = 0; // folders that could not be entered or removed, though nothing in them stayed
+
+    bool operator==(const Tally&) const = default;
+};
 
 // Removes the entry `name` of the open folder `dirfd`, and for a folder everything below it.
 // Every step goes through a descriptor of an already opened folder and no link is ever
 // followed: a link is removed as a link, and a folder swapped for anything else while it is
 // being removed is left alone, and a file system mounted inside is not entered (EXDEV). Keeps
-// going past failures; returns 0 or the first errno.
-int removeAt(int dirfd, const char* name);
+// going past failures; returns 0 or the first errno. An entry someone else removed meanwhile is
+// no failure. `tally`, when given, is added to.
+int removeAt(int dirfd, const char* name, Tally* tally = nullptr);
 
 // Everything inside an open folder; the folder itself stays. 0 or the first errno.
-int removeContents(int dirfd);
+int removeContents(int dirfd, Tally* tally = nullptr);
 
 } // namespace quillmere::TreeRemoval

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -61,4 +62,39 @@ TEST(TreeRemoval, ATreeDeeperThanTheDescriptorLimitIsRemovedWhole) {
     });
     EXPECT_EQ(emptied, 0) << std::strerror(emptied);
     EXPECT_TRUE(std::filesystem::is_empty(dir / "kept")) << "the folder itself stays";
+}
+
+// Two removals of one tree at once, as two windows confirming the same folder: whatever one
+// takes the other finds gone, which is no failure, and between them every entry and every
+// block is counted exactly once.
+TEST(TreeRemoval, TwoRemovalsOfOneTreeAtOnceCountEachEntryOnce) {
+    test::TempDir dir;
+    const std::string content(9000, 'x');
+    int64_t entries = 1;
+    uint64_t blocks = 0;
+    for (int a = 0; a < 12; ++a)
+        for (int b = 0; b < 4; ++b)
+            for (int f = 0; f < 8; ++f) {
+                const std::string path =
+                    dir.write("tree/" + std::to_string(a) + "/" + std::to_string(b) + "/" + std::to_string(f), content);
+                struct stat st {};
+                ::stat(path.c_str(), &st);
+                blocks += static_cast<uint64_t>(st.st_blocks) * 512;
+            }
+    entries += 12 + 12 * 4 + 12 * 4 * 8;
+
+    UniqueFd parent(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    TreeRemoval::Tally first;
+    TreeRemoval::Tally second;
+    int firstError = -1;
+    int secondError = -1;
+    std::thread other([&] { secondError = TreeRemoval::removeAt(parent.get(), "tree", &second); });
+    firstError = TreeRemoval::removeAt(parent.get(), "tree", &first);
+    other.join();
+    EXPECT_EQ(firstError, 0) << std::strerror(firstError);
+    EXPECT_EQ(secondError, 0) << std::strerror(secondError);
+    EXPECT_EQ(first.gone + second.gone, entries);
+    EXPECT_EQ(first.freed + second.freed, blocks);
+    EXPECT_EQ(first.stayedFiles + second.stayedFiles + first.stayedFolders + second.stayedFolders, 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "tree"));
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -298,13 +299,66 @@ TEST(StorageCleaner, PermanentRemovalNeverFollowsLinksInsideTheTree) {
     fs::create_symlink(outside / "keep", home / "build/out/linked-folder");
     fs::create_symlink(outside / "keep/precious.txt", home / "build/linked-file");
 
+    const uint64_t held = allocated(home / "build/out/a.o") + allocated(home / "build/out/deep/b.o");
     const auto report = StorageCleaner::remove({{.path = home / "build", .bytes = 12'288}}, true, home.env);
     EXPECT_EQ(report.removed, std::vector<std::string>{home / "build"});
-    EXPECT_EQ(report.freed, 12'288u);
+    EXPECT_EQ(report.freed, held) << "what left the disk, not the size given";
     EXPECT_EQ(report.trashed, 0u);
     EXPECT_TRUE(report.failures.empty());
     EXPECT_FALSE(fs::exists(fs::symlink_status(home / "build")));
     EXPECT_EQ(read(outside / "keep/precious.txt"), "precious");
+}
+
+// A user deleting a folder for good in which some can't go (a read-only module cache, a folder
+// they may not enter): what went is counted as it went, what stayed is said with the first
+// reason, and the report keeps the folder among its failures, as it still stands. A file whose
+// blocks another link keeps frees nothing; two links inside the folder free their blocks once.
+TEST(StorageCleaner, APermanentDeleteStoppedPartWaySaysWhatWentAndWhatStayed) {
+    Home home;
+    const std::string block(10'000, 'b');
+    uint64_t expected = 0;
+    for (int i = 0; i < 20; ++i) expected += allocated(home.dir.write("home/go/src/f" + std::to_string(i) + ".go", block));
+    for (int i = 0; i < 5; ++i) home.dir.write("home/go/pkg/mod/locked/m" + std::to_string(i) + ".zip", block);
+    home.dir.write("home/go/sealed/secret", block);
+    expected += allocated(home.dir.write("home/go/twin", block));
+    fs::create_hard_link(home / "go/twin", home / "go/src/twin-link");
+    home.dir.write("home/keep/original.bin", block);
+    fs::create_hard_link(home / "keep/original.bin", home / "go/linked.bin");
+    // Removed whole beside it, with links of its own.
+    const uint64_t wholeBytes = allocated(home.dir.write("home/build/out.o", block));
+    fs::create_hard_link(home / "build/out.o", home / "build/copy.o");
+    giveToOrdinaryUser(home.path, home.dir.path());
+    fs::permissions(home / "go/pkg/mod/locked", fs::perms::owner_read | fs::perms::owner_exec);
+    fs::permissions(home / "go/sealed", fs::perms::none);
+
+    const std::vector<StorageCleaner::Item> items{{.path = home / "go", .bytes = 1}, {.path = home / "build", .bytes = 1}};
+    const int answer = asOrdinaryUser([&] {
+        const auto report = StorageCleaner::remove(items, true, home.env);
+        const RemovalReport wanted{.removed = {home / "build"},
+                                   .freed = expected + wholeBytes,
+                                   .failures = {{.path = home / "go",
+                                                 .reason = "Permission denied",
+                                                 .partly = true,
+                                                 .freed = expected,
+                                                 .stayedFiles = 5,
+                                                 .stayedFolders = 1}}};
+        if (report == wanted) return 0;
+        std::fprintf(stderr, "freed %llu of %llu, removed %zu\n", static_cast<unsigned long long>(report.freed),
+                     static_cast<unsigned long long>(wanted.freed), report.removed.size());
+        for (const auto& f : report.failures)
+            std::fprintf(stderr, "%s: %s, partly %d, freed %llu, stayed %lld files %lld folders\n", f.path.c_str(),
+                         f.reason.c_str(), f.partly, static_cast<unsigned long long>(f.freed),
+                         static_cast<long long>(f.stayedFiles), static_cast<long long>(f.stayedFolders));
+        return 1;
+    });
+    for (const char* folder : {"go/sealed", "go/pkg/mod/locked"}) fs::permissions(home / folder, fs::perms::owner_all);
+    EXPECT_EQ(answer, 0);
+    EXPECT_FALSE(fs::exists(home / "go/src"));
+    EXPECT_FALSE(fs::exists(home / "go/linked.bin"));
+    EXPECT_TRUE(fs::exists(home / "go/pkg/mod/locked/m4.zip"));
+    EXPECT_TRUE(fs::exists(home / "go/sealed/secret"));
+    EXPECT_EQ(read(home / "keep/original.bin"), block);
+    EXPECT_FALSE(fs::exists(home / "build"));
 }
 
 TEST(StorageCleaner, TrashedItemsAreListedAndRestoredByTheFileManager) {
@@ -352,9 +406,10 @@ TEST(StorageCleaner, ItemsAlreadyInTheTrashAreDeletedWithTheirInfo) {
     ASSERT_TRUE(StorageCleaner::remove({{.path = home / "old.log"}, {.path = home / "keep.log"}}, false, home.env)
                     .failures.empty());
 
-    const auto report = StorageCleaner::remove({{.path = home.trash("files/old.log"), .bytes = 4096}}, false, home.env);
+    const uint64_t held = allocated(home.trash("files/old.log"));
+    const auto report = StorageCleaner::remove({{.path = home.trash("files/old.log"), .bytes = 1}}, false, home.env);
     EXPECT_EQ(report.removed, std::vector<std::string>{home.trash("files/old.log")});
-    EXPECT_EQ(report.freed, 4096u) << "deleted for good, not trashed again";
+    EXPECT_EQ(report.freed, held) << "deleted for good, not trashed again";
     EXPECT_EQ(report.trashed, 0u);
     EXPECT_FALSE(fs::exists(home.trash("files/old.log")));
     EXPECT_FALSE(fs::exists(home.trash("info/old.log.trashinfo")));
@@ -563,11 +618,12 @@ TEST(StorageCleaner, ItemsOnAnotherFileSystemUseThatVolumesTrash) {
         }
 
     // Removing it from there deletes it with its info; the volume trash's own folders stay.
+    const uint64_t held = allocated(volume + "/.Trash-" + uid + "/files/film.mkv");
     report = StorageCleaner::remove({{.path = volume + "/.Trash-" + uid + "/info", .bytes = 1},
                                      {.path = volume + "/.Trash-" + uid + "/files/film.mkv", .bytes = 5}},
                                     false, home.env);
     EXPECT_EQ(report.removed, std::vector<std::string>{volume + "/.Trash-" + uid + "/files/film.mkv"});
-    EXPECT_EQ(report.freed, 5u);
+    EXPECT_EQ(report.freed, held);
     ASSERT_EQ(report.failures.size(), 1u);
     EXPECT_EQ(report.failures.front().reason, kTrashNeeds);
     EXPECT_FALSE(fs::exists(volume + "/.Trash-" + uid + "/info/film.mkv.trashinfo"));
@@ -593,6 +649,126 @@ TEST(StorageCleaner, ItemsOnAnotherFileSystemUseThatVolumesTrash) {
               "The volume at " + volume + " has no Trash that can take this item (Not a directory).");
     EXPECT_EQ(read(volume + "/stays.txt"), "stays");
     EXPECT_FALSE(fs::exists(home.trash("files/stays.txt")));
+}
+
+// Whatever is wrong with the home Trash, an item on another volume goes to that volume's own
+// Trash; an item on the home Trash's device is refused with what is wrong, named with its path.
+TEST(StorageCleaner, AnItemOnAnotherVolumeUsesItsTrashWhateverTheHomeTrash) {
+    struct Case {
+        const char* state;
+        std::function<void(const Home&)> make;
+        std::function<std::string(const Home&)> reason;
+        bool rootsTrash = false; // the Trash stays root's
+    };
+    auto trash = [](const Home& home) { return home.data + "/Trash"; };
+    const std::vector<Case> cases{
+        {"a file", [](const Home& h) { h.dir.write("home/.local/share/Trash", "not a folder"); },
+         [&](const Home& h) { return "The Trash folder " + trash(h) + " is not a folder."; }},
+        {"a link to nowhere", [](const Home& h) {
+             fs::create_directories(h.data);
+             fs::create_symlink(h.data + "/gone", h.data + "/Trash");
+         },
+         [&](const Home& h) { return "The Trash folder " + trash(h) + " is a link that doesn't lead to a folder."; }},
+        {"files a file", [](const Home& h) { h.dir.write("home/.local/share/Trash/files", "not a folder"); },
+         [&](const Home& h) { return "The Trash folder " + trash(h) + "/files is not a folder."; }},
+        {"info a link", [](const Home& h) {
+             fs::create_directories(h.data + "/Trash/files");
+             fs::create_directories(h / "elsewhere");
+             fs::create_directory_symlink(h / "elsewhere", h.data + "/Trash/info");
+         },
+         [&](const Home& h) { return "The Trash folder " + trash(h) + "/info is a link, not a folder."; }},
+        {"data a file", [](const Home& h) { h.dir.write("home/.local/share", "not a folder"); },
+         [&](const Home& h) { return "The Trash folder " + trash(h) + " can't be made: " + h.data + " is not a folder."; }},
+        {"another user's", [](const Home& h) { fs::create_directories(h.data + "/Trash/files"); },
+         [&](const Home& h) { return "The Trash folder " + trash(h) + " belongs to another user."; }, true},
+    };
+    for (const auto& c : cases) {
+        Home home;
+        const int status = withPrivateMounts([&] {
+            const std::string volume = home / "volume";
+            fs::create_directories(volume);
+            if (!mountVolume(volume)) return 10;
+            home.dir.write("home/volume/film.mkv", "film");
+            home.dir.write("home/notes.txt", "notes");
+            c.make(home);
+            giveToOrdinaryUser(home.path, home.dir.path());
+            if (c.rootsTrash) ::chown(trash(home).c_str(), 0, 0);
+            return asOrdinaryUser([&] {
+                const std::string uid = std::to_string(::getuid());
+                const auto report = StorageCleaner::remove({{.path = volume + "/film.mkv", .bytes = 4},
+                                                            {.path = home / "notes.txt", .bytes = 5}},
+                                                           false, home.env);
+                const RemovalReport wanted{.removed = {volume + "/film.mkv"},
+                                           .trashed = 4,
+                                           .failures = {{.path = home / "notes.txt", .reason = c.reason(home)}}};
+                if (report != wanted) {
+                    for (const auto& f : report.failures) std::fprintf(stderr, "%s: %s\n", f.path.c_str(), f.reason.c_str());
+                    return 1;
+                }
+                if (read(volume + "/.Trash-" + uid + "/files/film.mkv") != "film") return 2;
+                return read(home / "notes.txt") == "notes" ? 0 : 3;
+            });
+        });
+        if (status == kNoPrivateMounts) GTEST_SKIP() << "mounting a volume needs root";
+        EXPECT_EQ(status, 0) << c.state;
+    }
+}
+
+// A read-only volume takes nothing into a Trash and gives nothing up; on a full volume the
+// Trash cannot record an item (its info file needs room), while deleting for good still frees.
+TEST(StorageCleaner, ReadOnlyAndFullVolumes) {
+    Home home;
+    const int status = withPrivateMounts([&] {
+        const std::string locked = home / "locked";
+        const std::string full = home / "full";
+        for (const auto& volume : {locked, full}) {
+            fs::create_directories(volume);
+            if (!mountVolume(volume, "size=1m")) return 10;
+        }
+        home.dir.write("home/locked/a.txt", "a");
+        home.dir.write("home/locked/tree/b.txt", "b");
+        if (::mount(nullptr, locked.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) return 11;
+        const auto readOnly = StorageCleaner::remove({{.path = locked + "/a.txt"}}, false, home.env);
+        if (readOnly.failures != std::vector<RemovalFailure>{{.path = locked + "/a.txt",
+                                                              .reason = "The volume at " + locked +
+                                                                        " has no Trash that can take this item "
+                                                                        "(Read-only file system)."}})
+            return 12;
+        const auto kept = StorageCleaner::remove({{.path = locked + "/tree"}}, true, home.env);
+        if (kept.failures != std::vector<RemovalFailure>{{.path = locked + "/tree", .reason = "Read-only file system"}} ||
+            kept.freed != 0)
+            return 13;
+
+        // Full to the last block; the home Trash on it too.
+        const Env fullHome = Env::make(full, full + "/data");
+        fs::create_directories(full + "/data/Trash/files");
+        fs::create_directories(full + "/data/Trash/info");
+        const uint64_t held = allocated(home.dir.write("home/full/old.iso", std::string(100'000, 'o')));
+        home.dir.write("home/full/notes.txt", "notes");
+        {
+            std::ofstream filler(full + "/filler", std::ios::binary);
+            const std::string chunk(4096, 'f');
+            while (filler.write(chunk.data(), static_cast<std::streamsize>(chunk.size())) && filler.flush()) {}
+        }
+        const auto trashed = StorageCleaner::remove({{.path = full + "/notes.txt"}}, false, fullHome);
+        if (trashed.failures != std::vector<RemovalFailure>{{.path = full + "/notes.txt",
+                                                             .reason = "The Trash folder " + full +
+                                                                       "/data/Trash/info can't be used: No space "
+                                                                       "left on device."}})
+            return 14;
+        const auto elsewhere = StorageCleaner::remove({{.path = full + "/notes.txt"}}, false, home.env);
+        if (elsewhere.failures != std::vector<RemovalFailure>{{.path = full + "/notes.txt",
+                                                               .reason = "The volume at " + full +
+                                                                         " has no Trash that can take this item "
+                                                                         "(No space left on device)."}})
+            return 15;
+        if (read(full + "/notes.txt") != "notes" || !fs::is_empty(full + "/data/Trash/info")) return 16;
+        const auto deleted = StorageCleaner::remove({{.path = full + "/old.iso"}}, true, fullHome);
+        if (deleted.removed != std::vector<std::string>{full + "/old.iso"} || deleted.freed != held) return 17;
+        return 0;
+    });
+    if (status == kNoPrivateMounts) GTEST_SKIP() << "mounting volumes needs root";
+    EXPECT_EQ(status, 0);
 }
 
 TEST(StorageCleaner, ItemsInABindMountUseTheTrashAtItsTop) {
@@ -705,8 +881,9 @@ TEST(StorageCleaner, VolumeTrashesAreTrashesAndCopiesOfThemAreNot) {
         home.dir.write("home/stick/.Trash-" + uid + "/files/old.mov", "old");
         home.dir.write("home/stick/.Trash-" + uid + "/info/old.mov.trashinfo", "[Trash Info]\nPath=old.mov\n");
         if (StorageCleaner::verdict(trash + "/info", home.env) != Verdict::refuse(kTrashNeeds)) return 11;
+        const uint64_t held = allocated(trash + "/files/old.mov");
         const auto removed = StorageCleaner::remove({{.path = trash + "/files/old.mov", .bytes = 7}}, false, home.env);
-        if (!removed.failures.empty() || removed.freed != 7 || removed.trashed != 0) return 12;
+        if (!removed.failures.empty() || removed.freed != held || removed.trashed != 0) return 12;
         if (fs::exists(trash + "/files/old.mov") || fs::exists(trash + "/info/old.mov.trashinfo")) return 13;
         return 0;
     });

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Linux/FileRead.h"
+#include "QuillmereCore/Storage/StorageTestSupport.h"
 #include "support/TempDir.h"
 #include "support/ToolRun.h"
 
@@ -96,4 +97,27 @@ TEST(StorageTool, ScanOfAFolderThatIsNotThereSaysSo) {
     const auto file = test::runTool("quillmere-storage", home, {"scan", dir.write("plain", "")}, true);
     EXPECT_EQ(file.status, 1);
     EXPECT_EQ(file.text, "scan: " + home + "/plain: Not a directory\n");
+}
+
+// A user deletes their Go folder for good, and a module folder in it is read-only: the report
+// counts what went and freed, and says what stayed and why.
+TEST(StorageTool, APermanentDeleteStoppedPartWaySaysWhatWentAndWhatStayed) {
+    test::TempDir dir;
+    const std::string home = fs::canonical(dir.path()).string() + "/home";
+    uint64_t freed = 0;
+    for (int i = 0; i < 10; ++i) freed += test::allocated(dir.write("home/go/src/f" + std::to_string(i), std::string(9000, 's')));
+    for (int i = 0; i < 3; ++i) dir.write("home/go/pkg/mod/locked/m" + std::to_string(i), "module");
+    test::giveToOrdinaryUser(home, dir.path());
+    fs::permissions(home + "/go/pkg/mod/locked", fs::perms::owner_read | fs::perms::owner_exec);
+
+    const auto run = test::runTool("quillmere-storage", home, {"trash", home + "/go", "--permanently"}, false, true);
+    fs::permissions(home + "/go/pkg/mod/locked", fs::perms::owner_all);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out["removed"], json::array());
+    EXPECT_EQ(run.out["freed"], freed);
+    EXPECT_EQ(run.out["failures"], json::parse(R"([{"path": ")" + home + R"(/go", "reason": "Permission denied",
+        "partly": true, "freed": )" + std::to_string(freed) + R"(, "stayed": {"files": 3, "folders": 0}}])"))
+        << run.out.dump();
+    EXPECT_FALSE(fs::exists(home + "/go/src"));
+    EXPECT_TRUE(fs::exists(home + "/go/pkg/mod/locked/m2"));
 }

@@ -9,7 +9,12 @@
 
 #include <QSignalSpy>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+
 #include "History/HistoryStore.h"
+#include "Platform/Linux/UniqueFd.h"
 #include "QuillmereCore/Storage/StorageTestSupport.h"
 #include "Storage/FolderAccess.h"
 #include "Storage/StorageScanner.h"
@@ -339,6 +344,49 @@ TEST(StorageModel, RemovalIsConfirmedThenReportedAndPruned) {
     // Something went to the Trash: its category was measured again.
     ASSERT_TRUE(m.cleanup().contains("trash"));
     EXPECT_TRUE(hasRow(m.cleanup().at("trash").entries, h.trash("image.iso")));
+}
+
+// A folder deleted part-way (a file in it pinned immutable, which not even root may delete):
+// the outcome says what went and what stayed, the explorer's rows above lose what went, its own
+// listing is read again, and the cleanup category holding it is measured again.
+TEST(StorageModel, AFolderDeletedPartWayIsShownAsItIsNow) {
+    StorageModelHarness h;
+    const std::string folder = h / ".cache/go-build";
+    uint64_t freed = 0;
+    for (int i = 0; i < 8; ++i) freed += allocated(allocate(folder + "/src/f" + std::to_string(i), 200'000));
+    const std::string pinned = allocate(folder + "/stuck/pinned", 100'000);
+    struct Pin {
+        std::string path;
+        bool set(bool on) const {
+            UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+            int flags = 0;
+            if (!fd || ::ioctl(fd.get(), FS_IOC_GETFLAGS, &flags) != 0) return false;
+            flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+            return ::ioctl(fd.get(), FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ~Pin() { set(false); }
+    } pin{pinned};
+    if (!pin.set(true)) GTEST_SKIP() << "this file system cannot pin a file";
+
+    StorageModel& m = *h.model;
+    m.scanCategory(*m.category("caches"));
+    m.open(h / ".cache", false);
+    ASSERT_TRUE(settle(m));
+    m.open(folder, false);
+    ASSERT_TRUE(settle(m));
+    const uint64_t before = rowBytes(*m.entries(h / ".cache"), folder);
+    ASSERT_TRUE(hasRow(m.cleanup().at("caches").entries, folder));
+
+    h.confirmer->answers = {1}; // Delete Immediately
+    m.remove({{.path = folder, .name = "go-build", .bytes = before}});
+    ASSERT_TRUE(settle(m));
+    EXPECT_EQ(m.outcome(), (Outcome{.message = "go-build: " + Formatters::storage(freed) +
+                                               " freed; 1 file couldn't be removed: Operation not permitted."}));
+    EXPECT_EQ(rowBytes(*m.entries(h / ".cache"), folder), before - freed);
+    ASSERT_TRUE(m.entries(folder));
+    EXPECT_EQ(m.entries(folder)->size(), 1u);
+    EXPECT_TRUE(hasRow(*m.entries(folder), folder + "/stuck"));
+    EXPECT_EQ(rowBytes(m.cleanup().at("caches").entries, folder), allocated(pinned));
 }
 
 TEST(StorageModel, ItemsInTheTrashAreDeletedForGoodWithoutARescan) {

@@ -145,6 +145,32 @@ TEST(StorageTexts, RemovalOutcomes) {
         EXPECT_EQ(StorageTexts::removalOutcome(c.report), c.outcome) << c.outcome.message;
 }
 
+// A folder deleted part-way is a partial success: what it freed, what stayed and the first
+// reason, beside the totals of everything else.
+TEST(StorageTexts, OutcomesOfFoldersDeletedPartWay) {
+    struct Case { RemovalReport report; Outcome outcome; };
+    const RemovalFailure go{.path = "/home/u/go", .reason = "Permission denied", .partly = true, .freed = 16'400'000,
+                            .stayedFiles = 50};
+    const RemovalFailure refused{"/home/u/.bashrc", "Hidden configuration items in your home folder are kept."};
+    for (const auto& c : std::vector<Case>{
+             {{.freed = 16'400'000, .failures = {go}},
+              {.message = "go: 16.4 MB freed; 50 files couldn't be removed: Permission denied."}},
+             {{.removed = {"/home/u/a"}, .freed = 20'000'000, .failures = {refused, go}},
+              {.message = "Freed 20 MB. go: 16.4 MB freed; 50 files couldn't be removed: Permission denied. 1 couldn't "
+                          "be removed (.bashrc: Hidden configuration items in your home folder are kept.)."}},
+             {{.failures = {{.path = "/m/cache", .reason = "Device or resource busy", .partly = true, .stayedFolders = 1}}},
+              {.message = "cache: partly removed; 1 folder couldn't be removed: Device or resource busy."}},
+             {{.freed = 3'000'000,
+               .failures = {{.path = "/a", .reason = "Permission denied", .partly = true, .freed = 1'000'000,
+                             .stayedFiles = 1, .stayedFolders = 1},
+                            {.path = "/b", .reason = "Busy", .partly = true, .freed = 2'000'000, .stayedFiles = 2},
+                            {.path = "/c", .reason = "Busy", .partly = true, .freed = 0, .stayedFiles = 2}}},
+              {.message = "Freed 3 MB. a: 1 MB freed; 2 items couldn't be removed: Permission denied. 2 more were only "
+                          "partly removed."}},
+         })
+        EXPECT_EQ(StorageTexts::removalOutcome(c.report), c.outcome) << c.outcome.message;
+}
+
 TEST(StorageTexts, CommandDialogAndOutcome) {
     const CleanupCommand brew{.title = "Clean Up Homebrew", .detail = "Removes old versions."};
     const auto installed = StorageTexts::command(brew, true);
