@@ -102,8 +102,8 @@ std::string csvName(HistoryRange range);
 std::string imageName(HistoryRange range);
 // A file that could not be written: its name, and the system's reason as it gave it.
 AlertText exportFailed(const std::string& fileName, const std::string& reason);
-// The save dialog asked about a name without its extension; the file that would be written, with
-// it, exists already (`folder` is the name of the folder it is in).
+// The file that would be written exists already, or a link has its name (`folder` is the name of
+// the folder it is in).
 ConfirmRequest replaceRequest(const std::string& fileName, const std::string& folder);
 
 } // namespace quillmere::HistoryPresenter

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -266,6 +268,48 @@ TEST(HistoryPage, TheSaveDialogAsksAboutTheFileThatWillBeWritten) {
         EXPECT_EQ(user.played(), 2u);
     }
     EXPECT_EQ(QImage(QString::fromStdString(existing)).width(), 1600);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// A link at the chosen name, to a file or dangling, is asked about as a file that exists, and
+// "Replace" puts the export in the link's place: the file it pointed to is never written.
+TEST(HistoryPage, ALinkAtTheChosenNameIsReplacedNotWrittenThrough) {
+    Fixture f;
+    f.realPanel = true;
+    seed(f.dir / "history.sqlite", 5);
+    f.open();
+    f.settle();
+    const std::string bashrc = f.dir.write("home/.bashrc", "alias ll='ls -l'\n");
+    f.dir.mkdir("home/.ssh");
+    const std::string keys = f.dir / "home/.ssh/authorized_keys";
+    const std::string documents = f.dir.mkdir("home/Documents");
+    std::filesystem::create_symlink(bashrc, documents + "/x.csv");
+    std::filesystem::create_symlink(keys, documents + "/y.csv");
+    std::filesystem::create_symlink(bashrc, documents + "/z.pdf");
+    const QString folder = QString::fromStdString(documents);
+    struct Case {
+        QString typed;
+        std::string asked;
+        std::function<void()> run;
+    };
+    for (const Case& c : std::vector<Case>{
+             {QStringLiteral("/x"), "x.csv", [&] { f.page->exportCSV(); }},
+             {QStringLiteral("/y.csv"), "y.csv", [&] { f.page->exportCSV(); }},
+             {QStringLiteral("/z"), "z.pdf", [&] { f.page->exportImage(false); }},
+         }) {
+        test::ModalScript user({
+            [&](QWidget* d) { typeAndSave(d, folder + c.typed); },
+            [&](QWidget* d) { answer(d, "\u201C" + c.asked + "\u201D already exists. Do you want to replace it?", QStringLiteral("Replace")); },
+        });
+        c.run();
+        EXPECT_EQ(user.played(), 2u) << c.asked;
+        const std::filesystem::path written = documents + "/" + c.asked;
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(written))) << c.asked;
+    }
+    EXPECT_EQ(contents(QString::fromStdString(documents + "/x.csv")), historyCSV(f.page->state().rows()));
+    EXPECT_EQ(contents(QString::fromStdString(documents + "/z.pdf")).substr(0, 5), "%PDF-");
+    EXPECT_EQ(contents(QString::fromStdString(bashrc)), "alias ll='ls -l'\n");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(keys)));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
