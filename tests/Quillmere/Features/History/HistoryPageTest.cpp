@@ -313,6 +313,34 @@ TEST(HistoryPage, ALinkAtTheChosenNameIsReplacedNotWrittenThrough) {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
+// The name turned into a link while the question was open: the write still replaces the name.
+TEST(HistoryPage, ANameSwappedForALinkDuringTheQuestionIsReplacedItself) {
+    struct Swapper : Confirmer {
+        std::function<void()> swap;
+        std::optional<size_t> confirm(const ConfirmRequest&) override {
+            swap();
+            return 0; // "Replace"
+        }
+    };
+    Fixture f;
+    seed(f.dir / "history.sqlite", 5);
+    f.open();
+    f.settle();
+    const std::string bashrc = f.dir.write(".bashrc", "alias ll='ls -l'\n");
+    const std::string chosen = f.dir.write("x.csv", "an older export\n");
+    auto swapper = std::make_shared<Swapper>();
+    swapper->swap = [&] {
+        std::filesystem::remove(chosen);
+        std::filesystem::create_symlink(bashrc, chosen);
+    };
+    f.page->setConfirmer(swapper);
+    f.answer = QString::fromStdString(chosen);
+    f.page->exportCSV();
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(chosen)));
+    EXPECT_EQ(contents(QString::fromStdString(chosen)), historyCSV(f.page->state().rows()));
+    EXPECT_EQ(contents(QString::fromStdString(bashrc)), "alias ll='ls -l'\n");
+}
+
 TEST(HistoryPage, AFailedExportIsToldWithTheSystemsReason) {
     Fixture f;
     seed(f.dir / "history.sqlite", 5);
