@@ -26,6 +26,7 @@
 #include "Features/History/HistoryCSV.h"
 #include "Features/History/HistoryChartCard.h"
 #include "Features/History/HistoryPage.h"
+#include "Features/Settings/SettingsPage.h"
 #include "support/Alerts.h"
 #include "support/EventLoop.h"
 #include "support/ModalScript.h"
@@ -147,6 +148,31 @@ TEST(HistoryPage, ASingleRowIsStillCollecting) {
     EXPECT_FALSE(f.page->emptyState()->isHidden());
     EXPECT_TRUE(f.shownCharts().empty());
     EXPECT_FALSE(f.page->appsCard()->isHidden());
+}
+
+// Junk where the database belongs: the page says the history isn't saved and why, in place of
+// "Still collecting", and its button opens the Data settings.
+TEST(HistoryPage, AnUnusableDatabaseIsNamedWithTheWayToTheDataSettings) {
+    Fixture f;
+    f.dir.write("history.sqlite", std::string(4096, 'j'));
+    f.open();
+    f.settle();
+    ASSERT_TRUE(f.model->historyError());
+    EXPECT_FALSE(f.page->problemState()->isHidden());
+    EXPECT_TRUE(f.page->emptyState()->isHidden());
+    EXPECT_TRUE(f.shownCharts().empty());
+    EXPECT_FALSE(f.page->noApps()->isHidden());
+    EXPECT_EQ(f.page->problemState()->title(), QStringLiteral("History isn't being saved"));
+    const QString message = f.page->problemState()->message();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("History hasn't been saved since "))) << ss(message);
+    EXPECT_TRUE(message.contains(QStringLiteral(": file is not a database. "))) << ss(message);
+    EXPECT_TRUE(message.endsWith(QStringLiteral("Settings \u2192 Data shows where the database is kept."))) << ss(message);
+
+    ASSERT_TRUE(f.page->problemState()->actionButton());
+    f.page->problemState()->actionButton()->click();
+    EXPECT_EQ(f.model->navigation().selectedPage(), Page::settings);
+    SettingsPage settings(*f.model);
+    EXPECT_EQ(settings.tab(), SettingsPresenter::SettingsTab::data);
 }
 
 TEST(HistoryPage, ANewRangeRetitlesAtOnceAndKeepsTheChartsUntilItsRowsCome) {
