@@ -6,12 +6,13 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "Platform/Linux/DesktopEntries.h"
+#include "Platform/Linux/ErrorText.h"
+#include "Platform/Linux/FileReplace.h"
 
 namespace quillmere::LoginItem {
 
@@ -93,10 +94,9 @@ void set(bool enabled, const Env& env, const std::optional<std::string>& program
     const QString file = QString::fromStdString(path);
     if (!QDir().mkpath(QFileInfo(file).absolutePath()))
         throw std::runtime_error("Couldn't create " + QFileInfo(file).absolutePath().toStdString());
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly)) throw std::runtime_error(out.errorString().toStdString());
-    out.write(QByteArray::fromStdString(entryText(*program)));
-    if (!out.commit()) throw std::runtime_error(out.errorString().toStdString());
+    // Like the removal above, this acts on the entry itself: a link there is replaced, not followed.
+    if (const int error = FileReplace::write(path, entryText(*program), FileReplace::Access::asBefore))
+        throw std::runtime_error("Couldn't write " + path + ": " + errorText(error));
 }
 
 } // namespace quillmere::LoginItem

@@ -10,6 +10,8 @@ Navigation::Navigation(AppSettings& settings, QObject* parent) : QObject(parent)
 }
 
 void Navigation::select(Page page, bool fromHistory) {
+    // A tab asked for another time must not outlast the way to the settings page.
+    if (page != Page::settings) settingsTab_.reset();
     const Page old = selected_;
     selected_ = page;
     if (page == old) return;
@@ -59,6 +61,11 @@ void Navigation::openApplication(const std::string& key) {
     // The key first: the applications page opens on it when it is built.
     setSelectedAppKey(key);
     setSelectedPage(Page::applications);
+}
+
+void Navigation::openSettings(const std::string& tab) {
+    settingsTab_ = tab;
+    setSelectedPage(Page::settings);
 }
 
 } // namespace quillmere

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QObject>
@@ -39,6 +40,11 @@ public:
     // The applications page on one application.
     void openApplication(const std::string& key);
 
+    // The settings page on one tab (its raw value, "data"), where the page otherwise opens on
+    // General; the page takes the tab when it is built.
+    void openSettings(const std::string& tab);
+    std::optional<std::string> takeSettingsTab() { return std::exchange(settingsTab_, std::nullopt); }
+
     // Asks the sidebar to move the focus into its search field.
     void requestSidebarSearch() { emit sidebarSearchRequested(); }
 
@@ -62,6 +68,7 @@ private:
     bool sidebarVisible_ = true;
     bool showWelcome_ = false;
     std::optional<std::string> selectedAppKey_;
+    std::optional<std::string> settingsTab_;
 };
 
 } // namespace quillmere

@@ -4,9 +4,7 @@
 #include <cerrno>
 #include <variant>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -14,51 +12,16 @@
 #include "Organizer/OrganizerJSON.h"
 #include "Platform/Linux/ErrorText.h"
 #include "Platform/Linux/FileLock.h"
+#include "Platform/Linux/FileReplace.h"
 #include "Platform/Linux/FileRead.h"
-#include "Platform/Linux/ParentFolder.h"
 #include "Platform/Linux/PrivateFolder.h"
 #include "Platform/Linux/SetAside.h"
-#include "Platform/Linux/UniqueFd.h"
 
 namespace quillmere {
 
 namespace {
 
 constexpr size_t kMaxFileBytes = 256u << 20;
-
-// 0 or the errno of the write that failed.
-int writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return 0;
-}
-
-// A temporary file beside the target, synced, then renamed over it: a reader sees the old
-// file or the new one, never half of one. The file is private (0600). 0 or the first errno.
-int writeAtomically(const std::string& path, std::string_view bytes) {
-    std::string temporary = path + ".XXXXXX";
-    UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (!fd) return errno;
-    int error = ::fchmod(fd.get(), 0600) == 0 ? 0 : errno;
-    if (error == 0) error = writeAll(fd.get(), bytes);
-    if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
-    // A full disk may show only here, when delayed writes are flushed.
-    if (::close(fd.release()) != 0 && error == 0) error = errno;
-    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-    if (error != 0) {
-        ::unlink(temporary.c_str());
-        return error;
-    }
-    UniqueFd folder(::open(parentFolder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder) ::fsync(folder.get());
-    return 0;
-}
 
 } // namespace
 
@@ -112,7 +75,8 @@ OrganizerJournalStore::Write OrganizerJournalStore::save(const std::vector<Organ
     }
     // Non-UTF-8 bytes in a path are replaced rather than failing the whole write.
     std::string bytes = nlohmann::json(journals).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    if (const int error = writeAtomically(*path_, bytes))
+    // A reader sees the old file or the new one, never half of one.
+    if (const int error = FileReplace::write(*path_, bytes, FileReplace::Access::owner))
         write.error = fmt::format("{} could not be written: {}", *path_, errorText(error));
     return write;
 }

@@ -1,15 +1,18 @@
 #include "Features/History/HistoryExport.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include "DesignSystem/Confirmer.h"
 #include "DesignSystem/Text.h"
 #include "Features/History/HistoryPresenter.h"
+#include "Platform/Linux/ErrorText.h"
+#include "Platform/Linux/FileReplace.h"
 
 namespace quillmere::HistoryExport {
 
@@ -33,8 +36,11 @@ SavePanel savePanel(QWidget* parent) {
     // The dialogs run event loops of their own, in which the page may go.
     return [parent = QPointer<QWidget>(parent)](const QString& suggestedName, const QString& filter) -> std::optional<QString> {
         if (!parent) return std::nullopt;
+        // The dialog would not ask about a dangling link, and asks about the name as typed, which
+        // may lack its extension: destination() asks about what will be written instead.
         const QString chosen = QFileDialog::getSaveFileName(parent, QStringLiteral("Export"),
-                                                            QDir(startFolder()).filePath(suggestedName), filter);
+                                                            QDir(startFolder()).filePath(suggestedName), filter,
+                                                            nullptr, QFileDialog::DontConfirmOverwrite);
         if (chosen.isEmpty()) return std::nullopt;
         lastFolder() = QFileInfo(chosen).absolutePath();
         return chosen;
@@ -54,7 +60,9 @@ std::optional<QString> destination(const SavePanel& panel, Confirmer& confirmer,
         if (!chosen) return std::nullopt;
         const QString path = withExtension(*chosen, extension);
         const QFileInfo file(path);
-        if (path == *chosen || !file.exists()) return path;
+        // A link is asked about as the file it stands for, since the write replaces it; a folder
+        // cannot be replaced, and the write says so.
+        if (!(file.exists() || file.isSymLink()) || (file.isDir() && !file.isSymLink())) return path;
         const auto request = HistoryPresenter::replaceRequest(ss(file.fileName()), ss(file.absoluteDir().dirName()));
         if (confirmer.confirm(request) == size_t{0}) return path;
         suggestion = path;
@@ -63,14 +71,15 @@ std::optional<QString> destination(const SavePanel& panel, Confirmer& confirmer,
 
 std::optional<QString> write(const QString& path, const std::function<bool(QIODevice&)>& produce,
                              const QString& failure) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-    if (!produce(file)) {
-        const QString error = file.error() != QFileDevice::NoError ? file.errorString() : failure;
-        file.cancelWriting();
-        return error;
-    }
-    if (!file.commit()) return file.errorString();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!produce(buffer)) return failure;
+    buffer.close();
+    if (const int error = FileReplace::write(QFile::encodeName(path).toStdString(),
+                                             std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
+                                             FileReplace::Access::asBefore))
+        return qs(errorText(error));
     return std::nullopt;
 }
 

@@ -33,6 +33,8 @@ namespace {
 constexpr int kPickerWidth = 260;
 constexpr int kExportWidth = 90;
 constexpr int kAppIconSize = 24;
+// The settings tab that shows where the database lies and why it is not being kept.
+const std::string kDataTab = "data";
 
 AppShareRow::Data rowData(const P::AppLine& line) {
     return {.key = line.key, .name = qs(line.name), .value = qs(line.value), .fraction = line.fraction,
@@ -85,6 +87,11 @@ HistoryPage::HistoryPage(AppModel& model, QWidget* parent)
     line->addWidget(export_, 0, Qt::AlignVCenter);
     setAccessory(accessory);
 
+    problem_ = new EmptyState(qs(P::kProblemTitle), std::string(P::kProblemSymbol), QString(), this);
+    problem_->setAction(qs(P::kOpenDataSettings));
+    problem_->hide();
+    connect(problem_, &EmptyState::actionChosen, this, [this] { model_.navigation().openSettings(kDataTab); });
+    addCard(problem_, CardSpan::full);
     empty_ = new EmptyState(qs(P::kEmptyTitle), std::string(P::kSymbol), qs(P::kEmptyMessage), this);
     addCard(empty_, CardSpan::full);
     for (const P::Chart& chart : P::blankCharts(model_.settings().rateUnit())) {
@@ -102,6 +109,7 @@ HistoryPage::HistoryPage(AppModel& model, QWidget* parent)
     column->addWidget(noApps_);
     apps_->addContent(appColumn_);
     addCard(apps_);
+    connect(&model_, &AppModel::historyErrorChanged, this, &HistoryPage::apply);
     setHasFirstSample(true); // stored history, not the live sample: nothing to wait for
 }
 
@@ -148,10 +156,14 @@ void HistoryPage::load(uint64_t asked) {
 void HistoryPage::apply() {
     P::View view = P::present(state_, {.retentionDays = model_.settings().retentionDays(),
                                        .rateUnit = model_.settings().rateUnit(),
-                                       .date = &HistoryPage::subtitleDate});
+                                       .date = &HistoryPage::subtitleDate,
+                                       .historyError = model_.historyError(),
+                                       .now = Clock::now()});
     if (view == shown_) return;
     if (view.subtitle != shown_.subtitle)
         setSubtitle(view.subtitle ? std::optional<QString>(qs(*view.subtitle)) : std::nullopt);
+    if (view.problem) problem_->setTexts(qs(view.problem->title), qs(view.problem->message));
+    problem_->setVisible(view.problem.has_value());
     empty_->setVisible(view.collecting);
     for (HistoryChartCard* card : charts_) {
         const auto it = std::find_if(view.charts.begin(), view.charts.end(),

@@ -45,6 +45,8 @@ public:
     SegmentedControl* rangePicker() const { return picker_; }
     QMenu* exportMenu() const { return menu_; }
     EmptyState* emptyState() const { return empty_; }
+    // Why the history can't be read or written, while it can't.
+    EmptyState* problemState() const { return problem_; }
     // The chart cards in order, shown or not.
     const std::vector<HistoryChartCard*>& chartCards() const { return charts_; }
     Card* appsCard() const { return apps_; }
@@ -71,6 +73,7 @@ private:
     SegmentedControl* picker_ = nullptr;
     Button* export_ = nullptr;
     QMenu* menu_ = nullptr;
+    EmptyState* problem_ = nullptr;
     EmptyState* empty_ = nullptr;
     std::vector<HistoryChartCard*> charts_; // by ChartKind
     Card* apps_ = nullptr;

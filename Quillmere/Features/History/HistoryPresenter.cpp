@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "Features/History/BucketRate.h"
+#include "Features/Shared/HistoryStatus.h"
 
 namespace quillmere::HistoryPresenter {
 
@@ -166,8 +167,14 @@ View present(const HistoryState& state, const Settings& settings) {
         view.subtitle = "Recording since " + settings.date(*state.earliest()) + " \u00B7 " +
                         Formatters::bytes(static_cast<double>(state.size())) + " on disk \u00B7 kept " +
                         std::to_string(settings.retentionDays) + " days";
-    view.collecting = state.rows().size() <= 1;
-    if (!view.collecting) view.charts = charts(state.rows(), settings.rateUnit);
+    if (settings.historyError)
+        view.problem = Problem{.title = std::string(kProblemTitle),
+                               .message = historyStatus(*settings.historyError, settings.now) + " " +
+                                          std::string(kProblemWay)};
+    const bool charting = state.rows().size() > 1;
+    // "Charts fill in as time passes" would be untrue while nothing is saved.
+    view.collecting = !charting && !view.problem;
+    if (charting) view.charts = charts(state.rows(), settings.rateUnit);
 
     view.appsTitle = "Applications over " + std::string(label(state.range()));
     const auto& top = state.top();

@@ -11,6 +11,7 @@
 #include "DesignSystem/Tone.h"
 #include "Features/History/HistoryState.h"
 #include "Utilities/Formatters.h"
+#include "Utilities/TimedError.h"
 
 // The history page without widgets: its subtitle, chart cards, applications card and empty state,
 // and the names and heading of its exports.
@@ -20,6 +21,12 @@ inline constexpr std::string_view kSymbol = "clock.arrow.circlepath";
 inline constexpr std::string_view kEmptyTitle = "Still collecting";
 inline constexpr std::string_view kEmptyMessage =
     "Quillmere stores one-minute averages locally. Charts fill in as time passes.";
+// The history can't be read or written: said in place of "Still collecting", or over the charts
+// of what could still be read, with the reason the Data settings give and the way there.
+inline constexpr std::string_view kProblemTitle = "History isn't being saved";
+inline constexpr std::string_view kProblemSymbol = "exclamationmark.triangle";
+inline constexpr std::string_view kProblemWay = "Settings \u2192 Data shows where the database is kept.";
+inline constexpr std::string_view kOpenDataSettings = "Open Data Settings";
 inline constexpr std::string_view kAppsSymbol = "app.badge";
 inline constexpr std::string_view kNoApps = "No data yet.";
 inline constexpr std::string_view kRange = "Range";
@@ -67,9 +74,16 @@ struct AppLine {
     bool operator==(const AppLine&) const = default;
 };
 
+struct Problem {
+    std::string title;
+    std::string message;
+    bool operator==(const Problem&) const = default;
+};
+
 struct View {
     std::optional<std::string> subtitle;
-    bool collecting = true; // at most one row: the empty state in place of the charts
+    std::optional<Problem> problem;
+    bool collecting = true; // at most one row and no problem: the empty state in place of the charts
     std::vector<Chart> charts;
     std::string appsTitle;
     std::vector<AppLine> apps;
@@ -82,6 +96,9 @@ struct Settings {
     RateUnit rateUnit = RateUnit::bytes;
     // The first stored row's start as the user's locale writes a short date and time.
     std::function<std::string(Date)> date;
+    // Why the history can't be opened or written, and when that began; absent while it works.
+    std::optional<TimedError> historyError;
+    Date now = 0;
 };
 
 View present(const HistoryState& state, const Settings& settings);
@@ -102,8 +119,8 @@ std::string csvName(HistoryRange range);
 std::string imageName(HistoryRange range);
 // A file that could not be written: its name, and the system's reason as it gave it.
 AlertText exportFailed(const std::string& fileName, const std::string& reason);
-// The save dialog asked about a name without its extension; the file that would be written, with
-// it, exists already (`folder` is the name of the folder it is in).
+// The file that would be written exists already, or a link has its name (`folder` is the name of
+// the folder it is in).
 ConfirmRequest replaceRequest(const std::string& fileName, const std::string& folder);
 
 } // namespace quillmere::HistoryPresenter

@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "Features/Settings/GeneralPresenter.h"
-#include "Utilities/TimedError.h"
 
 // The Data tab: what the engine collects, how long the history keeps it, where it lies, and the
 // way to delete it.
@@ -39,9 +38,5 @@ std::string historyFooter(std::string_view dataFolder, std::string_view home);
 std::string tildePath(std::string_view path, std::string_view home);
 // The database the "Show in Files" button shows: the data folder's "history.sqlite".
 std::string databasePath(std::string_view dataFolder);
-
-// Why the history is not being kept, as one sentence under the group: "History hasn't been saved
-// since 14:32: <reason>.", with the day too when it began before today (local time).
-std::string historyStatus(const TimedError& error, Date now);
 
 } // namespace quillmere::DataPresenter

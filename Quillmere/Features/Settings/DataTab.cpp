@@ -8,6 +8,7 @@
 #include "Features/Settings/DataPresenter.h"
 #include "Features/Settings/SettingsGroup.h"
 #include "Features/Settings/SettingsPage.h"
+#include "Features/Shared/HistoryStatus.h"
 
 namespace quillmere {
 
@@ -61,7 +62,7 @@ void DataTab::showSettings() {
 // Where the history lies, and, while it is not being kept, why.
 void DataTab::showFooter() {
     std::string footer = P::historyFooter(page_.services().dataFolder, page_.services().home);
-    if (const auto& error = page_.model().historyError()) footer += "\n" + P::historyStatus(*error, Clock::now());
+    if (const auto& error = page_.model().historyError()) footer += "\n" + historyStatus(*error, Clock::now());
     history_->setFooter(footer);
 }
 

@@ -39,9 +39,11 @@ SettingsPage::SettingsPage(AppModel& model, SettingsServices services, QWidget* 
     std::vector<TabStrip::Tab> tabs;
     for (SettingsTab t : allTabs)
         tabs.push_back({.title = qs(SettingsPresenter::title(t)), .symbol = std::string(SettingsPresenter::symbol(t))});
+    if (const auto asked = model_.navigation().takeSettingsTab())
+        tab_ = SettingsPresenter::tabFromString(*asked).value_or(SettingsTab::general);
     strip_ = new TabStrip(std::move(tabs), this);
     strip_->setAccessibleName(QStringLiteral("Settings tabs"));
-    strip_->setCurrent(0);
+    strip_->setCurrent(static_cast<int>(tab_));
     setAccessory(strip_);
     connect(strip_, &TabStrip::chosen, this, [this](int index) { selectTab(allTabs.at(static_cast<size_t>(index))); });
 

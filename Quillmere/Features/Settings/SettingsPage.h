@@ -21,7 +21,7 @@ class SettingsTabView;
 // groups of rows in the page's grid. Controls write AppSettings at once; the page adds what a
 // control alone cannot: it hands changed sampling, process and retention settings to the engines,
 // asks before deleting the history, and keeps the login switch's and a manual update check's state
-// while it is shown. It always opens on General.
+// while it is shown. It opens on General, or on the tab Navigation::openSettings asked for.
 class SettingsPage : public PageScaffold {
     Q_OBJECT
 public:

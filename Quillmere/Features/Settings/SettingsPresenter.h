@@ -12,7 +12,8 @@
 // is made of, and the question asked before the history is deleted.
 namespace quillmere::SettingsPresenter {
 
-// The page's tabs, in the order of its strip. Not stored: the page always opens on General.
+// The page's tabs, in the order of its strip. Not stored: the page opens on General unless a link
+// into the settings asks for another.
 enum class SettingsTab { general, menuBar, data, privacy, updates };
 inline constexpr std::array<SettingsTab, 5> allTabs{SettingsTab::general, SettingsTab::menuBar, SettingsTab::data,
                                                     SettingsTab::privacy, SettingsTab::updates};

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -24,6 +26,7 @@
 #include "Features/History/HistoryCSV.h"
 #include "Features/History/HistoryChartCard.h"
 #include "Features/History/HistoryPage.h"
+#include "Features/Settings/SettingsPage.h"
 #include "support/Alerts.h"
 #include "support/EventLoop.h"
 #include "support/ModalScript.h"
@@ -147,6 +150,31 @@ TEST(HistoryPage, ASingleRowIsStillCollecting) {
     EXPECT_FALSE(f.page->appsCard()->isHidden());
 }
 
+// Junk where the database belongs: the page says the history isn't saved and why, in place of
+// "Still collecting", and its button opens the Data settings.
+TEST(HistoryPage, AnUnusableDatabaseIsNamedWithTheWayToTheDataSettings) {
+    Fixture f;
+    f.dir.write("history.sqlite", std::string(4096, 'j'));
+    f.open();
+    f.settle();
+    ASSERT_TRUE(f.model->historyError());
+    EXPECT_FALSE(f.page->problemState()->isHidden());
+    EXPECT_TRUE(f.page->emptyState()->isHidden());
+    EXPECT_TRUE(f.shownCharts().empty());
+    EXPECT_FALSE(f.page->noApps()->isHidden());
+    EXPECT_EQ(f.page->problemState()->title(), QStringLiteral("History isn't being saved"));
+    const QString message = f.page->problemState()->message();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("History hasn't been saved since "))) << ss(message);
+    EXPECT_TRUE(message.contains(QStringLiteral(": file is not a database. "))) << ss(message);
+    EXPECT_TRUE(message.endsWith(QStringLiteral("Settings \u2192 Data shows where the database is kept."))) << ss(message);
+
+    ASSERT_TRUE(f.page->problemState()->actionButton());
+    f.page->problemState()->actionButton()->click();
+    EXPECT_EQ(f.model->navigation().selectedPage(), Page::settings);
+    SettingsPage settings(*f.model);
+    EXPECT_EQ(settings.tab(), SettingsPresenter::SettingsTab::data);
+}
+
 TEST(HistoryPage, ANewRangeRetitlesAtOnceAndKeepsTheChartsUntilItsRowsCome) {
     Fixture f;
     seed(f.dir / "history.sqlite", 10, /*daysAgo=*/3);
@@ -267,6 +295,76 @@ TEST(HistoryPage, TheSaveDialogAsksAboutTheFileThatWillBeWritten) {
     }
     EXPECT_EQ(QImage(QString::fromStdString(existing)).width(), 1600);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// A link at the chosen name, to a file or dangling, is asked about as a file that exists, and
+// "Replace" puts the export in the link's place: the file it pointed to is never written.
+TEST(HistoryPage, ALinkAtTheChosenNameIsReplacedNotWrittenThrough) {
+    Fixture f;
+    f.realPanel = true;
+    seed(f.dir / "history.sqlite", 5);
+    f.open();
+    f.settle();
+    const std::string bashrc = f.dir.write("home/.bashrc", "alias ll='ls -l'\n");
+    f.dir.mkdir("home/.ssh");
+    const std::string keys = f.dir / "home/.ssh/authorized_keys";
+    const std::string documents = f.dir.mkdir("home/Documents");
+    std::filesystem::create_symlink(bashrc, documents + "/x.csv");
+    std::filesystem::create_symlink(keys, documents + "/y.csv");
+    std::filesystem::create_symlink(bashrc, documents + "/z.pdf");
+    const QString folder = QString::fromStdString(documents);
+    struct Case {
+        QString typed;
+        std::string asked;
+        std::function<void()> run;
+    };
+    for (const Case& c : std::vector<Case>{
+             {QStringLiteral("/x"), "x.csv", [&] { f.page->exportCSV(); }},
+             {QStringLiteral("/y.csv"), "y.csv", [&] { f.page->exportCSV(); }},
+             {QStringLiteral("/z"), "z.pdf", [&] { f.page->exportImage(false); }},
+         }) {
+        test::ModalScript user({
+            [&](QWidget* d) { typeAndSave(d, folder + c.typed); },
+            [&](QWidget* d) { answer(d, "\u201C" + c.asked + "\u201D already exists. Do you want to replace it?", QStringLiteral("Replace")); },
+        });
+        c.run();
+        EXPECT_EQ(user.played(), 2u) << c.asked;
+        const std::filesystem::path written = documents + "/" + c.asked;
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(written))) << c.asked;
+    }
+    EXPECT_EQ(contents(QString::fromStdString(documents + "/x.csv")), historyCSV(f.page->state().rows()));
+    EXPECT_EQ(contents(QString::fromStdString(documents + "/z.pdf")).substr(0, 5), "%PDF-");
+    EXPECT_EQ(contents(QString::fromStdString(bashrc)), "alias ll='ls -l'\n");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(keys)));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// The name turned into a link while the question was open: the write still replaces the name.
+TEST(HistoryPage, ANameSwappedForALinkDuringTheQuestionIsReplacedItself) {
+    struct Swapper : Confirmer {
+        std::function<void()> swap;
+        std::optional<size_t> confirm(const ConfirmRequest&) override {
+            swap();
+            return 0; // "Replace"
+        }
+    };
+    Fixture f;
+    seed(f.dir / "history.sqlite", 5);
+    f.open();
+    f.settle();
+    const std::string bashrc = f.dir.write(".bashrc", "alias ll='ls -l'\n");
+    const std::string chosen = f.dir.write("x.csv", "an older export\n");
+    auto swapper = std::make_shared<Swapper>();
+    swapper->swap = [&] {
+        std::filesystem::remove(chosen);
+        std::filesystem::create_symlink(bashrc, chosen);
+    };
+    f.page->setConfirmer(swapper);
+    f.answer = QString::fromStdString(chosen);
+    f.page->exportCSV();
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(chosen)));
+    EXPECT_EQ(contents(QString::fromStdString(chosen)), historyCSV(f.page->state().rows()));
+    EXPECT_EQ(contents(QString::fromStdString(bashrc)), "alias ll='ls -l'\n");
 }
 
 TEST(HistoryPage, AFailedExportIsToldWithTheSystemsReason) {

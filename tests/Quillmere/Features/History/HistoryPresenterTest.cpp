@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Features/History/HistoryPresenter.h"
+#include "support/ZoneGuard.h"
 
 using namespace quillmere;
 namespace P = HistoryPresenter;
@@ -171,6 +172,41 @@ TEST(HistoryPresenter, ApplicationsCard) {
     view = P::present(state, settings());
     EXPECT_DOUBLE_EQ(view.apps[0].fraction, 0.5);
     EXPECT_EQ(view.apps[0].value, "0.5% avg") << "no memory measured: no peak of 0 B";
+}
+
+// A history that can't be opened or written is named with the Data settings' reason and the way
+// there: in place of "Still collecting", or over the charts of what could still be read.
+TEST(HistoryPresenter, AHistoryThatIsNotSavedSaysWhy) {
+    test::ZoneGuard utc("UTC");
+    const Date now = 1'800'007'200; // 10:00 UTC
+    const TimedError junk{.message = "file is not a database", .date = now - 1'800};
+    const std::string why = "History hasn't been saved since 09:30: file is not a database. "
+                            "Settings \u2192 Data shows where the database is kept.";
+    struct Case {
+        const char* what;
+        std::vector<SystemRow> rows;
+        std::optional<TimedError> error;
+        bool problem, collecting;
+        size_t charts;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"working, nothing yet", {}, std::nullopt, false, true, 0},
+             {"unusable, nothing read", {}, junk, true, false, 0},
+             {"unusable, one row not yet written", {row(0)}, junk, true, false, 0},
+             {"not written, older rows read", {row(0), row(60)}, junk, true, false, 5},
+         }) {
+        HistoryState state;
+        state.setRows(state.load(HistoryRange::hours24), c.rows);
+        auto s = settings();
+        s.historyError = c.error;
+        s.now = now;
+        const auto view = P::present(state, s);
+        ASSERT_EQ(view.problem.has_value(), c.problem) << c.what;
+        if (c.problem) EXPECT_EQ(view.problem, (P::Problem{.title = "History isn't being saved", .message = why})) << c.what;
+        EXPECT_EQ(view.collecting, c.collecting) << c.what;
+        EXPECT_EQ(view.charts.size(), c.charts) << c.what;
+        EXPECT_TRUE(view.noApps) << c.what;
+    }
 }
 
 TEST(HistoryPresenter, SubtitleOnlyOnceTheHistoryHasARow) {

@@ -12,6 +12,7 @@
 #include "Features/Settings/MenuBarPresenter.h"
 #include "Features/Settings/PrivacyPresenter.h"
 #include "Features/Settings/UpdatesPresenter.h"
+#include "Features/Shared/HistoryStatus.h"
 #include "support/TempDir.h"
 #include "support/ZoneGuard.h"
 
@@ -140,12 +141,12 @@ TEST(DataPresenter, FooterWritesHomeAsTilde) {
               "/home/ann/.local/share/Quillmere/history.sqlite");
 }
 
-TEST(DataPresenter, HistoryStatusSaysSinceWhenAndWhy) {
+TEST(HistoryStatus, SaysSinceWhenAndWhy) {
     ZoneGuard utc("UTC");
     const Date noon = 1'800'007'200; // 2027-01-15 10:00 UTC
-    EXPECT_EQ(DataPresenter::historyStatus({.message = "/x/data is not a folder", .date = noon - 3'600}, noon),
+    EXPECT_EQ(historyStatus({.message = "/x/data is not a folder", .date = noon - 3'600}, noon),
               "History hasn't been saved since 09:00: /x/data is not a folder.");
-    EXPECT_EQ(DataPresenter::historyStatus({.message = "disk I/O error.", .date = noon - 86'400 * 2}, noon),
+    EXPECT_EQ(historyStatus({.message = "disk I/O error.", .date = noon - 86'400 * 2}, noon),
               "History hasn't been saved since Jan 13, 10:00: disk I/O error.");
 }
 
