@@ -101,6 +101,8 @@ TEST(FileOrganizer, Classify) {
                                            {"Screenshot.pdf", FileCategory::documents},
                                            {"IMG_1.png", FileCategory::images},
                                            {"Tool.AppImage", FileCategory::installers},
+                                           {"org.gimp.GIMP.flatpakref", FileCategory::installers},
+                                           {"editor_1.0.snap", FileCategory::installers},
                                            {"notes", std::nullopt},
                                            {".env", std::nullopt},
                                            {"photo.", std::nullopt},
