@@ -4,6 +4,7 @@
 
 #include "Organizer/FileOrganizer.h"
 #include "Platform/Linux/FileLock.h"
+#include "Storage/StorageCleaner.h"
 
 namespace quillmere::JournalledRun {
 
@@ -36,9 +37,14 @@ std::string writtenAgain(const OrganizeJournal& journal, OrganizerJournalStore& 
 
 } // namespace
 
-Organized organize(const OrganizePlan& plan, Date now, OrganizerJournalStore& store) {
+Organized organize(const OrganizePlan& plan, Date now, OrganizerJournalStore& store, const Env& env) {
     Organized result;
     if (plan.moves.empty()) return result;
+    // A plan made elsewhere, or before the folder was swapped: nothing is journalled for it.
+    if (auto kept = StorageCleaner::ProtectedAreas(env).reason(plan.root)) {
+        result.refused = std::move(kept);
+        return result;
+    }
     FileLock folder;
     if (auto refused = claim(plan.root, folder)) {
         result.refused = std::move(refused);
@@ -53,7 +59,7 @@ Organized organize(const OrganizePlan& plan, Date now, OrganizerJournalStore& st
         return result;
     }
 
-    result.outcome = FileOrganizer::execute(plan, now, intended.id);
+    result.outcome = FileOrganizer::execute(plan, now, intended.id, env);
     if (result.outcome.journal) {
         const auto done = store.replace(*result.outcome.journal);
         keepSetAside(result.setAside, done);
@@ -71,14 +77,19 @@ Organized organize(const OrganizePlan& plan, Date now, OrganizerJournalStore& st
     return result;
 }
 
-Undone undo(const OrganizeJournal& journal, OrganizerJournalStore& store) {
+Undone undo(const OrganizeJournal& journal, OrganizerJournalStore& store, const Env& env) {
     Undone result;
+    // The journal stays as it is: the run can be undone once the folder is no longer protected.
+    if (auto kept = StorageCleaner::ProtectedAreas(env).reason(journal.root)) {
+        result.refused = std::move(kept);
+        return result;
+    }
     FileLock folder;
     if (auto refused = claim(journal.root, folder)) {
         result.refused = std::move(refused);
         return result;
     }
-    result.outcome = FileOrganizer::undo(journal);
+    result.outcome = FileOrganizer::undo(journal, env);
     OrganizerJournalStore::Write write;
     if (result.outcome.retry.empty()) {
         write = store.remove(journal.id);
