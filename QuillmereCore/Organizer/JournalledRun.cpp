@@ -14,14 +14,18 @@ void keepSetAside(std::optional<std::string>& into, const OrganizerJournalStore:
     if (write.setAside) into = write.setAside;
 }
 
+// “name” of the folder, as the user's sentences show it.
+std::string quoted(const std::string& root) {
+    return "\u201C" + std::string(OrganizerPath::lastComponent(root)) + "\u201D";
+}
+
 // The folder's own lock, held by a run or an undo while it moves files there: a second one in
 // this or another process is refused rather than racing the first over the same files.
 std::optional<std::string> claim(const std::string& root, FileLock& lock) {
     int error = 0;
     lock = FileLock::tryFolder(root, error);
     if (lock.held() || error != EWOULDBLOCK) return std::nullopt;
-    return "\u201C" + std::string(OrganizerPath::lastComponent(root)) +
-           "\u201D is being organized by another run. Try again when it has finished.";
+    return quoted(root) + " is being organized by another run. Try again when it has finished.";
 }
 
 // Writes a journal that went missing from the file while its files were moving (another run
@@ -42,7 +46,7 @@ Organized organize(const OrganizePlan& plan, Date now, OrganizerJournalStore& st
     if (plan.moves.empty()) return result;
     // A plan made elsewhere, or before the folder was swapped: nothing is journalled for it.
     if (auto kept = StorageCleaner::ProtectedAreas(env).reason(plan.root)) {
-        result.refused = std::move(kept);
+        result.refused = "Nothing in " + quoted(plan.root) + " was moved: " + *kept;
         return result;
     }
     FileLock folder;
@@ -81,7 +85,7 @@ Undone undo(const OrganizeJournal& journal, OrganizerJournalStore& store, const 
     Undone result;
     // The journal stays as it is: the run can be undone once the folder is no longer protected.
     if (auto kept = StorageCleaner::ProtectedAreas(env).reason(journal.root)) {
-        result.refused = std::move(kept);
+        result.refused = "Nothing in " + quoted(journal.root) + " was moved back: " + *kept;
         return result;
     }
     FileLock folder;

@@ -704,7 +704,7 @@ TEST(FileOrganizer, NothingMovesInOrOutOfAPlaceTheStorageRulesProtect) {
     EXPECT_FALSE(outcome.journal);
     EXPECT_EQ(outcome.failures, keptBoth);
     OrganizerJournalStore store(dir / "journal.json");
-    EXPECT_EQ(JournalledRun::organize(plan, Clock::now(), store, env).refused, kNeeded);
+    EXPECT_EQ(JournalledRun::organize(plan, Clock::now(), store, env).refused, "Nothing in “inbox” was moved: " + kNeeded);
     EXPECT_FALSE(exists(dir / "journal.json")) << "nothing journalled for a run that never started";
 
     // A real run, undone after the swap: the profile's own Data/cookies.sqlite stays put.
@@ -716,7 +716,7 @@ TEST(FileOrganizer, NothingMovesInOrOutOfAPlaceTheStorageRulesProtect) {
     EXPECT_EQ(undone.restored, 0);
     EXPECT_EQ(undone.failures, (std::vector<OrganizerFailure>{{"logins.json", kNeeded}, {"cookies.sqlite", kNeeded}}));
     EXPECT_EQ(undone.retry, done.journal->moves) << "undoable once the folder is itself again";
-    EXPECT_EQ(JournalledRun::undo(*done.journal, store, env).refused, kNeeded);
+    EXPECT_EQ(JournalledRun::undo(*done.journal, store, env).refused, "Nothing in “inbox” was moved back: " + kNeeded);
     EXPECT_EQ(tree(profile), profileBefore);
     swapBack();
     EXPECT_EQ(FileOrganizer::undo(*done.journal, env).restored, 2);
