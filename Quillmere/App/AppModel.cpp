@@ -46,7 +46,7 @@ AppModel::AppModel(Options options, QObject* parent)
     sessions_ = new SessionController(history_, post, options.clocks.wall, this);
     totals_ = new UsageTotals(history_, post, options.clocks, this);
     updates_ = new UpdateChecker(std::move(options.updates), this);
-    organizer_ = new OrganizerModel({.home = options.storage.env.home,
+    organizer_ = new OrganizerModel({.env = options.storage.env,
                                      .dataFolder = options.storage.env.appDataFolder(),
                                      .order = CollatorOrder::make},
                                     this);

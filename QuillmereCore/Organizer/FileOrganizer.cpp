@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <set>
 
 #include <dirent.h>
@@ -19,6 +20,7 @@
 #include "Platform/Linux/ErrorText.h"
 #include "Platform/Linux/SafeRename.h"
 #include "Platform/Linux/UniqueFd.h"
+#include "Storage/StorageCleaner.h"
 #include "Utilities/Ascii.h"
 #include "Utilities/NameFit.h"
 
@@ -158,6 +160,24 @@ bool isBlockedFolder(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+// The storage rules' answer for each folder a run opens, asked once per folder.
+class KeptFolders {
+public:
+    explicit KeptFolders(const Env& env) : areas_(env) {}
+    std::optional<std::string> reason(int folderFd) {
+        struct stat st {};
+        if (::fstat(folderFd, &st) != 0) return std::nullopt;
+        const auto key = std::make_pair(st.st_dev, st.st_ino);
+        auto at = answers_.find(key);
+        if (at == answers_.end()) at = answers_.emplace(key, areas_.reason(folderFd)).first;
+        return at->second;
+    }
+
+private:
+    StorageCleaner::ProtectedAreas areas_;
+    std::map<std::pair<dev_t, ino_t>, std::optional<std::string>> answers_;
+};
+
 } // namespace
 
 bool isScreenCapture(std::string_view base, std::span<const std::string_view> prefixes) {
@@ -213,7 +233,9 @@ std::string uniqueDestination(const std::string& directory, const std::string& n
 }
 
 OrganizePlan plan(const std::string& root, OrganizeGrouping grouping, double minimumAge, Date now,
-                  const TextOrder::Compare& order) {
+                  const TextOrder::Compare& order, const Env& env) {
+    if (auto kept = StorageCleaner::ProtectedAreas(env).reason(root))
+        return OrganizePlan{.root = root, .grouping = grouping, .refused = std::move(kept)};
     int error = 0;
     auto items = FolderListing::top(root, error);
     // An unreadable folder is not an empty one: the plan says why it has nothing.
@@ -326,11 +348,12 @@ OrganizeJournal intendedJournal(const OrganizePlan& plan, Date now) {
     return journal;
 }
 
-OrganizeOutcome execute(const OrganizePlan& plan, Date now, const UUID& id) {
+OrganizeOutcome execute(const OrganizePlan& plan, Date now, const UUID& id, const Env& env) {
     const std::string base = baseOf(plan.root);
     const bool rootIsPlain = !hasDotParts(plan.root);
     int rootError = 0;
     UniqueFd rootFd = rootIsPlain ? openRoot(plan.root, rootError) : UniqueFd();
+    KeptFolders kept(env);
 
     std::vector<MoveRecord> records;
     std::vector<std::string> created;
@@ -349,6 +372,10 @@ OrganizeOutcome execute(const OrganizePlan& plan, Date now, const UUID& id) {
             fail(rootError == ENOENT ? std::string(kFileGone) : errorText(rootError));
             continue;
         }
+        if (auto reason = kept.reason(rootFd.get())) {
+            fail(std::move(*reason));
+            continue;
+        }
         struct stat st {};
         if (::fstatat(rootFd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             fail(errno == ENOENT ? std::string(kFileGone) : errorText(errno));
@@ -361,6 +388,10 @@ OrganizeOutcome execute(const OrganizePlan& plan, Date now, const UUID& id) {
         Walk parent = openBelow(rootFd.get(), base, *destination, destination->size() - 1, &created);
         if (!parent.fd) {
             fail(parent.throughLink ? std::string(kFolderIsLink) : errorText(parent.error));
+            continue;
+        }
+        if (auto reason = kept.reason(parent.fd.get())) {
+            fail(std::move(*reason));
             continue;
         }
         // Never replaces: a file that appeared at the destination since planning stays untouched.
@@ -381,11 +412,12 @@ OrganizeOutcome execute(const OrganizePlan& plan, Date now, const UUID& id) {
     return outcome;
 }
 
-UndoOutcome undo(const OrganizeJournal& journal) {
+UndoOutcome undo(const OrganizeJournal& journal, const Env& env) {
     const std::string base = baseOf(journal.root);
     const bool rootIsPlain = !hasDotParts(journal.root);
     int rootError = 0;
     UniqueFd rootFd = rootIsPlain ? openRoot(journal.root, rootError) : UniqueFd();
+    KeptFolders kept(env);
     UndoOutcome outcome;
 
     for (auto it = journal.moves.rbegin(); it != journal.moves.rend(); ++it) {
@@ -393,11 +425,13 @@ UndoOutcome undo(const OrganizeJournal& journal) {
         auto fail = [&](std::string reason) {
             outcome.failures.push_back({.name = name, .reason = std::move(reason)});
         };
-        // The system refused (permissions, a busy or locked file): the record stays worth trying.
-        auto refused = [&](int error) {
-            fail(errorText(error));
+        // Something that may pass stopped it (permissions, a busy or locked file, a folder kept
+        // whole for now): the record stays worth trying.
+        auto keptBack = [&](std::string reason) {
+            fail(std::move(reason));
             outcome.retry.insert(outcome.retry.begin(), *it);
         };
+        auto refused = [&](int error) { keptBack(errorText(error)); };
         // A journal is outside input: every path must lie where the run itself would put it.
         auto destination = componentsInside(base, it->destination);
         if (!rootIsPlain || !isPlainName(name) || it->source != join(base, name) || !destination) {
@@ -407,6 +441,10 @@ UndoOutcome undo(const OrganizeJournal& journal) {
         if (!rootFd) {
             if (rootError == ENOENT || rootError == ENOTDIR) fail(std::string(kMovedSince));
             else refused(rootError);
+            continue;
+        }
+        if (auto reason = kept.reason(rootFd.get())) {
+            keptBack(std::move(*reason));
             continue;
         }
         // A run cut short (a crash, a kill) never made some of its planned moves: a file that is
@@ -421,6 +459,10 @@ UndoOutcome undo(const OrganizeJournal& journal) {
             if (parent.error == ENOENT && neverMoved()) continue;
             if (parent.throughLink || parent.error == ENOENT || parent.error == ENOTDIR) fail(std::string(kMovedSince));
             else refused(parent.error);
+            continue;
+        }
+        if (auto reason = kept.reason(parent.fd.get())) {
+            keptBack(std::move(*reason));
             continue;
         }
         const char* destinationName = destination->back().c_str();
@@ -449,7 +491,7 @@ UndoOutcome undo(const OrganizeJournal& journal) {
                 {.name = std::string(OrganizerPath::lastComponent(*it)), .reason = std::string(kOutsideFolder)});
             continue;
         }
-        if (rootFd) removeIfEmpty(rootFd.get(), base, *parts);
+        if (rootFd && !kept.reason(rootFd.get())) removeIfEmpty(rootFd.get(), base, *parts);
     }
     return outcome;
 }

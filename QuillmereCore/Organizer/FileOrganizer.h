@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Organizer/OrganizerRecords.h"
+#include "Platform/Linux/Env.h"
 #include "Platform/Linux/FolderListing.h"
 #include "Utilities/TextOrder.h"
 #include "Utilities/Time.h"
@@ -17,9 +18,10 @@
 // journal. Stateless and synchronous; callers run it off the main thread. Failures are values.
 namespace quillmere::FileOrganizer {
 
-// Plans a folder without touching it. A folder that cannot be listed plans as empty.
+// Plans a folder without touching it. A folder that cannot be listed plans as empty; so does one
+// the storage rules keep whole (`env` says where the user's protected places are), with the reason.
 OrganizePlan plan(const std::string& root, OrganizeGrouping grouping, double minimumAge, Date now,
-                  const TextOrder::Compare& order = TextOrder::standard);
+                  const TextOrder::Compare& order = TextOrder::standard, const Env& env = Env::current());
 // The same over a listing already made (the items must be the folder's own entries).
 OrganizePlan plan(const std::string& root, std::vector<ListedItem> items, OrganizeGrouping grouping,
                   double minimumAge, Date now, const TextOrder::Compare& order = TextOrder::standard);
@@ -37,17 +39,20 @@ std::string uniqueDestination(const std::string& directory, const std::string& n
                               std::unordered_set<std::string>& taken);
 
 // Carries out the plan's moves in order. Missing folders are created; nothing is overwritten.
+// Nothing moves out of or into a folder the storage rules keep whole, judged where the folders
+// opened for the run really are (one swapped for a link or a mount since planning included).
 OrganizeOutcome execute(const OrganizePlan& plan, Date now);
 // The same, the journal taking the given id.
-OrganizeOutcome execute(const OrganizePlan& plan, Date now, const UUID& id);
+OrganizeOutcome execute(const OrganizePlan& plan, Date now, const UUID& id, const Env& env = Env::current());
 // The journal a run of the plan would leave if every move succeeded, with a fresh id, marked
 // pending: every planned move, and the folders it needs that do not exist yet. Written before the run, it lets
 // the run be undone even when the journal cannot be written afterwards.
 OrganizeJournal intendedJournal(const OrganizePlan& plan, Date now);
 // Moves a run's files back, newest first, then removes the folders it created if empty. The
 // outcome names the records that may still be undone later. Of a pending journal (its run was cut
-// short), a move that never happened is no failure: the file is still where it was.
-UndoOutcome undo(const OrganizeJournal& journal);
+// short), a move that never happened is no failure: the file is still where it was. Nothing moves
+// within a folder the storage rules keep whole; such records stay to be undone later.
+UndoOutcome undo(const OrganizeJournal& journal, const Env& env = Env::current());
 
 // Per-file reasons of the organizer's own (the others are the system's error texts).
 inline constexpr std::string_view kFileGone = "The file is gone";

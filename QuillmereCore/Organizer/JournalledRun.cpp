@@ -4,6 +4,7 @@
 
 #include "Organizer/FileOrganizer.h"
 #include "Platform/Linux/FileLock.h"
+#include "Storage/StorageCleaner.h"
 
 namespace quillmere::JournalledRun {
 
@@ -13,14 +14,18 @@ void keepSetAside(std::optional<std::string>& into, const OrganizerJournalStore:
     if (write.setAside) into = write.setAside;
 }
 
+// “name” of the folder, as the user's sentences show it.
+std::string quoted(const std::string& root) {
+    return "\u201C" + std::string(OrganizerPath::lastComponent(root)) + "\u201D";
+}
+
 // The folder's own lock, held by a run or an undo while it moves files there: a second one in
 // this or another process is refused rather than racing the first over the same files.
 std::optional<std::string> claim(const std::string& root, FileLock& lock) {
     int error = 0;
     lock = FileLock::tryFolder(root, error);
     if (lock.held() || error != EWOULDBLOCK) return std::nullopt;
-    return "\u201C" + std::string(OrganizerPath::lastComponent(root)) +
-           "\u201D is being organized by another run. Try again when it has finished.";
+    return quoted(root) + " is being organized by another run. Try again when it has finished.";
 }
 
 // Writes a journal that went missing from the file while its files were moving (another run
@@ -36,9 +41,14 @@ std::string writtenAgain(const OrganizeJournal& journal, OrganizerJournalStore& 
 
 } // namespace
 
-Organized organize(const OrganizePlan& plan, Date now, OrganizerJournalStore& store) {
+Organized organize(const OrganizePlan& plan, Date now, OrganizerJournalStore& store, const Env& env) {
     Organized result;
     if (plan.moves.empty()) return result;
+    // A plan made elsewhere, or before the folder was swapped: nothing is journalled for it.
+    if (auto kept = StorageCleaner::ProtectedAreas(env).reason(plan.root)) {
+        result.refused = "Nothing in " + quoted(plan.root) + " was moved: " + *kept;
+        return result;
+    }
     FileLock folder;
     if (auto refused = claim(plan.root, folder)) {
         result.refused = std::move(refused);
@@ -53,7 +63,7 @@ Organized organize(const OrganizePlan& plan, Date now, OrganizerJournalStore& st
         return result;
     }
 
-    result.outcome = FileOrganizer::execute(plan, now, intended.id);
+    result.outcome = FileOrganizer::execute(plan, now, intended.id, env);
     if (result.outcome.journal) {
         const auto done = store.replace(*result.outcome.journal);
         keepSetAside(result.setAside, done);
@@ -71,14 +81,19 @@ Organized organize(const OrganizePlan& plan, Date now, OrganizerJournalStore& st
     return result;
 }
 
-Undone undo(const OrganizeJournal& journal, OrganizerJournalStore& store) {
+Undone undo(const OrganizeJournal& journal, OrganizerJournalStore& store, const Env& env) {
     Undone result;
+    // The journal stays as it is: the run can be undone once the folder is no longer protected.
+    if (auto kept = StorageCleaner::ProtectedAreas(env).reason(journal.root)) {
+        result.refused = "Nothing in " + quoted(journal.root) + " was moved back: " + *kept;
+        return result;
+    }
     FileLock folder;
     if (auto refused = claim(journal.root, folder)) {
         result.refused = std::move(refused);
         return result;
     }
-    result.outcome = FileOrganizer::undo(journal);
+    result.outcome = FileOrganizer::undo(journal, env);
     OrganizerJournalStore::Write write;
     if (result.outcome.retry.empty()) {
         write = store.remove(journal.id);

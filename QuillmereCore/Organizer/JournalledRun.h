@@ -5,18 +5,21 @@
 
 #include "Organizer/OrganizerJournalStore.h"
 #include "Organizer/OrganizerRecords.h"
+#include "Platform/Linux/Env.h"
 #include "Utilities/Time.h"
 
 // Organize runs and undos kept in step with their journal. The run's journal is written before
 // the first move (every planned move, marked pending) and completed after it, so a run is never
 // left without the record that undoes it; when that first write fails nothing is moved. A run or
 // undo holds its folder's lock while it moves files, so a second one on the same folder, in this
-// process or another, is refused.
+// process or another, is refused; so is one in a folder the storage rules keep whole (`env`: the
+// user's folders), whatever the plan says.
 namespace quillmere::JournalledRun {
 
 struct Organized {
     OrganizeOutcome outcome;
-    // Why nothing was done: another run or undo is moving files in the folder.
+    // Why nothing was done: another run or undo is moving files in the folder, or the folder
+    // lies where the storage rules protect.
     std::optional<std::string> refused;
     // A sentence for the user when the journal could not be written; absent when it was.
     std::optional<std::string> journalError;
@@ -35,9 +38,9 @@ struct Undone {
     bool operator==(const Undone&) const = default;
 };
 
-Organized organize(const OrganizePlan& plan, Date now, OrganizerJournalStore& store);
+Organized organize(const OrganizePlan& plan, Date now, OrganizerJournalStore& store, const Env& env = Env::current());
 // Undoes the run, then drops its journal, or keeps only the moves the system refused to undo
 // for a later try.
-Undone undo(const OrganizeJournal& journal, OrganizerJournalStore& store);
+Undone undo(const OrganizeJournal& journal, OrganizerJournalStore& store, const Env& env = Env::current());
 
 } // namespace quillmere::JournalledRun

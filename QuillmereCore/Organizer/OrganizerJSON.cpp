@@ -93,6 +93,7 @@ void to_json(nlohmann::json& j, const PlannedMove& v) {
 void to_json(nlohmann::json& j, const OrganizePlan& v) {
     j = nlohmann::json{{"root", v.root},
                        {"unreadable", v.unreadable ? nlohmann::json(*v.unreadable) : nlohmann::json(nullptr)},
+                       {"refused", v.refused ? nlohmann::json(*v.refused) : nlohmann::json(nullptr)},
                        {"grouping", toString(v.grouping)},
                        {"totalBytes", v.totalBytes()},
                        {"folderCount", v.folderCount()},

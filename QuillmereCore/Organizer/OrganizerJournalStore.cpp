@@ -2,26 +2,55 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <variant>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "Organizer/OrganizerJSON.h"
+#include "Platform/Linux/DirList.h"
 #include "Platform/Linux/ErrorText.h"
 #include "Platform/Linux/FileLock.h"
 #include "Platform/Linux/FileReplace.h"
 #include "Platform/Linux/FileRead.h"
+#include "Platform/Linux/ParentFolder.h"
 #include "Platform/Linux/PrivateFolder.h"
-#include "Platform/Linux/SetAside.h"
+#include "Platform/Linux/SafeRename.h"
+#include "Platform/Linux/UniqueFd.h"
+#include "Utilities/HomePath.h"
 
 namespace quillmere {
 
 namespace {
 
 constexpr size_t kMaxFileBytes = 256u << 20;
+constexpr std::string_view kDamaged = "it is damaged";
+constexpr std::string_view kLink = "it is a link, not a file";
+
+// 0, the errno of the read that failed, or EFBIG past `limit` bytes.
+int readAll(int fd, std::string& out, size_t limit) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) return 0;
+        out.append(buffer, static_cast<size_t>(n));
+        if (out.size() > limit) return EFBIG;
+    }
+}
+
+// The time in a name that sorts and needs no quoting: 2024-05-01T100000Z.
+std::string stampNow() {
+    std::string stamp = ISO8601::format(Clock::now());
+    std::erase(stamp, ':');
+    return stamp;
+}
 
 } // namespace
 
@@ -40,21 +69,103 @@ OrganizerJournalStore OrganizerJournalStore::inDataFolder(const std::string& dat
 
 OrganizerJournalStore::Contents OrganizerJournalStore::read() const {
     if (!path_) return Contents{.journals = memory_};
+    // Only a regular file is a journal; a link is not followed, nor a FIFO waited on.
     struct stat st {};
-    if (::stat(path_->c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return Contents{.missing = true};
-    auto text = FileRead::file(*path_, kMaxFileBytes);
-    if (!text || text->size() >= kMaxFileBytes) return Contents{.intact = false};
-    auto document = nlohmann::json::parse(*text, nullptr, false);
-    if (document.is_discarded() || !document.is_array()) return Contents{.intact = false};
+    if (::lstat(path_->c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return Contents{.missing = true};
+        return Contents{.damage = errorText(errno)};
+    }
+    if (S_ISLNK(st.st_mode)) return Contents{.damage = std::string(kLink)};
+    if (S_ISDIR(st.st_mode)) return Contents{.damage = "it is a folder, not a file"};
+    UniqueFd fd(::open(path_->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) return Contents{.damage = errno == ELOOP ? std::string(kLink) : errorText(errno)};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return Contents{.damage = "it is not a regular file"};
+    std::string text;
+    if (const int error = readAll(fd.get(), text, kMaxFileBytes))
+        return Contents{.damage = error == EFBIG ? std::string("it is too large to be a journal") : errorText(error)};
+
+    auto document = nlohmann::json::parse(text, nullptr, false);
+    if (document.is_discarded() || !document.is_array()) return Contents{.damage = std::string(kDamaged), .bytes = text};
     Contents contents;
     for (const auto& element : document) {
         if (auto journal = OrganizerJSON::journal(element)) contents.journals.push_back(std::move(*journal));
-        else contents.intact = false;
+        else contents.damage = kDamaged;
     }
+    if (contents.damage) contents.bytes = std::move(text);
     return contents;
 }
 
 std::vector<OrganizeJournal> OrganizerJournalStore::load() const { return read().journals; }
+
+OrganizerJournalStore::Loaded OrganizerJournalStore::examine() {
+    // Under the lock, so the copy is of the file no other writer is replacing. Without it the
+    // copy is still worth making.
+    FileLock lock;
+    if (path_) {
+        int error = 0;
+        lock = FileLock::wait(*path_ + ".lock", error);
+    }
+    Contents contents = read();
+    Loaded out{.journals = std::move(contents.journals)};
+    if (contents.damage) {
+        out.damage = Damage{.path = *path_, .why = *contents.damage, .partly = !out.journals.empty()};
+        int error = 0;
+        if (contents.bytes) out.damage->keptAt = keepCopy(*contents.bytes, error);
+    }
+    return out;
+}
+
+std::string OrganizerJournalStore::Damage::text(const std::string& home) const {
+    auto shown = [&](const std::string& path) { return home.empty() ? path : HomePath::abbreviated(path, home); };
+    const std::string whole = partly ? " whole" : "";
+    const std::string what =
+        keptAt ? "The journal of organize runs is damaged and can't be read" + whole + "; a copy of it was kept at " +
+                     shown(*keptAt) + "."
+               : "The journal of organize runs can't be read" + whole + " (" + why + "); it was left as it is at " +
+                     shown(path) + ".";
+    return what + " The runs that can't be read from it can't be undone; their files stay where they are.";
+}
+
+std::string OrganizerJournalStore::keptAsideText(const std::string& where) {
+    return "The journal of earlier runs could not be read whole; what was in it is kept at " + where + ".";
+}
+
+std::string OrganizerJournalStore::damagedName(const std::string& stamp, int number) const {
+    const std::string_view name = OrganizerPath::lastComponent(*path_);
+    const std::string_view extension = OrganizerPath::extension(name);
+    return fmt::format("{}/{}.damaged-{}{}{}{}", parentFolder(*path_), OrganizerPath::stem(name), stamp,
+                       number > 1 ? fmt::format("-{}", number) : std::string(), extension.empty() ? "" : ".", extension);
+}
+
+std::optional<std::string> OrganizerJournalStore::keepCopy(const std::string& bytes, int& error) const {
+    // The same damage seen again (every undo, every start of the program) is kept once.
+    const std::string prefix(OrganizerPath::stem(OrganizerPath::lastComponent(*path_)));
+    for (const auto& entry : DirList::names(parentFolder(*path_))) {
+        if (!entry.starts_with(prefix + ".damaged-")) continue;
+        const std::string copy = parentFolder(*path_) + "/" + entry;
+        if (FileRead::file(copy, bytes.size() + 1, FileRead::Links::refuse) == bytes) return copy;
+    }
+    const std::string stamp = stampNow();
+    for (int number = 1; number <= 100; ++number) {
+        const std::string copy = damagedName(stamp, number);
+        UniqueFd fd(::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!fd) {
+            if (errno == EEXIST) continue;
+            error = errno;
+            return std::nullopt;
+        }
+        error = FileReplace::writeAll(fd.get(), bytes);
+        if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
+        if (::close(fd.release()) != 0 && error == 0) error = errno;
+        if (error != 0) {
+            ::unlink(copy.c_str());
+            return std::nullopt;
+        }
+        return copy;
+    }
+    error = EEXIST;
+    return std::nullopt;
+}
 
 OrganizerJournalStore::Write OrganizerJournalStore::save(const std::vector<OrganizeJournal>& journals,
                                                          const Contents& before) {
@@ -63,15 +174,27 @@ OrganizerJournalStore::Write OrganizerJournalStore::save(const std::vector<Organ
         return {};
     }
     Write write;
-    // Whatever could not be read back is kept aside rather than written over; if even that
-    // fails, the old file stays and this write is dropped.
-    if (!before.missing && !before.intact) {
-        auto aside = SetAside::move(*path_, "unreadable");
-        if (const int* error = std::get_if<int>(&aside)) {
-            write.error = fmt::format("{} could not be read, nor set aside: {}", *path_, errorText(*error));
+    // Whatever could not be read back is kept rather than written over: its bytes copied, or,
+    // when they cannot be read, the file itself moved aside. If neither works, the old file
+    // stays and this write is dropped.
+    if (!before.missing && before.damage) {
+        int error = 0;
+        if (before.bytes) {
+            write.setAside = keepCopy(*before.bytes, error);
+        } else {
+            const std::string stamp = stampNow();
+            for (int number = 1; number <= 100 && !write.setAside; ++number) {
+                const std::string aside = damagedName(stamp, number);
+                error = SafeRename::move(AT_FDCWD, path_->c_str(), AT_FDCWD, aside.c_str());
+                if (error == 0) write.setAside = aside;
+                else if (error != EEXIST) break;
+            }
+            if (error == ENOENT) error = 0; // gone meanwhile: nothing left to keep
+        }
+        if (!write.setAside && error != 0) {
+            write.error = fmt::format("{} could not be read, nor kept aside: {}", *path_, errorText(error));
             return write;
         }
-        write.setAside = std::get<std::optional<std::string>>(aside);
     }
     // Non-UTF-8 bytes in a path are replaced rather than failing the whole write.
     std::string bytes = nlohmann::json(journals).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

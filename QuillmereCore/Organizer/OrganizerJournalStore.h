@@ -12,20 +12,42 @@ namespace quillmere {
 // The journals of the latest organize runs, newest first, in one JSON file that every operation
 // reads and rewrites whole. Every change holds the file's lock (a lock file beside it) from its
 // read to its write, so the program and the command-line tool, or two of either, never lose each
-// other's journals. A read failure reads as no journals; a write that fails leaves the previous
-// file and says why, since a run without its journal cannot be undone. One object is used from
-// one thread at a time.
+// other's journals. A file that cannot be read whole is damage, told apart from no runs at all;
+// its bytes are kept in a copy beside it before anything writes a fresh file. A write that fails
+// leaves the previous file and says why, since a run without its journal cannot be undone. One
+// object is used from one thread at a time.
 class OrganizerJournalStore {
 public:
     // What became of one write.
     struct Write {
         std::optional<std::string> error;    // why the file could not be written; absent when it was
-        std::optional<std::string> setAside; // where a file that could not be read whole was moved first
+        std::optional<std::string> setAside; // where a file that could not be read whole was kept first
         bool lost = false;                    // the journal to replace was no longer there
 
         bool ok() const { return !error && !lost; }
         bool operator==(const Write&) const = default;
     };
+
+    // Why the file could not be read whole.
+    struct Damage {
+        std::string path;                  // the journal file
+        std::string why;                   // "it is a folder, not a file", "Permission denied"…
+        bool partly = false;               // some journals were read all the same
+        std::optional<std::string> keptAt; // a copy of its bytes; absent: it is left as it is
+
+        bool operator==(const Damage&) const = default;
+        // What the user is told, the paths shown with "~" for `home` (none: whole).
+        std::string text(const std::string& home = {}) const;
+    };
+    struct Loaded {
+        std::vector<OrganizeJournal> journals;
+        std::optional<Damage> damage; // absent when the file was read whole or is not there
+
+        bool operator==(const Loaded&) const = default;
+    };
+
+    // Said after a write that first kept a file it could not read whole: `where` it is now.
+    static std::string keptAsideText(const std::string& where);
 
     static constexpr int kDefaultLimit = 10;
     static constexpr std::string_view kFileName = "organizer-journal.json";
@@ -44,6 +66,10 @@ public:
     // The journals in file order. A record that cannot be read is left out; a missing or
     // unreadable file gives none.
     std::vector<OrganizeJournal> load() const;
+    // The same, and what kept the file from being read whole. The bytes of a damaged file are
+    // first copied beside it (stem.damaged-<time>.json, once for each damage; a copy is never
+    // written over), so the user can be told where they are.
+    Loaded examine();
     // Puts the journal first and keeps the first `limit` journals.
     Write append(const OrganizeJournal& journal);
     // Drops every journal with that id; the file is rewritten even when none matched.
@@ -62,10 +88,15 @@ private:
     struct Contents {
         std::vector<OrganizeJournal> journals;
         bool missing = false; // no file yet
-        bool intact = true;   // everything in the file was read back
+        std::optional<std::string> damage; // why not everything in the file was read back
+        std::optional<std::string> bytes;  // a damaged file's bytes, when they could be read
     };
     Contents read() const;
     Write save(const std::vector<OrganizeJournal>& journals, const Contents& before);
+    // A copy of a damaged file's bytes beside it, or the one already made of the same bytes.
+    std::optional<std::string> keepCopy(const std::string& bytes, int& error) const;
+    // The free name for damaged bytes made now, with `number` above 1 for a second one.
+    std::string damagedName(const std::string& stamp, int number) const;
     // Reads, changes and writes the file under its lock; `change` edits the journals and answers
     // false to write nothing.
     template <typename Change>

@@ -64,8 +64,9 @@ std::vector<std::string> OrganizerLocation::systemRoots(const std::string& home)
     return roots;
 }
 
-OrganizerLocation::Surroundings OrganizerLocation::Surroundings::current(const std::string& home) {
-    Surroundings s{.home = home, .userName = effectiveUserName()};
+OrganizerLocation::Surroundings OrganizerLocation::Surroundings::current(const Env& env) {
+    const std::string& home = env.home;
+    Surroundings s{.home = home, .userName = effectiveUserName(), .protectedAreas = StorageCleaner::ProtectedAreas(env)};
     for (const auto& mount : MountInfo::read()) s.mountPoints.push_back(mount.mountPoint);
     s.systemRoots = OrganizerLocation::systemRoots(home);
     // A home reached through a link (/home → /usr/home) must guard its resolved form too.
@@ -85,6 +86,8 @@ std::string OrganizerLocation::resolve(const std::string& path) {
 }
 
 std::optional<std::string> OrganizerLocation::refusalReason(const std::string& path, const Surroundings& s) {
+    if (s.protectedAreas)
+        if (auto kept = s.protectedAreas->reason(path)) return kept;
     const std::string r = resolve(path);
     const std::string home = withoutTrailingSlashes(s.home);
     // The home given may itself be a link; its resolved form is the same folder.
@@ -106,8 +109,8 @@ std::optional<std::string> OrganizerLocation::refusalReason(const std::string& p
     return std::nullopt;
 }
 
-std::optional<std::string> OrganizerLocation::refusalReason(const std::string& path, const std::string& home) {
-    return refusalReason(path, Surroundings::current(home));
+std::optional<std::string> OrganizerLocation::refusalReason(const std::string& path, const Env& env) {
+    return refusalReason(path, Surroundings::current(env));
 }
 
 std::optional<std::string> OrganizerLocation::screenshotFolder(const UserDirs& dirs) {

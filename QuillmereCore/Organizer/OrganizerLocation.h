@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Platform/Linux/Env.h"
+#include "Storage/StorageCleaner.h"
 
 namespace quillmere {
 
@@ -27,9 +28,11 @@ struct OrganizerLocation {
         std::string userName;                 // for /media/<user> and /run/media/<user>
         std::vector<std::string> mountPoints; // every mount point, escapes decoded
         std::vector<std::string> systemRoots; // folders never organized, nor anything below them
+        // The places the storage rules keep whole; absent: not asked.
+        std::optional<StorageCleaner::ProtectedAreas> protectedAreas;
 
-        // This machine: the given home, the effective user's name, /proc/self/mountinfo.
-        static Surroundings current(const std::string& home);
+        // This machine: the user's folders, the effective user's name, /proc/self/mountinfo.
+        static Surroundings current(const Env& env);
     };
 
     // Lower-case extensions of folders that are packages, not plain folders.
@@ -41,8 +44,10 @@ struct OrganizerLocation {
     static std::vector<std::string> systemRoots(const std::string& home);
 
     // A complete sentence saying why the folder must not be organized, or absent when it may be.
+    // A place the storage rules keep whole is refused first, so its sentence is the same whether
+    // or not the organizer's own rules would be overridden.
     static std::optional<std::string> refusalReason(const std::string& path, const Surroundings& surroundings);
-    static std::optional<std::string> refusalReason(const std::string& path, const std::string& home);
+    static std::optional<std::string> refusalReason(const std::string& path, const Env& env);
 
     // The usual candidates (Downloads, Desktop, screenshots, Documents, Pictures, Movies, Music)
     // from the XDG user folders, those that exist, in that order.

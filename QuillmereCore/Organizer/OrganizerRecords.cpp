@@ -91,7 +91,7 @@ std::vector<std::pair<FileCategory, std::vector<PlannedMove>>> OrganizePlan::byC
 }
 
 OrganizePlan OrganizePlan::removing(const std::set<std::string>& sources) const {
-    OrganizePlan out{.root = root, .grouping = grouping, .skipped = skipped, .unreadable = unreadable};
+    OrganizePlan out{.root = root, .grouping = grouping, .skipped = skipped, .unreadable = unreadable, .refused = refused};
     for (const auto& move : moves)
         if (!sources.contains(move.source)) out.moves.push_back(move);
     return out;

@@ -60,6 +60,9 @@ struct OrganizePlan {
     std::vector<SkippedItem> skipped;   // in listing order
     // Why the folder could not be listed (the system's words); absent when it was.
     std::optional<std::string> unreadable;
+    // Why nothing in the folder may move at all (it lies where the storage rules protect); the
+    // plan then holds nothing.
+    std::optional<std::string> refused;
 
     uint64_t totalBytes() const;
     // Distinct destination folders ("Images/2024-05" and "Images/2024-06" are two).

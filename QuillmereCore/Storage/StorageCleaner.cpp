@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 
 #include "Platform/Command.h"
+#include "Platform/Linux/DirList.h"
 #include "Platform/Linux/ErrorText.h"
 #include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/MountInfo.h"
@@ -35,6 +36,16 @@ struct Places {
     Trash::Trashes trashes;                         // which paths lie in one of the user's Trashes
     std::set<std::string, std::less<>> homeFolders; // names directly in home
     std::vector<std::string> subtrees;              // absolute
+};
+
+using Identity = std::pair<dev_t, ino_t>;
+
+// The folders the rules protect, by device and inode, with the refusal each gives: a second
+// path to one (a bind mount, the volume mounted twice) reaches the same identity.
+struct Identities {
+    std::map<Identity, std::string> subtrees; // nothing at or below them
+    std::map<Identity, std::string> folders;  // not these folders themselves
+    std::map<Identity, std::string> trashes;  // the user's Trashes: only trashed items may go
 };
 
 namespace {
@@ -73,7 +84,14 @@ constexpr std::array kProtectedSubtrees{"/.ssh",
                                         "/.password-store",
                                         "/.config",
                                         "/.mozilla",
-                                        "/.thunderbird"};
+                                        "/.thunderbird",
+                                        "/.aws",
+                                        "/.kube",
+                                        "/.docker",
+                                        // A Flatpak app's own home holds the same kinds of place.
+                                        "/.var/app/*/config",
+                                        "/.var/app/*/.mozilla",
+                                        "/.var/app/*/.thunderbird"};
 
 bool startsWith(std::string_view text, std::string_view prefix) { return text.starts_with(prefix); }
 
@@ -119,9 +137,35 @@ std::string resolved(const std::string& standard) {
     }
 }
 
-std::vector<std::string> mountPoints() {
+// Whether the path is the subtree or lies below it; a "*" component of the subtree stands for any
+// one name. Both are standardized.
+bool within(std::string_view path, std::string_view subtree) {
+    if (subtree.find('*') == std::string_view::npos)
+        return path == subtree || (startsWith(path, subtree) && path.size() > subtree.size() && path[subtree.size()] == '/');
+    const auto parts = pathComponents(path);
+    const auto pattern = pathComponents(subtree);
+    if (parts.size() < pattern.size()) return false;
+    for (size_t i = 0; i < pattern.size(); ++i)
+        if (pattern[i] != "*" && pattern[i] != parts[i]) return false;
+    return true;
+}
+
+// The folder a subtree's "*" stands in, and what follows it; absent for a plain subtree.
+std::optional<std::pair<std::string, std::string>> wildcard(const std::string& subtree) {
+    const auto star = subtree.find("/*/");
+    if (star == std::string::npos) return std::nullopt;
+    return std::make_pair(subtree.substr(0, star), subtree.substr(star + 2));
+}
+
+// A subtree with its links resolved: a pattern only up to its "*".
+std::string resolvedSubtree(const std::string& subtree) {
+    if (const auto parts = wildcard(subtree)) return resolved(parts->first) + "/*" + parts->second;
+    return resolved(subtree);
+}
+
+std::vector<std::string> mountPoints(const std::vector<MountEntry>& mounts) {
     std::vector<std::string> points;
-    for (auto& mount : MountInfo::read()) points.push_back(std::move(mount.mountPoint));
+    for (const auto& mount : mounts) points.push_back(mount.mountPoint);
     return points;
 }
 
@@ -143,7 +187,7 @@ Places places(const Env& env, bool resolveLinks, const std::vector<std::string>&
     // The same places where the XDG variables move them, when that is inside home.
     for (const auto& moved : {standardized(env.configHome), standardized(env.dataHome) + "/keyrings"})
         if (startsWith(moved, home + "/")) subtrees.push_back(moved);
-    for (auto& subtree : subtrees) out.subtrees.push_back(resolveLinks ? resolved(subtree) : std::move(subtree));
+    for (auto& subtree : subtrees) out.subtrees.push_back(resolveLinks ? resolvedSubtree(subtree) : std::move(subtree));
     return out;
 }
 
@@ -162,7 +206,7 @@ std::optional<Verdict> judge(const std::string& path, const Places& at) {
     const bool inOwnTrash = trash && !trash->shared;
     if (!inHome && !inOwnTrash) return Verdict::refuse(std::string(kOutsideHome));
     for (const auto& subtree : at.subtrees)
-        if (path == subtree || startsWith(path, subtree + "/")) return Verdict::refuse(std::string(kNeeded));
+        if (within(path, subtree)) return Verdict::refuse(std::string(kNeeded));
     // Taking away a trash's own folder, "info" above all, would strand what it holds.
     if (trash && !trash->isTrashedItem()) return Verdict::refuse(std::string(kTrashNeeds));
     if (!inHome) return std::nullopt; // the rules below are about home's own folders
@@ -245,53 +289,115 @@ std::optional<Verdict> malformed(const std::string& path) {
     return std::nullopt;
 }
 
-using Identity = std::pair<dev_t, ino_t>;
+Identity identity(const struct stat& st) { return {st.st_dev, st.st_ino}; }
 
-// The folders the rules protect, by device and inode, with the refusal each gives: a second
-// path to one (a bind mount, the volume mounted twice) reaches the same identity.
-struct Identities {
-    std::map<Identity, std::string> subtrees; // nothing at or below them
-    std::map<Identity, std::string> folders;  // not these folders themselves
-};
-
-Identities identities(const Places& at) {
+Identities identities(const Places& at, const Env& env, const std::vector<MountEntry>& mounts) {
     Identities out;
     auto add = [](std::map<Identity, std::string>& into, const std::string& path, std::string reason) {
         struct stat st {};
-        if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) into.emplace(Identity{st.st_dev, st.st_ino}, std::move(reason));
+        if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) into.emplace(identity(st), std::move(reason));
     };
-    for (const auto& subtree : at.subtrees) add(out.subtrees, subtree, std::string(kNeeded));
+    for (const auto& subtree : at.subtrees) {
+        if (const auto parts = wildcard(subtree)) {
+            for (const auto& name : DirList::names(parts->first))
+                add(out.subtrees, parts->first + "/" + name + parts->second, std::string(kNeeded));
+        } else {
+            add(out.subtrees, subtree, std::string(kNeeded));
+        }
+    }
     add(out.folders, "/", std::string(kTopLevel));
     add(out.folders, at.home, std::string(kTopLevel));
     for (const auto& name : at.homeFolders)
         add(out.folders, at.home + "/" + name, fmt::format("\u201C{}\u201D is a standard Linux folder.", name));
-    for (const auto* folder : {"", "/files", "/info"}) add(out.folders, at.trash + folder, std::string(kTrashNeeds));
+    for (const auto& trash : Trash::all(env, mounts)) {
+        add(out.trashes, trash.path, std::string(kTrashNeeds));
+        for (const auto* folder : {"", "/files", "/info"}) add(out.folders, trash.path + folder, std::string(kTrashNeeds));
+    }
     return out;
 }
 
-// The rules by identity for the entry `name` of an open folder: the entry itself when it is a
-// protected folder, and every folder above it, through ".." up to the root, for the subtrees.
-std::optional<Verdict> judgeIdentity(int parentFd, const std::string& name, const Identities& ids) {
-    auto refusal = [](const std::map<Identity, std::string>& in, const struct stat& st) -> std::optional<Verdict> {
-        const auto found = in.find(Identity{st.st_dev, st.st_ino});
-        if (found == in.end()) return std::nullopt;
-        return Verdict::refuse(found->second);
-    };
-    struct stat item {};
-    if (::fstatat(parentFd, name.c_str(), &item, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(item.st_mode)) {
-        if (auto refused = refusal(ids.folders, item)) return refused;
-        if (auto refused = refusal(ids.subtrees, item)) return refused;
+std::optional<std::string> refusalIn(const std::map<Identity, std::string>& in, const struct stat& st) {
+    const auto at = in.find(identity(st));
+    if (at == in.end()) return std::nullopt;
+    return at->second;
+}
+
+std::optional<uint64_t> mountOf(int fd) {
+    struct statx sx {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &sx) != 0 || (sx.stx_mask & STATX_MNT_ID) == 0) return std::nullopt;
+    return sx.stx_mnt_id;
+}
+
+// The top folder of `top`, a mount that shows only part of its file system (a bind mount of a
+// folder), opened where another mount shows the folders above it; none when no mount does.
+UniqueFd shownWhole(const MountEntry& top, const struct stat& folder, const std::vector<MountEntry>& mounts) {
+    std::vector<const MountEntry*> wider;
+    for (const auto& mount : mounts)
+        if (mount.major == top.major && mount.minor == top.minor && mount.root != top.root &&
+            (mount.root == "/" || startsWith(top.root, mount.root + "/")))
+            wider.push_back(&mount);
+    std::sort(wider.begin(), wider.end(), [](auto a, auto b) { return a->root.size() < b->root.size(); });
+    for (const MountEntry* mount : wider) {
+        const std::string base = mount->mountPoint == "/" ? std::string() : mount->mountPoint;
+        const std::string path = base + (mount->root == "/" ? top.root : top.root.substr(mount->root.size()));
+        UniqueFd fd(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        struct stat st {};
+        // A mount point covered since, or a folder renamed meanwhile, shows another folder.
+        if (fd && ::fstat(fd.get(), &st) == 0 && identity(st) == identity(folder)) return fd;
     }
-    UniqueFd at(::fcntl(parentFd, F_DUPFD_CLOEXEC, 0));
-    struct stat here {};
-    while (at && ::fstat(at.get(), &here) == 0) {
-        if (auto refused = refusal(ids.subtrees, here)) return refused;
+    return {};
+}
+
+// The first answer `judge` gives for the open folder or any folder above it, up to the root.
+// Above the top of a bind mount of a folder the walk goes on where another mount shows that
+// folder's real parents, so a second path into a protected tree does not hide what holds it.
+template <typename Judge>
+std::optional<std::string> firstAbove(int folderFd, const std::vector<MountEntry>& mounts, Judge judge) {
+    UniqueFd at(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
+    for (int steps = 0; at && steps < 4096; ++steps) {
+        struct stat here {};
+        if (::fstat(at.get(), &here) != 0) break;
+        if (auto answer = judge(here)) return answer;
         UniqueFd up(::openat(at.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
         struct stat above {};
         if (!up || ::fstat(up.get(), &above) != 0) break;
-        if (above.st_dev == here.st_dev && above.st_ino == here.st_ino) break; // the root
+        const bool isRoot = identity(above) == identity(here);
+        const auto mount = mountOf(at.get());
+        if (mount && (isRoot || mount != mountOf(up.get()))) {
+            const auto entry = std::find_if(mounts.begin(), mounts.end(), [&](const MountEntry& m) {
+                return static_cast<uint64_t>(m.mountID) == *mount;
+            });
+            if (entry != mounts.end() && entry->root != "/")
+                if (UniqueFd whole = shownWhole(*entry, here, mounts)) {
+                    at = std::move(whole);
+                    continue;
+                }
+        }
+        if (isRoot) break;
         at = std::move(up);
     }
+    return std::nullopt;
+}
+
+// The rules by identity for the entry `name` of an open folder: the entry itself when it is a
+// protected folder, and every folder above it for the subtrees.
+std::optional<Verdict> judgeIdentity(int parentFd, const std::string& name, const Identities& ids,
+                                     const std::vector<MountEntry>& mounts) {
+    struct stat item {};
+    if (::fstatat(parentFd, name.c_str(), &item, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(item.st_mode)) {
+        if (auto refused = refusalIn(ids.folders, item)) return Verdict::refuse(*refused);
+        if (auto refused = refusalIn(ids.subtrees, item)) return Verdict::refuse(*refused);
+    }
+    if (auto refused = firstAbove(parentFd, mounts, [&](const struct stat& st) { return refusalIn(ids.subtrees, st); }))
+        return Verdict::refuse(*refused);
+    return std::nullopt;
+}
+
+// The path rules of the places kept whole, on one form of a folder's path.
+std::optional<std::string> keptWhole(const std::string& path, const Places& at) {
+    for (const auto& subtree : at.subtrees)
+        if (within(path, subtree)) return std::string(kNeeded);
+    if (at.trashes.locate(path)) return std::string(kTrashNeeds);
     return std::nullopt;
 }
 
@@ -308,22 +414,23 @@ Verdict WrittenRules::operator()(const std::string& path) const {
 
 Verdict verdict(const std::string& path, const Env& env) {
     if (auto early = malformed(path)) return *early;
-    const auto mounts = mountPoints();
+    const auto mounts = MountInfo::read();
+    const auto points = mountPoints(mounts);
     const std::string standard = standardized(path);
-    const auto written = judge(standard, places(env, false, mounts));
+    const auto written = judge(standard, places(env, false, points));
     if (written && !written->allowed) return *written;
 
     const std::string parent = StoragePath::parent(standard);
     const std::string name = StoragePath::lastComponent(standard);
     const std::string realParent = resolved(parent);
-    const Places real = places(env, true, mounts);
+    const Places real = places(env, true, points);
     // A whole app in /Applications was let through by its own rule.
     if (!written) {
-        const auto within = [&](const std::string& folder) {
+        const auto inside = [&](const std::string& folder) {
             return realParent == folder || startsWith(realParent, folder + "/");
         };
         const auto trash = real.trashes.locate(realParent);
-        if (!within(real.home) && !(trash && !trash->shared) && !startsWith(realParent, "/Applications/"))
+        if (!inside(real.home) && !(trash && !trash->shared) && !startsWith(realParent, "/Applications/"))
             return Verdict::refuse(std::string(kResolvesOutside));
     }
     // The same rules where the item really is, so a linked folder cannot lead around them.
@@ -331,14 +438,51 @@ Verdict verdict(const std::string& path, const Env& env) {
     // And by identity, so a second path to a protected folder reaches nothing either.
     UniqueFd parentFd(::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (parentFd)
-        if (auto refused = judgeIdentity(parentFd.get(), name, identities(real))) return *refused;
+        if (auto refused = judgeIdentity(parentFd.get(), name, identities(real, env, mounts), mounts)) return *refused;
     return Verdict::allow();
+}
+
+struct ProtectedAreas::Rules {
+    Places written;
+    Places real;
+    Identities ids;
+    std::vector<MountEntry> mounts;
+};
+
+ProtectedAreas::ProtectedAreas(const Env& env) {
+    auto mounts = MountInfo::read();
+    const auto points = mountPoints(mounts);
+    Places real = places(env, true, points);
+    Identities ids = identities(real, env, mounts);
+    rules_ = std::make_shared<const Rules>(
+        Rules{.written = places(env, false, points), .real = std::move(real), .ids = std::move(ids), .mounts = std::move(mounts)});
+}
+
+std::optional<std::string> ProtectedAreas::reason(const std::string& folder) const {
+    if (folder.empty() || folder.front() != '/' || folder.find('\0') != std::string::npos) return std::nullopt;
+    const std::string standard = standardized(folder);
+    if (auto kept = keptWhole(standard, rules_->written)) return kept;
+    if (auto kept = keptWhole(resolved(standard), rules_->real)) return kept;
+    // The folder as the system opens it, following its links as a run would.
+    UniqueFd fd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return fd ? reason(fd.get()) : std::nullopt;
+}
+
+std::optional<std::string> ProtectedAreas::reason(int folderFd) const {
+    if (auto real = FileRead::link("/proc/self/fd/" + std::to_string(folderFd)); real && startsWith(*real, "/"))
+        if (auto kept = keptWhole(*real, rules_->real)) return kept;
+    const Identities& ids = rules_->ids;
+    return firstAbove(folderFd, rules_->mounts, [&](const struct stat& st) {
+        if (auto kept = refusalIn(ids.subtrees, st)) return kept;
+        return refusalIn(ids.trashes, st);
+    });
 }
 
 RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env& env) {
     RemovalReport report;
-    const Places real = places(env, true, mountPoints());
-    const Identities protectedFolders = identities(real);
+    const auto mounts = MountInfo::read();
+    const Places real = places(env, true, mountPoints(mounts));
+    const Identities protectedFolders = identities(real, env, mounts);
     auto fail = [&report](const std::string& path, std::string reason) {
         report.failures.push_back({.path = path, .reason = std::move(reason)});
     };
@@ -367,7 +511,7 @@ RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env
             fail(item.path, v.reason);
             continue;
         }
-        if (auto refused = judgeIdentity(parentFd.get(), name, protectedFolders)) {
+        if (auto refused = judgeIdentity(parentFd.get(), name, protectedFolders, mounts)) {
             fail(item.path, refused->reason);
             continue;
         }

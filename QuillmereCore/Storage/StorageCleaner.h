@@ -91,6 +91,26 @@ private:
     std::shared_ptr<const Places> places_;
 };
 
+// The places kept whole: the protected subtrees and the user's Trashes, each with everything below
+// it. What rearranges the files of a folder (the organizer) asks it first, whatever the user
+// says, and again of each folder it has opened to work in. Built once for a batch of questions.
+class ProtectedAreas {
+public:
+    explicit ProtectedAreas(const Env& env = Env::current());
+
+    // Why nothing may be moved into, out of or within the folder, or absent. Judged as the path
+    // is written, with its links resolved, and by identity: the folder and every folder above it,
+    // also above the top of a bind mount, so neither a link nor a second mount leads into one. A
+    // folder that merely holds a protected one (home itself) is not inside it.
+    std::optional<std::string> reason(const std::string& folder) const;
+    // The same for a folder already open, where it is now.
+    std::optional<std::string> reason(int folderFd) const;
+
+private:
+    struct Rules;
+    std::shared_ptr<const Rules> rules_;
+};
+
 // Judges every item, then moves it to the Trash, or deletes it when `permanently` or when it is
 // already in the Trash. Each item is acted on through its opened parent folder, checked to be
 // the folder that was judged. An item that is gone is skipped silently. A folder that could be

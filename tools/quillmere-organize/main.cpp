@@ -17,6 +17,7 @@
 #include "Organizer/OrganizerLocation.h"
 #include "Platform/Linux/Env.h"
 #include "Platform/Linux/ErrorText.h"
+#include "Storage/StorageCleaner.h"
 #include "Utilities/TextNumbers.h"
 #include "Utilities/Time.h"
 
@@ -32,7 +33,8 @@ constexpr const char* kUsage =
     "  undo      undo the newest journalled run of DIR\n"
     "  journals  print the journal file\n"
     "  --month   group by kind, then month\n"
-    "  --force   organize even a folder the refusal rules reject\n";
+    "  --force   organize even a folder the organizer's own rules reject (never one the\n"
+    "            storage rules protect)\n";
 
 void print(const nlohmann::json& j) {
     std::puts(j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
@@ -45,9 +47,7 @@ nlohmann::json optionalText(const std::optional<std::string>& text) {
 // Problems with the journal go to stderr as well: a run that cannot be undone must not pass
 // unnoticed in a JSON document.
 void tellAboutJournal(const std::optional<std::string>& error, const std::optional<std::string>& setAside) {
-    if (setAside)
-        std::fprintf(stderr, "quillmere-organize: the journal file could not be read whole; it was set aside as %s\n",
-                     setAside->c_str());
+    if (setAside) std::fprintf(stderr, "quillmere-organize: %s\n", OrganizerJournalStore::keptAsideText(*setAside).c_str());
     if (error) std::fprintf(stderr, "quillmere-organize: %s\n", error->c_str());
 }
 
@@ -96,9 +96,12 @@ int main(int argc, char** argv) {
     OrganizerJournalStore store = journalPath.empty() ? OrganizerJournalStore::inDataFolder(env.appDataFolder())
                                                       : OrganizerJournalStore(journalPath);
     if (command == "journals") {
+        const auto loaded = store.examine();
+        if (loaded.damage) std::fprintf(stderr, "quillmere-organize: %s\n", loaded.damage->text().c_str());
         print(nlohmann::json{{"path", store.path() ? nlohmann::json(*store.path()) : nlohmann::json(nullptr)},
-                             {"journals", store.load()}});
-        return 0;
+                             {"journals", loaded.journals},
+                             {"damage", loaded.damage ? nlohmann::json(loaded.damage->text()) : nlohmann::json(nullptr)}});
+        return loaded.damage ? 1 : 0;
     }
     if (folder.empty() || (command != "plan" && command != "run" && command != "undo")) {
         std::fputs(kUsage, stderr);
@@ -106,10 +109,11 @@ int main(int argc, char** argv) {
     }
 
     if (command == "undo") {
-        for (const auto& journal : store.load()) {
+        const auto loaded = store.examine();
+        for (const auto& journal : loaded.journals) {
             if (absoluteFolder(journal.root) != folder) continue;
             // Files the system refused to move back stay journalled, so a later undo can retry.
-            const auto undone = JournalledRun::undo(journal, store);
+            const auto undone = JournalledRun::undo(journal, store, env);
             if (undone.refused) {
                 std::fprintf(stderr, "quillmere-organize: %s\n", undone.refused->c_str());
                 print(nlohmann::json{{"error", *undone.refused}});
@@ -122,6 +126,13 @@ int main(int argc, char** argv) {
                                  {"journalSetAside", optionalText(undone.setAside)}});
             return undone.outcome.failures.empty() && !undone.journalError ? 0 : 1;
         }
+        // A journal that cannot be read is not the same as no run: its runs may be in it.
+        if (loaded.damage) {
+            const std::string text = loaded.damage->text();
+            std::fprintf(stderr, "quillmere-organize: %s\n", text.c_str());
+            print(nlohmann::json{{"error", text}, {"journalSetAside", optionalText(loaded.damage->keptAt)}});
+            return 1;
+        }
         print(nlohmann::json{{"error", "No journalled run of this folder."}});
         return 1;
     }
@@ -133,9 +144,12 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    auto refusal = OrganizerLocation::refusalReason(folder, env.home);
+    // The storage rules' protected places are refused first and whatever --force says; the
+    // organizer's own rules only without it.
+    const auto kept = StorageCleaner::ProtectedAreas(env).reason(folder);
+    const auto refusal = kept ? kept : OrganizerLocation::refusalReason(folder, env);
     nlohmann::json refusalJSON = refusal ? nlohmann::json(*refusal) : nlohmann::json(nullptr);
-    OrganizePlan plan = FileOrganizer::plan(folder, grouping, minimumAge, Clock::now());
+    OrganizePlan plan = FileOrganizer::plan(folder, grouping, minimumAge, Clock::now(), TextOrder::standard, env);
     // A folder that cannot be listed is never "nothing to organize".
     if (plan.unreadable) {
         std::fprintf(stderr, "quillmere-organize: Can't read %s: %s\n", folder.c_str(), plan.unreadable->c_str());
@@ -146,11 +160,12 @@ int main(int argc, char** argv) {
         print(nlohmann::json{{"refusal", refusalJSON}, {"plan", plan}});
         return 0;
     }
-    if (refusal && !force) {
+    if (kept || (refusal && !force)) {
+        std::fprintf(stderr, "quillmere-organize: Can't organize %s: %s\n", folder.c_str(), refusal->c_str());
         print(nlohmann::json{{"refusal", refusalJSON}});
         return 2;
     }
-    const auto run = JournalledRun::organize(plan, Clock::now(), store);
+    const auto run = JournalledRun::organize(plan, Clock::now(), store, env);
     if (run.refused) {
         std::fprintf(stderr, "quillmere-organize: %s\n", run.refused->c_str());
         print(nlohmann::json{{"refusal", refusalJSON}, {"error", *run.refused}});

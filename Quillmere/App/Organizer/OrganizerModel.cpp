@@ -21,6 +21,18 @@ struct OrganizerModel::Journal {
 
 namespace {
 
+// What the banner says about the journal file after a run or an undo: a write that failed, and
+// where a file that could not be read whole was kept before a fresh one replaced it.
+std::optional<std::string> journalNote(const std::optional<std::string>& error,
+                                       const std::optional<std::string>& setAside, const std::string& home) {
+    std::optional<std::string> note = error;
+    if (setAside) {
+        const std::string kept = OrganizerJournalStore::keptAsideText(HomePath::abbreviated(*setAside, home));
+        note = note ? *note + " " + kept : kept;
+    }
+    return note;
+}
+
 template <typename T, typename U>
 bool assign(T& field, U&& value) {
     if (field == value) return false;
@@ -31,14 +43,19 @@ bool assign(T& field, U&& value) {
 } // namespace
 
 OrganizerModel::OrganizerModel(Setup setup, QObject* parent)
-    : QObject(parent), home_(std::move(setup.home)), minimumAge_(setup.minimumAge), clock_(std::move(setup.clock)),
+    : QObject(parent), env_(std::move(setup.env)), minimumAge_(setup.minimumAge), clock_(std::move(setup.clock)),
       order_(setup.order ? std::move(setup.order) : [] { return TextOrder::Compare(TextOrder::standard); }),
       journal_(std::make_shared<Journal>(Journal{.dataFolder = std::move(setup.dataFolder), .store = {}})) {
     journalLane_.setMaxThreadCount(1);
     scans_.setMaxThreadCount(2);
-    launch(journalLane_, [journal = journal_] { return journal->get().load(); },
-           [this](std::vector<OrganizeJournal> history) {
-               if (assign(state_.history, std::move(history))) emit changed();
+    launch(journalLane_, [journal = journal_] { return journal->get().examine(); },
+           [this](OrganizerJournalStore::Loaded loaded) {
+               bool changedNow = assign(state_.history, std::move(loaded.journals));
+               if (loaded.damage && !state_.banner) {
+                   state_.banner = Banner{.text = loaded.damage->text(env_.home), .isError = true};
+                   changedNow = true;
+               }
+               if (changedNow) emit changed();
            });
 }
 
@@ -91,8 +108,8 @@ void OrganizerModel::scan(OrganizeGrouping grouping) {
     emit changed();
     launch(
         scans_,
-        [root = *state_.folder, grouping, minimumAge = minimumAge_, clock = clock_, order = order_] {
-            return FileOrganizer::plan(root, grouping, minimumAge, clock(), order());
+        [root = *state_.folder, grouping, minimumAge = minimumAge_, clock = clock_, order = order_, env = env_] {
+            return FileOrganizer::plan(root, grouping, minimumAge, clock(), order(), env);
         },
         [this, generation, root = *state_.folder](OrganizePlan plan) {
             if (generation != scanGeneration_ || state_.folder != root) return;
@@ -113,9 +130,9 @@ void OrganizerModel::confirm(OrganizeGrouping) {
     const double started = Monotonic::now();
     launch(
         journalLane_,
-        [plan = *chosenPlan, journal = journal_, clock = clock_] {
+        [plan = *chosenPlan, journal = journal_, clock = clock_, env = env_] {
             auto& store = journal->get();
-            auto organized = JournalledRun::organize(plan, clock(), store);
+            auto organized = JournalledRun::organize(plan, clock(), store, env);
             return std::make_pair(std::move(organized), store.load());
         },
         [this, plan = *chosenPlan, before = std::move(before), started](
@@ -141,7 +158,8 @@ void OrganizerModel::confirm(OrganizeGrouping) {
                        .executed = std::move(executed),
                        .failures = organized.outcome.failures,
                        .duration = Monotonic::now() - started};
-            if (organized.journalError) state_.banner = Banner{.text = *organized.journalError, .isError = true};
+            if (auto text = journalNote(organized.journalError, organized.setAside, env_.home))
+                state_.banner = Banner{.text = std::move(*text), .isError = true};
             state_.phase = Phase::done;
             emit changed();
         });
@@ -153,9 +171,9 @@ void OrganizerModel::undo(const OrganizeJournal& journal, OrganizeGrouping group
     emit changed();
     launch(
         journalLane_,
-        [journal, lane = journal_] {
+        [journal, lane = journal_, env = env_] {
             auto& store = lane->get();
-            auto undone = JournalledRun::undo(journal, store);
+            auto undone = JournalledRun::undo(journal, store, env);
             return std::make_pair(std::move(undone), store.load());
         },
         [this, journal, grouping](std::pair<JournalledRun::Undone, std::vector<OrganizeJournal>> result) {
@@ -167,10 +185,10 @@ void OrganizerModel::undo(const OrganizeJournal& journal, OrganizeGrouping group
                 emit changed();
                 return;
             }
-            std::string text = undoText(undone.outcome.restored, undone.outcome.failures, journal.root, home_);
+            std::string text = undoText(undone.outcome.restored, undone.outcome.failures, journal.root, env_.home);
             bool isError = !undone.outcome.failures.empty() && undone.outcome.restored == 0;
-            if (undone.journalError) {
-                text += " " + *undone.journalError;
+            if (auto note = journalNote(undone.journalError, undone.setAside, env_.home)) {
+                text += " " + *note;
                 isError = true;
             }
             state_.banner = Banner{.text = std::move(text), .isError = isError};

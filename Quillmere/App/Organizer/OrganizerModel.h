@@ -14,6 +14,7 @@
 #include "App/Organizer/OrganizerState.h"
 #include "Organizer/OrganizerJournalStore.h"
 #include "Organizer/OrganizerRecords.h"
+#include "Platform/Linux/Env.h"
 #include "Utilities/TextOrder.h"
 #include "Utilities/Time.h"
 
@@ -21,7 +22,8 @@ namespace quillmere {
 
 // The organizer's state and operations, on the main thread: the chosen folder, its plan, the
 // moves the user unticked, the scan and the run in progress, the banner, the last run and the
-// runs that can be undone. Owned by AppModel, so a run outlives the page that started it.
+// runs that can be undone. A journal file that cannot be read is told in the banner, not shown
+// as no runs. Owned by AppModel, so a run outlives the page that started it.
 // Planning runs on one worker, organizing, undoing and the journal file on another (one task at a
 // time, so the journal is never written twice at once); results come back queued. A scan result
 // that is no longer wanted (a newer scan, a reset, another folder) is dropped. Every change is
@@ -34,7 +36,7 @@ public:
     using Run = OrganizerRun;
 
     struct Setup {
-        std::string home;       // for "~" in the banner
+        Env env;                // the user's folders: home for "~", and the places never organized
         std::string dataFolder; // where the journal file lives; empty: journals in memory only
         double minimumAge = 30; // seconds a file must have been left alone to move
         std::function<Date()> clock = Clock::now; // called on the workers
@@ -63,7 +65,8 @@ public:
     // Newest first.
     const std::vector<OrganizeJournal>& history() const { return state_.history; }
     std::optional<OrganizePlan> chosen() const { return state_.chosen(); }
-    const std::string& home() const { return home_; }
+    const std::string& home() const { return env_.home; }
+    const Env& env() const { return env_; }
 
     void choose(const std::string& path, OrganizeGrouping grouping);
     void scan(OrganizeGrouping grouping);
@@ -85,7 +88,7 @@ private:
     template <typename Work, typename Done>
     void launch(QThreadPool& pool, Work work, Done done);
 
-    const std::string home_;
+    const Env env_;
     const double minimumAge_;
     const std::function<Date()> clock_;
     const std::function<TextOrder::Compare()> order_;

@@ -306,7 +306,7 @@ void OrganizerPage::chooseFolder() {
 }
 
 void OrganizerPage::chooseFolder(const std::string& path) {
-    if (const auto reason = OrganizerLocation::refusalReason(path, organizer_.home())) {
+    if (const auto reason = OrganizerLocation::refusalReason(path, organizer_.env())) {
         dialogs_.alert({.style = AlertText::Style::warning,
                         .message = P::refusalTitle(path),
                         .informative = *reason,

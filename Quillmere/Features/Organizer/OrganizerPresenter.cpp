@@ -259,8 +259,11 @@ Preview preview(const OrganizerState& state, const SortOrder& sortOrder, const C
                     .skipped = skippedNote(plan.skipped),
                     // A plan that is being replaced is not the one to review.
                     .organizeEnabled = moving > 0 && !state.scanning};
-    // A folder that cannot be listed shows nothing, but it is not empty.
-    if (plan.unreadable) {
+    // A folder that cannot be listed shows nothing, but it is not empty; nor is one never organized.
+    if (plan.refused) {
+        summary.settled = false;
+        summary.line = refusalTitle(plan.root) + ": " + *plan.refused;
+    } else if (plan.unreadable) {
         summary.settled = false;
         summary.line = "Can't read \u201C" + name + "\u201D: " + *plan.unreadable + ".";
     } else if (moving == 0)

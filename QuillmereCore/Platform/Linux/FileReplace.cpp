@@ -13,8 +13,6 @@
 
 namespace quillmere::FileReplace {
 
-namespace {
-
 int writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -26,6 +24,8 @@ int writeAll(int fd, std::string_view bytes) {
     }
     return 0;
 }
+
+namespace {
 
 // ".<name>.<6 random letters>": hidden beside the name, the name cut at a character's start when
 // the whole would not fit in a folder entry.

@@ -20,4 +20,7 @@ enum class Access {
 // file is gone. 0, or the errno of the step that failed (EISDIR for a folder at the name).
 int write(const std::string& path, std::string_view bytes, Access access);
 
+// Writes all of `bytes` to an open file, going on after a short write. 0 or the errno.
+int writeAll(int fd, std::string_view bytes);
+
 } // namespace quillmere::FileReplace

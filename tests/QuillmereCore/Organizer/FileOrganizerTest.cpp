@@ -5,17 +5,20 @@
 #include <map>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 
 #include "Organizer/FileOrganizer.h"
+#include "Organizer/JournalledRun.h"
 #include "Organizer/OrganizerJournalStore.h"
 #include "Platform/Linux/FileRead.h"
 #include "QuillmereCore/Storage/StorageTestSupport.h"
 #include "Utilities/UTF8.h"
 #include "support/OrdinaryUser.h"
+#include "support/PrivateMounts.h"
 #include "support/TempDir.h"
 
 using namespace quillmere;
@@ -101,6 +104,8 @@ TEST(FileOrganizer, Classify) {
                                            {"Screenshot.pdf", FileCategory::documents},
                                            {"IMG_1.png", FileCategory::images},
                                            {"Tool.AppImage", FileCategory::installers},
+                                           {"org.gimp.GIMP.flatpakref", FileCategory::installers},
+                                           {"editor_1.0.snap", FileCategory::installers},
                                            {"notes", std::nullopt},
                                            {".env", std::nullopt},
                                            {"photo.", std::nullopt},
@@ -654,4 +659,78 @@ TEST(FileOrganizer, UndoOfARunCutShortLeavesNeverMovedFilesAlone) {
     const auto again = FileOrganizer::undo(*done.journal);
     EXPECT_EQ(again.failures,
               (std::vector<OrganizerFailure>{{.name = "report3.pdf", .reason = std::string(FileOrganizer::kMovedSince)}}));
+}
+
+// A browser profile is never organized: not when chosen, not when a plain folder is swapped for a
+// link to it between planning and the run or the undo, not through a category folder that is a
+// bind mount of it. Judged by the same rule the storage cleaner removes by.
+TEST(FileOrganizer, NothingMovesInOrOutOfAPlaceTheStorageRulesProtect) {
+    const std::string kNeeded = "Linux or another app needs this location.";
+    test::TempDir dir;
+    const std::string home = fs::canonical(dir.path()).string() + "/home";
+    const Env env = Env::make(home);
+    const std::string profile = home + "/.mozilla/firefox/abc.default";
+    const std::string inbox = home + "/Downloads/inbox";
+    files(dir, {{"home/.mozilla/firefox/abc.default/places.sqlite", "history"},
+                {"home/.mozilla/firefox/abc.default/logins.json", "passwords"},
+                {"home/.mozilla/firefox/abc.default/prefs.js", "prefs"},
+                {"home/.mozilla/firefox/abc.default/Data/cookies.sqlite", "cookies"},
+                {"home/Downloads/inbox/cookies.sqlite", "my cookies"},
+                {"home/Downloads/inbox/logins.json", "my logins"},
+                {"home/Downloads/other/export.json", "export"}});
+    const auto profileBefore = tree(profile);
+    auto swapForLink = [&] {
+        fs::rename(inbox, home + "/Downloads/mine");
+        fs::create_directory_symlink(profile, inbox);
+    };
+    auto swapBack = [&] {
+        fs::remove(inbox);
+        fs::rename(home + "/Downloads/mine", inbox);
+    };
+    auto planOf = [&](const std::string& root) {
+        return FileOrganizer::plan(root, OrganizeGrouping::kind, 0, Clock::now(), TextOrder::standard, env);
+    };
+
+    const auto chosen = planOf(profile);
+    EXPECT_EQ(chosen.refused, kNeeded);
+    EXPECT_TRUE(chosen.moves.empty() && chosen.skipped.empty());
+    EXPECT_EQ(planOf(inbox).refused, std::nullopt);
+
+    const auto plan = planOf(inbox);
+    ASSERT_EQ(plan.moves.size(), 2u);
+    swapForLink();
+    const std::vector<OrganizerFailure> keptBoth{{"cookies.sqlite", kNeeded}, {"logins.json", kNeeded}};
+    const auto outcome = FileOrganizer::execute(plan, Clock::now(), UUID::random(), env);
+    EXPECT_FALSE(outcome.journal);
+    EXPECT_EQ(outcome.failures, keptBoth);
+    OrganizerJournalStore store(dir / "journal.json");
+    EXPECT_EQ(JournalledRun::organize(plan, Clock::now(), store, env).refused, "Nothing in “inbox” was moved: " + kNeeded);
+    EXPECT_FALSE(exists(dir / "journal.json")) << "nothing journalled for a run that never started";
+
+    // A real run, undone after the swap: the profile's own Data/cookies.sqlite stays put.
+    swapBack();
+    const auto done = FileOrganizer::execute(plan, Clock::now(), UUID::random(), env);
+    ASSERT_TRUE(done.journal && done.failures.empty());
+    swapForLink();
+    const auto undone = FileOrganizer::undo(*done.journal, env);
+    EXPECT_EQ(undone.restored, 0);
+    EXPECT_EQ(undone.failures, (std::vector<OrganizerFailure>{{"logins.json", kNeeded}, {"cookies.sqlite", kNeeded}}));
+    EXPECT_EQ(undone.retry, done.journal->moves) << "undoable once the folder is itself again";
+    EXPECT_EQ(JournalledRun::undo(*done.journal, store, env).refused, "Nothing in “inbox” was moved back: " + kNeeded);
+    EXPECT_EQ(tree(profile), profileBefore);
+    swapBack();
+    EXPECT_EQ(FileOrganizer::undo(*done.journal, env).restored, 2);
+
+    const std::string other = home + "/Downloads/other";
+    fs::create_directory(other + "/Data");
+    const int status = test::withPrivateMounts([&] {
+        if (::mount(profile.c_str(), (other + "/Data").c_str(), nullptr, MS_BIND, nullptr) != 0) return 10;
+        const auto intoMount = planOf(other);
+        if (intoMount.moves.size() != 1) return 11;
+        const auto result = FileOrganizer::execute(intoMount, Clock::now(), UUID::random(), env);
+        if (result.journal || result.failures != std::vector<OrganizerFailure>{{"export.json", kNeeded}}) return 12;
+        return tree(profile) == profileBefore && contentOf(other + "/export.json") == "export" ? 0 : 13;
+    });
+    if (status == test::kNoPrivateMounts) GTEST_SKIP() << "bind mounts need root";
+    EXPECT_EQ(status, 0);
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <random>
 
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
@@ -9,6 +11,7 @@
 #include "Organizer/OrganizerJSON.h"
 #include "Organizer/OrganizerJournalStore.h"
 #include "Platform/Linux/FileRead.h"
+#include "support/OrdinaryUser.h"
 #include "support/TempDir.h"
 
 using namespace quillmere;
@@ -33,6 +36,16 @@ std::vector<std::string> roots(const std::vector<OrganizeJournal>& journals) {
 std::vector<std::string> entries(const std::string& folder) {
     std::vector<std::string> out;
     for (const auto& entry : fs::directory_iterator(folder)) out.push_back(entry.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// What the copies of damaged journals beside the file hold, in byte order.
+std::vector<std::string> damagedCopies(const std::string& folder) {
+    std::vector<std::string> out;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().find(".damaged-") != std::string::npos)
+            out.push_back(FileRead::file(entry.path(), 1 << 20).value_or("<unreadable>"));
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -137,32 +150,120 @@ TEST(OrganizerJournalStore, ABadRecordIsSkippedAndTheFileKeptAside) {
         data.write("journal.json", original);
         OrganizerJournalStore store(data / "journal.json");
         EXPECT_EQ(roots(store.load()), (std::vector<std::string>{"/first", "/last"})) << c.what;
+        const auto examined = store.examine();
+        EXPECT_EQ(roots(examined.journals), (std::vector<std::string>{"/first", "/last"})) << c.what;
+        ASSERT_TRUE(examined.damage) << c.what;
+        EXPECT_TRUE(examined.damage->partly) << c.what;
 
-        store.append(journal("/new"));
+        // The copy made when the damage was found is the one the write keeps; no second one.
+        EXPECT_EQ(store.append(journal("/new")).setAside, examined.damage->keptAt) << c.what;
         EXPECT_EQ(roots(store.load()), (std::vector<std::string>{"/new", "/first", "/last"})) << c.what;
-        EXPECT_EQ(FileRead::file(data / "journal.json.unreadable"), original) << c.what;
+        EXPECT_EQ(damagedCopies(data.path()), (std::vector<std::string>{original})) << c.what;
     }
 }
 
-TEST(OrganizerJournalStore, AnUnreadableFileIsMovedAsideNotOverwritten) {
-    test::TempDir data;
-    data.write("journal.json", "{ not json");
-    data.write("journal.json.unreadable", "an earlier one");
-    OrganizerJournalStore store(data / "journal.json");
-    EXPECT_TRUE(store.load().empty());
-    // The write tells where the unreadable file went.
-    EXPECT_EQ(store.append(journal("/new")),
-              (OrganizerJournalStore::Write{.setAside = data / "journal.json.unreadable-2"}));
-    EXPECT_EQ(roots(store.load()), std::vector<std::string>{"/new"});
-    EXPECT_EQ(FileRead::file(data / "journal.json.unreadable"), "an earlier one");
-    EXPECT_EQ(FileRead::file(data / "journal.json.unreadable-2"), "{ not json");
-    EXPECT_EQ(store.append(journal("/next")), OrganizerJournalStore::Write{});
+// Random bytes, a file cut short, JSON of the wrong shape: none of them reads as "no runs". Each
+// damage is told, its bytes copied beside the file once, and no later damage or write loses them.
+TEST(OrganizerJournalStore, ADamagedFileIsToldAndItsBytesKept) {
+    std::string noise(100 * 1024, '\0');
+    std::mt19937 random(58);
+    for (char& byte : noise) byte = static_cast<char>(random());
+    const std::string whole = nlohmann::json::array({nlohmann::json(journal("/home/ann/Downloads"))}).dump();
+    struct Case { std::string what, bytes; };
+    for (const auto& c : std::vector<Case>{{"random bytes", noise},
+                                           {"cut short", whole.substr(0, whole.size() / 2)},
+                                           {"an object", R"({"id": 1})"},
+                                           {"an array of numbers", "[1, 2]"},
+                                           {"empty", ""}}) {
+        test::TempDir data;
+        const std::string path = data.write("organizer-journal.json", c.bytes);
+        OrganizerJournalStore store(path);
+        EXPECT_TRUE(store.load().empty()) << c.what;
+        const auto first = store.examine();
+        EXPECT_TRUE(first.journals.empty()) << c.what;
+        ASSERT_TRUE(first.damage && first.damage->keptAt) << c.what;
+        EXPECT_FALSE(first.damage->partly) << c.what;
+        EXPECT_TRUE(first.damage->keptAt->starts_with(data / "organizer-journal.damaged-")) << *first.damage->keptAt;
+        EXPECT_TRUE(first.damage->keptAt->ends_with(".json")) << *first.damage->keptAt;
+        EXPECT_EQ(FileRead::file(*first.damage->keptAt, 1 << 20), c.bytes) << c.what;
+        EXPECT_EQ(mode(*first.damage->keptAt), 0600u);
+        EXPECT_EQ(first.damage->text(),
+                  "The journal of organize runs is damaged and can't be read; a copy of it was kept at " +
+                      *first.damage->keptAt +
+                      ". The runs that can't be read from it can't be undone; their files stay where they are.")
+            << c.what;
+        // Asked again (the next undo, the next start), the same damage keeps its one copy.
+        EXPECT_EQ(store.examine(), first) << c.what;
 
-    // A document that is not an array is as unreadable.
-    data.write("journal.json", "{\"id\": 1}");
-    EXPECT_EQ(store.remove(UUID::random()).setAside, data / "journal.json.unreadable-3");
-    EXPECT_EQ(FileRead::file(data / "journal.json"), "[]");
-    EXPECT_EQ(FileRead::file(data / "journal.json.unreadable-3"), "{\"id\": 1}");
+        // Another damage in the same second gets a copy of its own.
+        data.write("organizer-journal.json", "[" + c.bytes);
+        const auto second = store.examine();
+        ASSERT_TRUE(second.damage && second.damage->keptAt) << c.what;
+        EXPECT_NE(second.damage->keptAt, first.damage->keptAt) << c.what;
+
+        const auto written = store.append(journal("/new"));
+        EXPECT_TRUE(written.ok()) << c.what;
+        EXPECT_EQ(written.setAside, second.damage->keptAt) << c.what;
+        EXPECT_EQ(roots(store.load()), std::vector<std::string>{"/new"}) << c.what;
+        EXPECT_EQ(store.examine().damage, std::nullopt) << c.what;
+        std::vector<std::string> both{c.bytes, "[" + c.bytes};
+        std::sort(both.begin(), both.end());
+        EXPECT_EQ(damagedCopies(data.path()), both) << c.what;
+    }
+}
+
+// What is not a journal file at all is neither followed nor waited on: it is told, left as it is
+// until a write moves it aside whole, and the journal starts again beside it.
+TEST(OrganizerJournalStore, AJournalThatIsNotAFileOrCannotBeReadIsLeftAsItIs) {
+    struct Case {
+        std::string what;
+        std::function<void(const std::string& path)> make;
+        std::string why;
+    };
+    test::TempDir other;
+    const std::string good = other.write("kept.json", nlohmann::json::array({nlohmann::json(journal("/x"))}).dump());
+    for (const auto& c : std::vector<Case>{
+             {"a folder", [](const std::string& path) { fs::create_directory(path); }, "it is a folder, not a file"},
+             {"a link to a good journal",
+              [&](const std::string& path) { fs::create_symlink(good, path); },
+              "it is a link, not a file"},
+             {"a FIFO", [](const std::string& path) { ::mkfifo(path.c_str(), 0600); }, "it is not a regular file"}}) {
+        test::TempDir data;
+        const std::string path = data / "organizer-journal.json";
+        c.make(path);
+        OrganizerJournalStore store(path);
+        const auto examined = store.examine();
+        EXPECT_TRUE(examined.journals.empty()) << c.what;
+        ASSERT_TRUE(examined.damage) << c.what;
+        EXPECT_EQ(examined.damage->why, c.why);
+        EXPECT_FALSE(examined.damage->keptAt) << c.what;
+        EXPECT_EQ(examined.damage->text("/nowhere"),
+                  "The journal of organize runs can't be read (" + c.why + "); it was left as it is at " + path +
+                      ". The runs that can't be read from it can't be undone; their files stay where they are.");
+
+        const auto written = store.append(journal("/new"));
+        ASSERT_TRUE(written.ok() && written.setAside) << c.what;
+        struct stat before {}, now {};
+        EXPECT_EQ(::lstat(written.setAside->c_str(), &before), 0) << c.what << ": moved aside whole";
+        EXPECT_EQ(roots(store.load()), std::vector<std::string>{"/new"}) << c.what;
+        EXPECT_EQ(::lstat(path.c_str(), &now), 0);
+        EXPECT_TRUE(S_ISREG(now.st_mode)) << c.what;
+    }
+
+    // A file the user may not read, as the user sees it.
+    test::TempDir data;
+    const std::string path = data.write("organizer-journal.json", "[]");
+    ::chmod(path.c_str(), 0);
+    ASSERT_TRUE(::geteuid() != 0 || ::chown(data.path().c_str(), test::kNobody, test::kNobody) == 0);
+    const int status = test::asOrdinaryUser([&] {
+        OrganizerJournalStore store(path);
+        const auto examined = store.examine();
+        if (!examined.damage || examined.damage->why != "Permission denied" || examined.damage->keptAt) return 10;
+        const auto written = store.append(journal("/new"));
+        if (!written.ok() || !written.setAside) return 11;
+        return roots(store.load()) == std::vector<std::string>{"/new"} ? 0 : 12;
+    });
+    EXPECT_EQ(status, 0);
 }
 
 // A journal that cannot be written is said so: the run it records could not be undone.

@@ -56,6 +56,28 @@ TEST(OrganizerLocation, RefusalRulesByPath) {
         EXPECT_EQ(OrganizerLocation::refusalReason(c.path, s), c.expected) << c.path;
 }
 
+// The places the storage rules keep whole are asked first: their sentence is the one shown, also
+// where an own rule of the organizer's (which --force passes) would refuse the folder too.
+TEST(OrganizerLocation, PlacesTheStorageRulesProtectComeFirst) {
+    const std::string kNeeded = "Linux or another app needs this location.";
+    OrganizerLocation::Surroundings s{.home = "/home/ann",
+                                      .systemRoots = OrganizerLocation::systemRoots("/home/ann"),
+                                      .protectedAreas = StorageCleaner::ProtectedAreas(Env::make("/home/ann"))};
+    struct Case { std::string path; std::optional<std::string> expected; };
+    for (const auto& c : std::vector<Case>{
+             {"/home/ann/.mozilla/firefox/abc.default", kNeeded},
+             {"/home/ann/.ssh", kNeeded},
+             {"/home/ann/.aws", kNeeded},
+             {"/home/ann/.var/app/org.mozilla.firefox/config", kNeeded},
+             {"/home/ann/.config/app", kNeeded},
+             {"/home/ann/.local/share/Trash/files", "The Trash needs this location."},
+             {"/home/ann", kHome},
+             {"/home/ann/.local/share/app", kSystem},
+             {"/home/ann/Downloads", std::nullopt},
+         })
+        EXPECT_EQ(OrganizerLocation::refusalReason(c.path, s), c.expected) << c.path;
+}
+
 TEST(OrganizerLocation, ResolvesLinksAndMarkers) {
     test::TempDir tmp;
     std::string home = tmp.mkdir("real-home");
@@ -86,10 +108,11 @@ TEST(OrganizerLocation, ResolvesLinksAndMarkers) {
 }
 
 TEST(OrganizerLocation, ThisMachine) {
-    auto s = OrganizerLocation::Surroundings::current("/home/nobody-here");
+    const Env env = Env::make("/home/nobody-here");
+    auto s = OrganizerLocation::Surroundings::current(env);
     EXPECT_FALSE(s.userName.empty());
-    EXPECT_EQ(OrganizerLocation::refusalReason("/proc", "/home/nobody-here"), kSystem);
-    EXPECT_EQ(OrganizerLocation::refusalReason("/home/nobody-here", "/home/nobody-here"), kHome);
+    EXPECT_EQ(OrganizerLocation::refusalReason("/proc", env), kSystem);
+    EXPECT_EQ(OrganizerLocation::refusalReason("/home/nobody-here", env), kHome);
     EXPECT_NE(std::find(s.mountPoints.begin(), s.mountPoints.end(), "/proc"), s.mountPoints.end());
     // In a chroot whose root is a plain folder, no mount point reads "/".
     if (std::find(s.mountPoints.begin(), s.mountPoints.end(), "/") == s.mountPoints.end())

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <span>
+
 #include "Organizer/FileCategory.h"
 #include "Organizer/OrganizerRecords.h"
+#include "Storage/StorageKind.h"
+#include "Utilities/FileTypes.h"
 
 using namespace quillmere;
 
@@ -11,12 +15,33 @@ TEST(FileCategory, TitlesAndExtensionTable) {
     EXPECT_FALSE(fileCategoryFromString("images"));
     EXPECT_FALSE(fileCategoryFromString("Images "));
     // A repeated extension in the table would silently shadow another row.
-    EXPECT_EQ(FileCategories::byExtension().size(), 168u);
+    EXPECT_EQ(FileCategories::byExtension().size(), 174u);
     for (const auto& [extension, category] : FileCategories::byExtension()) {
         EXPECT_NE(category, FileCategory::screenshots) << extension;
         EXPECT_NE(category, FileCategory::screenRecordings) << extension;
     }
     EXPECT_EQ(FileCategories::inProgress().size(), 10u);
+}
+
+// What the storage screens count as an installer, an image, a video… the organizer files the same
+// way: a package found in storage is never an unrecognized type here.
+TEST(FileCategory, KindsSharedWithStorageAreFiledAlike) {
+    struct Row {
+        std::span<const std::string_view> extensions;
+        FileCategory category;
+        StorageKind kind;
+    };
+    for (const auto& row : std::vector<Row>{{FileTypes::images, FileCategory::images, StorageKind::images},
+                                            {FileTypes::videos, FileCategory::videos, StorageKind::video},
+                                            {FileTypes::audio, FileCategory::audio, StorageKind::audio},
+                                            {FileTypes::archives, FileCategory::archives, StorageKind::archives},
+                                            {FileTypes::installers, FileCategory::installers, StorageKind::installers}})
+        for (const auto extension : row.extensions) {
+            const auto found = FileCategories::byExtension().find(std::string(extension));
+            ASSERT_NE(found, FileCategories::byExtension().end()) << extension;
+            EXPECT_EQ(found->second, row.category) << extension;
+            EXPECT_EQ(StorageKinds::classify(extension), row.kind) << extension;
+        }
 }
 
 TEST(OrganizerPath, ExtensionAndStem) {

@@ -973,3 +973,83 @@ TEST(StorageCleaner, EmptyingEveryTrashOfTheUsers) {
     if (status == kNoPrivateMounts) GTEST_SKIP() << "mounting volumes needs root";
     EXPECT_EQ(status, 0);
 }
+
+// What the organizer asks: a folder at or below a protected tree or a Trash is kept whole, however
+// it is reached (a link, a bind mount of the tree, of a folder inside it, of home, a volume's
+// Trash); a folder that merely holds one, or a link to one, is not.
+TEST(StorageCleaner, ProtectedAreasAreKeptWholeHoweverTheyAreReached) {
+    Home home;
+    const std::string uid = std::to_string(::getuid());
+    const std::string profile = home / ".mozilla/firefox/abc.default";
+    home.dir.write("home/.mozilla/firefox/abc.default/places.sqlite", "history");
+    home.dir.write("home/.mozilla/firefox/abc.default/storage/default/ls", "");
+    for (const char* folder : {".ssh", ".gnupg", ".password-store", ".aws", ".kube", ".docker",
+                               ".var/app/org.mozilla.firefox/config", ".var/app/org.mozilla.firefox/cache", "Downloads",
+                               "links", "bindssh", "profile", "h", "stick", "tb"})
+        fs::create_directories(home / folder);
+    fs::create_directory_symlink(home / ".ssh", home / "Downloads/keys");
+    fs::create_directory_symlink(profile, home / "links/profile");
+    fs::create_directories(home.trash("files/old"));
+
+    struct Case {
+        std::string path;
+        std::optional<std::string> reason;
+    };
+    auto check = [](const StorageCleaner::ProtectedAreas& areas, const std::vector<Case>& cases) {
+        int failed = 0;
+        for (const auto& c : cases)
+            if (areas.reason(c.path) != c.reason) {
+                std::fprintf(stderr, "%s: %s\n", c.path.c_str(), areas.reason(c.path).value_or("(organizable)").c_str());
+                ++failed;
+            }
+        return failed;
+    };
+    const StorageCleaner::ProtectedAreas areas(home.env);
+    EXPECT_EQ(check(areas, {{profile, kNeeded},
+                            {home / ".mozilla", kNeeded},
+                            {home / ".ssh", kNeeded},
+                            {home / ".ssh/not-made-yet", kNeeded},
+                            {home / ".gnupg", kNeeded},
+                            {home / ".password-store", kNeeded},
+                            {home / ".aws", kNeeded},
+                            {home / ".kube", kNeeded},
+                            {home / ".docker", kNeeded},
+                            {home / ".var/app/org.mozilla.firefox/config", kNeeded},
+                            {home / ".var/app/org.mozilla.firefox/cache", std::nullopt},
+                            {home.trash("files"), kTrashNeeds},
+                            {home.trash("files/old"), kTrashNeeds},
+                            {home / "Downloads/keys", kNeeded},
+                            {home / "links/profile", kNeeded},
+                            {home / "links/profile/../../Downloads", std::nullopt},
+                            {home.path, std::nullopt},
+                            {home / "Downloads", std::nullopt},
+                            {home / "links", std::nullopt}}),
+              0);
+
+    const int status = withPrivateMounts([&] {
+        for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+                 {home / ".ssh", home / "bindssh"}, {profile, home / "profile"}, {home.path, home / "h"}})
+            if (::mount(from.c_str(), to.c_str(), nullptr, MS_BIND, nullptr) != 0) return 10;
+        if (!mountVolume(home / "stick")) return 11;
+        const std::string trash = home / ("stick/.Trash-" + uid);
+        fs::create_directories(trash + "/files/old");
+        if (::mount((trash + "/files").c_str(), (home / "tb").c_str(), nullptr, MS_BIND, nullptr) != 0) return 12;
+        // Built after the mounts, as a run is: the volume's Trash is one of the user's now.
+        const StorageCleaner::ProtectedAreas mounted(home.env);
+        if (check(mounted, {{home / "bindssh", kNeeded},
+                            {home / "profile", kNeeded},
+                            {home / "profile/storage/default", kNeeded},
+                            {home / "h/.aws", kNeeded},
+                            {home / "h/Downloads", std::nullopt},
+                            {trash + "/files", kTrashNeeds},
+                            {trash + "/files/old", kTrashNeeds},
+                            {home / "tb/old", kTrashNeeds},
+                            {home / "stick", std::nullopt}}) != 0)
+            return 13;
+        // Removal asks the same rule: a bind mount of a folder inside the profile reaches nothing.
+        if (StorageCleaner::verdict(home / "profile/places.sqlite", home.env) != Verdict::refuse(kNeeded)) return 14;
+        return 0;
+    });
+    if (status == kNoPrivateMounts) GTEST_SKIP() << "bind mounts need root";
+    EXPECT_EQ(status, 0);
+}

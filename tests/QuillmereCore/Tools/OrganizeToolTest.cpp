@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -102,4 +103,77 @@ TEST(OrganizeTool, AMissingFolderOrAnUnwritableJournalIsSaid) {
                                       "undone could not be written (" + journal + " could not be written: Not a "
                                       "directory)."))
         << told.text;
+}
+
+// Where the storage rules protect, nothing is organized, --force or not, and the reason is said.
+TEST(OrganizeTool, AProtectedFolderIsRefusedEvenWithForce) {
+    test::TempDir dir;
+    const std::string home = fs::canonical(dir.path()).string();
+    for (const char* name : {"places.sqlite", "logins.json", "key4.db", "prefs.js"})
+        dir.write(std::string(".mozilla/firefox/abc.default/") + name, name);
+    dir.write(".aws/credentials.json", "secret");
+    dir.write(".var/app/org.gimp.GIMP/config/gimprc.xml", "settings");
+    dir.write(".local/share/Trash/files/old.pdf", "trashed");
+    const std::string kNeeded = "Linux or another app needs this location.";
+    struct Case { std::string folder, reason; };
+    for (const auto& c : std::vector<Case>{{home + "/.mozilla/firefox/abc.default", kNeeded},
+                                           {home + "/.aws", kNeeded},
+                                           {home + "/.var/app/org.gimp.GIMP/config", kNeeded},
+                                           {home + "/.local/share/Trash/files", "The Trash needs this location."}}) {
+        const auto plan = organize(home, {"plan", c.folder, "--min-age", "0"});
+        EXPECT_EQ(plan.status, 0) << c.folder;
+        EXPECT_EQ(plan.out["refusal"], c.reason) << c.folder;
+        EXPECT_EQ(plan.out["plan"]["refused"], c.reason) << c.folder;
+        EXPECT_TRUE(plan.out["plan"]["moves"].empty()) << c.folder;
+        const auto run = test::runTool("quillmere-organize", home, {"run", c.folder, "--min-age", "0", "--force"}, true);
+        EXPECT_EQ(run.status, 2) << c.folder;
+        EXPECT_TRUE(run.text.starts_with("quillmere-organize: Can't organize " + c.folder + ": " + c.reason + "\n"))
+            << run.text;
+    }
+    EXPECT_EQ(FileRead::file(home + "/.mozilla/firefox/abc.default/key4.db"), "key4.db");
+    EXPECT_EQ(FileRead::file(home + "/.local/share/Trash/files/old.pdf"), "trashed");
+    EXPECT_FALSE(fs::exists(home + "/.mozilla/firefox/abc.default/Data"));
+    EXPECT_FALSE(fs::exists(home + "/.local/share/Quillmere/organizer-journal.json"));
+}
+
+// 100 KB of random bytes over the journal: undo says the journal is damaged and where its bytes
+// were kept, not that there was no run; the next run keeps that copy and starts a fresh journal.
+TEST(OrganizeTool, ADamagedJournalIsToldNotTakenForNoRun) {
+    test::TempDir dir;
+    const std::string home = fs::canonical(dir.path()).string();
+    const std::string journal = home + "/.local/share/Quillmere/organizer-journal.json";
+    dir.write("inbox/letter.pdf", "words");
+    dir.write("other/photo.png", "pixels");
+    ASSERT_EQ(organize(home, {"run", home + "/inbox", "--min-age", "0", "--force"}).status, 0);
+    std::string noise(100 * 1024, '\0');
+    std::mt19937 random(6);
+    for (char& byte : noise) byte = static_cast<char>(random());
+    dir.write(".local/share/Quillmere/organizer-journal.json", noise);
+
+    const auto undo = test::runTool("quillmere-organize", home, {"undo", home + "/inbox"}, true);
+    EXPECT_EQ(undo.status, 1);
+    const auto copies = [&] {
+        std::vector<std::string> out;
+        for (const auto& entry : fs::directory_iterator(home + "/.local/share/Quillmere"))
+            if (entry.path().filename().string().starts_with("organizer-journal.damaged-")) out.push_back(entry.path());
+        return out;
+    };
+    ASSERT_EQ(copies().size(), 1u);
+    const std::string copy = copies().front();
+    EXPECT_TRUE(undo.text.starts_with("quillmere-organize: The journal of organize runs is damaged and can't be read; "
+                                      "a copy of it was kept at " + copy + ". The runs that can't be read from it "
+                                      "can't be undone; their files stay where they are.\n"))
+        << undo.text;
+    EXPECT_EQ(FileRead::file(home + "/inbox/Documents/letter.pdf"), "words");
+    EXPECT_EQ(organize(home, {"undo", home + "/inbox"}).out["journalSetAside"], copy) << "asked again, the same copy";
+
+    const auto next = organize(home, {"run", home + "/other", "--min-age", "0", "--force"});
+    EXPECT_EQ(next.status, 0) << next.out.dump();
+    EXPECT_EQ(next.out["journalSetAside"], copy);
+    EXPECT_EQ(copies(), std::vector<std::string>{copy});
+    EXPECT_EQ(FileRead::file(copy, 1 << 20), noise);
+    EXPECT_EQ(organize(home, {"journals"}).out["journals"].size(), 1u);
+    EXPECT_EQ(organize(home, {"undo", home + "/other"}).status, 0);
+    EXPECT_EQ(FileRead::file(home + "/other/photo.png"), "pixels");
+    EXPECT_EQ(organize(home, {"undo", home + "/inbox"}).out["error"], "No journalled run of this folder.");
 }

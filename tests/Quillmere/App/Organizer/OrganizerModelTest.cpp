@@ -63,7 +63,7 @@ struct Fixture {
 
     std::unique_ptr<OrganizerModel> make(double minimumAge = 0) {
         auto m = std::make_unique<OrganizerModel>(OrganizerModel::Setup{
-            .home = home.path(),
+            .env = Env::make(home.path()),
             .dataFolder = home / ".local/share/Quillmere",
             .minimumAge = minimumAge,
             .clock = Clock::now,
@@ -321,7 +321,7 @@ TEST(OrganizerModel, AJournalThatCannotBeWrittenMovesNothingAndSaysSo) {
     const std::string dir = f.home.mkdir("Downloads");
     f.home.write("Downloads/a.pdf", "a");
     f.home.write("blocked", "a file where the data folder's parent should be");
-    OrganizerModel model({.home = f.home.path(), .dataFolder = f.home / "blocked/Quillmere", .minimumAge = 0});
+    OrganizerModel model({.env = Env::make(f.home.path()), .dataFolder = f.home / "blocked/Quillmere", .minimumAge = 0});
     model.choose(dir, OrganizeGrouping::kind);
     Fixture::settle(model);
     model.confirm(OrganizeGrouping::kind);
@@ -334,6 +334,37 @@ TEST(OrganizerModel, AJournalThatCannotBeWrittenMovesNothingAndSaysSo) {
     EXPECT_TRUE(model.banner()->text.starts_with("Nothing was moved")) << model.banner()->text;
     EXPECT_TRUE(fs::exists(dir + "/a.pdf"));
     EXPECT_TRUE(model.history().empty());
+}
+
+// Chosen by any route (the page refuses it before), a folder the storage rules protect is planned
+// as nothing to move, with the reason, and cannot be confirmed.
+TEST(OrganizerModel, AProtectedFolderOffersNoMove) {
+    Fixture f;
+    const std::string profile = f.home.mkdir(".mozilla/firefox/abc.default");
+    for (const char* name : {"places.sqlite", "logins.json", "key4.db", "prefs.js"})
+        f.home.write(std::string(".mozilla/firefox/abc.default/") + name, name);
+    f.planned(profile);
+    EXPECT_EQ(f.model->plan()->refused, "Linux or another app needs this location.");
+    EXPECT_TRUE(f.model->chosen()->moves.empty());
+    f.model->confirm(OrganizeGrouping::kind);
+    f.settle();
+    EXPECT_EQ(f.model->phase(), OrganizerPhase::preview);
+    EXPECT_FALSE(f.model->run());
+    EXPECT_FALSE(fs::exists(profile + "/Data"));
+}
+
+// A journal file that cannot be read is told when the model starts, not shown as no runs.
+TEST(OrganizerModel, ADamagedJournalIsToldAtStart) {
+    Fixture f;
+    f.home.write(".local/share/Quillmere/organizer-journal.json", std::string(4096, '\xA5'));
+    const auto model = f.make();
+    EXPECT_TRUE(model->history().empty());
+    ASSERT_TRUE(model->banner());
+    EXPECT_TRUE(model->banner()->isError);
+    EXPECT_TRUE(model->banner()->text.starts_with("The journal of organize runs is damaged and can't be read; a copy "
+                                                  "of it was kept at ~/.local/share/Quillmere/organizer-journal.damaged-"))
+        << model->banner()->text;
+    EXPECT_TRUE(model->banner()->text.ends_with("their files stay where they are.")) << model->banner()->text;
 }
 
 TEST(OrganizerModel, UndoBannerTexts) {

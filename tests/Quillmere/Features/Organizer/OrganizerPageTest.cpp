@@ -41,7 +41,7 @@ public:
             if (parent.empty()) continue;
             std::string pattern = parent + "/organizer-home-XXXXXX";
             if (!::mkdtemp(pattern.data())) continue;
-            if (!OrganizerLocation::refusalReason(pattern + "/Downloads", pattern)) {
+            if (!OrganizerLocation::refusalReason(pattern + "/Downloads", Env::make(pattern))) {
                 path_ = pattern;
                 return;
             }
@@ -120,7 +120,7 @@ struct PageFixture {
 
 } // namespace
 
-TEST(OrganizerPage, RefusesTheHomeFolderAndLeavesThePageAsItWas) {
+TEST(OrganizerPage, RefusesTheHomeFolderOrAProfileAndLeavesThePageAsItWas) {
     PageFixture f;
     if (f.home.empty()) GTEST_SKIP() << "no folder the organizer accepts could be made";
     f.pick = f.home;
@@ -131,9 +131,19 @@ TEST(OrganizerPage, RefusesTheHomeFolderAndLeavesThePageAsItWas) {
     EXPECT_EQ(f.model->organizer().phase(), OrganizerPhase::idle);
     EXPECT_TRUE(f.page->idleState()->isVisible());
 
+    // A browser profile is refused with the storage rules' own reason.
+    f.pick = f.home + "/.mozilla/firefox/abc.default";
+    fs::create_directories(*f.pick);
+    std::ofstream(*f.pick + "/places.sqlite") << "history";
+    f.page->chooseButton()->click();
+    ASSERT_EQ(f.alerts.size(), 2u);
+    EXPECT_EQ(f.alerts[1].message, "Can't organize “abc.default”");
+    EXPECT_EQ(f.alerts[1].informative, "Linux or another app needs this location.");
+    EXPECT_EQ(f.model->organizer().phase(), OrganizerPhase::idle);
+
     f.pick.reset(); // cancelled: nothing happens
     f.page->chooseButton()->click();
-    EXPECT_EQ(f.alerts.size(), 1u);
+    EXPECT_EQ(f.alerts.size(), 2u);
     EXPECT_EQ(f.model->organizer().phase(), OrganizerPhase::idle);
 }
 

@@ -103,6 +103,13 @@ TEST(OrganizerPresenter, PreviewSentenceAndTiles) {
     EXPECT_EQ(unreadable.summary->line, "Can't read \u201CDownloads\u201D: Permission denied.");
     EXPECT_FALSE(unreadable.summary->settled) << "no seal of a tidy folder";
     EXPECT_FALSE(unreadable.summary->organizeEnabled);
+    // Nor is one never organized: its reason, and nothing to move.
+    const auto refused = preview(previewOf({.refused = "Linux or another app needs this location."}), kInitialSort, context());
+    ASSERT_TRUE(refused.summary);
+    EXPECT_EQ(refused.summary->line, "Can't organize \u201CDownloads\u201D: Linux or another app needs this location.");
+    EXPECT_FALSE(refused.summary->settled);
+    EXPECT_FALSE(refused.summary->organizeEnabled);
+    EXPECT_TRUE(refused.rows.empty());
 
     OrganizerState scanning{.phase = OrganizerPhase::preview, .folder = kDownloads, .scanning = true};
     EXPECT_EQ(preview(scanning, kInitialSort, context()).scanning, "Reading Downloads…");
