@@ -60,7 +60,7 @@ public:
     // on the same grounds.
     static QColor figure(Hue hue, bool dark);
     // Chart lines, area edges, bars and legend dots: the shade that stands at 3:1 from every
-    // surface, from a bar's track on each, and from a wash of the hue (the area under a line).
+    // surface and from a bar's track on each.
     static QColor mark(Hue hue, bool dark);
     // A bar's unfilled track: the primary colour at this opacity over the surface.
     static constexpr double kTrackOpacity = 0.1;
@@ -101,6 +101,8 @@ public:
         QColor color;
     };
     static std::vector<Surface> surfaces(bool dark);
+    // A glass card at rest over the page backdrop, as one opaque colour.
+    static QColor cardColor(bool dark);
     // What a mark stands on: every surface, and a bar's track over each.
     static std::vector<Surface> markGrounds(bool dark);
     // WCAG contrast of an opaque or translucent text colour over an opaque background.

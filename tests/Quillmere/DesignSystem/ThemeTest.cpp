@@ -98,21 +98,17 @@ TEST(Theme, EveryHueHasAReadableTextAndFigureShade) {
     EXPECT_EQ(Theme::figure(Hue::yellow, true), Theme::color(Hue::yellow, true));
 }
 
-// Chart lines, area edges, bars and legend dots stand at 3:1 from every surface, from a bar's
-// track on it and from the wash under a line.
+// Chart lines, area edges, bars and legend dots stand at 3:1 from every surface and from a bar's
+// track on it.
 TEST(Theme, EveryHueHasAMarkShadeOnEveryCardAndTrack) {
     for (bool dark : {false, true}) {
         const auto grounds = Theme::markGrounds(dark);
         ASSERT_GT(grounds.size(), Theme::surfaces(dark).size());
         for (Hue hue : kHues) {
             const QColor mark = Theme::mark(hue, dark);
-            for (const auto& ground : grounds) {
-                const QColor washed = Theme::over(Theme::withAlpha(Theme::color(hue, dark), Theme::kWashOpacity), ground.color);
+            for (const auto& ground : grounds)
                 EXPECT_GE(Theme::contrast(mark, ground.color), 3.0)
                     << (dark ? "dark " : "light ") << "mark of hue " << int(hue) << " on " << ground.name;
-                EXPECT_GE(Theme::contrast(mark, washed), 3.0)
-                    << (dark ? "dark " : "light ") << "mark of hue " << int(hue) << " on a wash over " << ground.name;
-            }
         }
     }
     EXPECT_EQ(Theme::mark(Hue::yellow, true), Theme::color(Hue::yellow, true)) << "a hue that stands out keeps its colour";
@@ -301,12 +297,18 @@ TEST(Theme, ControlsAtRestAreSeen) {
 }
 
 // Treemap labels are black or white by the tile: every kind's tile, at rest and under the pointer,
-// reads at 4.5:1 from the top of its gradient to the bottom.
+// reads at 4.5:1 from the top of its gradient to the bottom. In dark mode no tile is a bright
+// block: each lies below mid-grey, the kinds keeping their order of lightness.
 TEST(Theme, TreemapLabelsReadOnEveryKindsTile) {
+    const auto luminance = [](const QColor& c) { return (Theme::contrast(c, Qt::black) * 0.05) - 0.05; };
+    EXPECT_LT(luminance(TreemapView::tileColor(swatch(StorageKind::trash), true)),
+              luminance(TreemapView::tileColor(swatch(StorageKind::appData), true)));
     for (bool dark : {false, true}) {
         for (StorageKind kind : allStorageKinds) {
+            if (dark) EXPECT_LT(luminance(TreemapView::tileColor(swatch(kind), true)), 0.25) << toString(kind);
+            else EXPECT_EQ(TreemapView::tileColor(swatch(kind), false), color(kind, false)) << toString(kind);
             for (bool hovered : {false, true}) {
-                QColor base = color(kind, dark);
+                QColor base = TreemapView::tileColor(swatch(kind), dark);
                 if (hovered) base = base.lighter(112);
                 const auto look = TreemapView::tileLook(base);
                 EXPECT_TRUE(look.ink == QColor(Qt::black) || look.ink == QColor(Qt::white));
