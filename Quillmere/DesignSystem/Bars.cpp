@@ -40,18 +40,23 @@ void UsageBar::setHue(Hue hue) {
 
 QSize UsageBar::sizeHint() const { return {120, height()}; }
 
+void UsageBar::paint(QPainter& painter, const QRectF& rect, double fraction, Hue hue, bool dark) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const double h = rect.height();
+    painter.setBrush(Theme::withAlpha(Theme::primary(dark), Theme::kTrackOpacity));
+    painter.drawRoundedRect(rect, h / 2, h / 2);
+    if (const double fill = fillWidth(fraction, rect.width()); fill > 0) {
+        painter.setBrush(Theme::mark(hue, dark));
+        painter.drawRoundedRect(QRectF(rect.left(), rect.top(), fill, h), std::min(h, fill) / 2, h / 2);
+    }
+    painter.restore();
+}
+
 void UsageBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    const Theme& theme = Theme::shared();
-    const double h = height();
-    p.setBrush(Theme::withAlpha(theme.primary(), 0.1));
-    p.drawRoundedRect(QRectF(0, 0, width(), h), h / 2, h / 2);
-    const double fill = fillWidth(fraction_, width());
-    if (fill <= 0) return;
-    p.setBrush(theme.color(hue_));
-    p.drawRoundedRect(QRectF(0, 0, fill, h), std::min(h, fill) / 2, h / 2);
+    paint(p, QRectF(rect()), fraction_, hue_, Theme::darkFor(this));
 }
 
 StackedBar::StackedBar(QWidget* parent) : QWidget(parent) {
@@ -84,15 +89,15 @@ QSize StackedBar::sizeHint() const { return {200, 14}; }
 void StackedBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const Theme& theme = Theme::shared();
+    const bool dark = Theme::darkFor(this);
     QPainterPath clip;
     clip.addRoundedRect(QRectF(rect()), 4, 4);
-    p.fillPath(clip, Theme::withAlpha(theme.primary(), 0.06));
+    p.fillPath(clip, Theme::withAlpha(Theme::primary(dark), 0.06));
     p.setClipPath(clip);
     double x = 0;
     const std::vector<double> w = widths(segments_, total_, width());
     for (size_t i = 0; i < segments_.size(); ++i) {
-        if (w[i] > 0) p.fillRect(QRectF(x, 0, w[i], height()), Theme::withAlpha(theme.color(segments_[i].hue), segments_[i].opacity));
+        if (w[i] > 0) p.fillRect(QRectF(x, 0, w[i], height()), Theme::withAlpha(Theme::mark(segments_[i].hue, dark), segments_[i].opacity));
         x += w[i] + 1;
     }
 }

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+class QPainter;
+
 #include "DesignSystem/Tone.h"
 
 namespace quillmere {
@@ -20,6 +22,9 @@ public:
     double fraction() const { return fraction_; }
     // The filled width for a bar `width` wide.
     static double fillWidth(double fraction, double width);
+    // A bar in `rect` as every list and grid draws one: the track, then the fill in the hue's mark
+    // shade.
+    static void paint(QPainter& painter, const QRectF& rect, double fraction, Hue hue, bool dark);
 
     QSize sizeHint() const override;
 

@@ -63,6 +63,11 @@ void Button::setSymbol(std::string symbol, bool trailingSymbol) {
     update();
 }
 
+void Button::setOutlined(bool outlined) {
+    outlined_ = outlined;
+    update();
+}
+
 void Button::setMinimumButtonWidth(int width) {
     minimumWidth_ = width;
     updateGeometry();
@@ -116,7 +121,9 @@ void Button::paintEvent(QPaintEvent*) {
     shape.addRoundedRect(r, m.radius, m.radius);
     if (role_ != Role::link) {
         p.fillPath(shape, isDown() ? fillColor().darker(115) : fillColor());
-        if (!filled()) p.strokePath(shape, QPen(Theme::withAlpha(Theme::primary(dark), dark ? 0.14 : 0.12), 1));
+        if (!filled())
+            p.strokePath(shape, QPen(outlined_ ? Theme::controlEdge(dark)
+                                               : Theme::withAlpha(Theme::primary(dark), dark ? 0.14 : 0.12), 1));
     }
 
     const QColor ink = textColor();

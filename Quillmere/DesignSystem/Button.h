@@ -35,6 +35,9 @@ public:
     void setSymbol(std::string symbol, bool trailingSymbol = false);
     // At least this wide, so a row of buttons can share one width.
     void setMinimumButtonWidth(int width);
+    // An unfilled button that holds a choice (a picker) shows the edge of a control at rest, so
+    // it is seen as one on a card of its own white.
+    void setOutlined(bool outlined);
 
     // The colours the button paints with now: its fill (transparent for a link) and its text.
     QColor fillColor() const;
@@ -57,6 +60,7 @@ private:
     Size size_ = Size::regular;
     std::string symbol_;
     bool trailingSymbol_ = false;
+    bool outlined_ = false;
     int minimumWidth_ = 0;
     bool hovered_ = false;
     bool keyboardFocus_ = false; // the ring shows only for focus the keyboard moved here

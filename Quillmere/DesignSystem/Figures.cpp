@@ -43,7 +43,7 @@ void ColorDot::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(Theme::shared().color(hue_));
+    p.setBrush(Theme::mark(hue_, Theme::darkFor(this)));
     p.drawEllipse(QRectF(rect()));
 }
 

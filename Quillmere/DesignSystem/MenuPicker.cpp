@@ -11,6 +11,7 @@ namespace quillmere {
 MenuPicker::MenuPicker(std::vector<QString> titles, QWidget* parent)
     : Button(QString(), Role::secondary, parent), titles_(std::move(titles)) {
     setSymbol("chevron.down", true);
+    setOutlined(true);
     menu_ = new QMenu(this);
     group_ = new QActionGroup(menu_);
     group_->setExclusive(true);

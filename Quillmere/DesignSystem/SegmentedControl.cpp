@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "DesignSystem/ControlEdge.h"
 #include "DesignSystem/FocusRing.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
@@ -81,9 +82,10 @@ void SegmentedControl::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const bool dark = Theme::darkFor(this);
-    QPainterPath track;
-    track.addRoundedRect(QRectF(rect()), kRadius, kRadius);
+    // The track's edge sets the control apart from its card; its faint fill alone does not.
+    const QPainterPath track = controlOutline(rect(), kRadius);
     p.fillPath(track, Theme::withAlpha(Theme::primary(dark), 0.09));
+    p.strokePath(track, QPen(Theme::controlEdge(dark), 1));
     for (int i = 0; i < count(); ++i) {
         const QRectF r = segmentRect(i);
         QPainterPath segment;

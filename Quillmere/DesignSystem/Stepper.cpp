@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QToolButton>
 
+#include "DesignSystem/ControlEdge.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
 
@@ -101,7 +102,7 @@ void Stepper::refresh() {
     text_->setTextIfChanged(formatter_ ? formatter_(value_) : QString::number(value_));
     down_->setEnabled(value_ > minimum_);
     up_->setEnabled(value_ < maximum_);
-    const QColor ink = Theme::shared().primary();
+    const QColor ink = Theme::primary(Theme::darkFor(this));
     down_->setIcon(signIcon(false, ink, devicePixelRatioF()));
     up_->setIcon(signIcon(true, ink, devicePixelRatioF()));
     setAccessibleName(text_->text());
@@ -115,19 +116,19 @@ void Stepper::keyPressEvent(QKeyEvent* event) {
     event->accept();
 }
 
-// The buttons share one capsule, split by a hairline.
+// The buttons share one capsule, split by a hairline; its edge is the control's at rest, or the
+// accent while it has the focus.
 void Stepper::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const bool dark = Theme::shared().isDark();
-    const QRectF buttons = QRectF(down_->geometry().united(up_->geometry())).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath shape;
-    shape.addRoundedRect(buttons, 7, 7);
+    const bool dark = Theme::darkFor(this);
+    const QRect buttons = down_->geometry().united(up_->geometry());
+    const QPainterPath shape = controlOutline(buttons, 7);
     p.fillPath(shape, Theme::controlFill(dark));
-    p.strokePath(shape, QPen(Theme::withAlpha(Theme::primary(dark), hasFocus() ? 0.3 : 0.12), 1));
-    const double mid = up_->geometry().left();
+    p.strokePath(shape, QPen(hasFocus() ? Theme::figure(Hues::accent, dark) : Theme::controlEdge(dark), 1));
+    const double mid = up_->geometry().left() + 0.5;
     p.setPen(QPen(Theme::withAlpha(Theme::primary(dark), 0.12), 1));
-    p.drawLine(QPointF(mid, buttons.top() + 5), QPointF(mid, buttons.bottom() - 5));
+    p.drawLine(QPointF(mid, buttons.top() + 5), QPointF(mid, buttons.bottom() - 4));
 }
 
 } // namespace quillmere

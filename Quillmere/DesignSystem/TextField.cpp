@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "DesignSystem/ControlEdge.h"
 #include "DesignSystem/Theme.h"
 
 namespace quillmere {
@@ -43,11 +44,16 @@ void TextField::paintEvent(QPaintEvent* event) {
         const bool dark = Theme::darkFor(this);
         // A raised fill and a clear edge read as a field to type in, not a disabled box; the accent
         // edge shows where typing goes.
-        const QPen edge = hasFocus() ? QPen(Theme::figure(Hues::accent, dark), 1.5) : QPen(Theme::controlEdge(dark), 1);
-        const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
-        p.setPen(edge);
-        p.setBrush(isEnabled() ? Theme::raisedFill(dark) : Qt::transparent);
-        p.drawRoundedRect(box, kRadius, kRadius);
+        const QPainterPath outline = controlOutline(rect(), kRadius);
+        p.fillPath(outline, isEnabled() ? Theme::raisedFill(dark) : Qt::transparent);
+        if (!hasFocus()) {
+            p.strokePath(outline, QPen(Theme::controlEdge(dark), 1));
+        } else {
+            // Two whole pixels of the accent, the second inside the first.
+            const QPen accent(Theme::figure(Hues::accent, dark), 1);
+            p.strokePath(outline, accent);
+            p.strokePath(controlOutline(rect().adjusted(1, 1, -1, -1), kRadius - 1), accent);
+        }
     }
     QLineEdit::paintEvent(event);
 }

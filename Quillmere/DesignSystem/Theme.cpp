@@ -158,24 +158,25 @@ namespace {
 
 constexpr int kHueCount = static_cast<int>(Hue::secondary) + 1;
 
-// The shade of `hue` that reads at `minimum` on every surface of the scheme, bare and under a
-// wash of the hue: darker in light mode, lighter in dark mode, the hue itself kept.
-QColor readableShade(Hue hue, bool dark, double minimum) {
+// The shade of `hue` that reads at `minimum` on every one of `surfaces`, and on a wash of the hue
+// over each when `washed`: darker in light mode, lighter in dark mode, the hue itself kept.
+QColor readableShade(Hue hue, bool dark, double minimum, const std::vector<Theme::Surface>& surfaces, bool washed) {
     const QColor base = Theme::color(hue, dark);
     std::vector<QColor> grounds;
-    for (const auto& surface : Theme::surfaces(dark)) {
+    for (const auto& surface : surfaces) {
         grounds.push_back(surface.color);
-        grounds.push_back(Theme::over(Theme::withAlpha(base, Theme::kWashOpacity), surface.color));
+        if (washed) grounds.push_back(Theme::over(Theme::withAlpha(base, Theme::kWashOpacity), surface.color));
     }
     const auto worst = [&](const QColor& ink) {
         double least = 21;
         for (const QColor& ground : grounds) least = std::min(least, Theme::contrast(ink, ground));
         return least;
     };
+    // In whole 8-bit steps, as it is painted: a shade a rounding below its minimum would not hold.
     const auto mixed = [&](double t) {
         const double target = dark ? 1.0 : 0.0;
-        const auto mix = [&](double v) { return static_cast<float>(v + (target - v) * t); };
-        return QColor::fromRgbF(mix(base.redF()), mix(base.greenF()), mix(base.blueF()));
+        const auto mix = [&](double v) { return static_cast<int>(std::lround((v + (target - v) * t) * 255)); };
+        return QColor(mix(base.redF()), mix(base.greenF()), mix(base.blueF()));
     };
     if (worst(base) >= minimum) return base;
     double lo = 0, hi = 1;
@@ -189,10 +190,13 @@ QColor readableShade(Hue hue, bool dark, double minimum) {
 // Rows: light, dark; columns: hues. Made once from the tables above.
 using Shades = std::array<std::array<QColor, kHueCount>, 2>;
 
-Shades makeShades(double minimum) {
+Shades makeShades(double minimum, std::vector<Theme::Surface> (*grounds)(bool dark), bool washed) {
     Shades shades;
-    for (int scheme = 0; scheme < 2; ++scheme)
-        for (int h = 0; h < kHueCount; ++h) shades[scheme][h] = readableShade(static_cast<Hue>(h), scheme == 1, minimum);
+    for (int scheme = 0; scheme < 2; ++scheme) {
+        const auto surfaces = grounds(scheme == 1);
+        for (int h = 0; h < kHueCount; ++h)
+            shades[scheme][h] = readableShade(static_cast<Hue>(h), scheme == 1, minimum, surfaces, washed);
+    }
     return shades;
 }
 
@@ -200,13 +204,21 @@ Shades makeShades(double minimum) {
 
 QColor Theme::text(Hue hue, bool dark) {
     if (hue == Hue::secondary) return secondary(dark);
-    static const Shades shades = makeShades(4.5);
+    static const Shades shades = makeShades(4.5, &Theme::surfaces, true);
     return shades[dark ? 1 : 0][static_cast<int>(hue)];
 }
 
 QColor Theme::figure(Hue hue, bool dark) {
     if (hue == Hue::secondary) return secondary(dark);
-    static const Shades shades = makeShades(3.0);
+    static const Shades shades = makeShades(3.0, &Theme::surfaces, true);
+    return shades[dark ? 1 : 0][static_cast<int>(hue)];
+}
+
+QColor Theme::mark(Hue hue, bool dark) {
+    if (hue == Hue::secondary) return secondary(dark);
+    // A line needs to stand out on one side only: the wash under it is not a ground. A little over
+    // 3:1, since a painted track, blended in 8-bit steps, comes out up to a hundredth off.
+    static const Shades shades = makeShades(3.05, &Theme::markGrounds, false);
     return shades[dark ? 1 : 0][static_cast<int>(hue)];
 }
 
@@ -262,16 +274,29 @@ double Theme::contrast(const QColor& text, const QColor& background) {
     return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
+QColor Theme::cardColor(bool dark) {
+    const QColor backdrop = AmbientBackdrop::color(dark, windowColor(dark));
+    return over(withAlpha(Qt::white, Glass::fillOpacity(dark, false)), backdrop);
+}
+
 std::vector<Theme::Surface> Theme::surfaces(bool dark) {
     const QColor window = windowColor(dark);
     const QColor backdrop = AmbientBackdrop::color(dark, window);
-    const QColor card = over(withAlpha(Qt::white, Glass::fillOpacity(dark, false)), backdrop);
+    const QColor card = cardColor(dark);
     const QColor hovered = over(withAlpha(Qt::white, Glass::fillOpacity(dark, true)), backdrop);
     const QColor sidebar = over(SidebarMaterial::fill(dark), window);
     const QColor row = over(withAlpha(primary(dark), 0.05), card);
     const QColor selected = over(selectionWash(dark), card);
     return {{"backdrop", backdrop}, {"card", card},         {"hovered card", hovered},
             {"sidebar", sidebar},   {"row in a card", row}, {"selected row", selected}};
+}
+
+std::vector<Theme::Surface> Theme::markGrounds(bool dark) {
+    std::vector<Surface> grounds = surfaces(dark);
+    const size_t bare = grounds.size();
+    for (size_t i = 0; i < bare; ++i)
+        grounds.push_back({"track", over(withAlpha(primary(dark), kTrackOpacity), grounds[i].color)});
+    return grounds;
 }
 
 QColor Theme::withAlpha(QColor color, double opacity) {

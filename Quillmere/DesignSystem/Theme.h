@@ -45,6 +45,7 @@ public:
     QColor color(Hue hue) const { return color(hue, dark_); }
     QColor text(Hue hue) const { return text(hue, dark_); }
     QColor figure(Hue hue) const { return figure(hue, dark_); }
+    QColor mark(Hue hue) const { return mark(hue, dark_); }
     QColor primary() const { return primary(dark_); }
     QColor secondary() const { return secondary(dark_); }
     QColor tertiary() const { return tertiary(dark_); }
@@ -58,6 +59,11 @@ public:
     // Large figures (24 px, or 19 px bold) and symbols drawn in a hue: the shade that reads at 3:1
     // on the same grounds.
     static QColor figure(Hue hue, bool dark);
+    // Chart lines, area edges, bars and legend dots: the shade that stands at 3:1 from every
+    // surface and from a bar's track on each.
+    static QColor mark(Hue hue, bool dark);
+    // A bar's unfilled track: the primary colour at this opacity over the surface.
+    static constexpr double kTrackOpacity = 0.1;
     // The heaviest wash of a hue behind its own text (badges, the chosen tab): text() and figure()
     // hold over it and over every lighter one.
     static constexpr double kWashOpacity = 0.18;
@@ -95,6 +101,10 @@ public:
         QColor color;
     };
     static std::vector<Surface> surfaces(bool dark);
+    // A glass card at rest over the page backdrop, as one opaque colour.
+    static QColor cardColor(bool dark);
+    // What a mark stands on: every surface, and a bar's track over each.
+    static std::vector<Surface> markGrounds(bool dark);
     // WCAG contrast of an opaque or translucent text colour over an opaque background.
     static double contrast(const QColor& text, const QColor& background);
     // `top` over `bottom`, as one opaque colour.

@@ -15,7 +15,8 @@ namespace quillmere::TrayIconRenderer {
 
 namespace {
 
-constexpr double kCaptionOpacity = 0.6;
+// Fainter than the figures, yet 4.5:1 as the 7.5 px strokes come out on a light grey panel.
+constexpr double kCaptionOpacity = 0.75;
 // Images are laid out at 72 dots per inch, so a font's point size is its size in logical pixels
 // and the fractional sizes stay exact.
 const int kDotsPerMeter = static_cast<int>(std::lround(72 / 0.0254));

@@ -54,7 +54,7 @@ QString HistoryChart::timeLabel(double time, double step) const {
 
 void HistoryChart::paintMarks(QPainter& p, const QRectF& plot, double t0, double t1) const {
     if (points_.empty()) return;
-    const QColor color = Theme::color(hue_, Theme::darkFor(this));
+    const QColor color = Theme::mark(hue_, Theme::darkFor(this));
     QPolygonF line;
     line.reserve(static_cast<qsizetype>(points_.size()));
     for (const Point& pt : points_) line << QPointF(xFor(pt.date, plot, t0, t1), yFor(pt.value, plot));

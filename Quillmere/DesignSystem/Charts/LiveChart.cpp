@@ -63,13 +63,13 @@ std::optional<std::pair<double, double>> LiveChart::timeRange() const {
 QString LiveChart::timeLabel(double time, double) const { return clockTime(time); }
 
 void LiveChart::paintMarks(QPainter& p, const QRectF& plot, double t0, double t1) const {
-    const Theme& theme = Theme::shared();
+    const bool dark = Theme::darkFor(this);
     for (const Series& s : series_) {
         if (s.points.empty()) continue;
         line_.resize(static_cast<qsizetype>(s.points.size()));
         for (size_t i = 0; i < s.points.size(); ++i)
             line_[static_cast<qsizetype>(i)] = QPointF(xFor(s.points[i].time, plot, t0, t1), yFor(s.points[i].value, plot));
-        const QColor color = theme.color(s.hue);
+        const QColor color = Theme::mark(s.hue, dark);
         if (drawsArea()) fillUnder(p, line_, plot.top(), plot.bottom(), color, 0.25, 0.02);
         strokeLine(p, line_, color, 1.5);
     }

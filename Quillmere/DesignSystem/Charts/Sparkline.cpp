@@ -40,7 +40,7 @@ void Sparkline::paint(QPainter& p, const QRectF& rect) const {
     QPolygonF line;
     line.reserve(static_cast<qsizetype>(points.size()));
     for (const auto& pt : points) line << QPointF(rect.left() + pt.x, rect.top() + pt.y);
-    const QColor color = Theme::shared().color(hue_);
+    const QColor color = Theme::mark(hue_, Theme::darkFor(this));
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     if (filled_) fillUnder(p, line, rect.top(), rect.bottom(), color, 0.32, 0);

@@ -89,9 +89,8 @@ void CoreGrid::paintEvent(QPaintEvent* event) {
     if (cores_.empty()) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const Theme& theme = Theme::shared();
-    const QColor primary = theme.primary();
-    const QColor track = Theme::withAlpha(primary, 0.1);
+    const bool dark = Theme::darkFor(this);
+    const QColor primary = Theme::primary(dark);
     const QFontMetricsF labelMetrics(label_);
     const double text = std::ceil(labelMetrics.height());
 
@@ -120,14 +119,7 @@ void CoreGrid::paintEvent(QPaintEvent* event) {
             p.drawStaticText(QPointF(line.right() - figure.size().width(), line.top() + (text - figure.size().height()) / 2), figure);
 
             const QRectF bar(cell.left(), line.bottom() + kSpacing, cell.width(), kBar);
-            p.setPen(Qt::NoPen);
-            p.setBrush(track);
-            p.drawRoundedRect(bar, kBar / 2, kBar / 2);
-            const double fill = UsageBar::fillWidth(core.fraction, bar.width());
-            if (fill > 0) {
-                p.setBrush(theme.color(core.hue));
-                p.drawRoundedRect(QRectF(bar.left(), bar.top(), fill, kBar), std::min(kBar, fill) / 2, kBar / 2);
-            }
+            UsageBar::paint(p, bar, core.fraction, core.hue, dark);
 
             if (!core.sparkline || !histories_ || core.id < 0 || static_cast<size_t>(core.id) >= histories_->size()) continue;
             const QRectF spark(cell.left(), bar.bottom() + kSpacing, cell.width(), kSparkline);
@@ -136,7 +128,7 @@ void CoreGrid::paintEvent(QPaintEvent* event) {
             QPolygonF polyline;
             polyline.reserve(static_cast<qsizetype>(points.size()));
             for (const auto& pt : points) polyline << QPointF(spark.left() + pt.x, spark.top() + pt.y);
-            strokeLine(p, polyline, theme.color(Hues::cpu), 1.2);
+            strokeLine(p, polyline, Theme::mark(Hues::cpu, dark), 1.2);
         }
     }
 }

@@ -94,15 +94,7 @@ public:
         if (line->bar) {
             y += kLineGap;
             const double h = style.barHeight;
-            const QRectF track(area.left(), y, area.width(), h);
-            p->setPen(Qt::NoPen);
-            p->setBrush(Theme::withAlpha(theme.primary(), 0.1));
-            p->drawRoundedRect(track, h / 2, h / 2);
-            const double fill = UsageBar::fillWidth(*line->bar, track.width());
-            if (fill > 0) {
-                p->setBrush(theme.color(line->hue));
-                p->drawRoundedRect(QRectF(track.left(), y, fill, h), std::min(h, fill) / 2, h / 2);
-            }
+            UsageBar::paint(*p, QRectF(area.left(), y, area.width(), h), *line->bar, line->hue, theme.isDark());
             y += h;
         }
         if (line->footnote) {

@@ -50,6 +50,9 @@ QWidget* pointRow(const P::Point& point, QWidget* parent) {
     texts->addWidget(title);
     texts->addWidget(text);
     line->addLayout(texts, 1);
+    // The balanced text leaves room over: it stays on the right, so every row starts at the
+    // margin and the points' symbols and texts line up in two columns.
+    line->setAlignment(Qt::AlignLeft);
     return row;
 }
 

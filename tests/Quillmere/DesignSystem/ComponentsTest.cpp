@@ -231,9 +231,9 @@ TEST(Sparkline, ChangingTheHueRepaintsTheSameLineInTheNewColour) {
         const QPixmap shot = line.grab();
         return shot.toImage().pixelColor(QPoint(30, 10) * shot.devicePixelRatio()).rgb();
     };
-    EXPECT_EQ(centre(), Theme::shared().color(Hue::blue).rgb());
+    EXPECT_EQ(centre(), Theme::shared().mark(Hue::blue).rgb());
     line.setHue(Hue::red);
-    EXPECT_EQ(centre(), Theme::shared().color(Hue::red).rgb());
+    EXPECT_EQ(centre(), Theme::shared().mark(Hue::red).rgb());
     EXPECT_EQ(line.values(), values);
 }
 

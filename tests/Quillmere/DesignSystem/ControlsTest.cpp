@@ -25,6 +25,7 @@
 #include "DesignSystem/SegmentedControl.h"
 #include "DesignSystem/Stepper.h"
 #include "DesignSystem/TabStrip.h"
+#include "DesignSystem/TextField.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
 #include "DesignSystem/Toggle.h"
@@ -99,6 +100,36 @@ TEST(Button, HoverFillsStayWithinOpacity) {
     }
     theme.setAppearance(Theme::Appearance::system);
     EXPECT_EQ(WarningCatcher::seen(), QStringList());
+}
+
+// Controls at rest stand out from their card at 3:1 by their edge, drawn on whole pixels at the
+// screen's own density: a 1 px stroke between two pixels shows at half strength in each.
+TEST(Controls, EdgesAtRestStandOutOnWholePixels) {
+    Theme& theme = Theme::shared();
+    for (bool dark : {false, true}) {
+        theme.setAppearance(dark ? Theme::Appearance::dark : Theme::Appearance::light);
+        const QColor card = Theme::surfaces(dark)[1].color;
+        TextField field(QStringLiteral("Name"));
+        Stepper stepper(0, 10, 1);
+        SegmentedControl segments({QStringLiteral("Day"), QStringLiteral("Week")});
+        MenuPicker picker({QStringLiteral("By kind"), QStringLiteral("By date")});
+        for (const auto& [control, name] : {std::pair<QWidget*, const char*>{&field, "text field"},
+                                            {&stepper, "stepper"}, {&segments, "segmented control"},
+                                            {&picker, "menu picker"}}) {
+            control->ensurePolished();
+            control->resize(std::max(control->sizeHint().width(), 120), control->sizeHint().height());
+            QImage image(control->size(), QImage::Format_RGB32);
+            image.fill(card);
+            control->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            // The right-hand edge across the middle of the control: its outermost pixels.
+            const int y = image.height() / 2;
+            double edge = 1;
+            for (int x = image.width() - 3; x < image.width(); ++x)
+                edge = std::max(edge, Theme::contrast(image.pixelColor(x, y), card));
+            EXPECT_GE(edge, 3.0) << (dark ? "dark " : "light ") << name;
+        }
+    }
+    theme.setAppearance(Theme::Appearance::system);
 }
 
 TEST(SegmentedControl, ChosenFiresForTheUserOnly) {

@@ -6,6 +6,10 @@
 #include <QPainter>
 
 #include "DesignSystem/Badges.h"
+#include "DesignSystem/Bars.h"
+#include "DesignSystem/Charts/HistoryChart.h"
+#include "DesignSystem/Charts/LiveChart.h"
+#include "DesignSystem/Charts/Sparkline.h"
 #include "DesignSystem/CheckBox.h"
 #include "DesignSystem/Figures.h"
 #include "DesignSystem/IconChip.h"
@@ -94,6 +98,22 @@ TEST(Theme, EveryHueHasAReadableTextAndFigureShade) {
     EXPECT_EQ(Theme::figure(Hue::yellow, true), Theme::color(Hue::yellow, true));
 }
 
+// Chart lines, area edges, bars and legend dots stand at 3:1 from every surface and from a bar's
+// track on it.
+TEST(Theme, EveryHueHasAMarkShadeOnEveryCardAndTrack) {
+    for (bool dark : {false, true}) {
+        const auto grounds = Theme::markGrounds(dark);
+        ASSERT_GT(grounds.size(), Theme::surfaces(dark).size());
+        for (Hue hue : kHues) {
+            const QColor mark = Theme::mark(hue, dark);
+            for (const auto& ground : grounds)
+                EXPECT_GE(Theme::contrast(mark, ground.color), 3.0)
+                    << (dark ? "dark " : "light ") << "mark of hue " << int(hue) << " on " << ground.name;
+        }
+    }
+    EXPECT_EQ(Theme::mark(Hue::yellow, true), Theme::color(Hue::yellow, true)) << "a hue that stands out keeps its colour";
+}
+
 TEST(Theme, InkOnAFillIsBlackOrWhiteWhicheverReads) {
     EXPECT_EQ(Theme::inkOn(Qt::white), QColor(Qt::black));
     EXPECT_EQ(Theme::inkOn(QColor(0x20, 0x20, 0x60)), QColor(Qt::white));
@@ -148,7 +168,66 @@ Rendered render(QWidget& widget, bool dark, const QColor& surface) {
 
 QColor card(bool dark) { return Theme::surfaces(dark)[1].color; }
 
+// The strongest contrast of a pixel in `box` (device pixels) against `ground`.
+double strongest(const QImage& image, const QRect& box, const QColor& ground) {
+    double best = 1;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            best = std::max(best, luminanceRatio(image.pixel(x, y), ground.rgb()));
+    return best;
+}
+
+QImage paintedOn(QWidget& widget, bool dark, const QColor& surface, QSize size, qreal ratio) {
+    Theme::setFixedScheme(&widget, dark);
+    widget.ensurePolished();
+    widget.resize(size);
+    QImage image(size * ratio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(surface);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
 } // namespace
+
+// The charts and bars as painted, in every hue on every surface: the line of a history chart, a
+// live chart and a sparkline stands at 3:1 from the surface, a bar's fill from its track and from
+// the surface around it, a legend dot from the surface.
+TEST(Theme, ChartsAndBarsStandOutAsPainted) {
+    const AxisChart::Format format = [](double v) { return std::to_string(v); };
+    for (bool dark : {false, true}) {
+        for (const auto& surface : Theme::surfaces(dark)) {
+            for (Hue hue : kHues) {
+                const std::string what = std::string(dark ? "dark " : "light ") + surface.name + " hue " + std::to_string(int(hue));
+                // A level line at half height: a column across the plot's middle meets it, the
+                // wash under it and the grid, and no axis label.
+                HistoryChart history({{0, 0.5}, {3600, 0.5}, {7200, 0.5}}, hue, format, 120, 1.0);
+                const QImage h = paintedOn(history, dark, surface.color, {240, 120}, 2);
+                EXPECT_GE(strongest(h, QRect(160, 20, 4, 160), surface.color), 3.0) << "history chart, " << what;
+                LiveChart live({{.id = "a", .points = {{0, 0.5}, {60, 0.5}, {120, 0.5}}, .hue = hue}}, 1.0, format, 120, true);
+                const QImage l = paintedOn(live, dark, surface.color, {240, 120}, 2);
+                EXPECT_GE(strongest(l, QRect(160, 20, 4, 160), surface.color), 3.0) << "live chart, " << what;
+                Sparkline spark(hue, 1.0, true, 1.5);
+                const std::vector<double> level{0.5, 0.5, 0.5};
+                spark.setValues(level);
+                const QImage s = paintedOn(spark, dark, surface.color, {60, 24}, 2);
+                EXPECT_GE(strongest(s, QRect(56, 0, 4, 48), surface.color), 3.0) << "sparkline, " << what;
+
+                UsageBar bar(0.5, hue, 6);
+                const QImage b = paintedOn(bar, dark, surface.color, {120, 6}, 2);
+                const QColor fill = b.pixelColor(60, 6), track = b.pixelColor(180, 6);
+                EXPECT_GE(Theme::contrast(fill, track), 3.0) << "usage bar on its track, " << what;
+                EXPECT_GE(Theme::contrast(fill, surface.color), 3.0) << "usage bar, " << what;
+                StackedBar stacked({{.label = "a", .value = 1, .hue = hue}}, 2);
+                const QImage st = paintedOn(stacked, dark, surface.color, {120, 14}, 2);
+                EXPECT_GE(Theme::contrast(st.pixelColor(60, 14), st.pixelColor(200, 14)), 3.0) << "stacked bar, " << what;
+                ColorDot dot(hue, 9);
+                const QImage d = paintedOn(dot, dark, surface.color, {9, 9}, 2);
+                EXPECT_GE(Theme::contrast(d.pixelColor(9, 9), surface.color), 3.0) << "legend dot, " << what;
+            }
+        }
+    }
+}
 
 // Badges as painted: the status word on its wash, in light and dark.
 TEST(Theme, BadgesReadOnTheirWash) {
@@ -218,12 +297,18 @@ TEST(Theme, ControlsAtRestAreSeen) {
 }
 
 // Treemap labels are black or white by the tile: every kind's tile, at rest and under the pointer,
-// reads at 4.5:1 from the top of its gradient to the bottom.
+// reads at 4.5:1 from the top of its gradient to the bottom. In dark mode no tile is a bright
+// block: each lies below mid-grey, the kinds keeping their order of lightness.
 TEST(Theme, TreemapLabelsReadOnEveryKindsTile) {
+    const auto luminance = [](const QColor& c) { return (Theme::contrast(c, Qt::black) * 0.05) - 0.05; };
+    EXPECT_LT(luminance(TreemapView::tileColor(swatch(StorageKind::trash), true)),
+              luminance(TreemapView::tileColor(swatch(StorageKind::appData), true)));
     for (bool dark : {false, true}) {
         for (StorageKind kind : allStorageKinds) {
+            if (dark) EXPECT_LT(luminance(TreemapView::tileColor(swatch(kind), true)), 0.25) << toString(kind);
+            else EXPECT_EQ(TreemapView::tileColor(swatch(kind), false), color(kind, false)) << toString(kind);
             for (bool hovered : {false, true}) {
-                QColor base = color(kind, dark);
+                QColor base = TreemapView::tileColor(swatch(kind), dark);
                 if (hovered) base = base.lighter(112);
                 const auto look = TreemapView::tileLook(base);
                 EXPECT_TRUE(look.ink == QColor(Qt::black) || look.ink == QColor(Qt::white));

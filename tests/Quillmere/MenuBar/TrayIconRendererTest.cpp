@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetricsF>
+#include <QPainter>
 
+#include "DesignSystem/Theme.h"
 #include "MenuBar/TrayIconRenderer.h"
 
 using namespace quillmere;
@@ -69,4 +71,25 @@ TEST(TrayIconRenderer, DrawsInTheGivenForeground) {
                 found = true;
             }
     EXPECT_TRUE(found);
+}
+
+// The small captions stay fainter than the figures but still read at 4.5:1 as drawn, at the
+// screen's own density, in dark ink on a light grey panel and light ink on a dark one.
+TEST(TrayIconRenderer, CaptionsReadOnTheirPanel) {
+    const struct {
+        QColor panel, ink;
+    } cases[] = {{QColor(0xdd, 0xdd, 0xdd), QColor(0x1a, 0x1a, 0x1a)}, {QColor(Qt::white), QColor(0x1a, 0x1a, 0x1a)},
+                 {QColor(0x30, 0x30, 0x30), QColor(0xf5, 0xf5, 0xf5)}};
+    for (const auto& c : cases) {
+        for (const char* caption : {"CPU", "MEM", "↓ DOWN"}) {
+            const QImage figures = TrayIconRenderer::stacked({{caption, "42%", ""}}, c.ink, 1);
+            QImage shown(figures.size(), QImage::Format_RGB32);
+            shown.fill(c.panel);
+            QPainter(&shown).drawImage(0, 0, figures);
+            double best = 1;
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < shown.width(); ++x) best = std::max(best, Theme::contrast(shown.pixelColor(x, y), c.panel));
+            EXPECT_GE(best, 4.5) << caption << " on " << c.panel.name().toStdString();
+        }
+    }
 }

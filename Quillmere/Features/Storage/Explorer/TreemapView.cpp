@@ -70,6 +70,13 @@ TreemapView::TileLook TreemapView::tileLook(const QColor& base) {
     return {top, top, ink};
 }
 
+QColor TreemapView::tileColor(const Swatch& swatch, bool dark) {
+    constexpr double kDarkOpacity = 0.5;
+    const QColor own = color(swatch, dark);
+    if (!dark) return own;
+    return Theme::over(Theme::withAlpha(own, kDarkOpacity), Theme::cardColor(true));
+}
+
 TreemapView::TreemapView(QWidget* parent, QDBusConnection bus) : QWidget(parent), bus_(std::move(bus)) {
     setMouseTracking(true);
     setAccessibleName(qs(P::kAccessibleName));
@@ -217,7 +224,7 @@ void TreemapView::paintEvent(QPaintEvent* event) {
         if (!event->rect().intersects(rect.toAlignedRect())) continue;
         QPainterPath shape;
         shape.addRoundedRect(rect, P::kCornerRadius, P::kCornerRadius);
-        QColor base = color(tile.color, dark);
+        QColor base = tileColor(tile.color, dark);
         if (hovered) base = brighter(base, P::kHoverBrightness);
         const TileLook look = tileLook(base);
         QLinearGradient fill(rect.topLeft(), rect.bottomLeft());

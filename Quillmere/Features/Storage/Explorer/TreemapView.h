@@ -39,8 +39,11 @@ public:
     struct TileLook {
         QColor top, bottom, ink;
     };
-    // The look of a tile of `base` colour (the kind's, brightened under the pointer).
+    // The look of a tile of `base` colour (tileColor, brightened under the pointer).
     static TileLook tileLook(const QColor& base);
+    // A tile's colour: the kind's own in light mode; in dark mode the kind's colour half over the
+    // dark card, so the map sits at the depth of the scheme's other fills instead of a bright block.
+    static QColor tileColor(const Swatch& swatch, bool dark);
 
 signals:
     void openRequested(const FolderEntry& entry);

@@ -128,7 +128,7 @@ void DonutChart::paintEvent(QPaintEvent*) {
         path.arcTo(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius), a0, a1 - a0);
         path.arcTo(QRectF(centre.x() - inner, centre.y() - inner, 2 * inner, 2 * inner), a1, a0 - a1);
         path.closeSubpath();
-        const QColor fill = Theme::color(s.hue, dark);
+        const QColor fill = Theme::mark(s.hue, dark);
         p.fillPath(path, gradient(fill, outer.topLeft(), outer.bottomRight()));
     }
     const QFont figure = Theme::font(TextStyle::title3, QFont::DemiBold);
@@ -182,7 +182,7 @@ void BucketChart::paintEvent(QPaintEvent*) {
     for (size_t i = 0; i < card_.labels.size(); ++i)
         p.drawText(QRectF(band * i, height() - labelHeight - 1, band, labelHeight), Qt::AlignCenter,
                    qs(card_.labels[i]));
-    const QColor fill = Theme::color(card_.hue, dark);
+    const QColor fill = Theme::mark(card_.hue, dark);
     for (size_t i = 0; i < card_.bars.size(); ++i) {
         const QRectF bar = barRect(i);
         if (bar.height() > 0) {

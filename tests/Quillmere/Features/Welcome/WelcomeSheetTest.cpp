@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <QApplication>
+#include <QLayout>
 #include <QTest>
 #include <QTextLayout>
 
@@ -10,6 +13,7 @@
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Toggle.h"
 #include "Features/Root/RootView.h"
+#include "Features/Welcome/WelcomePresenter.h"
 #include "Features/Welcome/WelcomeSheet.h"
 #include "support/ModelOptions.h"
 #include "support/TempDir.h"
@@ -132,4 +136,28 @@ TEST(WelcomeSheet, LogoLargeTitleAndNoWordAloneOnALine) {
         EXPECT_TRUE(last.contains(QLatin1Char(' '))) << label->text().toStdString() << " ends with \"" << last.toStdString() << "\"";
     }
     EXPECT_TRUE(titled);
+}
+
+// The privacy points line up in two columns, whatever the length of their texts: every symbol at
+// the sheet's left margin, every title and text in one column beside the symbols.
+TEST(WelcomeSheet, PointsLineUpInTwoColumns) {
+    Fixture f;
+    auto sheet = f.sheet();
+    std::set<int> symbols, texts;
+    for (const auto& point : WelcomePresenter::points()) {
+        Label* title = nullptr;
+        for (auto* label : sheet->findChildren<Label*>())
+            if (label->text() == QString::fromStdString(point.title)) title = label;
+        ASSERT_NE(title, nullptr) << point.title;
+        QWidget* row = title->parentWidget();
+        for (auto* label : row->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+            const QRect at(label->mapTo(sheet.get(), QPoint()), label->size());
+            (qobject_cast<Label*>(label) ? texts : symbols).insert(at.left());
+        }
+    }
+    const int margin = sheet->layout()->contentsMargins().left();
+    ASSERT_EQ(symbols.size(), 1u) << "symbols at " << ::testing::PrintToString(symbols);
+    EXPECT_EQ(*symbols.begin(), margin);
+    ASSERT_EQ(texts.size(), 1u) << "texts at " << ::testing::PrintToString(texts);
+    EXPECT_GT(*texts.begin(), margin);
 }
