@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
+#include <QListView>
 #include <QTest>
 #include <QTreeView>
 
@@ -105,6 +106,14 @@ struct PageFixture {
         return out;
     }
 
+    // The filled buttons a user sees now, by their titles.
+    std::vector<std::string> filledButtons() const {
+        std::vector<std::string> out;
+        for (auto* button : page->findChildren<Button*>())
+            if (button->isVisible() && button->role() == Button::Role::primary) out.push_back(button->text().toStdString());
+        return out;
+    }
+
     void clickTick(const std::string& name) {
         auto* proxy = page->table()->model();
         for (int r = 0; r < proxy->rowCount(); ++r)
@@ -140,10 +149,13 @@ TEST(OrganizerPage, RefusesTheHomeFolderAndLeavesThePageAsItWas) {
 TEST(OrganizerPage, PreviewTicksSortsReviewsRunsAndUndoes) {
     PageFixture f;
     if (f.home.empty()) GTEST_SKIP() << "no folder the organizer accepts could be made";
+    // One filled button on every screen, each a different next step.
+    EXPECT_EQ(f.filledButtons(), std::vector<std::string>{"Choose Folder…"});
     f.pick = f.downloads;
     f.page->chooseButton()->click();
     f.settle();
     ASSERT_EQ(f.model->organizer().phase(), OrganizerPhase::preview);
+    EXPECT_EQ(f.filledButtons(), std::vector<std::string>{"Sort & Organize…"});
     EXPECT_TRUE(f.page->filesCard()->isVisible());
     EXPECT_FALSE(f.page->idleState()->isVisible());
     EXPECT_EQ(f.tableNames(), (std::vector<std::string>{"a.pdf", "b.png", "c.zip", "Stuff"}));
@@ -165,6 +177,11 @@ TEST(OrganizerPage, PreviewTicksSortsReviewsRunsAndUndoes) {
     f.page->organizeButton()->click();
     ASSERT_EQ(f.model->organizer().phase(), OrganizerPhase::review);
     EXPECT_EQ(f.page->confirmButton()->text(), QStringLiteral("Confirm & Move 2 Files"));
+    EXPECT_EQ(f.filledButtons(), std::vector<std::string>{"Confirm & Move 2 Files"});
+    // Before and After side by side keep one row pitch, so their lines stay level.
+    QListView* list = f.page->beforeCard()->list();
+    QTreeView* tree = f.page->afterCard()->tree();
+    EXPECT_EQ(tree->visualRect(tree->model()->index(0, 0)).height(), list->visualRect(list->model()->index(0, 0)).height());
     f.page->afterCard()->toggle()->click();
     EXPECT_EQ(f.page->expanded(), (std::set<std::string>{"Archives", "Documents"}));
     EXPECT_EQ(f.page->afterCard()->toggle()->text(), QStringLiteral("Collapse all"));
@@ -176,6 +193,7 @@ TEST(OrganizerPage, PreviewTicksSortsReviewsRunsAndUndoes) {
     EXPECT_TRUE(f.page->afterCard()->tree()->isExpanded(f.page->afterCard()->tree()->model()->index(0, 0)));
     EXPECT_TRUE(fs::exists(f.downloads + "/Documents/a.pdf"));
     EXPECT_FALSE(f.page->undoButton()->isVisible()); // the done screen has its own
+    EXPECT_EQ(f.filledButtons(), std::vector<std::string>{"Done"});
 
     f.page->runUndoButton()->click();
     f.settle();
