@@ -35,7 +35,9 @@ struct FileRowData {
 struct FileRowItem {
     FileRowData row;
     std::optional<bool> selected; // absent: the row is not selectable
-    bool toggles = false;         // the tick box calls the host
+    // The list ticks: the tick box calls the host. A row not selectable in such a list has no box
+    // but keeps its place.
+    bool toggles = false;
     bool opens = false;           // the item opens as a folder in the host
     bool removes = false;         // the host can remove it (and confirms)
 

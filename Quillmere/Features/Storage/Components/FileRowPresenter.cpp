@@ -62,8 +62,10 @@ Geometry layout(const FileRowItem& item, double width, double height, double siz
     Geometry g{.height = height};
     const auto centred = [height](double x, double side) { return Box{x, (height - side) / 2, side, side}; };
     double left = kPaddingX;
-    if (item.selected && item.toggles) {
-        g.tick = centred(left, kTick);
+    if (item.toggles) {
+        // A row that cannot be ticked keeps the box's place, so its icon and name stand in line
+        // with those of the rows beside it that can.
+        if (item.selected) g.tick = centred(left, kTick);
         left += kTick + kSpacing;
     }
     g.icon = centred(left, kIcon);

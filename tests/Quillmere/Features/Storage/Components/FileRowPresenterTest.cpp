@@ -145,8 +145,12 @@ TEST(FileRowPresenter, LayoutAndHitTesting) {
 
     // A row too narrow for its parts gives its name no room rather than a negative width.
     EXPECT_DOUBLE_EQ(P::layout(row, 120, 50, 60).text.width, 0);
-    // Without a tick box the icon starts at the padding.
+    // A row that cannot be ticked in a list that ticks has no box, but its icon stays in line.
     row.selected.reset();
-    EXPECT_DOUBLE_EQ(P::layout(row, 600, 50, 60).icon.x, 6);
+    EXPECT_FALSE(P::layout(row, 600, 50, 60).tick);
+    EXPECT_DOUBLE_EQ(P::layout(row, 600, 50, 60).icon.x, 32);
     EXPECT_EQ(P::hit(P::layout(row, 600, 50, 60), 14, 25), P::Part::none);
+    // In a list that does not tick, the icon starts at the padding.
+    row.toggles = false;
+    EXPECT_DOUBLE_EQ(P::layout(row, 600, 50, 60).icon.x, 6);
 }
