@@ -72,11 +72,14 @@ Geometry layout(const FileRowItem& item, double width, double height, double siz
     left += kIcon + kSpacing;
 
     double right = width - kPaddingX;
-    const std::vector<Part> parts = buttons(item);
-    const double group = static_cast<double>(parts.size()) * kButton + static_cast<double>(parts.size() - 1) * kButtonSpacing;
+    // Likewise a row the list could not let go keeps the remove button's place (Part::none), so
+    // sizes and bars end level with those of the rows beside it.
+    std::vector<Part> places = buttons(item);
+    if (item.toggles && !item.removes) places.insert(places.begin() + 1, Part::none);
+    const double group = static_cast<double>(places.size()) * kButton + static_cast<double>(places.size() - 1) * kButtonSpacing;
     double x = right - group;
-    for (Part part : parts) {
-        g.buttons.push_back({part, centred(x, kButton)});
+    for (Part part : places) {
+        if (part != Part::none) g.buttons.push_back({part, centred(x, kButton)});
         x += kButton + kButtonSpacing;
     }
     right -= group + kSpacing;

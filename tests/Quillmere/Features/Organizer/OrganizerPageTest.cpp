@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include <stdlib.h>
 
@@ -225,4 +226,31 @@ TEST(OrganizerPage, AFolderNamedInAnotherEncodingIsReadAndTicked) {
     ASSERT_EQ(f.tableNames().size(), 1u);
     f.clickTick(f.tableNames()[0]);
     EXPECT_EQ(f.model->organizer().excluded(), std::set<std::string>{file});
+}
+
+// A file named like a category folder keeps the files meant for it in place. Such an item still
+// shows its kind, and in a window as narrow as the page allows each row's "What happens" is whole:
+// the reason is what the user needs to read.
+TEST(OrganizerPage, ItemsLeftInPlaceShowTheirKindAndTheirWholeReason) {
+    PageFixture f;
+    if (f.home.empty()) GTEST_SKIP() << "no folder the organizer accepts could be made";
+    std::ofstream(f.downloads + "/Images") << "not a folder";
+    f.page->resize(720, 600);
+    f.pick = f.downloads;
+    f.page->chooseButton()->click();
+    f.settle();
+    ASSERT_EQ(f.model->organizer().phase(), OrganizerPhase::preview);
+    QApplication::processEvents();
+    auto* proxy = f.page->table()->model();
+    const QFontMetrics metrics(f.page->table()->font());
+    const int room = f.page->table()->horizontalHeader()->sectionSize(5) - 16; // the cell's padding
+    std::map<std::string, std::string> kinds;
+    for (int r = 0; r < proxy->rowCount(); ++r) {
+        kinds[proxy->index(r, 1).data().toString().toStdString()] = proxy->index(r, 2).data().toString().toStdString();
+        const QString what = proxy->index(r, 5).data().toString();
+        EXPECT_EQ(metrics.elidedText(what, Qt::ElideRight, room), what) << what.toStdString() << " in " << room << " px";
+    }
+    EXPECT_EQ(kinds, (std::map<std::string, std::string>{
+                         {"a.pdf", "Documents"}, {"b.png", "Images"}, {"c.zip", "Archives"}, {"Images", "Other"},
+                         {"Stuff", "Folder"}}));
 }
