@@ -182,8 +182,8 @@ void DeviceFooter::fitTitles() {
     QFont font = Theme::font(TextStyle::callout, QFont::Medium);
     const int smallest = std::max(1, static_cast<int>(std::floor(font.pixelSize() * kTitleScale)));
     const auto widest = [](const QFont& f) {
-        const QFontMetrics metrics(f);
-        int w = 0;
+        const QFontMetricsF metrics(f);
+        double w = 0;
         for (const auto& a : OverviewPresenter::kQuickActions) w = std::max(w, metrics.horizontalAdvance(qs(a.title)));
         return w;
     };

@@ -135,8 +135,9 @@ TEST(OverviewPage, QuickActionsShareTheWidthEquallyAndTheFooterKeepsItsSymbol) {
             const Label* title = a->title();
             EXPECT_EQ(title->font().pixelSize(), actions[0]->title()->font().pixelSize())
                 << window.width() << " " << title->text().toStdString();
-            EXPECT_LE(QFontMetrics(title->font()).horizontalAdvance(title->text()), title->contentsRect().width())
-                << window.width() << " " << title->text().toStdString();
+            EXPECT_EQ(QFontMetrics(title->font()).elidedText(title->text(), Qt::ElideRight, title->contentsRect().width()),
+                      title->text())
+                << window.width();
         }
         EXPECT_TRUE(page.footer()->machineSymbol()->isVisible()) << window.width();
         EXPECT_GE(page.footer()->machineSymbol()->width(), 44) << window.width();
