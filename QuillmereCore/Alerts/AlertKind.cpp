@@ -1,10 +1,6 @@
 #include "Alerts/AlertKind.h"
 
-#include <algorithm>
 #include <cmath>
-
-#include "Models/MemorySnapshot.h"
-#include "Models/ThermalSnapshot.h"
 
 namespace quillmere {
 
@@ -48,29 +44,6 @@ std::string_view title(AlertKind kind) { return texts(kind).title; }
 std::string_view kindLabel(AlertKind kind) { return texts(kind).kindLabel; }
 std::string_view thresholdUnit(AlertKind kind) { return texts(kind).thresholdUnit; }
 
-bool acceptsThreshold(AlertKind kind, double value, int64_t logicalCores) {
-    if (!std::isfinite(value)) return false;
-    const auto within = [value](double low, double high) { return value >= low && value <= high; };
-    switch (kind) {
-    case AlertKind::sustainedCPU:
-    case AlertKind::unusualCPU: return within(0, 100.0 * static_cast<double>(std::max<int64_t>(logicalCores, 1)));
-    case AlertKind::excessiveMemory:
-    case AlertKind::lowStorage: return within(0, 100);
-    case AlertKind::memoryGrowth:
-    case AlertKind::swapGrowth:
-    case AlertKind::diskWrite:
-    case AlertKind::networkHeavy:
-    case AlertKind::batteryDrain:
-    case AlertKind::idleServer: return value >= 0;
-    // Sensors outside 15–130 °C are discarded as misreadings, so no reading goes higher.
-    case AlertKind::highTemperature: return within(0, 130);
-    case AlertKind::memoryPressure:
-        return value == rawValue(MemoryPressure::normal) || value == rawValue(MemoryPressure::warning) ||
-               value == rawValue(MemoryPressure::critical);
-    case AlertKind::thermalPressure:
-        return value == std::floor(value) && within(rawValue(ThermalLevel::nominal), rawValue(ThermalLevel::critical));
-    }
-    return false;
-}
+bool acceptsThreshold(AlertKind, double value, int64_t) { return std::isfinite(value); }
 
 } // namespace quillmere

@@ -40,9 +40,10 @@ std::string_view title(AlertKind kind);
 std::string_view kindLabel(AlertKind kind);
 std::string_view thresholdUnit(AlertKind kind);
 
-// Whether `value` is a threshold the kind's rule can mean: a share of memory, battery or disk
-// within 0–100 %, a CPU share from 0 to every logical core busy, a size, rate or time of at least
-// 0, a temperature a sensor reports (0–130 °C), or a level its pressure scale has.
+// Whether `value` may be stored as the kind's threshold: any finite number, zero and negative ones
+// included (every reading reaches them, and the rule's cooldown paces what fires). Infinity and
+// NaN are refused: the stored list is JSON, which has neither. One check for every kind, kept
+// here so the page and any other writer agree.
 bool acceptsThreshold(AlertKind kind, double value, int64_t logicalCores);
 
 } // namespace quillmere

@@ -101,7 +101,7 @@ static void BM_BatteryPresenter(benchmark::State& state) {
 BENCHMARK(BM_BatteryPresenter)->Unit(benchmark::kMicrosecond);
 
 static void BM_ThermalPresenter(benchmark::State& state) {
-    run(state, [](Machine&, const SystemSnapshot& s) { return ThermalPresenter::present(s.thermal); });
+    run(state, [](Machine&, const SystemSnapshot& s) { return ThermalPresenter::present(s.thermal, !s.gpu.isAbsent()); });
 }
 BENCHMARK(BM_ThermalPresenter)->Unit(benchmark::kMicrosecond);
 

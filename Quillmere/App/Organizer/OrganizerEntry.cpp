@@ -4,12 +4,36 @@
 #include <limits>
 #include <map>
 
+#include "Organizer/FileOrganizer.h"
+
 namespace quillmere {
 
 std::string OrganizerEntry::kind() const {
     if (category) return std::string(toString(*category));
-    return note && *note == toString(SkipReason::folder) ? "Folder" : "Other";
+    if (type) return std::string(toString(*type));
+    if (note == toString(SkipReason::folder)) return "Folder";
+    if (note == toString(SkipReason::symlink)) return std::string(kLink);
+    return "Other";
 }
+
+namespace {
+
+// The type of a skipped item, as far as it is a file whose name tells one. A partial download is
+// named for what it will be ("clip.mp4.part"). An unrecognised item stays without: its name may
+// look like a document while it is a device node or a pipe.
+std::optional<FileCategory> typeOf(const SkippedItem& item) {
+    switch (item.reason) {
+    case SkipReason::recentlyModified:
+    case SkipReason::nameTaken: return FileOrganizer::classify(item.name);
+    case SkipReason::inProgress: return FileOrganizer::classify(OrganizerPath::stem(item.name));
+    case SkipReason::folder:
+    case SkipReason::symlink:
+    case SkipReason::unknownType: break;
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 Date OrganizerEntry::sortDate() const { return modified.value_or(std::numeric_limits<Date>::lowest()); }
 
@@ -29,7 +53,8 @@ std::vector<OrganizerEntry> entries(const OrganizePlan& plan, const std::set<std
                         .modified = move.modified,
                         .category = move.category,
                         .folder = unticked ? std::nullopt : std::optional(move.relativeFolder),
-                        .note = unticked ? std::optional(std::string(OrganizerEntry::kUnchecked)) : std::nullopt});
+                        .note = unticked ? std::optional(std::string(OrganizerEntry::kUnchecked)) : std::nullopt,
+                        .type = std::nullopt});
     }
     for (const auto& item : plan.skipped)
         rows.push_back({.id = item.path,
@@ -38,7 +63,8 @@ std::vector<OrganizerEntry> entries(const OrganizePlan& plan, const std::set<std
                         .modified = item.modified,
                         .category = std::nullopt,
                         .folder = std::nullopt,
-                        .note = std::string(toString(item.reason))});
+                        .note = std::string(toString(item.reason)),
+                        .type = typeOf(item)});
     return rows;
 }
 

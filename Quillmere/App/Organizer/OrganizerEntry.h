@@ -22,10 +22,13 @@ struct OrganizerEntry {
     std::optional<FileCategory> category;   // moves only
     std::optional<std::string> folder;      // a ticked move's destination folder
     std::optional<std::string> note;        // "Unchecked", or the skip reason's text
+    // What a skipped file is, when its name tells: a recent file or one whose folder is taken is
+    // of a category all the same.
+    std::optional<FileCategory> type;
 
     bool operator==(const OrganizerEntry&) const = default;
 
-    // The category's title; "Folder" or "Other" for items without one.
+    // The category's (or the skipped file's type's) title; "Folder", "Link" or "Other" otherwise.
     std::string kind() const;
     uint64_t sortBytes() const { return bytes.value_or(0); }
     // The earliest date there is when absent.
@@ -34,6 +37,7 @@ struct OrganizerEntry {
     std::string sortDestination() const;
 
     static constexpr std::string_view kUnchecked = "Unchecked";
+    static constexpr std::string_view kLink = "Link";
 };
 
 // Every move (in plan order; those in `excluded` unticked), then every skipped item.

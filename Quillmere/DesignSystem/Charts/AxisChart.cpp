@@ -38,6 +38,13 @@ void AxisChart::setFormat(Format format) {
     update();
 }
 
+void AxisChart::setLabelUnit(double unit) {
+    if (unit == labelUnit_) return;
+    labelUnit_ = unit;
+    ticks_.clear(); // the domain is the same, its ticks are not
+    dataChanged();
+}
+
 void AxisChart::setYMax(std::optional<double> yMax) {
     yMax_ = yMax;
     dataChanged();
@@ -52,7 +59,7 @@ void AxisChart::dataChanged() {
         domainTop_ = top;
         // A fixed top (100 %, a disk's size) is the plot's top; one that follows the data is
         // rounded up to a labelled line, so the marks stay inside the plot under it.
-        ticks_ = yMax_ ? ChartScale::valueTicks(top, 3) : ChartScale::coveringTicks(top, 3);
+        ticks_ = yMax_ ? ChartScale::valueTicks(top, 3, labelUnit_) : ChartScale::coveringTicks(top, 3, labelUnit_);
         top_ = yMax_ || ticks_.back() <= 0 ? top : ticks_.back();
         rebuildLabels();
     }

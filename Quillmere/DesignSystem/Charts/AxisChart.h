@@ -19,6 +19,9 @@ public:
     using Format = std::function<std::string(double)>;
 
     void setFormat(Format format);
+    // The smallest step the format names exactly (1 for whole degrees); ticks fall on whole
+    // numbers of it, so a line never carries a rounded label. 0: any step.
+    void setLabelUnit(double unit);
     void setYMax(std::optional<double> yMax);
     double top() const { return top_; }
     const std::vector<double>& valueTicks() const { return ticks_; }
@@ -58,6 +61,7 @@ private:
 
     Format format_;
     std::optional<double> yMax_;
+    double labelUnit_ = 0;
     double domainTop_ = 0; // what the data ask for
     double top_ = 1;       // the plot's top: the domain's, or the tick that covers it
     std::vector<double> ticks_;

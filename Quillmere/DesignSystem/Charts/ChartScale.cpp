@@ -19,8 +19,17 @@ double liveTop(std::optional<double> yMax, std::optional<double> peak) { return 
 
 double historyTop(std::optional<double> yMax, std::optional<double> peak) { return top(yMax, peak, 0.0001); }
 
-std::vector<double> valueTicks(double top, int desired) {
-    if (!std::isfinite(top) || top <= 0 || desired < 1) return {0};
+namespace {
+
+bool wholeUnits(double step, double unit) {
+    if (!(unit > 0)) return true;
+    const double n = step / unit;
+    return n >= 1 - 1e-9 && std::abs(n - std::round(n)) <= 1e-9 * n;
+}
+
+// 0 when the axis has no room for a step (an empty or broken domain).
+double niceStep(double top, int desired, double unit) {
+    if (!std::isfinite(top) || top <= 0 || desired < 1) return 0;
     const double rough = top / desired;
     const double magnitude = std::pow(10.0, std::floor(std::log10(rough)));
     double best = 0;
@@ -30,6 +39,7 @@ std::vector<double> valueTicks(double top, int desired) {
     for (double scale : {0.1, 1.0, 10.0})
         for (double m : {1.0, 2.0, 2.5, 5.0}) {
             const double step = m * magnitude * scale;
+            if (!wholeUnits(step, unit)) continue;
             const double count = std::floor(top / step + 1e-9) + 1;
             const double miss = std::abs(count - (desired + 0.5));
             if (miss < bestMiss - 1e-9 || (std::abs(miss - bestMiss) <= 1e-9 && step < best)) {
@@ -37,18 +47,30 @@ std::vector<double> valueTicks(double top, int desired) {
                 bestMiss = miss;
             }
         }
-    std::vector<double> ticks;
-    for (int i = 0;; ++i) {
-        const double v = i * best;
+    return best > 0 ? best : unit;
+}
+
+std::vector<double> ticksUpTo(double top, double step) {
+    std::vector<double> ticks{0};
+    if (!(step > 0)) return ticks;
+    for (int i = 1;; ++i) {
+        const double v = i * step;
         if (v > top * (1 + 1e-9) || ticks.size() > 50) break;
         ticks.push_back(v);
     }
     return ticks;
 }
 
-std::vector<double> coveringTicks(double top, int desired) {
-    std::vector<double> ticks = valueTicks(top, desired);
-    if (ticks.size() >= 2 && ticks.back() < top * (1 - 1e-9)) ticks.push_back(ticks.back() + (ticks[1] - ticks[0]));
+} // namespace
+
+std::vector<double> valueTicks(double top, int desired, double unit) {
+    return ticksUpTo(top, niceStep(top, desired, unit));
+}
+
+std::vector<double> coveringTicks(double top, int desired, double unit) {
+    const double step = niceStep(top, desired, unit);
+    std::vector<double> ticks = ticksUpTo(top, step);
+    if (step > 0 && ticks.back() < top * (1 - 1e-9)) ticks.push_back(ticks.back() + step);
     return ticks;
 }
 

@@ -14,11 +14,14 @@ double liveTop(std::optional<double> yMax, std::optional<double> peak);
 // values still fill the chart.
 double historyTop(std::optional<double> yMax, std::optional<double> peak);
 
-// Nice value-axis ticks in 0…top, about `desired` of them, starting at 0.
-std::vector<double> valueTicks(double top, int desired = 3);
+// Nice value-axis ticks in 0…top, about `desired` of them, starting at 0. With a `unit` (the
+// smallest step the axis's labels name exactly, such as one whole degree) the step is a whole
+// number of units, so no line is labelled with a rounded value it does not have; a domain within
+// one unit gets a step of one unit.
+std::vector<double> valueTicks(double top, int desired = 3, double unit = 0);
 // The same ticks, with one step more when the last falls short of `top`: an axis whose domain
 // grows with its data ends on a labelled line, so no mark is drawn above the highest label.
-std::vector<double> coveringTicks(double top, int desired = 3);
+std::vector<double> coveringTicks(double top, int desired = 3, double unit = 0);
 
 // Time-axis ticks (seconds) in start…end on whole local minutes, hours or days, about `desired` of
 // them. `utcOffset` is the local zone's offset east of UTC in seconds.

@@ -1,5 +1,7 @@
 #include "DesignSystem/Lists/RowDelegate.h"
 
+#include <cmath>
+
 #include <QAbstractItemView>
 #include <QHelpEvent>
 #include <QHeaderView>
@@ -123,7 +125,8 @@ bool RowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QS
 
 QSize RowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const QString text = index.data(Qt::DisplayRole).toString();
-    int w = option.fontMetrics.horizontalAdvance(text) + 2 * kPadX;
+    // Rounded up: a column sized to its text must not cut it for a fraction of a pixel.
+    int w = static_cast<int>(std::ceil(QFontMetricsF(option.font, option.widget).horizontalAdvance(text))) + 2 * kPadX;
     if (index.data(Qt::DecorationRole).isValid()) w += 20 + kIconGap;
     if (const QString badge = index.data(Roles::badge).toString(); !badge.isEmpty())
         w += QFontMetrics(Theme::font(TextStyle::caption2)).horizontalAdvance(badge) + 2 * kBadgePadX + kBadgeGap;

@@ -113,7 +113,7 @@ std::optional<std::vector<AlertRule>> withEnabled(const std::vector<AlertRule>& 
 
 std::optional<std::vector<AlertRule>> withThreshold(const std::vector<AlertRule>& rules, AlertKind kind,
                                                     std::optional<double> parsed) {
-    // "inf" and "nan" parse too: the rule cannot mean them (and JSON would store null).
+    // Any finite number is the user's to choose; "inf", "nan" and an overflowing "1e400" are not.
     if (!parsed || !acceptsThreshold(kind, *parsed, Formatters::logicalCores.load())) return std::nullopt;
     return edited(rules, kind, [value = *parsed](AlertRule& r) { r.threshold = value; });
 }

@@ -95,8 +95,8 @@ double stepCooldown(double seconds, bool up);
 // The rule list with one rule replaced; absent when nothing would change (no such kind, or the
 // same value), so the caller writes nothing.
 std::optional<std::vector<AlertRule>> withEnabled(const std::vector<AlertRule>& rules, AlertKind kind, bool enabled);
-// `parsed` is what the locale made of the typed text; absent, or a value the rule cannot mean
-// (acceptsThreshold), leaves the threshold.
+// `parsed` is what the locale made of the typed text; absent, or a value that cannot be stored
+// (acceptsThreshold: not finite), leaves the threshold.
 std::optional<std::vector<AlertRule>> withThreshold(const std::vector<AlertRule>& rules, AlertKind kind,
                                                     std::optional<double> parsed);
 std::optional<std::vector<AlertRule>> withCooldown(const std::vector<AlertRule>& rules, AlertKind kind,

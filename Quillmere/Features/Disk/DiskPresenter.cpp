@@ -16,7 +16,7 @@ Hue volumeHue(double usedFraction) { return usedFraction > 0.9 ? Hues::high : Hu
 
 MetricParts::Chart chart() {
     return {.lines = {{"Read", "diskRead", Hues::disk}, {"Write", "diskWrite", Hues::diskWrite}}, .yMax = std::nullopt,
-            .height = 140, .area = true, .label = rate};
+            .height = 140, .area = true, .label = rate, .labelUnit = MetricParts::wholeByteRate};
 }
 
 View present(const SystemSnapshot& s, const DailyUsage& daily) {

@@ -32,7 +32,7 @@ std::optional<std::string> subtitle(const NetworkSnapshot& n) {
 
 MetricParts::Chart chart() {
     return {.lines = {{"Download", "netIn", Hues::networkIn}, {"Upload", "netOut", Hues::networkOut}}, .yMax = std::nullopt,
-            .height = 140, .area = true, .label = rate};
+            .height = 140, .area = true, .label = rate, .labelUnit = MetricParts::wholeByteRate};
 }
 
 View present(const SystemSnapshot& s, const DailyUsage& daily, const Totals& sinceLaunch) {

@@ -196,10 +196,10 @@ void OrganizerPage::build() {
         table_->setSortable(0, false);
         header->setStretchLastSection(false);
         header->setSectionResizeMode(QHeaderView::Interactive);
-        // Name and "What happens" share what the fixed columns leave, so neither is cut short alone
-        // in a narrow window.
+        // "What happens" is as wide as its longest line, so a reason for staying is never cut; the
+        // name, shortened with its whole form in the tooltip, takes what is left.
         header->setSectionResizeMode(1, QHeaderView::Stretch);
-        header->setSectionResizeMode(5, QHeaderView::Stretch);
+        header->setSectionResizeMode(5, QHeaderView::ResizeToContents);
         header->setMinimumSectionSize(26);
         table_->setColumnWidth(0, 36);
         table_->setColumnWidth(2, 100);
@@ -248,9 +248,9 @@ void OrganizerPage::build() {
         auto* trailing = row(nullptr, 8);
         undoRun_ = new Button(QStringLiteral("Undo"), Button::Role::secondary, trailing);
         undoRun_->setSymbol("arrow.uturn.backward");
-        another_ = new Button(QStringLiteral("Organize another folder"), Button::Role::secondary, trailing);
+        // Another folder is the header's "Choose Folder…", the one button for it on every screen.
         finish_ = new Button(QStringLiteral("Done"), Button::Role::primary, trailing);
-        for (auto* b : {undoRun_, another_, finish_}) {
+        for (auto* b : {undoRun_, finish_}) {
             b->setControlSize(Button::Size::small);
             hbox(trailing)->addWidget(b);
         }
@@ -281,7 +281,6 @@ void OrganizerPage::build() {
             if (organizer_.run() && organizer_.run()->journal)
                 organizer_.undo(*organizer_.run()->journal, model_.settings().organizerGrouping());
         });
-        connect(another_, &Button::clicked, this, [this] { chooseFolder(); });
         connect(finish_, &Button::clicked, this, [this] { organizer_.reset(); });
         addCard(done_);
     }
@@ -340,6 +339,7 @@ void OrganizerPage::refresh() {
         setPlainToolTip(undo_, qs(header.undo->help));
     }
     choose_->setEnabled(header.chooseEnabled);
+    choose_->setRole(header.choosePrimary ? Button::Role::primary : Button::Role::secondary);
 
     const auto banner = P::banner(state);
     banner_->setVisible(banner.has_value());

@@ -119,7 +119,6 @@ private:
 
     Card* done_ = nullptr;
     Button* undoRun_ = nullptr;
-    Button* another_ = nullptr;
     Button* finish_ = nullptr;
     Label* headline_ = nullptr;
     StatGrid* figures_ = nullptr;

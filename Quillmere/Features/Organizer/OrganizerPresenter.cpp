@@ -64,7 +64,9 @@ std::string refusalTitle(std::string_view path) {
 }
 
 Header header(const OrganizerState& state, const std::string& home) {
-    Header out{.undo = std::nullopt, .chooseEnabled = !state.running};
+    Header out{.undo = std::nullopt,
+               .chooseEnabled = !state.running,
+               .choosePrimary = state.phase == OrganizerPhase::idle};
     if (state.phase != OrganizerPhase::done && !state.history.empty()) {
         const auto& newest = state.history.front();
         out.undo = UndoButton{.help = "Restore " + std::to_string(newest.moves.size()) + " files in " +
@@ -103,6 +105,7 @@ std::vector<CategoryRow> categoryRows(const std::vector<PlannedMove>& moves, boo
 
 std::string itemSymbol(const OrganizerEntry& entry) {
     if (entry.category) return std::string(symbol(*entry.category));
+    if (entry.type) return std::string(symbol(*entry.type)); // as its Kind says
     return entry.note && *entry.note == toString(SkipReason::folder) ? "folder" : "doc";
 }
 
@@ -136,7 +139,7 @@ AfterCard afterCard(const std::vector<PlannedMove>& moves, const std::vector<Org
     for (const auto& g : groups) paths.insert(g.path);
     const bool allOpen = std::all_of(paths.begin(), paths.end(), [&](const auto& p) { return expanded.contains(p); });
     AfterCard card{.title = title,
-                   .count = std::to_string(groups.size()) + " folders",
+                   .count = plural(static_cast<int>(groups.size()), "folder"),
                    .toggle = allOpen ? "Collapse all" : "Expand all",
                    .toggled = allOpen ? std::set<std::string>{} : paths,
                    .folderLabel = folderLabel(folder),
@@ -251,7 +254,7 @@ Preview preview(const OrganizerState& state, const SortOrder& sortOrder, const C
                     .settled = moving == 0,
                     .line = {},
                     .tiles = {{"Items in folder", std::to_string(total), std::nullopt},
-                              {"Will move", std::to_string(moving), Hue::green},
+                              {"Will move", std::to_string(moving), kMovesHue},
                               {"Stay in place", std::to_string(staying), std::nullopt},
                               {"New folders", std::to_string(folders), std::nullopt},
                               {"Size to move", Formatters::storage(chosen.totalBytes()), std::nullopt}},
@@ -340,7 +343,7 @@ std::optional<Done> done(const OrganizerState& state, const std::set<std::string
                                 : "Moved " + plural(n, "file") + " into " + plural(f, "folder") + " inside " +
                                       (state.folder ? HomePath::abbreviated(*state.folder, context.home) : std::string()) +
                                       ".",
-             .figures = {{"Moved", std::to_string(n), Hue::green},
+             .figures = {{"Moved", std::to_string(n), kMovesHue},
                          {"Left in place", std::to_string(staying.size()), std::nullopt},
                          {"Folders used", std::to_string(f), std::nullopt},
                          {"Size", Formatters::storage(bytes), std::nullopt},

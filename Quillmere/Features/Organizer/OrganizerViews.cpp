@@ -75,7 +75,7 @@ public:
         // An item that moves has its dot; one that stays has a clear one, its place kept.
         if (row.moves) {
             painter->setPen(Qt::NoPen);
-            painter->setBrush(Theme::figure(Hues::elevated, dark));
+            painter->setBrush(Theme::figure(P::kMovesHue, dark));
             painter->drawEllipse(QRectF(r.left() + 1, cy - 3, 6, 6));
         }
         const qreal dpr = painter->device()->devicePixelRatioF();
@@ -99,6 +99,15 @@ public:
     }
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {100, kItemRowHeight}; }
+};
+
+// The After tree's rows at the Before list's pitch, so the two cards read line against line.
+class PitchDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), kItemRowHeight};
+    }
 };
 
 // A caption-sized count for a card's header, found again by its name once the card holds it.
@@ -159,7 +168,7 @@ void CategoryRowsView::setRows(const std::vector<P::CategoryRow>& rows) {
         h->addWidget(destination, 1);
         h->addSpacing(8);
         if (r.renamed) h->addWidget(new Label(qs(*r.renamed), Theme::font(TextStyle::caption), Hue::orange, line));
-        auto* bar = new UsageBar(r.fraction, Hue::green, 5, line);
+        auto* bar = new UsageBar(r.fraction, P::kMovesHue, 5, line);
         bar->setFixedWidth(90);
         h->addWidget(bar, 0, Qt::AlignVCenter);
         auto* figures = new Label(qs(r.figures), callout, Foreground::primary, line);
@@ -207,7 +216,7 @@ BeforeCard::BeforeCard(QWidget* parent)
     list_->setFont(Theme::font(TextStyle::callout));
     blend(list_);
     addContent(list_);
-    addContent(new Label(qs(P::kMovesLegend), Theme::font(TextStyle::caption2), Hue::orange, this));
+    addContent(new Label(qs(P::kMovesLegend), Theme::font(TextStyle::caption2), P::kMovesHue, this));
     connect(&Theme::shared(), &Theme::changed, list_->viewport(), qOverload<>(&QWidget::update));
 }
 
@@ -229,6 +238,7 @@ AfterCard::AfterCard(QWidget* parent) : Card(QStringLiteral("After"), "square.gr
     tree_->setHeaderHidden(true);
     tree_->setIndentation(14);
     tree_->setUniformRowHeights(true);
+    tree_->setItemDelegate(new PitchDelegate(tree_));
     tree_->setFont(Theme::font(TextStyle::callout));
     tree_->setTextElideMode(Qt::ElideMiddle);
     tree_->setExpandsOnDoubleClick(true);
@@ -391,8 +401,8 @@ QVariant OrganizerTableModel::data(const QModelIndex& index, int role) const {
         return {};
     case P::Column::destination:
         if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return qs(row.whatHappens);
-        if (role == Qt::DecorationRole && row.moves) return Symbols::icon("arrow.right", Theme::shared().figure(Hue::green));
-        if (role == Roles::hue && row.moves) return static_cast<int>(Hue::green);
+        if (role == Qt::DecorationRole && row.moves) return Symbols::icon("arrow.right", Theme::shared().figure(P::kMovesHue));
+        if (role == Roles::hue && row.moves) return static_cast<int>(P::kMovesHue);
         if (role == Roles::foreground) return static_cast<int>(Foreground::secondary);
         return {};
     }

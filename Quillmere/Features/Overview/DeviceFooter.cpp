@@ -1,6 +1,8 @@
 #include "Features/Overview/DeviceFooter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -68,10 +70,11 @@ QuickActionButton::QuickActionButton(const OverviewPresenter::QuickAction& actio
     auto* symbol = Symbols::themedLabel(std::string(action.symbol), [] { return Theme::shared().figure(Hues::accent); }, 22, this);
     symbol->setAlignment(Qt::AlignCenter);
     column->addWidget(symbol, 0, Qt::AlignHCenter);
-    auto* title = new Label(qs(action.title), Theme::font(TextStyle::callout, QFont::Medium), Foreground::primary, this);
-    title->setSingleLine(true, kTitleScale);
-    title->setAlignment(Qt::AlignCenter);
-    column->addWidget(title);
+    // The footer sets the size the four titles share (fitTitles).
+    title_ = new Label(qs(action.title), Theme::font(TextStyle::callout, QFont::Medium), Foreground::primary, this);
+    title_->setSingleLine(true);
+    title_->setAlignment(Qt::AlignCenter);
+    column->addWidget(title_);
     column->addStretch(1);
     for (QObject* child : children())
         if (auto* w = qobject_cast<QWidget*>(child)) w->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -133,11 +136,13 @@ DeviceFooter::DeviceFooter(QWidget* parent) : GlassPanel(GlassShape::rounded(16)
         connect(button, &SurfaceButton::clicked, this, [this, page] { emit pageChosen(page); });
         actions->addWidget(button, 1);
         actions_.push_back(button);
+        button->title()->installEventFilter(this);
     }
     row->addLayout(actions, 1);
 
     connect(&Theme::shared(), &Theme::changed, this, [this] {
         paintSymbols();
+        fitTitles();
         update();
     });
     paintSymbols();
@@ -164,6 +169,27 @@ void DeviceFooter::resizeEvent(QResizeEvent* event) {
     machine_->setFixedWidth(wide ? 96 : 48);
     row_->setSpacing(wide ? 24 : 16);
     actionRow_->setSpacing(wide ? 12 : 8);
+}
+
+bool DeviceFooter::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize) fitTitles();
+    return GlassPanel::eventFilter(watched, event);
+}
+
+void DeviceFooter::fitTitles() {
+    int room = std::numeric_limits<int>::max();
+    for (const auto* action : actions_) room = std::min(room, action->title()->contentsRect().width());
+    QFont font = Theme::font(TextStyle::callout, QFont::Medium);
+    const int smallest = std::max(1, static_cast<int>(std::floor(font.pixelSize() * kTitleScale)));
+    const auto widest = [](const QFont& f) {
+        const QFontMetricsF metrics(f);
+        double w = 0;
+        for (const auto& a : OverviewPresenter::kQuickActions) w = std::max(w, metrics.horizontalAdvance(qs(a.title)));
+        return w;
+    };
+    while (font.pixelSize() > smallest && widest(font) > room) font.setPixelSize(font.pixelSize() - 1);
+    for (auto* action : actions_)
+        if (action->title()->font() != font) action->title()->setFont(font);
 }
 
 void DeviceFooter::paintSymbols() {

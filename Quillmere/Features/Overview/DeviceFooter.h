@@ -20,11 +20,13 @@ class QuickActionButton : public SurfaceButton {
 public:
     QuickActionButton(const OverviewPresenter::QuickAction& action, QWidget* parent = nullptr);
     Page page() const { return page_; }
+    Label* title() const { return title_; }
     // The four share the width equally: they all ask for the same size.
     QSize sizeHint() const override { return {minimumWidth(), 84}; }
 
 private:
     Page page_;
+    Label* title_ = nullptr;
 };
 
 // The overview's footer: which machine this is (model, processor, cores, memory, the system's name
@@ -44,9 +46,13 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void paintSymbols();
+    // The quick actions' titles at one size: the largest at which the longest fits, shrinking no
+    // further than kTitleScale (then it is cut).
+    void fitTitles();
 
     OverviewPresenter::Footer footer_;
     QBoxLayout* row_ = nullptr;

@@ -35,6 +35,8 @@ int64_t whole(double value) { return std::isfinite(value) ? static_cast<int64_t>
 
 std::string wholePercent(double value) { return fmt::format("{}%", whole(value)); }
 
+double wholeByteRate() { return 1; }
+
 std::string processCount(const ApplicationSnapshot& app) { return fmt::format("{} proc", app.processCount()); }
 
 } // namespace quillmere::MetricParts

@@ -58,6 +58,8 @@ struct Chart {
     int height = 140;
     bool area = true;
     std::string (*label)(double) = nullptr; // the value axis's labels
+    // The smallest step those labels name exactly, as the display unit is now; none: any step.
+    double (*labelUnit)() = nullptr;
 };
 
 // An application with its share bar, identified by key.
@@ -90,6 +92,8 @@ Ranking top(const std::vector<ApplicationSnapshot>& apps, Measure measure, size_
 int64_t whole(double value);
 // "57%" for 57.9, as the percent charts label their axis.
 std::string wholePercent(double value);
+// A rate axis names whole bytes per second exactly (in bits too: 8 bps each).
+double wholeByteRate();
 
 // " proc" after the process count, the detail line of the CPU and memory rows.
 std::string processCount(const ApplicationSnapshot& app);

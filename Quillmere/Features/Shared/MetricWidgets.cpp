@@ -54,10 +54,15 @@ void FigureRow::setFigure(size_t index, const MetricParts::Figure& figure) {
 void FigureRow::setStats(const std::vector<MetricParts::Stat>& stats) { stats_->setItems(statItems(stats)); }
 
 MetricChart::MetricChart(MetricParts::Chart chart, QWidget* parent)
-    : LiveChart(emptySeries(chart), chart.yMax, chart.label, chart.height, chart.area, parent), chart_(std::move(chart)) {}
+    : LiveChart(emptySeries(chart), chart.yMax, chart.label, chart.height, chart.area, parent), chart_(std::move(chart)) {
+    if (chart_.labelUnit) setLabelUnit(chart_.labelUnit());
+}
 
 void MetricChart::refresh(const LiveSeries& live, bool relabel) {
-    if (relabel) setFormat(chart_.label);
+    if (relabel) {
+        setFormat(chart_.label);
+        if (chart_.labelUnit) setLabelUnit(chart_.labelUnit());
+    }
     for (size_t i = 0; i < chart_.lines.size(); ++i) {
         const auto key = liveKeyFromString(chart_.lines[i].series);
         // A series the model has not started yet is drawn empty.

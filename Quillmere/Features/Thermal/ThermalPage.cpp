@@ -37,7 +37,8 @@ ThermalPage::ThermalPage(AppModel& model, QWidget* parent)
 }
 
 void ThermalPage::present(bool relabel) {
-    auto view = P::present(model_.snapshot().thermal);
+    const SystemSnapshot& snapshot = model_.snapshot();
+    auto view = P::present(snapshot.thermal, !snapshot.gpu.isAbsent());
     if (!view.absent) chart_->refresh(model_.live(), relabel);
     if (filled_ && view == shown_) return;
 
@@ -46,7 +47,8 @@ void ThermalPage::present(bool relabel) {
         badge_->setVisible(view.badge.has_value());
         if (view.badge) badge_->setStatus(qs(view.badge->label), view.badge->status);
         figures_->setFigure(0, view.cpu);
-        figures_->setFigure(1, view.gpu);
+        figures_->figure(1)->setVisible(view.gpu.has_value());
+        if (view.gpu) figures_->setFigure(1, *view.gpu);
         figures_->setStats(view.stats);
 
         fanSentence_->setVisible(view.fanSentence.has_value());

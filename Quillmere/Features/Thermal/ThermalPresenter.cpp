@@ -14,6 +14,8 @@ namespace {
 using Status = HealthCategory::Status;
 
 std::string temperatureLabel(double celsius) { return Formatters::temperature(celsius); }
+// Labels are whole degrees: one °C, or five (nine °F), for 1 °C is 1.8 °F.
+double temperatureUnit() { return Formatters::temperatureUnit.load() == TemperatureUnit::fahrenheit ? 5 : 1; }
 
 } // namespace
 
@@ -40,10 +42,10 @@ MetricParts::Absence noSensors() {
 
 MetricParts::Chart chart() {
     return {.lines = {{"CPU", "cpuTemp", Hues::thermal}, {"GPU", "gpuTemp", Hues::gpu}}, .yMax = std::nullopt, .height = 120,
-            .area = true, .label = temperatureLabel};
+            .area = true, .label = temperatureLabel, .labelUnit = temperatureUnit};
 }
 
-View present(const ThermalSnapshot& t) {
+View present(const ThermalSnapshot& t, bool hasGPU) {
     View view;
     if (t.isAbsent()) {
         view.absent = noSensors();
@@ -51,7 +53,8 @@ View present(const ThermalSnapshot& t) {
     }
     if (t.state) view.badge = badge(*t.state);
     view.cpu = {.value = Formatters::temperature(t.cpuTemperature), .caption = "CPU average", .hue = Hues::thermal};
-    view.gpu = {.value = Formatters::temperature(t.gpuTemperature), .caption = "GPU", .hue = Hues::gpu};
+    if (hasGPU)
+        view.gpu = MetricParts::Figure{.value = Formatters::temperature(t.gpuTemperature), .caption = "GPU", .hue = Hues::gpu};
     view.stats = {{"Hottest sensor", Formatters::temperature(t.hottest), {}},
                   {"System power", Formatters::power(t.systemPowerW), {}}};
 

@@ -43,7 +43,8 @@ struct View {
     std::optional<MetricParts::Absence> absent; // nothing measures heat here: this alone is shown
     std::optional<Badge> badge;                 // none where no thermal zone gives a state
     MetricParts::Figure cpu;
-    MetricParts::Figure gpu;
+    // None on a machine without a graphics card: the GPU page says that once, no "Unavailable" here.
+    std::optional<MetricParts::Figure> gpu;
     std::vector<MetricParts::Stat> stats; // hottest sensor, system power
     std::optional<std::string> fanSentence; // only without fan readings
     std::vector<Fan> fans;
@@ -52,7 +53,8 @@ struct View {
     bool operator==(const View&) const = default;
 };
 
-View present(const ThermalSnapshot& thermal);
+// `hasGPU`: the machine has a graphics card (GPUSnapshot::isAbsent tells it has none).
+View present(const ThermalSnapshot& thermal, bool hasGPU = true);
 
 MetricParts::Absence noSensors();
 Badge badge(ThermalLevel level);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
+#include <regex>
 #include <set>
 
 #include "Alerts/AlertEngine.h"
@@ -591,4 +593,64 @@ TEST(AlertEngine, SeriesTimesAreWallClock) {
     ASSERT_EQ(points.size(), 3u);
     for (size_t i = 0; i < points.size(); ++i) EXPECT_EQ(points[i], (TimedValue{walls[i], 4096}));
     EXPECT_EQ(feed.engine.cpuSeries("exe:a").back(), (TimedValue{walls.back(), 0.25}));
+}
+
+// A stored threshold may be any finite number. Zero and negative ones are reached by every reading
+// and a huge one by none (but "free below" by every disk), yet the rules still run their own
+// course: each subject fires no sooner than its cooldown allows, and no text shows a value that
+// is not a number.
+TEST(AlertEngine, AnyFiniteThresholdFiresWithinItsCooldownAndTellsOnlyFiniteFigures) {
+    const std::set<AlertKind> reached{AlertKind::sustainedCPU,   AlertKind::excessiveMemory, AlertKind::memoryGrowth,
+                                      AlertKind::memoryPressure, AlertKind::swapGrowth,      AlertKind::diskWrite,
+                                      AlertKind::networkHeavy,   AlertKind::batteryDrain,    AlertKind::highTemperature,
+                                      AlertKind::thermalPressure, AlertKind::idleServer};
+    struct Case {
+        double threshold;
+        std::set<AlertKind> fires; // the steady load below calls for no unusual-CPU alert
+    };
+    for (const auto& c : std::vector<Case>{{0, reached},
+                                           {-5, reached},
+                                           {-1e308, reached},
+                                           {5e-324, reached},
+                                           {1e308, {AlertKind::lowStorage}}}) {
+        constexpr double kCooldown = 1800;
+        auto rules = AlertRule::defaults();
+        for (auto& r : rules) {
+            r.threshold = c.threshold;
+            r.cooldown = kCooldown;
+        }
+        Feed feed(rules);
+        // Two hours of a busy laptop on battery, on ten-second ticks.
+        feed.run(720, 10, [](int i, SystemSnapshot& s) {
+            auto job = app("exe:job", "job", 1.2, 2'000'000'000 + static_cast<uint64_t>(i) * 1'000'000);
+            job.diskWriteRate = 1000;
+            job.netInRate = 1000;
+            s.applications = {job};
+            s.memory->pressure = MemoryPressure::warning;
+            s.memory->swapUsed = static_cast<uint64_t>(i) * 1'000'000;
+            s.thermal.cpuTemperature = 70;
+            s.thermal.state = ThermalLevel::fair;
+            s.battery = {.isPresent = true, .percent = 100 - i / 12, .state = BatterySnapshot::State::discharging,
+                         .onAC = false};
+            s.devServers = {{.pid = 7, .kind = "Vite", .ports = {5173}, .uptime = 100'000, .isIdle = true,
+                             .activity = "idle"}};
+            s.disk.volumes = {{.name = "Disk", .mountPoint = "/", .total = 100'000'000'000,
+                               .available = 40'000'000'000, .isRoot = true}};
+        });
+
+        std::set<AlertKind> kinds;
+        std::map<std::pair<AlertKind, std::string>, double> last;
+        for (const auto& f : feed.fired) {
+            kinds.insert(f.alert.kind);
+            const auto key = std::make_pair(f.alert.kind, f.alert.subject.value_or(""));
+            if (last.contains(key)) {
+                EXPECT_GE(f.elapsed - last[key], kCooldown) << c.threshold << " " << toString(f.alert.kind);
+            }
+            last[key] = f.elapsed;
+            static const std::regex notANumber("\\b(nan|inf)\\b", std::regex::icase);
+            EXPECT_FALSE(std::regex_search(f.alert.title + " " + f.alert.body, notANumber))
+                << c.threshold << ": " << f.alert.title << " — " << f.alert.body;
+        }
+        EXPECT_EQ(kinds, c.fires) << c.threshold;
+    }
 }

@@ -35,7 +35,10 @@ struct FileRowData {
 struct FileRowItem {
     FileRowData row;
     std::optional<bool> selected; // absent: the row is not selectable
-    bool toggles = false;         // the tick box calls the host
+    // The list ticks (and removes what is ticked): the tick box calls the host. A row of such a
+    // list that cannot be ticked or removed has neither box nor remove button, but keeps their
+    // places.
+    bool toggles = false;
     bool opens = false;           // the item opens as a folder in the host
     bool removes = false;         // the host can remove it (and confirms)
 

@@ -62,19 +62,24 @@ Geometry layout(const FileRowItem& item, double width, double height, double siz
     Geometry g{.height = height};
     const auto centred = [height](double x, double side) { return Box{x, (height - side) / 2, side, side}; };
     double left = kPaddingX;
-    if (item.selected && item.toggles) {
-        g.tick = centred(left, kTick);
+    if (item.toggles) {
+        // A row that cannot be ticked keeps the box's place, so its icon and name stand in line
+        // with those of the rows beside it that can.
+        if (item.selected) g.tick = centred(left, kTick);
         left += kTick + kSpacing;
     }
     g.icon = centred(left, kIcon);
     left += kIcon + kSpacing;
 
     double right = width - kPaddingX;
-    const std::vector<Part> parts = buttons(item);
-    const double group = static_cast<double>(parts.size()) * kButton + static_cast<double>(parts.size() - 1) * kButtonSpacing;
+    // Likewise a row the list could not let go keeps the remove button's place (Part::none), so
+    // sizes and bars end level with those of the rows beside it.
+    std::vector<Part> places = buttons(item);
+    if (item.toggles && !item.removes) places.insert(places.begin() + 1, Part::none);
+    const double group = static_cast<double>(places.size()) * kButton + static_cast<double>(places.size() - 1) * kButtonSpacing;
     double x = right - group;
-    for (Part part : parts) {
-        g.buttons.push_back({part, centred(x, kButton)});
+    for (Part part : places) {
+        if (part != Part::none) g.buttons.push_back({part, centred(x, kButton)});
         x += kButton + kButtonSpacing;
     }
     right -= group + kSpacing;

@@ -37,16 +37,21 @@ Page page(size_t count, size_t limit) {
             .showMore = "Show " + std::to_string(next) + " more of " + std::to_string(remaining) + " remaining"};
 }
 
+bool ticks(const std::vector<FileRowData>& rows) {
+    return std::any_of(rows.begin(), rows.end(), [](const FileRowData& r) { return r.removable; });
+}
+
 std::vector<FileRowItem> items(const std::vector<FileRowData>& rows, size_t shown, const std::set<std::string>& selection,
                                const ListOptions& options) {
     std::vector<FileRowItem> out;
     shown = std::min(shown, rows.size());
     out.reserve(shown);
+    const bool column = ticks(rows);
     for (size_t i = 0; i < shown; ++i) {
         const FileRowData& row = rows[i];
         out.push_back({.row = row,
                        .selected = row.removable ? std::optional<bool>(selection.contains(row.path)) : std::nullopt,
-                       .toggles = row.removable,
+                       .toggles = column,
                        .opens = options.opens && row.isDirectory && !row.isPackage,
                        .removes = row.removable});
     }

@@ -52,6 +52,8 @@ struct ListOptions {
     bool showKind = true;
 };
 
+// Whether any row can be ticked: then every row keeps the tick box's column.
+bool ticks(const std::vector<FileRowData>& rows);
 // The list's rows as its FileRow delegate takes them: selectable and removable unless the
 // protection rules keep the row's item.
 std::vector<FileRowItem> items(const std::vector<FileRowData>& rows, size_t shown, const std::set<std::string>& selection,

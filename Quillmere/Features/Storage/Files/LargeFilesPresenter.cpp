@@ -18,9 +18,7 @@ std::string_view explanation(FilesMode mode) {
     case FilesMode::duplicates:
         return "Files with identical contents. Keep one copy of each set and remove the rest. The oldest copy is "
                "treated as the original.";
-    case FilesMode::apps:
-        return "Apps from Flatpak, ~/Applications and /opt, largest first. Removing an app moves it to the Trash; its "
-               "settings stay.";
+    case FilesMode::apps: return "Apps from Flatpak, ~/Applications and /opt, largest first.";
     }
     return {};
 }
@@ -165,6 +163,7 @@ View present(const Input& input, const LocaleRules& rules) {
     const auto tickable =
         std::count_if(view.visible.begin(), view.visible.end(), [](const FileRowData& r) { return r.removable; });
     view.selectAll = FileListPresenter::selectAllTitle(static_cast<size_t>(tickable), input.selection.empty());
+    if (input.mode == FilesMode::apps && tickable > 0) view.explanation += " " + std::string(kAppRemoval);
     view.removables = selectedRemovables(view.visible, input.selection);
     return view;
 }

@@ -31,6 +31,8 @@ inline constexpr size_t kDuplicateGroupLimit = 80; // the duplicates view does n
 inline constexpr int kModePickerWidth = 560;
 
 std::string_view explanation(FilesMode mode);
+// Said after the applications' explanation only when the list holds an app that can be removed.
+inline constexpr std::string_view kAppRemoval = "Removing an app moves it to the Trash; its settings stay.";
 // The list's empty text; the duplicates view has its own.
 std::string_view emptyText(FilesMode mode);
 

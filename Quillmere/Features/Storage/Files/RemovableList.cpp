@@ -55,7 +55,9 @@ void RemovableList::setRows(const std::vector<FileRowData>& rows, const std::set
     }
     // The rows that stay, in order, and none new: take the others out where they stand.
     const auto& shown = list_->model()->items();
-    bool onlyRemoved = rows.size() < rows_.size() && page_.shown == shown.size();
+    // ... and the tick box's column stays (or stays away).
+    bool onlyRemoved =
+        rows.size() < rows_.size() && page_.shown == shown.size() && P::ticks(rows) == P::ticks(rows_);
     if (onlyRemoved) {
         size_t j = 0;
         for (size_t i = 0; i < rows_.size() && j < rows.size(); ++i)

@@ -51,6 +51,36 @@ TEST(OrganizerEntry, RowsOfMovesThenSkippedItemsWithTheirDerivedKeys) {
     EXPECT_TRUE(entries(OrganizePlan{}, {}).empty());
 }
 
+// Items left in place keep what they are: the Kind column tells a recent video from a link or a
+// file nobody recognises, whatever kept it there.
+TEST(OrganizerEntry, ASkippedItemsKindIsWhatItIs) {
+    struct Case {
+        std::string name;
+        SkipReason reason;
+        std::string kind;
+    };
+    const std::vector<Case> cases{
+        {"clip-1.mp4", SkipReason::recentlyModified, "Videos"},
+        {"Screenshot 2024-05-01.png", SkipReason::recentlyModified, "Screenshots"},
+        {"CV-final-final.docx", SkipReason::nameTaken, "Documents"},
+        {"movie.mkv.part", SkipReason::inProgress, "Videos"},
+        {"Unconfirmed 4411.crdownload", SkipReason::inProgress, "Other"},
+        {"photo.jpg", SkipReason::symlink, "Link"},
+        {"Projects", SkipReason::folder, "Folder"},
+        {"Tool.app", SkipReason::folder, "Folder"},
+        {"notes.qqq", SkipReason::unknownType, "Other"},
+        {"fifo.jpg", SkipReason::unknownType, "Other"}, // a pipe named like a picture is none
+    };
+    OrganizePlan plan{.root = "/d"};
+    for (const auto& c : cases) plan.skipped.push_back({.name = c.name, .path = "/d/" + c.name, .reason = c.reason});
+    const auto rows = entries(plan, {});
+    ASSERT_EQ(rows.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(rows[i].kind(), cases[i].kind) << cases[i].name;
+        EXPECT_FALSE(rows[i].category) << cases[i].name << ": only a planned move has a category (and a tick box)";
+    }
+}
+
 TEST(OrganizerEntry, CategoryTotalsInCategoryOrderWithFoldersAndRenames) {
     EXPECT_TRUE(CategoryTotal::make({}).empty());
     const auto totals = CategoryTotal::make({

@@ -49,6 +49,25 @@ TEST(ChartScale, CoveringTicksEndAtOrAboveTheTop) {
     }
 }
 
+// Labels that name whole units (degrees, bytes per second) need steps of whole units: 9.2 would
+// step by 2.5 and round 2.5 to a label of 2 or 3; a domain within one unit gets one step of it.
+TEST(ChartScale, TicksFallOnWholeLabelUnits) {
+    struct Case { double top, unit; std::vector<double> value, covering; };
+    for (const auto& c : std::vector<Case>{{9.2, 0, {0, 2.5, 5, 7.5}, {0, 2.5, 5, 7.5, 10}},
+                                           {9.2, 1, {0, 2, 4, 6, 8}, {0, 2, 4, 6, 8, 10}},
+                                           {1.15, 1, {0, 1}, {0, 1, 2}},
+                                           {1.15, 5, {0}, {0, 5}},
+                                           {92, 5, {0, 25, 50, 75}, {0, 25, 50, 75, 100}},
+                                           {0, 1, {0}, {0}}}) {
+        const auto value = ChartScale::valueTicks(c.top, 3, c.unit);
+        const auto covering = ChartScale::coveringTicks(c.top, 3, c.unit);
+        ASSERT_EQ(value.size(), c.value.size()) << c.top << " by " << c.unit;
+        for (size_t i = 0; i < value.size(); ++i) EXPECT_NEAR(value[i], c.value[i], 1e-12) << c.top << " by " << c.unit;
+        ASSERT_EQ(covering.size(), c.covering.size()) << c.top << " by " << c.unit;
+        for (size_t i = 0; i < covering.size(); ++i) EXPECT_NEAR(covering[i], c.covering[i], 1e-12) << c.top << " by " << c.unit;
+    }
+}
+
 TEST(ChartScale, TimeTicksFallOnWholeLocalUnits) {
     // Five minutes of live series: one tick a minute, on whole minutes of the local clock.
     const double start = 1'700'000'017; // 22:13:37 UTC

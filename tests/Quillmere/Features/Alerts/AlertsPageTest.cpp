@@ -202,25 +202,29 @@ TEST(AlertsPage, ACommittedThresholdIsStoredOnceAndTextThatIsNoNumberIsNot) {
     EXPECT_EQ(f.applied, 1);
     EXPECT_EQ(f.onDisk(AlertKind::diskWrite).threshold, 12.5); // the list still reads back
 
-    // A rate is at least 0: a negative one reverts; zero is the user's to choose.
+    // No range: a negative rate, a percentage beyond 100 and a level between the pressure scale's
+    // are the user's to choose, and stay as typed.
     commit(field, QStringLiteral("-2"));
-    EXPECT_EQ(f.stored(AlertKind::diskWrite).threshold, 12.5);
-    EXPECT_EQ(field->text(), QStringLiteral("12.5"));
+    EXPECT_EQ(f.stored(AlertKind::diskWrite).threshold, -2);
+    EXPECT_EQ(field->text(), QStringLiteral("-2"));
     commit(field, QStringLiteral("0"));
     EXPECT_EQ(f.stored(AlertKind::diskWrite).threshold, 0);
-    EXPECT_EQ(f.applied, 2);
-
-    // A percentage beyond 100 and a pressure level the scale lacks revert too.
+    EXPECT_EQ(f.applied, 3);
     TextField* memory = f.editor(AlertKind::excessiveMemory)->thresholdField();
-    commit(memory, QStringLiteral("120"));
-    EXPECT_EQ(f.stored(AlertKind::excessiveMemory).threshold, 35);
-    EXPECT_EQ(memory->text(), QStringLiteral("35"));
+    commit(memory, QStringLiteral("150"));
+    EXPECT_EQ(f.stored(AlertKind::excessiveMemory).threshold, 150);
+    EXPECT_EQ(memory->text(), QStringLiteral("150"));
     TextField* pressure = f.editor(AlertKind::memoryPressure)->thresholdField();
     commit(pressure, QStringLiteral("3"));
-    EXPECT_EQ(f.stored(AlertKind::memoryPressure).threshold, 2);
-    commit(pressure, QStringLiteral("4"));
-    EXPECT_EQ(f.stored(AlertKind::memoryPressure).threshold, 4);
-    EXPECT_EQ(f.applied, 3);
+    EXPECT_EQ(f.stored(AlertKind::memoryPressure).threshold, 3);
+    EXPECT_EQ(f.applied, 5);
+
+    // A number too large for a double is no number to store: the field shows the stored one again.
+    commit(pressure, QStringLiteral("1e400"));
+    EXPECT_EQ(f.stored(AlertKind::memoryPressure).threshold, 3);
+    EXPECT_EQ(pressure->text(), QStringLiteral("3"));
+    EXPECT_EQ(f.applied, 5);
+    EXPECT_EQ(f.onDisk(AlertKind::memoryPressure).threshold, 3);
 }
 
 // Whatever an earlier run stored is shown so it reads back as that number: whole when it fits the

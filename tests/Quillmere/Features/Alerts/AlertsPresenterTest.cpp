@@ -6,7 +6,6 @@
 #include <fmt/format.h>
 
 #include "Features/Alerts/AlertsPresenter.h"
-#include "Utilities/Formatters.h"
 
 using namespace quillmere;
 namespace P = AlertsPresenter;
@@ -105,12 +104,12 @@ TEST(AlertsPresenter, AnEditReplacesOnlyItsRuleAndOnlyWhenSomethingChanges) {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
 
-    // Typed thresholds: what parsed and the rule can mean is stored.
+    // Typed thresholds: what parsed and is finite is stored, zero and negative included.
     struct Typed {
         std::optional<double> parsed;
         std::optional<double> stored; // absent: nothing written
     };
-    for (const Typed& t : {Typed{12.5, 12.5}, Typed{0.0, 0.0}, Typed{-3.0, std::nullopt}, Typed{std::nullopt, std::nullopt},
+    for (const Typed& t : {Typed{12.5, 12.5}, Typed{0.0, 0.0}, Typed{-3.0, -3.0}, Typed{std::nullopt, std::nullopt},
                            Typed{nan, std::nullopt}, Typed{inf, std::nullopt}, Typed{-inf, std::nullopt},
                            Typed{80.0, std::nullopt}}) { // 80 is the stored value already
         const auto out = P::withThreshold(rules, AlertKind::sustainedCPU, t.parsed);
@@ -139,37 +138,21 @@ TEST(AlertsPresenter, AnEditReplacesOnlyItsRuleAndOnlyWhenSomethingChanges) {
     EXPECT_FALSE(P::withEnabled(one, AlertKind::lowStorage, false));
 }
 
-// Each rule's field takes only what the rule can mean, on a machine of four logical cores.
-TEST(AlertsPresenter, AThresholdMustBeOneTheRuleCanMean) {
+// No rule has a range: every kind stores any finite number, beyond what a reading can reach or
+// between a scale's levels; only what JSON cannot hold is refused.
+TEST(AlertsPresenter, EveryKindStoresAnyFiniteThreshold) {
     const std::vector<AlertRule> rules = AlertRule::defaults();
-    const int64_t cores = Formatters::logicalCores.exchange(4);
-    struct Case {
-        AlertKind kind;
-        std::vector<double> accepted, refused;
-    };
-    for (const Case& c : std::vector<Case>{
-             {AlertKind::sustainedCPU, {0, 150, 400}, {-1, 400.5}},
-             {AlertKind::unusualCPU, {1, 399}, {-0.1, 1e308}},
-             {AlertKind::excessiveMemory, {0, 35.5, 100}, {-5, 100.01}},
-             {AlertKind::lowStorage, {1, 100}, {-1, 101}},
-             {AlertKind::memoryGrowth, {0, 0.5, 1e308}, {-5, -0.001}},
-             {AlertKind::swapGrowth, {3}, {-1}},
-             {AlertKind::diskWrite, {0, 5000}, {-2}},
-             {AlertKind::networkHeavy, {0.1}, {-0.1}},
-             {AlertKind::batteryDrain, {0, 250}, {-10}},
-             {AlertKind::idleServer, {0, 720}, {-24}},
-             {AlertKind::highTemperature, {0, 90, 130}, {-10, 131, 1e308}},
-             {AlertKind::memoryPressure, {1, 4}, {0, 3, 2.5, 5}},
-             {AlertKind::thermalPressure, {0, 1, 3}, {-1, 1.5, 4}},
-         }) {
-        for (double value : c.accepted) {
-            const auto out = P::withThreshold(rules, c.kind, value);
-            ASSERT_TRUE(out) << toString(c.kind) << " " << value;
-            EXPECT_EQ(ruleOf(*out, c.kind).threshold, value) << toString(c.kind);
+    const double inf = std::numeric_limits<double>::infinity();
+    for (AlertKind kind : allAlertKinds) {
+        for (double value : {-5.0, 0.0, 3.0, 2.5, 150.0, 400.5, 1e308, -1e308, 5e-324}) {
+            if (value == ruleOf(rules, kind).threshold) continue; // the same value writes nothing
+            const auto out = P::withThreshold(rules, kind, value);
+            ASSERT_TRUE(out) << toString(kind) << " " << value;
+            EXPECT_EQ(ruleOf(*out, kind).threshold, value) << toString(kind);
         }
-        for (double value : c.refused) EXPECT_FALSE(P::withThreshold(rules, c.kind, value)) << toString(c.kind) << " " << value;
+        for (double value : {inf, -inf, std::numeric_limits<double>::quiet_NaN()})
+            EXPECT_FALSE(P::withThreshold(rules, kind, value)) << toString(kind) << " " << value;
     }
-    Formatters::logicalCores = cores;
 }
 
 namespace {

@@ -4,12 +4,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include <stdlib.h>
 
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
+#include <QListView>
 #include <QTest>
 #include <QTreeView>
 
@@ -105,6 +107,14 @@ struct PageFixture {
         return out;
     }
 
+    // The filled buttons a user sees now, by their titles.
+    std::vector<std::string> filledButtons() const {
+        std::vector<std::string> out;
+        for (auto* button : page->findChildren<Button*>())
+            if (button->isVisible() && button->role() == Button::Role::primary) out.push_back(button->text().toStdString());
+        return out;
+    }
+
     void clickTick(const std::string& name) {
         auto* proxy = page->table()->model();
         for (int r = 0; r < proxy->rowCount(); ++r)
@@ -150,10 +160,13 @@ TEST(OrganizerPage, RefusesTheHomeFolderOrAProfileAndLeavesThePageAsItWas) {
 TEST(OrganizerPage, PreviewTicksSortsReviewsRunsAndUndoes) {
     PageFixture f;
     if (f.home.empty()) GTEST_SKIP() << "no folder the organizer accepts could be made";
+    // One filled button on every screen, each a different next step.
+    EXPECT_EQ(f.filledButtons(), std::vector<std::string>{"Choose Folder…"});
     f.pick = f.downloads;
     f.page->chooseButton()->click();
     f.settle();
     ASSERT_EQ(f.model->organizer().phase(), OrganizerPhase::preview);
+    EXPECT_EQ(f.filledButtons(), std::vector<std::string>{"Sort & Organize…"});
     EXPECT_TRUE(f.page->filesCard()->isVisible());
     EXPECT_FALSE(f.page->idleState()->isVisible());
     EXPECT_EQ(f.tableNames(), (std::vector<std::string>{"a.pdf", "b.png", "c.zip", "Stuff"}));
@@ -175,6 +188,11 @@ TEST(OrganizerPage, PreviewTicksSortsReviewsRunsAndUndoes) {
     f.page->organizeButton()->click();
     ASSERT_EQ(f.model->organizer().phase(), OrganizerPhase::review);
     EXPECT_EQ(f.page->confirmButton()->text(), QStringLiteral("Confirm & Move 2 Files"));
+    EXPECT_EQ(f.filledButtons(), std::vector<std::string>{"Confirm & Move 2 Files"});
+    // Before and After side by side keep one row pitch, so their lines stay level.
+    QListView* list = f.page->beforeCard()->list();
+    QTreeView* tree = f.page->afterCard()->tree();
+    EXPECT_EQ(tree->visualRect(tree->model()->index(0, 0)).height(), list->visualRect(list->model()->index(0, 0)).height());
     f.page->afterCard()->toggle()->click();
     EXPECT_EQ(f.page->expanded(), (std::set<std::string>{"Archives", "Documents"}));
     EXPECT_EQ(f.page->afterCard()->toggle()->text(), QStringLiteral("Collapse all"));
@@ -186,6 +204,7 @@ TEST(OrganizerPage, PreviewTicksSortsReviewsRunsAndUndoes) {
     EXPECT_TRUE(f.page->afterCard()->tree()->isExpanded(f.page->afterCard()->tree()->model()->index(0, 0)));
     EXPECT_TRUE(fs::exists(f.downloads + "/Documents/a.pdf"));
     EXPECT_FALSE(f.page->undoButton()->isVisible()); // the done screen has its own
+    EXPECT_EQ(f.filledButtons(), std::vector<std::string>{"Done"});
 
     f.page->runUndoButton()->click();
     f.settle();
@@ -217,4 +236,31 @@ TEST(OrganizerPage, AFolderNamedInAnotherEncodingIsReadAndTicked) {
     ASSERT_EQ(f.tableNames().size(), 1u);
     f.clickTick(f.tableNames()[0]);
     EXPECT_EQ(f.model->organizer().excluded(), std::set<std::string>{file});
+}
+
+// A file named like a category folder keeps the files meant for it in place. Such an item still
+// shows its kind, and in a window as narrow as the page allows each row's "What happens" is whole:
+// the reason is what the user needs to read.
+TEST(OrganizerPage, ItemsLeftInPlaceShowTheirKindAndTheirWholeReason) {
+    PageFixture f;
+    if (f.home.empty()) GTEST_SKIP() << "no folder the organizer accepts could be made";
+    std::ofstream(f.downloads + "/Images") << "not a folder";
+    f.page->resize(720, 600);
+    f.pick = f.downloads;
+    f.page->chooseButton()->click();
+    f.settle();
+    ASSERT_EQ(f.model->organizer().phase(), OrganizerPhase::preview);
+    QApplication::processEvents();
+    auto* proxy = f.page->table()->model();
+    const QFontMetrics metrics(f.page->table()->font());
+    const int room = f.page->table()->horizontalHeader()->sectionSize(5) - 16; // the cell's padding
+    std::map<std::string, std::string> kinds;
+    for (int r = 0; r < proxy->rowCount(); ++r) {
+        kinds[proxy->index(r, 1).data().toString().toStdString()] = proxy->index(r, 2).data().toString().toStdString();
+        const QString what = proxy->index(r, 5).data().toString();
+        EXPECT_EQ(metrics.elidedText(what, Qt::ElideRight, room), what) << what.toStdString() << " in " << room << " px";
+    }
+    EXPECT_EQ(kinds, (std::map<std::string, std::string>{
+                         {"a.pdf", "Documents"}, {"b.png", "Images"}, {"c.zip", "Archives"}, {"Images", "Other"},
+                         {"Stuff", "Folder"}}));
 }

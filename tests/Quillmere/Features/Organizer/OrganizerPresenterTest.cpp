@@ -55,6 +55,11 @@ TEST(OrganizerPresenter, SubtitlesHeaderAndBanner) {
                                             .chooseEnabled = false}));
     state.phase = OrganizerPhase::done; // the done screen has its own undo
     EXPECT_FALSE(header(state, kHome).undo);
+    // "Choose Folder…" is filled only where nothing else leads.
+    for (auto phase : {OrganizerPhase::idle, OrganizerPhase::preview, OrganizerPhase::review, OrganizerPhase::done}) {
+        state.phase = phase;
+        EXPECT_EQ(header(state, kHome).choosePrimary, phase == OrganizerPhase::idle) << static_cast<int>(phase);
+    }
 
     EXPECT_FALSE(banner(state));
     state.banner = OrganizerBanner{.text = "Restored 0 files to ~/A.", .isError = true};
@@ -180,14 +185,17 @@ TEST(OrganizerPresenter, CategoryRowsBeforeAfterAndSkippedNote) {
 
     const std::vector<OrganizerEntry> before{{.id = "/d/b", .name = "b", .category = FileCategory::images},
                                              {.id = "/d/A", .name = "A", .note = "Folder"},
-                                             {.id = "/d/c", .name = "c", .bytes = 5, .note = "Unrecognized type"}};
+                                             {.id = "/d/c", .name = "c", .bytes = 5, .note = "Unrecognized type"},
+                                             {.id = "/d/d.mp4", .name = "d.mp4", .note = "Changed a moment ago",
+                                              .type = FileCategory::videos}};
     const auto card = beforeCard(before, {"/d/b"}, std::string("/d"), TextOrder::standard);
-    EXPECT_EQ(card.count, "3 items, all in one folder");
+    EXPECT_EQ(card.count, "4 items, all in one folder");
     EXPECT_EQ(card.folderLabel, "d/");
     EXPECT_EQ(card.rows[0], (ItemRow{.id = "/d/A", .symbol = "folder", .name = "A", .moves = false, .size = std::nullopt}));
     EXPECT_TRUE(card.rows[1].moves);
     EXPECT_EQ(card.rows[2].symbol, "doc");
     EXPECT_EQ(card.rows[2].size, "5 bytes");
+    EXPECT_EQ(card.rows[3].symbol, symbol(FileCategory::videos)) << "a video left in place is still a video";
 
     auto after = afterCard(moves, {before[1]}, "After", std::string(kDownloads), {"Images/2024-05"}, TextOrder::standard);
     EXPECT_EQ(after.count, "4 folders");
@@ -220,6 +228,7 @@ TEST(OrganizerPresenter, ReviewSentenceAndButtons) {
     EXPECT_EQ(view.sentence, "1 files (2 KB) will move into 1 folder inside ~/Downloads. Nothing is deleted or overwritten.");
     EXPECT_EQ(view.confirmLabel, "Confirm & Move 1 Files");
     EXPECT_TRUE(view.confirmEnabled);
+    EXPECT_EQ(view.after.count, "1 folder"); // the After card counts its folders as the sentence does
 
     state.plan->moves.push_back(clash);
     view = *review(state, {}, context());

@@ -129,8 +129,16 @@ TEST(OverviewPage, QuickActionsShareTheWidthEquallyAndTheFooterKeepsItsSymbol) {
         QApplication::processEvents();
         const auto& actions = page.footer()->actions();
         ASSERT_EQ(actions.size(), 4u);
-        for (const QuickActionButton* a : actions)
+        for (const QuickActionButton* a : actions) {
             EXPECT_LE(std::abs(a->width() - actions[0]->width()), 1) << window.width() << " " << a->accessibleName().toStdString();
+            // The titles shrink together, never one alone, and each stays whole.
+            const Label* title = a->title();
+            EXPECT_EQ(title->font().pixelSize(), actions[0]->title()->font().pixelSize())
+                << window.width() << " " << title->text().toStdString();
+            EXPECT_EQ(QFontMetrics(title->font()).elidedText(title->text(), Qt::ElideRight, title->contentsRect().width()),
+                      title->text())
+                << window.width();
+        }
         EXPECT_TRUE(page.footer()->machineSymbol()->isVisible()) << window.width();
         EXPECT_GE(page.footer()->machineSymbol()->width(), 44) << window.width();
         // Nothing of the footer spills out of it.

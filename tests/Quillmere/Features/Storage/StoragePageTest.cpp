@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -170,4 +171,34 @@ TEST(StoragePage, CleanupBadgeAppearsWithTheScans) {
     f.store().scanCategory(*f.store().category("caches"));
     ASSERT_TRUE(test::settle(f.store()));
     ASSERT_EQ(f.page->tabStrip()->badges().count(StorageTab::cleanup), 1u);
+}
+
+// Whatever the tab, before an analysis and after one: "Rescan" and "Analyze Storage" are offered at
+// most once (the Downloads and Documents tabs rescan their own folder; the build folders row
+// points to the header's button), and at most one button is filled.
+TEST(StoragePage, EachTabOffersAnActionOnceAndFillsOneButtonAtMost) {
+    Fixture f;
+    ASSERT_TRUE(test::settle(f.store()));
+    for (bool analyzed : {false, true}) {
+        if (analyzed) {
+            f.store().analyze();
+            ASSERT_TRUE(test::settle(f.store()));
+        }
+        for (StorageTab tab : allStorageTabs) {
+            f.page->go(tab);
+            ASSERT_TRUE(test::settle(f.store())); // a folder tab reads its folder when it shows
+            QApplication::processEvents();
+            std::map<std::string, int> offered;
+            std::vector<std::string> filled;
+            for (const Button* button : f.page->findChildren<Button*>()) {
+                if (!button->isVisible()) continue;
+                ++offered[button->text().toStdString()];
+                if (button->role() == Button::Role::primary) filled.push_back(button->text().toStdString());
+            }
+            const std::string where = std::string(toString(tab)) + (analyzed ? ", analyzed" : "");
+            EXPECT_LE(offered["Rescan"], 1) << where;
+            EXPECT_LE(offered["Analyze Storage"], 1) << where;
+            EXPECT_LE(filled.size(), 1u) << where << ": " << (filled.empty() ? "" : filled[0] + ", " + filled[1]);
+        }
+    }
 }

@@ -39,7 +39,8 @@ TEST(ThermalPresenter, FiguresFollowTheTemperatureUnitAndSayWhatIsMissing) {
     const ThermalSnapshot t{.state = ThermalLevel::nominal, .cpuTemperature = 54.4, .hottest = 71};
     auto view = present(t);
     EXPECT_EQ(view.cpu, (MetricParts::Figure{"54 \u00B0C", "CPU average", Hues::thermal}));
-    EXPECT_EQ(view.gpu, (MetricParts::Figure{"Unavailable", "GPU", Hues::gpu}));
+    EXPECT_EQ(view.gpu, (MetricParts::Figure{"Unavailable", "GPU", Hues::gpu})) << "a card that reports no temperature";
+    EXPECT_EQ(present(t, false).gpu, std::nullopt) << "no card at all: no GPU figure";
     EXPECT_EQ(view.stats, (std::vector<MetricParts::Stat>{{"Hottest sensor", "71 \u00B0C", {}}, {"System power", "Unavailable", {}}}));
 
     Formatters::temperatureUnit = TemperatureUnit::fahrenheit;
@@ -107,7 +108,7 @@ TEST(ThermalPresenter, FedByTheCollectorOnTheFixtureMachines) {
     ThermalCollector desktop(FsRoot{kHardware + "/desktop"});
     const auto view = present(desktop.read(desktop.currentThermalState()));
     EXPECT_EQ(view.cpu.value, "50 \u00B0C");
-    EXPECT_EQ(view.gpu.value, "50 \u00B0C");
+    EXPECT_EQ(view.gpu->value, "50 \u00B0C");
     EXPECT_EQ(keys(view.sensors), (std::vector<std::string>{"CPU (4 sensors)", "GPU (2 sensors)", "Other (2 sensors)",
                                                             "SSD (2 sensors)"}));
     ASSERT_EQ(view.fans.size(), 4u);

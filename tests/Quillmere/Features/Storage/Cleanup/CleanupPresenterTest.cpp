@@ -95,12 +95,10 @@ TEST(CleanupSections, FreshStartWaitsRowByRowAndLeavesOutWhatLinuxLacks) {
     const Row trash = rowOf(find(s, "trash"));
     EXPECT_EQ(trash.summary, "Not scanned yet.");
     EXPECT_EQ(trash.button, "Scan");
-    EXPECT_EQ(trash.buttonAction, ButtonAction::scan);
+    // The build folders point to the page header's "Analyze Storage", the one button for it.
     const Row artifacts = rowOf(find(s, "artifacts"));
     EXPECT_EQ(artifacts.summary, "Run Analyze Storage to find these.");
-    EXPECT_EQ(artifacts.button, "Analyze Storage");
-    EXPECT_TRUE(artifacts.buttonEnabled);
-    EXPECT_FALSE(rowOf(find(s, "artifacts"), {}, {.scanning = true}).buttonEnabled);
+    EXPECT_FALSE(artifacts.button);
 }
 
 TEST(CleanupSections, ReadyEmptyRowsShowOnlyWhileTheirToolHasSomethingToDo) {

@@ -145,8 +145,20 @@ TEST(FileRowPresenter, LayoutAndHitTesting) {
 
     // A row too narrow for its parts gives its name no room rather than a negative width.
     EXPECT_DOUBLE_EQ(P::layout(row, 120, 50, 60).text.width, 0);
-    // Without a tick box the icon starts at the padding.
+    // A row that cannot be ticked or removed in a list that can has neither box nor remove button,
+    // but its icon, size and remaining buttons stand where the other rows' do.
     row.selected.reset();
+    row.removes = false;
+    const auto kept = P::layout(row, 600, 50, 60);
+    EXPECT_FALSE(kept.tick);
+    EXPECT_EQ(kept.icon, g.icon);
+    EXPECT_EQ(kept.size, g.size);
+    EXPECT_EQ(kept.text, g.text);
+    EXPECT_EQ(kept.buttons, (std::vector<std::pair<P::Part, P::Box>>{g.buttons[0], g.buttons[2]}));
+    EXPECT_EQ(P::hit(kept, 14, 25), P::Part::none);
+    EXPECT_EQ(P::hit(kept, 560, 25), P::Part::none); // where the remove button stands on the others'
+    row.removes = true;
+    // In a list that does not tick, the icon starts at the padding.
+    row.toggles = false;
     EXPECT_DOUBLE_EQ(P::layout(row, 600, 50, 60).icon.x, 6);
-    EXPECT_EQ(P::hit(P::layout(row, 600, 50, 60), 14, 25), P::Part::none);
 }

@@ -55,9 +55,26 @@ TEST(LargeFilesPresenter, PromptUntilAnAnalysisExceptForApplications) {
     EXPECT_FALSE(apps.showKind);
     EXPECT_EQ(present(FilesMode::largest, ScanResult{}).explanation,
               "The biggest files in your home folder, largest first. Show one in Files to check it before removing.");
-    EXPECT_EQ(present(FilesMode::apps, none).explanation,
-              "Apps from Flatpak, ~/Applications and /opt, largest first. Removing an app moves it to the Trash; its "
-              "settings stay.");
+    EXPECT_EQ(present(FilesMode::apps, none).explanation, "Apps from Flatpak, ~/Applications and /opt, largest first.");
+}
+
+// What the applications list says about removing follows what its rows offer: nothing about the
+// Trash while no app may go (every one installed for all users), nor while they are measured.
+TEST(LargeFilesPresenter, AppsSpeakOfRemovalOnlyWhenOneCanBeRemoved) {
+    const std::string first = "Apps from Flatpak, ~/Applications and /opt, largest first.";
+    const std::vector<FileEntry> apps{file(kHome + "/Applications/Krita.AppImage", 300, StorageKind::applications),
+                                      file("/opt/zoom", 400, StorageKind::applications, std::nullopt, true)};
+    const std::optional<ScanResult> none;
+    const std::optional<std::vector<FileEntry>> listed = apps;
+    auto view = [&](P::Removability removable) {
+        return P::present({.mode = FilesMode::apps, .scan = &none, .apps = &listed, .home = kHome, .now = kNow,
+                           .removable = std::move(removable)},
+                          plainRules());
+    };
+    EXPECT_EQ(view([](const std::string&) { return false; }).explanation, first);
+    EXPECT_EQ(view([](const std::string& p) { return p.starts_with("/home/"); }).explanation,
+              first + " Removing an app moves it to the Trash; its settings stay.");
+    EXPECT_EQ(present(FilesMode::apps, none).explanation, first); // still measuring
 }
 
 TEST(LargeFilesPresenter, Rows) {
@@ -70,7 +87,7 @@ TEST(LargeFilesPresenter, Rows) {
     // Linux keeps no last-opened date: an undated app names its install folder, not "Never opened".
     EXPECT_EQ(P::row(appImage, FilesMode::apps, kHome, kNow).subtitle, "~/Applications");
     EXPECT_EQ(P::row(opt, FilesMode::apps, kHome, kNow).subtitle, "/opt");
-    EXPECT_EQ(P::row(bundle, FilesMode::apps, kHome, kNow).subtitle, "Last opened Just now");
+    EXPECT_EQ(P::row(bundle, FilesMode::apps, kHome, kNow).subtitle, "Last opened just now");
     EXPECT_TRUE(P::row(bundle, FilesMode::apps, kHome, kNow).isPackage);
     EXPECT_FALSE(P::row(upper, FilesMode::apps, kHome, kNow).isPackage);
     EXPECT_FALSE(P::row(appImage, FilesMode::apps, kHome, kNow).isPackage);

@@ -134,6 +134,16 @@ TEST(FileListPresenter, ItemsOpenOnlyPlainFolders) {
     EXPECT_FALSE(P::items(rows, 3, {}, {.opens = false})[0].opens);
     EXPECT_EQ(P::items(rows, 2, {}, {}).size(), 2u);
 
+    // A row the rules keep has no box; while another can be ticked it keeps the column, so the
+    // list stands in line. A list of kept rows only has no column at all.
+    rows[1].removable = false;
+    auto kept = P::items(rows, 3, {}, {});
+    EXPECT_EQ(kept[1].selected, std::nullopt);
+    EXPECT_FALSE(kept[1].removes);
+    EXPECT_TRUE(kept[1].toggles);
+    for (auto& r : rows) r.removable = false;
+    for (const auto& item : P::items(rows, 3, {}, {})) EXPECT_FALSE(item.toggles || item.selected) << item.row.name;
+
     EXPECT_EQ(P::maxBytes({}), 1u);
     EXPECT_EQ(P::maxBytes({row("a", 5), row("b", 9), row("c", 2)}), 9u);
 }
