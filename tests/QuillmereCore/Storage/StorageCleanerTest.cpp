@@ -596,7 +596,7 @@ TEST(StorageCleaner, ItemsOnAnotherFileSystemUseThatVolumesTrash) {
 }
 
 TEST(StorageCleaner, ItemsInABindMountUseTheTrashAtItsTop) {
-    if (::geteuid() != 0) GTEST_SKIP() << "bind mounts need root";
+    if (::geteuid() != 0) GTEST_SKIP() << noPrivateMountsReason();
     Home home;
     // The same file system as the home trash, mounted a second time: rename refuses to cross.
     const std::string source = home.dir.mkdir("elsewhere");
@@ -710,7 +710,7 @@ TEST(StorageCleaner, VolumeTrashesAreTrashesAndCopiesOfThemAreNot) {
         if (fs::exists(trash + "/files/old.mov") || fs::exists(trash + "/info/old.mov.trashinfo")) return 13;
         return 0;
     });
-    if (status == kNoPrivateMounts) GTEST_SKIP() << "mounting a volume needs root";
+    if (status == kNoPrivateMounts) GTEST_SKIP() << noPrivateMountsReason();
     EXPECT_EQ(status, 0);
 }
 
@@ -749,7 +749,7 @@ TEST(StorageCleaner, ProtectedFoldersAreKnownByIdentity) {
         if (read(key) != "private key" || fs::exists(home.trash("files/id_ed25519"))) return 13;
         return 0;
     });
-    if (status == kNoPrivateMounts) GTEST_SKIP() << "bind mounts need root";
+    if (status == kNoPrivateMounts) GTEST_SKIP() << noPrivateMountsReason();
     EXPECT_EQ(status, 0);
 }
 
@@ -793,6 +793,6 @@ TEST(StorageCleaner, EmptyingEveryTrashOfTheUsers) {
         if (read(copy) != "keep") return 18;
         return 0;
     });
-    if (status == kNoPrivateMounts) GTEST_SKIP() << "mounting volumes needs root";
+    if (status == kNoPrivateMounts) GTEST_SKIP() << noPrivateMountsReason();
     EXPECT_EQ(status, 0);
 }
