@@ -5,8 +5,6 @@
 #include <fstream>
 #include <map>
 
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,7 +12,7 @@
 #include "Organizer/JournalledRun.h"
 #include "Platform/Linux/FileLock.h"
 #include "QuillmereCore/Storage/StorageTestSupport.h"
-#include "support/Children.h"
+#include "support/PrivateMounts.h"
 #include "support/TempDir.h"
 #include "support/ToolRun.h"
 
@@ -77,11 +75,8 @@ TEST(JournalledRun, NothingMovesWhenTheJournalCannotBeWritten) {
 TEST(JournalledRun, AJournalDiskThatFillsDuringTheRunStillLeavesItUndoable) {
     test::TempDir dir;
     const std::string disk = dir.mkdir("journal-disk");
-    const int status = test::inChild([&] {
-        // A small file system of our own, seen by this child alone.
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("journal", disk.c_str(), "tmpfs", 0, "size=12k") != 0)
-            return 77;
+    const int status = test::withPrivateMounts([&] {
+        if (!test::mountVolume(disk, "size=12k")) return 5;
         const auto plan = inboxOf(dir, 40);
         OrganizerJournalStore store(disk + "/journal.json");
         const auto run = JournalledRun::organize(plan, Clock::now(), store);
@@ -95,7 +90,7 @@ TEST(JournalledRun, AJournalDiskThatFillsDuringTheRunStillLeavesItUndoable) {
         if (undone.outcome.restored != 40 || inboxFiles(dir) != 40 || fs::exists(dir / "inbox/Documents")) return 4;
         return 0;
     });
-    if (status == 77) GTEST_SKIP() << "no mount namespace here";
+    if (status == test::kNoPrivateMounts) GTEST_SKIP() << test::noPrivateMountsReason();
     EXPECT_EQ(status, 0);
 }
 

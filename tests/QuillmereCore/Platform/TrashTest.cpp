@@ -150,6 +150,6 @@ TEST(Trash, ALinkedTrashIsFilledAndEmptiedByOneRule) {
         if (refused.ok() || !fs::exists(volume + "/film.mkv") || fs::exists(volume + "/real/files/film.mkv")) return 14;
         return 0;
     });
-    if (status == test::kNoPrivateMounts) GTEST_SKIP() << "mounting a volume needs root";
+    if (status == test::kNoPrivateMounts) GTEST_SKIP() << test::noPrivateMountsReason();
     EXPECT_EQ(status, 0);
 }

@@ -772,7 +772,7 @@ TEST(StorageCleaner, ReadOnlyAndFullVolumes) {
 }
 
 TEST(StorageCleaner, ItemsInABindMountUseTheTrashAtItsTop) {
-    if (::geteuid() != 0) GTEST_SKIP() << "bind mounts need root";
+    if (::geteuid() != 0) GTEST_SKIP() << noPrivateMountsReason();
     Home home;
     // The same file system as the home trash, mounted a second time: rename refuses to cross.
     const std::string source = home.dir.mkdir("elsewhere");
@@ -887,7 +887,7 @@ TEST(StorageCleaner, VolumeTrashesAreTrashesAndCopiesOfThemAreNot) {
         if (fs::exists(trash + "/files/old.mov") || fs::exists(trash + "/info/old.mov.trashinfo")) return 13;
         return 0;
     });
-    if (status == kNoPrivateMounts) GTEST_SKIP() << "mounting a volume needs root";
+    if (status == kNoPrivateMounts) GTEST_SKIP() << noPrivateMountsReason();
     EXPECT_EQ(status, 0);
 }
 
@@ -926,7 +926,7 @@ TEST(StorageCleaner, ProtectedFoldersAreKnownByIdentity) {
         if (read(key) != "private key" || fs::exists(home.trash("files/id_ed25519"))) return 13;
         return 0;
     });
-    if (status == kNoPrivateMounts) GTEST_SKIP() << "bind mounts need root";
+    if (status == kNoPrivateMounts) GTEST_SKIP() << noPrivateMountsReason();
     EXPECT_EQ(status, 0);
 }
 
@@ -970,7 +970,7 @@ TEST(StorageCleaner, EmptyingEveryTrashOfTheUsers) {
         if (read(copy) != "keep") return 18;
         return 0;
     });
-    if (status == kNoPrivateMounts) GTEST_SKIP() << "mounting volumes needs root";
+    if (status == kNoPrivateMounts) GTEST_SKIP() << noPrivateMountsReason();
     EXPECT_EQ(status, 0);
 }
 

@@ -322,12 +322,14 @@ TEST(AlertsPage, AnAlertShowsOnlyItsTimeOfDay) {
     EXPECT_LE(text.size(), 8) << text.toStdString();
 }
 
-// The real engine over this machine's readers, a rule any disk meets, and the notification peer
-// on a private bus: the alert is listed, and with notifications off nothing is posted.
+// The real engine, a rule any disk meets, and the notification peer on a private bus: the alert is
+// listed, and with notifications off nothing is posted. The one volume is the temporary folder's own
+// file system, mounted at the fixture root's "/": a container's or a chroot's root is no disk.
 TEST(AlertsPage, ALowRuleFiresFromTheRealEngineAndIsListedWithoutANotification) {
     test::PrivateSessionBus bus;
     if (!bus.startNotificationPeer()) GTEST_FAIL() << bus.problem();
     Fixture f;
+    f.dir.write("root/proc/self/mountinfo", "22 1 8:2 / / rw,relatime shared:1 - ext4 /dev/sda2 rw\n");
     f.storeRules(
         [](auto& rules) {
             for (auto& r : rules) {
@@ -340,7 +342,6 @@ TEST(AlertsPage, ALowRuleFiresFromTheRealEngineAndIsListedWithoutANotification) 
         },
         /*notifications=*/false);
     AppModel::Options options = test::modelOptionsIn(f.dir);
-    options.root = FsRoot{}; // this machine
     options.installed = true;
     options.notificationBus = bus.connection();
     AlertsPage& page = f.open(std::move(options));

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include "DesignSystem/Charts/HistoryChart.h"
 #include "DesignSystem/Text.h"
@@ -89,8 +90,9 @@ TEST(HistoryImage, OnePagePDFOfThePicturesSizeInPoints) {
     file.close();
     if (const char* keep = std::getenv("QUILLMERE_KEEP_EXPORTS")) QFile::copy(path, QString::fromUtf8(keep) + "/history.pdf");
 
+    if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
+        GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
     const QString info = readerSays(QStringLiteral("pdfinfo"), {path});
-    if (info.isEmpty()) GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n")))) << info.toStdString();
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+800 x %1 pts").arg(image.height()))))
         << info.toStdString();

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include "App/AppModel.h"
 #include "DesignSystem/AppIcon.h"
@@ -76,6 +77,12 @@ QString readerSays(const QString& program, const QStringList& arguments) {
     reader.start(program, arguments);
     if (!reader.waitForFinished(30'000)) return {};
     return QString::fromUtf8(reader.readAllStandardOutput() + reader.readAllStandardError());
+}
+
+uint32_t bigEndian32(const std::string& bytes, size_t at) {
+    uint32_t value = 0;
+    for (size_t i = at; i < at + 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes.at(i));
+    return value;
 }
 
 struct Fixture {
@@ -434,11 +441,17 @@ print(len(lines) - 1, sorted(res.items()))
     EXPECT_TRUE(csvSays.contains(QStringLiteral("(900, ")) && csvSays.contains(QStringLiteral("(3600, ")))
         << csvSays.toStdString();
 
-    const QString fileSays = readerSays(QStringLiteral("file"), {base + ".png"});
-    EXPECT_TRUE(fileSays.contains(QStringLiteral("PNG image data, 1600 x "))) << fileSays.toStdString();
+    // The PNG as a reader first sees it: the signature, the header chunk's size, the end chunk last.
+    const std::string png = contents(base + ".png");
+    ASSERT_GT(png.size(), 33u);
+    EXPECT_EQ(png.substr(0, 16), std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16));
+    EXPECT_EQ(bigEndian32(png, 16), 1600u);
+    EXPECT_GT(bigEndian32(png, 20), 0u);
+    EXPECT_TRUE(png.ends_with(std::string("\0\0\0\0IEND\xae\x42\x60\x82", 12))) << "the picture is cut";
 
+    if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
+        GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
     const QString pdfSays = readerSays(QStringLiteral("pdfinfo"), {base + ".pdf"});
-    if (pdfSays.isEmpty()) GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
     EXPECT_TRUE(pdfSays.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n")))) << pdfSays.toStdString();
     EXPECT_TRUE(pdfSays.contains(QRegularExpression(QStringLiteral("Page size:\\s+800 x \\d+ pts"))))
         << pdfSays.toStdString();
