@@ -91,6 +91,8 @@ public:
     // A chosen control's fill (a switch that is on, a ticked box): 3:1 on every surface, and its
     // white knob or tick 3:1 on it.
     static QColor controlOn(bool dark);
+    // The accent edge of a control with the keyboard focus: 3:1 on every surface.
+    static QColor focusEdge(bool dark) { return figure(Hues::accent, dark); }
     static QColor destructiveFill();
     static QColor destructiveText(bool dark);
     static QColor selectionWash(bool dark);

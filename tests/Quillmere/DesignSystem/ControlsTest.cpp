@@ -113,9 +113,10 @@ TEST(Controls, EdgesAtRestStandOutOnWholePixels) {
         Stepper stepper(0, 10, 1);
         SegmentedControl segments({QStringLiteral("Day"), QStringLiteral("Week")});
         MenuPicker picker({QStringLiteral("By kind"), QStringLiteral("By date")});
+        SearchField search(QStringLiteral("Search"));
         for (const auto& [control, name] : {std::pair<QWidget*, const char*>{&field, "text field"},
                                             {&stepper, "stepper"}, {&segments, "segmented control"},
-                                            {&picker, "menu picker"}}) {
+                                            {&picker, "menu picker"}, {&search, "search field"}}) {
             control->ensurePolished();
             control->resize(std::max(control->sizeHint().width(), 120), control->sizeHint().height());
             QImage image(control->size(), QImage::Format_RGB32);

@@ -30,7 +30,7 @@
 using namespace quillmere;
 
 // Every text role reads on every surface of both schemes at 4.5:1 or more, tertiary captions too;
-// the edge of a control at rest at 3:1. The table is computed from Theme.
+// the edge of a control at rest or with the focus at 3:1. The table is computed from Theme.
 TEST(Theme, EveryTextRoleHasItsContrastOnEverySurface) {
     struct Role {
         const char* name;
@@ -39,7 +39,7 @@ TEST(Theme, EveryTextRoleHasItsContrastOnEverySurface) {
     };
     const Role roles[] = {{"primary", &Theme::primary, 4.5}, {"secondary", &Theme::secondary, 4.5},
                           {"tertiary", &Theme::tertiary, 4.5}, {"control edge", &Theme::controlEdge, 3.0},
-                          {"switch or box that is on", &Theme::controlOn, 3.0}};
+                          {"switch or box that is on", &Theme::controlOn, 3.0}, {"focus edge", &Theme::focusEdge, 3.0}};
     for (bool dark : {false, true}) {
         const auto surfaces = Theme::surfaces(dark);
         ASSERT_GE(surfaces.size(), 4u);
