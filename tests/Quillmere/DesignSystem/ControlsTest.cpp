@@ -179,6 +179,24 @@ TEST(MenuPicker, ChosenFiresForTheUserOnly) {
     EXPECT_EQ(chosen.count(), 0);
 }
 
+// The menu's row under the pointer carries white text at 4.5:1 in both schemes.
+TEST(MenuPicker, TheHighlightedRowReads) {
+    Theme& theme = Theme::shared();
+    for (auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
+        theme.setAppearance(appearance);
+        MenuPicker picker({QStringLiteral("By kind"), QStringLiteral("By date")});
+        picker.resize(picker.sizeHint());
+        picker.show();
+        QTest::mouseClick(&picker, Qt::LeftButton);
+        ASSERT_TRUE(picker.menu()->isVisible());
+        const QPalette palette = picker.menu()->palette();
+        EXPECT_GE(Theme::contrast(palette.color(QPalette::HighlightedText), palette.color(QPalette::Highlight)), 4.5)
+            << (appearance == Theme::Appearance::dark ? "dark" : "light");
+        picker.menu()->hide();
+    }
+    theme.setAppearance(Theme::Appearance::system);
+}
+
 // A page's tabs: each as wide as its symbol and title (and badge), side by side without overlap; a
 // click anywhere on one chooses it, also the current one, and a badge shows as given.
 TEST(TabStrip, TabsFitTheirTitlesAndClicksChoose) {
