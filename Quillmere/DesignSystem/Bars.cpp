@@ -41,15 +41,19 @@ void UsageBar::setHue(Hue hue) {
 QSize UsageBar::sizeHint() const { return {120, height()}; }
 
 void UsageBar::paint(QPainter& painter, const QRectF& rect, double fraction, Hue hue, bool dark) {
+    paint(painter, rect, fraction, Theme::mark(hue, dark), dark);
+}
+
+void UsageBar::paint(QPainter& painter, const QRectF& rect, double fraction, const QColor& fill, bool dark) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     const double h = rect.height();
     painter.setBrush(Theme::withAlpha(Theme::primary(dark), Theme::kTrackOpacity));
     painter.drawRoundedRect(rect, h / 2, h / 2);
-    if (const double fill = fillWidth(fraction, rect.width()); fill > 0) {
-        painter.setBrush(Theme::mark(hue, dark));
-        painter.drawRoundedRect(QRectF(rect.left(), rect.top(), fill, h), std::min(h, fill) / 2, h / 2);
+    if (const double filled = fillWidth(fraction, rect.width()); filled > 0) {
+        painter.setBrush(fill);
+        painter.drawRoundedRect(QRectF(rect.left(), rect.top(), filled, h), std::min(h, filled) / 2, h / 2);
     }
     painter.restore();
 }

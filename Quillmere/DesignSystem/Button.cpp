@@ -148,7 +148,7 @@ void Button::paintEvent(QPaintEvent*) {
 
     if (hasFocus() && keyboardFocus_) {
         p.setOpacity(1);
-        p.setPen(QPen(Theme::withAlpha(Theme::shared().color(Hues::accent), 0.8), 2));
+        p.setPen(QPen(Theme::focusEdge(dark), 2));
         p.setBrush(Qt::NoBrush);
         QPainterPath ring;
         ring.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), m.radius - 0.5, m.radius - 0.5);

@@ -52,9 +52,10 @@ void MenuPicker::addSeparatorBefore(int index) {
 
 void MenuPicker::openMenu() {
     menu_->setMinimumWidth(width());
-    // The row under the pointer in the accent, as every other choice of the design system.
+    // The row under the pointer in the brand, as every other choice of the design system: its
+    // deeper tone, which carries white text in both schemes (the dark scheme's lighter one does not).
     QPalette palette = menu_->palette();
-    palette.setColor(QPalette::Highlight, Theme::shared().color(Hues::accent));
+    palette.setColor(QPalette::Highlight, Theme::brand());
     palette.setColor(QPalette::HighlightedText, Qt::white);
     menu_->setPalette(palette);
     menu_->popup(mapToGlobal(QPoint(0, height() + 2)));

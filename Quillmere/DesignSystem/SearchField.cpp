@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QToolButton>
 
+#include "DesignSystem/ControlEdge.h"
 #include "DesignSystem/Surface.h"
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Theme.h"
@@ -80,10 +81,11 @@ void SearchField::restyle() {
 
 void SearchField::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    // The accent edge shows where typing goes.
-    const QPen edge = field_->hasFocus() ? QPen(Theme::withAlpha(Theme::shared().color(Hues::accent), 0.7), 1)
-                                         : QPen(Qt::NoPen);
-    WashPanel::paint(p, rect(), GlassShape::pill(), 0.08, Theme::shared().isDark(), edge);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool dark = Theme::darkFor(this);
+    // The wash alone stands at barely 1.2:1 from the sidebar or a card: the edge makes it a field.
+    WashPanel::paint(p, rect(), GlassShape::pill(), 0.08, dark);
+    strokeFieldEdge(p, rect(), height() / 2.0, field_->hasFocus(), dark);
 }
 
 } // namespace quillmere

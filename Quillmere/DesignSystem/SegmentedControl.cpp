@@ -102,7 +102,7 @@ void SegmentedControl::paintEvent(QPaintEvent*) {
                    fontMetrics().elidedText(titles_[static_cast<size_t>(i)], Qt::ElideRight, static_cast<int>(r.width()) - 4));
     }
     if (hasFocus() && keyboardFocus_) {
-        p.setPen(QPen(Theme::figure(Hues::accent, dark), 2));
+        p.setPen(QPen(Theme::focusEdge(dark), 2));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kRadius - 0.5, kRadius - 0.5);
     }

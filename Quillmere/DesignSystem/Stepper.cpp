@@ -125,7 +125,7 @@ void Stepper::paintEvent(QPaintEvent*) {
     const QRect buttons = down_->geometry().united(up_->geometry());
     const QPainterPath shape = controlOutline(buttons, 7);
     p.fillPath(shape, Theme::controlFill(dark));
-    p.strokePath(shape, QPen(hasFocus() ? Theme::figure(Hues::accent, dark) : Theme::controlEdge(dark), 1));
+    p.strokePath(shape, QPen(hasFocus() ? Theme::focusEdge(dark) : Theme::controlEdge(dark), 1));
     const double mid = up_->geometry().left() + 0.5;
     p.setPen(QPen(Theme::withAlpha(Theme::primary(dark), 0.12), 1));
     p.drawLine(QPointF(mid, buttons.top() + 5), QPointF(mid, buttons.bottom() - 4));

@@ -31,7 +31,7 @@ void SurfaceButton::paintEvent(QPaintEvent* event) {
     if (!hasFocus()) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Theme::shared().color(Hues::accent), 2));
+    painter.setPen(QPen(Theme::focusEdge(dark), 2));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(shape().path(rect(), 1));
 }

@@ -104,7 +104,7 @@ protected:
             p.drawText(pill, Qt::AlignCenter, *tab_.badge);
         }
         if (hasFocus() && keyboardFocus_) {
-            p.setPen(QPen(Theme::figure(Hues::accent, dark), 2));
+            p.setPen(QPen(Theme::focusEdge(dark), 2));
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(box.adjusted(1, 1, -1, -1), box.height() / 2 - 1, box.height() / 2 - 1);
         }

@@ -42,18 +42,9 @@ void TextField::paintEvent(QPaintEvent* event) {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const bool dark = Theme::darkFor(this);
-        // A raised fill and a clear edge read as a field to type in, not a disabled box; the accent
-        // edge shows where typing goes.
-        const QPainterPath outline = controlOutline(rect(), kRadius);
-        p.fillPath(outline, isEnabled() ? Theme::raisedFill(dark) : Qt::transparent);
-        if (!hasFocus()) {
-            p.strokePath(outline, QPen(Theme::controlEdge(dark), 1));
-        } else {
-            // Two whole pixels of the accent, the second inside the first.
-            const QPen accent(Theme::figure(Hues::accent, dark), 1);
-            p.strokePath(outline, accent);
-            p.strokePath(controlOutline(rect().adjusted(1, 1, -1, -1), kRadius - 1), accent);
-        }
+        // A raised fill and a clear edge read as a field to type in, not a disabled box.
+        p.fillPath(controlOutline(rect(), kRadius), isEnabled() ? Theme::raisedFill(dark) : Qt::transparent);
+        strokeFieldEdge(p, rect(), kRadius, hasFocus(), dark);
     }
     QLineEdit::paintEvent(event);
 }

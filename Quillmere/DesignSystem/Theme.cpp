@@ -158,10 +158,9 @@ namespace {
 
 constexpr int kHueCount = static_cast<int>(Hue::secondary) + 1;
 
-// The shade of `hue` that reads at `minimum` on every one of `surfaces`, and on a wash of the hue
-// over each when `washed`: darker in light mode, lighter in dark mode, the hue itself kept.
-QColor readableShade(Hue hue, bool dark, double minimum, const std::vector<Theme::Surface>& surfaces, bool washed) {
-    const QColor base = Theme::color(hue, dark);
+// The shade of `base` that reads at `minimum` on every one of `surfaces`, and on a wash of it over
+// each when `washed`: darker in light mode, lighter in dark mode, the colour itself kept.
+QColor readableShade(const QColor& base, bool dark, double minimum, const std::vector<Theme::Surface>& surfaces, bool washed) {
     std::vector<QColor> grounds;
     for (const auto& surface : surfaces) {
         grounds.push_back(surface.color);
@@ -187,6 +186,10 @@ QColor readableShade(Hue hue, bool dark, double minimum, const std::vector<Theme
     return mixed(hi).toRgb();
 }
 
+// A line needs to stand out on one side only: the wash under it is not a ground. A little over
+// 3:1, since a painted track, blended in 8-bit steps, comes out up to a hundredth off.
+constexpr double kMarkContrast = 3.05;
+
 // Rows: light, dark; columns: hues. Made once from the tables above.
 using Shades = std::array<std::array<QColor, kHueCount>, 2>;
 
@@ -195,7 +198,7 @@ Shades makeShades(double minimum, std::vector<Theme::Surface> (*grounds)(bool da
     for (int scheme = 0; scheme < 2; ++scheme) {
         const auto surfaces = grounds(scheme == 1);
         for (int h = 0; h < kHueCount; ++h)
-            shades[scheme][h] = readableShade(static_cast<Hue>(h), scheme == 1, minimum, surfaces, washed);
+            shades[scheme][h] = readableShade(Theme::color(static_cast<Hue>(h), scheme == 1), scheme == 1, minimum, surfaces, washed);
     }
     return shades;
 }
@@ -216,10 +219,12 @@ QColor Theme::figure(Hue hue, bool dark) {
 
 QColor Theme::mark(Hue hue, bool dark) {
     if (hue == Hue::secondary) return secondary(dark);
-    // A line needs to stand out on one side only: the wash under it is not a ground. A little over
-    // 3:1, since a painted track, blended in 8-bit steps, comes out up to a hundredth off.
-    static const Shades shades = makeShades(3.05, &Theme::markGrounds, false);
+    static const Shades shades = makeShades(kMarkContrast, &Theme::markGrounds, false);
     return shades[dark ? 1 : 0][static_cast<int>(hue)];
+}
+
+QColor Theme::markShade(const QColor& base, bool dark) {
+    return readableShade(base.toRgb(), dark, kMarkContrast, markGrounds(dark), false);
 }
 
 QColor Theme::inkOn(const QColor& fill) {

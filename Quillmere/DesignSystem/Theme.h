@@ -62,6 +62,8 @@ public:
     // Chart lines, area edges, bars and legend dots: the shade that stands at 3:1 from every
     // surface and from a bar's track on each.
     static QColor mark(Hue hue, bool dark);
+    // The same for any opaque colour outside the palette (a fixed grey).
+    static QColor markShade(const QColor& base, bool dark);
     // A bar's unfilled track: the primary colour at this opacity over the surface.
     static constexpr double kTrackOpacity = 0.1;
     // The heaviest wash of a hue behind its own text (badges, the chosen tab): text() and figure()
@@ -89,6 +91,8 @@ public:
     // A chosen control's fill (a switch that is on, a ticked box): 3:1 on every surface, and its
     // white knob or tick 3:1 on it.
     static QColor controlOn(bool dark);
+    // The accent edge of a control with the keyboard focus: 3:1 on every surface.
+    static QColor focusEdge(bool dark) { return figure(Hues::accent, dark); }
     static QColor destructiveFill();
     static QColor destructiveText(bool dark);
     static QColor selectionWash(bool dark);

@@ -53,7 +53,7 @@ void Toggle::paintEvent(QPaintEvent*) {
     if (hasFocus() && keyboardFocus_) {
         p.setOpacity(1);
         p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(Theme::withAlpha(Theme::shared().color(Hues::accent), 0.8), 2));
+        p.setPen(QPen(Theme::focusEdge(dark), 2));
         p.drawRoundedRect(track.adjusted(-1, -1, 1, 1), r + 1, r + 1);
     }
 }

@@ -75,7 +75,7 @@ public:
         // An item that moves has its dot; one that stays has a clear one, its place kept.
         if (row.moves) {
             painter->setPen(Qt::NoPen);
-            painter->setBrush(Theme::figure(P::kMovesHue, dark));
+            painter->setBrush(Theme::mark(P::kMovesHue, dark));
             painter->drawEllipse(QRectF(r.left() + 1, cy - 3, 6, 6));
         }
         const qreal dpr = painter->device()->devicePixelRatioF();

@@ -108,7 +108,7 @@ void SidebarRow::paintEvent(QPaintEvent*) {
         p.fillPath(shape, Theme::withAlpha(Theme::shared().primary(), 0.06));
     }
     if (hasFocus()) {
-        p.setPen(QPen(selected_ ? QColor(Qt::white) : Theme::shared().color(Hues::accent), 1.5));
+        p.setPen(QPen(selected_ ? QColor(Qt::white) : Theme::focusEdge(Theme::shared().isDark()), 1.5));
         p.drawPath(shape.translated(0, 0));
     }
 }

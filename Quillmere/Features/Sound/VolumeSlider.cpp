@@ -5,6 +5,7 @@
 #include <QProxyStyle>
 #include <QStyleOptionSlider>
 
+#include "DesignSystem/Bars.h"
 #include "DesignSystem/FocusRing.h"
 #include "DesignSystem/Theme.h"
 
@@ -65,20 +66,17 @@ void VolumeSlider::focusInEvent(QFocusEvent* event) {
 void VolumeSlider::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const Theme& theme = Theme::shared();
-    const bool dark = theme.isDark();
+    const bool dark = Theme::darkFor(this);
     if (!isEnabled()) p.setOpacity(0.45);
     const QRectF handle = handleRect();
     const double middle = height() / 2.0;
     const double inset = handle.width() / 2.0;
     const QRectF track(inset, middle - kTrack / 2, width() - 2 * inset, kTrack);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Theme::withAlpha(Theme::primary(dark), dark ? 0.22 : 0.14));
-    p.drawRoundedRect(track, kTrack / 2, kTrack / 2);
     const double x = handle.center().x();
-    p.setBrush(theme.color(Hues::accent));
-    p.drawRoundedRect(QRectF(track.left(), track.top(), x - track.left(), kTrack), kTrack / 2, kTrack / 2);
+    // A bar's track and mark shade, so the level stands at 3:1 from what is left.
+    UsageBar::paint(p, track, track.width() > 0 ? (x - track.left()) / track.width() : 0, Hues::accent, dark);
 
+    p.setPen(Qt::NoPen);
     const QRectF knob(x - kKnob / 2, middle - kKnob / 2, kKnob, kKnob);
     p.setBrush(QColor(0, 0, 0, dark ? 90 : 45)); // a soft edge, so the white knob shows on a light card
     p.drawEllipse(knob.adjusted(-0.5, -0.5, 0.5, 0.5));
@@ -87,7 +85,7 @@ void VolumeSlider::paintEvent(QPaintEvent*) {
     if (hasFocus() && keyboardFocus_) {
         p.setOpacity(1);
         p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(Theme::withAlpha(theme.color(Hues::accent), 0.8), 2));
+        p.setPen(QPen(Theme::focusEdge(dark), 2));
         p.drawEllipse(knob.adjusted(-2, -2, 2, 2));
     }
 }

@@ -113,9 +113,10 @@ TEST(Controls, EdgesAtRestStandOutOnWholePixels) {
         Stepper stepper(0, 10, 1);
         SegmentedControl segments({QStringLiteral("Day"), QStringLiteral("Week")});
         MenuPicker picker({QStringLiteral("By kind"), QStringLiteral("By date")});
+        SearchField search(QStringLiteral("Search"));
         for (const auto& [control, name] : {std::pair<QWidget*, const char*>{&field, "text field"},
                                             {&stepper, "stepper"}, {&segments, "segmented control"},
-                                            {&picker, "menu picker"}}) {
+                                            {&picker, "menu picker"}, {&search, "search field"}}) {
             control->ensurePolished();
             control->resize(std::max(control->sizeHint().width(), 120), control->sizeHint().height());
             QImage image(control->size(), QImage::Format_RGB32);
@@ -176,6 +177,24 @@ TEST(MenuPicker, ChosenFiresForTheUserOnly) {
     EXPECT_EQ(chosen.takeFirst().at(0).toInt(), 2);
     options[2]->trigger(); // already chosen
     EXPECT_EQ(chosen.count(), 0);
+}
+
+// The menu's row under the pointer carries white text at 4.5:1 in both schemes.
+TEST(MenuPicker, TheHighlightedRowReads) {
+    Theme& theme = Theme::shared();
+    for (auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
+        theme.setAppearance(appearance);
+        MenuPicker picker({QStringLiteral("By kind"), QStringLiteral("By date")});
+        picker.resize(picker.sizeHint());
+        picker.show();
+        QTest::mouseClick(&picker, Qt::LeftButton);
+        ASSERT_TRUE(picker.menu()->isVisible());
+        const QPalette palette = picker.menu()->palette();
+        EXPECT_GE(Theme::contrast(palette.color(QPalette::HighlightedText), palette.color(QPalette::Highlight)), 4.5)
+            << (appearance == Theme::Appearance::dark ? "dark" : "light");
+        picker.menu()->hide();
+    }
+    theme.setAppearance(Theme::Appearance::system);
 }
 
 // A page's tabs: each as wide as its symbol and title (and badge), side by side without overlap; a

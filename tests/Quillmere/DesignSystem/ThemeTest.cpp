@@ -17,14 +17,20 @@
 #include "DesignSystem/Theme.h"
 #include "DesignSystem/Toggle.h"
 #include "Features/Settings/IconTile.h"
+#include "Features/Storage/Components/CapacityBar.h"
+#include "Features/Storage/Components/FileRow.h"
+#include "Features/Storage/Components/FileRowModel.h"
+#include "Features/Storage/Components/KindChip.h"
 #include "Features/Storage/Components/KindColor.h"
+#include "Features/Storage/Components/Legend.h"
 #include "Features/Storage/Components/SafetyBadge.h"
 #include "Features/Storage/Explorer/TreemapView.h"
+#include "Features/Storage/Overview/OverviewCharts.h"
 
 using namespace quillmere;
 
 // Every text role reads on every surface of both schemes at 4.5:1 or more, tertiary captions too;
-// the edge of a control at rest at 3:1. The table is computed from Theme.
+// the edge of a control at rest or with the focus at 3:1. The table is computed from Theme.
 TEST(Theme, EveryTextRoleHasItsContrastOnEverySurface) {
     struct Role {
         const char* name;
@@ -33,7 +39,7 @@ TEST(Theme, EveryTextRoleHasItsContrastOnEverySurface) {
     };
     const Role roles[] = {{"primary", &Theme::primary, 4.5}, {"secondary", &Theme::secondary, 4.5},
                           {"tertiary", &Theme::tertiary, 4.5}, {"control edge", &Theme::controlEdge, 3.0},
-                          {"switch or box that is on", &Theme::controlOn, 3.0}};
+                          {"switch or box that is on", &Theme::controlOn, 3.0}, {"focus edge", &Theme::focusEdge, 3.0}};
     for (bool dark : {false, true}) {
         const auto surfaces = Theme::surfaces(dark);
         ASSERT_GE(surfaces.size(), 4u);
@@ -99,17 +105,18 @@ TEST(Theme, EveryHueHasAReadableTextAndFigureShade) {
 }
 
 // Chart lines, area edges, bars and legend dots stand at 3:1 from every surface and from a bar's
-// track on it.
+// track on it; so do the bars and dots of every storage kind, its fixed greys too.
 TEST(Theme, EveryHueHasAMarkShadeOnEveryCardAndTrack) {
     for (bool dark : {false, true}) {
         const auto grounds = Theme::markGrounds(dark);
         ASSERT_GT(grounds.size(), Theme::surfaces(dark).size());
-        for (Hue hue : kHues) {
-            const QColor mark = Theme::mark(hue, dark);
+        std::vector<std::pair<std::string, QColor>> marks;
+        for (Hue hue : kHues) marks.emplace_back("hue " + std::to_string(int(hue)), Theme::mark(hue, dark));
+        for (StorageKind kind : allStorageKinds) marks.emplace_back(std::string(toString(kind)), mark(kind, dark));
+        for (const auto& [name, shade] : marks)
             for (const auto& ground : grounds)
-                EXPECT_GE(Theme::contrast(mark, ground.color), 3.0)
-                    << (dark ? "dark " : "light ") << "mark of hue " << int(hue) << " on " << ground.name;
-        }
+                EXPECT_GE(Theme::contrast(shade, ground.color), 3.0)
+                    << (dark ? "dark " : "light ") << "mark of " << name << " on " << ground.name;
     }
     EXPECT_EQ(Theme::mark(Hue::yellow, true), Theme::color(Hue::yellow, true)) << "a hue that stands out keeps its colour";
 }
@@ -227,6 +234,71 @@ TEST(Theme, ChartsAndBarsStandOutAsPainted) {
             }
         }
     }
+}
+
+// Every storage kind's marks as painted on every surface: a file row's size bar and a capacity
+// bar's segment stand at 3:1 from their track and from the surface, a kinds chart's bar from end
+// to end of its gradient, a legend's and a chip's dot from the surface.
+TEST(Theme, StorageKindsStandOutAsPainted) {
+    Theme& theme = Theme::shared();
+    for (bool dark : {false, true}) {
+        theme.setAppearance(dark ? Theme::Appearance::dark : Theme::Appearance::light); // the file row reads it
+        for (const auto& surface : Theme::surfaces(dark)) {
+            for (StorageKind kind : allStorageKinds) {
+                const std::string what = std::string(dark ? "dark " : "light ") + surface.name + " " + std::string(toString(kind));
+
+                CapacityBar capacity({{.id = "kind", .label = "kind", .bytes = 1, .color = swatch(kind)},
+                                      {.id = "free", .label = "Available", .bytes = 1, .color = Swatch::primary(0.1)}},
+                                     8);
+                const QImage c = paintedOn(capacity, dark, surface.color, {120, 8}, 2);
+                const QColor segment = c.pixelColor(60, 8), free = c.pixelColor(180, 8);
+                EXPECT_GE(Theme::contrast(segment, free), 3.0) << "capacity bar on its free space, " << what;
+                EXPECT_GE(Theme::contrast(segment, surface.color), 3.0) << "capacity bar, " << what;
+
+                // Half full, so the right half of the bar's row is track.
+                FileRowModel model;
+                model.setItems({{.row = {.path = "/home/u/a", .name = "a", .bytes = 50, .kind = kind}}});
+                model.setMaxBytes(100);
+                FileRow row;
+                const QRect rect(0, 0, 400, FileRow::rowHeight(false));
+                QImage r(rect.size() * 2, QImage::Format_RGB32);
+                r.setDevicePixelRatio(2);
+                r.fill(surface.color);
+                {
+                    QPainter painter(&r);
+                    QStyleOptionViewItem option;
+                    option.rect = rect;
+                    row.paint(&painter, option, model.index(0));
+                }
+                const auto g = FileRow::geometry(*model.item(0), rect, 100, true);
+                const int fillX = int((g.text.x + g.text.width / 4) * 2), trackX = int((g.text.x + g.text.width * 3 / 4) * 2);
+                const QRgb ground = surface.color.rgb();
+                int barY = -1;
+                for (int y = 0; y + 2 < r.height() && barY < 0; ++y)
+                    if (r.pixel(trackX, y) != ground && r.pixel(trackX, y + 2) != ground) barY = y + 1;
+                ASSERT_GE(barY, 0) << "no track in the file row, " << what;
+                EXPECT_GE(Theme::contrast(r.pixelColor(fillX, barY), r.pixelColor(trackX, barY)), 3.0) << "file row's bar on its track, " << what;
+                EXPECT_GE(Theme::contrast(r.pixelColor(fillX, barY), surface.color), 3.0) << "file row's bar, " << what;
+
+                KindsChart chart;
+                chart.setCard({.rows = {{.kind = kind, .name = "Kind", .bytes = 100, .size = "100 B"}}, .domain = 100, .height = 32});
+                const QImage k = paintedOn(chart, dark, surface.color, {300, 32}, 2);
+                const QRectF bar = chart.barRect(0);
+                for (double x : {bar.left() + 3, bar.right() - 3})
+                    EXPECT_GE(Theme::contrast(k.pixelColor(int(x * 2), int(bar.center().y() * 2)), surface.color), 3.0)
+                        << "kinds chart at x " << x << ", " << what;
+
+                Legend legend;
+                legend.setItems({{.id = "kind", .label = "Kind", .bytes = 1, .color = swatch(kind)}}, std::nullopt);
+                const QImage l = paintedOn(legend, dark, surface.color, {200, legend.heightForWidth(200)}, 2);
+                EXPECT_GE(Theme::contrast(l.pixelColor(9, l.height() / 2), surface.color), 3.0) << "legend dot, " << what;
+                KindChip chip(kind);
+                const QImage ch = paintedOn(chip, dark, surface.color, chip.sizeHint(), 2);
+                EXPECT_GE(Theme::contrast(ch.pixelColor(6, ch.height() / 2), surface.color), 3.0) << "kind chip's dot, " << what;
+            }
+        }
+    }
+    theme.setAppearance(Theme::Appearance::system);
 }
 
 // Badges as painted: the status word on its wash, in light and dark.

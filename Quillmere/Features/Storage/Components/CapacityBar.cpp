@@ -56,7 +56,7 @@ bool CapacityBar::event(QEvent* event) {
 void CapacityBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const bool dark = Theme::shared().isDark();
+    const bool dark = Theme::darkFor(this);
     const double h = height();
     QPainterPath pill;
     pill.addRoundedRect(QRectF(rect()), h / 2, h / 2);
@@ -64,7 +64,7 @@ void CapacityBar::paintEvent(QPaintEvent*) {
     for (const auto& placed : P::layout(segments_, width())) {
         const CapacitySegment& segment = segments_[placed.index];
         const QRectF box(placed.x, 0, placed.width, h);
-        p.fillRect(box, color(segment.color, dark));
+        p.fillRect(box, mark(segment.color, dark));
         if (!segment.hatched) continue;
         p.setPen(QPen(Theme::withAlpha(Qt::white, 0.45), 1));
         for (const auto& s : P::hatch(placed.width, h))

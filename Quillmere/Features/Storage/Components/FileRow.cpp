@@ -139,19 +139,8 @@ void FileRow::paint(QPainter* painter, const QStyleOptionViewItem& option, const
         y += f.subtitleMetrics.height();
     }
     y += P::kLineSpacing;
-    {
-        const QRectF track(text.x(), y, text.width(), P::kBarHeight);
-        painter->setOpacity(P::kBarOpacity);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(Theme::withAlpha(Theme::primary(dark), 0.10));
-        painter->drawRoundedRect(track, P::kBarHeight / 2, P::kBarHeight / 2);
-        const double fill = UsageBar::fillWidth(texts.fraction, track.width());
-        if (fill > 0) {
-            painter->setBrush(color(texts.barColor, dark));
-            painter->drawRoundedRect(QRectF(track.x(), track.y(), fill, track.height()), P::kBarHeight / 2, P::kBarHeight / 2);
-        }
-        painter->setOpacity(1);
-    }
+    // At full strength: the kind's mark shade stands at 3:1 from the track only when opaque.
+    UsageBar::paint(*painter, QRectF(text.x(), y, text.width(), P::kBarHeight), texts.fraction, mark(texts.barColor, dark), dark);
 
     // The size column, right-aligned.
     const QRectF size = box(g.size, o);

@@ -26,7 +26,6 @@ inline constexpr double kChipGap = 8;    // between the name and its kind chip
 inline constexpr double kLineSpacing = 3;  // name, subtitle and bar
 inline constexpr double kBarHeight = 3;
 inline constexpr double kRestingOpacity = 0.55; // the buttons while the pointer is elsewhere
-inline constexpr double kBarOpacity = 0.85;
 inline constexpr double kCornerRadius = 8;
 inline constexpr double kTintOpacity = 0.06; // the background while hovered or selected
 

@@ -46,7 +46,7 @@ void KindChip::paint(QPainter& painter, double left, double centreY, StorageKind
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(color(kind, dark));
+    painter.setBrush(mark(kind, dark));
     painter.drawEllipse(QRectF(left, centreY - kDot / 2, kDot, kDot));
     const QFontMetricsF fm(chipFont());
     painter.setFont(chipFont());
@@ -63,7 +63,7 @@ QSize KindChip::sizeHint() const {
 
 void KindChip::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    paint(p, 0, height() / 2.0, kind_, Theme::shared().isDark());
+    paint(p, 0, height() / 2.0, kind_, Theme::darkFor(this));
 }
 
 } // namespace quillmere

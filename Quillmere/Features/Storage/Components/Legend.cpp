@@ -107,13 +107,13 @@ bool Legend::event(QEvent* event) {
 void Legend::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const bool dark = Theme::shared().isDark();
+    const bool dark = Theme::darkFor(this);
     const QFontMetricsF labelMetrics(labelFont()), sizeMetrics(sizeFont());
     for (size_t i = 0; i < entries_.size(); ++i) {
         const auto& e = entries_[i];
         const QRectF box = entryRect(i, width());
         p.setPen(Qt::NoPen);
-        p.setBrush(color(e.color, dark));
+        p.setBrush(mark(e.color, dark));
         p.drawEllipse(QRectF(box.x(), box.center().y() - kDot / 2, kDot, kDot));
         const double textX = box.x() + kDot + kDotGap;
         const double textWidth = std::max(0.0, box.right() - textX);

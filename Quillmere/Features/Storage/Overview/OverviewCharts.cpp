@@ -18,11 +18,12 @@ constexpr double kRowHeight = 26;
 constexpr double kBarThickness = 16;
 constexpr double kCorner = 4;
 
-// The fill of a bar or slice: a little lighter at its start.
-QBrush gradient(const QColor& color, const QPointF& from, const QPointF& to) {
+// The fill of a bar or slice: a little lighter at its start. The mark shade is the end nearest the
+// ground and the other goes further from it, so the whole fill stands out at 3:1.
+QBrush gradient(const QColor& mark, bool dark, const QPointF& from, const QPointF& to) {
     QLinearGradient g(from, to);
-    g.setColorAt(0, color.lighter(118));
-    g.setColorAt(1, color);
+    g.setColorAt(0, dark ? mark.lighter(118) : mark);
+    g.setColorAt(1, dark ? mark : mark.darker(118));
     return g;
 }
 
@@ -66,7 +67,7 @@ QSize KindsChart::minimumSizeHint() const { return {200, card_.height}; }
 void KindsChart::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const bool dark = Theme::shared().isDark();
+    const bool dark = Theme::darkFor(this);
     const QFont label = Theme::font(TextStyle::caption);
     const double labels = labelWidth();
     for (size_t i = 0; i < card_.rows.size(); ++i) {
@@ -75,10 +76,10 @@ void KindsChart::paintEvent(QPaintEvent*) {
         p.setFont(label);
         p.setPen(Theme::secondary(dark));
         p.drawText(QRectF(0, 3 + i * kRowHeight, labels, kRowHeight), Qt::AlignRight | Qt::AlignVCenter, qs(row.name));
-        const QColor fill = color(row.kind, dark);
+        const QColor fill = mark(row.kind, dark);
         QPainterPath path;
         path.addRoundedRect(bar, kCorner, kCorner);
-        p.fillPath(path, gradient(fill, bar.topLeft(), bar.topRight()));
+        p.fillPath(path, gradient(fill, dark, bar.topLeft(), bar.topRight()));
         p.setFont(Theme::font(TextStyle::caption2));
         p.setPen(Theme::secondary(dark));
         p.drawText(QRectF(bar.right() + 4, bar.top() - 4, width(), bar.height() + 8), Qt::AlignLeft | Qt::AlignVCenter,
@@ -100,7 +101,7 @@ void DonutChart::setCard(const StorageOverviewPresenter::FoldersCard& card) {
 void DonutChart::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const bool dark = Theme::shared().isDark();
+    const bool dark = Theme::darkFor(this);
     const QRectF outer = QRectF(rect()).adjusted(1, 1, -1, -1);
     const double radius = outer.width() / 2;
     const double inner = radius * 0.62;
@@ -129,7 +130,7 @@ void DonutChart::paintEvent(QPaintEvent*) {
         path.arcTo(QRectF(centre.x() - inner, centre.y() - inner, 2 * inner, 2 * inner), a1, a0 - a1);
         path.closeSubpath();
         const QColor fill = Theme::mark(s.hue, dark);
-        p.fillPath(path, gradient(fill, outer.topLeft(), outer.bottomRight()));
+        p.fillPath(path, gradient(fill, dark, outer.topLeft(), outer.bottomRight()));
     }
     const QFont figure = Theme::font(TextStyle::title3, QFont::DemiBold);
     const QFont caption = Theme::font(TextStyle::caption);
@@ -173,7 +174,7 @@ QRectF BucketChart::barRect(size_t index) const {
 void BucketChart::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const bool dark = Theme::shared().isDark();
+    const bool dark = Theme::darkFor(this);
     const QFont small = Theme::font(TextStyle::caption2);
     const double labelHeight = QFontMetricsF(small).height();
     const double band = card_.labels.empty() ? 0 : width() / static_cast<double>(card_.labels.size());
@@ -188,7 +189,7 @@ void BucketChart::paintEvent(QPaintEvent*) {
         if (bar.height() > 0) {
             QPainterPath path;
             path.addRoundedRect(bar, std::min(kCorner, bar.height() / 2), std::min(kCorner, bar.height() / 2));
-            p.fillPath(path, gradient(fill, bar.topLeft(), bar.bottomLeft()));
+            p.fillPath(path, gradient(fill, dark, bar.topLeft(), bar.bottomLeft()));
         }
         if (card_.bars[i].annotation.empty()) continue;
         p.setPen(Theme::secondary(dark));

@@ -4,11 +4,14 @@
 #include <filesystem>
 
 #include <QApplication>
+#include <QImage>
 #include <QSlider>
 
 #include "App/AppModel.h"
 #include "DesignSystem/Text.h"
+#include "DesignSystem/Theme.h"
 #include "Features/Sound/SoundPage.h"
+#include "Features/Sound/VolumeSlider.h"
 #include "Platform/Linux/FileRead.h"
 #include "support/EventLoop.h"
 #include "support/ModelOptions.h"
@@ -165,4 +168,27 @@ esac
     EXPECT_EQ(page.rows()[0]->row().name, "\u202esrekaepS") << "the presenter keeps the name";
     EXPECT_EQ(page.rows()[0]->nameLabel()->text(), QString::fromUtf8("\uFFFDsrekaepS"));
     model.settleWorker(10);
+}
+
+// The level stands out at 3:1 from the rest of the track and from the surface, on every surface
+// of both schemes.
+TEST(VolumeSlider, TheLevelStandsOutFromWhatIsLeft) {
+    for (bool dark : {false, true}) {
+        for (const auto& surface : Theme::surfaces(dark)) {
+            VolumeSlider slider;
+            Theme::setFixedScheme(&slider, dark);
+            slider.setRange(0, 100);
+            slider.setValue(50);
+            slider.resize(200, slider.sizeHint().height());
+            QImage image(slider.size() * 2, QImage::Format_RGB32);
+            image.setDevicePixelRatio(2);
+            image.fill(surface.color);
+            slider.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            const int y = image.height() / 2;
+            const QColor level = image.pixelColor(2 * 40, y), rest = image.pixelColor(2 * 160, y);
+            const std::string what = std::string(dark ? "dark " : "light ") + surface.name;
+            EXPECT_GE(Theme::contrast(level, rest), 3.0) << what;
+            EXPECT_GE(Theme::contrast(level, surface.color), 3.0) << what;
+        }
+    }
 }

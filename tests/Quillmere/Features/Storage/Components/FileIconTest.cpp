@@ -74,3 +74,24 @@ TEST(KindColor, PaletteKindsFollowTheSchemeGreysStayFixed) {
     EXPECT_GT(color(StorageKind::trash, false).lightnessF(), color(StorageKind::system, false).lightnessF());
     EXPECT_EQ(color(Swatch::primary(0.1), true), Theme::withAlpha(Theme::primary(true), 0.1));
 }
+
+// A kind's bars and dots match its hue's charts. Its greys are shaded together, so they stay
+// greys in their order instead of meeting at one shade; the free space stays a track.
+TEST(KindColor, MarksMatchTheHuesAndKeepTheGreysApart) {
+    for (bool dark : {false, true}) {
+        for (StorageKind kind : allStorageKinds)
+            if (swatch(kind).source == Swatch::Source::hue)
+                EXPECT_EQ(mark(kind, dark), Theme::mark(swatch(kind).hue, dark)) << toString(kind);
+        const QColor appData = mark(StorageKind::appData, dark), trash = mark(StorageKind::trash, dark),
+                     system = mark(StorageKind::system, dark);
+        for (const QColor& grey : {appData, trash, system})
+            EXPECT_TRUE(grey.red() == grey.green() && grey.green() == grey.blue()) << grey.name().toStdString();
+        EXPECT_GT(appData.red(), trash.red()) << (dark ? "dark" : "light");
+        EXPECT_GT(trash.red(), system.red()) << (dark ? "dark" : "light");
+        EXPECT_EQ(mark(Swatch::grey(0.38), dark), system) << "the overview's system segment is the system kind's grey";
+        EXPECT_EQ(mark(Swatch::primary(0.1), dark), color(Swatch::primary(0.1), dark));
+    }
+    // A grey beyond the kinds' (near white in light mode, near black in dark) is shaded on its own.
+    EXPECT_GE(Theme::contrast(mark(Swatch::grey(0.95), false), Theme::cardColor(false)), 3.0);
+    EXPECT_GE(Theme::contrast(mark(Swatch::grey(0.05), true), Theme::cardColor(true)), 3.0);
+}
