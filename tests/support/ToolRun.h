@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 
 #include "Platform/Command.h"
 #include "support/OrdinaryUser.h"
+#include "support/TempDir.h"
 
 namespace quillmere::test {
 
@@ -23,9 +25,18 @@ struct ToolRun {
 // `ordinaryUser`, run under root, it runs as that user through setpriv, as a user would start it.
 inline ToolRun runTool(const std::string& name, const std::string& home, const std::vector<std::string>& arguments,
                        bool errors = false, bool ordinaryUser = false) {
+    std::string tool = std::string(QUILLMERE_TOOLS_DIR) + "/" + name;
+    // The build folder may lie where the user cannot enter (a clone under /root): they run a copy.
+    TempDir copy;
+    if (ordinaryUser && ::geteuid() == 0) {
+        namespace fs = std::filesystem;
+        fs::permissions(copy.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                         fs::perms::others_read | fs::perms::others_exec);
+        fs::copy_file(tool, copy / name);
+        tool = copy / name;
+    }
     std::vector<std::string> all{"HOME=" + home, "XDG_DATA_HOME=" + home + "/.local/share",
-                                 "XDG_CONFIG_HOME=" + home + "/.config", "XDG_CACHE_HOME=" + home + "/.cache",
-                                 std::string(QUILLMERE_TOOLS_DIR) + "/" + name};
+                                 "XDG_CONFIG_HOME=" + home + "/.config", "XDG_CACHE_HOME=" + home + "/.cache", tool};
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::string program = "/usr/bin/env";
     if (ordinaryUser && ::geteuid() == 0) {
