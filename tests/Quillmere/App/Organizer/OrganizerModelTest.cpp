@@ -76,11 +76,7 @@ struct Fixture {
     }
 
     static void settle(OrganizerModel& m) {
-        ASSERT_TRUE(waitFor([&] {
-            QCoreApplication::processEvents();
-            return m.idle();
-        }));
-        QCoreApplication::processEvents();
+        ASSERT_TRUE(waitUntilSettled([&] { return m.idle(); }));
     }
     void settle() { settle(*model); }
 

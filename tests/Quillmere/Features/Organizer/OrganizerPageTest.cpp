@@ -93,11 +93,7 @@ struct PageFixture {
     }
 
     void settle() {
-        ASSERT_TRUE(waitFor([&] {
-            QApplication::processEvents();
-            return model->organizer().idle();
-        }));
-        QApplication::processEvents();
+        ASSERT_TRUE(waitUntilSettled([&] { return model->organizer().idle(); }));
     }
 
     std::vector<std::string> tableNames() const {
