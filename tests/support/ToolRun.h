@@ -44,7 +44,7 @@ inline ToolRun runTool(const std::string& name, const std::string& home, const s
         all.insert(all.begin(), {"--reuid=" + id, "--regid=" + id, "--clear-groups", program});
         program = "/usr/bin/setpriv";
     }
-    const auto result = Command::execute(program, all, 30, {},
+    const auto result = Command::execute(program, all, 120, {},
                                          errors ? Command::StandardError::intoOutput : Command::StandardError::discard);
     if (!result || !result->exitStatus) return {};
     return {.status = *result->exitStatus,

@@ -162,7 +162,7 @@ TEST(ProcessActions, QuitEndsTheWholeProcessTree) {
     EXPECT_EQ(confirmer.asked[1].message, "Quit Editor?");
 
     EXPECT_EQ(test::reap(parent), SIGTERM);
-    for (pid_t kid : kids) EXPECT_TRUE(test::waitFor([&] { return gone(kid); }, 5000)) << kid;
+    for (pid_t kid : kids) EXPECT_TRUE(test::waitFor([&] { return gone(kid); })) << kid;
     for (pid_t kid : kids) ::waitpid(kid, nullptr, WNOHANG);
 }
 

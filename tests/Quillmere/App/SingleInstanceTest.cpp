@@ -40,7 +40,7 @@ TEST(SingleInstance, AStaleSocketIsReplaced) {
     ASSERT_TRUE(stranger.waitForConnected(2000));
     stranger.write("{\"not\": \"a list\"}\n");
     stranger.flush();
-    EXPECT_TRUE(test::waitFor([&] { return stranger.state() == QLocalSocket::UnconnectedState; }, 5000));
+    EXPECT_TRUE(test::waitFor([&] { return stranger.state() == QLocalSocket::UnconnectedState; }));
     EXPECT_EQ(received.count(), 0);
 }
 

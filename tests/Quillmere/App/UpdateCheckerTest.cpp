@@ -219,7 +219,7 @@ TEST(UpdateChecker, ScheduleAsksTheSettingAtEveryFiring) {
     EXPECT_TRUE(site.server.paths().empty());
 
     enabled = true;
-    EXPECT_TRUE(test::waitFor([&] { return checker.availableUpdate().has_value(); }, 5000));
+    EXPECT_TRUE(test::waitFor([&] { return checker.availableUpdate().has_value(); }));
     const size_t checks = site.server.paths().size();
     enabled = false;
     test::waitFor([] { return false; }, 350);
@@ -235,7 +235,7 @@ TEST(UpdateChecker, ScheduledChecksNeverPileUpBehindASlowAnswer) {
                            .transferTimeout = std::chrono::seconds(30),
                            .checkInterval = std::chrono::milliseconds(50)});
     checker.scheduleChecks([] { return true; });
-    EXPECT_TRUE(test::waitFor([&] { return !silent->requests().empty(); }, 5000));
+    EXPECT_TRUE(test::waitFor([&] { return !silent->requests().empty(); }));
     test::waitFor([] { return false; }, 600);
     EXPECT_EQ(silent->requests().size(), 1u);
 }

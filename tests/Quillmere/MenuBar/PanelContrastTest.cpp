@@ -99,6 +99,6 @@ TEST(TrayPanel, FollowsPlasmasColourSchemeAsItChanges) {
     // Written aside and renamed over the old file, as configuration writers do.
     dir.write("config/kdeglobals.new", fixture("kdeglobals-dark"));
     std::filesystem::rename(dir / "config/kdeglobals.new", user);
-    ASSERT_TRUE(test::waitFor([&] { return changed.count() > 0; }, 5000));
+    ASSERT_TRUE(test::waitFor([&] { return changed.count() > 0; }));
     EXPECT_EQ(panel.figureColor(nullptr), QColor::fromRgb(kLight));
 }

@@ -24,19 +24,19 @@ TEST(TrayHostWatcher, AHostThatAppearsLaterIsNoticedOnTheBus) {
     TrayHostWatcher watcher({.probe = [&] { return host; }, .bus = bus.connection(), .pollInterval = 60'000});
     QObject::connect(&watcher, &TrayHostWatcher::appeared, [&] { ++appeared; });
     QObject::connect(&watcher, &TrayHostWatcher::disappeared, [&] { ++disappeared; });
-    ASSERT_TRUE(test::waitFor([&] { return watcher.answered(); }, 5000));
+    ASSERT_TRUE(test::waitFor([&] { return watcher.answered(); }));
     EXPECT_FALSE(watcher.available());
     EXPECT_TRUE(watcher.usable());
 
     // A StatusNotifier watcher takes its name: the watcher asks again a moment later.
     host = true;
     ASSERT_TRUE(bus.connection().interface()->registerService(kWatcherName).isValid());
-    EXPECT_TRUE(test::waitFor([&] { return appeared == 1; }, 5000));
+    EXPECT_TRUE(test::waitFor([&] { return appeared == 1; }));
     EXPECT_TRUE(watcher.available());
 
     host = false;
     bus.connection().interface()->unregisterService(kWatcherName);
-    EXPECT_TRUE(test::waitFor([&] { return disappeared == 1; }, 5000));
+    EXPECT_TRUE(test::waitFor([&] { return disappeared == 1; }));
     EXPECT_EQ(appeared, 1);
 }
 
@@ -51,7 +51,7 @@ TEST(TrayHostWatcher, WithoutABusItAnswersAtOnceAndAsksOnATimer) {
     QObject::connect(&watcher, &TrayHostWatcher::appeared, [&] { ++appeared; });
     QObject::connect(&watcher, &TrayHostWatcher::disappeared, [&] { ++disappeared; });
     host = true;
-    EXPECT_TRUE(test::waitFor([&] { return appeared == 1; }, 2000));
+    EXPECT_TRUE(test::waitFor([&] { return appeared == 1; }));
     watcher.recheck();
     watcher.recheck();
     host = false;

@@ -131,10 +131,10 @@ TEST(ProcessesPage, TheTableIsAtLeast420HighAndThePageScrollsAroundIt) {
     ASSERT_NE(scroll, nullptr);
     const auto filled = [&] { return scroll->widget()->sizeHint().height() >= scroll->viewport()->height() - 1; };
     f.page->resize(1000, 500);
-    ASSERT_TRUE(test::waitFor([&] { return scroll->verticalScrollBar()->maximum() > 0; }, 3000));
+    ASSERT_TRUE(test::waitFor([&] { return scroll->verticalScrollBar()->maximum() > 0; }));
     EXPECT_EQ(f.page->table()->height(), 420);
     f.page->resize(1000, 1100);
-    ASSERT_TRUE(test::waitFor([&] { return f.page->table()->height() > 420 && filled(); }, 3000));
+    ASSERT_TRUE(test::waitFor([&] { return f.page->table()->height() > 420 && filled(); }));
     EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
 }
 

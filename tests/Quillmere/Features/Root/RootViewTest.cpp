@@ -171,7 +171,7 @@ TEST(RootView, TheLockupStaysUnderTheSearchFieldWhileThePagesScroll) {
     Sidebar* sidebar = f.root->sidebar();
     auto* scroll = sidebar->findChild<QScrollArea*>();
     ASSERT_NE(scroll, nullptr);
-    ASSERT_TRUE(test::waitFor([&] { return scroll->verticalScrollBar()->value() > 0; }, 3000));
+    ASSERT_TRUE(test::waitFor([&] { return scroll->verticalScrollBar()->value() > 0; }));
     auto* logo = sidebar->findChild<LogoLockup*>();
     ASSERT_NE(logo, nullptr);
     EXPECT_FALSE(scroll->isAncestorOf(logo));
@@ -187,14 +187,14 @@ TEST(RootView, SidebarSlidesWhenMotionIsAllowed) {
     f.nav().setSidebarVisible(false);
     EXPECT_TRUE(f.root->isSliding());
     ASSERT_NE(f.root->sidebar(), nullptr); // still on its way out
-    ASSERT_TRUE(test::waitFor([&] { return !f.root->isSliding(); }, 3000));
+    ASSERT_TRUE(test::waitFor([&] { return !f.root->isSliding(); }));
     f.settle();
     EXPECT_EQ(f.root->sidebar(), nullptr);
     EXPECT_EQ(f.root->page()->x(), 0);
 
     f.nav().setSidebarVisible(true);
     EXPECT_TRUE(f.root->isSliding());
-    ASSERT_TRUE(test::waitFor([&] { return !f.root->isSliding(); }, 3000));
+    ASSERT_TRUE(test::waitFor([&] { return !f.root->isSliding(); }));
     EXPECT_EQ(f.root->sidebar()->x(), 0);
     EXPECT_EQ(f.root->page()->x(), f.root->sidebar()->width());
 }

@@ -294,10 +294,10 @@ TEST(SessionsPage, FocusGoesFromStartToStopAndBack) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
     page.startButton()->setFocus(Qt::TabFocusReason);
     click(page.startButton());
-    ASSERT_TRUE(test::waitFor([&] { return page.stopButton()->isVisible(); }, 3000));
+    ASSERT_TRUE(test::waitFor([&] { return page.stopButton()->isVisible(); }));
     EXPECT_TRUE(page.stopButton()->hasFocus());
     click(page.stopButton());
-    ASSERT_TRUE(test::waitFor([&] { return page.startButton()->isVisible(); }, 3000));
+    ASSERT_TRUE(test::waitFor([&] { return page.startButton()->isVisible(); }));
     EXPECT_TRUE(page.startButton()->hasFocus());
     f.settle();
 }

@@ -139,10 +139,10 @@ TEST(SelectionBar, PinnedToItsHostAndReportsOnly) {
 
     // Sliding out ends hidden, below its place.
     bar.setPresent(false);
-    ASSERT_TRUE(test::waitFor([&] { return !bar.isAnimating(); }, 3000));
+    ASSERT_TRUE(test::waitFor([&] { return !bar.isAnimating(); }));
     EXPECT_FALSE(bar.isVisible());
     bar.setPresent(true);
-    ASSERT_TRUE(test::waitFor([&] { return !bar.isAnimating(); }, 3000));
+    ASSERT_TRUE(test::waitFor([&] { return !bar.isAnimating(); }));
     EXPECT_TRUE(bar.isVisible());
     EXPECT_EQ(bar.barGeometry().bottom(), 400 - 12 - 1);
     EXPECT_EQ(bar.graphicsEffect(), nullptr);

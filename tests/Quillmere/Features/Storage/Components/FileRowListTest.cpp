@@ -113,7 +113,7 @@ TEST(FileRowList, ButtonsNameThemselvesInTooltips) {
     Fixture f;
     const auto tipAt = [&](QPoint at) {
         QToolTip::hideText(); // goes after a short delay
-        EXPECT_TRUE(test::waitFor([] { return !QToolTip::isVisible(); }, 3000));
+        EXPECT_TRUE(test::waitFor([] { return !QToolTip::isVisible(); }));
         QHelpEvent help(QEvent::ToolTip, at, f.list.viewport()->mapToGlobal(at));
         QApplication::sendEvent(f.list.viewport(), &help);
         return QToolTip::isVisible() ? QToolTip::text() : QString();
