@@ -30,21 +30,6 @@ constexpr size_t kMaxFileBytes = 256u << 20;
 constexpr std::string_view kDamaged = "it is damaged";
 constexpr std::string_view kLink = "it is a link, not a file";
 
-// 0, the errno of the read that failed, or EFBIG past `limit` bytes.
-int readAll(int fd, std::string& out, size_t limit) {
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (n == 0) return 0;
-        out.append(buffer, static_cast<size_t>(n));
-        if (out.size() > limit) return EFBIG;
-    }
-}
-
 // The time in a name that sorts and needs no quoting: 2024-05-01T100000Z.
 std::string stampNow() {
     std::string stamp = ISO8601::format(Clock::now());
@@ -80,9 +65,11 @@ OrganizerJournalStore::Contents OrganizerJournalStore::read() const {
     UniqueFd fd(::open(path_->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd) return Contents{.damage = errno == ELOOP ? std::string(kLink) : errorText(errno)};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return Contents{.damage = "it is not a regular file"};
-    std::string text;
-    if (const int error = readAll(fd.get(), text, kMaxFileBytes))
-        return Contents{.damage = error == EFBIG ? std::string("it is too large to be a journal") : errorText(error)};
+    // One byte past the limit tells a file too large from one that just fits.
+    auto whole = FileRead::descriptor(fd.get(), kMaxFileBytes + 1);
+    if (!whole) return Contents{.damage = errorText(errno)};
+    if (whole->size() > kMaxFileBytes) return Contents{.damage = std::string("it is too large to be a journal")};
+    std::string text = std::move(*whole);
 
     auto document = nlohmann::json::parse(text, nullptr, false);
     if (document.is_discarded() || !document.is_array()) return Contents{.damage = std::string(kDamaged), .bytes = text};
@@ -145,25 +132,28 @@ std::optional<std::string> OrganizerJournalStore::keepCopy(const std::string& by
         const std::string copy = parentFolder(*path_) + "/" + entry;
         if (FileRead::file(copy, bytes.size() + 1, FileRead::Links::refuse) == bytes) return copy;
     }
+    return intoDamagedName(
+        [&bytes](const std::string& copy) {
+            UniqueFd fd(::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            if (!fd) return errno;
+            int failed = FileReplace::writeAll(fd.get(), bytes);
+            if (failed == 0 && ::fsync(fd.get()) != 0) failed = errno;
+            if (::close(fd.release()) != 0 && failed == 0) failed = errno;
+            if (failed != 0) ::unlink(copy.c_str());
+            return failed;
+        },
+        error);
+}
+
+std::optional<std::string> OrganizerJournalStore::intoDamagedName(const std::function<int(const std::string&)>& take,
+                                                                  int& error) const {
     const std::string stamp = stampNow();
     for (int number = 1; number <= 100; ++number) {
-        const std::string copy = damagedName(stamp, number);
-        UniqueFd fd(::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!fd) {
-            if (errno == EEXIST) continue;
-            error = errno;
-            return std::nullopt;
-        }
-        error = FileReplace::writeAll(fd.get(), bytes);
-        if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
-        if (::close(fd.release()) != 0 && error == 0) error = errno;
-        if (error != 0) {
-            ::unlink(copy.c_str());
-            return std::nullopt;
-        }
-        return copy;
+        const std::string name = damagedName(stamp, number);
+        error = take(name);
+        if (error == 0) return name;
+        if (error != EEXIST) return std::nullopt;
     }
-    error = EEXIST;
     return std::nullopt;
 }
 
@@ -182,13 +172,11 @@ OrganizerJournalStore::Write OrganizerJournalStore::save(const std::vector<Organ
         if (before.bytes) {
             write.setAside = keepCopy(*before.bytes, error);
         } else {
-            const std::string stamp = stampNow();
-            for (int number = 1; number <= 100 && !write.setAside; ++number) {
-                const std::string aside = damagedName(stamp, number);
-                error = SafeRename::move(AT_FDCWD, path_->c_str(), AT_FDCWD, aside.c_str());
-                if (error == 0) write.setAside = aside;
-                else if (error != EEXIST) break;
-            }
+            write.setAside = intoDamagedName(
+                [this](const std::string& aside) {
+                    return SafeRename::move(AT_FDCWD, path_->c_str(), AT_FDCWD, aside.c_str());
+                },
+                error);
             if (error == ENOENT) error = 0; // gone meanwhile: nothing left to keep
         }
         if (!write.setAside && error != 0) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -97,6 +98,8 @@ private:
     std::optional<std::string> keepCopy(const std::string& bytes, int& error) const;
     // The free name for damaged bytes made now, with `number` above 1 for a second one.
     std::string damagedName(const std::string& stamp, int number) const;
+    // The first of those names `take` claims (0), going on past EEXIST; absent with its errno.
+    std::optional<std::string> intoDamagedName(const std::function<int(const std::string&)>& take, int& error) const;
     // Reads, changes and writes the file under its lock; `change` edits the journals and answers
     // false to write nothing.
     template <typename Change>

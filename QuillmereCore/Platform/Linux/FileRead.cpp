@@ -49,6 +49,8 @@ std::optional<std::string> fileAt(int dirfd, const char* relativePath, size_t ma
     return readAll(fd.get(), maxBytes);
 }
 
+std::optional<std::string> descriptor(int fd, size_t maxBytes) { return readAll(fd, maxBytes); }
+
 long intoBuffer(int dirfd, const char* relativePath, char* buffer, size_t capacity) {
     UniqueFd fd(::openat(dirfd, relativePath, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!fd) return -1;

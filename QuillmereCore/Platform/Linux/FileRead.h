@@ -15,6 +15,9 @@ std::optional<std::string> file(const std::string& path, size_t maxBytes = 4 << 
 // The same, relative to an open folder (dirfd); for per-process reads under /proc.
 std::optional<std::string> fileAt(int dirfd, const char* relativePath, size_t maxBytes = 4 << 20,
                                   Links links = Links::follow);
+// An open file read from where it stands to its end, up to maxBytes; absent when a read failed,
+// with errno saying why.
+std::optional<std::string> descriptor(int fd, size_t maxBytes);
 // Reads into a caller's fixed buffer; returns the byte count or -1. No allocation.
 long intoBuffer(int dirfd, const char* relativePath, char* buffer, size_t capacity);
 // First line without its newline, trimmed of surrounding white space.

@@ -20,6 +20,7 @@ int writeAll(int fd, std::string_view bytes) {
             if (errno == EINTR) continue;
             return errno;
         }
+        if (n == 0) return EIO; // no progress and no reason: not worth waiting on
         bytes.remove_prefix(static_cast<size_t>(n));
     }
     return 0;

@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 
 #include "Platform/Linux/ErrorText.h"
+#include "Platform/Linux/FileReplace.h"
 #include "Platform/Linux/MountInfo.h"
 #include "Platform/Linux/SafeRename.h"
 #include "Platform/Linux/TreeRemoval.h"
@@ -54,17 +55,6 @@ UniqueFd openSubfolder(int trashFd, const char* name, int& error) {
     return fd;
 }
 
-bool writeAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Moves the entry into one trash folder; the recorded path is `recorded`. 0 or an errno; for a
 // failure of the trash's own folders rather than of the move, `trashPart` is the folder's path.
 int place(int parentFd, const std::string& name, int trashFd, const std::string& trashPath, const std::string& recorded,
@@ -92,13 +82,12 @@ int place(int parentFd, const std::string& name, int trashFd, const std::string&
             trashPart = trashPath + "/info";
             return errno;
         }
-        const bool written = writeAll(infoFile.get(), text);
-        const int writeError = errno;
+        const int writeError = FileReplace::writeAll(infoFile.get(), text);
         infoFile.reset();
-        if (!written) {
+        if (writeError != 0) {
             ::unlinkat(info.get(), infoName.c_str(), 0);
             trashPart = trashPath + "/info";
-            return writeError != 0 ? writeError : EIO;
+            return writeError;
         }
         const int moved = SafeRename::move(parentFd, name.c_str(), files.get(), candidate.c_str());
         if (moved == 0) {
