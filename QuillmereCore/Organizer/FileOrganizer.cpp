@@ -77,6 +77,16 @@ std::optional<std::vector<std::string>> componentsInside(const std::string& base
     return parts;
 }
 
+std::optional<FolderIdentity> identityOf(const struct stat& st) {
+    return FolderIdentity{.device = static_cast<uint64_t>(st.st_dev), .inode = static_cast<uint64_t>(st.st_ino)};
+}
+
+std::optional<FolderIdentity> identityOf(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return std::nullopt;
+    return identityOf(st);
+}
+
 UniqueFd openRoot(const std::string& root, int& error) {
     UniqueFd fd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     error = fd ? 0 : errno;
@@ -332,6 +342,7 @@ OrganizeOutcome execute(const OrganizePlan& plan, Date now) { return execute(pla
 OrganizeJournal intendedJournal(const OrganizePlan& plan, Date now) {
     const std::string base = baseOf(plan.root);
     OrganizeJournal journal{.id = UUID::random(), .date = now, .root = plan.root, .pending = true};
+    if (struct stat st {}; ::stat(plan.root.c_str(), &st) == 0) journal.rootIdentity = identityOf(st);
     std::set<std::string> listed;
     for (const auto& move : plan.moves) {
         journal.moves.push_back(MoveRecord{.source = move.source, .destination = move.destination});
@@ -407,6 +418,7 @@ OrganizeOutcome execute(const OrganizePlan& plan, Date now, const UUID& id, cons
         outcome.journal = OrganizeJournal{.id = id,
                                           .date = now,
                                           .root = plan.root,
+                                          .rootIdentity = identityOf(rootFd.get()),
                                           .moves = std::move(records),
                                           .createdDirectories = std::move(created)};
     return outcome;
@@ -417,6 +429,9 @@ UndoOutcome undo(const OrganizeJournal& journal, const Env& env) {
     const bool rootIsPlain = !hasDotParts(journal.root);
     int rootError = 0;
     UniqueFd rootFd = rootIsPlain ? openRoot(journal.root, rootError) : UniqueFd();
+    // The path may lead elsewhere now (a link pointed at another folder, a folder put in its
+    // place): the files there were never this run's, and the run's own wait where they are.
+    const bool replaced = rootFd && journal.rootIdentity && identityOf(rootFd.get()) != journal.rootIdentity;
     KeptFolders kept(env);
     UndoOutcome outcome;
 
@@ -445,6 +460,10 @@ UndoOutcome undo(const OrganizeJournal& journal, const Env& env) {
         }
         if (auto reason = kept.reason(rootFd.get())) {
             keptBack(std::move(*reason));
+            continue;
+        }
+        if (replaced) {
+            keptBack(std::string(kFolderReplaced));
             continue;
         }
         // A run cut short (a crash, a kill) never made some of its planned moves: a file that is
@@ -491,7 +510,7 @@ UndoOutcome undo(const OrganizeJournal& journal, const Env& env) {
                 {.name = std::string(OrganizerPath::lastComponent(*it)), .reason = std::string(kOutsideFolder)});
             continue;
         }
-        if (rootFd && !kept.reason(rootFd.get())) removeIfEmpty(rootFd.get(), base, *parts);
+        if (rootFd && !replaced && !kept.reason(rootFd.get())) removeIfEmpty(rootFd.get(), base, *parts);
     }
     return outcome;
 }

@@ -66,6 +66,10 @@ void to_json(nlohmann::json& j, const MoveRecord& v) {
 void to_json(nlohmann::json& j, const OrganizeJournal& v) {
     j = nlohmann::json{{"id", v.id.string()}, {"date", ISO8601::format(v.date)}};
     putText(j, "root", v.root);
+    if (v.rootIdentity) {
+        j["rootDevice"] = v.rootIdentity->device;
+        j["rootInode"] = v.rootIdentity->inode;
+    }
     j["moves"] = v.moves;
     putTexts(j, "createdDirectories", v.createdDirectories);
     if (v.pending) j["pending"] = true;
@@ -131,6 +135,13 @@ std::optional<OrganizeJournal> OrganizerJSON::journal(const nlohmann::json& j) {
     OrganizeJournal out{.id = *uuid, .date = *instant, .root = *root};
     if (const auto* pending = JSONMember::find(j, "pending"); pending && pending->is_boolean())
         out.pending = pending->get<bool>();
+    const auto* device = JSONMember::find(j, "rootDevice");
+    const auto* inode = JSONMember::find(j, "rootInode");
+    if (device || inode) {
+        // Half an identity, or not one at all, would let the undo act on a folder it can't tell.
+        if (!device || !inode || !device->is_number_unsigned() || !inode->is_number_unsigned()) return std::nullopt;
+        out.rootIdentity = FolderIdentity{.device = device->get<uint64_t>(), .inode = inode->get<uint64_t>()};
+    }
     for (const auto& move : *moves) {
         if (!move.is_object()) return std::nullopt;
         auto source = textMember(move, "source");

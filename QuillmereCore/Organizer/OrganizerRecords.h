@@ -81,11 +81,21 @@ struct MoveRecord {
     bool operator==(const MoveRecord&) const = default;
 };
 
+// A folder as the file system knows it, whatever path leads there.
+struct FolderIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+
+    bool operator==(const FolderIdentity&) const = default;
+};
+
 // One organize run, enough to undo it.
 struct OrganizeJournal {
     UUID id;
     Date date = 0;
     std::string root;
+    // The folder `root` led to when the run worked in it; absent in journals of older versions.
+    std::optional<FolderIdentity> rootIdentity;
     std::vector<MoveRecord> moves;              // in execution order
     std::vector<std::string> createdDirectories; // in creation order, outermost first
     // Written before its run: the moves are the planned ones, and a run cut short (a crash, a

@@ -455,6 +455,37 @@ TEST(FileOrganizer, UndoLeavesWhatChangedSince) {
     EXPECT_TRUE(tree(gone.path()).empty());
 }
 
+// The journal names the folder by its path; a link there may since lead to another folder holding
+// the same names. The undo leaves that folder alone and keeps the run's records for when the path
+// leads to the run's folder again.
+TEST(FileOrganizer, UndoActsOnlyInTheFolderTheRunWorkedIn) {
+    test::TempDir dir;
+    files(dir, {{"mine/a.pdf", "a"}, {"mine/b.png", "b"}, {"other/Documents/a.pdf", "other's"}, {"other/Images/b.png", "o"}});
+    fs::create_directory_symlink(dir / "mine", dir / "inbox");
+    const auto mineBefore = tree(dir / "mine");
+    const auto outcome =
+        FileOrganizer::execute(FileOrganizer::plan(dir / "inbox", OrganizeGrouping::kind, 30, Clock::now()), Clock::now());
+    ASSERT_TRUE(outcome.journal && outcome.failures.empty());
+    struct stat mine {};
+    ASSERT_EQ(::stat((dir / "mine").c_str(), &mine), 0);
+    EXPECT_EQ(outcome.journal->rootIdentity, (FolderIdentity{mine.st_dev, mine.st_ino}));
+
+    fs::remove(dir / "inbox");
+    fs::create_directory_symlink(dir / "other", dir / "inbox");
+    const auto otherBefore = tree(dir / "other");
+    const auto undone = FileOrganizer::undo(*outcome.journal);
+    EXPECT_EQ(undone.restored, 0);
+    const std::string replaced(FileOrganizer::kFolderReplaced);
+    EXPECT_EQ(undone.failures, (std::vector<OrganizerFailure>{{"b.png", replaced}, {"a.pdf", replaced}}));
+    EXPECT_EQ(undone.retry, outcome.journal->moves);
+    EXPECT_EQ(tree(dir / "other"), otherBefore) << "neither its files nor its folders";
+
+    fs::remove(dir / "inbox");
+    fs::create_directory_symlink(dir / "mine", dir / "inbox");
+    EXPECT_EQ(FileOrganizer::undo(*outcome.journal).restored, 2);
+    EXPECT_EQ(tree(dir / "mine"), mineBefore);
+}
+
 TEST(FileOrganizer, UndoNamesWhatTheSystemRefusedForALaterTry) {
     test::TempDir dir;
     files(dir, {{"a.png", "a"}, {"b.png", "b"}, {"c.pdf", "c"}, {"d.mp3", "d"}});

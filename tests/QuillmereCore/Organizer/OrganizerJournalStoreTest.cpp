@@ -358,6 +358,11 @@ TEST(OrganizerJournalStore, KeptBytesAreReadBackAndOldJournalsStillRead) {
          R"(,"createdDirectoriesPercentEncoded":["/d/Images%FF"])", "/d/a.png"},
         {"folders miscounted", R"({"source":"/d/a.png","destination":"/d/Images/a.png"})",
          R"(,"createdDirectoriesPercentEncoded":[])", std::nullopt},
+        {"folder known", R"({"source":"/d/a.png","destination":"/d/Images/a.png"})", R"(,"rootDevice":2049,"rootInode":7)",
+         "/d/a.png"},
+        {"half a folder", R"({"source":"/d/a.png","destination":"/d/Images/a.png"})", R"(,"rootInode":7)", std::nullopt},
+        {"not a folder", R"({"source":"/d/a.png","destination":"/d/Images/a.png"})", R"(,"rootDevice":-1,"rootInode":7)",
+         std::nullopt},
     };
     for (const auto& c : cases) {
         const auto journal = parsed(c.move, c.extra);
@@ -365,6 +370,8 @@ TEST(OrganizerJournalStore, KeptBytesAreReadBackAndOldJournalsStillRead) {
         if (!journal) continue;
         EXPECT_EQ(journal->moves.at(0).source, *c.source) << c.label;
         if (c.label == "folders kept") EXPECT_EQ(journal->createdDirectories, std::vector<std::string>{"/d/Images\xFF"});
+        EXPECT_EQ(journal->rootIdentity, c.label == "folder known" ? std::optional(FolderIdentity{2049, 7}) : std::nullopt)
+            << c.label;
     }
 
     // Written and read again, every byte is back.
