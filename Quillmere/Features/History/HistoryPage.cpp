@@ -78,6 +78,7 @@ HistoryPage::HistoryPage(AppModel& model, QWidget* parent)
 
     export_ = new Button(qs(P::kExport), Button::Role::secondary, accessory);
     export_->setSymbol("chevron.down", /*trailingSymbol=*/true);
+    export_->setOutlined(true); // a menu to pick from, edged as every picker is
     export_->setFixedWidth(kExportWidth);
     menu_ = new QMenu(export_);
     connect(menu_->addAction(qs(P::kExportCSV)), &QAction::triggered, this, &HistoryPage::exportCSV);

@@ -10,6 +10,7 @@
 #include "Features/Storage/Components/FileRow.h"
 #include "Features/Storage/Components/FileRowList.h"
 #include "Features/Storage/Components/FileRowModel.h"
+#include "DesignSystem/Theme.h"
 #include "support/EventLoop.h"
 #include "support/FakeFileManager.h"
 #include "support/TempDir.h"
@@ -123,6 +124,18 @@ TEST(FileRowList, ButtonsNameThemselvesInTooltips) {
     EXPECT_TRUE(tipAt(f.at(1, P::Part::open)).contains(QStringLiteral("Open folder")));
     EXPECT_EQ(tipAt(f.at(0, P::Part::none)), QString());
     QToolTip::hideText();
+}
+
+// The row's buttons are quieter while the pointer is elsewhere, yet still seen as buttons.
+TEST(FileRowList, ButtonsAtRestStandOutFromEveryRow) {
+    for (const bool dark : {false, true})
+        for (const auto& surface : Theme::surfaces(dark)) {
+            const QColor row = Theme::over(Theme::withAlpha(Theme::primary(dark), P::kTintOpacity), surface.color);
+            for (const QColor& ground : {surface.color, row}) {
+                const QColor ink = Theme::over(Theme::withAlpha(Theme::secondary(dark), P::kRestingOpacity), ground);
+                EXPECT_GE(Theme::contrast(ink, ground), 3.0) << surface.name << (dark ? " dark" : " light");
+            }
+        }
 }
 
 TEST(FileRowList, ContextMenuEntriesAct) {
