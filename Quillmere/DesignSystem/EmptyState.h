@@ -31,8 +31,9 @@ public:
     EmptyState(const QString& title, std::string symbol, const QString& message, QWidget* parent = nullptr);
     EmptyState(const QString& title, std::string symbol, const QString& message, Ground ground, QWidget* parent = nullptr);
 
-    // Shows a button with this title under the message (secondary, or the view's primary action).
-    void setAction(const QString& title, bool primary = false);
+    // Shows a button with this title under the message (secondary, or the view's primary action),
+    // with a symbol before the title when one is named.
+    void setAction(const QString& title, bool primary = false, std::string symbol = {});
     Button* actionButton() const { return action_; }
     void setBusy(bool busy);
     bool isBusy() const { return busy_; }

@@ -124,8 +124,11 @@ void OrganizerPage::build() {
     hbox(banner_)->addWidget(bannerText_, 1);
     addCard(banner_, CardSpan::full);
 
-    // Idle: what the page is for; the header's "Choose Folder…" starts it, the one button for it.
+    // Idle: what the page is for, and its own "Choose Folder…", which a run or an undo in progress
+    // never disables (only the header's waits for it).
     idle_ = new EmptyState(qs(P::kIdleTitle), "tray.2", qs(P::kIdleText), this);
+    idle_->setAction(qs(P::kChooseFolder), true, "folder.badge.plus");
+    connect(idle_, &EmptyState::actionChosen, this, [this] { chooseFolder(); });
     addCard(idle_, CardSpan::full);
 
     // Scanning.
@@ -248,9 +251,9 @@ void OrganizerPage::build() {
         auto* trailing = row(nullptr, 8);
         undoRun_ = new Button(QStringLiteral("Undo"), Button::Role::secondary, trailing);
         undoRun_->setSymbol("arrow.uturn.backward");
-        // Another folder is the header's "Choose Folder…", the one button for it on every screen.
+        another_ = new Button(qs(P::kAnotherFolder), Button::Role::secondary, trailing);
         finish_ = new Button(QStringLiteral("Done"), Button::Role::primary, trailing);
-        for (auto* b : {undoRun_, finish_}) {
+        for (auto* b : {undoRun_, another_, finish_}) {
             b->setControlSize(Button::Size::small);
             hbox(trailing)->addWidget(b);
         }
@@ -281,6 +284,9 @@ void OrganizerPage::build() {
             if (organizer_.run() && organizer_.run()->journal)
                 organizer_.undo(*organizer_.run()->journal, model_.settings().organizerGrouping());
         });
+        // Unlike the header's chooser, neither waits for an undo: the undo lands wherever the page
+        // is by then.
+        connect(another_, &Button::clicked, this, [this] { chooseFolder(); });
         connect(finish_, &Button::clicked, this, [this] { organizer_.reset(); });
         addCard(done_);
     }
@@ -339,7 +345,6 @@ void OrganizerPage::refresh() {
         setPlainToolTip(undo_, qs(header.undo->help));
     }
     choose_->setEnabled(header.chooseEnabled);
-    choose_->setRole(header.choosePrimary ? Button::Role::primary : Button::Role::secondary);
 
     const auto banner = P::banner(state);
     banner_->setVisible(banner.has_value());

@@ -59,6 +59,8 @@ public:
     Button* confirmButton() const { return confirm_; }
     Button* backButton() const { return back_; }
     Button* runUndoButton() const { return undoRun_; }
+    Button* anotherFolderButton() const { return another_; }
+    Button* doneButton() const { return finish_; }
     MenuPicker* groupingPicker() const { return grouping_; }
     ListTable* table() const { return table_; }
     OrganizerTableModel* tableModel() const { return tableModel_; }
@@ -119,6 +121,7 @@ private:
 
     Card* done_ = nullptr;
     Button* undoRun_ = nullptr;
+    Button* another_ = nullptr;
     Button* finish_ = nullptr;
     Label* headline_ = nullptr;
     StatGrid* figures_ = nullptr;

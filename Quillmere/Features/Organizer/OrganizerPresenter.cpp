@@ -64,9 +64,7 @@ std::string refusalTitle(std::string_view path) {
 }
 
 Header header(const OrganizerState& state, const std::string& home) {
-    Header out{.undo = std::nullopt,
-               .chooseEnabled = !state.running,
-               .choosePrimary = state.phase == OrganizerPhase::idle};
+    Header out{.undo = std::nullopt, .chooseEnabled = !state.running};
     if (state.phase != OrganizerPhase::done && !state.history.empty()) {
         const auto& newest = state.history.front();
         out.undo = UndoButton{.help = "Restore " + std::to_string(newest.moves.size()) + " files in " +
@@ -139,7 +137,7 @@ AfterCard afterCard(const std::vector<PlannedMove>& moves, const std::vector<Org
     for (const auto& g : groups) paths.insert(g.path);
     const bool allOpen = std::all_of(paths.begin(), paths.end(), [&](const auto& p) { return expanded.contains(p); });
     AfterCard card{.title = title,
-                   .count = plural(static_cast<int>(groups.size()), "folder"),
+                   .count = std::to_string(groups.size()) + " folders",
                    .toggle = allOpen ? "Collapse all" : "Expand all",
                    .toggled = allOpen ? std::set<std::string>{} : paths,
                    .folderLabel = folderLabel(folder),

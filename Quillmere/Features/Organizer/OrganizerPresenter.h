@@ -32,9 +32,11 @@ inline constexpr std::string_view kIdleText =
     "Try Downloads, Desktop or any folder full of loose files. You'll see every file and where it would go before "
     "anything moves.";
 inline constexpr std::string_view kTableHint = "Untick a file to keep it where it is.";
-// What moves has one colour on every screen: the Before card's dots and legend, the "Will move"
-// and "Moved" figures, the category bars and the table's "Move to".
+// What moves: the "Will move" and "Moved" figures, the category bars and the table's "Move to".
 inline constexpr Hue kMovesHue = Hues::good;
+// The Before card marks what moves apart from those, with its dots and its legend.
+inline constexpr Hue kBeforeDotHue = Hues::elevated;
+inline constexpr std::string_view kAnotherFolder = "Organize another folder";
 
 std::string subtitle(OrganizerPhase phase);
 // "Can't organize “name”".
@@ -49,9 +51,6 @@ struct UndoButton {
 struct Header {
     std::optional<UndoButton> undo; // absent on the done screen and without history
     bool chooseEnabled = true;
-    // Filled only on the idle screen, where it is the one thing to do; the other screens fill
-    // their own next step (organize, confirm, done).
-    bool choosePrimary = true;
     bool operator==(const Header&) const = default;
 };
 Header header(const OrganizerState& state, const std::string& home);
@@ -113,7 +112,7 @@ struct AfterGroup {
 };
 struct AfterCard {
     std::string title;
-    std::string count;  // "3 folders", "1 folder"
+    std::string count;  // "3 folders", "1 folders"
     std::string toggle; // "Collapse all" or "Expand all"
     // What the toggle sets the open groups to.
     std::set<std::string> toggled;

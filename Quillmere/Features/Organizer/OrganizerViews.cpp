@@ -75,7 +75,7 @@ public:
         // An item that moves has its dot; one that stays has a clear one, its place kept.
         if (row.moves) {
             painter->setPen(Qt::NoPen);
-            painter->setBrush(Theme::mark(P::kMovesHue, dark));
+            painter->setBrush(Theme::mark(P::kBeforeDotHue, dark));
             painter->drawEllipse(QRectF(r.left() + 1, cy - 3, 6, 6));
         }
         const qreal dpr = painter->device()->devicePixelRatioF();
@@ -216,7 +216,9 @@ BeforeCard::BeforeCard(QWidget* parent)
     list_->setFont(Theme::font(TextStyle::callout));
     blend(list_);
     addContent(list_);
-    addContent(new Label(qs(P::kMovesLegend), Theme::font(TextStyle::caption2), P::kMovesHue, this));
+    auto* legend = new Label(qs(P::kMovesLegend), Theme::font(TextStyle::caption2), P::kBeforeDotHue, this);
+    legend->setObjectName(QStringLiteral("legend"));
+    addContent(legend);
     connect(&Theme::shared(), &Theme::changed, list_->viewport(), qOverload<>(&QWidget::update));
 }
 

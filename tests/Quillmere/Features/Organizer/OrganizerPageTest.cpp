@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "DesignSystem/EmptyState.h"
 #include "DesignSystem/Lists/ListTable.h"
 #include "DesignSystem/Text.h"
+#include "DesignSystem/Theme.h"
 #include "Features/Organizer/OrganizerPage.h"
 #include "Features/Organizer/OrganizerViews.h"
 #include "Organizer/OrganizerLocation.h"
@@ -103,12 +105,25 @@ struct PageFixture {
         return out;
     }
 
-    // The filled buttons a user sees now, by their titles.
+    // The filled buttons a user sees now, by their titles in alphabetical order.
     std::vector<std::string> filledButtons() const {
         std::vector<std::string> out;
         for (auto* button : page->findChildren<Button*>())
             if (button->isVisible() && button->role() == Button::Role::primary) out.push_back(button->text().toStdString());
+        std::sort(out.begin(), out.end());
         return out;
+    }
+
+    OrganizerPhase phase() const { return model->organizer().phase(); }
+
+    // Chooses the folder, reviews everything its plan moves and confirms.
+    void organizeAll(const std::string& folder) {
+        pick = folder;
+        page->chooseButton()->click();
+        settle();
+        page->organizeButton()->click();
+        page->confirmButton()->click();
+        settle();
     }
 
     void clickTick(const std::string& name) {
@@ -156,13 +171,14 @@ TEST(OrganizerPage, RefusesTheHomeFolderOrAProfileAndLeavesThePageAsItWas) {
 TEST(OrganizerPage, PreviewTicksSortsReviewsRunsAndUndoes) {
     PageFixture f;
     if (f.home.empty()) GTEST_SKIP() << "no folder the organizer accepts could be made";
-    // One filled button on every screen, each a different next step.
-    EXPECT_EQ(f.filledButtons(), std::vector<std::string>{"Choose Folder…"});
+    // The header's "Choose Folder…" is filled on every screen, beside the screen's own next step;
+    // the idle card has its own.
+    EXPECT_EQ(f.filledButtons(), (std::vector<std::string>{"Choose Folder…", "Choose Folder…"}));
     f.pick = f.downloads;
     f.page->chooseButton()->click();
     f.settle();
     ASSERT_EQ(f.model->organizer().phase(), OrganizerPhase::preview);
-    EXPECT_EQ(f.filledButtons(), std::vector<std::string>{"Sort & Organize…"});
+    EXPECT_EQ(f.filledButtons(), (std::vector<std::string>{"Choose Folder…", "Sort & Organize…"}));
     EXPECT_TRUE(f.page->filesCard()->isVisible());
     EXPECT_FALSE(f.page->idleState()->isVisible());
     EXPECT_EQ(f.tableNames(), (std::vector<std::string>{"a.pdf", "b.png", "c.zip", "Stuff"}));
@@ -184,11 +200,28 @@ TEST(OrganizerPage, PreviewTicksSortsReviewsRunsAndUndoes) {
     f.page->organizeButton()->click();
     ASSERT_EQ(f.model->organizer().phase(), OrganizerPhase::review);
     EXPECT_EQ(f.page->confirmButton()->text(), QStringLiteral("Confirm & Move 2 Files"));
-    EXPECT_EQ(f.filledButtons(), std::vector<std::string>{"Confirm & Move 2 Files"});
+    EXPECT_EQ(f.filledButtons(), (std::vector<std::string>{"Choose Folder…", "Confirm & Move 2 Files"}));
     // Before and After side by side keep one row pitch, so their lines stay level.
     QListView* list = f.page->beforeCard()->list();
     QTreeView* tree = f.page->afterCard()->tree();
     EXPECT_EQ(tree->visualRect(tree->model()->index(0, 0)).height(), list->visualRect(list->model()->index(0, 0)).height());
+    // The Before card marks what moves (a.pdf, not the unticked b.png) with an orange dot, apart
+    // from the green of the figures, and its legend says so in the same orange.
+    QApplication::processEvents();
+    const QImage shot = list->viewport()->grab().toImage();
+    auto dot = [&](int row) {
+        const QRect r = list->visualRect(list->model()->index(row, 0));
+        return shot.pixelColor(QPoint(r.left() + 4, r.center().y()) * shot.devicePixelRatio()).name().toStdString();
+    };
+    const bool dark = Theme::shared().isDark();
+    const std::string orange = Theme::mark(Hues::elevated, dark).name().toStdString();
+    ASSERT_EQ(f.page->beforeCard()->model()->rows()[0].name, "a.pdf");
+    EXPECT_EQ(dot(0), orange);
+    EXPECT_NE(dot(1), orange) << "b.png stays";
+    auto* legend = f.page->beforeCard()->findChild<Label*>(QStringLiteral("legend"));
+    ASSERT_TRUE(legend);
+    EXPECT_EQ(legend->text(), QStringLiteral("● moves"));
+    EXPECT_EQ(legend->currentColor().name().toStdString(), Theme::text(Hues::elevated, dark).name().toStdString());
     f.page->afterCard()->toggle()->click();
     EXPECT_EQ(f.page->expanded(), (std::set<std::string>{"Archives", "Documents"}));
     EXPECT_EQ(f.page->afterCard()->toggle()->text(), QStringLiteral("Collapse all"));
@@ -200,7 +233,7 @@ TEST(OrganizerPage, PreviewTicksSortsReviewsRunsAndUndoes) {
     EXPECT_TRUE(f.page->afterCard()->tree()->isExpanded(f.page->afterCard()->tree()->model()->index(0, 0)));
     EXPECT_TRUE(fs::exists(f.downloads + "/Documents/a.pdf"));
     EXPECT_FALSE(f.page->undoButton()->isVisible()); // the done screen has its own
-    EXPECT_EQ(f.filledButtons(), std::vector<std::string>{"Done"});
+    EXPECT_EQ(f.filledButtons(), (std::vector<std::string>{"Choose Folder…", "Done"}));
 
     f.page->runUndoButton()->click();
     f.settle();
@@ -209,6 +242,77 @@ TEST(OrganizerPage, PreviewTicksSortsReviewsRunsAndUndoes) {
     EXPECT_EQ(f.page->bannerLabel()->text(), QStringLiteral("Restored 2 files to ~/Downloads."));
     EXPECT_EQ(f.model->organizer().phase(), OrganizerPhase::preview);
     EXPECT_FALSE(f.page->undoButton()->isVisible()); // no run left to undo
+}
+
+// The done screen leads on three ways: Undo (when something moved), another folder, Done. While
+// an undo runs only the two undo buttons and the header's chooser wait; the idle card's never does.
+TEST(OrganizerPage, TheDoneScreenOffersUndoAnotherFolderAndDone) {
+    PageFixture f;
+    if (f.home.empty()) GTEST_SKIP() << "no folder the organizer accepts could be made";
+    const std::string desktop = f.home + "/Desktop";
+    fs::create_directories(desktop);
+    std::ofstream(desktop + "/notes.txt") << "notes";
+    fs::last_write_time(desktop + "/notes.txt", fs::file_time_type::clock::now() - std::chrono::hours(1));
+    Button* undo = f.page->runUndoButton();
+    Button* another = f.page->anotherFolderButton();
+    Button* done = f.page->doneButton();
+    auto offered = [](Button* b) { return b->isVisible() && b->isEnabled(); };
+
+    f.organizeAll(f.downloads);
+    ASSERT_EQ(f.phase(), OrganizerPhase::done);
+    EXPECT_EQ(another->text(), QStringLiteral("Organize another folder"));
+    EXPECT_EQ(done->text(), QStringLiteral("Done"));
+    EXPECT_TRUE(offered(undo) && offered(another) && offered(done));
+
+    // Cancelling the chooser, or picking a folder that is refused, leaves the run on screen.
+    f.pick.reset();
+    another->click();
+    f.pick = f.home;
+    another->click();
+    EXPECT_EQ(f.alerts.size(), 1u);
+    EXPECT_EQ(f.phase(), OrganizerPhase::done);
+    EXPECT_TRUE(f.model->organizer().run());
+
+    undo->click();
+    ASSERT_TRUE(f.model->organizer().running());
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_TRUE(offered(another) && offered(done));
+    EXPECT_FALSE(f.page->chooseButton()->isEnabled());
+    f.settle();
+    EXPECT_EQ(f.phase(), OrganizerPhase::preview);
+    EXPECT_TRUE(fs::exists(f.downloads + "/a.pdf"));
+
+    // Another folder: its preview in place of the run.
+    f.organizeAll(f.downloads);
+    ASSERT_EQ(f.phase(), OrganizerPhase::done);
+    f.pick = desktop;
+    another->click();
+    f.settle();
+    EXPECT_EQ(f.phase(), OrganizerPhase::preview);
+    EXPECT_EQ(f.model->organizer().folder(), desktop);
+    EXPECT_FALSE(f.model->organizer().run());
+
+    // Done: back to the idle card, whose chooser stays open while the header's undo runs.
+    f.organizeAll(desktop);
+    ASSERT_EQ(f.phase(), OrganizerPhase::done);
+    done->click();
+    EXPECT_EQ(f.phase(), OrganizerPhase::idle);
+    Button* idleChoose = f.page->idleState()->actionButton();
+    ASSERT_TRUE(idleChoose);
+    EXPECT_TRUE(offered(idleChoose));
+    EXPECT_EQ(idleChoose->text(), QStringLiteral("Choose Folder…"));
+    f.page->undoButton()->click();
+    ASSERT_TRUE(f.model->organizer().running());
+    EXPECT_FALSE(f.page->chooseButton()->isEnabled());
+    EXPECT_TRUE(offered(idleChoose));
+    f.settle();
+    EXPECT_EQ(f.phase(), OrganizerPhase::idle);
+    EXPECT_EQ(f.page->bannerLabel()->text(), QStringLiteral("Restored 1 file to ~/Desktop."));
+    f.pick = f.downloads;
+    idleChoose->click();
+    f.settle();
+    EXPECT_EQ(f.phase(), OrganizerPhase::preview);
+    EXPECT_EQ(f.model->organizer().folder(), f.downloads);
 }
 
 // A folder whose name is not UTF-8 (an old Latin-1 archive) comes back from the chooser without
