@@ -90,7 +90,7 @@ TEST(ScanControlsPresenter, FourStates) {
               "0 files \u00B7 Zero KB");
 
     const auto done = P::present(false, std::nullopt, now - 20, now, grouped);
-    EXPECT_EQ(done.analyzed, "Analyzed just now");
+    EXPECT_EQ(done.analyzed, "Analyzed Just now");
     EXPECT_EQ(done.button, "Rescan");
     EXPECT_EQ(done.symbol, "arrow.clockwise");
     EXPECT_FALSE(done.prominent);
