@@ -25,7 +25,7 @@ public:
     // A bar in `rect` as every list and grid draws one: the track, then the fill in the hue's mark
     // shade.
     static void paint(QPainter& painter, const QRectF& rect, double fraction, Hue hue, bool dark);
-    // The same with a fill of the caller's, which must stand at 3:1 from the track (a mark shade).
+    // The same with a fill of the caller's (a colour that is not one of the palette's hues).
     static void paint(QPainter& painter, const QRectF& rect, double fraction, const QColor& fill, bool dark);
 
     QSize sizeHint() const override;

@@ -54,6 +54,12 @@ SearchField::SearchField(const QString& placeholder, QWidget* parent) : QWidget(
     restyle();
 }
 
+void SearchField::setLook(const Look& look) {
+    look_ = look;
+    layout()->setContentsMargins(look.paddingX, 0, look.paddingX, 0);
+    update();
+}
+
 QString SearchField::text() const { return field_->text(); }
 void SearchField::setText(const QString& text) { field_->setText(text); }
 void SearchField::clear() { field_->clear(); }
@@ -83,9 +89,11 @@ void SearchField::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const bool dark = Theme::darkFor(this);
+    const bool capsule = look_.radius < 0;
+    WashPanel::paint(p, rect(), capsule ? GlassShape::pill() : GlassShape::rounded(look_.radius), look_.wash, dark);
     // The wash alone stands at barely 1.2:1 from the sidebar or a card: the edge makes it a field.
-    WashPanel::paint(p, rect(), GlassShape::pill(), 0.08, dark);
-    strokeFieldEdge(p, rect(), height() / 2.0, field_->hasFocus(), dark);
+    if (field_->hasFocus() || look_.edgeAtRest)
+        strokeFieldEdge(p, rect(), capsule ? height() / 2.0 : look_.radius, field_->hasFocus(), dark);
 }
 
 } // namespace quillmere

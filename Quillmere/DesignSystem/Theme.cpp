@@ -223,10 +223,6 @@ QColor Theme::mark(Hue hue, bool dark) {
     return shades[dark ? 1 : 0][static_cast<int>(hue)];
 }
 
-QColor Theme::markShade(const QColor& base, bool dark) {
-    return readableShade(base.toRgb(), dark, kMarkContrast, markGrounds(dark), false);
-}
-
 QColor Theme::inkOn(const QColor& fill) {
     const QColor black(Qt::black), white(Qt::white);
     return contrast(black, fill) >= contrast(white, fill) ? black : white;

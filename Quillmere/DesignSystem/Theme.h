@@ -62,8 +62,6 @@ public:
     // Chart lines, area edges, bars and legend dots: the shade that stands at 3:1 from every
     // surface and from a bar's track on each.
     static QColor mark(Hue hue, bool dark);
-    // The same for any opaque colour outside the palette (a fixed grey).
-    static QColor markShade(const QColor& base, bool dark);
     // A bar's unfilled track: the primary colour at this opacity over the surface.
     static constexpr double kTrackOpacity = 0.1;
     // The heaviest wash of a hue behind its own text (badges, the chosen tab): text() and figure()

@@ -132,6 +132,7 @@ Sidebar::Sidebar(AppModel& model, QWidget* parent) : QWidget(parent), model_(mod
 
     search_ = new SearchField(QStringLiteral("Search"), this);
     search_->lineEdit()->setAccessibleName(QStringLiteral("Search pages"));
+    search_->setLook({.edgeAtRest = false}); // the bare capsule; its edge comes with the focus
     // Linux windows carry their title bar outside the content, so the box needs no room above it
     // for window buttons.
     auto* searchHolder = new QVBoxLayout();

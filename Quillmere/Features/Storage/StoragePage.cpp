@@ -23,7 +23,6 @@ StoragePage::StoragePage(AppModel& model, QWidget* parent)
                .go = [this](StorageTab tab, std::optional<FilesMode> mode) { go(tab, mode); },
                .explore = [this](const std::string& path) { explore(path); }} {
     controls_ = new ScanControls(store_, this);
-    showAnalysis();
     setAccessory(controls_);
 
     auto* content = new QWidget(this);
@@ -72,12 +71,6 @@ void StoragePage::refresh() {
     banner_->show();
 }
 
-void StoragePage::showAnalysis() {
-    const auto analysis = StoragePagePresenter::headerAnalysis(tab_);
-    controls_->setVisible(analysis.shown);
-    controls_->setMayLead(analysis.mayLead);
-}
-
 void StoragePage::go(StorageTab tab, std::optional<FilesMode> mode) {
     select(tab);
     if (mode) filesMode_->setMode(*mode);
@@ -97,7 +90,6 @@ void StoragePage::select(StorageTab tab) {
     if (tab == tab_) return;
     tab_ = tab;
     strip_->setSelection(tab);
-    showAnalysis();
     QWidget* old = tabWidget_;
     tabWidget_ = makeStorageTab(tab, context_, old->parentWidget());
     delete column_->replaceWidget(old, tabWidget_); // the old item is ours to free

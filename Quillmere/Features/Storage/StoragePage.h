@@ -47,7 +47,6 @@ protected:
 
 private:
     void select(StorageTab tab);
-    void showAnalysis();
 
     StorageModel& store_;
     FilesModeBinding* filesMode_ = nullptr;

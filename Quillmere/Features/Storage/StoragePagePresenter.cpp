@@ -30,16 +30,4 @@ FolderTabInputs documents(const UserDirs& dirs) {
             .blurb = "Your documents folder. Quillmere only lists and sizes files; nothing is opened or uploaded."};
 }
 
-HeaderAnalysis headerAnalysis(StorageTab tab) {
-    switch (tab) {
-    case StorageTab::downloads:
-    case StorageTab::documents: return {.shown = false, .mayLead = false};
-    case StorageTab::cleanup: return {.shown = true, .mayLead = false};
-    case StorageTab::overview:
-    case StorageTab::files:
-    case StorageTab::explorer: break;
-    }
-    return {};
-}
-
 } // namespace quillmere::StoragePagePresenter

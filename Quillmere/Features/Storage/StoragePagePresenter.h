@@ -32,15 +32,4 @@ struct FolderTabInputs {
 FolderTabInputs downloads(const UserDirs& dirs);
 FolderTabInputs documents(const UserDirs& dirs);
 
-// How the header's analysis controls stand over a tab. The Downloads and Documents tabs read their
-// own folder and have their own "Rescan": a second one beside it, for the whole home folder, would
-// look like the same action, so the controls leave. Cleanup leads with "Select Safe Items": there
-// "Analyze Storage" is not filled too.
-struct HeaderAnalysis {
-    bool shown = true;
-    bool mayLead = true; // filled before the first analysis
-    bool operator==(const HeaderAnalysis&) const = default;
-};
-HeaderAnalysis headerAnalysis(StorageTab tab);
-
 } // namespace quillmere::StoragePagePresenter

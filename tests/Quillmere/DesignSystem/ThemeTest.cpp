@@ -105,14 +105,13 @@ TEST(Theme, EveryHueHasAReadableTextAndFigureShade) {
 }
 
 // Chart lines, area edges, bars and legend dots stand at 3:1 from every surface and from a bar's
-// track on it; so do the bars and dots of every storage kind, its fixed greys too.
+// track on it.
 TEST(Theme, EveryHueHasAMarkShadeOnEveryCardAndTrack) {
     for (bool dark : {false, true}) {
         const auto grounds = Theme::markGrounds(dark);
         ASSERT_GT(grounds.size(), Theme::surfaces(dark).size());
         std::vector<std::pair<std::string, QColor>> marks;
         for (Hue hue : kHues) marks.emplace_back("hue " + std::to_string(int(hue)), Theme::mark(hue, dark));
-        for (StorageKind kind : allStorageKinds) marks.emplace_back(std::string(toString(kind)), mark(kind, dark));
         for (const auto& [name, shade] : marks)
             for (const auto& ground : grounds)
                 EXPECT_GE(Theme::contrast(shade, ground.color), 3.0)
@@ -236,66 +235,68 @@ TEST(Theme, ChartsAndBarsStandOutAsPainted) {
     }
 }
 
-// Every storage kind's marks as painted on every surface: a file row's size bar and a capacity
-// bar's segment stand at 3:1 from their track and from the surface, a kinds chart's bar from end
-// to end of its gradient, a legend's and a chip's dot from the surface.
-TEST(Theme, StorageKindsStandOutAsPainted) {
+// Every storage kind is painted in its own colour wherever a kind is drawn, in both schemes: a
+// capacity bar's segment, a legend's and a chip's dot, a kinds chart's bar (its gradient starts from
+// the colour, away from the ground), and a file row's size bar, faded to 0.85 over its track.
+TEST(Theme, StorageKindsArePaintedInTheirOwnColours) {
     Theme& theme = Theme::shared();
+    const auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 && std::abs(a.blue() - b.blue()) <= 3;
+    };
+    const auto name = [](const QColor& c) { return c.name().toStdString(); };
     for (bool dark : {false, true}) {
         theme.setAppearance(dark ? Theme::Appearance::dark : Theme::Appearance::light); // the file row reads it
-        for (const auto& surface : Theme::surfaces(dark)) {
-            for (StorageKind kind : allStorageKinds) {
-                const std::string what = std::string(dark ? "dark " : "light ") + surface.name + " " + std::string(toString(kind));
+        const QColor surface = Theme::cardColor(dark);
+        for (StorageKind kind : allStorageKinds) {
+            const QColor own = color(kind, dark);
+            const std::string what = std::string(dark ? "dark " : "light ") + std::string(toString(kind)) + ", own " + name(own);
 
-                CapacityBar capacity({{.id = "kind", .label = "kind", .bytes = 1, .color = swatch(kind)},
-                                      {.id = "free", .label = "Available", .bytes = 1, .color = Swatch::primary(0.1)}},
-                                     8);
-                const QImage c = paintedOn(capacity, dark, surface.color, {120, 8}, 2);
-                const QColor segment = c.pixelColor(60, 8), free = c.pixelColor(180, 8);
-                EXPECT_GE(Theme::contrast(segment, free), 3.0) << "capacity bar on its free space, " << what;
-                EXPECT_GE(Theme::contrast(segment, surface.color), 3.0) << "capacity bar, " << what;
+            CapacityBar capacity({{.id = "kind", .label = "kind", .bytes = 1, .color = swatch(kind)},
+                                  {.id = "free", .label = "Available", .bytes = 1, .color = Swatch::primary(0.1)}},
+                                 8);
+            const QColor segment = paintedOn(capacity, dark, surface, {120, 8}, 2).pixelColor(60, 8);
+            EXPECT_TRUE(near(segment, own)) << "capacity bar " << name(segment) << ", " << what;
 
-                // Half full, so the right half of the bar's row is track.
-                FileRowModel model;
-                model.setItems({{.row = {.path = "/home/u/a", .name = "a", .bytes = 50, .kind = kind}}});
-                model.setMaxBytes(100);
-                FileRow row;
-                const QRect rect(0, 0, 400, FileRow::rowHeight(false));
-                QImage r(rect.size() * 2, QImage::Format_RGB32);
-                r.setDevicePixelRatio(2);
-                r.fill(surface.color);
-                {
-                    QPainter painter(&r);
-                    QStyleOptionViewItem option;
-                    option.rect = rect;
-                    row.paint(&painter, option, model.index(0));
-                }
-                const auto g = FileRow::geometry(*model.item(0), rect, 100, true);
-                const int fillX = int((g.text.x + g.text.width / 4) * 2), trackX = int((g.text.x + g.text.width * 3 / 4) * 2);
-                const QRgb ground = surface.color.rgb();
-                int barY = -1;
-                for (int y = 0; y + 2 < r.height() && barY < 0; ++y)
-                    if (r.pixel(trackX, y) != ground && r.pixel(trackX, y + 2) != ground) barY = y + 1;
-                ASSERT_GE(barY, 0) << "no track in the file row, " << what;
-                EXPECT_GE(Theme::contrast(r.pixelColor(fillX, barY), r.pixelColor(trackX, barY)), 3.0) << "file row's bar on its track, " << what;
-                EXPECT_GE(Theme::contrast(r.pixelColor(fillX, barY), surface.color), 3.0) << "file row's bar, " << what;
+            Legend legend;
+            legend.setItems({{.id = "kind", .label = "Kind", .bytes = 1, .color = swatch(kind)}}, std::nullopt);
+            const QImage l = paintedOn(legend, dark, surface, {200, legend.heightForWidth(200)}, 2);
+            EXPECT_TRUE(near(l.pixelColor(9, l.height() / 2), own)) << "legend dot " << name(l.pixelColor(9, l.height() / 2)) << ", " << what;
+            KindChip chip(kind);
+            const QImage ch = paintedOn(chip, dark, surface, chip.sizeHint(), 2);
+            EXPECT_TRUE(near(ch.pixelColor(6, ch.height() / 2), own)) << "kind chip " << name(ch.pixelColor(6, ch.height() / 2)) << ", " << what;
 
-                KindsChart chart;
-                chart.setCard({.rows = {{.kind = kind, .name = "Kind", .bytes = 100, .size = "100 B"}}, .domain = 100, .height = 32});
-                const QImage k = paintedOn(chart, dark, surface.color, {300, 32}, 2);
-                const QRectF bar = chart.barRect(0);
-                for (double x : {bar.left() + 3, bar.right() - 3})
-                    EXPECT_GE(Theme::contrast(k.pixelColor(int(x * 2), int(bar.center().y() * 2)), surface.color), 3.0)
-                        << "kinds chart at x " << x << ", " << what;
+            KindsChart chart;
+            chart.setCard({.rows = {{.kind = kind, .name = "Kind", .bytes = 100, .size = "100 B"}}, .domain = 100, .height = 32});
+            const QImage k = paintedOn(chart, dark, surface, {300, 32}, 2);
+            const QRectF bar = chart.barRect(0);
+            const QColor start = k.pixelColor(int((dark ? bar.right() - 1 : bar.left() + 1) * 2), int(bar.center().y() * 2));
+            EXPECT_TRUE(near(start, own)) << "kinds chart " << name(start) << ", " << what;
 
-                Legend legend;
-                legend.setItems({{.id = "kind", .label = "Kind", .bytes = 1, .color = swatch(kind)}}, std::nullopt);
-                const QImage l = paintedOn(legend, dark, surface.color, {200, legend.heightForWidth(200)}, 2);
-                EXPECT_GE(Theme::contrast(l.pixelColor(9, l.height() / 2), surface.color), 3.0) << "legend dot, " << what;
-                KindChip chip(kind);
-                const QImage ch = paintedOn(chip, dark, surface.color, chip.sizeHint(), 2);
-                EXPECT_GE(Theme::contrast(ch.pixelColor(6, ch.height() / 2), surface.color), 3.0) << "kind chip's dot, " << what;
+            // Half full, so the right half of the bar's row is track.
+            FileRowModel model;
+            model.setItems({{.row = {.path = "/home/u/a", .name = "a", .bytes = 50, .kind = kind}}});
+            model.setMaxBytes(100);
+            FileRow row;
+            const QRect rect(0, 0, 400, FileRow::rowHeight(false));
+            QImage r(rect.size() * 2, QImage::Format_RGB32);
+            r.setDevicePixelRatio(2);
+            r.fill(surface);
+            {
+                QPainter painter(&r);
+                QStyleOptionViewItem option;
+                option.rect = rect;
+                row.paint(&painter, option, model.index(0));
             }
+            const auto g = FileRow::geometry(*model.item(0), rect, 100, true);
+            const int fillX = int((g.text.x + g.text.width / 4) * 2), trackX = int((g.text.x + g.text.width * 3 / 4) * 2);
+            int barY = -1;
+            for (int y = 0; y + 2 < r.height() && barY < 0; ++y)
+                if (r.pixel(trackX, y) != surface.rgb() && r.pixel(trackX, y + 2) != surface.rgb()) barY = y + 1;
+            ASSERT_GE(barY, 0) << "no track in the file row, " << what;
+            const QColor track = Theme::over(Theme::withAlpha(Theme::primary(dark), Theme::kTrackOpacity * 0.85), surface);
+            EXPECT_TRUE(near(r.pixelColor(trackX, barY), track)) << "file row's track " << name(r.pixelColor(trackX, barY)) << ", " << what;
+            const QColor filled = Theme::over(Theme::withAlpha(own, 0.85), track);
+            EXPECT_TRUE(near(r.pixelColor(fillX, barY), filled)) << "file row's bar " << name(r.pixelColor(fillX, barY)) << ", " << what;
         }
     }
     theme.setAppearance(Theme::Appearance::system);

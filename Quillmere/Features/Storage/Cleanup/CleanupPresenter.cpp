@@ -204,7 +204,13 @@ Row row(const Section& section, const RowState& state, const std::string& home) 
     switch (section.state) {
     case State::loading: out.spinner = true; break;
     case State::notScanned:
-        if (section.category) out.button = std::string(kScan);
+        if (section.category) {
+            out.button = std::string(kScan);
+        } else {
+            out.button = std::string(kAnalyze);
+            out.buttonAction = ButtonAction::analyze;
+            out.buttonEnabled = !state.scanning;
+        }
         break;
     case State::denied: out.emptyTrash = section.isTrash; break;
     case State::ready:

@@ -39,6 +39,7 @@ inline constexpr std::string_view kMeasuring = "Measuring…";
 inline constexpr std::string_view kRunAnalyze = "Run Analyze Storage to find these.";
 inline constexpr std::string_view kNotScanned = "Not scanned yet.";
 inline constexpr std::string_view kScan = "Scan";
+inline constexpr std::string_view kAnalyze = "Analyze Storage";
 inline constexpr std::string_view kEmptyTrash = "Empty Trash…";
 inline constexpr std::string_view kEmptyTrashSymbol = "trash";
 inline constexpr std::string_view kShowFewer = "Show fewer";
@@ -106,6 +107,8 @@ struct Tick {
     bool operator==(const Tick&) const = default;
 };
 
+enum class ButtonAction { scan, analyze };
+
 struct Tool {
     std::string title;
     bool running = false; // a spinner in place of the title
@@ -124,9 +127,9 @@ struct Row {
     std::optional<std::string> summary; // absent on a denied row
     // The trailing controls, in order.
     bool spinner = false;
-    // "Scan" for a category not read yet. The build folders come with the analysis, started by
-    // the page header's one "Analyze Storage".
-    std::optional<std::string> button;
+    std::optional<std::string> button; // "Scan" or "Analyze Storage"
+    ButtonAction buttonAction = ButtonAction::scan;
+    bool buttonEnabled = true;
     std::optional<std::string> size;
     bool sizeMuted = false;
     bool emptyTrash = false;
@@ -145,6 +148,7 @@ struct Row {
 struct RowState {
     const std::set<std::string>* selection = nullptr;
     std::optional<std::string> commandRunning;
+    bool scanning = false;
     bool expanded = false;
     bool showAll = false;
 };

@@ -143,6 +143,7 @@ void CleanupTab::refresh() {
         r->setRow(P::row(s,
                          {.selection = &selection,
                           .commandRunning = store_.commandRunning(),
+                          .scanning = store_.scanning(),
                           .expanded = expanded_.contains(s.id),
                           .showAll = showAll_.contains(s.id)},
                          store_.home()));
@@ -204,6 +205,7 @@ void CleanupTab::wire(SectionRow* r, const std::string& id) {
         // A copy: the model announces the scan at once, and the tab's sections are rebuilt under it.
         if (const auto* s = section(id); s && s->category) store_.scanCategory(CleanupCategory(*s->category));
     });
+    connect(r, &SectionRow::analyzeChosen, &store_, &StorageModel::analyze);
     connect(r, &SectionRow::emptyTrashChosen, this, [this] { afterClick(this, [this] { store_.emptyTrash(); }); });
     connect(r, &SectionRow::toolChosen, this, [this, id] {
         if (const auto* s = section(id); s && s->category)

@@ -162,7 +162,10 @@ SectionRow::SectionRow(QWidget* parent, QDBusConnection bus) : QWidget(parent) {
     connect(headerClick_, &Clickable::clicked, this, [this] {
         if (row_.expandable) emit expandToggled();
     });
-    connect(button_, &Button::clicked, this, &SectionRow::scanChosen);
+    connect(button_, &Button::clicked, this, [this] {
+        if (row_.buttonAction == P::ButtonAction::scan) emit scanChosen();
+        else emit analyzeChosen();
+    });
     connect(emptyTrash_, &Button::clicked, this, &SectionRow::emptyTrashChosen);
     connect(tool_, &Button::clicked, this, &SectionRow::toolChosen);
 
@@ -205,7 +208,10 @@ void SectionRow::setRow(const P::Row& row) {
 
     spinner_->setVisible(row.spinner);
     button_->setVisible(row.button.has_value());
-    if (row.button) button_->setText(qs(*row.button));
+    if (row.button) {
+        button_->setText(qs(*row.button));
+        button_->setEnabled(row.buttonEnabled);
+    }
     size_->setVisible(row.size.has_value());
     if (row.size) {
         size_->setTextIfChanged(qs(*row.size));

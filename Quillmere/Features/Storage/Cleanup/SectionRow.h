@@ -16,7 +16,7 @@ class SafetyBadge;
 class Spinner;
 
 // One cleanup row: the tick box (selectable rows), the category's chip, name, safety badge and
-// summary, then what its state offers (a spinner; Scan; the size, "Empty
+// summary, then what its state offers (a spinner; Scan or Analyze Storage; the size, "Empty
 // Trash…", the tool's button and the chevron). A click on the header of a ready row with items
 // shows them as file rows, 25 at first. It lays out the presenter's Row and reports what the
 // user chose; the tab carries it out on the model.
@@ -44,6 +44,7 @@ signals:
     void expandToggled();
     void showAllToggled();
     void scanChosen();
+    void analyzeChosen();
     void emptyTrashChosen();
     void toolChosen();
     void itemToggled(const QString& path);

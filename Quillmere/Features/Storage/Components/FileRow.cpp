@@ -139,8 +139,10 @@ void FileRow::paint(QPainter* painter, const QStyleOptionViewItem& option, const
         y += f.subtitleMetrics.height();
     }
     y += P::kLineSpacing;
-    // At full strength: the kind's mark shade stands at 3:1 from the track only when opaque.
-    UsageBar::paint(*painter, QRectF(text.x(), y, text.width(), P::kBarHeight), texts.fraction, mark(texts.barColor, dark), dark);
+    // The size bar, track and fill alike, a little faded.
+    painter->setOpacity(P::kBarOpacity);
+    UsageBar::paint(*painter, QRectF(text.x(), y, text.width(), P::kBarHeight), texts.fraction, color(texts.barColor, dark), dark);
+    painter->setOpacity(1);
 
     // The size column, right-aligned.
     const QRectF size = box(g.size, o);

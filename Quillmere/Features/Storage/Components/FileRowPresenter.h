@@ -25,8 +25,8 @@ inline constexpr double kMinimumGap = 8; // before the size column
 inline constexpr double kChipGap = 8;    // between the name and its kind chip
 inline constexpr double kLineSpacing = 3;  // name, subtitle and bar
 inline constexpr double kBarHeight = 3;
-// The buttons while the pointer is elsewhere: quieter than under it, still 3:1 from the row.
-inline constexpr double kRestingOpacity = 0.7;
+inline constexpr double kRestingOpacity = 0.55; // the buttons while the pointer is elsewhere
+inline constexpr double kBarOpacity = 0.85;
 inline constexpr double kCornerRadius = 8;
 inline constexpr double kTintOpacity = 0.06; // the background while hovered or selected
 

@@ -46,7 +46,7 @@ void KindChip::paint(QPainter& painter, double left, double centreY, StorageKind
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(mark(kind, dark));
+    painter.setBrush(color(kind, dark));
     painter.drawEllipse(QRectF(left, centreY - kDot / 2, kDot, kDot));
     const QFontMetricsF fm(chipFont());
     painter.setFont(chipFont());

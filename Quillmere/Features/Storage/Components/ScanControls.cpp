@@ -51,11 +51,6 @@ void ScanControls::follow(StorageModel& store) {
     apply();
 }
 
-void ScanControls::setMayLead(bool mayLead) {
-    mayLead_ = mayLead;
-    button_->setRole(view_.prominent && mayLead_ ? Button::Role::primary : Button::Role::secondary);
-}
-
 std::string ScanControls::grouped(int64_t count) { return QLocale().toString(static_cast<qlonglong>(count)).toStdString(); }
 
 void ScanControls::setView(const P::View& view) {
@@ -69,7 +64,7 @@ void ScanControls::setView(const P::View& view) {
     analyzed_->setTextIfChanged(qs(view.analyzed.value_or(std::string())));
     button_->setText(qs(view.button));
     button_->setSymbol(view.symbol);
-    button_->setRole(view.prominent && mayLead_ ? Button::Role::primary : Button::Role::secondary);
+    button_->setRole(view.prominent ? Button::Role::primary : Button::Role::secondary);
     button_->setControlSize(view.small ? Button::Size::small : Button::Size::regular);
     button_->setAccessibleName(qs(view.button));
 }

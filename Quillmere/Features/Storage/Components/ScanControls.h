@@ -25,8 +25,6 @@ public:
     explicit ScanControls(StorageModel& store, QWidget* parent = nullptr);
 
     void setView(const ScanControlsPresenter::View& view);
-    // Whether a prominent view fills its button; not where the screen leads with another.
-    void setMayLead(bool mayLead);
     const ScanControlsPresenter::View& view() const { return view_; }
     Button* button() const { return button_; }
     // The locale's digit grouping ("12,345"), as the presenter wants it.
@@ -45,7 +43,6 @@ private:
     Label* analyzed_ = nullptr;
     Button* button_ = nullptr;
     bool shown_ = false; // a view has been applied
-    bool mayLead_ = true;
 };
 
 } // namespace quillmere

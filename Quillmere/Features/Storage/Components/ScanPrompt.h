@@ -6,13 +6,13 @@
 
 namespace quillmere {
 
-// The empty state of a tab with nothing to list yet: a large symbol, a title, a message and, when
-// the tab itself starts the work, its button (a spinner in its place while the work runs). The
-// storage analysis has one button, in the page header; a prompt that waits for it has none.
+// The empty state of a tab with nothing to list yet: a large symbol, a title, a message and the
+// prominent button that starts the work (a spinner in its place while the work runs).
 //
-//   auto* prompt = new ScanPrompt("arrow.down.circle", title, message, QStringLiteral("Scan Downloads"), this);
-//   connect(prompt, &ScanPrompt::actionChosen, this, [this] { store_.scanFolder(path); });
-//   ... on the model's change: prompt->setBusy(store.scanningFolder(path));
+//   auto* prompt = new ScanPrompt("doc.badge.ellipsis", title, message, QStringLiteral("Analyze Storage"),
+//                                 EmptyState::Ground::card, this);
+//   connect(prompt, &ScanPrompt::actionChosen, store, &StorageModel::analyze);
+//   ... on the model's change: prompt->setBusy(store.scanning());
 //
 // Texts are plain text. It takes the full width and at least 220 px of height.
 class ScanPrompt : public EmptyState {

@@ -25,7 +25,7 @@ std::string unitsAgo(int64_t count, std::string_view unit) {
 std::string ago(std::optional<Date> date, Date now) {
     if (!date || !std::isfinite(*date)) return "\u2014";
     const double seconds = now - *date;
-    if (!(seconds >= 60)) return "just now"; // also a date ahead of now, or a clock that is not finite
+    if (!(seconds >= 60)) return "Just now"; // also a date ahead of now, or a clock that is not finite
     constexpr double kMinute = 60, kHour = 3600, kDay = 86400;
     if (seconds < kHour) return unitsAgo(static_cast<int64_t>(seconds / kMinute), "minute");
     if (seconds < kDay) return unitsAgo(static_cast<int64_t>(seconds / kHour), "hour");

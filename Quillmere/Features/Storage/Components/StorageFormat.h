@@ -18,9 +18,9 @@ namespace quillmere::StorageFormat {
 std::string abbreviated(std::string_view path, std::string_view home);
 std::string abbreviated(std::string_view path);
 
-// "—" without a date; "just now" within a minute of `now` or for a date ahead of it; else English
-// wording with whole unit names: "5 minutes ago", "yesterday", "last week", "3 months ago". In
-// lower case, as it follows a label ("Analyzed just now"); a line that starts with it capitalises it.
+// "—" without a date; "Just now" within a minute of `now` or for a date ahead of it; else English
+// wording with whole unit names: "5 minutes ago", "yesterday", "last week", "3 months ago". The
+// texts that follow a label keep this wording as it is ("Analyzed Just now").
 std::string ago(std::optional<Date> date, Date now);
 std::string ago(std::optional<Date> date);
 

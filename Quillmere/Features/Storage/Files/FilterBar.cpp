@@ -15,6 +15,7 @@ FilterBar::FilterBar(QWidget* parent) : QWidget(parent) {
     row_->setContentsMargins(0, 0, 0, 0);
     row_->setSpacing(8);
     search_ = new SearchField(qs(P::kSearchPrompt), this);
+    search_->setLook({.radius = 8, .wash = 0.07, .paddingX = 10});
     row_->addWidget(search_, 1);
 
     std::vector<QString> sorts;

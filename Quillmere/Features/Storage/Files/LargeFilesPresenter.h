@@ -22,6 +22,7 @@ inline constexpr std::string_view kPromptTitle = "Find your biggest files";
 inline constexpr std::string_view kPromptMessage =
     "Analyze Storage reads file sizes and dates across your home folder to list the largest, the forgotten and the "
     "duplicated files.";
+inline constexpr std::string_view kPromptButton = "Analyze Storage";
 inline constexpr std::string_view kMeasuring = "Measuring applications…";
 inline constexpr std::string_view kNoDuplicates = "No duplicate files found.";
 inline constexpr std::string_view kSelectExtraCopies = "Select Extra Copies";

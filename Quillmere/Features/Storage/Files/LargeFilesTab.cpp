@@ -43,9 +43,8 @@ LargeFilesTab::LargeFilesTab(StorageModel& store, FilesMode mode, QWidget* paren
     column_->add(explanation_);
 
     auto* card = new Card(std::nullopt, std::nullopt, nullptr, true, column_);
-    // The analysis starts from the page header's one "Analyze Storage" button.
-    prompt_ = new ScanPrompt(std::string(P::kPromptSymbol), qs(P::kPromptTitle), qs(P::kPromptMessage), QString(),
-                             EmptyState::Ground::card, card);
+    prompt_ = new ScanPrompt(std::string(P::kPromptSymbol), qs(P::kPromptTitle), qs(P::kPromptMessage),
+                             qs(P::kPromptButton), EmptyState::Ground::card, card);
     card->addContent(prompt_);
 
     measuring_ = new QWidget(card);
@@ -79,6 +78,7 @@ LargeFilesTab::LargeFilesTab(StorageModel& store, FilesMode mode, QWidget* paren
     connect(modes_, &SegmentedControl::chosen, this, [this](int index) {
         emit modeChosen(allFilesModes.at(static_cast<size_t>(index)));
     });
+    connect(prompt_, &ScanPrompt::actionChosen, &store_, &StorageModel::analyze);
     connect(filterBar_, &FilterBar::filterChanged, this, [this](const ListFilter& filter) {
         filter_ = filter;
         refresh();

@@ -18,12 +18,12 @@ constexpr double kRowHeight = 26;
 constexpr double kBarThickness = 16;
 constexpr double kCorner = 4;
 
-// The fill of a bar or slice: a little lighter at its start. The mark shade is the end nearest the
-// ground and the other goes further from it, so the whole fill stands out at 3:1.
-QBrush gradient(const QColor& mark, bool dark, const QPointF& from, const QPointF& to) {
+// The fill of a bar or slice: a gentle gradient of its colour, which is one end of it; the other
+// end goes away from the ground, so a mark shade that stands out at 3:1 does so end to end.
+QBrush gradient(const QColor& base, bool dark, const QPointF& from, const QPointF& to) {
     QLinearGradient g(from, to);
-    g.setColorAt(0, dark ? mark.lighter(118) : mark);
-    g.setColorAt(1, dark ? mark : mark.darker(118));
+    g.setColorAt(0, dark ? base.lighter(118) : base);
+    g.setColorAt(1, dark ? base : base.darker(118));
     return g;
 }
 
@@ -76,7 +76,7 @@ void KindsChart::paintEvent(QPaintEvent*) {
         p.setFont(label);
         p.setPen(Theme::secondary(dark));
         p.drawText(QRectF(0, 3 + i * kRowHeight, labels, kRowHeight), Qt::AlignRight | Qt::AlignVCenter, qs(row.name));
-        const QColor fill = mark(row.kind, dark);
+        const QColor fill = color(row.kind, dark);
         QPainterPath path;
         path.addRoundedRect(bar, kCorner, kCorner);
         p.fillPath(path, gradient(fill, dark, bar.topLeft(), bar.topRight()));

@@ -17,6 +17,7 @@
 #include "DesignSystem/Divider.h"
 #include "DesignSystem/EmptyState.h"
 #include "DesignSystem/Figures.h"
+#include "DesignSystem/FocusHandOff.h"
 #include "DesignSystem/IconChip.h"
 #include "DesignSystem/MinimalScroller.h"
 #include "DesignSystem/Spinner.h"
@@ -121,6 +122,12 @@ StorageHeroCard::StorageHeroCard(QWidget* parent) : QWidget(parent) {
     auto* text = new Label(qs(P::kAnalyzePrompt), Theme::font(TextStyle::callout), Foreground::secondary, promptRow);
     text->setWordWrap(true);
     promptLayout->addWidget(text, 1, Qt::AlignVCenter);
+    spinner_ = new Spinner(promptRow);
+    promptLayout->addWidget(spinner_, 0, Qt::AlignVCenter);
+    analyze_ = new Button(qs(P::kAnalyzeButton), Button::Role::primary, promptRow);
+    connect(analyze_, &Button::clicked, this, &StorageHeroCard::analyzeChosen);
+    FocusHandOff::keepOnHide(analyze_); // the spinner takes its place; the focus stays in the card
+    promptLayout->addWidget(analyze_, 0, Qt::AlignVCenter);
     promptColumn->addWidget(promptRow);
     body->addWidget(prompt_);
 
@@ -151,6 +158,8 @@ void StorageHeroCard::setHero(const P::Hero& hero) {
     legend_->setItems(hero.legend, hero.legendTotal);
     const bool prompting = hero.footer == P::HeroFooter::analyze || hero.footer == P::HeroFooter::analyzing;
     prompt_->setVisible(prompting);
+    spinner_->setVisible(hero.footer == P::HeroFooter::analyzing);
+    analyze_->setVisible(hero.footer == P::HeroFooter::analyze);
     note_->setVisible(hero.footer == P::HeroFooter::unreadable);
     if (hero.footer == P::HeroFooter::unreadable) {
         // The note follows the bar and legend here.
@@ -259,6 +268,7 @@ OverviewTab::OverviewTab(const StorageTabContext& context, QWidget* parent) : QS
     content->setAutoFillBackground(false); // setWidget() turned it on: the page's backdrop shows through
 
     hero_ = new StorageHeroCard(content);
+    connect(hero_, &StorageHeroCard::analyzeChosen, &context_.store, &StorageModel::analyze);
     suggestions_ = new SuggestionsCard(content);
     connect(suggestions_, &SuggestionsCard::reviewChosen, this,
             [this](P::Action action) { context_.go(action.tab, action.mode); });

@@ -41,6 +41,11 @@ public:
     Legend* legend() const { return legend_; }
     UnavailableNote* note() const { return note_; }
     QWidget* prompt() const { return prompt_; }
+    Button* analyzeButton() const { return analyze_; }
+    Spinner* spinner() const { return spinner_; }
+
+signals:
+    void analyzeChosen();
 
 private:
     StorageOverviewPresenter::Hero hero_;
@@ -53,6 +58,8 @@ private:
     CapacityBar* bar_ = nullptr;
     Legend* legend_ = nullptr;
     QWidget* prompt_ = nullptr;
+    Button* analyze_ = nullptr;
+    Spinner* spinner_ = nullptr;
     UnavailableNote* note_ = nullptr; // capacity unavailable, or folders unreadable
 };
 

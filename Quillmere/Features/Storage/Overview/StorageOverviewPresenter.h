@@ -30,6 +30,7 @@ inline constexpr int kBucketChartHeight = 150;
 inline constexpr int kTrendHeight = 150;
 
 inline constexpr std::string_view kCapacityUnavailable = "Couldn't read the startup disk's capacity.";
+inline constexpr std::string_view kAnalyzeButton = "Analyze Storage";
 inline constexpr std::string_view kAnalyzePrompt =
     "Analyze Storage to break this down by kind and find what's taking space. It only reads file sizes.";
 inline constexpr std::string_view kPromptSymbol = "waveform.path.ecg";

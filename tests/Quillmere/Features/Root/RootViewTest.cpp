@@ -220,6 +220,39 @@ TEST(RootView, SearchRequestFocusesTheFieldWithoutTouchingTheQuery) {
     EXPECT_TRUE(f.root->sidebar()->searchField()->hasFocus());
 }
 
+// The sidebar's search box is its capsule of the primary colour at 0.08 and nothing more at rest;
+// with the focus the accent edge shows where typing goes.
+TEST(RootView, SidebarSearchIsABareCapsuleUntilFocused) {
+    Fixture f;
+    f.root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.root.get()));
+    QWidget* box = f.root->sidebar()->searchField()->parentWidget();
+    const bool dark = Theme::darkFor(box);
+    const QColor ground = Theme::surfaces(dark).front().color;
+    const auto painted = [&] {
+        QImage image(box->size(), QImage::Format_RGB32);
+        image.fill(ground);
+        box->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    // Across the middle of the right-hand end: the outermost pixels, then the wash inside them.
+    const auto edge = [&](const QImage& image) {
+        double most = 1;
+        for (int x = image.width() - 3; x < image.width(); ++x)
+            most = std::max(most, Theme::contrast(image.pixelColor(x, image.height() / 2), ground));
+        return most;
+    };
+    const QImage rest = painted();
+    const QColor wash = Theme::over(Theme::withAlpha(Theme::primary(dark), 0.08), ground);
+    const QColor inside = rest.pixelColor(rest.width() - 8, rest.height() / 2);
+    EXPECT_LE(std::abs(inside.red() - wash.red()) + std::abs(inside.green() - wash.green()) + std::abs(inside.blue() - wash.blue()), 3)
+        << inside.name().toStdString() << " for " << wash.name().toStdString();
+    EXPECT_LT(edge(rest), 1.3);
+    f.root->sidebar()->searchField()->setFocus();
+    ASSERT_TRUE(f.root->sidebar()->searchField()->hasFocus());
+    EXPECT_GE(edge(painted()), 3.0);
+}
+
 // A caret blinking in the search field would repaint it twice a second for as long as the window
 // is open: the window opens with nothing focused that blinks, and Tab still leads to the field.
 TEST(RootView, OpeningTheWindowLeavesTheSearchFieldUnfocused) {

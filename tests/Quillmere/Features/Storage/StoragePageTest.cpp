@@ -14,7 +14,10 @@
 #include "App/AppModel.h"
 #include "App/Storage/StorageModel.h"
 #include "DesignSystem/Button.h"
+#include "Features/Storage/Cleanup/CleanupTab.h"
+#include "Features/Storage/Cleanup/SectionRow.h"
 #include "Features/Storage/Components/OutcomeBanner.h"
+#include "Features/Storage/Components/ScanControls.h"
 #include "Features/Storage/Components/StorageTabStrip.h"
 #include "Features/Storage/FilesMode.h"
 #include "Features/Storage/StoragePage.h"
@@ -173,32 +176,74 @@ TEST(StoragePage, CleanupBadgeAppearsWithTheScans) {
     ASSERT_EQ(f.page->tabStrip()->badges().count(StorageTab::cleanup), 1u);
 }
 
-// Whatever the tab, before an analysis and after one: "Rescan" and "Analyze Storage" are offered at
-// most once (the Downloads and Documents tabs rescan their own folder; the build folders row
-// points to the header's button), and at most one button is filled.
-TEST(StoragePage, EachTabOffersAnActionOnceAndFillsOneButtonAtMost) {
+// The header's scan controls stand over every tab, Downloads and Documents included: the
+// prominent "Analyze Storage" before an analysis, progress and "Stop" while one runs, then its age
+// and "Rescan" in the default style. The build folders row on Cleanup keeps its own "Analyze
+// Storage", which starts the analysis and waits, disabled, while it runs.
+TEST(StoragePage, EveryTabShowsTheScanControls) {
     Fixture f;
     ASSERT_TRUE(test::settle(f.store()));
-    for (bool analyzed : {false, true}) {
-        if (analyzed) {
-            f.store().analyze();
+    enum class Phase { before, running, after };
+    for (Phase phase : {Phase::before, Phase::running, Phase::after}) {
+        if (phase == Phase::running) {
+            f.page->go(StorageTab::cleanup);
             ASSERT_TRUE(test::settle(f.store()));
+            QApplication::processEvents();
+            auto* cleanup = qobject_cast<CleanupTab*>(f.page->tabWidget());
+            ASSERT_NE(cleanup, nullptr);
+            ASSERT_NE(cleanup->row("artifacts"), nullptr);
+            Button* analyze = cleanup->row("artifacts")->stateButton();
+            ASSERT_TRUE(analyze->isVisible());
+            EXPECT_EQ(analyze->text(), "Analyze Storage");
+            ASSERT_TRUE(analyze->isEnabled());
+            analyze->click();
+            ASSERT_TRUE(f.store().scanning());
+            // The tab may build its rows anew on the model's change: ask for the row again.
+            EXPECT_FALSE(cleanup->row("artifacts")->stateButton()->isEnabled());
         }
+        if (phase == Phase::after) ASSERT_TRUE(test::settle(f.store()));
         for (StorageTab tab : allStorageTabs) {
             f.page->go(tab);
-            ASSERT_TRUE(test::settle(f.store())); // a folder tab reads its folder when it shows
-            QApplication::processEvents();
-            std::map<std::string, int> offered;
-            std::vector<std::string> filled;
-            for (const Button* button : f.page->findChildren<Button*>()) {
-                if (!button->isVisible()) continue;
-                ++offered[button->text().toStdString()];
-                if (button->role() == Button::Role::primary) filled.push_back(button->text().toStdString());
+            // Events would let the analysis end; before and after it, a folder tab reads its folder.
+            if (phase != Phase::running) {
+                ASSERT_TRUE(test::settle(f.store()));
+                QApplication::processEvents();
             }
-            const std::string where = std::string(toString(tab)) + (analyzed ? ", analyzed" : "");
-            EXPECT_LE(offered["Rescan"], 1) << where;
-            EXPECT_LE(offered["Analyze Storage"], 1) << where;
-            EXPECT_LE(filled.size(), 1u) << where << ": " << (filled.empty() ? "" : filled[0] + ", " + filled[1]);
+            const std::string where = std::string(toString(tab)) + (phase == Phase::before    ? ", before"
+                                                                    : phase == Phase::running ? ", running"
+                                                                                              : ", after");
+            ScanControls* controls = f.page->scanControls();
+            ASSERT_TRUE(controls->isVisible()) << where;
+            const Button* button = controls->button();
+            EXPECT_TRUE(button->isVisible()) << where;
+            const auto& view = controls->view();
+            switch (phase) {
+            case Phase::before:
+                EXPECT_EQ(button->text(), "Analyze Storage") << where;
+                EXPECT_EQ(button->role(), Button::Role::primary) << where;
+                EXPECT_FALSE(view.analyzed) << where;
+                break;
+            case Phase::running:
+                EXPECT_EQ(button->text(), "Stop") << where;
+                EXPECT_TRUE(view.scanning) << where;
+                EXPECT_FALSE(view.progress.empty()) << where;
+                break;
+            case Phase::after:
+                EXPECT_EQ(button->text(), "Rescan") << where;
+                EXPECT_EQ(button->role(), Button::Role::secondary) << where;
+                EXPECT_EQ(view.analyzed, "Analyzed Just now") << where;
+                break;
+            }
+            // A new tab shows on the next turn of the event loop, which would let the analysis end:
+            // the running row was looked at as the analysis started.
+            if (tab == StorageTab::cleanup && phase != Phase::running) {
+                const auto* cleanup = qobject_cast<CleanupTab*>(f.page->tabWidget());
+                ASSERT_NE(cleanup, nullptr);
+                ASSERT_NE(cleanup->row("artifacts"), nullptr) << where;
+                const Button* own = cleanup->row("artifacts")->stateButton();
+                // Once the analysis is in, the row lists the build folders instead.
+                EXPECT_EQ(own->isVisible(), phase == Phase::before) << where;
+            }
         }
     }
 }

@@ -95,10 +95,12 @@ TEST(CleanupSections, FreshStartWaitsRowByRowAndLeavesOutWhatLinuxLacks) {
     const Row trash = rowOf(find(s, "trash"));
     EXPECT_EQ(trash.summary, "Not scanned yet.");
     EXPECT_EQ(trash.button, "Scan");
-    // The build folders point to the page header's "Analyze Storage", the one button for it.
+    EXPECT_EQ(trash.buttonAction, ButtonAction::scan);
     const Row artifacts = rowOf(find(s, "artifacts"));
     EXPECT_EQ(artifacts.summary, "Run Analyze Storage to find these.");
-    EXPECT_FALSE(artifacts.button);
+    EXPECT_EQ(artifacts.button, "Analyze Storage");
+    EXPECT_TRUE(artifacts.buttonEnabled);
+    EXPECT_FALSE(rowOf(find(s, "artifacts"), {}, {.scanning = true}).buttonEnabled);
 }
 
 TEST(CleanupSections, ReadyEmptyRowsShowOnlyWhileTheirToolHasSomethingToDo) {

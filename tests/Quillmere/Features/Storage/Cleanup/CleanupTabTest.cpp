@@ -66,7 +66,7 @@ TEST(CleanupTab, ShowsThePagesOwnScansRowByRow) {
     ASSERT_TRUE(trash);
     EXPECT_EQ(trash->stateButton()->text(), "Scan");
     EXPECT_FALSE(trash->tickBox()->isVisible());
-    EXPECT_FALSE(f.tab.row("artifacts")->stateButton()->isVisible()); // the header's "Analyze Storage" finds them
+    EXPECT_EQ(f.tab.row("artifacts")->stateButton()->text(), "Analyze Storage");
     EXPECT_FALSE(f.tab.row("mailcache")); // no place on Linux
     EXPECT_FALSE(f.tab.selectionBar()->isPresent());
 

@@ -18,9 +18,9 @@ TEST(KindSwatch, EveryKindHasItsColourAndOnlyThreeAreGrey) {
     }
     EXPECT_EQ(greys, (std::vector<std::pair<StorageKind, double>>{
                          {StorageKind::appData, 0.55}, {StorageKind::trash, 0.42}, {StorageKind::system, 0.38}}));
-    EXPECT_EQ(swatch(StorageKind::applications), Swatch::of(Hue::blue));
-    EXPECT_EQ(swatch(StorageKind::archives), Swatch::of(Hue::brown));
-    EXPECT_EQ(swatch(StorageKind::other), Swatch::of(Hue::mint));
+    EXPECT_EQ(swatch(StorageKind::applications), Swatch::named(Hue::blue));
+    EXPECT_EQ(swatch(StorageKind::archives), Swatch::named(Hue::brown));
+    EXPECT_EQ(swatch(StorageKind::other), Swatch::named(Hue::mint));
 }
 
 TEST(SafetyBadgePresenter, LevelsReadTheirOwnWords) {
@@ -90,7 +90,7 @@ TEST(ScanControlsPresenter, FourStates) {
               "0 files \u00B7 Zero KB");
 
     const auto done = P::present(false, std::nullopt, now - 20, now, grouped);
-    EXPECT_EQ(done.analyzed, "Analyzed just now");
+    EXPECT_EQ(done.analyzed, "Analyzed Just now");
     EXPECT_EQ(done.button, "Rescan");
     EXPECT_EQ(done.symbol, "arrow.clockwise");
     EXPECT_FALSE(done.prominent);

@@ -101,7 +101,7 @@ TEST(ScanControls, FollowsTheModelAndItsStop) {
     controls.button()->click();
     ASSERT_TRUE(test::settle(store));
     ASSERT_TRUE(store.scan());
-    EXPECT_EQ(controls.view().analyzed, "Analyzed just now");
+    EXPECT_EQ(controls.view().analyzed, "Analyzed Just now");
     EXPECT_EQ(controls.view().button, "Rescan");
 }
 

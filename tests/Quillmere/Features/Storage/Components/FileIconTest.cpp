@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
+
 #include "Features/Storage/Components/FileIcon.h"
 #include "Features/Storage/Components/KindColor.h"
 #include "DesignSystem/Theme.h"
@@ -58,40 +61,29 @@ TEST(FileIcon, NeverNullAndGenericForUnknownTypes) {
     EXPECT_NE(FileIcon::image("/home/u/a.pdf", false, false).name(), QStringLiteral("text-x-generic"));
 }
 
-TEST(KindColor, PaletteKindsFollowTheSchemeGreysStayFixed) {
-    for (StorageKind kind : allStorageKinds) {
-        const QColor light = color(kind, false), dark = color(kind, true);
-        EXPECT_EQ(light.alpha(), 255) << toString(kind);
-        if (swatch(kind).source == Swatch::Source::grey) {
-            EXPECT_EQ(light, dark) << toString(kind);
-            EXPECT_EQ(light.red(), light.blue());
-        } else {
-            EXPECT_EQ(light, Theme::color(swatch(kind).hue, false)) << toString(kind);
-            EXPECT_EQ(dark, Theme::color(swatch(kind).hue, true)) << toString(kind);
-        }
-    }
-    EXPECT_GT(color(StorageKind::appData, false).lightnessF(), color(StorageKind::trash, false).lightnessF());
-    EXPECT_GT(color(StorageKind::trash, false).lightnessF(), color(StorageKind::system, false).lightnessF());
-    EXPECT_EQ(color(Swatch::primary(0.1), true), Theme::withAlpha(Theme::primary(true), 0.1));
-}
-
-// A kind's bars and dots match its hue's charts. Its greys are shaded together, so they stay
-// greys in their order instead of meeting at one shade; the free space stays a track.
-TEST(KindColor, MarksMatchTheHuesAndKeepTheGreysApart) {
+// Each kind in the colour it is known by, in bars and dots too: the palette's named colour of the
+// scheme (never the deeper shade charts take), or a fixed grey, the same in both schemes.
+TEST(KindColor, EachKindHasItsNamedColourOrFixedGrey) {
+    struct Own { std::optional<Hue> hue; double grey = 0; };
+    const std::map<StorageKind, Own> table{{StorageKind::applications, {Hue::blue}},  {StorageKind::developer, {Hue::orange}},
+                                           {StorageKind::documents, {Hue::teal}},     {StorageKind::images, {Hue::green}},
+                                           {StorageKind::video, {Hue::pink}},         {StorageKind::audio, {Hue::purple}},
+                                           {StorageKind::archives, {Hue::brown}},     {StorageKind::installers, {Hue::indigo}},
+                                           {StorageKind::appData, {std::nullopt, 0.55}}, {StorageKind::caches, {Hue::yellow}},
+                                           {StorageKind::trash, {std::nullopt, 0.42}},   {StorageKind::system, {std::nullopt, 0.38}},
+                                           {StorageKind::other, {Hue::mint}}};
     for (bool dark : {false, true}) {
-        for (StorageKind kind : allStorageKinds)
-            if (swatch(kind).source == Swatch::Source::hue)
-                EXPECT_EQ(mark(kind, dark), Theme::mark(swatch(kind).hue, dark)) << toString(kind);
-        const QColor appData = mark(StorageKind::appData, dark), trash = mark(StorageKind::trash, dark),
-                     system = mark(StorageKind::system, dark);
-        for (const QColor& grey : {appData, trash, system})
-            EXPECT_TRUE(grey.red() == grey.green() && grey.green() == grey.blue()) << grey.name().toStdString();
-        EXPECT_GT(appData.red(), trash.red()) << (dark ? "dark" : "light");
-        EXPECT_GT(trash.red(), system.red()) << (dark ? "dark" : "light");
-        EXPECT_EQ(mark(Swatch::grey(0.38), dark), system) << "the overview's system segment is the system kind's grey";
-        EXPECT_EQ(mark(Swatch::primary(0.1), dark), color(Swatch::primary(0.1), dark));
+        for (StorageKind kind : allStorageKinds) {
+            ASSERT_TRUE(table.contains(kind)) << toString(kind);
+            const Own& own = table.at(kind);
+            const QColor expected = own.hue ? Theme::color(*own.hue, dark) : QColor::fromRgbF(own.grey, own.grey, own.grey);
+            EXPECT_EQ(color(kind, dark), expected) << toString(kind) << (dark ? " dark" : " light");
+            EXPECT_EQ(mark(swatch(kind), dark), expected) << toString(kind) << (dark ? " dark" : " light");
+        }
+        // What is not a kind: a palette hue in a bar takes the charts' mark shade, a fixed grey keeps
+        // its level, the free space stays a track.
+        EXPECT_EQ(mark(Swatch::of(Hues::disk), dark), Theme::mark(Hues::disk, dark));
+        EXPECT_EQ(mark(Swatch::grey(0.38), dark), QColor::fromRgbF(0.38f, 0.38f, 0.38f));
+        EXPECT_EQ(mark(Swatch::primary(0.1), dark), Theme::withAlpha(Theme::primary(dark), 0.1));
     }
-    // A grey beyond the kinds' (near white in light mode, near black in dark) is shaded on its own.
-    EXPECT_GE(Theme::contrast(mark(Swatch::grey(0.95), false), Theme::cardColor(false)), 3.0);
-    EXPECT_GE(Theme::contrast(mark(Swatch::grey(0.05), true), Theme::cardColor(true)), 3.0);
 }

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
+#include <QPainter>
 #include <QSignalSpy>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QToolTip>
 
@@ -126,16 +128,45 @@ TEST(FileRowList, ButtonsNameThemselvesInTooltips) {
     QToolTip::hideText();
 }
 
-// The row's buttons are quieter while the pointer is elsewhere, yet still seen as buttons.
-TEST(FileRowList, ButtonsAtRestStandOutFromEveryRow) {
-    for (const bool dark : {false, true})
-        for (const auto& surface : Theme::surfaces(dark)) {
-            const QColor row = Theme::over(Theme::withAlpha(Theme::primary(dark), P::kTintOpacity), surface.color);
-            for (const QColor& ground : {surface.color, row}) {
-                const QColor ink = Theme::over(Theme::withAlpha(Theme::secondary(dark), P::kRestingOpacity), ground);
-                EXPECT_GE(Theme::contrast(ink, ground), 3.0) << surface.name << (dark ? " dark" : " light");
+// The row's buttons rest at 0.55 of their strength and come to full strength under the pointer:
+// at the glyph's most covered pixel, the resting ink goes 0.55 of the hovered ink's way from the
+// row's ground.
+TEST(FileRow, ButtonsRestAtAFractionOfTheirInk) {
+    FileRowModel model;
+    model.setItems({{.row = {.path = "/home/u/a.zip", .name = "a.zip", .bytes = 5, .kind = StorageKind::archives}, .removes = true}});
+    model.setMaxBytes(10);
+    FileRow row;
+    const QRect rect(0, 0, 500, FileRow::rowHeight(false));
+    const bool dark = Theme::shared().isDark();
+    const QColor ground = Theme::cardColor(dark);
+    const auto paint = [&](bool hovered) {
+        QImage image(rect.size(), QImage::Format_RGB32);
+        image.fill(ground);
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.rect = rect;
+        if (hovered) option.state |= QStyle::State_MouseOver;
+        row.paint(&painter, option, model.index(0));
+        return image;
+    };
+    const QImage rest = paint(false), hover = paint(true);
+    // Hovered, the row is tinted under its buttons.
+    const QColor tint = Theme::over(Theme::withAlpha(Theme::primary(dark), P::kTintOpacity), ground);
+    const int ink = dark ? 255 : 0; // the secondary colour is white or black at an opacity
+    const auto g = FileRow::geometry(*model.item(0), rect, 10, true);
+    ASSERT_FALSE(g.buttons.empty());
+    for (const auto& [part, b] : g.buttons) {
+        double cover = 0;
+        QPoint at;
+        for (int y = int(b.y); y < int(b.y + b.height); ++y)
+            for (int x = int(b.x); x < int(b.x + b.width); ++x) {
+                const double c = double(hover.pixelColor(x, y).red() - tint.red()) / (ink - tint.red());
+                if (c > cover) cover = c, at = {x, y};
             }
-        }
+        ASSERT_GT(cover, 0.4) << "no glyph in button " << int(part);
+        const double expected = ground.red() + P::kRestingOpacity * cover * (ink - ground.red());
+        EXPECT_NEAR(rest.pixelColor(at).red(), expected, 2.5) << "button " << int(part);
+    }
 }
 
 TEST(FileRowList, ContextMenuEntriesAct) {

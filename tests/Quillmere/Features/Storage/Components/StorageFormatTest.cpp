@@ -24,10 +24,10 @@ TEST(StorageFormat, AgoInWholeUnitNames) {
     constexpr double minute = 60, hour = 3600, day = 86400;
     struct Case { std::optional<Date> date; std::string expected; };
     for (const auto& c : std::vector<Case>{{std::nullopt, "\u2014"},
-                                           {now, "just now"},
-                                           {now - 59, "just now"},
-                                           {now + 30, "just now"},
-                                           {now + 3 * day, "just now"}, // a clock set back: never "in 3 days"
+                                           {now, "Just now"},
+                                           {now - 59, "Just now"},
+                                           {now + 30, "Just now"},
+                                           {now + 3 * day, "Just now"}, // a clock set back: never "in 3 days"
                                            {now - 60, "1 minute ago"},
                                            {now - 59 * minute, "59 minutes ago"},
                                            {now - hour, "1 hour ago"},

@@ -61,8 +61,15 @@ TEST(LargeFilesTab, ModesOverARealAnalysis) {
     tab.resize(900, 700);
     tab.show();
     EXPECT_FALSE(tab.prompt()->isHidden());
-    EXPECT_EQ(tab.prompt()->button(), nullptr) << "the page header holds the one Analyze Storage button";
-    harness.model->analyze();
+    // The prompt's own button starts the analysis; a spinner stands in its place while it runs.
+    ASSERT_NE(tab.prompt()->button(), nullptr);
+    EXPECT_EQ(tab.prompt()->button()->text(), "Analyze Storage");
+    EXPECT_EQ(tab.prompt()->button()->role(), Button::Role::primary);
+    EXPECT_FALSE(tab.prompt()->isBusy());
+    tab.prompt()->button()->click();
+    EXPECT_TRUE(harness.model->scanning());
+    EXPECT_TRUE(tab.prompt()->isBusy());
+    EXPECT_FALSE(tab.prompt()->button()->isVisible());
     ASSERT_TRUE(test::settle(*harness.model));
     EXPECT_TRUE(tab.prompt()->isHidden());
     EXPECT_EQ(shownPaths(*tab.list()), (std::vector<std::string>{harness / "Downloads/disk.iso", harness / "Documents/film.mp4"}));

@@ -87,7 +87,7 @@ TEST(LargeFilesPresenter, Rows) {
     // Linux keeps no last-opened date: an undated app names its install folder, not "Never opened".
     EXPECT_EQ(P::row(appImage, FilesMode::apps, kHome, kNow).subtitle, "~/Applications");
     EXPECT_EQ(P::row(opt, FilesMode::apps, kHome, kNow).subtitle, "/opt");
-    EXPECT_EQ(P::row(bundle, FilesMode::apps, kHome, kNow).subtitle, "Last opened just now");
+    EXPECT_EQ(P::row(bundle, FilesMode::apps, kHome, kNow).subtitle, "Last opened Just now");
     EXPECT_TRUE(P::row(bundle, FilesMode::apps, kHome, kNow).isPackage);
     EXPECT_FALSE(P::row(upper, FilesMode::apps, kHome, kNow).isPackage);
     EXPECT_FALSE(P::row(appImage, FilesMode::apps, kHome, kNow).isPackage);

@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QTest>
 
@@ -86,17 +85,23 @@ TEST(OverviewTab, BeforeDuringAndAfterAnAnalysis) {
     EXPECT_TRUE(hero->figure()->isVisible());
     EXPECT_TRUE(hero->usedLabel()->text().endsWith(QStringLiteral("% used")));
     EXPECT_EQ(hero->bar()->segments().front().id, "used");
-    // The prompt explains; the analysis has one button, the page header's.
+    // The prompt's own prominent button starts the analysis; a spinner takes its place meanwhile.
     EXPECT_TRUE(hero->prompt()->isVisible());
-    EXPECT_TRUE(hero->prompt()->findChildren<QAbstractButton*>().empty());
+    ASSERT_TRUE(hero->analyzeButton()->isVisible());
+    EXPECT_EQ(hero->analyzeButton()->text(), QStringLiteral("Analyze Storage"));
+    EXPECT_EQ(hero->analyzeButton()->role(), Button::Role::primary);
+    EXPECT_FALSE(hero->spinner()->isVisible());
     // Only the category scans are in: the cache suggestion, with its header total.
     ASSERT_EQ(tab->suggestions()->reviewButtons().size(), 1u);
     EXPECT_EQ(tab->suggestions()->headerTotal()->text(), QStringLiteral("Up to 60 MB safely"));
     EXPECT_EQ(tab->cards().size(), 3u);
     EXPECT_EQ(tab->grid()->span(2), CardSpan::full); // the trend takes the row without an analysis
 
-    f.store().analyze();
+    hero->analyzeButton()->click();
     EXPECT_TRUE(f.store().scanning());
+    EXPECT_TRUE(hero->prompt()->isVisible());
+    EXPECT_FALSE(hero->analyzeButton()->isVisible());
+    EXPECT_TRUE(hero->spinner()->isVisible());
     f.settle();
 
     ASSERT_TRUE(f.store().scan().has_value());
