@@ -198,6 +198,7 @@ TabStrip::TabStrip(std::vector<Tab> tabs, QWidget* parent) : QScrollArea(parent)
     (void)installed;
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::NoFocus); // the tabs are the Tab stops
+    keepFocusInView(this, kCapsulePad); // in a narrow window a tab may sit beyond the edge
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(true);

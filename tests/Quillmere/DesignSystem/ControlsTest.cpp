@@ -9,6 +9,7 @@
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QTest>
@@ -250,6 +251,29 @@ TEST(TabStrip, ScreenReadersHearPageTabs) {
     EXPECT_EQ(tabs.current(), 0);
     EXPECT_TRUE(tab(0)->state().selected);
     EXPECT_FALSE(tab(1)->state().selected);
+}
+
+// In a strip narrower than its tabs, a tab the keyboard reaches from outside the strip (Shift+Tab
+// from the page below) scrolls into view.
+TEST(TabStrip, ATabTheKeyboardReachesScrollsIntoView) {
+    QWidget window;
+    auto* line = new QLineEdit(&window);
+    TabStrip* tabs = new TabStrip({{QStringLiteral("Overview"), "chart.pie"}, {QStringLiteral("Cleanup"), "sparkles"},
+                                   {QStringLiteral("Large Files"), "doc.badge.ellipsis"}, {QStringLiteral("Explorer"), ""}},
+                                  &window);
+    tabs->setGeometry(0, 40, 160, tabs->height());
+    line->setGeometry(0, 0, 100, 30);
+    window.resize(200, 120);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QAbstractButton* last = tabs->tabButton(tabs->count() - 1);
+    ASSERT_TRUE(last->visibleRegion().isEmpty());
+    line->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(line, Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_TRUE(last->hasFocus());
+    EXPECT_FALSE(last->visibleRegion().isEmpty());
+    EXPECT_GT(tabs->horizontalScrollBar()->value(), 0);
 }
 
 TEST(Stepper, EndsDisableTheirButtonAndEmitNothing) {
