@@ -2,6 +2,9 @@
 
 #include <Qt>
 
+class QAbstractScrollArea;
+class QScrollArea;
+
 namespace quillmere {
 
 // Controls draw their focus ring only when the keyboard brought the focus, as a click that
@@ -9,5 +12,14 @@ namespace quillmere {
 constexpr bool isKeyboardReason(Qt::FocusReason reason) {
     return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
 }
+
+// A scroll area that is a Tab stop, so that the keys scroll content with nothing to focus in it,
+// shows that stop: the ring runs round its visible part while the keyboard holds it there.
+void ringKeyboardFocus(QAbstractScrollArea* area);
+
+// Brings whatever in `area`'s content takes the focus into view, `margin` pixels clear of its
+// edge, also when the keyboard comes from outside the area (Shift+Tab from the sidebar into a
+// page's last control): Qt scrolls only for Tab pressed inside it.
+void keepFocusInView(QScrollArea* area, int margin);
 
 } // namespace quillmere

@@ -9,6 +9,7 @@
 
 #include "DesignSystem/Card.h"
 #include "DesignSystem/CardGrid.h"
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/IconChip.h"
 #include "DesignSystem/MinimalScroller.h"
 #include "DesignSystem/PageRegistry.h"
@@ -62,6 +63,9 @@ PageScaffold::PageScaffold(PageRegistry* registry, std::vector<std::string> keys
         scroll_->setWidget(bodyHost);
         bodyHost->setAutoFillBackground(false); // setWidget turns it on; the backdrop must show through
         MinimalScroller::apply(scroll_);
+        // A Tab stop, so the keys scroll a page with nothing to focus in it.
+        ringKeyboardFocus(scroll_);
+        keepFocusInView(scroll_, 16);
         column->addWidget(scroll_, 1);
     }
     body_ = new QVBoxLayout(bodyHost);
@@ -96,7 +100,13 @@ PageScaffold::~PageScaffold() { unregisterKeys(); }
 void PageScaffold::setAccessory(QWidget* accessory) {
     if (accessory_) accessory_->deleteLater();
     accessory_ = accessory;
-    if (accessory) header_->addWidget(accessory, 0, Qt::AlignVCenter);
+    if (!accessory) return;
+    header_->addWidget(accessory, 0, Qt::AlignVCenter);
+    // Tab reaches the header's controls before the page body, as they stand on screen.
+    QWidget* last = nullptr;
+    for (QWidget* w = accessory->nextInFocusChain(); accessory->isAncestorOf(w); w = w->nextInFocusChain())
+        if (w->focusPolicy() & Qt::TabFocus) last = w;
+    if (scroll_ && last) setTabOrder(last, scroll_);
 }
 
 void PageScaffold::setSubtitle(const std::optional<QString>& subtitle) {

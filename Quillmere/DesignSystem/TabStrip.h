@@ -4,11 +4,14 @@
 #include <string>
 #include <vector>
 
+#include <QAbstractButton>
 #include <QScrollArea>
 
-class QAbstractButton;
+class QAccessibleInterface;
 
 namespace quillmere {
+
+class TabStripButton;
 
 // A page's tabs: each a symbol and a title, with an optional short badge ("1.2 GB"), in one row on
 // a glass capsule; the chosen tab sits on a wash of the accent, its title in the accent. The row
@@ -47,13 +50,35 @@ signals:
     void chosen(int index);
 
 private:
-    class Capsule;
     class Row;
     void refresh();
+    static QAccessibleInterface* accessibleFor(const QString& key, QObject* object);
 
     std::vector<Tab> tabs_;
-    std::vector<Capsule*> capsules_;
+    std::vector<TabStripButton*> capsules_;
     int current_ = -1;
+};
+
+// One tab of a TabStrip: a frameless button whose whole capsule takes clicks. Screen readers hear
+// it as a page tab, selected when it is the strip's current one.
+class TabStripButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    TabStripButton(TabStrip::Tab tab, QWidget* parent);
+
+    void set(const TabStrip::Tab& tab, bool chosen);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    int contentWidth(const QFontMetrics& title) const;
+    void describe();
+
+    TabStrip::Tab tab_;
+    bool keyboardFocus_ = false;
 };
 
 } // namespace quillmere

@@ -43,18 +43,23 @@ const Row& row(FileCategory category) {
 
 const std::unordered_map<std::string, FileCategory>& FileCategories::byExtension() {
     static const std::unordered_map<std::string, FileCategory> table = [] {
-        auto shared = [](const auto& list) { return std::vector<std::string_view>(list.begin(), list.end()); };
         const std::vector<std::pair<FileCategory, std::vector<std::string_view>>> extensions{
-            {FileCategory::images, shared(FileTypes::images)},
-            {FileCategory::videos, shared(FileTypes::videos)},
-            {FileCategory::audio, shared(FileTypes::audio)},
+            {FileCategory::images, {"jpg", "jpeg", "png", "gif", "heic", "heif", "webp", "tif", "tiff", "bmp",
+                                    "svg", "raw", "cr2", "cr3", "nef", "arw", "dng", "ico", "avif", "jfif"}},
+            {FileCategory::videos,
+             {"mp4", "mov", "m4v", "mkv", "avi", "wmv", "flv", "webm", "mpg", "mpeg", "3gp", "mts", "m2ts"}},
+            {FileCategory::audio,
+             {"mp3", "m4a", "wav", "aac", "flac", "aiff", "aif", "ogg", "opus", "wma", "caf", "mid", "midi"}},
             {FileCategory::documents, {"pdf", "doc", "docx", "dot", "dotx", "pages", "txt", "rtf", "rtfd", "md",
                                        "markdown", "odt", "tex", "log", "eml", "msg", "vcf", "ics"}},
             {FileCategory::spreadsheets, {"xls", "xlsx", "xlsm", "csv", "tsv", "numbers", "ods"}},
             {FileCategory::presentations, {"ppt", "pptx", "pps", "ppsx", "key", "odp"}},
             {FileCategory::books, {"epub", "mobi", "azw", "azw3", "djvu", "cbz", "cbr"}},
-            {FileCategory::archives, shared(FileTypes::archives)},
-            {FileCategory::installers, shared(FileTypes::installers)},
+            {FileCategory::archives,
+             {"zip", "rar", "7z", "tar", "gz", "tgz", "bz2", "tbz", "xz", "txz", "zst", "lz", "cab"}},
+            // deb, rpm and appimage are in both lists; the map keeps one of each.
+            {FileCategory::installers, FileTypes::withLinuxInstallers({"dmg", "pkg", "mpkg", "iso", "exe", "msi",
+                                                                       "deb", "rpm", "apk", "appimage"})},
             {FileCategory::design, {"psd", "ai", "sketch", "fig", "xd", "indd", "afdesign", "afphoto", "eps",
                                     "blend", "obj", "fbx", "stl", "step", "dwg", "dxf"}},
             {FileCategory::code, {"swift", "py", "js", "jsx", "ts", "tsx", "html", "htm", "css", "scss", "java",

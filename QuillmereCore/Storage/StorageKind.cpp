@@ -76,21 +76,20 @@ namespace StorageKinds {
 const std::unordered_map<std::string, StorageKind>& byExtension() {
     static const std::unordered_map<std::string, StorageKind> table = [] {
         using K = StorageKind;
-        auto with = [](const auto& shared, std::initializer_list<std::string_view> own) {
-            std::vector<std::string_view> out(shared.begin(), shared.end());
-            out.insert(out.end(), own);
-            return out;
-        };
         const std::vector<std::pair<K, std::vector<std::string_view>>> rows{
             {K::documents, {"pdf", "doc", "docx", "pages", "txt", "rtf", "md", "xls", "xlsx", "numbers",
                             "csv", "ppt", "pptx", "key", "odt", "ods", "epub", "mobi", "html", "htm",
                             "json", "xml", "sketch", "fig", "psd", "ai", "indd"}},
-            {K::images, with(FileTypes::images, {"photoslibrary"})},
-            {K::video, with(FileTypes::videos, {"prproj", "fcpbundle", "imovieproject"})},
-            {K::audio, with(FileTypes::audio, {"band", "logicx", "als"})},
-            {K::archives, with(FileTypes::archives, {})},
-            {K::installers, with(FileTypes::installers, {"img", "ipsw", "sparseimage", "sparsebundle", "vmdk",
-                                                         "vdi", "qcow2", "ova", "ovf"})},
+            {K::images, {"jpg", "jpeg", "png", "heic", "heif", "gif", "tiff", "tif", "bmp", "webp", "raw",
+                         "cr2", "cr3", "nef", "arw", "dng", "svg", "icns", "photoslibrary"}},
+            {K::video, {"mov", "mp4", "m4v", "avi", "mkv", "wmv", "flv", "webm", "mpg", "mpeg", "mts",
+                        "m2ts", "prproj", "fcpbundle", "imovieproject"}},
+            {K::audio, {"mp3", "m4a", "aac", "wav", "aiff", "aif", "flac", "ogg", "opus", "wma", "band",
+                        "logicx", "als"}},
+            {K::archives, {"zip", "tar", "gz", "tgz", "bz2", "xz", "7z", "rar", "zst", "cpio", "lz", "z"}},
+            {K::installers, FileTypes::withLinuxInstallers({"dmg", "pkg", "iso", "img", "mpkg", "ipsw",
+                                                            "sparseimage", "sparsebundle", "vmdk", "vdi",
+                                                            "qcow2", "ova", "ovf"})},
             {K::applications, {"app", "ipa"}},
             {K::developer, {"swift", "m", "h", "c", "cpp", "hpp", "rs", "go", "py", "js", "ts", "tsx",
                             "jsx", "java", "kt", "rb", "php", "o", "a", "dylib", "framework",

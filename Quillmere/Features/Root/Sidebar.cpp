@@ -18,6 +18,7 @@
 #include "App/UpdateBadge.h"
 #include "DesignSystem/Clickable.h"
 #include "DesignSystem/Divider.h"
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/IconChip.h"
 #include "DesignSystem/Logo.h"
 #include "DesignSystem/MinimalScroller.h"
@@ -108,8 +109,11 @@ void SidebarRow::paintEvent(QPaintEvent*) {
         p.fillPath(shape, Theme::withAlpha(Theme::shared().primary(), 0.06));
     }
     if (hasFocus()) {
-        p.setPen(QPen(selected_ ? QColor(Qt::white) : Theme::focusEdge(Theme::shared().isDark()), 1.5));
-        p.drawPath(shape.translated(0, 0));
+        // Inside the row and on whole pixels, as the buttons draw theirs: a ring on the row's edge
+        // would lose half its width to the clip and blur the rest.
+        p.setPen(QPen(selected_ ? QColor(Qt::white) : Theme::focusEdge(Theme::shared().isDark()), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(r.adjusted(1, 1, -1, -1), kRowRadius - 1, kRowRadius - 1);
     }
 }
 
@@ -160,11 +164,14 @@ Sidebar::Sidebar(AppModel& model, QWidget* parent) : QWidget(parent), model_(mod
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Every row is a Tab stop and brings itself into view: the list itself is none.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setAutoFillBackground(false);
     scroll_->viewport()->setAutoFillBackground(false);
     MinimalScroller::apply(scroll_);
     column->addWidget(scroll_, 1);
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, edge, [edge](int value) { edge->setVisible(value > 0); });
+    keepFocusInView(scroll_, 12); // Tab from the search field, Shift+Tab from the page
 
     auto* badge = new UpdateBadge(model_.updates(), this);
     column->addWidget(badge);

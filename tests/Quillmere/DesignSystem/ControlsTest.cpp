@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QEnterEvent>
@@ -8,6 +9,7 @@
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QTest>
@@ -223,6 +225,55 @@ TEST(TabStrip, TabsFitTheirTitlesAndClicksChoose) {
     tabs.setBadge(1, QStringLiteral("1.2 GB"));
     EXPECT_EQ(tabs.tabButton(1)->accessibleName(), QStringLiteral("Menu Bar, 1.2 GB"));
     EXPECT_GT(tabs.tabButton(1)->sizeHint().width(), before);
+}
+
+// A screen reader hears a tab list of page tabs, the current one selected, and can press one; a
+// checkable button would be read as a check box.
+TEST(TabStrip, ScreenReadersHearPageTabs) {
+    TabStrip tabs({{QStringLiteral("General"), "gearshape.fill"}, {QStringLiteral("Data"), "externaldrive.fill"}});
+    tabs.setCurrent(1);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&tabs);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::PageTabList);
+    const auto tab = [&tabs](int i) { return QAccessible::queryAccessibleInterface(tabs.tabButton(i)); };
+    for (int i = 0; i < tabs.count(); ++i) {
+        ASSERT_NE(tab(i), nullptr) << i;
+        EXPECT_EQ(tab(i)->role(), QAccessible::PageTab) << i;
+        EXPECT_EQ(tab(i)->text(QAccessible::Name), tabs.tab(i).title) << i;
+        EXPECT_TRUE(tab(i)->state().selectable) << i;
+        EXPECT_FALSE(tab(i)->state().checkable) << i;
+        EXPECT_EQ(tab(i)->state().selected, i == 1) << i;
+    }
+    QSignalSpy chosen(&tabs, &TabStrip::chosen);
+    ASSERT_NE(tab(0)->actionInterface(), nullptr);
+    tab(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(chosen.count(), 1);
+    EXPECT_EQ(tabs.current(), 0);
+    EXPECT_TRUE(tab(0)->state().selected);
+    EXPECT_FALSE(tab(1)->state().selected);
+}
+
+// In a strip narrower than its tabs, a tab the keyboard reaches from outside the strip (Shift+Tab
+// from the page below) scrolls into view.
+TEST(TabStrip, ATabTheKeyboardReachesScrollsIntoView) {
+    QWidget window;
+    auto* line = new QLineEdit(&window);
+    TabStrip* tabs = new TabStrip({{QStringLiteral("Overview"), "chart.pie"}, {QStringLiteral("Cleanup"), "sparkles"},
+                                   {QStringLiteral("Large Files"), "doc.badge.ellipsis"}, {QStringLiteral("Explorer"), ""}},
+                                  &window);
+    tabs->setGeometry(0, 40, 160, tabs->height());
+    line->setGeometry(0, 0, 100, 30);
+    window.resize(200, 120);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QAbstractButton* last = tabs->tabButton(tabs->count() - 1);
+    ASSERT_TRUE(last->visibleRegion().isEmpty());
+    line->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(line, Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_TRUE(last->hasFocus());
+    EXPECT_FALSE(last->visibleRegion().isEmpty());
+    EXPECT_GT(tabs->horizontalScrollBar()->value(), 0);
 }
 
 TEST(Stepper, EndsDisableTheirButtonAndEmitNothing) {

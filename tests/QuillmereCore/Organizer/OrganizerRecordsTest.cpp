@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <span>
+#include <optional>
 
 #include "Organizer/FileCategory.h"
+#include "Organizer/FileOrganizer.h"
 #include "Organizer/OrganizerRecords.h"
 #include "Storage/StorageKind.h"
-#include "Utilities/FileTypes.h"
 
 using namespace quillmere;
 
@@ -15,7 +15,7 @@ TEST(FileCategory, TitlesAndExtensionTable) {
     EXPECT_FALSE(fileCategoryFromString("images"));
     EXPECT_FALSE(fileCategoryFromString("Images "));
     // A repeated extension in the table would silently shadow another row.
-    EXPECT_EQ(FileCategories::byExtension().size(), 174u);
+    EXPECT_EQ(FileCategories::byExtension().size(), 171u);
     for (const auto& [extension, category] : FileCategories::byExtension()) {
         EXPECT_NE(category, FileCategory::screenshots) << extension;
         EXPECT_NE(category, FileCategory::screenRecordings) << extension;
@@ -23,25 +23,39 @@ TEST(FileCategory, TitlesAndExtensionTable) {
     EXPECT_EQ(FileCategories::inProgress().size(), 10u);
 }
 
-// What the storage screens count as an installer, an image, a video… the organizer files the same
-// way: a package found in storage is never an unrecognized type here.
-TEST(FileCategory, KindsSharedWithStorageAreFiledAlike) {
-    struct Row {
-        std::span<const std::string_view> extensions;
-        FileCategory category;
+// The storage kinds and the organizer each keep their own table; only the Linux package formats
+// are added to both. Every row here is an extension that one side files and the other files
+// differently or not at all, so a list shared by both again would fail it.
+TEST(FileCategory, StorageAndOrganizerKeepTheirOwnExtensionTables) {
+    struct Case {
+        std::string extension;
         StorageKind kind;
+        std::optional<FileCategory> category;
     };
-    for (const auto& row : std::vector<Row>{{FileTypes::images, FileCategory::images, StorageKind::images},
-                                            {FileTypes::videos, FileCategory::videos, StorageKind::video},
-                                            {FileTypes::audio, FileCategory::audio, StorageKind::audio},
-                                            {FileTypes::archives, FileCategory::archives, StorageKind::archives},
-                                            {FileTypes::installers, FileCategory::installers, StorageKind::installers}})
-        for (const auto extension : row.extensions) {
-            const auto found = FileCategories::byExtension().find(std::string(extension));
-            ASSERT_NE(found, FileCategories::byExtension().end()) << extension;
-            EXPECT_EQ(found->second, row.category) << extension;
-            EXPECT_EQ(StorageKinds::classify(extension), row.kind) << extension;
-        }
+    using C = FileCategory;
+    using K = StorageKind;
+    for (const auto& c : std::vector<Case>{
+             // The organizer's alone.
+             {"ico", K::other, C::images}, {"avif", K::other, C::images}, {"jfif", K::other, C::images},
+             {"3gp", K::other, C::videos}, {"mid", K::other, C::audio}, {"midi", K::other, C::audio},
+             {"caf", K::other, C::audio}, {"cab", K::other, C::archives}, {"tbz", K::other, C::archives},
+             {"txz", K::other, C::archives}, {"exe", K::other, C::installers}, {"msi", K::other, C::installers},
+             {"apk", K::other, C::installers},
+             // The storage kinds' alone.
+             {"icns", K::images, std::nullopt}, {"cpio", K::archives, std::nullopt}, {"z", K::archives, std::nullopt},
+             {"Z", K::archives, std::nullopt}, {"img", K::installers, std::nullopt},
+             {"photoslibrary", K::images, std::nullopt}, {"o", K::developer, std::nullopt},
+             // In both, under different names.
+             {"json", K::documents, C::data}, {"log", K::developer, C::documents}, {"html", K::documents, C::code},
+             {"psd", K::documents, C::design}, {"xlsx", K::documents, C::spreadsheets},
+             // The Linux installers, added to both, in any case.
+             {"deb", K::installers, C::installers}, {"rpm", K::installers, C::installers},
+             {"AppImage", K::installers, C::installers}, {"flatpak", K::installers, C::installers},
+             {"flatpakref", K::installers, C::installers}, {"SNAP", K::installers, C::installers},
+             {"dmg", K::installers, C::installers}}) {
+        EXPECT_EQ(StorageKinds::classify(c.extension), c.kind) << c.extension;
+        EXPECT_EQ(FileOrganizer::classify("file." + c.extension), c.category) << c.extension;
+    }
 }
 
 TEST(OrganizerPath, ExtensionAndStem) {

@@ -30,13 +30,13 @@ TEST(StorageKind, ClassifiesExtensionsInAnyCase) {
              {"APP", StorageKind::applications}, {"qcow2", StorageKind::installers}, {"Mkv", StorageKind::video},
              {"deb", StorageKind::installers}, {"rpm", StorageKind::installers},
              {"AppImage", StorageKind::installers}, {"flatpakref", StorageKind::installers},
-             {"snap", StorageKind::installers}, {"exe", StorageKind::installers}, {"avif", StorageKind::images},
+             {"flatpak", StorageKind::installers}, {"snap", StorageKind::installers},
              {"\xE2\x84\xAA" "EY", StorageKind::documents}, // Kelvin sign lower-cases to "k"
              {"p\xC3\xA9", StorageKind::other}})
         EXPECT_EQ(StorageKinds::classify(c.extension), c.kind) << c.extension;
 
     // No extension is listed twice, so every one of them keeps its row's kind.
-    EXPECT_EQ(StorageKinds::byExtension().size(), 152u);
+    EXPECT_EQ(StorageKinds::byExtension().size(), 139u);
     std::set<StorageKind> withExtensions;
     for (const auto& [extension, kind] : StorageKinds::byExtension()) withExtensions.insert(kind);
     EXPECT_EQ(withExtensions.size(), 8u);

@@ -26,6 +26,7 @@ int indexOf(StorageTab tab) {
 } // namespace
 
 StorageTabStrip::StorageTabStrip(QWidget* parent) : TabStrip(tabs(StorageTab::overview, {}), parent) {
+    setAccessibleName(QStringLiteral("Storage tabs"));
     setCurrent(indexOf(selection_));
     connect(this, &TabStrip::chosen, this, [this](int index) {
         selection_ = allStorageTabs.at(static_cast<size_t>(index));

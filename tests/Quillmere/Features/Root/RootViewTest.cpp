@@ -12,11 +12,14 @@
 #include "App/AppModel.h"
 #include "DesignSystem/Logo.h"
 #include "DesignSystem/PageScaffold.h"
+#include "DesignSystem/TabStrip.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
 #include "Features/Overview/OverviewPage.h"
 #include "Features/Root/RootView.h"
 #include "Features/Root/Sidebar.h"
+#include "Features/Settings/SettingsPage.h"
+#include "Features/Settings/SettingsPresenter.h"
 #include "Utilities/UUID.h"
 #include "support/EventLoop.h"
 #include "support/ModelOptions.h"
@@ -59,11 +62,29 @@ bool showsTitle(QWidget* page, Page p) {
 
 void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
 
+QString describe(const QWidget* w) {
+    QString name = w->accessibleName();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(w); button && name.isEmpty()) name = button->text();
+    return QString::fromLatin1(w->metaObject()->className()) + QStringLiteral(" \"") + name + QStringLiteral("\"");
+}
+
+// What the window shows around a widget: a ring may be drawn just outside it or by its parent.
+QImage around(QWidget* window, QWidget* w) {
+    const QRect box(w->mapTo(window, QPoint(0, 0)), w->size());
+    return window->grab(box.adjusted(-6, -6, 6, 6) & window->rect()).toImage();
+}
+
 // Motion as the desktop asks for it, restored afterwards.
 struct ReducedMotion {
     explicit ReducedMotion(bool reduce) : before(Theme::shared().reduceMotion()) { Theme::shared().setReduceMotion(reduce); }
     ~ReducedMotion() { Theme::shared().setReduceMotion(before); }
     bool before;
+};
+
+// A forced colour scheme, given back to the desktop afterwards.
+struct Scheme {
+    explicit Scheme(bool dark) { Theme::shared().setAppearance(dark ? Theme::Appearance::dark : Theme::Appearance::light); }
+    ~Scheme() { Theme::shared().setAppearance(Theme::Appearance::system); }
 };
 
 } // namespace
@@ -362,4 +383,60 @@ TEST(RootView, TheSelectedRowIsScrolledIntoView) {
     f.nav().setSidebarVisible(true);
     QApplication::processEvents();
     EXPECT_TRUE(rowInView(Page::settings));
+}
+
+// Pressing Tab, and Shift+Tab, through the whole window, every widget that takes the focus is in
+// view and looks different with the focus than without it: a stop that draws nothing, or one
+// scrolled out of sight, leaves the keyboard user lost.
+TEST(RootView, EveryTabStopShowsTheFocus) {
+    struct Case {
+        Page page;
+        int settingsTab; // the settings page's tab to walk, else -1
+    };
+    std::vector<Case> cases{{Page::history, -1}};
+    for (int tab = 0; tab < static_cast<int>(SettingsPresenter::allTabs.size()); ++tab) cases.push_back({Page::settings, tab});
+    for (const Case& c : cases) {
+        for (bool dark : {false, true}) {
+            for (bool backward : {false, true}) {
+                Fixture f;
+                Scheme scheme(dark);
+                // The short window scrolls both the sidebar and the page.
+                if (backward) f.root->resize(960, 620);
+                f.nav().setSelectedPage(c.page);
+                f.settle();
+                if (c.settingsTab >= 0) {
+                    auto* settings = qobject_cast<SettingsPage*>(f.root->page());
+                    ASSERT_NE(settings, nullptr);
+                    click(settings->tabStrip()->tabButton(c.settingsTab));
+                    f.settle();
+                    QApplication::processEvents(); // the new tab's cards show from the event loop
+                }
+                f.root->activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(f.root.get()));
+                const std::string label =
+                    std::string(toString(c.page)) +
+                    (c.settingsTab >= 0 ? " tab " + std::to_string(c.settingsTab) : std::string()) +
+                    (dark ? " dark" : " light") + (backward ? " 960x620 backwards: " : ": ");
+                const Qt::FocusReason reason = backward ? Qt::BacktabFocusReason : Qt::TabFocusReason;
+                QLineEdit* search = f.root->sidebar()->searchField();
+                search->setFocus(reason);
+                int stops = 0;
+                for (; stops < 300; ++stops) {
+                    QWidget* w = QApplication::focusWidget();
+                    ASSERT_NE(w, nullptr) << label << "nothing focused after " << stops << " stops";
+                    if (stops > 0 && w == search) break;
+                    const std::string where = label + describe(w).toStdString();
+                    EXPECT_TRUE(w->isVisible()) << where;
+                    EXPECT_FALSE(w->visibleRegion().isEmpty()) << where << " is scrolled out of view";
+                    const QImage focused = around(f.root.get(), w);
+                    w->clearFocus();
+                    EXPECT_TRUE(focused != around(f.root.get(), w)) << where << " draws no focus";
+                    w->setFocus(reason);
+                    QTest::keyClick(w, Qt::Key_Tab, backward ? Qt::ShiftModifier : Qt::NoModifier);
+                }
+                EXPECT_EQ(QApplication::focusWidget(), search) << label << "Tab never came back round";
+                EXPECT_GT(stops, 24) << label << "the search field, 22 rows and the page's own stops";
+            }
+        }
+    }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -78,6 +79,13 @@ TEST(StorageTabStrip, ClickSelectsAndBadgesShowAsGiven) {
     EXPECT_EQ(chosen.count(), 2);
     EXPECT_EQ(strip.selection(), StorageTab::downloads);
     EXPECT_FALSE(strip.horizontalScrollBar()->isVisible());
+    // Heard as page tabs, the selected one selected.
+    for (StorageTab tab : allStorageTabs) {
+        QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(strip.tabButton(tab));
+        ASSERT_NE(heard, nullptr);
+        EXPECT_EQ(heard->role(), QAccessible::PageTab);
+        EXPECT_EQ(heard->state().selected, tab == StorageTab::downloads);
+    }
 }
 
 TEST(ScanControls, FollowsTheModelAndItsStop) {
