@@ -40,14 +40,12 @@ CleanupScan scan(const CleanupCategory& category, const StorageScanner::IsCancel
         }
         // Every child is measured, so the totals are whole and the exclusions hold past the
         // listed rows too; only the largest are listed.
-        std::vector<FolderEntry> rows;
-        for (auto& row : StorageScanner::listing(source.path, isCancelled, home, -1)) {
-            if (row.isRemainder) continue;
-            if (std::any_of(category.excludedPrefixes.begin(), category.excludedPrefixes.end(),
-                            [&](const std::string& prefix) { return row.name.starts_with(prefix); }))
-                continue;
-            rows.push_back(std::move(row));
-        }
+        auto rows = StorageScanner::listing(source.path, isCancelled, home, -1);
+        std::erase_if(rows, [&](const FolderEntry& row) {
+            return row.isRemainder ||
+                   std::any_of(category.excludedPrefixes.begin(), category.excludedPrefixes.end(),
+                               [&](const std::string& prefix) { return row.name.starts_with(prefix); });
+        });
         for (size_t i = 0; i < rows.size(); ++i) {
             if (i >= static_cast<size_t>(StorageScanner::kListedRows)) {
                 ++result.unlisted.count;
