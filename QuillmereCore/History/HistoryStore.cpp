@@ -1,6 +1,7 @@
 #include "History/HistoryStore.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -178,15 +179,35 @@ AppRow readAppRow(const SQLiteDatabase::Row& row) {
     };
 }
 
+// The database's own names: a link or a special file at any of them makes the database unusable.
+constexpr std::array<const char*, 4> kDatabaseSuffixes{"", "-wal", "-shm", "-journal"};
+
+// Why the files at the database's names can't be used, looked at in the open folder without
+// following a link: a link could lead the history into any file of the user's, to be created,
+// written over and made private; SQLite would wait forever reading a FIFO.
+std::optional<std::string> unusableName(int folderFd, const std::string& path) {
+    const std::string name = nameInFolder(path);
+    for (const char* suffix : kDatabaseSuffixes) {
+        struct stat info {};
+        if (::fstatat(folderFd, (name + suffix).c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISLNK(info.st_mode))
+            return fmt::format("{}{} is a link, and history is never written through a link", path, suffix);
+        if (!S_ISREG(info.st_mode)) return fmt::format("{}{} is not a regular file", path, suffix);
+    }
+    return std::nullopt;
+}
+
 // Usage history is private. The file is made 0600 before SQLite opens it, so "-wal" and "-shm"
-// get the same mode; a file (or log) left looser by an earlier run is tightened. Gives the errno of
-// opening the database file, 0 when it opened.
-int makePrivate(const std::string& path) {
+// get the same mode; a file (or log) left looser by an earlier run is tightened. Each is opened in
+// the folder without following a link, so only the database's own files are made or re-moded.
+// Gives the errno of opening the database file, 0 when it opened.
+int makePrivate(int folderFd, const std::string& path) {
+    const std::string name = nameInFolder(path);
     int error = 0;
     for (const char* suffix : {"", "-wal", "-shm"}) {
         const bool main = *suffix == '\0';
-        UniqueFd fd(::open((path + suffix).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | (main ? O_CREAT : 0),
-                           0600));
+        UniqueFd fd(::openat(folderFd, (name + suffix).c_str(),
+                             O_RDWR | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | (main ? O_CREAT : 0), 0600));
         if (main && !fd) error = errno;
         struct stat info {};
         if (fd && ::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
@@ -258,13 +279,14 @@ void HistoryStore::openLocked() {
         if (!openError_ || openError_->message != message)
             openError_ = TimedError{.message = std::move(message), .date = clock_.wall()};
     };
-    // SQLite would wait forever reading a FIFO in the file's place.
-    for (const char* suffix : {"", "-wal", "-shm"}) {
-        struct stat info {};
-        if (::stat((path_ + suffix).c_str(), &info) == 0 && !S_ISREG(info.st_mode))
-            return failed(fmt::format("{}{} is not a regular file", path_, suffix));
+    int fileError = 0;
+    // A folder that can't be opened is left for SQLite's open to fail on and be explained.
+    if (const UniqueFd folder(::open(parentFolder(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); folder) {
+        if (auto unusable = unusableName(folder.get(), path_)) return failed(std::move(*unusable));
+        fileError = makePrivate(folder.get(), path_);
+    } else {
+        fileError = errno;
     }
-    const int fileError = makePrivate(path_);
     try {
         auto db = std::make_unique<SQLiteDatabase>(path_);
         db->execute(kSchema);

@@ -1,9 +1,12 @@
 #include "History/SQLiteDatabase.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 
 #include <sqlite3.h>
+
+#include "Platform/Linux/ParentFolder.h"
 
 namespace quillmere {
 
@@ -35,6 +38,20 @@ struct ResetWhenDone {
     }
 };
 
+// The path with its folder resolved. SQLite, told not to follow links, refuses one anywhere in
+// the path; resolved, only a link at the database's own name is refused. Its "-wal", "-shm" and
+// "-journal" files it opens without following a link whatever it is told. A folder that cannot
+// be resolved is left as written, for SQLite's open to fail on.
+std::string resolvedFolder(const std::string& path) {
+    const std::string folder = parentFolder(path);
+    char* real = ::realpath(folder.c_str(), nullptr);
+    if (!real) return path;
+    std::string out(real);
+    std::free(real);
+    if (out.back() != '/') out.push_back('/');
+    return out + nameInFolder(path);
+}
+
 } // namespace
 
 int64_t SQLiteDatabase::Row::integer(int column) const {
@@ -53,8 +70,8 @@ std::optional<std::string> SQLiteDatabase::Row::text(int column) const {
 }
 
 SQLiteDatabase::SQLiteDatabase(const std::string& path) {
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
-    if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW;
+    if (sqlite3_open_v2(resolvedFolder(path).c_str(), &db_, flags, nullptr) != SQLITE_OK) {
         std::string message = errorMessage(db_);
         const int error = systemError(db_);
         close();

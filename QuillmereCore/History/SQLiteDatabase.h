@@ -69,7 +69,10 @@ public:
         sqlite3_stmt* stmt;
     };
 
-    // Opens (creating when missing) and sets WAL, synchronous NORMAL and foreign keys.
+    // Opens (creating when missing) and sets WAL, synchronous NORMAL and foreign keys. A link at
+    // the database's name, or at its "-wal", "-shm" or "-journal" name, fails the open or the
+    // write that needs it: nothing is written through one. Links above, in the folder's path, are
+    // followed.
     explicit SQLiteDatabase(const std::string& path);
     ~SQLiteDatabase();
     SQLiteDatabase(const SQLiteDatabase&) = delete;

@@ -429,11 +429,15 @@ UndoOutcome undo(const OrganizeJournal& journal, const Env& env) {
     const bool rootIsPlain = !hasDotParts(journal.root);
     int rootError = 0;
     UniqueFd rootFd = rootIsPlain ? openRoot(journal.root, rootError) : UniqueFd();
-    // The path may lead elsewhere now (a link pointed at another folder, a folder put in its
-    // place): the files there were never this run's, and the run's own wait where they are.
+    // The path may lead nowhere now (the folder renamed, its volume unplugged) or elsewhere (a link
+    // pointed at another folder, the empty mount point of an unmounted volume): the files there were
+    // never this run's, and the run's own wait where they are for the folder to come back.
     const bool replaced = rootFd && journal.rootIdentity && identityOf(rootFd.get()) != journal.rootIdentity;
+    const bool away = replaced || (!rootFd && (rootError == ENOENT || rootError == ENOTDIR));
     KeptFolders kept(env);
-    UndoOutcome outcome;
+    // A place the storage rules keep whole is the reason to tell, wherever the path leads.
+    const std::optional<std::string> keptRoot = rootFd ? kept.reason(rootFd.get()) : std::nullopt;
+    UndoOutcome outcome{.folderAway = rootIsPlain && away && !keptRoot};
 
     for (auto it = journal.moves.rbegin(); it != journal.moves.rend(); ++it) {
         const std::string name(OrganizerPath::lastComponent(it->source));
@@ -453,17 +457,16 @@ UndoOutcome undo(const OrganizeJournal& journal, const Env& env) {
             fail(std::string(kOutsideFolder));
             continue;
         }
+        if (keptRoot) {
+            keptBack(*keptRoot);
+            continue;
+        }
+        if (away) {
+            keptBack(std::string(kFolderAway));
+            continue;
+        }
         if (!rootFd) {
-            if (rootError == ENOENT || rootError == ENOTDIR) fail(std::string(kMovedSince));
-            else refused(rootError);
-            continue;
-        }
-        if (auto reason = kept.reason(rootFd.get())) {
-            keptBack(std::move(*reason));
-            continue;
-        }
-        if (replaced) {
-            keptBack(std::string(kFolderReplaced));
+            refused(rootError);
             continue;
         }
         // A run cut short (a crash, a kill) never made some of its planned moves: a file that is
@@ -510,7 +513,7 @@ UndoOutcome undo(const OrganizeJournal& journal, const Env& env) {
                 {.name = std::string(OrganizerPath::lastComponent(*it)), .reason = std::string(kOutsideFolder)});
             continue;
         }
-        if (rootFd && !replaced && !kept.reason(rootFd.get())) removeIfEmpty(rootFd.get(), base, *parts);
+        if (rootFd && !away && !keptRoot) removeIfEmpty(rootFd.get(), base, *parts);
     }
     return outcome;
 }

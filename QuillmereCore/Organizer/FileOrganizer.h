@@ -51,8 +51,8 @@ OrganizeJournal intendedJournal(const OrganizePlan& plan, Date now);
 // Moves a run's files back, newest first, then removes the folders it created if empty. The
 // outcome names the records that may still be undone later. Of a pending journal (its run was cut
 // short), a move that never happened is no failure: the file is still where it was. Nothing moves
-// within a folder the storage rules keep whole, nor where the journal's path now leads to another
-// folder than the run's; such records stay to be undone later.
+// within a folder the storage rules keep whole; such records stay to be undone later. Nothing moves
+// either while the run's folder can't be found at its path (`folderAway`): every record stays.
 UndoOutcome undo(const OrganizeJournal& journal, const Env& env = Env::current());
 
 // Per-file reasons of the organizer's own (the others are the system's error texts).
@@ -62,6 +62,6 @@ inline constexpr std::string_view kNameInUse = "Something else now uses the orig
 inline constexpr std::string_view kOutsideFolder = "Not inside the organized folder";
 inline constexpr std::string_view kFolderIsLink = "A destination folder is a link";
 inline constexpr std::string_view kNotAFile = "Not a regular file";
-inline constexpr std::string_view kFolderReplaced = "The folder at this path is no longer the one that was organized";
+inline constexpr std::string_view kFolderAway = "The folder isn't there now";
 
 } // namespace quillmere::FileOrganizer

@@ -115,7 +115,7 @@ void to_json(nlohmann::json& j, const OrganizeOutcome& v) {
 }
 
 void to_json(nlohmann::json& j, const UndoOutcome& v) {
-    j = nlohmann::json{{"restored", v.restored}, {"failures", v.failures}, {"retry", v.retry}};
+    j = nlohmann::json{{"restored", v.restored}, {"failures", v.failures}, {"retry", v.retry}, {"folderAway", v.folderAway}};
 }
 
 std::optional<OrganizeJournal> OrganizerJSON::journal(const nlohmann::json& j) {

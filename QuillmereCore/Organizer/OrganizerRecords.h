@@ -127,6 +127,9 @@ struct UndoOutcome {
     // in execution order: worth keeping to try again. Files moved or deleted since, or whose
     // name is taken, are not among them.
     std::vector<MoveRecord> retry;
+    // The run's folder can't be found at its path (gone, its volume unmounted, or the path now
+    // leads to another folder): nothing moved, and every record is kept for when it is back.
+    bool folderAway = false;
 
     bool operator==(const UndoOutcome&) const = default;
 };

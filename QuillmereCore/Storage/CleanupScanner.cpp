@@ -8,6 +8,10 @@
 
 namespace quillmere::CleanupScanner {
 
+namespace {
+bool largestFirst(const FolderEntry& a, const FolderEntry& b) { return a.bytes > b.bytes; }
+} // namespace
+
 CleanupScan scan(const CleanupCategory& category, const StorageScanner::IsCancelled& isCancelled,
                  const std::string& home) {
     using StorageScanner::Access;
@@ -34,18 +38,26 @@ CleanupScan scan(const CleanupCategory& category, const StorageScanner::IsCancel
             if (result.access != Access::ok) result.access = Access::denied;
             continue;
         }
-        for (auto& row : StorageScanner::listing(source.path, isCancelled, home)) {
-            if (row.isRemainder) continue;
-            if (std::any_of(category.excludedPrefixes.begin(), category.excludedPrefixes.end(),
-                            [&](const std::string& prefix) { return row.name.starts_with(prefix); }))
+        // Every child is measured, so the totals are whole and the exclusions hold past the
+        // listed rows too; only the largest are listed.
+        auto rows = StorageScanner::listing(source.path, isCancelled, home, -1);
+        std::erase_if(rows, [&](const FolderEntry& row) {
+            return row.isRemainder ||
+                   std::any_of(category.excludedPrefixes.begin(), category.excludedPrefixes.end(),
+                               [&](const std::string& prefix) { return row.name.starts_with(prefix); });
+        });
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (i >= static_cast<size_t>(StorageScanner::kListedRows)) {
+                ++result.unlisted.count;
+                result.unlisted.bytes += rows[i].bytes;
                 continue;
-            if (source.label) row.name = *source.label + " \u00B7 " + row.name;
-            result.entries.push_back(std::move(row));
+            }
+            if (source.label) rows[i].name = *source.label + " \u00B7 " + rows[i].name;
+            result.entries.push_back(std::move(rows[i]));
         }
         result.access = Access::ok;
     }
-    std::stable_sort(result.entries.begin(), result.entries.end(),
-                     [](const FolderEntry& a, const FolderEntry& b) { return a.bytes > b.bytes; });
+    std::stable_sort(result.entries.begin(), result.entries.end(), largestFirst);
     return result;
 }
 

@@ -65,9 +65,10 @@ WalkTotals measure(const std::string& path, const IsCancelled& isCancelled, cons
     return walk(path, 0, std::nullopt, true, true, ctx, acc);
 }
 
-std::vector<FolderEntry> listing(const std::string& folder, const IsCancelled& isCancelled, const std::string& home) {
+std::vector<FolderEntry> listing(const std::string& folder, const IsCancelled& isCancelled, const std::string& home,
+                                 int64_t maxRows) {
     if (!isStandard(folder)) return {};
-    Context ctx(quietOptions(home, 0, 400), isCancelled, {});
+    Context ctx(quietOptions(home, 0, maxRows < 0 ? std::numeric_limits<int64_t>::max() : maxRows), isCancelled, {});
     Accumulator acc;
     walk(folder, 0, StorageKinds::directoryKind(folder, ctx.home), false, false, ctx, acc);
     auto found = acc.listings.find(folder);

@@ -23,11 +23,14 @@ std::string_view toString(Access access);
 // never its target's), nothing as (0, 0). `home` empty means this user's home.
 WalkTotals measure(const std::string& path, const IsCancelled& isCancelled = {}, const std::string& home = {});
 
+// Rows a folder's listing shows before the rest is folded into one.
+inline constexpr int64_t kListedRows = 400;
+
 // The rows of one folder, each child sized with everything below it, largest first, folded
-// after 400 rows. Empty when the folder cannot be read or is not written in its standard form
-// (a trailing slash, "//", "." or ".." components).
+// after `maxRows` rows (negative: never). Empty when the folder cannot be read or is not written
+// in its standard form (a trailing slash, "//", "." or ".." components).
 std::vector<FolderEntry> listing(const std::string& folder, const IsCancelled& isCancelled = {},
-                                 const std::string& home = {});
+                                 const std::string& home = {}, int64_t maxRows = kListedRows);
 
 Access access(const std::string& path);
 

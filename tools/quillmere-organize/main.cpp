@@ -119,6 +119,9 @@ int main(int argc, char** argv) {
                 print(nlohmann::json{{"error", *undone.refused}});
                 return 1;
             }
+            if (undone.outcome.folderAway)
+                std::fprintf(stderr, "quillmere-organize: %s isn't there now; its run stays journalled.\n",
+                             journal.root.c_str());
             tellAboutJournal(undone.journalError, undone.setAside);
             print(nlohmann::json{{"journal", journal},
                                  {"undo", undone.outcome},

@@ -185,8 +185,10 @@ void OrganizerModel::undo(const OrganizeJournal& journal, OrganizeGrouping group
                 emit changed();
                 return;
             }
-            std::string text = undoText(undone.outcome.restored, undone.outcome.failures, journal.root, env_.home);
-            bool isError = !undone.outcome.failures.empty() && undone.outcome.restored == 0;
+            std::string text = undone.outcome.folderAway
+                                   ? awayText(journal.root, env_.home)
+                                   : undoText(undone.outcome.restored, undone.outcome.failures, journal.root, env_.home);
+            bool isError = undone.outcome.folderAway || (!undone.outcome.failures.empty() && undone.outcome.restored == 0);
             if (auto note = journalNote(undone.journalError, undone.setAside, env_.home)) {
                 text += " " + *note;
                 isError = true;
@@ -194,8 +196,9 @@ void OrganizerModel::undo(const OrganizeJournal& journal, OrganizeGrouping group
             state_.banner = Banner{.text = std::move(text), .isError = isError};
             state_.running = false;
             // The ticks and the run belong to the folder on screen: they go only when the page
-            // turns to the undone folder.
-            if (state_.folder == journal.root || state_.phase == Phase::done) {
+            // turns to the undone folder. Nothing changed on disk while the folder was away, so
+            // the page stays as it was.
+            if (!undone.outcome.folderAway && (state_.folder == journal.root || state_.phase == Phase::done)) {
                 state_.run.reset();
                 state_.excluded.clear();
                 state_.folder = journal.root;
@@ -219,6 +222,11 @@ void OrganizerModel::reset() {
     state_.banner.reset();
     state_.excluded.clear();
     emit changed();
+}
+
+std::string OrganizerModel::awayText(const std::string& root, const std::string& home) {
+    return "Nothing was moved back: " + HomePath::abbreviated(root, home) +
+           " isn't there now. The run stays listed and can be undone once the folder is back.";
 }
 
 std::string OrganizerModel::undoText(int restored, const std::vector<OrganizerFailure>& failures,

@@ -77,6 +77,8 @@ public:
     // The undo banner's sentence.
     static std::string undoText(int restored, const std::vector<OrganizerFailure>& failures, const std::string& root,
                                 const std::string& home);
+    // The banner's sentence when the run's folder can't be found.
+    static std::string awayText(const std::string& root, const std::string& home);
 
     // Whether no worker is busy; for checks that must see every result land.
     bool idle() const;

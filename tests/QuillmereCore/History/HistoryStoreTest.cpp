@@ -12,6 +12,8 @@
 
 #include "History/HistoryRange.h"
 #include "History/HistoryStore.h"
+#include "History/SQLiteDatabase.h"
+#include "Platform/Linux/FileRead.h"
 #include "support/OrdinaryUser.h"
 #include "support/Snapshots.h"
 #include "support/TempDir.h"
@@ -220,6 +222,53 @@ TEST(HistoryStore, WithoutDatabaseAnswersEmptyAndKeepsTheOpenError) {
         EXPECT_EQ(store.sizeOnDisk(), 0u);
         store.clearAll();
     }
+}
+
+// A link at any of the database's four names makes it unusable, with the reason; what the link
+// leads to is never made, written or re-moded: a file of the user's, or another app's database.
+TEST(HistoryStore, ALinkAtAnyOfTheDatabaseNamesIsNeverFollowed) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        for (const bool dangling : {true, false}) {
+            TempDir dir;
+            const std::string label = std::string(suffix) + (dangling ? " dangling" : " to a file");
+            const std::string target = dir / "elsewhere/authorized_keys";
+            std::filesystem::create_directories(dir / "elsewhere");
+            if (!dangling) {
+                SQLiteDatabase other(dir / "elsewhere/other.sqlite");
+                other.execute("CREATE TABLE mine(x); INSERT INTO mine VALUES(1);");
+                std::filesystem::copy_file(dir / "elsewhere/other.sqlite", target);
+                ::chmod(target.c_str(), 0644);
+            }
+            const std::string before = dangling ? "" : FileRead::file(target).value_or("");
+            const std::string data = dir.mkdir("data");
+            if (*suffix) SQLiteDatabase(data + "/history.sqlite").execute("CREATE TABLE t(x);"); // a database of ours
+            std::filesystem::create_symlink(target, data + "/history.sqlite" + suffix);
+
+            HistoryStore store(data + "/history.sqlite");
+            EXPECT_FALSE(store.isAvailable()) << label;
+            EXPECT_EQ(store.openError(),
+                      data + "/history.sqlite" + suffix + " is a link, and history is never written through a link")
+                << label;
+            store.ingest(snapshotAt(kNoon, 2, {appWith("a", 1)}));
+            store.flush();
+            if (dangling) {
+                EXPECT_FALSE(std::filesystem::exists(target)) << label;
+            } else {
+                EXPECT_EQ(FileRead::file(target), before) << label;
+                EXPECT_EQ(modeOf(target), 0644u) << label;
+            }
+            EXPECT_TRUE(std::filesystem::is_symlink(data + "/history.sqlite" + suffix)) << label;
+        }
+    }
+
+    // Links above the database's folder are the user's own way of placing it, and are followed.
+    TempDir dir;
+    const std::string real = dir.mkdir("disk/Quillmere");
+    std::filesystem::create_directory_symlink(dir / "disk", dir / "data");
+    HistoryStore store(dir / "data/Quillmere/history.sqlite");
+    EXPECT_TRUE(store.isAvailable()) << store.openError().value_or("");
+    store.recordAlert(kNoon, "r", "s", "t", "b", std::nullopt);
+    EXPECT_TRUE(std::filesystem::is_regular_file(real + "/history.sqlite"));
 }
 
 TEST(HistoryStore, OpenedLaterAnswersEmptyUntilOpenedAndOpensOnce) {

@@ -475,8 +475,9 @@ TEST(FileOrganizer, UndoActsOnlyInTheFolderTheRunWorkedIn) {
     const auto otherBefore = tree(dir / "other");
     const auto undone = FileOrganizer::undo(*outcome.journal);
     EXPECT_EQ(undone.restored, 0);
-    const std::string replaced(FileOrganizer::kFolderReplaced);
-    EXPECT_EQ(undone.failures, (std::vector<OrganizerFailure>{{"b.png", replaced}, {"a.pdf", replaced}}));
+    EXPECT_TRUE(undone.folderAway);
+    const std::string away(FileOrganizer::kFolderAway);
+    EXPECT_EQ(undone.failures, (std::vector<OrganizerFailure>{{"b.png", away}, {"a.pdf", away}}));
     EXPECT_EQ(undone.retry, outcome.journal->moves);
     EXPECT_EQ(tree(dir / "other"), otherBefore) << "neither its files nor its folders";
 

@@ -220,3 +220,85 @@ TEST(JournalledRun, AJournalLostMeanwhileIsToldAndWrittenAgain) {
     EXPECT_EQ(answer, 0);
     EXPECT_EQ(inboxFiles(dir), 0) << "nothing was moved back by the refused undo";
 }
+
+namespace {
+
+// What an undo left: how many came back, whether the folder was away, and the journal file.
+struct AfterUndo {
+    int restored;
+    bool away;
+    std::vector<OrganizeJournal> journals;
+
+    bool operator==(const AfterUndo&) const = default;
+};
+
+AfterUndo undoNewest(OrganizerJournalStore& store) {
+    const auto undone = JournalledRun::undo(store.load().at(0), store);
+    return {undone.outcome.restored, undone.outcome.folderAway, store.load()};
+}
+
+} // namespace
+
+// A folder renamed since its run is not one whose files were moved or deleted: the undo moves
+// nothing, keeps the whole run, and finishes once the folder has its name again.
+TEST(JournalledRun, UndoWaitsForARenamedFolderToComeBack) {
+    test::TempDir dir;
+    const auto plan = inboxOf(dir, 3);
+    OrganizerJournalStore store(dir / "journal.json");
+    const auto run = JournalledRun::organize(plan, Clock::now(), store);
+    ASSERT_TRUE(run.outcome.journal);
+    const auto journals = store.load();
+
+    fs::rename(dir / "inbox", dir / "renamed");
+    const auto away = JournalledRun::undo(journals.at(0), store);
+    EXPECT_EQ(away.outcome.restored, 0);
+    EXPECT_TRUE(away.outcome.folderAway);
+    EXPECT_EQ(away.outcome.failures.size(), 3u);
+    for (const auto& failure : away.outcome.failures) EXPECT_EQ(failure.reason, FileOrganizer::kFolderAway);
+    EXPECT_EQ(away.journalError, std::nullopt);
+    EXPECT_EQ(store.load(), journals) << "every record kept";
+    EXPECT_FALSE(fs::exists(dir / "inbox")) << "nothing made where the folder was";
+    EXPECT_TRUE(fs::exists(dir / "renamed/Documents")) << "the files stay sorted where the folder is";
+
+    fs::rename(dir / "renamed", dir / "inbox");
+    EXPECT_EQ(undoNewest(store), (AfterUndo{3, false, {}}));
+    EXPECT_EQ(inboxFiles(dir), 3);
+    EXPECT_FALSE(fs::exists(dir / "inbox/Documents"));
+}
+
+// A folder on a volume that was unmounted: the run's folder is the mount point itself (an empty
+// folder of the disk below is there meanwhile) or a folder inside the volume (gone meanwhile).
+// Either run keeps every record while the volume is away and is undone whole once it is back.
+TEST(JournalledRun, UndoWaitsForAnUnmountedVolumeToComeBack) {
+    test::TempDir dir;
+    const std::string disk = dir.mkdir("disk");
+    const std::string volume = dir.mkdir("volume");
+    const int status = test::withPrivateMounts([&] {
+        auto mount = [&] { return ::mount(disk.c_str(), volume.c_str(), nullptr, MS_BIND, nullptr) == 0; };
+        if (!mount()) return 10;
+        int step = 10;
+        for (const std::string root : {volume, volume + "/inbox"}) {
+            step += 10;
+            fs::create_directories(root);
+            for (const char* name : {"a.pdf", "b.png", "c.mp3"}) std::ofstream(root + "/" + name) << name;
+            OrganizerJournalStore store(dir / "journal.json");
+            const auto run =
+                JournalledRun::organize(FileOrganizer::plan(root, OrganizeGrouping::kind, 0, Clock::now() + 60), Clock::now(), store);
+            if (!run.outcome.journal || run.outcome.journal->moves.size() != 3) return step + 1;
+            const auto journals = store.load();
+
+            if (::umount(volume.c_str()) != 0) return step + 2;
+            if (undoNewest(store) != AfterUndo{0, true, journals}) return step + 3;
+            if (fs::directory_iterator(volume) != fs::directory_iterator()) return step + 4; // the mount point stays empty
+
+            if (!mount()) return step + 5;
+            if (undoNewest(store) != AfterUndo{3, false, {}}) return step + 6;
+            for (const char* name : {"a.pdf", "b.png", "c.mp3"})
+                if (!fs::is_regular_file(root + "/" + name)) return step + 7;
+            if (fs::exists(root + "/Documents")) return step + 8;
+        }
+        return 0;
+    });
+    if (status == test::kNoPrivateMounts) GTEST_SKIP() << test::noPrivateMountsReason();
+    EXPECT_EQ(status, 0);
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "Storage/CleanupCatalog.h"
@@ -143,6 +144,37 @@ TEST(CleanupScanner, ChildrenAndWholeSourcesWithLabelsAndExclusions) {
     EXPECT_EQ(names(models), std::vector<std::string>{"Hugging Face models"});
     EXPECT_EQ(CleanupScanner::scan(category("models", env), [] { return true; }, home), CleanupScan{})
         << "cancelled before the first source";
+}
+
+// A Trash of 2,000 items lists its 400 largest; its count and size are still the whole Trash's,
+// and a category's exclusions hold past the listed rows too.
+TEST(CleanupScanner, CountAndSizeIncludeTheItemsPastTheListedRows) {
+    TempDir dir;
+    const std::string home = dir.mkdir("home");
+    const Env env = Env::make(home);
+    const std::string files = home + "/.local/share/Trash/files";
+    uint64_t whole = 0;
+    for (int i = 0; i < 2000; ++i) {
+        // 100 large items, then smaller ones, the smallest past the listed rows.
+        const uint64_t size = i < 100 ? 16'384 : i < 400 ? 8'192 : 4'096;
+        whole += allocated(allocate(files + "/item" + std::to_string(i), size));
+    }
+    const auto trash = CleanupScanner::scan(category("trash", env), {}, home);
+    ASSERT_EQ(trash.entries.size(), static_cast<size_t>(StorageScanner::kListedRows));
+    EXPECT_EQ(trash.itemCount(), 2000);
+    EXPECT_EQ(trash.unlisted.count, 1600);
+    EXPECT_EQ(trash.bytes(), whole);
+    EXPECT_TRUE(std::none_of(trash.entries.begin(), trash.entries.end(), [](const FolderEntry& e) { return e.isRemainder; }));
+    EXPECT_GE(trash.entries.back().bytes, allocated(files + "/item1999")) << "the largest are listed";
+
+    // A small excluded cache among 450 larger ones is neither listed nor counted.
+    for (int i = 0; i < 450; ++i) allocate(home + "/.cache/app" + std::to_string(i) + "/data", 8'192);
+    allocate(home + "/.cache/pip/http/wheel.whl", 4'096);
+    const uint64_t each = StorageScanner::measure(home + "/.cache/app0", {}, home).bytes;
+    const auto caches = CleanupScanner::scan(category("caches", env), {}, home);
+    EXPECT_EQ(caches.itemCount(), 450);
+    EXPECT_EQ(caches.unlisted, (CleanupRest{.count = 50, .bytes = 50 * each}));
+    EXPECT_EQ(caches.bytes(), 450 * each);
 }
 
 TEST(CleanupScanner, VerdictIsMissingDeniedOrOk) {

@@ -257,6 +257,44 @@ TEST(OrganizerModel, OrganizeThenUndoLeavesTheFolderExactlyAsItWas) {
     EXPECT_EQ(f.model->plan()->moves.size(), 4u);
 }
 
+// Undo while the organized folder is renamed away: the run stays listed, whole, and the done
+// screen stays; once the folder is back the same run restores every file.
+TEST(OrganizerModel, UndoWhileTheFolderIsAwayKeepsTheRunListed) {
+    Fixture f;
+    const std::string dir = f.home.mkdir("Downloads");
+    f.home.write("Downloads/a.pdf", "a");
+    f.home.write("Downloads/b.png", "b");
+    const auto before = inventory(dir);
+    f.planned(dir);
+    f.model->confirm(OrganizeGrouping::kind);
+    f.settle();
+    // The file keeps whole seconds: the run as listed is the one read back.
+    const std::vector<OrganizeJournal> listed = f.model->history();
+    ASSERT_EQ(listed.size(), 1u);
+    ASSERT_EQ(listed[0].moves, f.model->run()->journal->moves);
+    const OrganizeJournal journal = listed[0];
+
+    fs::rename(dir, f.home / "Sorted");
+    f.model->undo(journal, OrganizeGrouping::kind);
+    f.settle();
+    EXPECT_EQ(f.model->banner(),
+              (OrganizerBanner{.text = "Nothing was moved back: ~/Downloads isn't there now. The run stays listed and "
+                                       "can be undone once the folder is back.",
+                               .isError = true}));
+    EXPECT_EQ(f.model->history(), listed);
+    EXPECT_EQ(f.make()->history(), listed) << "kept in the file too";
+    EXPECT_EQ(f.model->phase(), OrganizerPhase::done);
+    EXPECT_TRUE(f.model->run());
+    EXPECT_FALSE(fs::exists(dir));
+
+    fs::rename(f.home / "Sorted", dir);
+    f.model->undo(f.model->history().front(), OrganizeGrouping::kind);
+    f.settle();
+    EXPECT_EQ(f.model->banner()->text, "Restored 2 files to ~/Downloads.");
+    EXPECT_TRUE(f.model->history().empty());
+    EXPECT_EQ(inventory(dir), before);
+}
+
 TEST(OrganizerModel, UndoFromIdleOrAnotherFolderKeepsWhatIsOnScreen) {
     Fixture f;
     const std::string a = f.home.mkdir("A");

@@ -444,6 +444,49 @@ TEST(StorageModel, EmptyTrashReportsWhatItHeldWhenErased) {
     EXPECT_TRUE(m.cleanup().at("trash").entries.empty());
 }
 
+// A Trash of more items than its row lists: the row counts and sizes them all, the question
+// states the whole size, and the outcome frees the same.
+TEST(StorageModel, TheWholeTrashIsCountedAndAskedAbout) {
+    StorageModelHarness h;
+    StorageModel& m = *h.model;
+    uint64_t whole = 0;
+    for (int i = 0; i < 2000; ++i)
+        whole += allocated(allocate(h.trash("item" + std::to_string(i)), i < 100 ? 64'000 : 8'192));
+    m.scanCategory(*m.category("trash"));
+    ASSERT_TRUE(settle(m));
+    const auto& scan = m.cleanup().at("trash");
+    EXPECT_EQ(m.items(*m.category("trash")).size(), static_cast<size_t>(StorageScanner::kListedRows));
+    EXPECT_EQ(scan.itemCount(), 2000);
+    EXPECT_EQ(scan.bytes(), whole);
+
+    h.confirmer->answers = {0};
+    m.emptyTrash();
+    ASSERT_TRUE(settle(m));
+    EXPECT_EQ(h.confirmer->asked.back().informative,
+              Formatters::storage(whole) + " will be erased for good. This can't be undone.");
+    EXPECT_EQ(m.outcome(), (Outcome{.message = "Emptied the Trash and freed " + Formatters::storage(whole) + "."}));
+    EXPECT_TRUE(fs::is_empty(h.trash()));
+}
+
+// Removing the listed items of a category that holds more brings up the next ones.
+TEST(StorageModel, ACategoryListsItsNextItemsOnceTheListedOnesAreGone) {
+    StorageModelHarness h;
+    StorageModel& m = *h.model;
+    for (int i = 0; i < 450; ++i) allocate(h / (".cache/app" + std::to_string(i) + "/data"), i < 400 ? 24'000 : 8'192);
+    m.scanCategory(*m.category("caches"));
+    ASSERT_TRUE(settle(m));
+    ASSERT_EQ(m.cleanup().at("caches").unlisted.count, 50);
+    const auto listed = m.items(*m.category("caches"));
+
+    h.confirmer->answers = {1}; // Delete Immediately
+    m.remove(listed);
+    ASSERT_TRUE(settle(m));
+    const auto& after = m.cleanup().at("caches");
+    EXPECT_EQ(after.entries.size(), 50u);
+    EXPECT_EQ(after.itemCount(), 50);
+    EXPECT_EQ(after.unlisted, CleanupRest{});
+}
+
 // XDG_DATA_HOME outside home: the Trash there is emptied like one inside it.
 TEST(StorageModel, EmptiesATrashOutsideHome) {
     StorageModelHarness h(600, {}, Clock::now, "data");

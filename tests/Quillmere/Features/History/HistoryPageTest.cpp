@@ -27,7 +27,9 @@
 #include "Features/History/HistoryCSV.h"
 #include "Features/History/HistoryChartCard.h"
 #include "Features/History/HistoryPage.h"
+#include "Features/Settings/DataTab.h"
 #include "Features/Settings/SettingsPage.h"
+#include "Features/Settings/SettingsGroup.h"
 #include "support/Alerts.h"
 #include "support/EventLoop.h"
 #include "support/ModalScript.h"
@@ -180,6 +182,27 @@ TEST(HistoryPage, AnUnusableDatabaseIsNamedWithTheWayToTheDataSettings) {
     EXPECT_EQ(f.model->navigation().selectedPage(), Page::settings);
     SettingsPage settings(*f.model);
     EXPECT_EQ(settings.tab(), SettingsPresenter::SettingsTab::data);
+}
+
+// A link at one of the database's names: the history page and the Data settings say so, and
+// the file it leads to is never made.
+TEST(HistoryPage, ALinkAtTheDatabaseIsNamedOnTheHistoryPageAndInTheDataSettings) {
+    Fixture f;
+    const std::string wal = f.dir / "history.sqlite-wal";
+    std::filesystem::create_symlink(f.dir / "authorized_keys", wal);
+    f.open();
+    f.settle();
+    const QString reason = QString::fromStdString(wal + " is a link, and history is never written through a link.");
+    EXPECT_FALSE(f.page->problemState()->isHidden());
+    EXPECT_TRUE(f.page->problemState()->message().contains(reason)) << ss(f.page->problemState()->message());
+
+    SettingsPage settings(*f.model);
+    settings.selectTab(SettingsPresenter::SettingsTab::data);
+    auto* data = qobject_cast<DataTab*>(settings.tabView());
+    ASSERT_TRUE(data);
+    ASSERT_TRUE(data->history()->footer());
+    EXPECT_TRUE(data->history()->footer()->contains(reason)) << ss(*data->history()->footer());
+    EXPECT_FALSE(std::filesystem::exists(f.dir / "authorized_keys"));
 }
 
 TEST(HistoryPage, ANewRangeRetitlesAtOnceAndKeepsTheChartsUntilItsRowsCome) {

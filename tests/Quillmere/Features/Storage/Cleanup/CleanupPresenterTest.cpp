@@ -4,6 +4,7 @@
 #include <map>
 
 #include "Features/Storage/Cleanup/CleanupPresenter.h"
+#include "Utilities/Formatters.h"
 #include "support/TempDir.h"
 
 using namespace quillmere;
@@ -194,6 +195,33 @@ TEST(CleanupSections, SafeTotalAndSelectionCountOnlyWhatTheirRowsAllow) {
     selection = safeSelection(s);
     EXPECT_FALSE(selection.contains(model));
     EXPECT_EQ(present(s, selection).selectedBytes, 600u);
+}
+
+// Items past the listed ones count in the row's summary and size, but only listed items can be
+// ticked, so the safe total and "Select Safe Items" stay with them.
+TEST(CleanupSections, ItemsPastTheListedOnesCountInTheRowButNotInTheSafeTotal) {
+    Fixture f;
+    f.scanned("caches", 2, 100);
+    f.inputs.unlisted["caches"] = {.count = 1600, .bytes = 800'000'000};
+    f.scanned("trash", 400, 2'000'000);
+    f.inputs.unlisted["trash"] = {.count = 1600, .bytes = 1'600'000'000};
+    f.scanned("logs");
+    f.inputs.unlisted["logs"] = {.count = 3, .bytes = 300}; // its listed items all removed since
+    const auto s = f.build();
+
+    const Row trash = rowOf(find(s, "trash"));
+    EXPECT_EQ(trash.summary, "2000 items. " + find(s, "trash").explanation);
+    EXPECT_EQ(trash.size, Formatters::storage(2'400'000'000));
+    const Row caches = rowOf(find(s, "caches"));
+    EXPECT_EQ(caches.summary, "1602 items. " + find(s, "caches").explanation);
+    EXPECT_EQ(caches.size, Formatters::storage(800'000'200));
+    EXPECT_EQ(safeTotal(s), 200u);
+
+    const Row logs = rowOf(find(s, "logs"));
+    EXPECT_EQ(logs.summary, "3 items. " + find(s, "logs").explanation);
+    EXPECT_EQ(logs.size, "300 bytes");
+    EXPECT_FALSE(logs.sizeMuted);
+    EXPECT_FALSE(logs.expandable);
 }
 
 TEST(CleanupSections, ALaterRowsItemReplacesAnEarlierOneOfTheSamePath) {
