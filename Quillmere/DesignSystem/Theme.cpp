@@ -219,6 +219,9 @@ QColor Theme::figure(Hue hue, bool dark) {
 
 QColor Theme::mark(Hue hue, bool dark) {
     if (hue == Hue::secondary) return secondary(dark);
+    // Deep enough for 3:1 on a light card, orange turns brown and yellow olive: another colour than
+    // the one named, so their marks keep the named colour.
+    if (hue == Hue::orange || hue == Hue::yellow) return color(hue, dark);
     static const Shades shades = makeShades(kMarkContrast, &Theme::markGrounds, false);
     return shades[dark ? 1 : 0][static_cast<int>(hue)];
 }

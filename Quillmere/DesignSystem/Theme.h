@@ -60,7 +60,8 @@ public:
     // on the same grounds.
     static QColor figure(Hue hue, bool dark);
     // Chart lines, area edges, bars and legend dots: the shade that stands at 3:1 from every
-    // surface and from a bar's track on each.
+    // surface and from a bar's track on each, where that shade still reads as the hue (not for
+    // orange and yellow).
     static QColor mark(Hue hue, bool dark);
     // A bar's unfilled track: the primary colour at this opacity over the surface.
     static constexpr double kTrackOpacity = 0.1;

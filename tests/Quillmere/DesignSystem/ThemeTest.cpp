@@ -81,6 +81,9 @@ namespace {
 
 const Hue kHues[] = {Hue::brand, Hue::red,  Hue::orange, Hue::yellow, Hue::green, Hue::mint,  Hue::teal,
                      Hue::cyan,  Hue::blue, Hue::indigo, Hue::purple, Hue::pink,  Hue::brown, Hue::gray};
+// The hues whose marks take a 3:1 shade; orange and yellow would turn brown and olive there.
+const Hue kShadedHues[] = {Hue::brand, Hue::red,    Hue::green,  Hue::mint, Hue::teal,  Hue::cyan,
+                           Hue::blue,  Hue::indigo, Hue::purple, Hue::pink, Hue::brown, Hue::gray};
 
 } // namespace
 
@@ -111,13 +114,16 @@ TEST(Theme, EveryHueHasAMarkShadeOnEveryCardAndTrack) {
         const auto grounds = Theme::markGrounds(dark);
         ASSERT_GT(grounds.size(), Theme::surfaces(dark).size());
         std::vector<std::pair<std::string, QColor>> marks;
-        for (Hue hue : kHues) marks.emplace_back("hue " + std::to_string(int(hue)), Theme::mark(hue, dark));
+        for (Hue hue : kShadedHues) marks.emplace_back("hue " + std::to_string(int(hue)), Theme::mark(hue, dark));
         for (const auto& [name, shade] : marks)
             for (const auto& ground : grounds)
                 EXPECT_GE(Theme::contrast(shade, ground.color), 3.0)
                     << (dark ? "dark " : "light ") << "mark of " << name << " on " << ground.name;
+        for (Hue hue : {Hue::orange, Hue::yellow})
+            EXPECT_EQ(Theme::mark(hue, dark), Theme::color(hue, dark)) << "orange and yellow keep their named colour";
     }
-    EXPECT_EQ(Theme::mark(Hue::yellow, true), Theme::color(Hue::yellow, true)) << "a hue that stands out keeps its colour";
+    EXPECT_EQ(Theme::mark(Hue::teal, true), Theme::color(Hue::teal, true)) << "a hue that stands out keeps its colour";
+    EXPECT_NE(Theme::mark(Hue::teal, false), Theme::color(Hue::teal, false)) << "a hue too light for a light card is deepened";
 }
 
 TEST(Theme, InkOnAFillIsBlackOrWhiteWhicheverReads) {
@@ -203,7 +209,7 @@ TEST(Theme, ChartsAndBarsStandOutAsPainted) {
     const AxisChart::Format format = [](double v) { return std::to_string(v); };
     for (bool dark : {false, true}) {
         for (const auto& surface : Theme::surfaces(dark)) {
-            for (Hue hue : kHues) {
+            for (Hue hue : kShadedHues) {
                 const std::string what = std::string(dark ? "dark " : "light ") + surface.name + " hue " + std::to_string(int(hue));
                 // A level line at half height: a column across the plot's middle meets it, the
                 // wash under it and the grid, and no axis label.
