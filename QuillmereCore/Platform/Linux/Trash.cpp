@@ -414,8 +414,9 @@ std::vector<Found> all(const Env& env, const std::vector<MountEntry>& mounts) {
     return out;
 }
 
-Trashes::Trashes(std::string homeTrash, std::vector<std::string> mountPoints, uid_t uid)
-    : home_(std::move(homeTrash)), mountPoints_(std::move(mountPoints)), uid_(std::to_string(uid)) {
+Trashes::Trashes(std::string homeTrash, std::vector<std::string> mountPoints, uid_t uid, std::string resolvedHomeTrash)
+    : home_(std::move(homeTrash)), resolvedHome_(std::move(resolvedHomeTrash)), mountPoints_(std::move(mountPoints)),
+      uid_(std::to_string(uid)) {
     std::sort(mountPoints_.begin(), mountPoints_.end());
 }
 
@@ -423,8 +424,10 @@ std::optional<Location> Trashes::locate(std::string_view path) const {
     auto belowFrom = [](const std::vector<std::string_view>& parts, size_t first) {
         return std::vector<std::string>(parts.begin() + static_cast<long>(first), parts.end());
     };
-    if (path == home_ || (path.starts_with(home_) && path.size() > home_.size() && path[home_.size()] == '/'))
-        return Location{.trash = home_, .below = belowFrom(pathComponents(path.substr(home_.size())), 0)};
+    for (const std::string* home : {&home_, &resolvedHome_})
+        if (!home->empty() &&
+            (path == *home || (path.starts_with(*home) && path.size() > home->size() && path[home->size()] == '/')))
+            return Location{.trash = *home, .below = belowFrom(pathComponents(path.substr(home->size())), 0)};
     const auto parts = pathComponents(path);
     auto folderBefore = [&](size_t i) {
         const auto at = static_cast<size_t>(parts[i].data() - path.data());

@@ -44,7 +44,9 @@ struct Location {
 // cleaner, the removal dialogs and their texts all ask this one place.
 class Trashes {
 public:
-    Trashes(std::string homeTrash, std::vector<std::string> mountPoints, uid_t uid);
+    // `resolvedHomeTrash`, when given, is the home Trash where its links lead (a home reached
+    // through a link): paths written from there lie in it too.
+    Trashes(std::string homeTrash, std::vector<std::string> mountPoints, uid_t uid, std::string resolvedHomeTrash = {});
 
     // By the text of an absolute, standardized path. A path inside a volume's shared
     // $topdir/.Trash but outside the user's own folder there is located in the shared folder,
@@ -55,6 +57,7 @@ public:
 
 private:
     std::string home_;
+    std::string resolvedHome_;
     std::vector<std::string> mountPoints_;
     std::string uid_;
 };
