@@ -580,13 +580,11 @@ RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env
 EmptyReport emptyTrash(const Env& env, const std::vector<MountEntry>& mounts) {
     EmptyReport report;
     for (const auto& found : Trash::all(env, mounts)) {
-        const std::string& trash = found.path;
-        const std::string files = trash + "/files";
-        const uint64_t before = StorageScanner::measure(files, {}, env.home).bytes;
-        const auto error = Trash::emptyFolder(trash, env);
-        const uint64_t after = error ? StorageScanner::measure(files, {}, env.home).bytes : 0;
-        report.freed += before > after ? before - after : 0;
-        if (error) report.failures.push_back({.path = trash, .reason = *error});
+        // Counted as it goes: with another emptier at work, what this run found is not what it deleted.
+        TreeRemoval::Tally tally;
+        const auto error = Trash::emptyFolder(found.path, env, &tally);
+        report.freed += tally.freed;
+        if (error) report.failures.push_back({.path = found.path, .reason = *error});
     }
     return report;
 }

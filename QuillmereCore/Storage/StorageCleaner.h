@@ -60,7 +60,7 @@ struct Item {
 
 // What emptying the Trashes did.
 struct EmptyReport {
-    uint64_t freed = 0;                   // what the Trashes held before, less what they still hold
+    uint64_t freed = 0;                   // the blocks of each file this run deleted whose last link went
     std::vector<RemovalFailure> failures; // each Trash that could not be emptied, with the first failure
 
     bool operator==(const EmptyReport&) const = default;
@@ -126,7 +126,8 @@ private:
 RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env& env = Env::current());
 
 // Deletes everything in every Trash of the user's on the mounted volumes (the home Trash and each
-// volume's), each opened by the same rule that fills it, and measures what that freed.
+// volume's), each opened by the same rule that fills it, and counts what that freed. What another
+// program empties at the same time is neither a failure nor counted here.
 EmptyReport emptyTrash(const Env& env, const std::vector<MountEntry>& mounts);
 
 // Runs the command's tool with its arguments, standard output and error together, for at most

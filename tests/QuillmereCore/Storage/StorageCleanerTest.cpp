@@ -1,6 +1,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <chrono>
@@ -1150,6 +1151,80 @@ TEST(StorageCleaner, EmptyingEveryTrashOfTheUsers) {
     });
     if (status == kNoPrivateMounts) GTEST_SKIP() << noPrivateMountsReason();
     EXPECT_EQ(status, 0);
+}
+
+// Empty Trash while trash-empty and a second emptier of ours work on the same Trash: what another
+// took first is no failure, the Trash ends empty, and each run counts only what it deleted, so
+// together they never claim more than the Trash held.
+TEST(StorageCleaner, EmptyingTheTrashBesideOtherEmptiers) {
+    // trash-empty empties every volume's Trash of the user running it: only a user who has none runs it.
+    if (::geteuid() != 0) GTEST_SKIP() << "trash-empty may run only as the ordinary test user, which needs root";
+    std::string trashEmpty = commandOutput("command -v trash-empty 2>/dev/null");
+    while (!trashEmpty.empty() && trashEmpty.back() == '\n') trashEmpty.pop_back();
+    if (trashEmpty.empty()) GTEST_SKIP() << "trash-empty (trash-cli) is not installed";
+
+    for (int round = 0; round < 3; ++round) {
+        Home home;
+        // Items as a file manager leaves them: folders of small files, each with its info.
+        uint64_t held = 0;
+        for (int i = 0; i < 120; ++i) {
+            const std::string name = "folder " + std::to_string(i);
+            for (int j = 0; j < 12; ++j)
+                held += allocated(home.dir.write("home/.local/share/Trash/files/" + name + (j % 2 ? "/inner/" : "/") +
+                                                     std::to_string(j) + ".bin",
+                                                 std::string(5000, 'x')));
+            home.dir.write("home/.local/share/Trash/info/" + name + ".trashinfo",
+                           "[Trash Info]\nPath=" + home / name + "\nDeletionDate=2024-05-01T10:00:00\n");
+        }
+        giveToOrdinaryUser(home.path, home.dir.path());
+
+        const int answer = asOrdinaryUser([&] {
+            const std::string homeVariable = "HOME=" + home.path, dataVariable = "XDG_DATA_HOME=" + home.data;
+            char* const argv[] = {const_cast<char*>(trashEmpty.c_str()), nullptr};
+            char* const envp[] = {const_cast<char*>(homeVariable.c_str()), const_cast<char*>(dataVariable.c_str()),
+                                  const_cast<char*>("PATH=/usr/bin:/bin"), const_cast<char*>("LANG=C.UTF-8"), nullptr};
+            const pid_t other = ::fork();
+            if (other == 0) {
+                const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+                ::dup2(quiet, STDOUT_FILENO);
+                ::dup2(quiet, STDERR_FILENO);
+                ::execve(argv[0], argv, envp);
+                ::_exit(127);
+            }
+            // Ours start together once trash-empty is at work.
+            auto infoCount = [&] {
+                std::error_code ec;
+                return std::distance(fs::directory_iterator(home.trash("info"), ec), fs::directory_iterator());
+            };
+            for (int i = 0; i < 5000 && infoCount() == 120; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::array<StorageCleaner::EmptyReport, 2> reports;
+            std::atomic<int> ready{0};
+            std::vector<std::thread> ours;
+            for (auto& report : reports)
+                ours.emplace_back([&] {
+                    for (++ready; ready < 2;) {}
+                    report = StorageCleaner::emptyTrash(home.env, {});
+                });
+            for (auto& thread : ours) thread.join();
+            int status = 0;
+            ::waitpid(other, &status, 0);
+
+            int failed = 0;
+            for (const auto& report : reports)
+                for (const auto& failure : report.failures) {
+                    std::fprintf(stderr, "%s: %s\n", failure.path.c_str(), failure.reason.c_str());
+                    failed = 1;
+                }
+            if (reports[0].freed + reports[1].freed > held) {
+                std::fprintf(stderr, "freed %llu + %llu of %llu held\n", static_cast<unsigned long long>(reports[0].freed),
+                             static_cast<unsigned long long>(reports[1].freed), static_cast<unsigned long long>(held));
+                failed |= 2;
+            }
+            if (!fs::is_empty(home.trash("files")) || !fs::is_empty(home.trash("info"))) failed |= 4;
+            return failed;
+        });
+        EXPECT_EQ(answer, 0) << "round " << round;
+    }
 }
 
 // What the organizer asks: a folder at or below a protected tree or a Trash is kept whole, however
