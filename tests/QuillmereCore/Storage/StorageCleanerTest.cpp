@@ -300,6 +300,9 @@ struct LinkedHome {
     std::string given; // HOME as set
     std::string real;  // where it really is
     Env env;
+    // What the rules protect: a key, and a browser profile.
+    std::string key;
+    std::string profile;
 
     explicit LinkedHome(bool homeIsTheLink) {
         if (homeIsTheLink) {
@@ -314,6 +317,9 @@ struct LinkedHome {
             fs::create_directory_symlink("var/home", base + "/home");
         }
         env = Env::make(given);
+        key = write(".ssh/id_ed25519", "private key");
+        profile = real + "/.mozilla/firefox/abc.default";
+        write(".mozilla/firefox/abc.default/places.sqlite", "history");
     }
     // Writes a file below the home (making its folders) and returns its real path.
     std::string write(const std::string& relative, const std::string& text) const {
@@ -331,9 +337,7 @@ TEST(StorageCleaner, AHomeReachedThroughALinkIsHomeAndKeepsItsProtections) {
     for (const bool homeIsTheLink : {true, false}) {
         SCOPED_TRACE(homeIsTheLink ? "HOME is a link" : "home under a linked parent");
         LinkedHome home(homeIsTheLink);
-        const std::string key = home.write(".ssh/id_ed25519", "private key");
-        const std::string profile = home.real + "/.mozilla/firefox/abc.default";
-        home.write(".mozilla/firefox/abc.default/places.sqlite", "history");
+        const std::string& profile = home.profile;
         home.write("Documents/report.pdf", "report");
         fs::create_directories(home.real + "/links");
         fs::create_directory_symlink(home.given + "/.ssh", home.real + "/links/to-ssh");
@@ -386,7 +390,7 @@ TEST(StorageCleaner, AHomeReachedThroughALinkIsHomeAndKeepsItsProtections) {
             }
         for (const bool permanently : {false, true})
             EXPECT_EQ(StorageCleaner::remove(refused, permanently, home.env), RemovalReport{.failures = failures});
-        EXPECT_EQ(read(key), "private key");
+        EXPECT_EQ(read(home.key), "private key");
         EXPECT_EQ(read(profile + "/places.sqlite"), "history");
         EXPECT_EQ(read(home.real + "/.local/share/Trash/info/old.txt.trashinfo").substr(0, 12), "[Trash Info]");
 
@@ -424,9 +428,7 @@ TEST(StorageCleaner, AHomeReachedThroughALinkKeepsItsProtectionsAcrossBindMounts
     for (const bool homeIsTheLink : {true, false}) {
         SCOPED_TRACE(homeIsTheLink ? "HOME is a link" : "home under a linked parent");
         LinkedHome home(homeIsTheLink);
-        const std::string key = home.write(".ssh/id_ed25519", "private key");
-        const std::string profile = home.real + "/.mozilla/firefox/abc.default";
-        home.write(".mozilla/firefox/abc.default/places.sqlite", "history");
+        const std::string& profile = home.profile;
         fs::create_directories(home.real + "/.local/share/Trash/info");
         for (const char* name : {"bindssh", "bindprofile", "bindinfo"}) fs::create_directories(home.real + "/" + name);
 
@@ -462,7 +464,7 @@ TEST(StorageCleaner, AHomeReachedThroughALinkKeepsItsProtectionsAcrossBindMounts
                 const auto report = StorageCleaner::remove(attempts, permanently, home.env);
                 if (!report.removed.empty() || report.failures.size() != attempts.size()) return 12;
             }
-            return read(key) == "private key" && read(profile + "/places.sqlite") == "history" ? 0 : 13;
+            return read(home.key) == "private key" && read(profile + "/places.sqlite") == "history" ? 0 : 13;
         });
         if (status == kNoPrivateMounts) GTEST_SKIP() << noPrivateMountsReason();
         EXPECT_EQ(status, 0);
