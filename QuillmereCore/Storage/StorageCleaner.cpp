@@ -428,8 +428,14 @@ Trash::Trashes trashes(const Env& env, const std::vector<std::string>& mountPoin
     return Trash::Trashes(trash, mountPoints, ::getuid(), resolved(trash));
 }
 
-WrittenRules::WrittenRules(const Env& env, const std::vector<std::string>& mountPoints)
-    : places_(std::make_shared<const HomeForms>(homeForms(env, mountPoints))) {}
+WrittenRules::WrittenRules(const Env& env, const std::vector<std::string>& mountPoints) {
+    // Made on the main thread: the protected places are resolved only for a home reached through
+    // a link, the one case in which the rules on written paths ask for them.
+    const auto both = trashes(env, mountPoints);
+    Places given = places(env, false, both);
+    Places real = resolved(given.home) != given.home ? places(env, true, both) : given;
+    places_ = std::make_shared<const HomeForms>(HomeForms{.given = std::move(given), .real = std::move(real)});
+}
 
 Verdict WrittenRules::operator()(const std::string& path) const {
     if (auto early = malformed(path)) return *early;
