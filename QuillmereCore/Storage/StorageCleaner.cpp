@@ -32,10 +32,15 @@ namespace quillmere::StorageCleaner {
 // The places the rules protect, written from one form of the home folder.
 struct Places {
     std::string home;
-    std::string trash;                              // the home trash
     Trash::Trashes trashes;                         // which paths lie in one of the user's Trashes
     std::set<std::string, std::less<>> homeFolders; // names directly in home
     std::vector<std::string> subtrees;              // absolute
+};
+
+// The places written from home as given, and from where it really is (its links resolved).
+struct HomeForms {
+    Places given;
+    Places real;
 };
 
 using Identity = std::pair<dev_t, ino_t>;
@@ -137,11 +142,16 @@ std::string resolved(const std::string& standard) {
     }
 }
 
+// Whether the path is the folder or lies below it. Both are standardized.
+bool atOrBelow(std::string_view path, std::string_view folder) {
+    if (folder == "/") return startsWith(path, "/");
+    return path == folder || (startsWith(path, folder) && path.size() > folder.size() && path[folder.size()] == '/');
+}
+
 // Whether the path is the subtree or lies below it; a "*" component of the subtree stands for any
 // one name. Both are standardized.
 bool within(std::string_view path, std::string_view subtree) {
-    if (subtree.find('*') == std::string_view::npos)
-        return path == subtree || (startsWith(path, subtree) && path.size() > subtree.size() && path[subtree.size()] == '/');
+    if (subtree.find('*') == std::string_view::npos) return atOrBelow(path, subtree);
     const auto parts = pathComponents(path);
     const auto pattern = pathComponents(subtree);
     if (parts.size() < pattern.size()) return false;
@@ -169,12 +179,9 @@ std::vector<std::string> mountPoints(const std::vector<MountEntry>& mounts) {
     return points;
 }
 
-Places places(const Env& env, bool resolveLinks, const std::vector<std::string>& mounts) {
+Places places(const Env& env, bool resolveLinks, Trash::Trashes trashes) {
     const std::string home = standardized(env.home);
-    const std::string standardTrash = standardized(Trash::homeTrash(env));
-    const std::string trash = resolveLinks ? resolved(standardTrash) : standardTrash;
-    Places out{.home = resolveLinks ? resolved(home) : home, .trash = trash,
-               .trashes = Trash::Trashes(trash, mounts, ::getuid())};
+    Places out{.home = resolveLinks ? resolved(home) : home, .trashes = std::move(trashes)};
     out.homeFolders.insert(kProtectedHomeFolders.begin(), kProtectedHomeFolders.end());
     const UserDirs& dirs = env.userDirs;
     for (const auto* dir : {&dirs.desktop, &dirs.download, &dirs.documents, &dirs.music, &dirs.pictures, &dirs.videos,
@@ -189,6 +196,12 @@ Places places(const Env& env, bool resolveLinks, const std::vector<std::string>&
         if (startsWith(moved, home + "/")) subtrees.push_back(moved);
     for (auto& subtree : subtrees) out.subtrees.push_back(resolveLinks ? resolvedSubtree(subtree) : std::move(subtree));
     return out;
+}
+
+// Both forms of home's places, each knowing the home Trash written either way.
+HomeForms homeForms(const Env& env, const std::vector<std::string>& mountPoints) {
+    const auto both = trashes(env, mountPoints);
+    return {.given = places(env, false, both), .real = places(env, true, both)};
 }
 
 // Rules 4 to 9 on one form of the path: a decision, or none when they let it through.
@@ -222,6 +235,13 @@ std::optional<Verdict> judge(const std::string& path, const Places& at) {
     if (below.size() == 2 && (below.front() == "Library" || below.front() == ".local"))
         return Verdict::refuse(std::string(kTopLibrary));
     return std::nullopt;
+}
+
+// Rules 4 to 9 on the path as written. One written from where home really is (home or a parent
+// of it reached through a link, and the removal's own resolved path) is judged from there.
+std::optional<Verdict> judgeWritten(const std::string& path, const Places& given, const Places& real) {
+    const bool fromRealHome = !atOrBelow(path, given.home) && atOrBelow(path, real.home);
+    return judge(path, fromRealHome ? real : given);
 }
 
 // Whether `path` names the open folder now: each of its components opened in turn without
@@ -403,12 +423,23 @@ std::optional<std::string> keptWhole(const std::string& path, const Places& at) 
 
 } // namespace
 
-WrittenRules::WrittenRules(const Env& env, const std::vector<std::string>& mountPoints)
-    : places_(std::make_shared<const Places>(places(env, false, mountPoints))) {}
+Trash::Trashes trashes(const Env& env, const std::vector<std::string>& mountPoints) {
+    const std::string trash = standardized(Trash::homeTrash(env));
+    return Trash::Trashes(trash, mountPoints, ::getuid(), resolved(trash));
+}
+
+WrittenRules::WrittenRules(const Env& env, const std::vector<std::string>& mountPoints) {
+    // Made on the main thread: the protected places are resolved only for a home reached through
+    // a link, the one case in which the rules on written paths ask for them.
+    const auto both = trashes(env, mountPoints);
+    Places given = places(env, false, both);
+    Places real = resolved(given.home) != given.home ? places(env, true, both) : given;
+    places_ = std::make_shared<const HomeForms>(HomeForms{.given = std::move(given), .real = std::move(real)});
+}
 
 Verdict WrittenRules::operator()(const std::string& path) const {
     if (auto early = malformed(path)) return *early;
-    const auto written = judge(standardized(path), *places_);
+    const auto written = judgeWritten(standardized(path), places_->given, places_->real);
     return written ? *written : Verdict::allow();
 }
 
@@ -417,20 +448,18 @@ Verdict verdict(const std::string& path, const Env& env) {
     const auto mounts = MountInfo::read();
     const auto points = mountPoints(mounts);
     const std::string standard = standardized(path);
-    const auto written = judge(standard, places(env, false, points));
+    const HomeForms forms = homeForms(env, points);
+    const Places& real = forms.real;
+    const auto written = judgeWritten(standard, forms.given, real);
     if (written && !written->allowed) return *written;
 
     const std::string parent = StoragePath::parent(standard);
     const std::string name = StoragePath::lastComponent(standard);
     const std::string realParent = resolved(parent);
-    const Places real = places(env, true, points);
     // A whole app in /Applications was let through by its own rule.
     if (!written) {
-        const auto inside = [&](const std::string& folder) {
-            return realParent == folder || startsWith(realParent, folder + "/");
-        };
         const auto trash = real.trashes.locate(realParent);
-        if (!inside(real.home) && !(trash && !trash->shared) && !startsWith(realParent, "/Applications/"))
+        if (!atOrBelow(realParent, real.home) && !(trash && !trash->shared) && !startsWith(realParent, "/Applications/"))
             return Verdict::refuse(std::string(kResolvesOutside));
     }
     // The same rules where the item really is, so a linked folder cannot lead around them.
@@ -451,11 +480,10 @@ struct ProtectedAreas::Rules {
 
 ProtectedAreas::ProtectedAreas(const Env& env) {
     auto mounts = MountInfo::read();
-    const auto points = mountPoints(mounts);
-    Places real = places(env, true, points);
-    Identities ids = identities(real, env, mounts);
-    rules_ = std::make_shared<const Rules>(
-        Rules{.written = places(env, false, points), .real = std::move(real), .ids = std::move(ids), .mounts = std::move(mounts)});
+    HomeForms forms = homeForms(env, mountPoints(mounts));
+    Identities ids = identities(forms.real, env, mounts);
+    rules_ = std::make_shared<const Rules>(Rules{.written = std::move(forms.given), .real = std::move(forms.real),
+                                                 .ids = std::move(ids), .mounts = std::move(mounts)});
 }
 
 std::optional<std::string> ProtectedAreas::reason(const std::string& folder) const {
@@ -481,7 +509,7 @@ std::optional<std::string> ProtectedAreas::reason(int folderFd) const {
 RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env& env) {
     RemovalReport report;
     const auto mounts = MountInfo::read();
-    const Places real = places(env, true, mountPoints(mounts));
+    const Places real = homeForms(env, mountPoints(mounts)).real;
     const Identities protectedFolders = identities(real, env, mounts);
     auto fail = [&report](const std::string& path, std::string reason) {
         report.failures.push_back({.path = path, .reason = std::move(reason)});
@@ -558,13 +586,11 @@ RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env
 EmptyReport emptyTrash(const Env& env, const std::vector<MountEntry>& mounts) {
     EmptyReport report;
     for (const auto& found : Trash::all(env, mounts)) {
-        const std::string& trash = found.path;
-        const std::string files = trash + "/files";
-        const uint64_t before = StorageScanner::measure(files, {}, env.home).bytes;
-        const auto error = Trash::emptyFolder(trash, env);
-        const uint64_t after = error ? StorageScanner::measure(files, {}, env.home).bytes : 0;
-        report.freed += before > after ? before - after : 0;
-        if (error) report.failures.push_back({.path = trash, .reason = *error});
+        // Counted as it goes: with another emptier at work, what this run found is not what it deleted.
+        TreeRemoval::Tally tally;
+        const auto error = Trash::emptyFolder(found.path, env, &tally);
+        report.freed += tally.freed;
+        if (error) report.failures.push_back({.path = found.path, .reason = *error});
     }
     return report;
 }

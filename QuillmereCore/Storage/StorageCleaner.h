@@ -8,6 +8,7 @@
 
 #include "Platform/Linux/Env.h"
 #include "Platform/Linux/MountInfo.h"
+#include "Platform/Linux/Trash.h"
 #include "Storage/CleanupCatalog.h"
 
 namespace quillmere {
@@ -59,7 +60,7 @@ struct Item {
 
 // What emptying the Trashes did.
 struct EmptyReport {
-    uint64_t freed = 0;                   // what the Trashes held before, less what they still hold
+    uint64_t freed = 0;                   // the blocks of each file this run deleted whose last link went
     std::vector<RemovalFailure> failures; // each Trash that could not be emptied, with the first failure
 
     bool operator==(const EmptyReport&) const = default;
@@ -76,19 +77,26 @@ struct CommandOutcome {
 // where it really is (its parent with every link resolved), and for the folders they protect by
 // identity (device and inode of the item and of every folder above it), so neither a link nor a
 // bind mount leads them anywhere they protect. The item itself is never resolved: removing a
-// link removes the link.
+// link removes the link. Home reached through a link (HOME a link, /home a link to var/home) is
+// home written either way, so the removal's own resolved path is judged as the one it came from.
 Verdict verdict(const std::string& path, const Env& env = Env::current());
-struct Places;
+struct HomeForms;
 
-// The rules on paths as written, without reading the disk: what a screen may offer. Whatever they
-// refuse, the removal refuses too. `mountPoints` are where volumes keep their Trashes.
+// Which paths lie in one of the user's Trashes: the home Trash, written from home as given or from
+// where its links lead, and each volume's at one of `mountPoints`.
+Trash::Trashes trashes(const Env& env, const std::vector<std::string>& mountPoints);
+
+// The rules on paths as written, reading the disk only once, for where home and its protected
+// places really are: what a screen may offer. A path written from where home really is counts as
+// in home. Whatever they refuse, the removal refuses too. `mountPoints` are where volumes keep
+// their Trashes.
 class WrittenRules {
 public:
     WrittenRules(const Env& env, const std::vector<std::string>& mountPoints);
     Verdict operator()(const std::string& path) const;
 
 private:
-    std::shared_ptr<const Places> places_;
+    std::shared_ptr<const HomeForms> places_;
 };
 
 // The places kept whole: the protected subtrees and the user's Trashes, each with everything below
@@ -118,7 +126,8 @@ private:
 RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env& env = Env::current());
 
 // Deletes everything in every Trash of the user's on the mounted volumes (the home Trash and each
-// volume's), each opened by the same rule that fills it, and measures what that freed.
+// volume's), each opened by the same rule that fills it, and counts what that freed. What another
+// program empties at the same time is neither a failure nor counted here.
 EmptyReport emptyTrash(const Env& env, const std::vector<MountEntry>& mounts);
 
 // Runs the command's tool with its arguments, standard output and error together, for at most

@@ -478,7 +478,7 @@ void StorageModel::emptyTrash() {
 }
 
 Trash::Trashes StorageModel::trashes() const {
-    return Trash::Trashes(Trash::homeTrash(env_), mountPoints(systemRoot_), ::getuid());
+    return StorageCleaner::trashes(env_, mountPoints(systemRoot_));
 }
 
 bool StorageModel::removable(const std::string& path) const { return rules_(path).allowed; }

@@ -249,15 +249,16 @@ UniqueFd openTrash(const std::string& trash, const Env& env, bool create, int& e
     return trash == homeTrash(env) ? openHome(env, create, error) : openVolume(trash, create, error);
 }
 
-// Deletes what one open Trash holds; 0 or the first errno.
-int emptyAt(int trashFd) {
+// Deletes what one open Trash holds; 0 or the first errno. What another emptier took first is
+// no failure, and only what this run unlinked is added to `tally`.
+int emptyAt(int trashFd, TreeRemoval::Tally* tally) {
     int first = 0;
     auto keep = [&first](int error) {
         if (first == 0 && error != 0) first = error;
     };
 
     UniqueFd files(::openat(trashFd, "files", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (files) keep(TreeRemoval::removeContents(files.get()));
+    if (files) keep(TreeRemoval::removeContents(files.get(), tally));
     else if (errno != ENOENT) keep(errno);
 
     // An item that could not be deleted keeps its info, so it still shows in the Trash.
@@ -275,7 +276,7 @@ int emptyAt(int trashFd) {
             }
         }
         for (const auto& infoName : gone)
-            if (::unlinkat(info.get(), infoName.c_str(), 0) != 0) keep(errno);
+            if (::unlinkat(info.get(), infoName.c_str(), 0) != 0 && errno != ENOENT) keep(errno);
     } else if (errno != ENOENT) {
         keep(errno);
     }
@@ -384,11 +385,11 @@ Result moveAt(int parentFd, const std::string& parentPath, const std::string& na
                                  errorText(lastError))};
 }
 
-std::optional<std::string> emptyFolder(const std::string& trash, const Env& env) {
+std::optional<std::string> emptyFolder(const std::string& trash, const Env& env, TreeRemoval::Tally* tally) {
     int error = 0;
     UniqueFd trashFd = openTrash(trash, env, false, error);
     if (!trashFd) return error == ENOENT ? std::nullopt : std::optional(errorText(error));
-    if (const int failed = emptyAt(trashFd.get()); failed != 0) return errorText(failed);
+    if (const int failed = emptyAt(trashFd.get(), tally); failed != 0) return errorText(failed);
     return std::nullopt;
 }
 
@@ -414,8 +415,9 @@ std::vector<Found> all(const Env& env, const std::vector<MountEntry>& mounts) {
     return out;
 }
 
-Trashes::Trashes(std::string homeTrash, std::vector<std::string> mountPoints, uid_t uid)
-    : home_(std::move(homeTrash)), mountPoints_(std::move(mountPoints)), uid_(std::to_string(uid)) {
+Trashes::Trashes(std::string homeTrash, std::vector<std::string> mountPoints, uid_t uid, std::string resolvedHomeTrash)
+    : home_(std::move(homeTrash)), resolvedHome_(std::move(resolvedHomeTrash)), mountPoints_(std::move(mountPoints)),
+      uid_(std::to_string(uid)) {
     std::sort(mountPoints_.begin(), mountPoints_.end());
 }
 
@@ -423,8 +425,10 @@ std::optional<Location> Trashes::locate(std::string_view path) const {
     auto belowFrom = [](const std::vector<std::string_view>& parts, size_t first) {
         return std::vector<std::string>(parts.begin() + static_cast<long>(first), parts.end());
     };
-    if (path == home_ || (path.starts_with(home_) && path.size() > home_.size() && path[home_.size()] == '/'))
-        return Location{.trash = home_, .below = belowFrom(pathComponents(path.substr(home_.size())), 0)};
+    for (const std::string* home : {&home_, &resolvedHome_})
+        if (!home->empty() &&
+            (path == *home || (path.starts_with(*home) && path.size() > home->size() && path[home->size()] == '/')))
+            return Location{.trash = *home, .below = belowFrom(pathComponents(path.substr(home->size())), 0)};
     const auto parts = pathComponents(path);
     auto folderBefore = [&](size_t i) {
         const auto at = static_cast<size_t>(parts[i].data() - path.data());

@@ -9,6 +9,7 @@
 
 #include "Platform/Linux/Env.h"
 #include "Platform/Linux/MountInfo.h"
+#include "Platform/Linux/TreeRemoval.h"
 #include "Utilities/Time.h"
 
 // The freedesktop.org Trash: the home trash in $XDG_DATA_HOME/Trash, and on other file systems
@@ -44,7 +45,9 @@ struct Location {
 // cleaner, the removal dialogs and their texts all ask this one place.
 class Trashes {
 public:
-    Trashes(std::string homeTrash, std::vector<std::string> mountPoints, uid_t uid);
+    // `resolvedHomeTrash`, when given, is the home Trash where its links lead (a home reached
+    // through a link): paths written from there lie in it too.
+    Trashes(std::string homeTrash, std::vector<std::string> mountPoints, uid_t uid, std::string resolvedHomeTrash = {});
 
     // By the text of an absolute, standardized path. A path inside a volume's shared
     // $topdir/.Trash but outside the user's own folder there is located in the shared folder,
@@ -55,6 +58,7 @@ public:
 
 private:
     std::string home_;
+    std::string resolvedHome_;
     std::vector<std::string> mountPoints_;
     std::string uid_;
 };
@@ -84,7 +88,9 @@ Result moveAt(int parentFd, const std::string& parentPath, const std::string& na
 // them): its files, the info of every item that is gone, and the size cache. A Trash is opened
 // by the same rule that fills it: the home Trash may be a link to a folder of the user's, a
 // volume's never. Absent when it worked or there is no such Trash, else the first failure's text.
-std::optional<std::string> emptyFolder(const std::string& trash, const Env& env);
+// Another program emptying it at the same time is no failure; `tally`, when given, counts only
+// what this call deleted.
+std::optional<std::string> emptyFolder(const std::string& trash, const Env& env, TreeRemoval::Tally* tally = nullptr);
 // The home Trash alone.
 std::optional<std::string> empty(const Env& env);
 

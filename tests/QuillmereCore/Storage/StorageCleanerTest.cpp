@@ -1,6 +1,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <chrono>
@@ -288,6 +289,186 @@ TEST(StorageCleaner, AFolderSwappedForALinkDuringRemovalReachesNothing) {
     stop = true;
     swapper.join();
     EXPECT_EQ(read(home / ".ssh/id_ed25519"), "private key");
+}
+
+// A home whose path leads through a link: HOME set to a link, or a home under a linked parent, as
+// image-based systems ship /home -> var/home. The removal acts on where things really are, so the
+// rules must take that for home too.
+struct LinkedHome {
+    TempDir dir;
+    std::string base = fs::canonical(dir.path()).string();
+    std::string given; // HOME as set
+    std::string real;  // where it really is
+    Env env;
+    // What the rules protect: a key, and a browser profile.
+    std::string key;
+    std::string profile;
+
+    explicit LinkedHome(bool homeIsTheLink) {
+        if (homeIsTheLink) {
+            real = base + "/real/u";
+            given = base + "/u";
+            fs::create_directories(real);
+            fs::create_directory_symlink(real, given);
+        } else {
+            real = base + "/var/home/u";
+            given = base + "/home/u";
+            fs::create_directories(real);
+            fs::create_directory_symlink("var/home", base + "/home");
+        }
+        env = Env::make(given);
+        key = write(".ssh/id_ed25519", "private key");
+        profile = real + "/.mozilla/firefox/abc.default";
+        write(".mozilla/firefox/abc.default/places.sqlite", "history");
+    }
+    // Writes a file below the home (making its folders) and returns its real path.
+    std::string write(const std::string& relative, const std::string& text) const {
+        const std::string path = real + "/" + relative;
+        fs::create_directories(fs::path(path).parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+};
+
+// Moving to the Trash and deleting work in both shapes, written either way, and every protection
+// holds: keys, a browser profile and the Trash's own folders, reached directly or through links;
+// the screens' rules, the verdict, the removal and the organizer's areas agree.
+TEST(StorageCleaner, AHomeReachedThroughALinkIsHomeAndKeepsItsProtections) {
+    for (const bool homeIsTheLink : {true, false}) {
+        SCOPED_TRACE(homeIsTheLink ? "HOME is a link" : "home under a linked parent");
+        LinkedHome home(homeIsTheLink);
+        const std::string& profile = home.profile;
+        home.write("Documents/report.pdf", "report");
+        fs::create_directories(home.real + "/links");
+        fs::create_directory_symlink(home.given + "/.ssh", home.real + "/links/to-ssh");
+        fs::create_directory_symlink(profile, home.real + "/links/to-profile");
+        const std::string outside = home.dir.write("elsewhere/notes.txt", "outside");
+        home.write("work/old.txt", "old");
+        ASSERT_EQ(StorageCleaner::remove({{.path = home.given + "/work/old.txt", .bytes = 3}}, false, home.env),
+                  (RemovalReport{.removed = {home.given + "/work/old.txt"}, .trashed = 3}));
+        ASSERT_EQ(read(home.real + "/.local/share/Trash/files/old.txt"), "old");
+
+        struct Case {
+            std::string path;
+            std::optional<std::string> refusal;
+        };
+        std::vector<Case> cases{{outside, kOutside}};
+        for (const auto& form : {home.given, home.real}) {
+            for (const auto& c : std::vector<Case>{{"", kTopLevel},
+                                                   {"/work/a.txt", std::nullopt},
+                                                   {"/Documents", standardFolder("Documents")},
+                                                   {"/Documents/report.pdf", std::nullopt},
+                                                   {"/.bashrc", kHidden},
+                                                   {"/.local/share", kTopLibrary},
+                                                   {"/.ssh", kNeeded},
+                                                   {"/.ssh/id_ed25519", kNeeded},
+                                                   {"/.mozilla/firefox/abc.default/places.sqlite", kNeeded},
+                                                   {"/links/to-ssh/id_ed25519", kNeeded},
+                                                   {"/links/to-profile/places.sqlite", kNeeded},
+                                                   {"/.local/share/Trash/info", kTrashNeeds},
+                                                   {"/.local/share/Trash/info/old.txt.trashinfo", kTrashNeeds},
+                                                   {"/.local/share/Trash/files", kTrashNeeds},
+                                                   {"/.local/share/Trash/files/old.txt", std::nullopt}})
+                cases.push_back({form + c.path, c.refusal});
+        }
+        const StorageCleaner::WrittenRules written(home.env, {});
+        for (const auto& c : cases) {
+            const Verdict verdict = StorageCleaner::verdict(c.path, home.env);
+            EXPECT_EQ(verdict, c.refusal ? Verdict::refuse(*c.refusal) : Verdict::allow()) << c.path;
+            // What the screens refuse, the removal refuses alike; what it allows, they offer.
+            const Verdict shown = written(c.path);
+            EXPECT_TRUE(shown.allowed || shown == verdict) << c.path << ": " << shown.reason;
+        }
+
+        // The removal holds to the same answers, to the Trash or for good, and leaves each in place.
+        std::vector<StorageCleaner::Item> refused;
+        std::vector<RemovalFailure> failures;
+        for (const auto& c : cases)
+            if (c.refusal) {
+                refused.push_back({.path = c.path, .bytes = 1});
+                failures.push_back({.path = c.path, .reason = *c.refusal});
+            }
+        for (const bool permanently : {false, true})
+            EXPECT_EQ(StorageCleaner::remove(refused, permanently, home.env), RemovalReport{.failures = failures});
+        EXPECT_EQ(read(home.key), "private key");
+        EXPECT_EQ(read(profile + "/places.sqlite"), "history");
+        EXPECT_EQ(read(home.real + "/.local/share/Trash/info/old.txt.trashinfo").substr(0, 12), "[Trash Info]");
+
+        // Ordinary files go, written either way: to the Trash, for good, and out of the Trash.
+        uint64_t freed = allocated(home.real + "/.local/share/Trash/files/old.txt");
+        const std::string viaLink = home.given + "/work/", direct = home.real + "/work/";
+        for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"}) home.write(std::string("work/") + name, name);
+        for (const char* name : {"c.txt", "d.txt"}) freed += allocated(direct + name);
+        const auto trashed = StorageCleaner::remove(
+            {{.path = viaLink + "a.txt", .bytes = 5}, {.path = direct + "b.txt", .bytes = 7}}, false, home.env);
+        EXPECT_EQ(trashed, (RemovalReport{.removed = {viaLink + "a.txt", direct + "b.txt"}, .trashed = 12}));
+        const std::string trashedOld = home.given + "/.local/share/Trash/files/old.txt";
+        const auto deleted = StorageCleaner::remove(
+            {{.path = viaLink + "c.txt"}, {.path = direct + "d.txt"}, {.path = trashedOld}}, true, home.env);
+        EXPECT_EQ(deleted, (RemovalReport{.removed = {viaLink + "c.txt", direct + "d.txt", trashedOld}, .freed = freed}));
+        EXPECT_EQ(read(home.real + "/.local/share/Trash/files/a.txt"), "a.txt");
+        EXPECT_EQ(read(home.real + "/.local/share/Trash/files/b.txt"), "b.txt");
+        EXPECT_FALSE(fs::exists(home.real + "/work/c.txt"));
+        EXPECT_FALSE(fs::exists(home.real + "/.local/share/Trash/info/old.txt.trashinfo"));
+
+        // The organizer keeps the same places whole, written either way.
+        const StorageCleaner::ProtectedAreas areas(home.env);
+        for (const auto& form : {home.given, home.real}) {
+            EXPECT_EQ(areas.reason(form + "/.ssh"), kNeeded) << form;
+            EXPECT_EQ(areas.reason(form + "/links/to-ssh"), kNeeded) << form;
+            EXPECT_EQ(areas.reason(form + "/links/to-profile"), kNeeded) << form;
+            EXPECT_EQ(areas.reason(form + "/.local/share/Trash/files"), kTrashNeeds) << form;
+            EXPECT_EQ(areas.reason(form + "/work"), std::nullopt) << form;
+        }
+    }
+}
+
+// The same protections through a second path made by bind mounts, in both shapes.
+TEST(StorageCleaner, AHomeReachedThroughALinkKeepsItsProtectionsAcrossBindMounts) {
+    for (const bool homeIsTheLink : {true, false}) {
+        SCOPED_TRACE(homeIsTheLink ? "HOME is a link" : "home under a linked parent");
+        LinkedHome home(homeIsTheLink);
+        const std::string& profile = home.profile;
+        fs::create_directories(home.real + "/.local/share/Trash/info");
+        for (const char* name : {"bindssh", "bindprofile", "bindinfo"}) fs::create_directories(home.real + "/" + name);
+
+        const int status = withPrivateMounts([&] {
+            for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+                     {home.real + "/.ssh", home.given + "/bindssh"},
+                     {profile, home.given + "/bindprofile"},
+                     {home.given + "/.local/share/Trash/info", home.real + "/bindinfo"}})
+                if (::mount(from.c_str(), to.c_str(), nullptr, MS_BIND, nullptr) != 0) return 10;
+            int failed = 0;
+            const StorageCleaner::ProtectedAreas areas(home.env);
+            std::vector<StorageCleaner::Item> attempts;
+            for (const auto& form : {home.given, home.real}) {
+                for (const auto& [path, refusal] : std::vector<std::pair<std::string, std::string>>{
+                         {form + "/bindssh", kNeeded},
+                         {form + "/bindssh/id_ed25519", kNeeded},
+                         {form + "/bindprofile/places.sqlite", kNeeded},
+                         {form + "/bindinfo", kTrashNeeds}}) {
+                    if (const auto verdict = StorageCleaner::verdict(path, home.env); verdict != Verdict::refuse(refusal)) {
+                        std::fprintf(stderr, "%s: %s\n", path.c_str(), verdict.reason.c_str());
+                        ++failed;
+                    }
+                    attempts.push_back({.path = path, .bytes = 1});
+                }
+                for (const char* folder : {"/bindssh", "/bindprofile", "/bindinfo"})
+                    if (!areas.reason(form + folder)) {
+                        std::fprintf(stderr, "%s%s: organizable\n", form.c_str(), folder);
+                        ++failed;
+                    }
+            }
+            if (failed) return 11;
+            for (const bool permanently : {false, true}) {
+                const auto report = StorageCleaner::remove(attempts, permanently, home.env);
+                if (!report.removed.empty() || report.failures.size() != attempts.size()) return 12;
+            }
+            return read(home.key) == "private key" && read(profile + "/places.sqlite") == "history" ? 0 : 13;
+        });
+        if (status == kNoPrivateMounts) GTEST_SKIP() << noPrivateMountsReason();
+        EXPECT_EQ(status, 0);
+    }
 }
 
 TEST(StorageCleaner, PermanentRemovalNeverFollowsLinksInsideTheTree) {
@@ -972,6 +1153,80 @@ TEST(StorageCleaner, EmptyingEveryTrashOfTheUsers) {
     });
     if (status == kNoPrivateMounts) GTEST_SKIP() << noPrivateMountsReason();
     EXPECT_EQ(status, 0);
+}
+
+// Empty Trash while trash-empty and a second emptier of ours work on the same Trash: what another
+// took first is no failure, the Trash ends empty, and each run counts only what it deleted, so
+// together they never claim more than the Trash held.
+TEST(StorageCleaner, EmptyingTheTrashBesideOtherEmptiers) {
+    // trash-empty empties every volume's Trash of the user running it: only a user who has none runs it.
+    if (::geteuid() != 0) GTEST_SKIP() << "trash-empty may run only as the ordinary test user, which needs root";
+    std::string trashEmpty = commandOutput("command -v trash-empty 2>/dev/null");
+    while (!trashEmpty.empty() && trashEmpty.back() == '\n') trashEmpty.pop_back();
+    if (trashEmpty.empty()) GTEST_SKIP() << "trash-empty (trash-cli) is not installed";
+
+    for (int round = 0; round < 3; ++round) {
+        Home home;
+        // Items as a file manager leaves them: folders of small files, each with its info.
+        uint64_t held = 0;
+        for (int i = 0; i < 120; ++i) {
+            const std::string name = "folder " + std::to_string(i);
+            for (int j = 0; j < 12; ++j)
+                held += allocated(home.dir.write("home/.local/share/Trash/files/" + name + (j % 2 ? "/inner/" : "/") +
+                                                     std::to_string(j) + ".bin",
+                                                 std::string(5000, 'x')));
+            home.dir.write("home/.local/share/Trash/info/" + name + ".trashinfo",
+                           "[Trash Info]\nPath=" + home / name + "\nDeletionDate=2024-05-01T10:00:00\n");
+        }
+        giveToOrdinaryUser(home.path, home.dir.path());
+
+        const int answer = asOrdinaryUser([&] {
+            const std::string homeVariable = "HOME=" + home.path, dataVariable = "XDG_DATA_HOME=" + home.data;
+            char* const argv[] = {const_cast<char*>(trashEmpty.c_str()), nullptr};
+            char* const envp[] = {const_cast<char*>(homeVariable.c_str()), const_cast<char*>(dataVariable.c_str()),
+                                  const_cast<char*>("PATH=/usr/bin:/bin"), const_cast<char*>("LANG=C.UTF-8"), nullptr};
+            const pid_t other = ::fork();
+            if (other == 0) {
+                const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+                ::dup2(quiet, STDOUT_FILENO);
+                ::dup2(quiet, STDERR_FILENO);
+                ::execve(argv[0], argv, envp);
+                ::_exit(127);
+            }
+            // Ours start together once trash-empty is at work.
+            auto infoCount = [&] {
+                std::error_code ec;
+                return std::distance(fs::directory_iterator(home.trash("info"), ec), fs::directory_iterator());
+            };
+            for (int i = 0; i < 5000 && infoCount() == 120; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::array<StorageCleaner::EmptyReport, 2> reports;
+            std::atomic<int> ready{0};
+            std::vector<std::thread> ours;
+            for (auto& report : reports)
+                ours.emplace_back([&] {
+                    for (++ready; ready < 2;) {}
+                    report = StorageCleaner::emptyTrash(home.env, {});
+                });
+            for (auto& thread : ours) thread.join();
+            int status = 0;
+            ::waitpid(other, &status, 0);
+
+            int failed = 0;
+            for (const auto& report : reports)
+                for (const auto& failure : report.failures) {
+                    std::fprintf(stderr, "%s: %s\n", failure.path.c_str(), failure.reason.c_str());
+                    failed = 1;
+                }
+            if (reports[0].freed + reports[1].freed > held) {
+                std::fprintf(stderr, "freed %llu + %llu of %llu held\n", static_cast<unsigned long long>(reports[0].freed),
+                             static_cast<unsigned long long>(reports[1].freed), static_cast<unsigned long long>(held));
+                failed |= 2;
+            }
+            if (!fs::is_empty(home.trash("files")) || !fs::is_empty(home.trash("info"))) failed |= 4;
+            return failed;
+        });
+        EXPECT_EQ(answer, 0) << "round " << round;
+    }
 }
 
 // What the organizer asks: a folder at or below a protected tree or a Trash is kept whole, however

@@ -417,6 +417,41 @@ TEST(StorageModel, ItemsInTheTrashAreDeletedForGoodWithoutARescan) {
     EXPECT_TRUE(m.cleanup().at("trash").entries.empty()); // pruned instead
 }
 
+// A home under a linked parent (/home -> var/home): what the screens offer goes, to the Trash and
+// out of it, and an item in the Trash written from where it really is is asked about as what it
+// is, deleted for good.
+TEST(StorageModel, AHomeReachedThroughALinkRemovesWhatItOffers) {
+    TempDir dir;
+    const std::string base = fs::canonical(dir.path()).string();
+    const std::string real = base + "/var/home/u", given = base + "/home/u";
+    fs::create_directories(real);
+    fs::create_directory_symlink("var/home", base + "/home");
+    fs::create_directories(base + "/root");
+    auto confirmer = std::make_shared<ScriptedConfirmer>();
+    StorageModel m(
+        StorageModel::Setup{.env = Env::make(given), .confirmer = confirmer, .systemRoot = {.path = base + "/root"}});
+    const std::string iso = allocate(real + "/Downloads/image.iso", 2'000'000);
+
+    for (const auto& path : {given + "/Downloads/image.iso", iso}) EXPECT_TRUE(m.removable(path)) << path;
+    for (const auto& path : {given + "/.ssh", real + "/.ssh", real + "/Downloads"})
+        EXPECT_FALSE(m.removable(path)) << path;
+
+    confirmer->answers = {0}; // Move to Trash
+    m.remove({{.path = given + "/Downloads/image.iso", .name = "image.iso", .bytes = 2'000'000}});
+    ASSERT_TRUE(settle(m));
+    EXPECT_EQ(m.outcome(), (Outcome{.message = "Moved 2 MB to the Trash \u2014 empty it to reclaim the space.",
+                                    .offersEmptyTrash = true}));
+    const std::string trashed = real + "/.local/share/Trash/files/image.iso";
+    ASSERT_TRUE(fs::exists(trashed));
+
+    confirmer->answers = {0}; // Delete Permanently
+    m.remove({{.path = trashed, .name = "image.iso", .bytes = 2'000'000}});
+    ASSERT_TRUE(settle(m));
+    EXPECT_EQ(confirmer->asked.back().message, "Delete \u201Cimage.iso\u201D permanently?");
+    EXPECT_FALSE(fs::exists(trashed));
+    EXPECT_TRUE(m.outcome()->message.starts_with("Freed ")) << m.outcome()->message;
+}
+
 TEST(StorageModel, EmptyTrashReportsWhatItHeldWhenErased) {
     StorageModelHarness h;
     StorageModel& m = *h.model;
