@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -77,14 +78,20 @@ std::optional<std::vector<std::string>> componentsInside(const std::string& base
     return parts;
 }
 
-std::optional<FolderIdentity> identityOf(const struct stat& st) {
-    return FolderIdentity{.device = static_cast<uint64_t>(st.st_dev), .inode = static_cast<uint64_t>(st.st_ino)};
+uint64_t volumeId(const struct statfs& fs) {
+    uint64_t id = 0;
+    static_assert(sizeof(fs.f_fsid) == sizeof(id));
+    std::memcpy(&id, &fs.f_fsid, sizeof(id));
+    return id;
 }
 
 std::optional<FolderIdentity> identityOf(int fd) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) return std::nullopt;
-    return identityOf(st);
+    struct statfs fs {};
+    return FolderIdentity{.device = static_cast<uint64_t>(st.st_dev),
+                          .inode = static_cast<uint64_t>(st.st_ino),
+                          .volume = ::fstatfs(fd, &fs) == 0 ? volumeId(fs) : 0};
 }
 
 UniqueFd openRoot(const std::string& root, int& error) {
@@ -342,7 +349,8 @@ OrganizeOutcome execute(const OrganizePlan& plan, Date now) { return execute(pla
 OrganizeJournal intendedJournal(const OrganizePlan& plan, Date now) {
     const std::string base = baseOf(plan.root);
     OrganizeJournal journal{.id = UUID::random(), .date = now, .root = plan.root, .pending = true};
-    if (struct stat st {}; ::stat(plan.root.c_str(), &st) == 0) journal.rootIdentity = identityOf(st);
+    if (UniqueFd root(::open(plan.root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); root)
+        journal.rootIdentity = identityOf(root.get());
     std::set<std::string> listed;
     for (const auto& move : plan.moves) {
         journal.moves.push_back(MoveRecord{.source = move.source, .destination = move.destination});
@@ -432,7 +440,8 @@ UndoOutcome undo(const OrganizeJournal& journal, const Env& env) {
     // The path may lead nowhere now (the folder renamed, its volume unplugged) or elsewhere (a link
     // pointed at another folder, the empty mount point of an unmounted volume): the files there were
     // never this run's, and the run's own wait where they are for the folder to come back.
-    const bool replaced = rootFd && journal.rootIdentity && identityOf(rootFd.get()) != journal.rootIdentity;
+    const auto now = rootFd ? identityOf(rootFd.get()) : std::nullopt;
+    const bool replaced = rootFd && journal.rootIdentity && !(now && now->sameFolder(*journal.rootIdentity));
     const bool away = replaced || (!rootFd && (rootError == ENOENT || rootError == ENOTDIR));
     KeptFolders kept(env);
     // A place the storage rules keep whole is the reason to tell, wherever the path leads.

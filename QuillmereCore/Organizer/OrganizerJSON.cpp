@@ -69,6 +69,7 @@ void to_json(nlohmann::json& j, const OrganizeJournal& v) {
     if (v.rootIdentity) {
         j["rootDevice"] = v.rootIdentity->device;
         j["rootInode"] = v.rootIdentity->inode;
+        if (v.rootIdentity->volume != 0) j["rootVolume"] = v.rootIdentity->volume;
     }
     j["moves"] = v.moves;
     putTexts(j, "createdDirectories", v.createdDirectories);
@@ -141,6 +142,10 @@ std::optional<OrganizeJournal> OrganizerJSON::journal(const nlohmann::json& j) {
         // Half an identity, or not one at all, would let the undo act on a folder it can't tell.
         if (!device || !inode || !device->is_number_unsigned() || !inode->is_number_unsigned()) return std::nullopt;
         out.rootIdentity = FolderIdentity{.device = device->get<uint64_t>(), .inode = inode->get<uint64_t>()};
+        if (const auto* volume = JSONMember::find(j, "rootVolume")) {
+            if (!volume->is_number_unsigned()) return std::nullopt;
+            out.rootIdentity->volume = volume->get<uint64_t>();
+        }
     }
     for (const auto& move : *moves) {
         if (!move.is_object()) return std::nullopt;

@@ -85,8 +85,18 @@ struct MoveRecord {
 struct FolderIdentity {
     uint64_t device = 0;
     uint64_t inode = 0;
+    // The file system's own id (statfs's f_fsid), 0 where it has none. Most disk file systems
+    // derive it from their UUID, so it outlives the device number, which a volume plugged in
+    // again or a loop image mounted anew may not keep.
+    uint64_t volume = 0;
 
     bool operator==(const FolderIdentity&) const = default;
+    // The same folder: the same inode on the same file system, known by its id where both have
+    // one, else by the device.
+    bool sameFolder(const FolderIdentity& other) const {
+        if (inode != other.inode) return false;
+        return volume != 0 && other.volume != 0 ? volume == other.volume : device == other.device;
+    }
 };
 
 // One organize run, enough to undo it.

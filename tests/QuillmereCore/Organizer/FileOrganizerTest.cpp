@@ -8,6 +8,7 @@
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 
@@ -455,6 +456,25 @@ TEST(FileOrganizer, UndoLeavesWhatChangedSince) {
     EXPECT_TRUE(tree(gone.path()).empty());
 }
 
+// A volume plugged in again, or an image mounted anew, may come back under another device number;
+// the file system's own id still knows it. Where either side has no id, the device decides.
+TEST(FolderIdentity, TheSameFolderIsKnownByItsFileSystemWhereTheDeviceChanged) {
+    struct Case {
+        const char* label;
+        FolderIdentity then, now;
+        bool same;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"unchanged", {2049, 12, 77}, {2049, 12, 77}, true},
+             {"another device, the same file system", {2049, 12, 77}, {2065, 12, 77}, true},
+             {"another file system on the same device", {2049, 12, 77}, {2049, 12, 78}, false},
+             {"another folder", {2049, 12, 77}, {2049, 13, 77}, false},
+             {"no id then: the device decides", {2049, 12, 0}, {2049, 12, 77}, true},
+             {"no id now, another device", {2049, 12, 77}, {2065, 12, 0}, false},
+         })
+        EXPECT_EQ(c.then.sameFolder(c.now), c.same) << c.label;
+}
+
 // The journal names the folder by its path; a link there may since lead to another folder holding
 // the same names. The undo leaves that folder alone and keeps the run's records for when the path
 // leads to the run's folder again.
@@ -468,7 +488,11 @@ TEST(FileOrganizer, UndoActsOnlyInTheFolderTheRunWorkedIn) {
     ASSERT_TRUE(outcome.journal && outcome.failures.empty());
     struct stat mine {};
     ASSERT_EQ(::stat((dir / "mine").c_str(), &mine), 0);
-    EXPECT_EQ(outcome.journal->rootIdentity, (FolderIdentity{mine.st_dev, mine.st_ino}));
+    struct statfs volume {};
+    ASSERT_EQ(::statfs((dir / "mine").c_str(), &volume), 0);
+    uint64_t volumeId = 0;
+    std::memcpy(&volumeId, &volume.f_fsid, sizeof volumeId);
+    EXPECT_EQ(outcome.journal->rootIdentity, (FolderIdentity{mine.st_dev, mine.st_ino, volumeId}));
 
     fs::remove(dir / "inbox");
     fs::create_directory_symlink(dir / "other", dir / "inbox");

@@ -363,6 +363,10 @@ TEST(OrganizerJournalStore, KeptBytesAreReadBackAndOldJournalsStillRead) {
         {"half a folder", R"({"source":"/d/a.png","destination":"/d/Images/a.png"})", R"(,"rootInode":7)", std::nullopt},
         {"not a folder", R"({"source":"/d/a.png","destination":"/d/Images/a.png"})", R"(,"rootDevice":-1,"rootInode":7)",
          std::nullopt},
+        {"volume known", R"({"source":"/d/a.png","destination":"/d/Images/a.png"})",
+         R"(,"rootDevice":2049,"rootInode":7,"rootVolume":99)", "/d/a.png"},
+        {"not a volume", R"({"source":"/d/a.png","destination":"/d/Images/a.png"})",
+         R"(,"rootDevice":2049,"rootInode":7,"rootVolume":"x")", std::nullopt},
     };
     for (const auto& c : cases) {
         const auto journal = parsed(c.move, c.extra);
@@ -370,14 +374,17 @@ TEST(OrganizerJournalStore, KeptBytesAreReadBackAndOldJournalsStillRead) {
         if (!journal) continue;
         EXPECT_EQ(journal->moves.at(0).source, *c.source) << c.label;
         if (c.label == "folders kept") EXPECT_EQ(journal->createdDirectories, std::vector<std::string>{"/d/Images\xFF"});
-        EXPECT_EQ(journal->rootIdentity, c.label == "folder known" ? std::optional(FolderIdentity{2049, 7}) : std::nullopt)
-            << c.label;
+        const std::optional<FolderIdentity> identity = c.label == "folder known"   ? std::optional(FolderIdentity{2049, 7})
+                                                       : c.label == "volume known" ? std::optional(FolderIdentity{2049, 7, 99})
+                                                                                   : std::nullopt;
+        EXPECT_EQ(journal->rootIdentity, identity) << c.label;
     }
 
     // Written and read again, every byte is back.
     OrganizeJournal odd{.id = UUID::random(),
                         .date = 1'714'557'600,
                         .root = "/d/\xC3(",
+                        .rootIdentity = FolderIdentity{2049, 7, 99},
                         .moves = {{"/d/\xC3(/\xFF.png", "/d/\xC3(/Images/\xFF.png"}},
                         .createdDirectories = {"/d/\xC3(/Images"}};
     EXPECT_EQ(OrganizerJSON::journal(nlohmann::json(odd)), odd);
