@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -23,19 +24,24 @@ inline std::string devServicesFixture(const std::string& name) {
     return std::string(QUILLMERE_FIXTURES) + "/devservices/" + name;
 }
 
-// A TCP port on 127.0.0.1 that nothing listens on right now.
-inline uint16_t freeLoopbackPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    uint16_t port = 0;
-    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    if (fd >= 0) ::close(fd);
-    return port;
+// Two TCP ports on 127.0.0.1 that nothing listens on right now, and never the same one: each
+// probe stays bound until both are chosen, as a port just closed may be handed out again.
+inline std::pair<uint16_t, uint16_t> freeLoopbackPorts() {
+    uint16_t ports[2] = {0, 0};
+    int fds[2] = {-1, -1};
+    for (int i = 0; i < 2; ++i) {
+        fds[i] = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fds[i] >= 0 && ::bind(fds[i], reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::getsockname(fds[i], reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            ports[i] = ntohs(address.sin_port);
+    }
+    for (const int fd : fds)
+        if (fd >= 0) ::close(fd);
+    return {ports[0], ports[1]};
 }
 
 inline bool acceptsOnLoopback(uint16_t port) {
@@ -57,8 +63,9 @@ inline bool acceptsOnLoopback(uint16_t port) {
 struct DevPeers {
     TempDir dir;
     std::string project = dir / "shop";
-    uint16_t serverPort = freeLoopbackPort();
-    uint16_t ollamaPort = freeLoopbackPort();
+    std::pair<uint16_t, uint16_t> ports = freeLoopbackPorts();
+    uint16_t serverPort = ports.first;
+    uint16_t ollamaPort = ports.second;
     std::unique_ptr<WaitingChild> server;
     std::unique_ptr<WaitingChild> ollama;
     std::unique_ptr<FakeHTTPServer> engine;
