@@ -66,6 +66,7 @@
 #include "Features/Welcome/WelcomeSheet.h"
 #include "Platform/Linux/ShownPath.h"
 #include "Storage/FolderAccess.h"
+#include "Storage/StorageCleaner.h"
 #include "Storage/StorageScanner.h"
 #include "Utilities/UUID.h"
 
@@ -321,8 +322,10 @@ int main(int argc, char* argv[]) {
     if (!o.removal.empty()) {
         const std::string folder = StoragePath::parent(o.removal);
         if (auto* storage = qobject_cast<StoragePage*>(root->page())) storage->explore(folder);
+        // Listed now, removed a moment later: what is removed is what was listed.
         const Removable item{.path = o.removal, .name = StoragePath::lastComponent(o.removal),
-                             .bytes = StorageScanner::measure(o.removal).bytes};
+                             .bytes = StorageScanner::measure(o.removal).bytes,
+                             .chosen = StorageCleaner::identify(o.removal).value_or(ItemIdentity{})};
         QTimer::singleShot(500, root, [&model, item] { model.storage().remove({item}, "check"); });
         QObject::connect(&model.storage(), &StorageModel::outcomeChanged, root, [&model] {
             if (const auto& outcome = model.storage().outcome())
