@@ -118,7 +118,9 @@ int removePath(const std::string& path, bool permanently) {
                        .chosen = seen.value_or(ItemIdentity{})};
         for (const auto& e : scan.largest)
             if (e.path == path) item = {.path = e.path, .name = e.name, .bytes = e.bytes, .chosen = e.chosen()};
+        // Said at once, so a check by hand can change the item while the question is open.
         std::printf("listed %s\n", path.c_str());
+        std::fflush(stdout);
         clickWhenShown(permanently ? QStringLiteral("Delete Immediately") : QStringLiteral("Move to Trash"));
         model->remove({item}, "check");
         whenIdle(*model, [model] {

@@ -326,6 +326,9 @@ int main(int argc, char* argv[]) {
         const Removable item{.path = o.removal, .name = StoragePath::lastComponent(o.removal),
                              .bytes = StorageScanner::measure(o.removal).bytes,
                              .chosen = StorageCleaner::identify(o.removal).value_or(ItemIdentity{})};
+        // Said at once, so a check by hand can change the item before the removal runs.
+        std::printf("listed %s\n", o.removal.c_str());
+        std::fflush(stdout);
         QTimer::singleShot(500, root, [&model, item] { model.storage().remove({item}, "check"); });
         QObject::connect(&model.storage(), &StorageModel::outcomeChanged, root, [&model] {
             if (const auto& outcome = model.storage().outcome())
