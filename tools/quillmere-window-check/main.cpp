@@ -25,7 +25,8 @@
 //                block:NAME (puts a file where the planned move of NAME goes, so that move fails).
 // --remove PATH, --delete PATH  the storage page's explorer at PATH's folder, then PATH moved to
 //                the Trash (or deleted for good) as if its dialog's button were clicked; the page's
-//                banner shows the outcome.
+//                banner shows the outcome. What is removed is the item at PATH as it starts ("listed
+//                PATH"): anything put there later is left alone.
 // A small menu bar stands in for the application's: Go (the pages), View (sidebar) and
 // "Search Pages" (Ctrl+F).
 #include <cstdio>
