@@ -21,6 +21,7 @@ struct Child {
     std::string name;
     bool isDirectory = false; // a real folder, not a link to one
     bool isFile = false;      // a regular file, or a link to one
+    ItemIdentity identity;
 };
 
 // Children of a folder by name, hidden ones left out; empty when it cannot be read.
@@ -33,7 +34,10 @@ std::vector<Child> children(const std::string& folder) {
         if (entry->d_name[0] == '.') continue;
         struct stat st {};
         if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        Child child{.name = entry->d_name, .isDirectory = S_ISDIR(st.st_mode), .isFile = S_ISREG(st.st_mode)};
+        Child child{.name = entry->d_name,
+                    .isDirectory = S_ISDIR(st.st_mode),
+                    .isFile = S_ISREG(st.st_mode),
+                    .identity = ItemIdentity::of(st.st_mode, st.st_dev, st.st_ino)};
         if (S_ISLNK(st.st_mode) && ::fstatat(fd, entry->d_name, &st, 0) == 0) child.isFile = S_ISREG(st.st_mode);
         out.push_back(std::move(child));
     }
@@ -49,7 +53,8 @@ void addFlatpaks(const std::string& installation, std::vector<Candidate>& out) {
         if (auto entry = DesktopEntryFile::read(installation + "/exports/share/applications/" + child.name + ".desktop"))
             if (auto found = entry->names.find(""); found != entry->names.end() && !found->second.empty())
                 name = found->second;
-        out.push_back({.path = installation + "/app/" + child.name, .name = std::move(name), .isDirectory = true});
+        out.push_back({.path = installation + "/app/" + child.name, .name = std::move(name), .isDirectory = true,
+                       .identity = child.identity});
     }
 }
 
@@ -71,10 +76,12 @@ std::vector<Candidate> candidates(const Env& env, const FsRoot& root) {
         if (child.isFile && endsWithAppImage(child.name))
             out.push_back({.path = appImages + "/" + child.name,
                            .name = child.name.substr(0, child.name.size() - 9),
-                           .isDirectory = false});
+                           .isDirectory = false,
+                           .identity = child.identity});
     const std::string opt = root.join("/opt");
     for (const auto& child : children(opt))
-        if (child.isDirectory) out.push_back({.path = opt + "/" + child.name, .name = child.name, .isDirectory = true});
+        if (child.isDirectory)
+            out.push_back({.path = opt + "/" + child.name, .name = child.name, .isDirectory = true, .identity = child.identity});
     return out;
 }
 
@@ -90,7 +97,8 @@ std::vector<FileEntry> installed(const StorageScanner::IsCancelled& isCancelled,
                         .bytes = totals.bytes,
                         .accessed = lastUsed(found[i].path),
                         .kind = StorageKind::applications,
-                        .isDirectory = found[i].isDirectory};
+                        .isDirectory = found[i].isDirectory,
+                        .identity = found[i].identity};
         std::lock_guard guard(slotsLock);
         slots[i] = std::move(entry);
     });

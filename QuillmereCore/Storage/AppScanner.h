@@ -17,6 +17,7 @@ struct Candidate {
     std::string path;
     std::string name;
     bool isDirectory = false;
+    std::optional<ItemIdentity> identity; // the item itself, a link not followed
 
     bool operator==(const Candidate&) const = default;
 };

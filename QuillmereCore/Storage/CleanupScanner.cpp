@@ -22,6 +22,9 @@ CleanupScan scan(const CleanupCategory& category, const StorageScanner::IsCancel
         if (::stat(source.path.c_str(), &st) != 0) continue;
 
         if (category.mode == CleanupCategory::Mode::whole) {
+            // Seen before it is measured: what is removed later must be what was measured.
+            struct stat seen {};
+            const bool known = ::lstat(source.path.c_str(), &seen) == 0;
             const auto totals = StorageScanner::measure(source.path, isCancelled, home);
             if (totals.bytes != 0)
                 result.entries.push_back(FolderEntry{.path = source.path,
@@ -29,7 +32,10 @@ CleanupScan scan(const CleanupCategory& category, const StorageScanner::IsCancel
                                                      .bytes = totals.bytes,
                                                      .fileCount = totals.files,
                                                      .isDirectory = true,
-                                                     .kind = StorageKind::caches});
+                                                     .kind = StorageKind::caches,
+                                                     .identity = known ? std::optional(ItemIdentity::of(
+                                                                             seen.st_mode, seen.st_dev, seen.st_ino))
+                                                                       : std::nullopt});
             result.access = Access::ok;
             continue;
         }

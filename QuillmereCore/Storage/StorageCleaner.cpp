@@ -311,6 +311,16 @@ std::optional<Verdict> malformed(const std::string& path) {
 
 Identity identity(const struct stat& st) { return {st.st_dev, st.st_ino}; }
 
+// Whether lstat's answer for a name is the item the user chose.
+bool isChosen(const ItemIdentity& chosen, const struct stat& st) {
+    const ItemIdentity now = ItemIdentity::of(st.st_mode, st.st_dev, st.st_ino);
+    return now.type == chosen.type && (!chosen.inode || now.inode == chosen.inode);
+}
+
+std::string changedSinceListed(const std::string& name) {
+    return fmt::format("\u201C{}\u201D changed since it was listed", UTF8::displaySafe(name));
+}
+
 Identities identities(const Places& at, const Env& env, const std::vector<MountEntry>& mounts) {
     Identities out;
     auto add = [](std::map<Identity, std::string>& into, const std::string& path, std::string reason) {
@@ -549,13 +559,25 @@ RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env
             if (errno != ENOENT) fail(item.path, errorText(errno));
             continue;
         }
+        // Another program may have put something else at the name since the list was made. It is
+        // asked again at the last step, as the name can change under us at any moment.
+        TreeRemoval::Chosen chosen;
+        if (item.identity) chosen = [&expected = *item.identity](const struct stat& now) { return isChosen(expected, now); };
+        if (chosen && !chosen(st)) {
+            fail(item.path, changedSinceListed(name));
+            continue;
+        }
 
         // The verdict let through only items inside a trash's "files".
         const auto inTrash = real.trashes.locate(realPath);
         if (permanently || inTrash) {
             TreeRemoval::Tally tally;
-            const int failed = TreeRemoval::removeAt(parentFd.get(), name.c_str(), &tally);
+            const int failed = TreeRemoval::removeAt(parentFd.get(), name.c_str(), &tally, chosen);
             report.freed += tally.freed;
+            if (failed == ESTALE && chosen && tally == TreeRemoval::Tally{}) {
+                fail(item.path, changedSinceListed(name));
+                continue;
+            }
             if (failed != 0) {
                 if (tally.gone == 0) fail(item.path, errorText(failed));
                 else
@@ -571,9 +593,9 @@ RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env
             }
             report.removed.push_back(item.path);
         } else {
-            const auto moved = Trash::moveAt(parentFd.get(), realParent, name, env);
+            const auto moved = Trash::moveAt(parentFd.get(), realParent, name, env, Clock::now(), chosen);
             if (!moved.ok()) {
-                fail(item.path, moved.error);
+                fail(item.path, moved.changed ? changedSinceListed(name) : moved.error);
                 continue;
             }
             report.removed.push_back(item.path);
@@ -581,6 +603,12 @@ RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env
         }
     }
     return report;
+}
+
+std::optional<ItemIdentity> identify(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    return ItemIdentity::of(st.st_mode, st.st_dev, st.st_ino);
 }
 
 EmptyReport emptyTrash(const Env& env, const std::vector<MountEntry>& mounts) {

@@ -54,6 +54,8 @@ struct Verdict {
 struct Item {
     std::string path;
     uint64_t bytes = 0; // the caller's size, only added up
+    // What the user chose. Absent, whatever the path names at removal goes, as with rm.
+    std::optional<ItemIdentity> identity;
 
     bool operator==(const Item&) const = default;
 };
@@ -121,9 +123,14 @@ private:
 
 // Judges every item, then moves it to the Trash, or deletes it when `permanently` or when it is
 // already in the Trash. Each item is acted on through its opened parent folder, checked to be
-// the folder that was judged. An item that is gone is skipped silently. A folder that could be
+// the folder that was judged. An item that is gone is skipped silently; one whose name now holds
+// another item than the one chosen is left alone, a failure naming it. A folder that could be
 // deleted only in part is a failure that says what went and what stayed.
 RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env& env = Env::current());
+
+// What is at the path now, a link not followed, for a caller that lists it itself; absent when
+// nothing is.
+std::optional<ItemIdentity> identify(const std::string& path);
 
 // Deletes everything in every Trash of the user's on the mounted volumes (the home Trash and each
 // volume's), each opened by the same rule that fills it, and counts what that freed. What another

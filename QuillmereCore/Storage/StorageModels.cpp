@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 
 #include "Platform/Linux/MountInfo.h"
 #include "Platform/Linux/MountedVolumes.h"
@@ -48,6 +49,11 @@ std::string join(std::string_view folder, std::string_view name) {
 }
 
 } // namespace StoragePath
+
+ItemIdentity ItemIdentity::of(unsigned mode, uint64_t device, uint64_t inode) {
+    const Type type = S_ISDIR(mode) ? Type::folder : S_ISLNK(mode) ? Type::link : Type::file;
+    return {.type = type, .inode = Inode{.device = device, .number = inode}};
+}
 
 std::optional<Date> FileEntry::lastUsed() const {
     if (accessed && modified) return std::max(*accessed, *modified);

@@ -26,6 +26,28 @@ std::string parent(std::string_view path);
 std::string join(std::string_view folder, std::string_view name);
 } // namespace StoragePath
 
+// What stood at a path when a list saw it. A removal acts on the path only while the same item
+// is still there, so whatever another program put at that name since is left alone.
+struct ItemIdentity {
+    enum class Type : uint8_t { file, folder, link }; // "file" is anything but a folder or a link
+    struct Inode {
+        uint64_t device = 0;
+        uint64_t number = 0;
+
+        bool operator==(const Inode&) const = default;
+    };
+
+    Type type = Type::file;
+    std::optional<Inode> inode; // absent where the list does not know it: the type alone must match
+
+    bool operator==(const ItemIdentity&) const = default;
+
+    // From what lstat gives: st_mode, st_dev, st_ino.
+    static ItemIdentity of(unsigned mode, uint64_t device, uint64_t inode);
+    // The type alone, for a list that knows no more.
+    static ItemIdentity ofType(bool isDirectory) { return {.type = isDirectory ? Type::folder : Type::file}; }
+};
+
 // One file, bundle or folder found by a scan. Sizes are allocated bytes on disk.
 struct FileEntry {
     std::string path; // the identity
@@ -36,10 +58,13 @@ struct FileEntry {
     StorageKind kind = StorageKind::other;
     bool isDirectory = false;
     std::optional<std::string> note;
+    std::optional<ItemIdentity> identity; // as the scan saw it
 
     bool operator==(const FileEntry&) const = default;
 
     const std::string& id() const { return path; }
+    // What a removal of the entry must find at its path: the identity seen, else the type.
+    ItemIdentity chosen() const { return identity.value_or(ItemIdentity::ofType(isDirectory)); }
     // The later of the access and modification dates, or the one present.
     std::optional<Date> lastUsed() const;
     std::string parent() const { return StoragePath::parent(path); }
@@ -61,10 +86,12 @@ struct FolderEntry {
     std::optional<Date> modified;
     StorageKind kind = StorageKind::other;
     bool isRemainder = false;
+    std::optional<ItemIdentity> identity; // as the listing saw it; none for the remainder
 
     bool operator==(const FolderEntry&) const = default;
 
     const std::string& id() const { return path; }
+    ItemIdentity chosen() const { return identity.value_or(ItemIdentity::ofType(isDirectory)); }
     // Only plain folders can be opened in the explorer.
     bool isBrowsable() const { return isDirectory && !isPackage && !isRemainder; }
 };

@@ -39,6 +39,7 @@ struct Item {
     uint64_t length = 0; // st_size
     Date modified = 0;
     Date accessed = 0;
+    ItemIdentity identity;
 };
 
 struct Plan {
@@ -250,7 +251,8 @@ bool readFolder(DIR* dir, Accumulator& acc, std::vector<Item>& items) {
                   .size = static_cast<uint64_t>(st.st_blocks) * 512,
                   .length = static_cast<uint64_t>(std::max<off_t>(st.st_size, 0)),
                   .modified = dateOf(st.st_mtim),
-                  .accessed = dateOf(st.st_atim)};
+                  .accessed = dateOf(st.st_atim),
+                  .identity = ItemIdentity::of(st.st_mode, st.st_dev, st.st_ino)};
         if (isDir) item.isPackage = StorageKinds::isBundleExtension(
                        StorageKinds::lowerCased(StorageKinds::pathExtension(item.name)));
         items.push_back(std::move(item));
@@ -430,7 +432,8 @@ private:
                                              .bytes = item.size,
                                              .fileCount = 1,
                                              .modified = item.modified,
-                                             .kind = fileKind});
+                                             .kind = fileKind,
+                                             .identity = item.identity});
         // Files inside packages and build folders count in totals, kinds and listings only.
         if (frame.inPackage || frame.inArtifact) return;
 
@@ -447,7 +450,8 @@ private:
                         .bytes = item.size,
                         .modified = item.modified,
                         .accessed = item.accessed,
-                        .kind = fileKind};
+                        .kind = fileKind,
+                        .identity = item.identity};
         if (large) acc_.largest.push_back(entry);
         if (stale) acc_.stale.push_back(entry);
         if (candidate) acc_.sizeGroups[item.length].push_back(std::move(entry));
@@ -546,7 +550,8 @@ private:
                                                  .modified = item.modified,
                                                  .accessed = item.accessed,
                                                  .kind = listingKind,
-                                                 .isDirectory = true});
+                                                 .isDirectory = true,
+                                                 .identity = item.identity});
             if (artifact)
                 acc_.artifacts.push_back(FileEntry{.path = subPath,
                                                    .name = StoragePath::lastComponent(path_) + "/" + item.name,
@@ -554,7 +559,8 @@ private:
                                                    .modified = item.modified,
                                                    .kind = StorageKind::developer,
                                                    .isDirectory = true,
-                                                   .note = artifactNotes.at(item.name)});
+                                                   .note = artifactNotes.at(item.name),
+                                                   .identity = item.identity});
             if (row)
                 frame.rows.push_back(FolderEntry{.path = subPath,
                                                  .name = item.name,
@@ -563,7 +569,8 @@ private:
                                                  .isDirectory = true,
                                                  .isPackage = plan.package,
                                                  .modified = item.modified,
-                                                 .kind = listingKind});
+                                                 .kind = listingKind,
+                                                 .identity = item.identity});
         }
         if (sequential && !frame.subfolders.empty()) acc_.prune(options_.keepLargest, options_.keepStale);
         if (listed) acc_.listings.emplace(path_, collapse(std::move(frame.rows), path_, options_.maxListingChildren));

@@ -111,10 +111,16 @@ int removePath(const std::string& path, bool permanently) {
         std::printf("analysed: %lld files, %llu bytes (%s) in %.2f s, %d progress reports\n",
                     static_cast<long long>(scan.fileCount), static_cast<unsigned long long>(scan.totalBytes),
                     Formatters::storage(scan.totalBytes).c_str(), scan.duration, reports);
-        // A folder is not among the largest files: its size is measured as the tool does.
-        Removable item{.path = path, .name = StoragePath::lastComponent(path), .bytes = StorageScanner::measure(path).bytes};
+        // A folder is not among the largest files: it is looked at and measured as the tool does.
+        // Either way what is removed is what was listed here, whatever is at the path later.
+        const auto seen = StorageCleaner::identify(path);
+        Removable item{.path = path, .name = StoragePath::lastComponent(path), .bytes = StorageScanner::measure(path).bytes,
+                       .chosen = seen.value_or(ItemIdentity{})};
         for (const auto& e : scan.largest)
-            if (e.path == path) item = {.path = e.path, .name = e.name, .bytes = e.bytes};
+            if (e.path == path) item = {.path = e.path, .name = e.name, .bytes = e.bytes, .chosen = e.chosen()};
+        // Said at once, so a check by hand can change the item while the question is open.
+        std::printf("listed %s\n", path.c_str());
+        std::fflush(stdout);
         clickWhenShown(permanently ? QStringLiteral("Delete Immediately") : QStringLiteral("Move to Trash"));
         model->remove({item}, "check");
         whenIdle(*model, [model] {

@@ -25,7 +25,8 @@
 //                block:NAME (puts a file where the planned move of NAME goes, so that move fails).
 // --remove PATH, --delete PATH  the storage page's explorer at PATH's folder, then PATH moved to
 //                the Trash (or deleted for good) as if its dialog's button were clicked; the page's
-//                banner shows the outcome.
+//                banner shows the outcome. What is removed is the item at PATH as it starts ("listed
+//                PATH"): anything put there later is left alone.
 // A small menu bar stands in for the application's: Go (the pages), View (sidebar) and
 // "Search Pages" (Ctrl+F).
 #include <cstdio>
@@ -66,6 +67,7 @@
 #include "Features/Welcome/WelcomeSheet.h"
 #include "Platform/Linux/ShownPath.h"
 #include "Storage/FolderAccess.h"
+#include "Storage/StorageCleaner.h"
 #include "Storage/StorageScanner.h"
 #include "Utilities/UUID.h"
 
@@ -321,8 +323,13 @@ int main(int argc, char* argv[]) {
     if (!o.removal.empty()) {
         const std::string folder = StoragePath::parent(o.removal);
         if (auto* storage = qobject_cast<StoragePage*>(root->page())) storage->explore(folder);
+        // Listed now, removed a moment later: what is removed is what was listed.
         const Removable item{.path = o.removal, .name = StoragePath::lastComponent(o.removal),
-                             .bytes = StorageScanner::measure(o.removal).bytes};
+                             .bytes = StorageScanner::measure(o.removal).bytes,
+                             .chosen = StorageCleaner::identify(o.removal).value_or(ItemIdentity{})};
+        // Said at once, so a check by hand can change the item before the removal runs.
+        std::printf("listed %s\n", o.removal.c_str());
+        std::fflush(stdout);
         QTimer::singleShot(500, root, [&model, item] { model.storage().remove({item}, "check"); });
         QObject::connect(&model.storage(), &StorageModel::outcomeChanged, root, [&model] {
             if (const auto& outcome = model.storage().outcome())

@@ -398,7 +398,7 @@ std::vector<Removable> StorageModel::items(const CleanupCategory& category) cons
     if (it == cleanup_.end()) return out;
     for (const auto& entry : it->second.entries)
         out.push_back({.path = entry.path, .name = entry.name, .bytes = entry.bytes,
-                       .safe = category.safety == Safety::safe});
+                       .safe = category.safety == Safety::safe, .chosen = entry.chosen()});
     return out;
 }
 
@@ -407,7 +407,7 @@ std::vector<Removable> StorageModel::artifactItems() const {
     if (!scan_) return out;
     for (const auto& entry : scan_->artifacts)
         out.push_back({.path = entry.path, .name = entry.name, .bytes = entry.bytes, .safe = true,
-                       .detail = entry.note});
+                       .detail = entry.note, .chosen = entry.chosen()});
     return out;
 }
 
@@ -425,7 +425,7 @@ void StorageModel::remove(const std::vector<Removable>& items, const std::string
     std::vector<StorageCleaner::Item> pairs;
     std::unordered_map<std::string, uint64_t> sizes;
     for (const auto& item : items) {
-        pairs.push_back({.path = item.path, .bytes = item.bytes});
+        pairs.push_back({.path = item.path, .bytes = item.bytes, .identity = item.chosen});
         sizes[item.path] = item.bytes;
     }
     launch(

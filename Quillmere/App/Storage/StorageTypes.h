@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "Storage/StorageModels.h"
+
 namespace quillmere {
 
 // The storage page's tabs; the raw value is the tab's label.
@@ -25,6 +27,8 @@ struct Removable {
     uint64_t bytes = 0;
     bool safe = false; // regenerable: removing it loses nothing of value
     std::optional<std::string> detail;
+    // What the row stood for when it was listed; the removal leaves any other item at the path alone.
+    ItemIdentity chosen;
 
     bool operator==(const Removable&) const = default;
     const std::string& id() const { return path; }

@@ -55,10 +55,20 @@ UniqueFd openSubfolder(int trashFd, const char* name, int& error) {
     return fd;
 }
 
+// Whether the entry `name` of `folderFd` is the chosen item; true without a question.
+bool holdsChosen(int folderFd, const char* name, const TreeRemoval::Chosen& chosen) {
+    if (!chosen) return true;
+    struct stat st {};
+    // A name emptied meanwhile is the move's own failure to report.
+    return ::fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || chosen(st);
+}
+
 // Moves the entry into one trash folder; the recorded path is `recorded`. 0 or an errno; for a
 // failure of the trash's own folders rather than of the move, `trashPart` is the folder's path.
+// ESTALE with `changed` set when the name held another item than the chosen one.
 int place(int parentFd, const std::string& name, int trashFd, const std::string& trashPath, const std::string& recorded,
-          Date deletionDate, std::string& location, std::string& trashPart) {
+          Date deletionDate, const TreeRemoval::Chosen& chosen, std::string& location, std::string& trashPart,
+          bool& changed) {
     int error = 0;
     UniqueFd files = openSubfolder(trashFd, "files", error);
     if (!files) {
@@ -89,7 +99,21 @@ int place(int parentFd, const std::string& name, int trashFd, const std::string&
             trashPart = trashPath + "/info";
             return writeError;
         }
+        // Looked at last just before the rename, and once more where it landed: an item put at
+        // the name between the two goes back, so only the chosen one stays in the trash.
+        if (!holdsChosen(parentFd, name.c_str(), chosen)) {
+            ::unlinkat(info.get(), infoName.c_str(), 0);
+            changed = true;
+            return ESTALE;
+        }
         const int moved = SafeRename::move(parentFd, name.c_str(), files.get(), candidate.c_str());
+        if (moved == 0 && !holdsChosen(files.get(), candidate.c_str(), chosen)) {
+            changed = true;
+            // When the name was taken again meanwhile, it stays in the trash, restorable with its info.
+            if (SafeRename::move(files.get(), candidate.c_str(), parentFd, name.c_str()) == 0)
+                ::unlinkat(info.get(), infoName.c_str(), 0);
+            return ESTALE;
+        }
         if (moved == 0) {
             location = trashPath + "/files/" + candidate;
             return 0;
@@ -328,10 +352,12 @@ std::string storedName(const std::string& name, int number) {
     return stem + numbered + extension;
 }
 
-Result moveAt(int parentFd, const std::string& parentPath, const std::string& name, const Env& env, Date deletionDate) {
+Result moveAt(int parentFd, const std::string& parentPath, const std::string& name, const Env& env, Date deletionDate,
+              const TreeRemoval::Chosen& chosen) {
     struct stat item {};
     struct stat parent {};
     if (::fstatat(parentFd, name.c_str(), &item, AT_SYMLINK_NOFOLLOW) != 0) return {.error = errorText(errno)};
+    if (chosen && !chosen(item)) return {.error = errorText(ESTALE), .changed = true};
     if (::fstat(parentFd, &parent) != 0) return {.error = errorText(errno)};
     // A mount point cannot be renamed.
     if (item.st_dev != parent.st_dev) return {.error = errorText(EBUSY)};
@@ -348,7 +374,8 @@ Result moveAt(int parentFd, const std::string& parentPath, const std::string& na
         struct stat homeStat {};
         if (::fstat(homeFd.get(), &homeStat) == 0 && homeStat.st_dev == item.st_dev) {
             std::string trashPart;
-            const int error = place(parentFd, name, homeFd.get(), home, original, deletionDate, result.location, trashPart);
+            const int error = place(parentFd, name, homeFd.get(), home, original, deletionDate, chosen, result.location,
+                                    trashPart, result.changed);
             // One file system mounted twice still refuses the rename: go to the volume's trash.
             if (error != EXDEV) {
                 if (error != 0) result.error = trashPart.empty() ? errorText(error) : homeProblem(trashPart, error);
@@ -375,10 +402,11 @@ Result moveAt(int parentFd, const std::string& parentPath, const std::string& na
             continue;
         }
         std::string trashPart;
-        error = place(parentFd, name, trashFd.get(), trash, recorded, deletionDate, result.location, trashPart);
+        error = place(parentFd, name, trashFd.get(), trash, recorded, deletionDate, chosen, result.location, trashPart,
+                      result.changed);
         if (error == 0) return result;
         // The move itself failed (its own folder read-only, say): another Trash would fare no better.
-        if (trashPart.empty() && error != EXDEV) return {.error = errorText(error)};
+        if (trashPart.empty() && error != EXDEV) return {.error = errorText(error), .changed = result.changed};
         lastError = error;
     }
     return {.error = fmt::format("The volume at {} has no Trash that can take this item ({}).", top,

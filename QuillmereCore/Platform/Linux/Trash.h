@@ -20,6 +20,7 @@ namespace quillmere::Trash {
 struct Result {
     std::string location; // where the item now lives (…/files/<name>)
     std::string error;    // empty when the move worked
+    bool changed = false; // the name no longer held the chosen item: nothing of it was moved
 
     bool operator==(const Result&) const = default;
     bool ok() const { return error.empty(); }
@@ -80,9 +81,11 @@ std::vector<Found> all(const Env& env, const std::vector<MountEntry>& mounts);
 // taken in the trash becomes "name 2.ext", "name 3.ext"… `parentPath` is the folder's real
 // absolute path, recorded whole for restoring. Off the home trash's mount the item goes to the
 // trash at the top of its own mount (a bind mount's top is where it is mounted). Nothing is ever
-// copied between file systems.
+// copied between file systems. With `chosen`, the entry is asked about first, again just before
+// the rename, and what landed in the trash after it: an item that is not the chosen one is put
+// back under its name and the result says `changed`.
 Result moveAt(int parentFd, const std::string& parentPath, const std::string& name, const Env& env,
-              Date deletionDate = Clock::now());
+              Date deletionDate = Clock::now(), const TreeRemoval::Chosen& chosen = {});
 
 // Deletes everything in one Trash of the user's (the home Trash, or a volume's as `all` gives
 // them): its files, the info of every item that is gone, and the size cache. A Trash is opened

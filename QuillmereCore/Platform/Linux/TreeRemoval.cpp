@@ -67,7 +67,7 @@ struct Level {
 // Removes the entries of the open folder `top`, and for a folder everything below it. Only the
 // folder being emptied is open: the way back up goes through "..", checked to be the folder we
 // came down from, so any depth works within a few descriptors.
-int removeEntries(UniqueFd top, std::vector<std::string> entries, Tally& tally) {
+int removeEntries(UniqueFd top, std::vector<std::string> entries, Tally& tally, const Chosen& chosen = {}) {
     struct stat topStat {};
     if (::fstat(top.get(), &topStat) != 0) return errno;
     int first = 0;
@@ -90,6 +90,9 @@ int removeEntries(UniqueFd top, std::vector<std::string> entries, Tally& tally) 
                 if (errno != ENOENT) stays(tally.stayedFiles, errno);
                 continue;
             }
+            // Only the top entries are the caller's to judge; below them the walk checks itself.
+            const bool atTop = levels.size() == 1;
+            if (atTop && chosen && !chosen(st)) return ESTALE;
             if (!S_ISDIR(st.st_mode)) {
                 if (::unlinkat(current.get(), entry.c_str(), 0) == 0) {
                     ++tally.gone;
@@ -107,6 +110,8 @@ int removeEntries(UniqueFd top, std::vector<std::string> entries, Tally& tally) 
             }
             int error = 0;
             UniqueFd child = openFolder(current.get(), entry.c_str(), st, error);
+            // Swapped between the look and the open: no longer the folder that was chosen.
+            if (!child && atTop && chosen && error == ESTALE) return ESTALE;
             if (!child) {
                 if (error == ENOENT) continue;
                 // An empty folder we may not read can still go; a swapped one is left alone.
@@ -160,11 +165,11 @@ int removeContents(int dirfd, Tally* tally) {
     return listed != 0 ? listed : removed;
 }
 
-int removeAt(int dirfd, const char* name, Tally* tally) {
+int removeAt(int dirfd, const char* name, Tally* tally, const Chosen& chosen) {
     UniqueFd own(::fcntl(dirfd, F_DUPFD_CLOEXEC, 0));
     if (!own) return errno;
     Tally ignored;
-    return removeEntries(std::move(own), {name}, tally ? *tally : ignored);
+    return removeEntries(std::move(own), {name}, tally ? *tally : ignored, chosen);
 }
 
 } // namespace quillmere::TreeRemoval

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+
+#include <sys/stat.h>
 
 namespace quillmere::TreeRemoval {
 
@@ -14,13 +17,19 @@ struct Tally {
     bool operator==(const Tally&) const = default;
 };
 
+// Whether what the name holds (as lstat sees it) is the item the caller means to remove.
+using Chosen = std::function<bool(const struct stat&)>;
+
 // Removes the entry `name` of the open folder `dirfd`, and for a folder everything below it.
 // Every step goes through a descriptor of an already opened folder and no link is ever
 // followed: a link is removed as a link, and a folder swapped for anything else while it is
 // being removed is left alone, and a file system mounted inside is not entered (EXDEV). Keeps
 // going past failures; returns 0 or the first errno. An entry someone else removed meanwhile is
 // no failure. `tally`, when given, is added to.
-int removeAt(int dirfd, const char* name, Tally* tally = nullptr);
+// With `chosen`, the entry is asked about just before it is unlinked, or once a folder is open
+// and before anything inside it goes; when it is not the one chosen nothing is touched, and the
+// answer is ESTALE with nothing tallied.
+int removeAt(int dirfd, const char* name, Tally* tally = nullptr, const Chosen& chosen = {});
 
 // Everything inside an open folder; the folder itself stays. 0 or the first errno.
 int removeContents(int dirfd, Tally* tally = nullptr);

@@ -18,6 +18,8 @@
 #include <stdio.h>
 
 #include "Platform/Linux/FileRead.h"
+#include "Platform/Linux/Trash.h"
+#include "Platform/Linux/TreeRemoval.h"
 #include "Platform/Linux/UniqueFd.h"
 #include "Storage/StorageCleaner.h"
 #include "Platform/Linux/MountInfo.h"
@@ -102,6 +104,9 @@ std::vector<std::string> originals(const std::map<std::string, std::string>& ite
 }
 
 std::string read(const std::string& path) { return FileRead::file(path).value_or("<missing>"); }
+
+// A folder that is empty or was never made.
+bool holdsNothing(const std::string& folder) { return !fs::exists(folder) || fs::is_empty(folder); }
 
 std::string script(const TempDir& dir, const std::string& name, const std::string& body) {
     const std::string path = dir.write(name, "#!/bin/sh\n" + body + "\n");
@@ -468,6 +473,196 @@ TEST(StorageCleaner, AHomeReachedThroughALinkKeepsItsProtectionsAcrossBindMounts
         });
         if (status == kNoPrivateMounts) GTEST_SKIP() << noPrivateMountsReason();
         EXPECT_EQ(status, 0);
+    }
+}
+
+// The user chose Downloads/big.iso; while the question was open another program put something
+// else at that name. Neither Move to Trash nor Delete Immediately touches what is there now, and
+// the report names the item. Unchanged, the chosen item goes as ever.
+TEST(StorageCleaner, OnlyTheChosenItemIsRemoved) {
+    const std::string changed = "\u201Cbig.iso\u201D changed since it was listed";
+    using Swap = std::function<void(const Home&, const std::string&)>;
+    const Swap keep = [](const Home&, const std::string&) {};
+    const Swap folderOfFiles = [](const Home& home, const std::string& at) {
+        fs::rename(at, home / "moved");
+        for (int i = 0; i < 1000; ++i) home.dir.write("home/Downloads/big.iso/f" + std::to_string(i), "theirs");
+    };
+    const Swap otherFolder = [](const Home& home, const std::string& at) {
+        fs::rename(at, home / "moved");
+        home.dir.write("home/Downloads/big.iso/theirs.txt", "theirs");
+    };
+    const Swap link = [](const Home& home, const std::string& at) {
+        fs::rename(at, home / "moved");
+        fs::create_symlink(home.dir.write("home/keep/theirs.txt", "theirs"), at);
+    };
+    const Swap savedAnew = [](const Home& home, const std::string& at) {
+        fs::rename(at, home / "moved");
+        home.dir.write("home/Downloads/big.iso", "theirs");
+    };
+    struct Case {
+        const char* what;
+        bool folder;   // what was chosen: a folder, else a file
+        bool typeOnly; // the list knew no device and inode
+        Swap swap;     // puts something else at the name
+        bool removed;
+    };
+    const std::vector<Case> cases{
+        {"a file swapped for a folder of files", false, false, folderOfFiles, false},
+        {"a folder swapped for another folder", true, false, otherFolder, false},
+        {"a file swapped for a link", false, false, link, false},
+        {"a file saved anew under its name", false, false, savedAnew, false},
+        {"a file known only as a file, swapped for a folder", false, true, folderOfFiles, false},
+        {"a file left as it was", false, false, keep, true},
+        {"a folder left as it was", true, false, keep, true},
+        {"a folder known only as a folder, left as it was", true, true, keep, true},
+    };
+    auto entriesIn = [](const std::string& folder) {
+        return fs::is_directory(fs::symlink_status(folder))
+                   ? std::distance(fs::directory_iterator(folder), fs::directory_iterator())
+                   : -1;
+    };
+    for (const bool permanently : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (permanently ? ", deleted for good" : ", moved to the Trash"));
+            Home home;
+            const std::string at = home / "Downloads/big.iso";
+            if (c.folder) home.dir.write("home/Downloads/big.iso/mine.txt", "mine");
+            else allocate(at, 3'000'000);
+            const auto seen = StorageCleaner::identify(at);
+            ASSERT_TRUE(seen);
+            const ItemIdentity chosen = c.typeOnly ? ItemIdentity::ofType(c.folder) : *seen;
+            c.swap(home, at);
+            const auto theirs = StorageCleaner::identify(at);
+            const auto theirEntries = entriesIn(at);
+
+            const auto report = StorageCleaner::remove({{.path = at, .bytes = 3'000'000, .identity = chosen}},
+                                                       permanently, home.env);
+            if (c.removed) {
+                EXPECT_EQ(report.removed, std::vector<std::string>{at});
+                EXPECT_TRUE(report.failures.empty()) << report.failures.front().reason;
+                EXPECT_FALSE(fs::exists(fs::symlink_status(at)));
+                continue;
+            }
+            EXPECT_EQ(report, (RemovalReport{.failures = {{.path = at, .reason = changed}}}));
+            EXPECT_EQ(StorageCleaner::identify(at), theirs) << "what is there now stays";
+            EXPECT_EQ(entriesIn(at), theirEntries);
+            EXPECT_TRUE(fs::exists(fs::symlink_status(home / "moved"))) << "the chosen item was moved away, not removed";
+            EXPECT_TRUE(holdsNothing(home.trash("files")));
+            EXPECT_TRUE(holdsNothing(home.trash("info")));
+        }
+}
+
+// The name changes hands at every step of a move to the Trash: the chosen file is swapped for a
+// folder of someone else's just after the n-th time the move looks at what the name holds.
+// Whenever that happens, only the chosen file may end up in the Trash, and the folder stays where
+// it was put, whole, with no info file left behind for it.
+TEST(StorageCleaner, AMoveToTheTrashTakesOnlyTheChosenItemWhenTheNameChangesHands) {
+    for (int swapAt = 1; swapAt <= 4; ++swapAt) {
+        SCOPED_TRACE("swapped after question " + std::to_string(swapAt));
+        Home home;
+        const std::string at = home.dir.write("home/Downloads/big.iso", "mine");
+        home.dir.write("home/theirs/a.txt", "theirs");
+        home.dir.write("home/theirs/b.txt", "theirs");
+        const auto mine = StorageCleaner::identify(at);
+        ASSERT_TRUE(mine);
+        UniqueFd parent(::open((home / "Downloads").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        int asked = 0;
+        const auto chosen = [&](const struct stat& st) {
+            const bool same = st.st_dev == mine->inode->device && st.st_ino == mine->inode->number;
+            if (++asked == swapAt) {
+                ::renameat2(AT_FDCWD, at.c_str(), AT_FDCWD, (home / "mine.iso").c_str(), RENAME_NOREPLACE);
+                ::renameat2(AT_FDCWD, (home / "theirs").c_str(), AT_FDCWD, at.c_str(), RENAME_NOREPLACE);
+            }
+            return same;
+        };
+        const auto moved = Trash::moveAt(parent.get(), home / "Downloads", "big.iso", home.env, 1'700'000'000, chosen);
+        // It looks first, again just before the rename, and at what landed: every swap here is met.
+        const bool swapped = asked >= swapAt;
+        EXPECT_TRUE(swapped || swapAt > 3) << "asked " << asked << " times";
+        if (moved.ok()) {
+            EXPECT_EQ(read(home.trash("files/big.iso")), "mine");
+            EXPECT_TRUE(fs::exists(home.trash("info/big.iso.trashinfo")));
+        } else {
+            EXPECT_TRUE(moved.changed) << moved.error;
+            EXPECT_TRUE(swapped);
+            EXPECT_TRUE(holdsNothing(home.trash("files")));
+            EXPECT_TRUE(holdsNothing(home.trash("info")));
+        }
+        if (swapped) {
+            EXPECT_EQ(read(at + "/a.txt"), "theirs");
+            EXPECT_EQ(read(at + "/b.txt"), "theirs");
+        }
+    }
+}
+
+// A folder chosen for deletion is swapped for another one between the look at its name and its
+// opening: nothing in either is deleted.
+TEST(StorageCleaner, ADeleteEntersOnlyTheChosenFolder) {
+    Home home;
+    home.dir.write("home/Downloads/big/mine.txt", "mine");
+    home.dir.write("home/theirs/keep.txt", "theirs");
+    const auto mine = StorageCleaner::identify(home / "Downloads/big");
+    ASSERT_TRUE(mine);
+    UniqueFd parent(::open((home / "Downloads").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const auto chosen = [&](const struct stat& st) {
+        const bool same = st.st_dev == mine->inode->device && st.st_ino == mine->inode->number;
+        ::renameat2(AT_FDCWD, (home / "Downloads/big").c_str(), AT_FDCWD, (home / "theirs").c_str(), RENAME_EXCHANGE);
+        return same;
+    };
+    TreeRemoval::Tally tally;
+    EXPECT_EQ(TreeRemoval::removeAt(parent.get(), "big", &tally, chosen), ESTALE);
+    EXPECT_EQ(tally, TreeRemoval::Tally{});
+    EXPECT_EQ(read(home / "Downloads/big/keep.txt"), "theirs");
+    EXPECT_EQ(read(home / "theirs/mine.txt"), "mine");
+}
+
+// Another program swaps the chosen file and a folder of its own back and forth the whole time.
+// Removal after removal, in both ways, the folder never loses a file and never lands in the
+// Trash; the chosen files go.
+TEST(StorageCleaner, AFolderSwappedInOverAndOverIsNeverRemoved) {
+    for (const bool permanently : {false, true}) {
+        SCOPED_TRACE(permanently ? "deleted for good" : "moved to the Trash");
+        Home home;
+        const std::string name = home / "Downloads/big.iso";
+        const std::string other = home / "Downloads/other";
+        for (int i = 0; i < 20; ++i) home.dir.write("home/Downloads/other/f" + std::to_string(i), "theirs");
+        std::atomic<bool> stop{false};
+        std::thread swapper([&] {
+            while (!stop) ::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
+        });
+        int removed = 0;
+        std::optional<ItemIdentity> mine; // the file of ours at one of the names, if any
+        for (int i = 0; i < 200; ++i) {
+            if (!mine) {
+                // With one name free the swapper stands still: a new file takes that name.
+                UniqueFd file(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+                if (!file) file = UniqueFd(::open(other.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+                struct stat st {};
+                if (!file || ::fstat(file.get(), &st) != 0) {
+                    ADD_FAILURE() << "no name was free for a new file";
+                    break;
+                }
+                mine = ItemIdentity::of(st.st_mode, st.st_dev, st.st_ino);
+            }
+            const auto report = StorageCleaner::remove({{.path = name, .identity = mine}}, permanently, home.env);
+            if (!report.removed.empty()) {
+                ++removed;
+                mine.reset();
+            }
+        }
+        stop = true;
+        swapper.join();
+        const std::string folder = fs::is_directory(name) ? name : other;
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 20);
+        EXPECT_GT(removed, 0);
+        if (!permanently) {
+            int trashed = 0;
+            for (const auto& entry : fs::directory_iterator(home.trash("files"))) {
+                EXPECT_TRUE(entry.is_regular_file()) << entry.path();
+                ++trashed;
+            }
+            EXPECT_EQ(trashed, removed);
+        }
     }
 }
 

@@ -14,6 +14,7 @@
 #include "Platform/Linux/TreeRemoval.h"
 #include "Platform/Linux/UniqueFd.h"
 #include "Storage/FolderAccess.h"
+#include "Storage/StorageCleaner.h"
 #include "Storage/StorageScanner.h"
 #include "StorageTestSupport.h"
 #include "support/TempDir.h"
@@ -236,6 +237,39 @@ TEST(StorageScanner, ListingsFoldSmallChildrenAndStopAtTheirDepth) {
     auto options = optionsWithHome(dir / "home");
     options.listingDepth = -1;
     EXPECT_TRUE(StorageScanner::scan(root, options).listings.empty());
+}
+
+// Every entry a removal may be asked for carries the item the walk saw at its path, so the
+// removal can tell it from whatever is put there later.
+TEST(StorageScanner, EntriesCarryTheItemsTheWalkSaw) {
+    TempDir dir;
+    const std::string home = dir.mkdir("home");
+    allocate(home + "/Downloads/big.iso", 30'000'000);
+    for (auto copy : {"/Documents/a.pdf", "/Documents/b.pdf"}) {
+        allocate(home + copy, 6'000'000);
+        patch(home + copy, 0, "same");
+    }
+    allocate(home + "/Apps/Tool.app/Contents/payload", 30'000'000);
+    dir.write("home/code/webapp/package.json", "");
+    allocate(home + "/code/webapp/node_modules/lib.js", 11'000'000);
+    auto options = optionsWithHome(home);
+    options.staleAge = -1000; // everything is stale
+
+    const auto result = StorageScanner::scan(home, options);
+    std::vector<std::pair<std::string, ItemIdentity>> seen;
+    for (const auto* list : {&result.largest, &result.stale, &result.artifacts})
+        for (const auto& e : *list) seen.emplace_back(e.path, e.chosen());
+    for (const auto& group : result.duplicates)
+        for (const auto& e : group.files) seen.emplace_back(e.path, e.chosen());
+    for (const auto& [folder, rows] : result.listings)
+        for (const auto& row : rows)
+            if (!row.isRemainder) seen.emplace_back(row.path, row.chosen());
+    ASSERT_GE(seen.size(), 12u);
+    for (const auto& [path, identity] : seen) {
+        EXPECT_TRUE(identity.inode) << path;
+        EXPECT_EQ(identity, StorageCleaner::identify(path)) << path;
+    }
+    EXPECT_EQ(findEntry(result.largest, home + "/Apps/Tool.app")->chosen().type, ItemIdentity::Type::folder);
 }
 
 TEST(StorageScanner, ParallelAndSequentialWalksAgree) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Storage/StorageKind.h"
+#include "Storage/StorageModels.h"
 #include "Utilities/Time.h"
 
 namespace quillmere {
@@ -24,6 +25,8 @@ struct FileRowData {
     bool safe = false; // not drawn; the host copies it into Removable::safe when it removes the row
     // The protection rules let it go; otherwise the row offers no removal and cannot be ticked.
     bool removable = true;
+    // What the list saw at the path; absent, its removal asks only for the type it shows.
+    std::optional<ItemIdentity> identity;
 
     bool operator==(const FileRowData&) const = default;
     const std::string& id() const { return path; }

@@ -73,13 +73,15 @@ std::vector<FileRowData> rows(const std::vector<FolderEntry>& listing, const std
                        .isPackage = entry.isPackage,
                        .subtitle = std::move(subtitle),
                        .safe = false,
-                       .removable = !removable || removable(entry.path)});
+                       .removable = !removable || removable(entry.path),
+                       .identity = entry.identity});
     }
     return out;
 }
 
 Removable removable(const FolderEntry& entry) {
-    return {.path = entry.path, .name = entry.name, .bytes = entry.bytes, .safe = false, .detail = std::nullopt};
+    return {.path = entry.path, .name = entry.name, .bytes = entry.bytes, .safe = false, .detail = std::nullopt,
+            .chosen = entry.chosen()};
 }
 
 std::vector<Removable> chosenItems(const std::vector<FolderEntry>& listing, const std::set<std::string>& selection) {

@@ -23,7 +23,8 @@ FileRowData itemRow(const FolderEntry& entry, const LocaleRules& rules) {
                        .isDirectory = entry.isDirectory,
                        .isPackage = entry.isPackage,
                        .subtitle = std::move(subtitle),
-                       .safe = false};
+                       .safe = false,
+                       .identity = entry.chosen()};
 }
 
 FileRowData fileRow(const FileEntry& entry, std::string_view home) {
@@ -37,7 +38,8 @@ FileRowData fileRow(const FileEntry& entry, std::string_view home) {
                        .isDirectory = entry.isDirectory,
                        .isPackage = entry.isDirectory && app,
                        .subtitle = StorageFormat::abbreviated(entry.parent(), home),
-                       .safe = false};
+                       .safe = false,
+                       .identity = entry.chosen()};
 }
 
 std::vector<FileRowData> rows(const ScanResult* scan, const std::string& path, bool byItem,

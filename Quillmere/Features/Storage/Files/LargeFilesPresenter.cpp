@@ -56,7 +56,8 @@ FileRowData row(const FileEntry& entry, FilesMode mode, std::string_view home, D
                        .isDirectory = entry.isDirectory,
                        .isPackage = entry.isDirectory && endsWithApp(entry.path),
                        .subtitle = std::move(subtitle),
-                       .safe = false};
+                       .safe = false,
+                       .identity = entry.chosen()};
 }
 
 std::vector<FileRowData> rows(FilesMode mode, const std::optional<ScanResult>& scan,
@@ -122,7 +123,8 @@ std::vector<Removable> duplicateRemovables(const std::optional<ScanResult>& scan
     for (const auto& group : listedGroups(scan))
         for (const auto& file : group.files)
             if (selection.contains(file.path))
-                items.push_back({.path = file.path, .name = file.name, .bytes = file.bytes, .safe = false, .detail = file.note});
+                items.push_back({.path = file.path, .name = file.name, .bytes = file.bytes, .safe = false,
+                                 .detail = file.note, .chosen = file.chosen()});
     return items;
 }
 

@@ -95,7 +95,8 @@ std::vector<StorageKind> kindOptions(const std::vector<FileRowData>& rows) {
 }
 
 Removable removable(const FileRowData& row) {
-    return Removable{.path = row.path, .name = row.name, .bytes = row.bytes, .safe = row.safe, .detail = std::nullopt};
+    return Removable{.path = row.path, .name = row.name, .bytes = row.bytes, .safe = row.safe, .detail = std::nullopt,
+                     .chosen = row.identity.value_or(ItemIdentity::ofType(row.isDirectory))};
 }
 
 std::vector<Removable> selectedRemovables(const std::vector<FileRowData>& rows, const std::set<std::string>& selection) {

@@ -346,6 +346,51 @@ TEST(StorageModel, RemovalIsConfirmedThenReportedAndPruned) {
     EXPECT_TRUE(hasRow(m.cleanup().at("trash").entries, h.trash("image.iso")));
 }
 
+// The window's road: a row of the explorer is chosen, and while its question is open another
+// program puts something else at the name, a folder of files where a file was, another folder
+// where a folder was. Neither answer removes it: the outcome names the item, nothing went to the
+// Trash, and the row is still listed.
+TEST(StorageModel, AnItemChangedWhileItsQuestionWasOpenIsLeftAlone) {
+    struct Meanwhile : Confirmer {
+        std::function<void()> swap;
+        size_t answer = 0;
+        std::optional<size_t> confirm(const ConfirmRequest&) override {
+            swap();
+            return answer;
+        }
+    };
+    for (const bool folder : {false, true})
+        for (const size_t answer : {0u, 1u}) { // Move to Trash, Delete Immediately
+            SCOPED_TRACE(std::string(folder ? "a folder" : "a file") + (answer == 0 ? ", to the Trash" : ", for good"));
+            auto confirmer = std::make_shared<Meanwhile>();
+            StorageModelHarness h(600, confirmer);
+            const std::string chosen = h / "Downloads/big.iso";
+            if (folder) allocate(chosen + "/part.bin", 3'000'000);
+            else allocate(chosen, 3'000'000);
+            StorageModel& m = *h.model;
+            m.open(h / "Downloads", false);
+            ASSERT_TRUE(settle(m));
+            const auto rows = *m.entries(h / "Downloads");
+            const auto row = std::find_if(rows.begin(), rows.end(), [&](const FolderEntry& e) { return e.path == chosen; });
+            ASSERT_NE(row, rows.end());
+            confirmer->answer = answer;
+            confirmer->swap = [&] {
+                fs::rename(chosen, h / "moved");
+                for (int i = 0; i < 1000; ++i) allocate(chosen + "/theirs" + std::to_string(i), 4'096);
+            };
+
+            m.remove({{.path = row->path, .name = row->name, .bytes = row->bytes, .chosen = row->chosen()}}, "Explorer");
+            ASSERT_TRUE(settle(m));
+            EXPECT_EQ(m.outcome(), (Outcome{.message = "1 couldn't be removed (big.iso: \u201Cbig.iso\u201D changed "
+                                                       "since it was listed).",
+                                            .isError = true}));
+            std::error_code gone;
+            EXPECT_EQ(std::distance(fs::directory_iterator(chosen, gone), fs::directory_iterator()), 1000);
+            EXPECT_TRUE(!fs::exists(h.trash()) || fs::is_empty(h.trash()));
+            EXPECT_TRUE(hasRow(*m.entries(h / "Downloads"), chosen));
+        }
+}
+
 // A folder deleted part-way (a file in it pinned immutable, which not even root may delete):
 // the outcome says what went and what stayed, the explorer's rows above lose what went, its own
 // listing is read again, and the cleanup category holding it is measured again.
@@ -378,7 +423,10 @@ TEST(StorageModel, AFolderDeletedPartWayIsShownAsItIsNow) {
     ASSERT_TRUE(hasRow(m.cleanup().at("caches").entries, folder));
 
     h.confirmer->answers = {1}; // Delete Immediately
-    m.remove({{.path = folder, .name = "go-build", .bytes = before}});
+    const auto cached = m.items(*m.category("caches"));
+    const auto item = std::find_if(cached.begin(), cached.end(), [&](const Removable& r) { return r.path == folder; });
+    ASSERT_NE(item, cached.end());
+    m.remove({{.path = folder, .name = "go-build", .bytes = before, .chosen = item->chosen}});
     ASSERT_TRUE(settle(m));
     EXPECT_EQ(m.outcome(), (Outcome{.message = "go-build: " + Formatters::storage(freed) +
                                                " freed; 1 file couldn't be removed: Operation not permitted."}));

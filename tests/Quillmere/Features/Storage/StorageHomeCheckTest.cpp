@@ -91,7 +91,8 @@ TEST(StorageHomeCheck, AnalyseTrashAndEmptyThroughTheDialogs) {
                                     [&](const FileEntry& e) { return e.path == iso; });
     ASSERT_NE(large, scan.largest.end());
     clickWhenShown(QStringLiteral("Move to Trash"));
-    model.remove({{.path = large->path, .name = large->name, .bytes = large->bytes}}, "large files");
+    model.remove({{.path = large->path, .name = large->name, .bytes = large->bytes, .chosen = large->chosen()}},
+                 "large files");
     ASSERT_TRUE(settle(model));
     ASSERT_TRUE(model.outcome());
     EXPECT_EQ(model.outcome()->message, "Moved 41 MB to the Trash \u2014 empty it to reclaim the space.");

@@ -119,12 +119,15 @@ TEST(ExplorerPresenter, SeventyRowsAndARemainder) {
 }
 
 TEST(ExplorerPresenter, ChosenItemsComeFromTheWholeListing) {
-    const std::vector<FolderEntry> listing{folder("A", 10, 1), folder("B", 20, 1), file("c", 30, StorageKind::other)};
+    std::vector<FolderEntry> listing{folder("A", 10, 1), folder("B", 20, 1), file("c", 30, StorageKind::other)};
+    const ItemIdentity seen{.type = ItemIdentity::Type::folder, .inode = ItemIdentity::Inode{.device = 7, .number = 1}};
+    listing[0].identity = seen;
     // Hidden by a search or not, chosen rows count; paths no longer listed do not.
     const auto chosen = chosenItems(listing, {kHomePath + "/A", kHomePath + "/c", kHomePath + "/gone"});
     ASSERT_EQ(chosen.size(), 2u);
-    EXPECT_EQ(chosen[0], (Removable{.path = kHomePath + "/A", .name = "A", .bytes = 10, .safe = false}));
+    EXPECT_EQ(chosen[0], (Removable{.path = kHomePath + "/A", .name = "A", .bytes = 10, .safe = false, .chosen = seen}));
     EXPECT_EQ(chosen[1].path, kHomePath + "/c");
+    EXPECT_EQ(chosen[1].chosen, ItemIdentity::ofType(false)) << "listed without its identity, still a file";
 }
 
 TEST(ExplorerPresenter, MeasuringCardAndItsWholeDiskNote) {

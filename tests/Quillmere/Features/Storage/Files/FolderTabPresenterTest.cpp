@@ -69,6 +69,26 @@ TEST(FolderTabPresenter, ItemRowsAndFileRows) {
                                                     StorageKind::other}));
 }
 
+// Both views hand over for removal what they listed: the identity the scan saw, or whether it
+// was a folder.
+TEST(FolderTabPresenter, RemovalsCarryWhatWasListed) {
+    const ItemIdentity seen{.type = ItemIdentity::Type::folder, .inode = ItemIdentity::Inode{.device = 7, .number = 1}};
+    ScanResult scan{.root = kDownloads};
+    scan.listings[kDownloads] = {
+        {.path = kDownloads + "/one", .name = "one", .bytes = 10, .isDirectory = true, .identity = seen},
+        {.path = kDownloads + "/two", .name = "two", .bytes = 9, .isDirectory = true}};
+    scan.largest = {file(kDownloads + "/a.zip", 30)};
+    scan.largest[0].identity = ItemIdentity{.inode = ItemIdentity::Inode{.device = 7, .number = 2}};
+
+    auto view = present(&scan, true, {kDownloads + "/one", kDownloads + "/two"});
+    ASSERT_EQ(view.removables.size(), 2u);
+    EXPECT_EQ(view.removables[0].chosen, seen);
+    EXPECT_EQ(view.removables[1].chosen, ItemIdentity::ofType(true));
+    view = present(&scan, false, {kDownloads + "/a.zip"});
+    ASSERT_EQ(view.removables.size(), 1u);
+    EXPECT_EQ(view.removables[0].chosen, scan.largest[0].identity);
+}
+
 TEST(FolderTabPresenter, KindSegments) {
     ScanResult scan;
     scan.kinds = {{StorageKind::video, {.bytes = 50, .count = 1}},

@@ -166,6 +166,46 @@ TEST(LargeFilesPresenter, DuplicatesListEightyOfMoreAndSelectExtraCopies) {
     EXPECT_FALSE(empty.duplicates.canSelectExtra);
 }
 
+// What a list hands over for removal is what it listed: the identity the scan saw, or for an
+// entry seen without one, at least whether it was a folder.
+TEST(LargeFilesPresenter, RemovalsCarryWhatWasListed) {
+    auto seen = [](uint64_t inode, ItemIdentity::Type type = ItemIdentity::Type::file) {
+        return ItemIdentity{.type = type, .inode = ItemIdentity::Inode{.device = 7, .number = inode}};
+    };
+    ScanResult scan;
+    scan.largest = {file(kHome + "/a.iso", 30), file(kHome + "/Tool.app", 20, StorageKind::applications, {}, true),
+                    file(kHome + "/b.iso", 10)};
+    scan.largest[0].identity = seen(1);
+    scan.largest[1].identity = seen(2, ItemIdentity::Type::folder);
+    scan.stale = {scan.largest[0]};
+    scan.duplicates = {group("c.tiff", 2, 10)};
+    scan.duplicates[0].files[1].identity = seen(3);
+    std::vector<FileEntry> apps{file(kHome + "/Applications/Editor.AppImage", 5, StorageKind::applications),
+                                file(kHome + "/.local/share/flatpak/app/org.example.App", 5, StorageKind::applications,
+                                     {}, true)};
+    apps[0].identity = seen(4, ItemIdentity::Type::link);
+
+    auto chosen = [](const P::View& view) {
+        std::map<std::string, ItemIdentity> out;
+        for (const auto& item : view.removables) out.emplace(item.path, item.chosen);
+        return out;
+    };
+    auto all = [&](FilesMode mode) { return P::selectAll(present(mode, scan, apps)); };
+    using Type = ItemIdentity::Type;
+    EXPECT_EQ(chosen(present(FilesMode::largest, scan, apps, {}, all(FilesMode::largest))),
+              (std::map<std::string, ItemIdentity>{{kHome + "/a.iso", seen(1)},
+                                                   {kHome + "/Tool.app", seen(2, Type::folder)},
+                                                   {kHome + "/b.iso", {.type = Type::file}}}));
+    EXPECT_EQ(chosen(present(FilesMode::old, scan, apps, {}, {kHome + "/a.iso"})),
+              (std::map<std::string, ItemIdentity>{{kHome + "/a.iso", seen(1)}}));
+    EXPECT_EQ(chosen(present(FilesMode::apps, scan, apps, {}, all(FilesMode::apps))),
+              (std::map<std::string, ItemIdentity>{
+                  {kHome + "/Applications/Editor.AppImage", seen(4, Type::link)},
+                  {kHome + "/.local/share/flatpak/app/org.example.App", {.type = Type::folder}}}));
+    const auto copies = present(FilesMode::duplicates, scan, apps, {}, {scan.duplicates[0].files[1].path});
+    EXPECT_EQ(chosen(copies), (std::map<std::string, ItemIdentity>{{scan.duplicates[0].files[1].path, seen(3)}}));
+}
+
 // Apps installed for everyone (/opt, the system's Flatpak folder) are outside what the protection
 // rules let go: their rows offer no removal, no tick, and Select All passes them by.
 TEST(LargeFilesPresenter, AppsTheRulesKeepOfferNoRemoval) {

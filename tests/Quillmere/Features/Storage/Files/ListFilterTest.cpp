@@ -86,7 +86,8 @@ TEST(SelectedRemovables, OnlyRowsOnShowInTheirOrder) {
     rows[1].safe = true;
     const auto items = selectedRemovables(rows, {rows[2].path, rows[1].path, "/home/robin/hidden"});
     ASSERT_EQ(items.size(), 2u);
-    EXPECT_EQ(items[0], (Removable{.path = rows[1].path, .name = "b", .bytes = 20, .safe = true}));
+    EXPECT_EQ(items[0], (Removable{.path = rows[1].path, .name = "b", .bytes = 20, .safe = true,
+                                   .chosen = ItemIdentity::ofType(false)}));
     EXPECT_EQ(items[1].name, "c");
     EXPECT_TRUE(selectedRemovables(rows, {"/home/robin/hidden"}).empty());
     EXPECT_TRUE(selectedRemovables(rows, {}).empty());
