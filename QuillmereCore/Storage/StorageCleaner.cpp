@@ -453,14 +453,28 @@ Verdict WrittenRules::operator()(const std::string& path) const {
     return written ? *written : Verdict::allow();
 }
 
-Verdict verdict(const std::string& path, const Env& env) {
+namespace {
+
+// What every verdict of one request rests on: the mounts, both forms of home's places, and the
+// protected folders by identity. Read once per request, not once per item.
+struct Grounds {
+    std::vector<MountEntry> mounts;
+    HomeForms forms;
+    Identities ids;
+};
+
+Grounds groundsFor(const Env& env) {
+    auto mounts = MountInfo::read();
+    HomeForms forms = homeForms(env, mountPoints(mounts));
+    Identities ids = identities(forms.real, env, mounts);
+    return {.mounts = std::move(mounts), .forms = std::move(forms), .ids = std::move(ids)};
+}
+
+Verdict verdictOn(const std::string& path, const Grounds& grounds) {
     if (auto early = malformed(path)) return *early;
-    const auto mounts = MountInfo::read();
-    const auto points = mountPoints(mounts);
     const std::string standard = standardized(path);
-    const HomeForms forms = homeForms(env, points);
-    const Places& real = forms.real;
-    const auto written = judgeWritten(standard, forms.given, real);
+    const Places& real = grounds.forms.real;
+    const auto written = judgeWritten(standard, grounds.forms.given, real);
     if (written && !written->allowed) return *written;
 
     const std::string parent = StoragePath::parent(standard);
@@ -477,8 +491,15 @@ Verdict verdict(const std::string& path, const Env& env) {
     // And by identity, so a second path to a protected folder reaches nothing either.
     UniqueFd parentFd(::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (parentFd)
-        if (auto refused = judgeIdentity(parentFd.get(), name, identities(real, env, mounts), mounts)) return *refused;
+        if (auto refused = judgeIdentity(parentFd.get(), name, grounds.ids, grounds.mounts)) return *refused;
     return Verdict::allow();
+}
+
+} // namespace
+
+Verdict verdict(const std::string& path, const Env& env) {
+    if (auto early = malformed(path)) return *early;
+    return verdictOn(path, groundsFor(env));
 }
 
 struct ProtectedAreas::Rules {
@@ -489,11 +510,11 @@ struct ProtectedAreas::Rules {
 };
 
 ProtectedAreas::ProtectedAreas(const Env& env) {
-    auto mounts = MountInfo::read();
-    HomeForms forms = homeForms(env, mountPoints(mounts));
-    Identities ids = identities(forms.real, env, mounts);
-    rules_ = std::make_shared<const Rules>(Rules{.written = std::move(forms.given), .real = std::move(forms.real),
-                                                 .ids = std::move(ids), .mounts = std::move(mounts)});
+    Grounds grounds = groundsFor(env);
+    rules_ = std::make_shared<const Rules>(Rules{.written = std::move(grounds.forms.given),
+                                                 .real = std::move(grounds.forms.real),
+                                                 .ids = std::move(grounds.ids),
+                                                 .mounts = std::move(grounds.mounts)});
 }
 
 std::optional<std::string> ProtectedAreas::reason(const std::string& folder) const {
@@ -518,15 +539,16 @@ std::optional<std::string> ProtectedAreas::reason(int folderFd) const {
 
 RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env& env) {
     RemovalReport report;
-    const auto mounts = MountInfo::read();
-    const Places real = homeForms(env, mountPoints(mounts)).real;
-    const Identities protectedFolders = identities(real, env, mounts);
+    const Grounds grounds = groundsFor(env);
+    const auto& mounts = grounds.mounts;
+    const Places& real = grounds.forms.real;
+    const Identities& protectedFolders = grounds.ids;
     auto fail = [&report](const std::string& path, std::string reason) {
         report.failures.push_back({.path = path, .reason = std::move(reason)});
     };
 
     for (const auto& item : items) {
-        if (const Verdict v = verdict(item.path, env); !v.allowed) {
+        if (const Verdict v = verdictOn(item.path, grounds); !v.allowed) {
             fail(item.path, v.reason);
             continue;
         }
@@ -545,7 +567,7 @@ RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env
         const UniqueFd& parentFd = opened->first;
         const std::string& realParent = opened->second;
         const std::string realPath = StoragePath::join(realParent, name);
-        if (const Verdict v = verdict(realPath, env); !v.allowed) {
+        if (const Verdict v = verdictOn(realPath, grounds); !v.allowed) {
             fail(item.path, v.reason);
             continue;
         }
