@@ -15,7 +15,8 @@ FilterBar::FilterBar(QWidget* parent) : QWidget(parent) {
     row_->setContentsMargins(0, 0, 0, 0);
     row_->setSpacing(8);
     search_ = new SearchField(qs(P::kSearchPrompt), this);
-    search_->setLook({.radius = 8, .wash = 0.07, .paddingX = 10});
+    // The washed box alone, as the sidebar's capsule; its edge comes with the focus.
+    search_->setLook({.radius = 8, .wash = 0.07, .edgeAtRest = false, .paddingX = 10});
     row_->addWidget(search_, 1);
 
     std::vector<QString> sorts;

@@ -52,6 +52,8 @@ TEST(FilterBar, ControlsWriteTheFilter) {
     FilterBar bar;
     QSignalSpy changed(&bar, &FilterBar::filterChanged);
     EXPECT_EQ(bar.searchField()->lineEdit()->placeholderText(), "Filter by name or folder");
+    // Its box: 8-pixel corners washed at 0.07, an edge only while it has the focus.
+    EXPECT_EQ(bar.searchField()->look(), (SearchField::Look{.radius = 8, .wash = 0.07, .edgeAtRest = false, .paddingX = 10}));
     EXPECT_EQ(bar.sortMenu()->toolTip().contains("Sort by"), true);
 
     bar.setKinds({StorageKind::archives});
