@@ -38,7 +38,7 @@ std::vector<std::string> fill(const std::string& folder, int64_t count) {
 
 // An item as a list hands it over: its path with what was seen there.
 StorageCleaner::Item listed(const std::string& path) {
-    return {.path = path, .bytes = 4096, .identity = StorageCleaner::identify(path)};
+    return {.path = path, .bytes = 4096, .identity = ItemIdentity::at(path)};
 }
 
 template <typename Prepare>

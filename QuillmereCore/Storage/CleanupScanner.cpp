@@ -23,8 +23,7 @@ CleanupScan scan(const CleanupCategory& category, const StorageScanner::IsCancel
 
         if (category.mode == CleanupCategory::Mode::whole) {
             // Seen before it is measured: what is removed later must be what was measured.
-            struct stat seen {};
-            const bool known = ::lstat(source.path.c_str(), &seen) == 0;
+            auto seen = ItemIdentity::at(source.path);
             const auto totals = StorageScanner::measure(source.path, isCancelled, home);
             if (totals.bytes != 0)
                 result.entries.push_back(FolderEntry{.path = source.path,
@@ -33,9 +32,7 @@ CleanupScan scan(const CleanupCategory& category, const StorageScanner::IsCancel
                                                      .fileCount = totals.files,
                                                      .isDirectory = true,
                                                      .kind = StorageKind::caches,
-                                                     .identity = known ? std::optional(ItemIdentity::of(
-                                                                             seen.st_mode, seen.st_dev, seen.st_ino))
-                                                                       : std::nullopt});
+                                                     .identity = std::move(seen)});
             result.access = Access::ok;
             continue;
         }

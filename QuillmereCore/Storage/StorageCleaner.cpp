@@ -627,12 +627,6 @@ RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env
     return report;
 }
 
-std::optional<ItemIdentity> identify(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
-    return ItemIdentity::of(st.st_mode, st.st_dev, st.st_ino);
-}
-
 EmptyReport emptyTrash(const Env& env, const std::vector<MountEntry>& mounts) {
     EmptyReport report;
     for (const auto& found : Trash::all(env, mounts)) {

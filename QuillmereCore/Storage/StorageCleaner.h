@@ -128,10 +128,6 @@ private:
 // deleted only in part is a failure that says what went and what stayed.
 RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env& env = Env::current());
 
-// What is at the path now, a link not followed, for a caller that lists it itself; absent when
-// nothing is.
-std::optional<ItemIdentity> identify(const std::string& path);
-
 // Deletes everything in every Trash of the user's on the mounted volumes (the home Trash and each
 // volume's), each opened by the same rule that fills it, and counts what that freed. What another
 // program empties at the same time is neither a failure nor counted here.

@@ -55,6 +55,12 @@ ItemIdentity ItemIdentity::of(unsigned mode, uint64_t device, uint64_t inode) {
     return {.type = type, .inode = Inode{.device = device, .number = inode}};
 }
 
+std::optional<ItemIdentity> ItemIdentity::at(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    return of(st.st_mode, st.st_dev, st.st_ino);
+}
+
 std::optional<Date> FileEntry::lastUsed() const {
     if (accessed && modified) return std::max(*accessed, *modified);
     return accessed ? accessed : modified;

@@ -44,6 +44,8 @@ struct ItemIdentity {
 
     // From what lstat gives: st_mode, st_dev, st_ino.
     static ItemIdentity of(unsigned mode, uint64_t device, uint64_t inode);
+    // What is at the path now, a link not followed; absent when nothing is.
+    static std::optional<ItemIdentity> at(const std::string& path);
     // The type alone, for a list that knows no more.
     static ItemIdentity ofType(bool isDirectory) { return {.type = isDirectory ? Type::folder : Type::file}; }
 };

@@ -113,7 +113,7 @@ int removePath(const std::string& path, bool permanently) {
                     Formatters::storage(scan.totalBytes).c_str(), scan.duration, reports);
         // A folder is not among the largest files: it is looked at and measured as the tool does.
         // Either way what is removed is what was listed here, whatever is at the path later.
-        const auto seen = StorageCleaner::identify(path);
+        const auto seen = ItemIdentity::at(path);
         Removable item{.path = path, .name = StoragePath::lastComponent(path), .bytes = StorageScanner::measure(path).bytes,
                        .chosen = seen.value_or(ItemIdentity{})};
         for (const auto& e : scan.largest)

@@ -67,7 +67,6 @@
 #include "Features/Welcome/WelcomeSheet.h"
 #include "Platform/Linux/ShownPath.h"
 #include "Storage/FolderAccess.h"
-#include "Storage/StorageCleaner.h"
 #include "Storage/StorageScanner.h"
 #include "Utilities/UUID.h"
 
@@ -326,7 +325,7 @@ int main(int argc, char* argv[]) {
         // Listed now, removed a moment later: what is removed is what was listed.
         const Removable item{.path = o.removal, .name = StoragePath::lastComponent(o.removal),
                              .bytes = StorageScanner::measure(o.removal).bytes,
-                             .chosen = StorageCleaner::identify(o.removal).value_or(ItemIdentity{})};
+                             .chosen = ItemIdentity::at(o.removal).value_or(ItemIdentity{})};
         // Said at once, so a check by hand can change the item before the removal runs.
         std::printf("listed %s\n", o.removal.c_str());
         std::fflush(stdout);

@@ -528,11 +528,11 @@ TEST(StorageCleaner, OnlyTheChosenItemIsRemoved) {
             const std::string at = home / "Downloads/big.iso";
             if (c.folder) home.dir.write("home/Downloads/big.iso/mine.txt", "mine");
             else allocate(at, 3'000'000);
-            const auto seen = StorageCleaner::identify(at);
+            const auto seen = ItemIdentity::at(at);
             ASSERT_TRUE(seen);
             const ItemIdentity chosen = c.typeOnly ? ItemIdentity::ofType(c.folder) : *seen;
             c.swap(home, at);
-            const auto theirs = StorageCleaner::identify(at);
+            const auto theirs = ItemIdentity::at(at);
             const auto theirEntries = entriesIn(at);
 
             const auto report = StorageCleaner::remove({{.path = at, .bytes = 3'000'000, .identity = chosen}},
@@ -544,7 +544,7 @@ TEST(StorageCleaner, OnlyTheChosenItemIsRemoved) {
                 continue;
             }
             EXPECT_EQ(report, (RemovalReport{.failures = {{.path = at, .reason = changed}}}));
-            EXPECT_EQ(StorageCleaner::identify(at), theirs) << "what is there now stays";
+            EXPECT_EQ(ItemIdentity::at(at), theirs) << "what is there now stays";
             EXPECT_EQ(entriesIn(at), theirEntries);
             EXPECT_TRUE(fs::exists(fs::symlink_status(home / "moved"))) << "the chosen item was moved away, not removed";
             EXPECT_TRUE(holdsNothing(home.trash("files")));
@@ -563,7 +563,7 @@ TEST(StorageCleaner, AMoveToTheTrashTakesOnlyTheChosenItemWhenTheNameChangesHand
         const std::string at = home.dir.write("home/Downloads/big.iso", "mine");
         home.dir.write("home/theirs/a.txt", "theirs");
         home.dir.write("home/theirs/b.txt", "theirs");
-        const auto mine = StorageCleaner::identify(at);
+        const auto mine = ItemIdentity::at(at);
         ASSERT_TRUE(mine);
         UniqueFd parent(::open((home / "Downloads").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         int asked = 0;
@@ -601,7 +601,7 @@ TEST(StorageCleaner, ADeleteEntersOnlyTheChosenFolder) {
     Home home;
     home.dir.write("home/Downloads/big/mine.txt", "mine");
     home.dir.write("home/theirs/keep.txt", "theirs");
-    const auto mine = StorageCleaner::identify(home / "Downloads/big");
+    const auto mine = ItemIdentity::at(home / "Downloads/big");
     ASSERT_TRUE(mine);
     UniqueFd parent(::open((home / "Downloads").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     const auto chosen = [&](const struct stat& st) {

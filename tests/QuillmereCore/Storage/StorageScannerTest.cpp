@@ -267,7 +267,7 @@ TEST(StorageScanner, EntriesCarryTheItemsTheWalkSaw) {
     ASSERT_GE(seen.size(), 12u);
     for (const auto& [path, identity] : seen) {
         EXPECT_TRUE(identity.inode) << path;
-        EXPECT_EQ(identity, StorageCleaner::identify(path)) << path;
+        EXPECT_EQ(identity, ItemIdentity::at(path)) << path;
     }
     EXPECT_EQ(findEntry(result.largest, home + "/Apps/Tool.app")->chosen().type, ItemIdentity::Type::folder);
 }
