@@ -142,12 +142,6 @@ std::string resolved(const std::string& standard) {
     }
 }
 
-// Whether the path is the folder or lies below it. Both are standardized.
-bool atOrBelow(std::string_view path, std::string_view folder) {
-    if (folder == "/") return startsWith(path, "/");
-    return path == folder || (startsWith(path, folder) && path.size() > folder.size() && path[folder.size()] == '/');
-}
-
 // Whether the path is the subtree or lies below it; a "*" component of the subtree stands for any
 // one name. Both are standardized.
 bool within(std::string_view path, std::string_view subtree) {

@@ -18,4 +18,10 @@ inline std::vector<std::string_view> pathComponents(std::string_view path) {
     return parts;
 }
 
+// Whether `path` is `folder` or lies below it; both absolute, without "." or ".." or a trailing "/".
+inline bool atOrBelow(std::string_view path, std::string_view folder) {
+    if (folder == "/") return path.starts_with('/');
+    return path == folder || (path.starts_with(folder) && path.size() > folder.size() && path[folder.size()] == '/');
+}
+
 } // namespace quillmere

@@ -454,8 +454,7 @@ std::optional<Location> Trashes::locate(std::string_view path) const {
         return std::vector<std::string>(parts.begin() + static_cast<long>(first), parts.end());
     };
     for (const std::string* home : {&home_, &resolvedHome_})
-        if (!home->empty() &&
-            (path == *home || (path.starts_with(*home) && path.size() > home->size() && path[home->size()] == '/')))
+        if (!home->empty() && atOrBelow(path, *home))
             return Location{.trash = *home, .below = belowFrom(pathComponents(path.substr(home->size())), 0)};
     const auto parts = pathComponents(path);
     auto folderBefore = [&](size_t i) {
