@@ -611,6 +611,12 @@ RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env
         } else {
             const auto moved = Trash::moveAt(parentFd.get(), realParent, name, env, Clock::now(), chosen);
             if (!moved.ok()) {
+                // Taken by another program (a second removal, a file manager) since it was looked
+                // at: gone, as the user asked, and no failure.
+                struct stat now {};
+                if (!moved.changed && ::fstatat(parentFd.get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 &&
+                    errno == ENOENT)
+                    continue;
                 fail(item.path, moved.changed ? changedSinceListed(name) : moved.error);
                 continue;
             }

@@ -775,6 +775,32 @@ TEST(StorageCleaner, TrashedItemsAreListedAndRestoredByTheFileManager) {
     EXPECT_FALSE(fs::exists(home.trash("info/folder.trashinfo")));
 }
 
+// A Move to Trash beside another removal of the same files (a second window, a file manager):
+// whatever the other one took first is gone as asked, not "No such file or directory".
+TEST(StorageCleaner, ItemsAnotherRemovalTookFirstAreNoFailure) {
+    for (int round = 0; round < 3; ++round) {
+        Home home;
+        std::vector<StorageCleaner::Item> items;
+        for (int i = 0; i < 1000; ++i) items.push_back({.path = home.dir.write("home/Downloads/f" + std::to_string(i), "x")});
+        std::array<RemovalReport, 2> reports;
+        std::atomic<int> ready{0};
+        std::vector<std::thread> removals;
+        for (const bool permanently : {true, false})
+            removals.emplace_back([&, permanently] {
+                for (++ready; ready < 2;) {}
+                reports[permanently ? 0 : 1] = StorageCleaner::remove(items, permanently, home.env);
+            });
+        for (auto& thread : removals) thread.join();
+        for (const auto& report : reports)
+            for (const auto& failure : report.failures) ADD_FAILURE() << failure.path << ": " << failure.reason;
+        EXPECT_TRUE(holdsNothing(home / "Downloads"));
+        // What the Move to Trash says it moved is in the Trash.
+        std::error_code ec;
+        EXPECT_EQ(static_cast<size_t>(std::distance(fs::directory_iterator(home.trash("files"), ec), fs::directory_iterator())),
+                  reports[1].removed.size());
+    }
+}
+
 TEST(StorageCleaner, ItemsAlreadyInTheTrashAreDeletedWithTheirInfo) {
     Home home;
     home.dir.write("home/old.log", "log");
