@@ -436,7 +436,12 @@ OrganizeOutcome execute(const OrganizePlan& plan, Date now, const UUID& id, cons
     return outcome;
 }
 
-int syncFolder(int folderFd) { return ::fsync(folderFd) == 0 ? 0 : errno; }
+int syncFolder(int folderFd) {
+    if (::fsync(folderFd) == 0) return 0;
+    // A file system that can't sync a folder writes it back in its own time; waiting on it would
+    // keep the run listed for ever.
+    return errno == EINVAL || errno == EOPNOTSUPP ? 0 : errno;
+}
 
 namespace {
 

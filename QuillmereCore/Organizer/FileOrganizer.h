@@ -55,7 +55,7 @@ bool folderAway(const OrganizeJournal& journal);
 
 // Makes what moved in one open folder durable on its disk: 0, or the errno of the failure.
 using Sync = std::function<int(int folderFd)>;
-// fsync(2) of the folder.
+// fsync(2) of the folder; a file system that syncs no folders (EINVAL) is no failure.
 int syncFolder(int folderFd);
 
 // Moves a run's files back, newest first, then removes the folders it created if empty. The
