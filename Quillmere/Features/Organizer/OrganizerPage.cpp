@@ -112,8 +112,8 @@ void OrganizerPage::build() {
     hbox(accessory)->addWidget(choose_, 0, Qt::AlignVCenter);
     setAccessory(accessory);
     connect(undo_, &Button::clicked, this, [this] {
-        if (!organizer_.history().empty())
-            organizer_.undo(organizer_.history().front(), model_.settings().organizerGrouping());
+        if (const OrganizeJournal* run = organizer_.state().newestUndoable())
+            organizer_.undo(*run, model_.settings().organizerGrouping());
     });
     connect(choose_, &Button::clicked, this, [this] { chooseFolder(); });
 
@@ -333,6 +333,12 @@ void OrganizerPage::setSortOrder(P::SortOrder order) {
     requestRefresh();
 }
 
+void OrganizerPage::showEvent(QShowEvent* event) {
+    PageScaffold::showEvent(event);
+    // A run's folder may have come back or gone while the page was away.
+    organizer_.reload();
+}
+
 void OrganizerPage::refresh() {
     setHasFirstSample(model_.hasFirstSample());
     const OrganizerState& state = organizer_.state();
@@ -346,7 +352,7 @@ void OrganizerPage::refresh() {
     }
     choose_->setEnabled(header.chooseEnabled);
 
-    const auto banner = P::banner(state);
+    const auto banner = P::banner(state, organizer_.home());
     banner_->setVisible(banner.has_value());
     if (banner && banner != shownBanner_) {
         delete bannerIcon_;
