@@ -1,3 +1,4 @@
+#include "DesignSystem/Clickable.h"
 #include "DesignSystem/Badges.h"
 
 #include <QHBoxLayout>
@@ -24,6 +25,7 @@ int iconSize() { return Theme::pixelSize(TextStyle::caption) + 1; }
 
 StatusBadge::StatusBadge(const QString& label, HealthCategory::Status status, QWidget* parent)
     : QWidget(parent), status_(status) {
+    Accessibility::combine(this);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
     setStatus(label, status);

@@ -1,3 +1,4 @@
+#include "DesignSystem/Clickable.h"
 #include "DesignSystem/Logo.h"
 
 #include <QHBoxLayout>
@@ -68,6 +69,7 @@ LogoLockup::LogoLockup(QWidget* parent) : QWidget(parent) {
     row->addLayout(column);
     row->addStretch(1);
     setAccessibleName(QStringLiteral("Quillmere"));
+    Accessibility::combine(this);
 }
 
 } // namespace quillmere
