@@ -1,4 +1,3 @@
-#include "DesignSystem/Clickable.h"
 #include "DesignSystem/AppIcon.h"
 
 #include <QHBoxLayout>
@@ -8,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "DesignSystem/Bars.h"
+#include "DesignSystem/Clickable.h"
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"

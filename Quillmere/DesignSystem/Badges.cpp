@@ -1,4 +1,3 @@
-#include "DesignSystem/Clickable.h"
 #include "DesignSystem/Badges.h"
 
 #include <QHBoxLayout>
@@ -6,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "DesignSystem/Clickable.h"
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"

@@ -105,6 +105,15 @@ public:
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
 };
 
+// With a screen reader listening, the widget's children may have made it heard already, as a plain
+// widget; that interface gives way to the one made now.
+template <typename Wanted>
+void replaceHeard(QWidget* widget) {
+    if (!QAccessible::isActive()) return;
+    QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(widget);
+    if (heard && !dynamic_cast<Wanted*>(heard)) QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(heard));
+}
+
 QAccessibleInterface* accessibleFor(const QString&, QObject* object) {
     auto* widget = qobject_cast<QWidget*>(object);
     if (!widget) return nullptr;
@@ -129,6 +138,7 @@ void install() {
 void combine(QWidget* widget, QAccessible::Role role) {
     install();
     widget->setProperty(kCombined, static_cast<int>(role));
+    replaceHeard<CombinedAccessible>(widget);
 }
 
 QString plainText(const QString& text) {
@@ -165,7 +175,9 @@ QStringList AccessibleControl::keyBindingsForAction(const QString& action) const
 
 Clickable* Clickable::attach(QWidget* widget, Hit hit) {
     Accessibility::install();
-    return new Clickable(widget, std::move(hit));
+    auto* click = new Clickable(widget, std::move(hit));
+    replaceHeard<ClickableAccessible>(widget);
+    return click;
 }
 
 Clickable* Clickable::of(const QObject* widget) {

@@ -1,4 +1,3 @@
-#include "DesignSystem/Clickable.h"
 #include "DesignSystem/Figures.h"
 
 #include <QGridLayout>
@@ -6,6 +5,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "DesignSystem/Clickable.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
 

@@ -1,10 +1,10 @@
-#include "DesignSystem/Clickable.h"
 #include "DesignSystem/Logo.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "DesignSystem/Clickable.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
 
@@ -56,6 +56,7 @@ void LogoMark::paintEvent(QPaintEvent*) {
 }
 
 LogoLockup::LogoLockup(QWidget* parent) : QWidget(parent) {
+    Accessibility::combine(this);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
@@ -69,7 +70,6 @@ LogoLockup::LogoLockup(QWidget* parent) : QWidget(parent) {
     row->addLayout(column);
     row->addStretch(1);
     setAccessibleName(QStringLiteral("Quillmere"));
-    Accessibility::combine(this);
 }
 
 } // namespace quillmere
