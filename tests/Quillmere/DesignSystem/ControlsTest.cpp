@@ -97,7 +97,9 @@ TEST(Button, HoverFillsStayWithinOpacity) {
             button.grab();
             const QColor hovered = button.fillColor();
             EXPECT_LE(hovered.alphaF(), 1.0f);
-            if (role == Button::Role::secondary) EXPECT_GE(hovered.alphaF(), resting.alphaF());
+            if (role == Button::Role::secondary) {
+                EXPECT_GE(hovered.alphaF(), resting.alphaF());
+            }
         }
     }
     theme.setAppearance(Theme::Appearance::system);
@@ -126,6 +128,7 @@ TEST(Button, FilledButtonsRingOutsideTheirFill) {
         window.show();
         window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        plain->setFocus(Qt::OtherFocusReason); // the window gave the first button the focus already
         for (Button* button : {filled, plain}) {
             button->setFocus(Qt::TabFocusReason);
             QCoreApplication::processEvents();
@@ -133,8 +136,11 @@ TEST(Button, FilledButtonsRingOutsideTheirFill) {
             const QPoint left = button->mapTo(&window, QPoint(0, button->height() / 2));
             double outside = 1;
             for (int dx = 1; dx <= 3; ++dx) outside = std::max(outside, Theme::contrast(shot.pixelColor(left.x() - dx, left.y()), ground));
-            if (button == filled) EXPECT_GE(outside, 3.0) << dark;
-            else EXPECT_LT(outside, 1.2) << dark;
+            if (button == filled) {
+                EXPECT_GE(outside, 3.0) << dark;
+            } else {
+                EXPECT_LT(outside, 1.2) << dark;
+            }
         }
         plain->clearFocus();
     }
@@ -248,7 +254,9 @@ TEST(TabStrip, TabsFitTheirTitlesAndClicksChoose) {
     for (int i = 0; i < tabs.count(); ++i) {
         const QRect r = tabs.tabButton(i)->geometry();
         EXPECT_GE(r.width(), fm.horizontalAdvance(tabs.tab(i).title) + 24) << i;
-        if (i > 0) EXPECT_LT(tabs.tabButton(i - 1)->geometry().right(), r.left()) << i;
+        if (i > 0) {
+            EXPECT_LT(tabs.tabButton(i - 1)->geometry().right(), r.left()) << i;
+        }
     }
     EXPECT_LT(tabs.tabButton(2)->width(), tabs.tabButton(1)->width()) << "no room kept for a missing symbol";
     QSignalSpy chosen(&tabs, &TabStrip::chosen);
