@@ -1,9 +1,13 @@
 #pragma once
 
+#include <functional>
+#include <optional>
+
 #include <Qt>
 
 class QAbstractScrollArea;
 class QScrollArea;
+class QWidget;
 
 namespace quillmere {
 
@@ -16,6 +20,12 @@ constexpr bool isKeyboardReason(Qt::FocusReason reason) {
 // A scroll area that is a Tab stop, so that the keys scroll content with nothing to focus in it,
 // shows that stop: the ring runs round its visible part while the keyboard holds it there.
 void ringKeyboardFocus(QAbstractScrollArea* area);
+
+// For a control whose own fill would swallow a ring drawn inside it (a filled button): while the
+// keyboard holds the focus there, a ring runs round it a pixel outside its edge, on its parent,
+// so the surface shows between the fill and the ring. `cornerRadius` gives the control's corners
+// when it wants that ring now, or nothing when it draws its own.
+void ringOutside(QWidget* control, std::function<std::optional<double>()> cornerRadius);
 
 // Brings whatever in `area`'s content takes the focus into view, `margin` pixels clear of its
 // edge, also when the keyboard comes from outside the area (Shift+Tab from the sidebar into a

@@ -71,6 +71,7 @@ PopoverView::PopoverView(AppModel& model, StatusBarController::ShowWindow showWi
     for (const char* title : kTabTitles) titles.push_back(QString::fromUtf8(title));
     picker_ = new SegmentedControl(std::move(titles), this);
     picker_->setAccessibleName(QStringLiteral("Tab"));
+    picker_->setSegmentRole(QAccessible::PageTab);
     header->addWidget(picker_, 1);
     open_ = new Button(QString(), Button::Role::link, this);
     open_->setSymbol("arrow.up.forward.app");

@@ -93,6 +93,7 @@ ApplicationsPage::ApplicationsPage(AppModel& model, QWidget* parent, AppDetail::
     rows_ = new KeyedRowsModel<ApplicationTableRow>(this);
     table_ = new ListTable(list);
     table_->setObjectName(QStringLiteral("applications"));
+    table_->setAccessibleName(qs(title(Page::applications)));
     table_->setSourceModel(rows_);
     table_->setRowHeight(kRowHeight);
     table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -46,11 +46,15 @@ void HealthCard::setLines(const std::vector<std::string>& lines) {
         delete item->widget();
         delete item;
     }
+    QStringList spoken;
     for (const auto& line : lines) {
         auto* label = new Label(qs(line), Theme::font(TextStyle::callout), Foreground::secondary, lines_);
         label->setWordWrap(true);
         column->addWidget(label);
+        spoken << label->text();
     }
+    // The section is heard as one button; its sentences follow its name.
+    setAccessibleDescription(spoken.join(QLatin1Char(' ')));
 }
 
 std::vector<QString> HealthCard::lines() const {

@@ -127,7 +127,7 @@ void OrganizerPage::build() {
     // Idle: what the page is for, and its own "Choose Folder…", which a run or an undo in progress
     // never disables (only the header's waits for it).
     idle_ = new EmptyState(qs(P::kIdleTitle), "tray.2", qs(P::kIdleText), this);
-    idle_->setAction(qs(P::kChooseFolder), true, "folder.badge.plus");
+    idle_->setAction(qs(P::kChooseFolder), true, "folder.badge.plus", Button::Size::large);
     connect(idle_, &EmptyState::actionChosen, this, [this] { chooseFolder(); });
     addCard(idle_, CardSpan::full);
 

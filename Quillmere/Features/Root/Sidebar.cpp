@@ -40,7 +40,11 @@ constexpr double kRowRadius = 10;
 SidebarRow::SidebarRow(Page page, QWidget* parent) : QWidget(parent), page_(page) {
     setFixedHeight(kRowHeight);
     setAttribute(Qt::WA_Hover);
-    connect(Clickable::attach(this), &Clickable::clicked, this, &SidebarRow::clicked);
+    click_ = Clickable::attach(this);
+    // Rows choose the page the window shows, as tabs do; the chosen one is selected.
+    click_->setRole(QAccessible::PageTab);
+    click_->setSelected(false);
+    connect(click_, &Clickable::clicked, this, &SidebarRow::clicked);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 0, 8, 0);
     row->setSpacing(10);
@@ -92,9 +96,8 @@ void SidebarRow::applyColors() {
 void SidebarRow::describe() {
     setAccessibleName(title_->text());
     // The whole count, also beyond what the row shows.
-    QString value = qs(SidebarPresenter::badgeAccessibleValue(badge_));
-    if (selected_) value = value.isEmpty() ? QStringLiteral("selected") : value + QStringLiteral(", selected");
-    setAccessibleDescription(value);
+    setAccessibleDescription(qs(SidebarPresenter::badgeAccessibleValue(badge_)));
+    click_->setSelected(selected_);
 }
 
 void SidebarRow::paintEvent(QPaintEvent*) {
@@ -145,14 +148,7 @@ Sidebar::Sidebar(AppModel& model, QWidget* parent) : QWidget(parent), model_(mod
     column->addLayout(searchHolder);
     connect(search_, &SearchField::textChanged, this, &Sidebar::rebuild);
 
-    // The lockup stays under the search field while the pages scroll beneath it, rather than
-    // scrolling away cut in half under the field.
-    logo_ = new LogoLockup(this);
-    auto* logoHolder = new QHBoxLayout();
-    logoHolder->setContentsMargins(20, 8, 20, 6);
-    logoHolder->addWidget(logo_);
-    column->addLayout(logoHolder);
-    // A hairline under it once pages have scrolled beneath, so the cut reads as an edge.
+    // A hairline under the search field once pages have scrolled beneath, so the cut reads as an edge.
     auto* edge = new Divider(this);
     QSizePolicy keep = edge->sizePolicy();
     keep.setRetainSizeWhenHidden(true); // the list does not move by a pixel when it shows
@@ -205,7 +201,7 @@ std::vector<QString> Sidebar::groupTitles() const {
     return out;
 }
 
-bool Sidebar::showsLogo() const { return !logo_->isHidden(); }
+bool Sidebar::showsLogo() const { return logo_ && !logo_->isHidden(); }
 
 void Sidebar::setClock(std::function<Date()> clock) {
     clock_ = std::move(clock);
@@ -222,7 +218,15 @@ void Sidebar::rebuild() {
     column->setSpacing(10);
     rows_.clear();
     headers_.clear();
-    logo_->setVisible(search_->text().isEmpty());
+    // The lockup heads the list and scrolls with it, while the search is empty.
+    logo_ = nullptr;
+    if (search_->text().isEmpty()) {
+        logo_ = new LogoLockup(list);
+        auto* holder = new QHBoxLayout();
+        holder->setContentsMargins(10, 0, 10, 0);
+        holder->addWidget(logo_);
+        column->addLayout(holder);
+    }
     for (const auto& group : groups) {
         auto* block = new QVBoxLayout();
         block->setSpacing(1);

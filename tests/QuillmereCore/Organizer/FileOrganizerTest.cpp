@@ -620,7 +620,9 @@ TEST(FileOrganizer, OnlyRegularFilesMove) {
     for (const auto& item : plan.skipped) skipped[item.name] = item.reason;
     EXPECT_EQ(skipped["pipe.pdf"], SkipReason::unknownType);
     EXPECT_EQ(skipped["live.txt"], SkipReason::unknownType);
-    if (device) EXPECT_EQ(skipped["dev.mp3"], SkipReason::unknownType);
+    if (device) {
+        EXPECT_EQ(skipped["dev.mp3"], SkipReason::unknownType);
+    }
 
     // Swapped in after planning: the run leaves it too.
     OrganizePlan forged = plan;

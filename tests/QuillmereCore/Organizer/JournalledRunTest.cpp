@@ -283,7 +283,7 @@ TEST(JournalledRun, UndoWaitsForAnUnmountedVolumeToComeBack) {
         auto mount = [&] { return ::mount(disk.c_str(), volume.c_str(), nullptr, MS_BIND, nullptr) == 0; };
         if (!mount()) return 10;
         int step = 10;
-        for (const std::string root : {volume, volume + "/inbox"}) {
+        for (const std::string& root : {volume, volume + "/inbox"}) {
             step += 10;
             fs::create_directories(root);
             for (const char* name : {"a.pdf", "b.png", "c.mp3"}) std::ofstream(root + "/" + name) << name;

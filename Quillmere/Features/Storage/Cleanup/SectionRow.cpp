@@ -47,7 +47,7 @@ protected:
         const CheckBox::State state = tick_.symbol == "checkmark.circle.fill" ? CheckBox::State::on
                                       : tick_.symbol == "minus.circle.fill"    ? CheckBox::State::mixed
                                                                                : CheckBox::State::off;
-        CheckBox::paint(p, QRectF(3, 3, kTickSize - 2, kTickSize - 2), state, dark);
+        CheckBox::paint(p, QRectF(3, 3, kTickSize - 2, kTickSize - 2), state, dark, CheckBox::Shape::round);
     }
     void changeEvent(QEvent* event) override {
         if (event->type() == QEvent::EnabledChange) update();

@@ -105,7 +105,8 @@ void FileRow::paint(QPainter* painter, const QStyleOptionViewItem& option, const
     if (g.tick && texts.tickSymbol) {
         const bool on = *texts.tickSymbol == "checkmark.circle.fill";
         const QRectF tick = box(*g.tick, o);
-        CheckBox::paint(*painter, tick.adjusted(1, 1, -1, -1), on ? CheckBox::State::on : CheckBox::State::off, dark);
+        CheckBox::paint(*painter, tick.adjusted(1, 1, -1, -1), on ? CheckBox::State::on : CheckBox::State::off, dark,
+                        CheckBox::Shape::round);
     }
 
     const QIcon icon = FileIcon::image(item->row.path, item->row.isDirectory, item->row.isPackage);

@@ -143,7 +143,9 @@ TEST(OverviewPage, QuickActionsShareTheWidthEquallyAndTheFooterKeepsItsSymbol) {
         EXPECT_GE(page.footer()->machineSymbol()->width(), 44) << window.width();
         // Nothing of the footer spills out of it.
         for (QWidget* child : page.footer()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-            if (!child->isHidden()) EXPECT_TRUE(page.footer()->rect().contains(child->geometry())) << window.width();
+            if (!child->isHidden()) {
+                EXPECT_TRUE(page.footer()->rect().contains(child->geometry())) << window.width();
+            }
     }
 }
 

@@ -183,11 +183,11 @@ TEST(RootView, HiddenSidebarIsGoneAndComesBackWithAnEmptySearch) {
     EXPECT_TRUE(f.root->sidebar()->showsLogo());
 }
 
-// In a short window the list scrolls to the page on show; the lockup stays whole under the search
-// field rather than scrolling away cut in half under it.
-TEST(RootView, TheLockupStaysUnderTheSearchFieldWhileThePagesScroll) {
+// The lockup heads the scrolling list, above the first group, and scrolls away with it: in a short
+// window the list scrolls to the chosen page, whose row shows whole under the search field.
+TEST(RootView, TheLockupHeadsTheScrollingList) {
     Fixture f;
-    f.root->resize(900, 580);
+    f.root->resize(960, 620);
     f.nav().setSelectedPage(Page::settings); // the last row: the list scrolls to it
     Sidebar* sidebar = f.root->sidebar();
     auto* scroll = sidebar->findChild<QScrollArea*>();
@@ -195,11 +195,15 @@ TEST(RootView, TheLockupStaysUnderTheSearchFieldWhileThePagesScroll) {
     ASSERT_TRUE(test::waitFor([&] { return scroll->verticalScrollBar()->value() > 0; }));
     auto* logo = sidebar->findChild<LogoLockup*>();
     ASSERT_NE(logo, nullptr);
-    EXPECT_FALSE(scroll->isAncestorOf(logo));
-    EXPECT_TRUE(logo->isVisible());
-    const QRect search(sidebar->searchField()->mapTo(sidebar, QPoint()), sidebar->searchField()->size());
-    EXPECT_GE(logo->mapTo(sidebar, QPoint()).y(), search.bottom());
-    EXPECT_GE(scroll->y(), logo->mapTo(sidebar, QPoint()).y() + logo->height());
+    EXPECT_TRUE(scroll->widget()->isAncestorOf(logo));
+    EXPECT_LT(logo->mapTo(scroll->widget(), QPoint()).y() + logo->height(),
+              sidebar->rows().front()->mapTo(scroll->widget(), QPoint()).y());
+    SidebarRow* chosen = sidebar->row(Page::settings);
+    const QRect shown(chosen->mapTo(scroll->viewport(), QPoint()), chosen->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(shown));
+
+    sidebar->searchField()->setText(QStringLiteral("Mem"));
+    EXPECT_FALSE(sidebar->showsLogo());
 }
 
 TEST(RootView, SidebarSlidesWhenMotionIsAllowed) {
