@@ -20,8 +20,8 @@ public:
         hide();
         holder->installEventFilter(this);
         if (target != holder) target->installEventFilter(this);
-        // Beside the target rather than inside it, it must go with it.
-        if (parentWidget() != target) connect(target, &QObject::destroyed, this, &QObject::deleteLater);
+        // Drawn beside the target rather than inside it, it must go with it.
+        connect(target, &QObject::destroyed, this, &QObject::deleteLater);
     }
 
 protected:
@@ -55,9 +55,21 @@ protected:
     }
 
 private:
+    // An outset ring stands in the nearest ancestor with room for it all round, so that none of
+    // its sides is cut where the target reaches its parent's edge.
     void place() {
-        if (outset_ == 0) setGeometry(target_->rect());
-        else setGeometry(target_->geometry().adjusted(-outset_, -outset_, outset_, outset_));
+        if (outset_ == 0) return setGeometry(target_->rect());
+        const QRect ring = target_->rect().adjusted(-outset_, -outset_, outset_, outset_);
+        QWidget* host = target_->parentWidget();
+        while (host->parentWidget() && !host->rect().contains(QRect(target_->mapTo(host, ring.topLeft()), ring.size())))
+            host = host->parentWidget();
+        if (host != parentWidget()) {
+            const bool shown = isVisible();
+            setParent(host); // which hides it
+            raise();
+            setVisible(shown);
+        }
+        setGeometry(QRect(target_->mapTo(host, ring.topLeft()), ring.size()));
     }
 
     QWidget* holder_;

@@ -1,5 +1,7 @@
 #include "DesignSystem/Lists/RowFocus.h"
 
+#include <algorithm>
+
 #include <QAbstractItemView>
 #include <QFocusEvent>
 #include <QItemSelectionModel>
@@ -65,12 +67,21 @@ protected:
             if (watched == view_) focusArrived(static_cast<QFocusEvent*>(event)->reason());
             break;
         case QEvent::FocusOut: update(); break;
-        case QEvent::KeyPress:
-            if (watched == view_ && movesCurrent(static_cast<QKeyEvent*>(event)->key()) && !keyboard_) {
+        case QEvent::KeyPress: {
+            if (watched != view_) break;
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (movesCurrent(key->key()) && !keyboard_) {
                 keyboard_ = true;
                 update();
             }
+            // A table of rows goes to its first or last row, as a list does, not to the row's ends.
+            if ((key->key() == Qt::Key_Home || key->key() == Qt::Key_End) && key->modifiers() == Qt::NoModifier &&
+                view_->selectionBehavior() == QAbstractItemView::SelectRows) {
+                toEnd(key->key() == Qt::Key_Home);
+                return true;
+            }
             break;
+        }
         case QEvent::MouseButtonPress:
             if (keyboard_) {
                 keyboard_ = false;
@@ -139,6 +150,18 @@ private:
         if (const QModelIndexList selected = selection->selectedRows(); !selected.isEmpty()) row = selected.front();
         else row = model->index(0, 0, view_->rootIndex());
         selection->setCurrentIndex(row, QItemSelectionModel::NoUpdate);
+    }
+
+    void toEnd(bool first) {
+        const QAbstractItemModel* model = view_->model();
+        const int rows = model ? model->rowCount(view_->rootIndex()) : 0;
+        if (rows == 0 || !view_->selectionModel()) return;
+        const int column = std::max(view_->currentIndex().column(), 0);
+        const QModelIndex to = model->index(first ? 0 : rows - 1, column, view_->rootIndex());
+        view_->selectionModel()->setCurrentIndex(to, view_->selectionMode() == QAbstractItemView::NoSelection
+                                                         ? QItemSelectionModel::NoUpdate
+                                                         : QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        view_->scrollTo(to);
     }
 
     void currentMoved() {

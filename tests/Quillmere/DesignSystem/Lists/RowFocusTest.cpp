@@ -98,7 +98,9 @@ TEST(RowFocus, ATableIsOneTabStopThatTheArrowsMoveWithin) {
         QTest::keyClick(w.table, Qt::Key_Down);
         QTest::keyClick(w.table, Qt::Key_Right); // along the row: still the same row
         EXPECT_EQ(w.currentRow(), 1);
-        if (mode == QAbstractItemView::SingleSelection) EXPECT_EQ(w.table->selectedKey(), "file 1");
+        if (mode == QAbstractItemView::SingleSelection) {
+            EXPECT_EQ(w.table->selectedKey(), "file 1");
+        }
         const QImage ringed = w.look();
 
         tab();

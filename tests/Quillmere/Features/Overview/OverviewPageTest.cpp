@@ -182,11 +182,12 @@ TEST(OverviewPage, TabFollowsTheScreenFromTheTilesDownToTheQuickActions) {
         for (QWidget* w : widgets)
             if (w->isVisible() && (w->focusPolicy() & Qt::TabFocus)) expected.push_back(w);
     };
-    add(std::vector<QWidget*>{page.insightsBell(), page.statusPill()});
+    add(page.insightsBell()->findChildren<QWidget*>());
+    add(std::vector<QWidget*>{page.statusPill()});
     add(page.tiles());
     add(page.applications()->findChildren<QWidget*>()); // the link, then the cells as made
     add(page.footer()->actions());
-    ASSERT_GE(expected.size(), 2u + 7u + 1u + 2u + 4u);
+    ASSERT_GE(expected.size(), 7u + 1u + 2u + 4u); // the tiles, "View All", two applications, the actions
 
     std::vector<QWidget*> walked;
     expected.front()->setFocus(Qt::TabFocusReason);
