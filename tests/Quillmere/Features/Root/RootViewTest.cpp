@@ -75,6 +75,26 @@ QImage around(QWidget* window, QWidget* w) {
     return window->grab(box.adjusted(-6, -6, 6, 6) & window->rect()).toImage();
 }
 
+// A machine at work: six applications of one process each, figures for the health sections.
+SystemSnapshot busyMachine(double t) {
+    SystemSnapshot s = SystemSnapshot::empty(1'800'000'000 + t);
+    s.interval = 2;
+    s.monotonic = 10'000 + t;
+    s.cpu->usage = 0.42;
+    s.memory->total = 16ull << 30;
+    s.memory->used = 9ull << 30;
+    s.disk.volumes.push_back({.name = "Startup Disk", .mountPoint = "/", .total = 500'000'000'000,
+                              .available = 40'000'000'000, .isRoot = true});
+    for (int i = 0; i < 6; ++i) {
+        const std::string key = "exe:tool" + std::to_string(i);
+        s.processes.push_back({.pid = 100 + i, .name = "tool" + std::to_string(i), .user = "robin",
+                               .cpu = 0.1 * (i + 1), .memory = (uint64_t(i) + 1) << 20, .appKey = key});
+        s.applications.push_back({.key = key, .name = "Tool " + std::to_string(i), .pids = {100 + i},
+                                  .cpu = 0.1 * (i + 1), .memory = (uint64_t(i) + 1) << 20});
+    }
+    return s;
+}
+
 // Motion as the desktop asks for it, restored afterwards.
 struct ReducedMotion {
     explicit ReducedMotion(bool reduce) : before(Theme::shared().reduceMotion()) { Theme::shared().setReduceMotion(reduce); }
@@ -426,19 +446,10 @@ TEST(RootView, TheSidebarIsOneTabStopThatTheArrowsWalk) {
 // The tables of the pages take one Tab stop each, with live rows: Tab from the control before
 // lands on the table, the arrows move its current row, Tab leaves, Shift+Tab comes back to it.
 TEST(RootView, EveryTableIsOneTabStop) {
-    SystemSnapshot s = SystemSnapshot::empty(1'800'000'000);
-    s.interval = 2;
-    for (int i = 0; i < 6; ++i) {
-        const std::string key = "exe:tool" + std::to_string(i);
-        s.processes.push_back({.pid = 100 + i, .name = "tool" + std::to_string(i), .user = "robin",
-                               .cpu = 0.1 * (i + 1), .memory = (uint64_t(i) + 1) << 20, .appKey = key});
-        s.applications.push_back({.key = key, .name = "Tool " + std::to_string(i), .pids = {100 + i},
-                                  .cpu = 0.1 * (i + 1), .memory = (uint64_t(i) + 1) << 20});
-    }
     for (Page page : {Page::cpu, Page::memory, Page::applications, Page::processes}) {
         SCOPED_TRACE(toString(page));
         Fixture f;
-        f.model->apply(s);
+        f.model->apply(busyMachine(0));
         f.nav().setSelectedPage(page);
         f.settle();
         f.root->activateWindow();
@@ -474,17 +485,21 @@ TEST(RootView, EveryTabStopShowsTheFocus) {
         Page page;
         int settingsTab; // the settings page's tab to walk, else -1
     };
-    std::vector<Case> cases{{Page::history, -1}};
+    // With a machine at work, the overview, the health sections and the tables have their stops.
+    std::vector<Case> cases{{Page::overview, -1}, {Page::health, -1}, {Page::applications, -1}, {Page::processes, -1}, {Page::history, -1}};
     for (int tab = 0; tab < static_cast<int>(SettingsPresenter::allTabs.size()); ++tab) cases.push_back({Page::settings, tab});
     for (const Case& c : cases) {
         for (bool dark : {false, true}) {
             for (bool backward : {false, true}) {
                 Fixture f;
                 Scheme scheme(dark);
+                f.model->setWindowVisible(true); // health on every tick
                 // The short window scrolls both the sidebar and the page.
                 if (backward) f.root->resize(960, 620);
                 f.nav().setSelectedPage(c.page);
                 f.settle();
+                for (double t : {0.0, 2.0, 4.0}) f.model->apply(busyMachine(t)); // to the page that samples
+                QApplication::processEvents(); // cards made on the page show from the event loop
                 if (c.settingsTab >= 0) {
                     auto* settings = qobject_cast<SettingsPage*>(f.root->page());
                     ASSERT_NE(settings, nullptr);
