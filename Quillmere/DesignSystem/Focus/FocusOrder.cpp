@@ -10,11 +10,12 @@ namespace {
 
 bool isStop(const QWidget* w) { return w->focusPolicy() & Qt::TabFocus; }
 
-// The part's stops in the window's present focus order, wherever in it they stand.
+// The part's stops in the window's present focus order, counted from the window (the part
+// itself may stand anywhere among its children once they have been moved), wherever they stand.
 void collect(QWidget* part, std::vector<QWidget*>& stops) {
-    if (isStop(part)) stops.push_back(part);
-    for (QWidget* w = part->nextInFocusChain(); w != part; w = w->nextInFocusChain())
-        if (part->isAncestorOf(w) && isStop(w)) stops.push_back(w);
+    QWidget* window = part->window();
+    for (QWidget* w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain())
+        if ((w == part || part->isAncestorOf(w)) && isStop(w)) stops.push_back(w);
 }
 
 // The stop just before the first of `stops` in the window's order, counted from the window; none
