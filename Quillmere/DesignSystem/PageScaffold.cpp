@@ -103,8 +103,9 @@ void PageScaffold::setAccessory(QWidget* accessory) {
     accessory_ = accessory;
     if (!accessory) return;
     header_->addWidget(accessory, 0, Qt::AlignVCenter);
-    // Tab reaches the header's controls before the page body, as they stand on screen.
-    QWidget* last = nullptr;
+    // Tab reaches the header's controls before the page body, as they stand on screen; the
+    // accessory may be one control itself.
+    QWidget* last = accessory->focusPolicy() & Qt::TabFocus ? accessory : nullptr;
     for (QWidget* w = accessory->nextInFocusChain(); accessory->isAncestorOf(w); w = w->nextInFocusChain())
         if (w->focusPolicy() & Qt::TabFocus) last = w;
     if (scroll_ && last) setTabOrder(last, scroll_);

@@ -3,11 +3,13 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "App/AppModel.h"
 #include "DesignSystem/Card.h"
 #include "DesignSystem/CardGrid.h"
+#include "DesignSystem/Focus/FocusOrder.h"
 #include "DesignSystem/Lists/ListHeader.h"
 #include "DesignSystem/Lists/ListTable.h"
 #include "DesignSystem/MenuPicker.h"
@@ -151,6 +153,8 @@ void ApplicationsPage::refresh() {
         detail_ = new AppDetail(model_, *app, actions_, detailSlot_);
         detailSlot_->layout()->addWidget(detail_);
         detailSlot_->show();
+        // Made after the list it stands above: Tab still reaches it first.
+        FocusOrder::chain({scrollArea(), detail_, table_});
     } else {
         detail_->setApp(*app);
     }

@@ -6,6 +6,7 @@
 #include "DesignSystem/Badges.h"
 #include "DesignSystem/CardGrid.h"
 #include "DesignSystem/Clickable.h"
+#include "DesignSystem/Focus/FocusFrame.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
 #include "Features/Root/PageFrame.h"
@@ -17,6 +18,9 @@ HealthCard::HealthCard(const HealthPresenter::Card& card, QWidget* parent)
     badge_ = findChild<StatusBadge*>();
     click_ = Clickable::attach(this);
     connect(click_, &Clickable::clicked, this, &HealthCard::clicked);
+    // The panel covers the card's own paint: the ring is drawn over it.
+    if (auto* panel = findChild<GlassPanel*>(QString(), Qt::FindDirectChildrenOnly))
+        FocusFrame::attach(this, panel, panel->shape());
     lines_ = new QWidget(this);
     auto* column = new QVBoxLayout(lines_);
     column->setContentsMargins(0, 0, 0, 0);

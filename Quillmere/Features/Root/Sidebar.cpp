@@ -5,6 +5,7 @@
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
@@ -18,6 +19,7 @@
 #include "App/UpdateBadge.h"
 #include "DesignSystem/Clickable.h"
 #include "DesignSystem/Divider.h"
+#include "DesignSystem/Focus/FocusOrder.h"
 #include "DesignSystem/FocusRing.h"
 #include "DesignSystem/IconChip.h"
 #include "DesignSystem/Logo.h"
@@ -160,7 +162,7 @@ Sidebar::Sidebar(AppModel& model, QWidget* parent) : QWidget(parent), model_(mod
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Every row is a Tab stop and brings itself into view: the list itself is none.
+    // The rows take the focus and bring themselves into view: the scroll area itself is no stop.
     scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setAutoFillBackground(false);
     scroll_->viewport()->setAutoFillBackground(false);
@@ -239,6 +241,7 @@ void Sidebar::rebuild() {
         for (Page page : group.pages) {
             auto* row = new SidebarRow(page, list);
             connect(row, &SidebarRow::clicked, this, [this, page] { model_.navigation().setSelectedPage(page); });
+            row->installEventFilter(this);
             block->addWidget(row);
             rows_.push_back(row);
         }
@@ -249,6 +252,8 @@ void Sidebar::rebuild() {
     list_ = list;
     scroll_->setWidget(list);
     list->setAutoFillBackground(false); // setWidget turns it on; the sidebar's surface must show
+    // New rows would follow the page in the focus order; they stay under the search field.
+    FocusOrder::chain({search_, list});
     updateSelection();
     updateBadge();
 }
@@ -258,6 +263,8 @@ void Sidebar::rebuild() {
 void Sidebar::updateSelection() {
     const Page selected = model_.navigation().selectedPage();
     for (SidebarRow* r : rows_) r->setSelected(r->page() == selected);
+    SidebarRow* chosen = row(selected);
+    setTabStop(chosen ? chosen : rows_.empty() ? nullptr : rows_.front());
     QTimer::singleShot(0, this, &Sidebar::revealSelection);
 }
 
@@ -266,6 +273,32 @@ void Sidebar::revealSelection() {
         if (list_ && list_->layout()) list_->layout()->activate();
         scroll_->ensureWidgetVisible(r, 0, 12);
     }
+}
+
+// The rows are one Tab stop, as a list is: Tab comes to the chosen page's row (the first while a
+// search hides it) and goes on to the page, the arrows move among the rows, Space or Return opens.
+void Sidebar::setTabStop(SidebarRow* stop) {
+    for (SidebarRow* r : rows_) r->setFocusPolicy(r == stop ? Qt::TabFocus : Qt::NoFocus);
+}
+
+bool Sidebar::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    const auto at = std::find(rows_.begin(), rows_.end(), watched);
+    if (at == rows_.end()) return QWidget::eventFilter(watched, event);
+    const int index = static_cast<int>(at - rows_.begin());
+    const int last = static_cast<int>(rows_.size()) - 1;
+    int next = 0;
+    switch (static_cast<QKeyEvent*>(event)->key()) {
+    case Qt::Key_Up: next = std::max(index - 1, 0); break;
+    case Qt::Key_Down: next = std::min(index + 1, last); break;
+    case Qt::Key_Home: next = 0; break;
+    case Qt::Key_End: next = last; break;
+    default: return QWidget::eventFilter(watched, event);
+    }
+    SidebarRow* target = rows_[static_cast<size_t>(next)];
+    setTabStop(target);
+    target->setFocus(Qt::TabFocusReason);
+    return true;
 }
 
 void Sidebar::showEvent(QShowEvent* event) {

@@ -85,9 +85,11 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuild();
+    void setTabStop(SidebarRow* stop);
     void updateSelection();
     void revealSelection();
     void updateBadge();

@@ -15,6 +15,7 @@
 #include "DesignSystem/Clickable.h"
 #include "DesignSystem/EmptyState.h"
 #include "DesignSystem/Figures.h"
+#include "DesignSystem/Focus/FocusFrame.h"
 #include "DesignSystem/FocusHandOff.h"
 #include "DesignSystem/Surface.h"
 #include "DesignSystem/Text.h"
@@ -56,6 +57,7 @@ SessionRowWidget::SessionRowWidget(const P::Row& row, QWidget* parent) : QWidget
     label_->setAccessibleName(qs(row.name));
     Clickable* click = Clickable::attach(label_);
     connect(click, &Clickable::clicked, this, [this] { emit selected(row_.id); });
+    FocusFrame::attach(label_, label_, GlassShape::rounded(6), 3); // its texts reach its edges
     line->addWidget(label_, 1, Qt::AlignVCenter);
     delete_ = new Button(QString(), Button::Role::destructive, this);
     delete_->setSymbol("trash");
