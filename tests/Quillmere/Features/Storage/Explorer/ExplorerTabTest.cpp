@@ -7,6 +7,7 @@
 
 #include "DesignSystem/Button.h"
 #include "DesignSystem/Card.h"
+#include "DesignSystem/MenuPicker.h"
 #include "DesignSystem/SegmentedControl.h"
 #include "DesignSystem/Text.h"
 #include "Features/Storage/Components/FileRowList.h"
