@@ -207,6 +207,7 @@ TEST(FileRowList, KeysTickOpenAndReachWhatARowsButtonsDo) {
     QSignalSpy removed(&f.list, &FileRowList::removeRequested);
     f.list.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f.list));
+    f.list.clearFocus(); // the window gave it the focus; now the keyboard does
     f.list.setFocus(Qt::TabFocusReason);
     ASSERT_EQ(f.list.currentIndex().row(), 0);
     EXPECT_TRUE(f.list.showsFocus(f.index(0)));

@@ -284,6 +284,11 @@ TEST(LargeFilesTab, AFileRowIsReachedAndTickedByKeyboard) {
     EXPECT_TRUE(heard->state().checked);
     EXPECT_EQ(heard->child(0)->text(QAccessible::Name), "Deselect film.mp4");
 
+    // The bar slides in; once there it is the next stop.
+    ASSERT_TRUE(test::waitFor([&] {
+        QApplication::processEvents();
+        return tab.selectionBar()->isVisible() && !tab.selectionBar()->isAnimating();
+    }));
     QTest::keyClick(rows, Qt::Key_Tab);
     QWidget* next = QApplication::focusWidget();
     ASSERT_NE(next, nullptr);
