@@ -160,8 +160,8 @@ void FileRowList::setKeyboard(bool keyboard) {
 void FileRowList::focusInEvent(QFocusEvent* event) {
     setKeyboard(isKeyboardReason(event->reason()));
     QListView::focusInEvent(event);
-    // Coming back to the list, a reader hears the row the keyboard left it on.
-    PaintedItems::announceCurrent(this, currentIndex().row());
+    // A reader hears the row the keyboard is on, after Qt has said the list took the focus.
+    QMetaObject::invokeMethod(this, [this] { PaintedItems::announceCurrent(this, currentIndex().row()); }, Qt::QueuedConnection);
 }
 
 void FileRowList::focusOutEvent(QFocusEvent* event) {

@@ -241,7 +241,10 @@ void TreemapView::setKeyboard(bool keyboard) {
 void TreemapView::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
     setKeyboard(isKeyboardReason(event->reason()));
-    if (current_) PaintedItems::announceCurrent(this, static_cast<int>(*current_));
+    // A reader hears the tile the keyboard is on, after Qt has said the map took the focus.
+    QMetaObject::invokeMethod(this, [this] {
+        if (current_) PaintedItems::announceCurrent(this, static_cast<int>(*current_));
+    }, Qt::QueuedConnection);
 }
 
 void TreemapView::focusOutEvent(QFocusEvent* event) {
