@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QSortFilterProxyModel>
 #include <QVBoxLayout>
@@ -15,6 +16,7 @@
 #include "App/AppModel.h"
 #include "App/Organizer/CollatorOrder.h"
 #include "App/Organizer/OrganizerModel.h"
+#include "DesignSystem/Access/KeyboardRing.h"
 #include "DesignSystem/Badges.h"
 #include "DesignSystem/Button.h"
 #include "DesignSystem/Card.h"
@@ -72,6 +74,20 @@ QWidget* row(QWidget* parent, int spacing) {
 }
 
 QHBoxLayout* hbox(QWidget* w) { return static_cast<QHBoxLayout*>(w->layout()); }
+
+// Hands a widget's key presses to `handle` first; what it takes goes no further.
+class KeyFilter : public QObject {
+public:
+    KeyFilter(QObject* parent, std::function<bool(QKeyEvent*)> handle) : QObject(parent), handle_(std::move(handle)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        return event->type() == QEvent::KeyPress && handle_(static_cast<QKeyEvent*>(event));
+    }
+
+private:
+    std::function<bool(QKeyEvent*)> handle_;
+};
 
 } // namespace
 
@@ -214,12 +230,23 @@ void OrganizerPage::build() {
             if (section <= 0) return;
             setSortOrder(P::clicked(sortOrder_, OrganizerTableModel::column(section)));
         });
-        connect(table_, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-            if (index.column() != 0) return;
-            const std::string id = index.data(Roles::key).toByteArray().toStdString();
+        const auto toggle = [this](const QModelIndex& index) {
+            const std::string id = index.siblingAtColumn(0).data(Roles::key).toByteArray().toStdString();
             for (const auto& r : tableModel_->rows())
                 if (r.id == id && r.hasTick) return organizer_.setTicked(r.id, !r.ticked);
+        };
+        connect(table_, &QAbstractItemView::clicked, this, [toggle](const QModelIndex& index) {
+            if (index.column() == 0) toggle(index);
         });
+        // One Tab stop whose arrows move from row to row; Space ticks the row, as its box's click does.
+        table_->setTabKeyNavigation(false);
+        table_->setAccessibleName(QStringLiteral("All items"));
+        KeyboardRing::attach(table_, {.radius = 8, .outset = {2, 2, 2, 2}}, files_);
+        table_->installEventFilter(new KeyFilter(table_, [this, toggle](QKeyEvent* key) {
+            if (key->key() != Qt::Key_Space || key->modifiers() != Qt::NoModifier || !table_->currentIndex().isValid()) return false;
+            toggle(table_->currentIndex());
+            return true;
+        }));
         files_->addContent(table_);
         addCard(files_);
     }

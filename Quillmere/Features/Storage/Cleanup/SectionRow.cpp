@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "DesignSystem/Access/KeyboardRing.h"
 #include "DesignSystem/Button.h"
 #include "DesignSystem/CheckBox.h"
 #include "DesignSystem/Clickable.h"
@@ -113,6 +114,7 @@ SectionRow::SectionRow(QWidget* parent, QDBusConnection bus) : QWidget(parent) {
         if (tick_->isEnabled()) emit toggleAllChosen();
     });
     line->addWidget(tick_, 0, Qt::AlignVCenter);
+    KeyboardRing::attach(tick_, {.radius = kTickSize});
     chip_ = new IconChip("folder", Hues::good, 30, header_);
     line->addWidget(chip_, 0, Qt::AlignVCenter);
 
@@ -159,6 +161,8 @@ SectionRow::SectionRow(QWidget* parent, QDBusConnection bus) : QWidget(parent) {
     column->addWidget(header_);
 
     headerClick_ = Clickable::attach(header_);
+    // The ring stands in the row's margin above and below the line, clear of the chip.
+    KeyboardRing::attach(header_, {.radius = 8, .outset = {0, 3, 0, 3}}, this);
     connect(headerClick_, &Clickable::clicked, this, [this] {
         if (row_.expandable) emit expandToggled();
     });
@@ -257,6 +261,10 @@ void SectionRow::setRow(const P::Row& row) {
     }
     items_->setVisible(row.showsItems);
     setAccessibleName(qs(row.name));
+    // The line is a stop while it opens and closes the items: named as the row, with its summary.
+    header_->setAccessibleName(qs(row.name));
+    header_->setAccessibleDescription(row.summary ? qs(*row.summary) : QString());
+    list_->setAccessibleName(qs(row.name));
 }
 
 } // namespace quillmere
