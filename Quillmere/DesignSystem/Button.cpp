@@ -62,20 +62,10 @@ private:
     QPushButton* button() const { return static_cast<QPushButton*>(widget()); }
 };
 
-QAccessibleInterface* buttonAccessible(const QString& key, QObject* object) {
-    if (key == QLatin1String(Button::staticMetaObject.className()))
-        if (auto* button = qobject_cast<Button*>(object)) return new ButtonAccessible(button);
-    return nullptr;
-}
-
 } // namespace
 
 Button::Button(const QString& title, Role role, QWidget* parent) : QPushButton(title, parent), role_(role) {
-    static const bool installed = [] {
-        QAccessible::installFactory(&buttonAccessible);
-        return true;
-    }();
-    (void)installed;
+    Accessibility::hearAs<Button, ButtonAccessible>();
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setFont(Theme::font(metrics(size_).text, QFont::Medium));
