@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "DesignSystem/Clickable.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
 #include "Utilities/Formatters.h"
@@ -37,20 +38,10 @@ public:
     QVariant minimumStepSize() const override { return 0.0; }
 };
 
-QAccessibleInterface* usageBarAccessible(const QString& key, QObject* object) {
-    if (key == QLatin1String(UsageBar::staticMetaObject.className()))
-        if (auto* bar = qobject_cast<UsageBar*>(object)) return new UsageBarAccessible(bar);
-    return nullptr;
-}
-
 } // namespace
 
 UsageBar::UsageBar(double fraction, Hue hue, int height, QWidget* parent) : QWidget(parent), hue_(hue) {
-    static const bool installed = [] {
-        QAccessible::installFactory(&usageBarAccessible);
-        return true;
-    }();
-    (void)installed;
+    Accessibility::hearAs<UsageBar, UsageBarAccessible>();
     setFixedHeight(height);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));

@@ -62,29 +62,22 @@ private:
     QPushButton* button() const { return static_cast<QPushButton*>(widget()); }
 };
 
-QAccessibleInterface* buttonAccessible(const QString& key, QObject* object) {
-    if (key == QLatin1String(Button::staticMetaObject.className()))
-        if (auto* button = qobject_cast<Button*>(object)) return new ButtonAccessible(button);
-    return nullptr;
-}
-
 } // namespace
 
 Button::Button(const QString& title, Role role, QWidget* parent) : QPushButton(title, parent), role_(role) {
-    static const bool installed = [] {
-        QAccessible::installFactory(&buttonAccessible);
-        return true;
-    }();
-    (void)installed;
+    Accessibility::hearAs<Button, ButtonAccessible>();
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setFont(Theme::font(metrics(size_).text, QFont::Medium));
     setAutoDefault(false);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    // A ring inside a fill of the brand would barely show; filled buttons wear theirs outside.
-    ringOutside(this, [this]() -> std::optional<double> {
-        return filled() ? std::optional<double>(metrics(size_).radius) : std::nullopt;
-    });
+    // A ring inside a fill of the brand would barely show; filled buttons wear theirs outside, a
+    // pixel of the surface between the fill and the ring.
+    const auto outline = [this]() -> std::optional<GlassShape> {
+        if (!filled()) return std::nullopt;
+        return GlassShape::rounded(metrics(size_).radius);
+    };
+    ringFocus(this, {.shapeWhenShown = outline, .outset = {3, 3, 3, 3}});
     connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
 }
 

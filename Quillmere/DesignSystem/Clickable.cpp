@@ -127,13 +127,7 @@ QAccessibleInterface* accessibleFor(const QString&, QObject* object) {
 
 namespace Accessibility {
 
-void install() {
-    static const bool installed = [] {
-        QAccessible::installFactory(&accessibleFor);
-        return true;
-    }();
-    (void)installed;
-}
+void install() { installOnce<&accessibleFor>(); }
 
 void combine(QWidget* widget, QAccessible::Role role) {
     install();
@@ -198,32 +192,32 @@ void Clickable::setEnabled(bool enabled) {
 void Clickable::setRole(QAccessible::Role role) { role_ = role; }
 
 void Clickable::setChecked(bool checked) {
-    if (checked_ == checked) return;
-    const bool was = checked_.has_value();
-    checked_ = checked;
-    QAccessible::State changed;
-    changed.checked = true;
-    changed.checkable = !was;
-    announce(changed);
+    change(checked_, checked, [](QAccessible::State& s, bool first) {
+        s.checked = true;
+        s.checkable = first;
+    });
 }
 
 void Clickable::setSelected(bool selected) {
-    if (selected_ == selected) return;
-    const bool was = selected_.has_value();
-    selected_ = selected;
-    QAccessible::State changed;
-    changed.selected = true;
-    changed.selectable = !was;
-    announce(changed);
+    change(selected_, selected, [](QAccessible::State& s, bool first) {
+        s.selected = true;
+        s.selectable = first;
+    });
 }
 
 void Clickable::setExpanded(bool expanded) {
-    if (expanded_ == expanded) return;
-    const bool was = expanded_.has_value();
-    expanded_ = expanded;
+    change(expanded_, expanded, [](QAccessible::State& s, bool first) {
+        s.expanded = true;
+        s.expandable = first;
+    });
+}
+
+void Clickable::change(std::optional<bool>& held, bool value, void (*mark)(QAccessible::State&, bool first)) {
+    if (held == value) return;
+    const bool first = !held.has_value();
+    held = value;
     QAccessible::State changed;
-    changed.expanded = true;
-    changed.expandable = !was;
+    mark(changed, first);
     announce(changed);
 }
 

@@ -59,6 +59,9 @@ protected:
 
 private:
     Clickable(QWidget* widget, Hit hit);
+    // Sets `held` to `value` and tells a screen reader what `mark` marks as changed (on the
+    // first time, that the widget now carries the state at all).
+    void change(std::optional<bool>& held, bool value, void (*mark)(QAccessible::State&, bool first));
     void announce(QAccessible::State changed);
 
     QWidget* widget_;
@@ -98,6 +101,27 @@ void install();
 void combine(QWidget* widget, QAccessible::Role role = QAccessible::StaticText);
 // Rich text (a tooltip's) as the plain words a screen reader reads.
 QString plainText(const QString& text);
+
+// Installs `factory` once, however often it is called.
+template <QAccessible::InterfaceFactory factory>
+void installOnce() {
+    [[maybe_unused]] static const bool installed = (QAccessible::installFactory(factory), true);
+}
+
+template <typename Widget, typename Interface>
+QAccessibleInterface* interfaceFor(const QString& key, QObject* object) {
+    // Asked once for each class from the object's own up: a subclass's own interface comes first.
+    if (key != QLatin1String(Widget::staticMetaObject.className())) return nullptr;
+    auto* widget = qobject_cast<Widget*>(object);
+    return widget ? new Interface(widget) : nullptr;
+}
+
+// A screen reader hears every `Widget` through an `Interface` made from it. Called by the
+// widget's constructor, before anything can ask.
+template <typename Widget, typename Interface>
+void hearAs() {
+    installOnce<&interfaceFor<Widget, Interface>>();
+}
 } // namespace Accessibility
 
 } // namespace quillmere

@@ -1,5 +1,7 @@
 #include "DesignSystem/FocusRing.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QFocusEvent>
 #include <QPainter>
@@ -12,56 +14,16 @@ namespace quillmere {
 
 namespace {
 
-constexpr double kRadius = 6;
-
-// Drawn over the viewport and its children, which would hide a ring painted by the area itself.
-class AreaRing : public QWidget {
+class RingLayer final : public QWidget {
 public:
-    explicit AreaRing(QAbstractScrollArea* area) : QWidget(area), area_(area) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFocusPolicy(Qt::NoFocus);
-        hide();
-        area->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        switch (event->type()) {
-        case QEvent::FocusIn:
-            if (isKeyboardReason(static_cast<QFocusEvent*>(event)->reason())) {
-                setGeometry(area_->rect());
-                raise();
-                show();
-            }
-            break;
-        case QEvent::FocusOut: hide(); break;
-        case QEvent::Resize: setGeometry(area_->rect()); break;
-        default: break;
-        }
-        return false;
-    }
-
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(Theme::focusEdge(Theme::darkFor(this)), 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kRadius, kRadius);
-    }
-
-private:
-    QAbstractScrollArea* area_;
-};
-
-constexpr int kOutside = 3; // a pixel of the surface, then the ring's two
-
-class OutsideRing : public QWidget {
-public:
-    explicit OutsideRing(QWidget* parent) : QWidget(parent) {
+    explicit RingLayer(QWidget* host) : QWidget(host) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFocusPolicy(Qt::NoFocus);
     }
-    void setRadius(double radius) { radius_ = radius; }
+    void setOutline(GlassShape shape, int grow) {
+        shape_ = shape;
+        grow_ = grow;
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -69,39 +31,44 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(Theme::focusEdge(Theme::darkFor(this)), 2));
         p.setBrush(Qt::NoBrush);
-        const double r = radius_ + kOutside - 1;
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), r, r);
+        // The pen's middle runs a pixel inside the ring's outer edge.
+        const QRectF line = QRectF(rect()).adjusted(1, 1, -1, -1);
+        const double round = std::min(line.width(), line.height()) / 2;
+        const double radius = shape_.capsule ? round : std::clamp(shape_.radius + grow_ - 1, 0.0, round);
+        p.drawRoundedRect(line, radius, radius);
     }
 
 private:
-    double radius_ = 0;
+    GlassShape shape_;
+    int grow_ = 0;
 };
 
-// Lives on the control. The ring goes on the nearest ancestor with room for it (a button that
-// fills its own slot would have the ring cut away) and follows the control as it or any widget
-// between them moves.
-class OutsideRingKeeper : public QObject {
+// Lives on the target and makes the layer in the host when the ring first shows (a control may
+// be made before it has a parent).
+class RingKeeper final : public QObject {
 public:
-    OutsideRingKeeper(QWidget* control, std::function<std::optional<double>()> cornerRadius)
-        : QObject(control), control_(control), cornerRadius_(std::move(cornerRadius)) {
-        control->installEventFilter(this);
+    RingKeeper(QWidget* target, FocusRing ring) : QObject(target), target_(target), ring_(std::move(ring)) {
+        if (!ring_.holder) ring_.holder = target;
+        target->installEventFilter(this);
+        if (ring_.holder != target) ring_.holder->installEventFilter(this);
     }
-    ~OutsideRingKeeper() override { delete ring_.data(); }
+    ~RingKeeper() override { delete layer_.data(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
-        case QEvent::FocusIn:
-            if (watched != control_ || !isKeyboardReason(static_cast<QFocusEvent*>(event)->reason())) break;
-            if (const auto radius = cornerRadius_()) show(*radius);
+        case QEvent::FocusIn: {
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            if (watched == ring_.holder && (ring_.anyReason || isKeyboardReason(reason))) show();
             break;
+        }
         case QEvent::FocusOut:
         case QEvent::Hide:
-            if (watched == control_ && ring_) ring_->hide();
+            if (watched == ring_.holder && layer_) layer_->hide();
             break;
         case QEvent::Move:
         case QEvent::Resize:
-            if (ring_ && ring_->isVisible()) follow();
+            if (layer_ && layer_->isVisible() && !place()) layer_->hide();
             break;
         default: break;
         }
@@ -110,38 +77,57 @@ protected:
 
 private:
     QRect ringRect(const QWidget* host) const {
-        return QRect(control_->mapTo(host, QPoint(0, 0)), control_->size()).adjusted(-kOutside, -kOutside, kOutside, kOutside);
+        return QRect(target_->mapTo(host, QPoint(0, 0)), target_->size()).marginsAdded(ring_.outset);
     }
 
-    void show(double radius) {
-        QWidget* host = control_->parentWidget();
+    QWidget* hostNow() const {
+        if (ring_.host) return ring_.host == target_ || ring_.host->isAncestorOf(target_) ? ring_.host : nullptr;
+        if (ring_.outset.isNull()) return target_;
+        QWidget* host = target_->parentWidget();
         while (host && !host->isWindow() && !host->rect().contains(ringRect(host))) host = host->parentWidget();
-        if (!host) return;
-        if (ring_ && ring_->parentWidget() != host) delete ring_.data();
-        if (!ring_) {
-            ring_ = new OutsideRing(host);
-            for (QWidget* w = control_->parentWidget(); w && w != host; w = w->parentWidget()) w->installEventFilter(this);
-        }
-        ring_->setRadius(radius);
-        follow();
-        ring_->raise();
-        ring_->show();
+        return host;
     }
 
-    void follow() { ring_->setGeometry(ringRect(ring_->parentWidget())); }
+    bool place() {
+        QWidget* host = hostNow();
+        if (!host) return false;
+        if (!layer_) {
+            layer_ = new RingLayer(host);
+        } else if (layer_->parentWidget() != host) {
+            const bool shown = layer_->isVisible();
+            layer_->setParent(host); // which hides it
+            layer_->raise();
+            layer_->setVisible(shown);
+        }
+        if (host != followed_) {
+            // The target moves in the host when any widget between them moves.
+            for (QWidget* w = target_->parentWidget(); w && w != host; w = w->parentWidget())
+                w->installEventFilter(this);
+            followed_ = host;
+        }
+        layer_->setGeometry(ringRect(host));
+        return true;
+    }
 
-    QWidget* control_;
-    std::function<std::optional<double>()> cornerRadius_;
-    QPointer<OutsideRing> ring_;
+    void show() {
+        const std::optional<GlassShape> shape = ring_.shapeWhenShown ? ring_.shapeWhenShown() : ring_.shape;
+        if (!shape || !place()) return;
+        const QMargins& o = ring_.outset;
+        layer_->setOutline(*shape, std::max(0, std::min({o.left(), o.top(), o.right(), o.bottom()})));
+        layer_->raise(); // over whatever was added since
+        layer_->show();
+        layer_->update();
+    }
+
+    QWidget* target_;
+    FocusRing ring_;
+    QPointer<RingLayer> layer_;
+    QPointer<QWidget> followed_;
 };
 
 } // namespace
 
-void ringOutside(QWidget* control, std::function<std::optional<double>()> cornerRadius) {
-    new OutsideRingKeeper(control, std::move(cornerRadius));
-}
-
-void ringKeyboardFocus(QAbstractScrollArea* area) { new AreaRing(area); }
+void ringFocus(QWidget* target, FocusRing ring) { new RingKeeper(target, std::move(ring)); }
 
 void keepFocusInView(QScrollArea* area, int margin) {
     QObject::connect(qApp, &QApplication::focusChanged, area, [area, margin](QWidget*, QWidget* now) {

@@ -38,21 +38,11 @@ private:
     MenuPicker* picker() const { return static_cast<MenuPicker*>(widget()); }
 };
 
-QAccessibleInterface* menuPickerAccessible(const QString& key, QObject* object) {
-    if (key == QLatin1String(MenuPicker::staticMetaObject.className()))
-        if (auto* picker = qobject_cast<MenuPicker*>(object)) return new MenuPickerAccessible(picker);
-    return nullptr;
-}
-
 } // namespace
 
 MenuPicker::MenuPicker(std::vector<QString> titles, QWidget* parent)
     : Button(QString(), Role::secondary, parent), titles_(std::move(titles)) {
-    static const bool installed = [] {
-        QAccessible::installFactory(&menuPickerAccessible);
-        return true;
-    }();
-    (void)installed;
+    Accessibility::hearAs<MenuPicker, MenuPickerAccessible>();
     setSymbol("chevron.down", true);
     setOutlined(true);
     menu_ = new QMenu(this);

@@ -64,7 +64,7 @@ PageScaffold::PageScaffold(PageRegistry* registry, std::vector<std::string> keys
         bodyHost->setAutoFillBackground(false); // setWidget turns it on; the backdrop must show through
         MinimalScroller::apply(scroll_);
         // A Tab stop, so the keys scroll a page with nothing to focus in it.
-        ringKeyboardFocus(scroll_);
+        ringFocus(scroll_);
         scroll_->setAccessibleName(header.title); // the page, as the focus lands on it
         keepFocusInView(scroll_, 16);
         column->addWidget(scroll_, 1);

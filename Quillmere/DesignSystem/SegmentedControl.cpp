@@ -125,21 +125,11 @@ private:
     mutable std::vector<QAccessible::Id> segments_;
 };
 
-QAccessibleInterface* segmentedAccessible(const QString& key, QObject* object) {
-    if (key == QLatin1String(SegmentedControl::staticMetaObject.className()))
-        if (auto* control = qobject_cast<SegmentedControl*>(object)) return new SegmentedAccessible(control);
-    return nullptr;
-}
-
 } // namespace
 
 SegmentedControl::SegmentedControl(std::vector<QString> titles, QWidget* parent)
     : QWidget(parent), titles_(std::move(titles)) {
-    static const bool installed = [] {
-        QAccessible::installFactory(&segmentedAccessible);
-        return true;
-    }();
-    (void)installed;
+    Accessibility::hearAs<SegmentedControl, SegmentedAccessible>();
     setFocusPolicy(Qt::TabFocus);
     setMouseTracking(true);
     setCursor(Qt::PointingHandCursor);

@@ -78,22 +78,12 @@ private:
     Stepper* stepper() const { return static_cast<Stepper*>(widget()); }
 };
 
-QAccessibleInterface* stepperAccessible(const QString& key, QObject* object) {
-    if (key == QLatin1String(Stepper::staticMetaObject.className()))
-        if (auto* stepper = qobject_cast<Stepper*>(object)) return new StepperAccessible(stepper);
-    return nullptr;
-}
-
 } // namespace
 
 Stepper::Stepper(int minimum, int maximum, int step, QWidget* parent)
     : QWidget(parent), minimum_(std::min(minimum, maximum)), maximum_(std::max(minimum, maximum)),
       step_(std::max(1, step)), value_(minimum_) {
-    static const bool installed = [] {
-        QAccessible::installFactory(&stepperAccessible);
-        return true;
-    }();
-    (void)installed;
+    Accessibility::hearAs<Stepper, StepperAccessible>();
     setFocusPolicy(Qt::StrongFocus);
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

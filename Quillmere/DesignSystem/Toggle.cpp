@@ -29,20 +29,10 @@ protected:
     void press() override { static_cast<Toggle*>(widget())->click(); }
 };
 
-QAccessibleInterface* toggleAccessible(const QString& key, QObject* object) {
-    if (key == QLatin1String(Toggle::staticMetaObject.className()))
-        if (auto* toggle = qobject_cast<Toggle*>(object)) return new ToggleAccessible(toggle);
-    return nullptr;
-}
-
 } // namespace
 
 Toggle::Toggle(QWidget* parent) : QAbstractButton(parent) {
-    static const bool installed = [] {
-        QAccessible::installFactory(&toggleAccessible);
-        return true;
-    }();
-    (void)installed;
+    Accessibility::hearAs<Toggle, ToggleAccessible>();
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);

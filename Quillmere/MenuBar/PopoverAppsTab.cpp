@@ -5,7 +5,7 @@
 #include "App/AppModel.h"
 #include "DesignSystem/AppIcon.h"
 #include "DesignSystem/Clickable.h"
-#include "DesignSystem/Focus/FocusFrame.h"
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
 
@@ -38,7 +38,7 @@ std::vector<PopoverAppsTab::Row> PopoverAppsTab::makeRows(QLayout* layout) {
         row.area = new QWidget(this);
         row.click = Clickable::attach(row.area);
         // The row's content reaches its edges: the ring stands just outside.
-        FocusFrame::attach(row.area, row.area, GlassShape::rounded(8), 4);
+        ringFocus(row.area, {.shape = GlassShape::rounded(8), .outset = {4, 4, 4, 4}, .anyReason = true});
         auto* inner = new QVBoxLayout(row.area);
         inner->setContentsMargins(0, 0, 0, 0);
         row.content = new AppShareRow({}, kIconSize, row.area);

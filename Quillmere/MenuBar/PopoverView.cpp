@@ -50,7 +50,7 @@ QScrollArea* scroller(QWidget* content, QWidget* parent) {
     area->setWidget(page);
     // A Tab stop that shows itself, so the keys scroll what no control leads to (the insights);
     // the rows bring themselves into view.
-    ringKeyboardFocus(area);
+    ringFocus(area);
     keepFocusInView(area, 8);
     return area;
 }

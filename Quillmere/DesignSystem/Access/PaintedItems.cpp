@@ -11,6 +11,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "DesignSystem/Clickable.h"
+
 namespace quillmere {
 
 namespace {
@@ -209,12 +211,7 @@ QAccessibleInterface* factory(const QString&, QObject* object) {
 
 } // namespace
 
-void PaintedItems::enable() {
-    [[maybe_unused]] static const bool installed = [] {
-        QAccessible::installFactory(&factory);
-        return true;
-    }();
-}
+void PaintedItems::enable() { Accessibility::installOnce<&factory>(); }
 
 void PaintedItems::itemsReset(QWidget* widget) {
     if (ContainerAccessible* container = containers().value(widget)) container->drop();

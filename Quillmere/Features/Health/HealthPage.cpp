@@ -6,7 +6,7 @@
 #include "DesignSystem/Badges.h"
 #include "DesignSystem/CardGrid.h"
 #include "DesignSystem/Clickable.h"
-#include "DesignSystem/Focus/FocusFrame.h"
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
 #include "Features/Root/PageFrame.h"
@@ -20,7 +20,7 @@ HealthCard::HealthCard(const HealthPresenter::Card& card, QWidget* parent)
     connect(click_, &Clickable::clicked, this, &HealthCard::clicked);
     // The panel covers the card's own paint: the ring is drawn over it.
     if (auto* panel = findChild<GlassPanel*>(QString(), Qt::FindDirectChildrenOnly))
-        FocusFrame::attach(this, panel, panel->shape());
+        ringFocus(panel, {.shape = panel->shape(), .holder = this, .anyReason = true});
     lines_ = new QWidget(this);
     auto* column = new QVBoxLayout(lines_);
     column->setContentsMargins(0, 0, 0, 0);

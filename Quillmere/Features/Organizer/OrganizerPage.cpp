@@ -16,7 +16,6 @@
 #include "App/AppModel.h"
 #include "App/Organizer/CollatorOrder.h"
 #include "App/Organizer/OrganizerModel.h"
-#include "DesignSystem/Access/KeyboardRing.h"
 #include "DesignSystem/Badges.h"
 #include "DesignSystem/Button.h"
 #include "DesignSystem/Card.h"
@@ -241,7 +240,6 @@ void OrganizerPage::build() {
         // One Tab stop whose arrows move from row to row; Space ticks the row, as its box's click does.
         table_->setTabKeyNavigation(false);
         table_->setAccessibleName(QStringLiteral("All items"));
-        KeyboardRing::attach(table_, {.radius = 8, .outset = {2, 2, 2, 2}}, files_);
         table_->installEventFilter(new KeyFilter(table_, [this, toggle](QKeyEvent* key) {
             if (key->key() != Qt::Key_Space || key->modifiers() != Qt::NoModifier || !table_->currentIndex().isValid()) return false;
             toggle(table_->currentIndex());

@@ -5,7 +5,7 @@
 
 #include "App/AppModel.h"
 #include "App/Storage/StorageModel.h"
-#include "DesignSystem/Access/FocusChain.h"
+#include "DesignSystem/Focus/FocusOrder.h"
 #include "Features/Root/PageFrame.h"
 #include "Features/Storage/Components/OutcomeBanner.h"
 #include "Features/Storage/Components/ScanControls.h"
@@ -75,7 +75,7 @@ void StoragePage::refresh() {
 
 // A banner or a tab made after the page comes last in the window unless put in its place: the
 // tab strip, the banner under it, the tab.
-void StoragePage::keepScreenOrder() { chainFocusWithin({strip_, banner_, tabWidget_}); }
+void StoragePage::keepScreenOrder() { FocusOrder::chain({strip_, banner_, tabWidget_}); }
 
 void StoragePage::go(StorageTab tab, std::optional<FilesMode> mode) {
     select(tab);

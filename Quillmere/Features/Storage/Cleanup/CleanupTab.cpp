@@ -5,11 +5,11 @@
 #include <QVBoxLayout>
 
 #include "App/Storage/StorageModel.h"
-#include "DesignSystem/Access/FocusChain.h"
 #include "DesignSystem/Button.h"
 #include "DesignSystem/Card.h"
 #include "DesignSystem/CardGrid.h"
 #include "DesignSystem/Figures.h"
+#include "DesignSystem/Focus/FocusOrder.h"
 #include "DesignSystem/FocusRing.h"
 #include "DesignSystem/MinimalScroller.h"
 #include "DesignSystem/Text.h"
@@ -44,7 +44,7 @@ CleanupTab::CleanupTab(StorageModel& store, QWidget* parent, QDBusConnection bus
     MinimalScroller::apply(scroll_);
     // A Tab stop, so the keys scroll the tab; it shows when it has the focus.
     scroll_->setAccessibleName(QStringLiteral("Cleanup"));
-    ringKeyboardFocus(scroll_);
+    ringFocus(scroll_);
     keepFocusInView(scroll_, 16);
     auto* content = new QWidget(scroll_);
     content->setAutoFillBackground(false);
@@ -195,7 +195,7 @@ void CleanupTab::rebuildGroups() {
     std::vector<QWidget*> blocks{summary_};
     blocks.insert(blocks.end(), groupCards_.begin(), groupCards_.end());
     blocks.push_back(bar_);
-    chainFocusWithin(blocks);
+    FocusOrder::chain(blocks);
 }
 
 void CleanupTab::wire(SectionRow* r, const std::string& id) {

@@ -5,10 +5,10 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "DesignSystem/Access/KeyboardRing.h"
 #include "DesignSystem/Button.h"
 #include "DesignSystem/CheckBox.h"
 #include "DesignSystem/Clickable.h"
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/IconChip.h"
 #include "DesignSystem/Spinner.h"
 #include "DesignSystem/Symbols.h"
@@ -114,7 +114,7 @@ SectionRow::SectionRow(QWidget* parent, QDBusConnection bus) : QWidget(parent) {
         if (tick_->isEnabled()) emit toggleAllChosen();
     });
     line->addWidget(tick_, 0, Qt::AlignVCenter);
-    KeyboardRing::attach(tick_, {.radius = kTickSize});
+    ringFocus(tick_, {.shape = GlassShape::pill()});
     chip_ = new IconChip("folder", Hues::good, 30, header_);
     line->addWidget(chip_, 0, Qt::AlignVCenter);
 
@@ -162,7 +162,7 @@ SectionRow::SectionRow(QWidget* parent, QDBusConnection bus) : QWidget(parent) {
 
     headerClick_ = Clickable::attach(header_);
     // The ring stands in the row's margin above and below the line, clear of the chip.
-    KeyboardRing::attach(header_, {.radius = 8, .outset = {0, 3, 0, 3}}, this);
+    ringFocus(header_, {.shape = GlassShape::rounded(9), .outset = {0, 3, 0, 3}, .host = this});
     connect(headerClick_, &Clickable::clicked, this, [this] {
         if (row_.expandable) emit expandToggled();
     });

@@ -8,12 +8,11 @@
 #include <QVBoxLayout>
 
 #include "App/Storage/StorageModel.h"
-#include "DesignSystem/Access/FocusChain.h"
-#include "DesignSystem/Access/KeyboardRing.h"
 #include "DesignSystem/Button.h"
 #include "DesignSystem/Card.h"
 #include "DesignSystem/Clickable.h"
 #include "DesignSystem/EmptyState.h"
+#include "DesignSystem/Focus/FocusOrder.h"
 #include "DesignSystem/FocusHandOff.h"
 #include "DesignSystem/FocusRing.h"
 #include "DesignSystem/MinimalScroller.h"
@@ -70,7 +69,7 @@ ExplorerTab::ExplorerTab(StorageModel& store, QWidget* parent, QDBusConnection b
     MinimalScroller::apply(scroll_);
     // A Tab stop, so the keys scroll the tab; it shows when it has the focus.
     scroll_->setAccessibleName(QStringLiteral("Explorer"));
-    ringKeyboardFocus(scroll_);
+    ringFocus(scroll_);
     keepFocusInView(scroll_, 16);
     auto* content = new QWidget(scroll_);
     auto* column = new QVBoxLayout(content);
@@ -291,7 +290,7 @@ void ExplorerTab::rebuildCrumbs() {
         if (!current) crumb->setHue(Hues::accent);
         Clickable* click = Clickable::attach(crumb);
         connect(click, &Clickable::clicked, this, [this, to = crumbs_[i].path] { store_.open(to, false); });
-        KeyboardRing::attach(crumb, {.radius = 4, .outset = {2, 0, 2, 0}}, crumbStrip_);
+        ringFocus(crumb, {.shape = GlassShape::rounded(5), .outset = {2, 0, 2, 0}, .host = crumbStrip_});
         row->addWidget(crumb);
         crumbButtons_.push_back(crumb);
     }
@@ -300,7 +299,7 @@ void ExplorerTab::rebuildCrumbs() {
     std::vector<QWidget*> order{up_};
     order.insert(order.end(), crumbButtons_.begin(), crumbButtons_.end());
     order.push_back(remeasure_);
-    chainFocus(order);
+    FocusOrder::chain(order);
     if (focused && !crumbButtons_.empty()) crumbButtons_[std::min(*focused, crumbButtons_.size() - 1)]->setFocus(Qt::TabFocusReason);
     // The folder on show stays in sight when the trail is longer than the strip.
     QMetaObject::invokeMethod(this, [this] {

@@ -3,10 +3,10 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "DesignSystem/Access/FocusChain.h"
 #include "DesignSystem/Button.h"
 #include "DesignSystem/Divider.h"
 #include "DesignSystem/EmptyState.h"
+#include "DesignSystem/Focus/FocusOrder.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
 #include "Features/Storage/Components/FileRowList.h"
@@ -89,7 +89,7 @@ void DuplicateSets::setView(const P::DuplicatesView& view, const std::set<std::s
         // Made after the buttons above them, the sets would come last in the window.
         std::vector<QWidget*> order{selectExtra_, deselect_};
         order.insert(order.end(), lists_.begin(), lists_.end());
-        chainFocus(order);
+        FocusOrder::chain(order);
     }
     for (auto* list : lists_) list->model()->setSelection(selection);
 }

@@ -2,7 +2,7 @@
 
 #include <QHBoxLayout>
 
-#include "DesignSystem/Access/FocusChain.h"
+#include "DesignSystem/Focus/FocusOrder.h"
 #include "DesignSystem/MenuPicker.h"
 #include "DesignSystem/SearchField.h"
 #include "DesignSystem/Text.h"
@@ -73,7 +73,7 @@ void FilterBar::setKinds(const std::vector<StorageKind>& kinds) {
         }
         row_->insertWidget(1, kind_);
         // Made after the sort menu, it would follow it and whatever came after in the window.
-        chainFocus({search_, kind_, sort_});
+        FocusOrder::chain({search_, kind_, sort_});
         connect(kind_, &MenuPicker::chosen, this, [this](int index) {
             ListFilter next = filter_;
             next.kind = entries_.at(static_cast<size_t>(index)).kind;

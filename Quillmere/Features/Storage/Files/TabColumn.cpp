@@ -24,7 +24,7 @@ TabColumn::TabColumn(QWidget* parent) : QWidget(parent) {
     scroll_->setAutoFillBackground(false);
     MinimalScroller::apply(scroll_);
     // A Tab stop, so the keys scroll the tab; it shows when it has the focus.
-    ringKeyboardFocus(scroll_);
+    ringFocus(scroll_);
     keepFocusInView(scroll_, 16);
     auto* body = new QWidget(scroll_);
     column_ = new QVBoxLayout(body);

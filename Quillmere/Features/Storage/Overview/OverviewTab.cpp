@@ -8,8 +8,6 @@
 #include <QVBoxLayout>
 
 #include "App/Storage/StorageModel.h"
-#include "DesignSystem/Access/FocusChain.h"
-#include "DesignSystem/Access/KeyboardRing.h"
 #include "DesignSystem/Badges.h"
 #include "DesignSystem/Button.h"
 #include "DesignSystem/Card.h"
@@ -19,6 +17,7 @@
 #include "DesignSystem/Divider.h"
 #include "DesignSystem/EmptyState.h"
 #include "DesignSystem/Figures.h"
+#include "DesignSystem/Focus/FocusOrder.h"
 #include "DesignSystem/FocusHandOff.h"
 #include "DesignSystem/FocusRing.h"
 #include "DesignSystem/IconChip.h"
@@ -262,7 +261,7 @@ OverviewTab::OverviewTab(const StorageTabContext& context, QWidget* parent) : QS
     MinimalScroller::apply(this);
     // A Tab stop, so the keys scroll the tab; it shows when it has the focus.
     setAccessibleName(QStringLiteral("Overview"));
-    ringKeyboardFocus(this);
+    ringFocus(this);
     keepFocusInView(this, 16);
 
     auto* content = new QWidget();
@@ -343,7 +342,7 @@ void OverviewTab::refresh() {
     if (!applied_ || view.trend != shown_.trend) setTrend(view.trend);
     if (!applied_ || hadScan != hasScan) relayout(view.trend.wide);
     // Cards and rows made as results came in would otherwise come last: Tab reads the grid in order.
-    chainFocusWithin(cards());
+    FocusOrder::chain(cards());
     applied_ = true;
     shown_ = std::move(view);
 }
@@ -429,7 +428,7 @@ void OverviewTab::setSlices(const P::FoldersCard& card) {
     for (const P::Slice& slice : card.slices) {
         auto* button = new SliceRow(slice, sliceList_);
         // The rows stand close together: the ring goes round one in the card's own room.
-        KeyboardRing::attach(button, {.radius = 6, .outset = {4, 2, 4, 2}}, foldersCard_);
+        ringFocus(button, {.shape = GlassShape::rounded(5), .outset = {4, 2, 4, 2}, .host = foldersCard_});
         if (slice.path) {
             const std::string path = *slice.path;
             connect(button->click, &Clickable::clicked, this, [this, path] { context_.explore(path); });

@@ -38,3 +38,25 @@ TEST(FocusOrder, StopsMadeLateTakeTheirPlaceInTheOrderGiven) {
     FocusOrder::chain({card, below});
     EXPECT_EQ(tabOrder(field), (std::vector<QWidget*>{field, stop, show, below}));
 }
+
+// A compound control (a field handing its focus to its line edit) made last moves whole to where
+// it is listed, and a part inside an earlier one (a detail card inside the page's scroll area)
+// takes its stops from there to its own place.
+TEST(FocusOrder, CompoundsMoveWholeAndInnerPartsTakeTheirOwnPlace) {
+    QWidget window;
+    auto* page = new QWidget(&window);
+    auto* top = new QPushButton(QStringLiteral("Top"), page);
+    auto* table = new QPushButton(QStringLiteral("Table"), page);
+    auto* detail = new QWidget(page);
+    auto* open = new QPushButton(QStringLiteral("Open"), detail);
+    auto* search = new QWidget(&window);
+    search->setFocusPolicy(Qt::NoFocus);
+    auto* edit = new QLineEdit(search);
+    search->setFocusProxy(edit);
+    ASSERT_EQ(tabOrder(top), (std::vector<QWidget*>{top, table, open, edit}));
+
+    FocusOrder::chain({search, page, detail, table});
+    EXPECT_EQ(tabOrder(edit), (std::vector<QWidget*>{edit, top, open, table}));
+    EXPECT_EQ(search->focusPolicy(), Qt::NoFocus) << "the policy lent for the move is given back";
+    EXPECT_EQ(edit->focusPolicy(), Qt::StrongFocus);
+}
