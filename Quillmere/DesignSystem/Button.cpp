@@ -204,7 +204,7 @@ void Button::paintEvent(QPaintEvent*) {
 }
 
 void Button::focusInEvent(QFocusEvent* event) {
-    keyboardFocus_ = isKeyboardReason(event->reason());
+    keyboardFocus_ = showsRing(event->reason(), keyboardFocus_);
     QPushButton::focusInEvent(event);
 }
 

@@ -57,11 +57,11 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
-        case QEvent::FocusIn: {
-            const auto reason = static_cast<QFocusEvent*>(event)->reason();
-            if (watched == ring_.holder && (ring_.anyReason || isKeyboardReason(reason))) show();
+        case QEvent::FocusIn:
+            if (watched != ring_.holder) break;
+            keyboard_ = showsRing(static_cast<QFocusEvent*>(event)->reason(), keyboard_);
+            if (ring_.anyReason || keyboard_) show();
             break;
-        }
         case QEvent::FocusOut:
         case QEvent::Hide:
             if (watched == ring_.holder && layer_) layer_->hide();
@@ -123,6 +123,7 @@ private:
     FocusRing ring_;
     QPointer<RingLayer> layer_;
     QPointer<QWidget> followed_;
+    bool keyboard_ = false; // whether the focus last came from the keyboard
 };
 
 } // namespace

@@ -19,6 +19,14 @@ constexpr bool isKeyboardReason(Qt::FocusReason reason) {
     return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
 }
 
+// Whether a control that takes the focus for `reason` shows its ring, given whether it showed it
+// when the focus last came: a menu, a popup or another window handing the focus back (Escape in a
+// sort menu, Cancel in a confirmation) leaves the ring as it was, else the keyboard decides.
+constexpr bool showsRing(Qt::FocusReason reason, bool before) {
+    if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason) return before;
+    return isKeyboardReason(reason);
+}
+
 // A focus ring for a widget that cannot show its own: its content covers what it paints (a card's
 // panel, a scroll area's viewport), its fill would swallow a ring (a filled button), or it draws
 // none (a label or a row made clickable). The ring is a layer of its own over the content, 2 px

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 
+#include "DesignSystem/Button.h"
 #include "DesignSystem/FocusRing.h"
 #include "DesignSystem/Theme.h"
 
@@ -87,4 +91,53 @@ TEST(FocusRing, FollowsTheTargetAsWidgetsBetweenMove) {
     EXPECT_TRUE(f.ringShows());
     const QImage shot = f.window.grab().toImage();
     EXPECT_LT(Theme::contrast(shot.pixelColor(38, 60), f.ground), 1.2) << "nothing is left where it stood";
+}
+
+// A menu or another window that takes the keyboard and hands it back (Escape in a sort menu,
+// Cancel in a confirmation) leaves the ring as it was: shown after Tab, not after a click. Both
+// for a ring the control draws itself and for one that stands outside it.
+TEST(FocusRing, MenusAndWindowsHandTheFocusBackAsItWas) {
+    const auto menuOver = [](QWidget* window) {
+        QMenu menu;
+        menu.addAction(QStringLiteral("Size"));
+        menu.popup(window->mapToGlobal(QPoint(10, 10)));
+        QTest::qWait(50);
+        menu.close();
+    };
+    const auto windowOver = [](QWidget* window) {
+        QWidget over;
+        over.resize(80, 40);
+        over.show();
+        over.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&over));
+        over.close();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+    };
+    for (const auto& [name, over] : {std::pair{"menu", std::function<void(QWidget*)>(menuOver)},
+                                     std::pair{"window", std::function<void(QWidget*)>(windowOver)}}) {
+        for (const Qt::FocusReason reason : {Qt::TabFocusReason, Qt::MouseFocusReason}) {
+            SCOPED_TRACE(std::string(name) + (reason == Qt::TabFocusReason ? ", after Tab" : ", after a click"));
+            const bool shows = reason == Qt::TabFocusReason;
+            Fixture f({.outset = {3, 3, 3, 3}}, false);
+            auto* button = new Button(QStringLiteral("Sort"), Button::Role::secondary, &f.window);
+            button->move(140, 100);
+            button->show();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
+            const QImage buttonAtRest = button->grab().toImage();
+
+            f.target->setFocus(reason);
+            ASSERT_EQ(f.ringShows(), shows);
+            over(&f.window);
+            EXPECT_TRUE(f.target->hasFocus());
+            EXPECT_EQ(f.ringShows(), shows) << "a ring outside the control";
+
+            button->setFocus(reason);
+            const QImage focused = button->grab().toImage();
+            ASSERT_EQ(focused != buttonAtRest, shows);
+            over(&f.window);
+            EXPECT_TRUE(button->hasFocus());
+            EXPECT_EQ(button->grab().toImage(), focused) << "a ring the control draws";
+        }
+    }
 }
