@@ -62,6 +62,12 @@ TEST(Accessibility, ClickableSurfacesAreButtonsThatPress) {
     Clickable::of(&tile)->setEnabled(false);
     EXPECT_EQ(a->role(), QAccessible::StaticText);
     EXPECT_FALSE(a->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+
+    // A label made clickable (a crumb of a path) is named by its own text.
+    Label crumb(QStringLiteral("Documents"), QFont(), Foreground::primary);
+    Clickable::attach(&crumb);
+    EXPECT_EQ(reader(&crumb)->role(), QAccessible::Button);
+    EXPECT_EQ(reader(&crumb)->text(QAccessible::Name), QStringLiteral("Documents"));
 }
 
 // States are states: a row that chooses a page is a selected page tab, a button that opens a popup
