@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include "DesignSystem/Theme.h"
 
@@ -129,6 +130,16 @@ private:
 } // namespace
 
 void ringFocus(QWidget* target, FocusRing ring) { new RingKeeper(target, std::move(ring)); }
+
+void scrollStop(QScrollArea* area, const QString& name, int margin) {
+    area->setAccessibleName(name);
+    ringFocus(area);
+    keepFocusInView(area, margin);
+    QScrollBar* bar = area->verticalScrollBar();
+    const auto follow = [area, bar] { area->setFocusPolicy(bar->maximum() > bar->minimum() ? Qt::StrongFocus : Qt::NoFocus); };
+    QObject::connect(bar, &QScrollBar::rangeChanged, area, follow);
+    follow();
+}
 
 void keepFocusInView(QScrollArea* area, int margin) {
     QObject::connect(qApp, &QApplication::focusChanged, area, [area, margin](QWidget*, QWidget* now) {

@@ -67,10 +67,8 @@ ExplorerTab::ExplorerTab(StorageModel& store, QWidget* parent, QDBusConnection b
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
     MinimalScroller::apply(scroll_);
-    // A Tab stop, so the keys scroll the tab; it shows when it has the focus.
-    scroll_->setAccessibleName(QStringLiteral("Explorer"));
-    ringFocus(scroll_);
-    keepFocusInView(scroll_, 16);
+    // A Tab stop while it scrolls, so the keys scroll the tab.
+    scrollStop(scroll_, QStringLiteral("Explorer"), 16);
     auto* content = new QWidget(scroll_);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, kBottomRoom);

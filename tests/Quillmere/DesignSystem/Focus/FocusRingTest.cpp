@@ -4,6 +4,7 @@
 
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 #include "DesignSystem/Button.h"
@@ -140,4 +141,36 @@ TEST(FocusRing, MenusAndWindowsHandTheFocusBackAsItWas) {
             EXPECT_EQ(button->grab().toImage(), focused) << "a ring the control draws";
         }
     }
+}
+
+// A page's scroll area is a Tab stop, heard by the page's name, while the keys have something to
+// scroll in it; where everything shows, Tab goes by it.
+TEST(FocusRing, AScrollAreaIsAStopOnlyWhileItScrolls) {
+    QWidget window;
+    auto* before = new QPushButton(QStringLiteral("Before"), &window);
+    auto* area = new QScrollArea(&window);
+    area->setGeometry(0, 40, 200, 100);
+    auto* content = new QWidget;
+    content->setFixedSize(180, 60);
+    area->setWidget(content);
+    scrollStop(area, QStringLiteral("Disk"), 16);
+    auto* after = new QPushButton(QStringLiteral("After"), &window);
+    after->move(0, 150);
+    window.resize(220, 180);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_EQ(area->accessibleName(), QStringLiteral("Disk"));
+
+    before->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after) << "nothing to scroll: no stop";
+
+    content->setFixedSize(180, 400);
+    QCoreApplication::processEvents();
+    before->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), area) << "a stop once it scrolls";
+    QTest::keyClick(area, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after);
 }
