@@ -50,9 +50,10 @@ public:
 
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
-        if (click_->checked()) {
+        if (const auto check = click_->checkState()) {
             s.checkable = true;
-            s.checked = *click_->checked();
+            s.checked = *check == Qt::Checked;
+            s.checkStateMixed = *check == Qt::PartiallyChecked;
         }
         if (click_->selected()) {
             s.selectable = true;
@@ -193,9 +194,10 @@ void Clickable::setEnabled(bool enabled) {
 
 void Clickable::setRole(QAccessible::Role role) { role_ = role; }
 
-void Clickable::setChecked(bool checked) {
-    change(checked_, checked, [](QAccessible::State& s, bool first) {
+void Clickable::setCheckState(Qt::CheckState state) {
+    change(checked_, state, [](QAccessible::State& s, bool first) {
         s.checked = true;
+        s.checkStateMixed = true;
         s.checkable = first;
     });
 }
@@ -214,7 +216,8 @@ void Clickable::setExpanded(bool expanded) {
     });
 }
 
-void Clickable::change(std::optional<bool>& held, bool value, void (*mark)(QAccessible::State&, bool first)) {
+template <typename Value>
+void Clickable::change(std::optional<Value>& held, Value value, void (*mark)(QAccessible::State&, bool first)) {
     if (held == value) return;
     const bool first = !held.has_value();
     held = value;

@@ -94,6 +94,12 @@ TEST(Accessibility, ClickableStatesAreStates) {
         cases[i].set(true);
         EXPECT_TRUE(cases[i].on(a->state())) << i;
     }
+    // A box ticking a group that is partly ticked is mixed, neither checked nor not.
+    click->setCheckState(Qt::PartiallyChecked);
+    EXPECT_TRUE(a->state().checkStateMixed);
+    EXPECT_FALSE(a->state().checked);
+    click->setCheckState(Qt::Checked);
+    EXPECT_FALSE(a->state().checkStateMixed);
     click->setRole(QAccessible::PageTab);
     EXPECT_EQ(a->role(), QAccessible::PageTab);
     EXPECT_TRUE(row.accessibleDescription().isEmpty());
