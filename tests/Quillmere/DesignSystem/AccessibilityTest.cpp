@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleValueInterface>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -140,6 +141,19 @@ TEST(Accessibility, ButtonsKeepTheirAmpersand) {
     EXPECT_EQ(p->text(QAccessible::Name), QStringLiteral("Sort, Name & Kind"));
     EXPECT_TRUE(p->state().hasPopup);
     EXPECT_FALSE(p->state().expanded);
+
+    // So is a button whose click opens a menu, expanded while the menu shows.
+    QMenu roots;
+    roots.addAction(QStringLiteral("Home"));
+    auto* root = new Button(QStringLiteral("Home"), Button::Role::secondary, &window);
+    root->setPopupMenu(&roots);
+    QAccessibleInterface* r = reader(root);
+    EXPECT_TRUE(r->state().hasPopup);
+    EXPECT_FALSE(r->state().expanded);
+    press(r);
+    EXPECT_TRUE(roots.isVisible());
+    EXPECT_TRUE(r->state().expanded);
+    roots.close();
 }
 
 // A switch carries on and off as its checked state, also when the page set it without signals.

@@ -85,10 +85,8 @@ ExplorerTab::ExplorerTab(StorageModel& store, QWidget* parent, QDBusConnection b
     root_ = new Button(QString(), Button::Role::secondary, toolbar);
     root_->setControlSize(Button::Size::small);
     rootMenu_ = new QMenu(this);
-    connect(root_, &Button::clicked, this, [this] {
-        rebuildRootMenu();
-        rootMenu_->popup(root_->mapToGlobal(QPoint(0, root_->height())));
-    });
+    connect(rootMenu_, &QMenu::aboutToShow, this, &ExplorerTab::rebuildRootMenu);
+    root_->setPopupMenu(rootMenu_);
     tools->addWidget(root_);
     up_ = iconButton("chevron.up", P::kUpTooltip, toolbar);
     tools->addWidget(up_);
