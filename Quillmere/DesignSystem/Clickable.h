@@ -7,8 +7,7 @@
 #include <QAccessibleWidget>
 #include <QObject>
 #include <QPointF>
-
-class QWidget;
+#include <QWidget>
 
 namespace quillmere {
 
