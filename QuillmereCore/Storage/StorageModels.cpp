@@ -1,6 +1,7 @@
 #include "Storage/StorageModels.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <random>
@@ -11,6 +12,7 @@
 
 #include "Platform/Linux/MountInfo.h"
 #include "Platform/Linux/MountedVolumes.h"
+#include "Platform/Linux/PathWalk.h"
 #include "Platform/Linux/VolumeNames.h"
 
 namespace quillmere {
@@ -57,7 +59,9 @@ ItemIdentity ItemIdentity::of(unsigned mode, uint64_t device, uint64_t inode) {
 
 std::optional<ItemIdentity> ItemIdentity::at(const std::string& path) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    // A path the kernel won't take whole is looked up folder by folder.
+    if (::lstat(path.c_str(), &st) != 0 && (errno != ENAMETOOLONG || PathWalk::lstat(path, st) != 0))
+        return std::nullopt;
     return of(st.st_mode, st.st_dev, st.st_ino);
 }
 

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include <sys/stat.h>
+
+#include "Platform/Linux/UniqueFd.h"
+
+// Absolute paths of any length. The kernel takes at most PATH_MAX bytes in one call, while a tree
+// may go deeper than that; these walk a path one component at a time from "/" with openat and
+// follow its links themselves, as the kernel would.
+namespace quillmere::PathWalk {
+
+struct Folder {
+    UniqueFd fd;
+    std::string real; // the path it was reached by, every link resolved
+};
+
+// The folder at the path, every link on the way followed, the last one too; `flags` are those of
+// the final open (O_RDONLY, O_PATH). Absent with errno set when it cannot be reached.
+std::optional<Folder> openFolder(const std::string& path, int flags = 0);
+
+// realpath for any length, and for a path whose end is not there (yet): every link resolved in
+// the part that exists, the rest appended as written.
+std::string resolved(const std::string& path);
+
+// lstat for any length: 0 or an errno.
+int lstat(const std::string& path, struct stat& st);
+
+} // namespace quillmere::PathWalk
