@@ -228,6 +228,8 @@ void AppModel::applySettings() {
 }
 
 void AppModel::shutdown(double timeout) {
+    // First, so a scan or duplicate check winds down while sampling ends.
+    storage_->close();
     engine_->stop();
     worker_->post([history = history_] { history->flush(); });
     worker_->waitIdle(timeout);

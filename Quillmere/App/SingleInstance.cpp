@@ -113,24 +113,30 @@ SingleInstance::Role SingleInstance::start(const QStringList& arguments, int tim
     return Role::primary;
 }
 
-SingleInstance::Role SingleInstance::handOver(const QStringList& arguments, int timeoutMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    const auto address = socketAddress(path_);
-    if (!address) return Role::primary; // no socket could ever have been made there
+namespace {
+
+enum class Attempt {
+    handedOver,
+    noInstance,    // nothing listens there
+    closedUnsaid,  // the peer closed the connection without an answer: it may be quitting
+    noAnswer
+};
+
+Attempt tryHandOver(const sockaddr_un& address, const QByteArray& message,
+                    std::chrono::steady_clock::time_point deadline) {
     UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (!fd) return Role::primary;
+    if (!fd) return Attempt::noInstance;
     for (;;) {
-        if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) break;
+        if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) break;
         // No socket, or one nobody listens on (a crash left it): this launch runs the program.
-        if (errno == ENOENT || errno == ECONNREFUSED) return Role::primary;
+        if (errno == ENOENT || errno == ECONNREFUSED) return Attempt::noInstance;
         // A full queue: a listener too busy to take the connection yet is still a running instance.
         if (errno == EAGAIN && std::chrono::steady_clock::now() < deadline) {
             ::usleep(10'000);
             continue;
         }
-        if (errno != EINTR) return Role::unresponsive;
+        if (errno != EINTR) return Attempt::noAnswer;
     }
-    const QByteArray message = encode(arguments);
     for (qsizetype sent = 0; sent < message.size();) {
         const ssize_t n = ::send(fd.get(), message.constData() + sent, static_cast<size_t>(message.size() - sent), MSG_NOSIGNAL);
         if (n > 0) {
@@ -138,9 +144,9 @@ SingleInstance::Role SingleInstance::handOver(const QStringList& arguments, int 
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else if (n < 0 && errno == EAGAIN) {
-            if (!waitUntil(fd.get(), POLLOUT, deadline)) return Role::unresponsive;
+            if (!waitUntil(fd.get(), POLLOUT, deadline)) return Attempt::noAnswer;
         } else {
-            return Role::unresponsive;
+            return errno == EPIPE || errno == ECONNRESET ? Attempt::closedUnsaid : Attempt::noAnswer;
         }
     }
     QByteArray answer;
@@ -152,12 +158,34 @@ SingleInstance::Role SingleInstance::handOver(const QStringList& arguments, int 
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else if (n < 0 && errno == EAGAIN) {
-            if (!waitUntil(fd.get(), POLLIN, deadline)) break;
+            if (!waitUntil(fd.get(), POLLIN, deadline)) return Attempt::noAnswer;
         } else {
-            break; // closed, or failed
+            if (answer.isEmpty() && (n == 0 || errno == ECONNRESET)) return Attempt::closedUnsaid;
+            break; // failed
         }
     }
-    return answer == kAcknowledge ? Role::handedOver : Role::unresponsive;
+    return answer == kAcknowledge ? Attempt::handedOver : Attempt::noAnswer;
+}
+
+} // namespace
+
+SingleInstance::Role SingleInstance::handOver(const QStringList& arguments, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto address = socketAddress(path_);
+    if (!address) return Role::primary; // no socket could ever have been made there
+    const QByteArray message = encode(arguments);
+    for (;;) {
+        switch (tryHandOver(*address, message, deadline)) {
+        case Attempt::handedOver: return Role::handedOver;
+        case Attempt::noInstance: return Role::primary;
+        case Attempt::noAnswer: return Role::unresponsive;
+        case Attempt::closedUnsaid: break;
+        }
+        // An instance on its way out stops serving before its socket goes: once it has gone,
+        // this launch runs the program.
+        if (std::chrono::steady_clock::now() >= deadline) return Role::unresponsive;
+        ::usleep(20'000);
+    }
 }
 
 bool SingleInstance::listen() {

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "DesignSystem/Bars.h"
+#include "DesignSystem/Clickable.h"
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
@@ -105,6 +106,7 @@ void AppIcon::paintEvent(QPaintEvent*) {
 }
 
 AppShareRow::AppShareRow(const Data& data, int iconSize, QWidget* parent) : QWidget(parent), data_(data) {
+    Accessibility::combine(this);
     const QFont callout = Theme::font(TextStyle::callout);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

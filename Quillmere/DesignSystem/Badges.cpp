@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "DesignSystem/Clickable.h"
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
@@ -24,6 +25,7 @@ int iconSize() { return Theme::pixelSize(TextStyle::caption) + 1; }
 
 StatusBadge::StatusBadge(const QString& label, HealthCategory::Status status, QWidget* parent)
     : QWidget(parent), status_(status) {
+    Accessibility::combine(this);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
     setStatus(label, status);

@@ -3,16 +3,45 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <QPainterPath>
 
+#include "DesignSystem/Clickable.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
 #include "Utilities/Formatters.h"
 
 namespace quillmere {
 
+namespace {
+
+// A bar is heard as a progress bar whose value is its share in percent ("46%").
+class UsageBarAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit UsageBarAccessible(UsageBar* bar) : QAccessibleWidget(bar, QAccessible::ProgressBar) {}
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value) return widget()->accessibleDescription();
+        return QAccessibleWidget::text(t);
+    }
+    QVariant currentValue() const override {
+        const double f = static_cast<UsageBar*>(widget())->fraction();
+        return std::isfinite(f) ? std::clamp(f, 0.0, 1.0) * 100 : 0.0;
+    }
+    void setCurrentValue(const QVariant&) override {}
+    QVariant maximumValue() const override { return 100.0; }
+    QVariant minimumValue() const override { return 0.0; }
+    QVariant minimumStepSize() const override { return 0.0; }
+};
+
+} // namespace
+
 UsageBar::UsageBar(double fraction, Hue hue, int height, QWidget* parent) : QWidget(parent), hue_(hue) {
+    Accessibility::hearAs<UsageBar, UsageBarAccessible>();
     setFixedHeight(height);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "DesignSystem/Clickable.h"
 #include "DesignSystem/FocusRing.h"
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Text.h"
@@ -26,18 +27,57 @@ struct Metrics {
 };
 
 Metrics metrics(Button::Size size) {
-    return size == Button::Size::small ? Metrics{22, 10, 12, 6, TextStyle::callout}
-                                       : Metrics{28, 14, 14, 7, TextStyle::body};
+    switch (size) {
+    case Button::Size::small: return {22, 10, 12, 6, TextStyle::callout};
+    case Button::Size::large: return {32, 16, 15, 8, TextStyle::body};
+    case Button::Size::regular: break;
+    }
+    return {28, 14, 14, 7, TextStyle::body};
 }
+
+// Heard by its title as shown: Qt's own reading drops an ampersand as if it marked a shortcut.
+class ButtonAccessible : public AccessibleControl {
+public:
+    explicit ButtonAccessible(QPushButton* button) : AccessibleControl(button, QAccessible::Button) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) return button()->text();
+        return AccessibleControl::text(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.pressed = button()->isDown();
+        s.defaultButton = button()->isDefault();
+        if (button()->isCheckable()) {
+            s.checkable = true;
+            s.checked = button()->isChecked();
+        }
+        return s;
+    }
+
+protected:
+    void press() override { button()->click(); }
+
+private:
+    QPushButton* button() const { return static_cast<QPushButton*>(widget()); }
+};
 
 } // namespace
 
 Button::Button(const QString& title, Role role, QWidget* parent) : QPushButton(title, parent), role_(role) {
+    Accessibility::hearAs<Button, ButtonAccessible>();
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setFont(Theme::font(metrics(size_).text, QFont::Medium));
     setAutoDefault(false);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // A ring inside a fill of the brand would barely show; filled buttons wear theirs outside, a
+    // pixel of the surface between the fill and the ring.
+    const auto outline = [this]() -> std::optional<GlassShape> {
+        if (!filled()) return std::nullopt;
+        return GlassShape::rounded(metrics(size_).radius);
+    };
+    ringFocus(this, {.shapeWhenShown = outline, .outset = {3, 3, 3, 3}});
     connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
 }
 
@@ -110,6 +150,13 @@ QSize Button::sizeHint() const {
 
 QSize Button::minimumSizeHint() const { return sizeHint(); }
 
+bool Button::event(QEvent* event) {
+    // QAbstractButton takes "&" in a title for a shortcut mark ("Confirm & Move" would answer
+    // Alt+Space); a title here is plain text.
+    if (event->type() == QEvent::Shortcut) return true;
+    return QPushButton::event(event);
+}
+
 void Button::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -146,7 +193,7 @@ void Button::paintEvent(QPaintEvent*) {
     p.drawText(QRect(x, 0, textW + 1, rect().height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
     if (!symbol_.empty() && trailingSymbol_) drawSymbol(x + textW + kSymbolGap);
 
-    if (hasFocus() && keyboardFocus_) {
+    if (hasFocus() && keyboardFocus_ && !filled()) {
         p.setOpacity(1);
         p.setPen(QPen(Theme::focusEdge(dark), 2));
         p.setBrush(Qt::NoBrush);

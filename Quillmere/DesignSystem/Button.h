@@ -18,12 +18,14 @@ namespace quillmere {
 // every other action (a faint fill); `destructive` an action that removes or stops something (red
 // text, or a red fill when it is the default); `link` text alone in the accent colour ("View All",
 // "Get"). A default button (QPushButton::setDefault) draws filled whatever its role. The title is
-// plain text; an optional symbol stands before it (or after it with `trailingSymbol`).
+// plain text, an ampersand included (it marks no shortcut); an optional symbol stands before it
+// (or after it with `trailingSymbol`).
 class Button : public QPushButton {
     Q_OBJECT
 public:
     enum class Role { primary, secondary, destructive, link };
-    enum class Size { regular, small };
+    // `large` for the one action of an empty screen (a scan prompt, a first choice).
+    enum class Size { regular, small, large };
 
     explicit Button(const QString& title, Role role = Role::secondary, QWidget* parent = nullptr);
 
@@ -47,6 +49,7 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void enterEvent(QEnterEvent* event) override;

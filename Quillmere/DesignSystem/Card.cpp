@@ -1,5 +1,6 @@
 #include "DesignSystem/Card.h"
 
+#include <QAbstractItemView>
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -45,7 +46,12 @@ Card::Card(std::optional<QString> title, std::optional<std::string> symbol, QWid
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
-void Card::addContent(QWidget* widget, int stretch) { content_->addWidget(widget, stretch); }
+void Card::addContent(QWidget* widget, int stretch) {
+    // A list takes the focus as a whole: it is named by its card unless it has a name of its own.
+    if (title_ && widget->accessibleName().isEmpty() && qobject_cast<QAbstractItemView*>(widget))
+        widget->setAccessibleName(title_->text());
+    content_->addWidget(widget, stretch);
+}
 void Card::addContent(QLayout* layout, int stretch) { content_->addLayout(layout, stretch); }
 
 void Card::setContentFillsHeight() {

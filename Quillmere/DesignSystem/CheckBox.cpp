@@ -9,10 +9,10 @@
 
 namespace quillmere::CheckBox {
 
-void paint(QPainter& painter, const QRectF& box, State state, bool dark) {
+void paint(QPainter& painter, const QRectF& box, State state, bool dark, Shape shape) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const double radius = box.width() * 0.25;
+    const double radius = shape == Shape::round ? box.width() / 2 : box.width() * 0.25;
     if (state == State::off) {
         const double edge = 1.5;
         painter.setPen(QPen(Theme::controlEdge(dark), edge));

@@ -1,12 +1,182 @@
 #include "DesignSystem/Clickable.h"
 
+#include <QAbstractButton>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
+#include <QTextDocumentFragment>
 #include <QWidget>
 
 namespace quillmere {
 
-Clickable* Clickable::attach(QWidget* widget, Hit hit) { return new Clickable(widget, std::move(hit)); }
+namespace {
+
+constexpr const char* kCombined = "quillmereCombined";
+
+// The texts a widget shows, in the order it holds them: the name of a clickable or combined
+// element that was given none.
+QString shownTexts(const QWidget* widget) {
+    QStringList texts;
+    for (const QLabel* label : widget->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(widget)) continue;
+        const QString text = label->textFormat() == Qt::PlainText ? label->text() : Accessibility::plainText(label->text());
+        if (!text.trimmed().isEmpty()) texts << text.trimmed();
+    }
+    return texts.join(QStringLiteral(", "));
+}
+
+bool takesFocus(const QWidget* widget) {
+    if (widget->focusPolicy() & Qt::TabFocus || Clickable::of(widget)) return true;
+    for (const QWidget* child : widget->findChildren<QWidget*>())
+        if (child->focusPolicy() & Qt::TabFocus || Clickable::of(child)) return true;
+    return false;
+}
+
+// A clickable widget: a leaf whose labels and icons make its name, except for the controls it
+// holds (a tick box on a row), which stay children of their own.
+class ClickableAccessible : public AccessibleControl {
+public:
+    ClickableAccessible(QWidget* widget, Clickable* click) : AccessibleControl(widget, click->role()), click_(click) {}
+
+    QAccessible::Role role() const override { return click_->isEnabled() ? click_->role() : QAccessible::StaticText; }
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) return shownTexts(widget());
+        return AccessibleControl::text(t);
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (click_->checked()) {
+            s.checkable = true;
+            s.checked = *click_->checked();
+        }
+        if (click_->selected()) {
+            s.selectable = true;
+            s.selected = *click_->selected();
+        }
+        if (click_->expanded()) {
+            s.expandable = true;
+            s.expanded = *click_->expanded();
+        }
+        return s;
+    }
+
+    int childCount() const override { return static_cast<int>(controls().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const auto list = controls();
+        return index >= 0 && index < list.size() ? QAccessible::queryAccessibleInterface(list[index]) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child && child->object() ? static_cast<int>(controls().indexOf(child->object())) : -1;
+    }
+
+protected:
+    void press() override { click_->click(); }
+    bool pressable() const override { return click_->isEnabled() && widget()->isEnabled(); }
+
+private:
+    QList<QObject*> controls() const {
+        QList<QObject*> out;
+        for (QObject* o : widget()->children()) {
+            auto* w = qobject_cast<QWidget*>(o);
+            if (w && !w->isWindow() && takesFocus(w)) out << w;
+        }
+        return out;
+    }
+
+    Clickable* click_;
+};
+
+// Text heard as one element: its name, with nothing beneath it.
+class CombinedAccessible : public QAccessibleWidget {
+public:
+    CombinedAccessible(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name) {
+            const QString name = widget()->accessibleName();
+            return name.isEmpty() ? shownTexts(widget()) : name;
+        }
+        if (t == QAccessible::Description) return Accessibility::plainText(QAccessibleWidget::text(t));
+        return QAccessibleWidget::text(t);
+    }
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+};
+
+// With a screen reader listening, the widget's children may have made it heard already, as a plain
+// widget; that interface gives way to the one made now.
+template <typename Wanted>
+void replaceHeard(QWidget* widget) {
+    if (!QAccessible::isActive()) return;
+    QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(widget);
+    if (heard && !dynamic_cast<Wanted*>(heard)) QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(heard));
+}
+
+QAccessibleInterface* accessibleFor(const QString&, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!widget) return nullptr;
+    if (Clickable* click = Clickable::of(widget)) return new ClickableAccessible(widget, click);
+    if (const QVariant role = widget->property(kCombined); role.isValid())
+        return new CombinedAccessible(widget, static_cast<QAccessible::Role>(role.toInt()));
+    return nullptr;
+}
+
+} // namespace
+
+namespace Accessibility {
+
+void install() { installOnce<&accessibleFor>(); }
+
+void combine(QWidget* widget, QAccessible::Role role) {
+    install();
+    widget->setProperty(kCombined, static_cast<int>(role));
+    replaceHeard<CombinedAccessible>(widget);
+}
+
+QString plainText(const QString& text) {
+    return Qt::mightBeRichText(text) ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
+}
+
+} // namespace Accessibility
+
+AccessibleControl::AccessibleControl(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
+
+QString AccessibleControl::text(QAccessible::Text t) const {
+    if (t == QAccessible::Description) return Accessibility::plainText(QAccessibleWidget::text(t));
+    return QAccessibleWidget::text(t);
+}
+
+QStringList AccessibleControl::actionNames() const {
+    QStringList names;
+    if (pressable()) {
+        names << pressAction();
+        if (checkable()) names << toggleAction();
+    }
+    return names + QAccessibleWidget::actionNames();
+}
+
+void AccessibleControl::doAction(const QString& action) {
+    if ((action == pressAction() || action == toggleAction()) && pressable()) press();
+    else QAccessibleWidget::doAction(action);
+}
+
+QStringList AccessibleControl::keyBindingsForAction(const QString& action) const {
+    if (action == pressAction() || action == toggleAction()) return {QStringLiteral("Space")};
+    return QAccessibleWidget::keyBindingsForAction(action);
+}
+
+Clickable* Clickable::attach(QWidget* widget, Hit hit) {
+    Accessibility::install();
+    auto* click = new Clickable(widget, std::move(hit));
+    replaceHeard<ClickableAccessible>(widget);
+    return click;
+}
+
+Clickable* Clickable::of(const QObject* widget) {
+    return widget ? widget->findChild<Clickable*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
 
 Clickable::Clickable(QWidget* widget, Hit hit) : QObject(widget), widget_(widget), hit_(std::move(hit)) {
     widget->installEventFilter(this);
@@ -16,7 +186,48 @@ Clickable::Clickable(QWidget* widget, Hit hit) : QObject(widget), widget_(widget
 void Clickable::setEnabled(bool enabled) {
     widget_->setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
     widget_->setFocusPolicy(enabled ? Qt::TabFocus : Qt::NoFocus);
+    enabled_ = enabled;
 }
+
+void Clickable::setRole(QAccessible::Role role) { role_ = role; }
+
+void Clickable::setChecked(bool checked) {
+    change(checked_, checked, [](QAccessible::State& s, bool first) {
+        s.checked = true;
+        s.checkable = first;
+    });
+}
+
+void Clickable::setSelected(bool selected) {
+    change(selected_, selected, [](QAccessible::State& s, bool first) {
+        s.selected = true;
+        s.selectable = first;
+    });
+}
+
+void Clickable::setExpanded(bool expanded) {
+    change(expanded_, expanded, [](QAccessible::State& s, bool first) {
+        s.expanded = true;
+        s.expandable = first;
+    });
+}
+
+void Clickable::change(std::optional<bool>& held, bool value, void (*mark)(QAccessible::State&, bool first)) {
+    if (held == value) return;
+    const bool first = !held.has_value();
+    held = value;
+    QAccessible::State changed;
+    mark(changed, first);
+    announce(changed);
+}
+
+void Clickable::announce(QAccessible::State changed) {
+    if (!QAccessible::isActive()) return;
+    QAccessibleStateChangeEvent event(widget_, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+void Clickable::click() { emit clicked(); }
 
 bool Clickable::eventFilter(QObject*, QEvent* event) {
     switch (event->type()) {

@@ -83,7 +83,7 @@ QString EmptyState::title() const { return title_->text(); }
 
 QString EmptyState::message() const { return message_->text(); }
 
-void EmptyState::setAction(const QString& title, bool primary, std::string symbol) {
+void EmptyState::setAction(const QString& title, bool primary, std::string symbol, Button::Size size) {
     if (!action_) {
         actionSlot_ = new QStackedWidget(this);
         action_ = new Button(title, primary ? Button::Role::primary : Button::Role::secondary, actionSlot_);
@@ -102,6 +102,7 @@ void EmptyState::setAction(const QString& title, bool primary, std::string symbo
     action_->setText(title);
     action_->setRole(primary ? Button::Role::primary : Button::Role::secondary);
     action_->setSymbol(std::move(symbol));
+    action_->setControlSize(size);
     actionSlot_->setFixedSize(action_->sizeHint());
     actionSlot_->setCurrentIndex(busy_ ? 1 : 0);
 }

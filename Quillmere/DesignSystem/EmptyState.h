@@ -3,13 +3,13 @@
 #include <optional>
 #include <string>
 
+#include "DesignSystem/Button.h"
 #include "DesignSystem/Surface.h"
 
 class QStackedWidget;
 
 namespace quillmere {
 
-class Button;
 class Label;
 
 // The one way a page, tab or list says it has nothing to show yet: a centred symbol, an optional
@@ -33,7 +33,8 @@ public:
 
     // Shows a button with this title under the message (secondary, or the view's primary action),
     // with a symbol before the title when one is named.
-    void setAction(const QString& title, bool primary = false, std::string symbol = {});
+    void setAction(const QString& title, bool primary = false, std::string symbol = {},
+                   Button::Size size = Button::Size::regular);
     Button* actionButton() const { return action_; }
     void setBusy(bool busy);
     bool isBusy() const { return busy_; }

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "DesignSystem/Clickable.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
 
@@ -48,6 +49,7 @@ void ColorDot::paintEvent(QPaintEvent*) {
 }
 
 BigFigure::BigFigure(Hue hue, QWidget* parent) : QWidget(parent), hue_(hue) {
+    Accessibility::combine(this);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
 }
@@ -121,6 +123,7 @@ void BigFigure::paintEvent(QPaintEvent*) {
 StatItem::StatItem(const QString& label, const QString& value, std::optional<Hue> color, std::optional<QString> help,
                    QWidget* parent)
     : QWidget(parent) {
+    Accessibility::combine(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
@@ -184,6 +187,7 @@ void StatGrid::setItems(const std::vector<Item>& items) {
 }
 
 KeyValueRow::KeyValueRow(const QString& key, const QString& value, QWidget* parent) : QWidget(parent) {
+    Accessibility::combine(this);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);

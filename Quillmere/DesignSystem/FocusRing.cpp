@@ -1,8 +1,11 @@
 #include "DesignSystem/FocusRing.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QFocusEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 
 #include "DesignSystem/Theme.h"
@@ -11,50 +14,120 @@ namespace quillmere {
 
 namespace {
 
-constexpr double kRadius = 6;
-
-// Drawn over the viewport and its children, which would hide a ring painted by the area itself.
-class AreaRing : public QWidget {
+class RingLayer final : public QWidget {
 public:
-    explicit AreaRing(QAbstractScrollArea* area) : QWidget(area), area_(area) {
+    explicit RingLayer(QWidget* host) : QWidget(host) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFocusPolicy(Qt::NoFocus);
-        hide();
-        area->installEventFilter(this);
+    }
+    void setOutline(GlassShape shape, int grow) {
+        shape_ = shape;
+        grow_ = grow;
     }
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        switch (event->type()) {
-        case QEvent::FocusIn:
-            if (isKeyboardReason(static_cast<QFocusEvent*>(event)->reason())) {
-                setGeometry(area_->rect());
-                raise();
-                show();
-            }
-            break;
-        case QEvent::FocusOut: hide(); break;
-        case QEvent::Resize: setGeometry(area_->rect()); break;
-        default: break;
-        }
-        return false;
-    }
-
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(Theme::focusEdge(Theme::darkFor(this)), 2));
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kRadius, kRadius);
+        // The pen's middle runs a pixel inside the ring's outer edge.
+        const QRectF line = QRectF(rect()).adjusted(1, 1, -1, -1);
+        const double round = std::min(line.width(), line.height()) / 2;
+        const double radius = shape_.capsule ? round : std::clamp(shape_.radius + grow_ - 1, 0.0, round);
+        p.drawRoundedRect(line, radius, radius);
     }
 
 private:
-    QAbstractScrollArea* area_;
+    GlassShape shape_;
+    int grow_ = 0;
+};
+
+// Lives on the target and makes the layer in the host when the ring first shows (a control may
+// be made before it has a parent).
+class RingKeeper final : public QObject {
+public:
+    RingKeeper(QWidget* target, FocusRing ring) : QObject(target), target_(target), ring_(std::move(ring)) {
+        if (!ring_.holder) ring_.holder = target;
+        target->installEventFilter(this);
+        if (ring_.holder != target) ring_.holder->installEventFilter(this);
+    }
+    ~RingKeeper() override { delete layer_.data(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::FocusIn: {
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            if (watched == ring_.holder && (ring_.anyReason || isKeyboardReason(reason))) show();
+            break;
+        }
+        case QEvent::FocusOut:
+        case QEvent::Hide:
+            if (watched == ring_.holder && layer_) layer_->hide();
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (layer_ && layer_->isVisible() && !place()) layer_->hide();
+            break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    QRect ringRect(const QWidget* host) const {
+        return QRect(target_->mapTo(host, QPoint(0, 0)), target_->size()).marginsAdded(ring_.outset);
+    }
+
+    QWidget* hostNow() const {
+        if (ring_.host) return ring_.host == target_ || ring_.host->isAncestorOf(target_) ? ring_.host : nullptr;
+        if (ring_.outset.isNull()) return target_;
+        QWidget* host = target_->parentWidget();
+        while (host && !host->isWindow() && !host->rect().contains(ringRect(host))) host = host->parentWidget();
+        return host;
+    }
+
+    bool place() {
+        QWidget* host = hostNow();
+        if (!host) return false;
+        if (!layer_) {
+            layer_ = new RingLayer(host);
+        } else if (layer_->parentWidget() != host) {
+            const bool shown = layer_->isVisible();
+            layer_->setParent(host); // which hides it
+            layer_->raise();
+            layer_->setVisible(shown);
+        }
+        if (host != followed_) {
+            // The target moves in the host when any widget between them moves.
+            for (QWidget* w = target_->parentWidget(); w && w != host; w = w->parentWidget())
+                w->installEventFilter(this);
+            followed_ = host;
+        }
+        layer_->setGeometry(ringRect(host));
+        return true;
+    }
+
+    void show() {
+        const std::optional<GlassShape> shape = ring_.shapeWhenShown ? ring_.shapeWhenShown() : ring_.shape;
+        if (!shape || !place()) return;
+        const QMargins& o = ring_.outset;
+        layer_->setOutline(*shape, std::max(0, std::min({o.left(), o.top(), o.right(), o.bottom()})));
+        layer_->raise(); // over whatever was added since
+        layer_->show();
+        layer_->update();
+    }
+
+    QWidget* target_;
+    FocusRing ring_;
+    QPointer<RingLayer> layer_;
+    QPointer<QWidget> followed_;
 };
 
 } // namespace
 
-void ringKeyboardFocus(QAbstractScrollArea* area) { new AreaRing(area); }
+void ringFocus(QWidget* target, FocusRing ring) { new RingKeeper(target, std::move(ring)); }
 
 void keepFocusInView(QScrollArea* area, int margin) {
     QObject::connect(qApp, &QApplication::focusChanged, area, [area, margin](QWidget*, QWidget* now) {

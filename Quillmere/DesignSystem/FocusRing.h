@@ -1,9 +1,15 @@
 #pragma once
 
+#include <functional>
+#include <optional>
+
+#include <QMargins>
 #include <Qt>
 
-class QAbstractScrollArea;
+#include "DesignSystem/Surface.h"
+
 class QScrollArea;
+class QWidget;
 
 namespace quillmere {
 
@@ -13,9 +19,32 @@ constexpr bool isKeyboardReason(Qt::FocusReason reason) {
     return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
 }
 
-// A scroll area that is a Tab stop, so that the keys scroll content with nothing to focus in it,
-// shows that stop: the ring runs round its visible part while the keyboard holds it there.
-void ringKeyboardFocus(QAbstractScrollArea* area);
+// A focus ring for a widget that cannot show its own: its content covers what it paints (a card's
+// panel, a scroll area's viewport), its fill would swallow a ring (a filled button), or it draws
+// none (a label or a row made clickable). The ring is a layer of its own over the content, 2 px
+// in the focus colour, shown while `holder` has the focus.
+struct FocusRing {
+    // The target's outline. The ring's outer edge runs along it, outside by the outset, its
+    // corners grown by the smallest of the outset's sides; a capsule stays a capsule.
+    GlassShape shape = GlassShape::rounded(7);
+    // Asked each time the ring shows, in place of `shape`: nothing shows no ring then (a button
+    // that draws its own unless filled).
+    std::function<std::optional<GlassShape>()> shapeWhenShown;
+    // How far the ring stands outside the target, where the content reaches its edge.
+    QMargins outset;
+    // Whose focus shows the ring: the target or a widget holding it; the target when null.
+    QWidget* holder = nullptr;
+    // The ancestor the ring is drawn in, with room for the outset. When null, the target itself
+    // without an outset, else the nearest ancestor with room all round, so no side is cut where
+    // the target reaches its parent's edge.
+    QWidget* host = nullptr;
+    // Also shown when a click brought the focus, for a control whose ring is all that shows it.
+    bool anyReason = false;
+};
+
+// The ring follows the target as it and the widgets between it and the host move, and goes with
+// the target.
+void ringFocus(QWidget* target, FocusRing ring = {});
 
 // Brings whatever in `area`'s content takes the focus into view, `margin` pixels clear of its
 // edge, also when the keyboard comes from outside the area (Shift+Tab from the sidebar into a

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "DesignSystem/Clickable.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
 
@@ -55,6 +56,7 @@ void LogoMark::paintEvent(QPaintEvent*) {
 }
 
 LogoLockup::LogoLockup(QWidget* parent) : QWidget(parent) {
+    Accessibility::combine(this);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);

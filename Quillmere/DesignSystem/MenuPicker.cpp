@@ -3,13 +3,46 @@
 #include <QActionGroup>
 #include <QMenu>
 
+#include "DesignSystem/Clickable.h"
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Theme.h"
 
 namespace quillmere {
 
+namespace {
+
+// A button that opens its options' menu, named by what it picks and the option chosen now
+// ("Sort, Size").
+class MenuPickerAccessible : public AccessibleControl {
+public:
+    explicit MenuPickerAccessible(MenuPicker* picker) : AccessibleControl(picker, QAccessible::ButtonMenu) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t != QAccessible::Name) return AccessibleControl::text(t);
+        const QString label = widget()->accessibleName(), chosen = picker()->text();
+        if (label.isEmpty() || chosen.isEmpty()) return label.isEmpty() ? chosen : label;
+        return label + QStringLiteral(", ") + chosen;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.hasPopup = true;
+        s.expandable = true;
+        s.expanded = picker()->menu()->isVisible();
+        return s;
+    }
+
+protected:
+    void press() override { picker()->click(); }
+
+private:
+    MenuPicker* picker() const { return static_cast<MenuPicker*>(widget()); }
+};
+
+} // namespace
+
 MenuPicker::MenuPicker(std::vector<QString> titles, QWidget* parent)
     : Button(QString(), Role::secondary, parent), titles_(std::move(titles)) {
+    Accessibility::hearAs<MenuPicker, MenuPickerAccessible>();
     setSymbol("chevron.down", true);
     setOutlined(true);
     menu_ = new QMenu(this);
@@ -28,6 +61,15 @@ MenuPicker::MenuPicker(std::vector<QString> titles, QWidget* parent)
         });
     }
     connect(this, &QPushButton::clicked, this, &MenuPicker::openMenu);
+    const auto announce = [this] {
+        if (!QAccessible::isActive()) return;
+        QAccessible::State expanded;
+        expanded.expanded = true;
+        QAccessibleStateChangeEvent event(this, expanded);
+        QAccessible::updateAccessibility(&event);
+    };
+    connect(menu_, &QMenu::aboutToShow, this, announce);
+    connect(menu_, &QMenu::aboutToHide, this, announce);
     setCurrent(count() > 0 ? 0 : -1);
 }
 

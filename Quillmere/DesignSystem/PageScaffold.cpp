@@ -64,7 +64,8 @@ PageScaffold::PageScaffold(PageRegistry* registry, std::vector<std::string> keys
         bodyHost->setAutoFillBackground(false); // setWidget turns it on; the backdrop must show through
         MinimalScroller::apply(scroll_);
         // A Tab stop, so the keys scroll a page with nothing to focus in it.
-        ringKeyboardFocus(scroll_);
+        ringFocus(scroll_);
+        scroll_->setAccessibleName(header.title); // the page, as the focus lands on it
         keepFocusInView(scroll_, 16);
         column->addWidget(scroll_, 1);
     }
@@ -102,8 +103,9 @@ void PageScaffold::setAccessory(QWidget* accessory) {
     accessory_ = accessory;
     if (!accessory) return;
     header_->addWidget(accessory, 0, Qt::AlignVCenter);
-    // Tab reaches the header's controls before the page body, as they stand on screen.
-    QWidget* last = nullptr;
+    // Tab reaches the header's controls before the page body, as they stand on screen; the
+    // accessory may be one control itself.
+    QWidget* last = accessory->focusPolicy() & Qt::TabFocus ? accessory : nullptr;
     for (QWidget* w = accessory->nextInFocusChain(); accessory->isAncestorOf(w); w = w->nextInFocusChain())
         if (w->focusPolicy() & Qt::TabFocus) last = w;
     if (scroll_ && last) setTabOrder(last, scroll_);

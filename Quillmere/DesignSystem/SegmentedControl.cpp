@@ -3,10 +3,12 @@
 #include <cmath>
 
 #include <QKeyEvent>
+#include <QPointer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
+#include "DesignSystem/Clickable.h"
 #include "DesignSystem/ControlEdge.h"
 #include "DesignSystem/FocusRing.h"
 #include "DesignSystem/Text.h"
@@ -21,25 +23,146 @@ constexpr int kInset = 2; // between the track and the raised segment
 constexpr int kPadX = 12;
 constexpr double kRadius = 7;
 
+// One segment to a screen reader: it has no widget of its own, so the control's interface makes
+// and registers one per segment and removes them with itself.
+class SegmentAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    SegmentAccessible(SegmentedControl* control, int index) : control_(control), index_(index) {}
+
+    bool isValid() const override { return control_ && index_ < control_->count(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return parent() ? parent()->window() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(control_.data()); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* focusChild() const override { return nullptr; }
+
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Name && isValid() ? control_->title(index_) : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!isValid()) return {};
+        const QRect r = control_->segmentRect(index_);
+        return QRect(control_->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::Role role() const override { return control_ ? control_->segmentRole() : QAccessible::RadioButton; }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        if (!isValid()) {
+            s.invalid = true;
+            return s;
+        }
+        const bool chosen = control_->current() == index_;
+        if (role() == QAccessible::PageTab) {
+            s.selectable = true;
+            s.selected = chosen;
+        } else {
+            s.checkable = true;
+            s.checked = chosen;
+        }
+        s.invisible = !control_->isVisible();
+        s.disabled = !control_->isEnabled();
+        s.focusable = true;
+        s.focused = chosen && control_->hasFocus();
+        return s;
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& action) override {
+        if (action == pressAction() && isValid() && control_->isEnabled()) control_->choose(index_);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QPointer<SegmentedControl> control_;
+    int index_;
+};
+
+class SegmentedAccessible : public QAccessibleWidget {
+public:
+    explicit SegmentedAccessible(SegmentedControl* control)
+        : QAccessibleWidget(control, control->segmentRole() == QAccessible::PageTab ? QAccessible::PageTabList
+                                                                                      : QAccessible::Grouping) {}
+    ~SegmentedAccessible() override {
+        for (QAccessible::Id id : segments_) QAccessible::deleteAccessibleInterface(id);
+    }
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Description) return Accessibility::plainText(QAccessibleWidget::text(t));
+        return QAccessibleWidget::text(t);
+    }
+    int childCount() const override { return control()->count(); }
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= childCount()) return nullptr;
+        if (segments_.size() < static_cast<size_t>(childCount())) segments_.resize(static_cast<size_t>(childCount()), 0);
+        QAccessible::Id& id = segments_[static_cast<size_t>(index)];
+        if (id == 0) id = QAccessible::registerAccessibleInterface(new SegmentAccessible(control(), index));
+        return QAccessible::accessibleInterface(id);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (size_t i = 0; i < segments_.size(); ++i)
+            if (segments_[i] != 0 && QAccessible::accessibleInterface(segments_[i]) == child) return static_cast<int>(i);
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        const QPoint local = control()->mapFromGlobal(QPoint(x, y));
+        for (int i = 0; i < control()->count(); ++i)
+            if (control()->segmentRect(i).contains(local)) return child(i);
+        return nullptr;
+    }
+    QAccessibleInterface* focusChild() const override {
+        return control()->hasFocus() && control()->current() >= 0 ? child(control()->current()) : nullptr;
+    }
+
+private:
+    SegmentedControl* control() const { return static_cast<SegmentedControl*>(widget()); }
+    mutable std::vector<QAccessible::Id> segments_;
+};
+
 } // namespace
 
 SegmentedControl::SegmentedControl(std::vector<QString> titles, QWidget* parent)
     : QWidget(parent), titles_(std::move(titles)) {
+    Accessibility::hearAs<SegmentedControl, SegmentedAccessible>();
     setFocusPolicy(Qt::TabFocus);
     setMouseTracking(true);
     setCursor(Qt::PointingHandCursor);
     setFont(Theme::font(TextStyle::callout, QFont::Medium));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    setAccessibleName(QStringLiteral("Segmented control"));
     connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
 }
 
 void SegmentedControl::setCurrent(int index) {
     if (index < -1 || index >= count()) index = -1;
     if (index == current_) return;
+    const int before = current_;
     current_ = index;
-    setAccessibleDescription(current_ >= 0 ? title(current_) : QString());
+    announce(before);
+    announce(current_);
     update();
+}
+
+// The segments' states changed; with the focus on the control, the chosen one takes it.
+void SegmentedControl::announce(int index) {
+    if (index < 0 || !QAccessible::isActive()) return;
+    QAccessibleInterface* control = QAccessible::queryAccessibleInterface(this);
+    QAccessibleInterface* segment = control ? control->child(index) : nullptr;
+    if (!segment) return;
+    QAccessible::State changed;
+    changed.checked = true;
+    changed.selected = true;
+    QAccessibleStateChangeEvent event(segment, changed);
+    QAccessible::updateAccessibility(&event);
+    if (index == current_ && hasFocus()) {
+        QAccessibleEvent focus(segment, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
 }
 
 QRect SegmentedControl::segmentRect(int index) const {
@@ -144,6 +267,7 @@ void SegmentedControl::focusInEvent(QFocusEvent* event) {
     keyboardFocus_ = isKeyboardReason(event->reason());
     update();
     QWidget::focusInEvent(event);
+    announce(current_);
 }
 
 void SegmentedControl::focusOutEvent(QFocusEvent* event) {

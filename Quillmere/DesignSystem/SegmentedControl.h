@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include <QAccessible>
 #include <QWidget>
 
 namespace quillmere {
@@ -16,6 +17,10 @@ namespace quillmere {
 //
 // `chosen` fires for the user's click or arrow key only, never for setCurrent, so a page can set
 // the control from its state without hearing itself. Titles are plain text.
+//
+// A screen reader hears the control, named as the page names it ("Range"), holding one radio
+// button per segment, the chosen one checked; a control that switches views may say page tabs
+// instead, the chosen one selected.
 class SegmentedControl : public QWidget {
     Q_OBJECT
 public:
@@ -28,6 +33,11 @@ public:
     void setCurrent(int index);
     // Where segment `index` lies, in the control's coordinates.
     QRect segmentRect(int index) const;
+    // What each segment is to a screen reader: RadioButton (the default) or PageTab.
+    void setSegmentRole(QAccessible::Role role) { segmentRole_ = role; }
+    QAccessible::Role segmentRole() const { return segmentRole_; }
+    // As the user's choice of segment `index`: chosen fires when it changes the current one.
+    void choose(int index);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -47,13 +57,14 @@ protected:
 
 private:
     int segmentAt(const QPoint& point) const;
-    void choose(int index);
+    void announce(int index);
 
     std::vector<QString> titles_;
     int current_ = -1;
     int hovered_ = -1;
     int pressed_ = -1;
     bool keyboardFocus_ = false; // the ring shows only for focus the keyboard moved here
+    QAccessible::Role segmentRole_ = QAccessible::RadioButton;
 };
 
 } // namespace quillmere

@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QToolButton>
 
+#include "DesignSystem/Clickable.h"
 #include "DesignSystem/ControlEdge.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
@@ -32,11 +33,57 @@ QIcon signIcon(bool plus, const QColor& color, qreal ratio) {
     return QIcon(pixmap);
 }
 
+class StepperAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit StepperAccessible(Stepper* stepper) : QAccessibleWidget(stepper, QAccessible::SpinBox) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value) return stepper()->text();
+        if (t == QAccessible::Description) return Accessibility::plainText(QAccessibleWidget::text(t));
+        return QAccessibleWidget::text(t);
+    }
+    // The − and + are its actions, not children of their own.
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+
+    QStringList actionNames() const override {
+        return QStringList{increaseAction(), decreaseAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override {
+        if (action == increaseAction()) stepper()->stepBy(1);
+        else if (action == decreaseAction()) stepper()->stepBy(-1);
+        else QAccessibleWidget::doAction(action);
+    }
+    QStringList keyBindingsForAction(const QString& action) const override {
+        if (action == increaseAction()) return {QStringLiteral("Up")};
+        if (action == decreaseAction()) return {QStringLiteral("Down")};
+        return QAccessibleWidget::keyBindingsForAction(action);
+    }
+
+    QVariant currentValue() const override { return stepper()->value(); }
+    void setCurrentValue(const QVariant& value) override {
+        const int steps = (value.toInt() - stepper()->value()) / stepper()->step();
+        if (steps != 0) stepper()->stepBy(steps);
+    }
+    QVariant maximumValue() const override { return stepper()->maximum(); }
+    QVariant minimumValue() const override { return stepper()->minimum(); }
+    QVariant minimumStepSize() const override { return stepper()->step(); }
+
+private:
+    Stepper* stepper() const { return static_cast<Stepper*>(widget()); }
+};
+
 } // namespace
 
 Stepper::Stepper(int minimum, int maximum, int step, QWidget* parent)
     : QWidget(parent), minimum_(std::min(minimum, maximum)), maximum_(std::max(minimum, maximum)),
       step_(std::max(1, step)), value_(minimum_) {
+    Accessibility::hearAs<Stepper, StepperAccessible>();
     setFocusPolicy(Qt::StrongFocus);
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -99,13 +146,17 @@ void Stepper::stepBy(int steps) {
 }
 
 void Stepper::refresh() {
+    const QString before = text_->text();
     text_->setTextIfChanged(formatter_ ? formatter_(value_) : QString::number(value_));
+    if (QAccessible::isActive() && text_->text() != before) {
+        QAccessibleValueChangeEvent event(this, value_);
+        QAccessible::updateAccessibility(&event);
+    }
     down_->setEnabled(value_ > minimum_);
     up_->setEnabled(value_ < maximum_);
     const QColor ink = Theme::primary(Theme::darkFor(this));
     down_->setIcon(signIcon(false, ink, devicePixelRatioF()));
     up_->setIcon(signIcon(true, ink, devicePixelRatioF()));
-    setAccessibleName(text_->text());
     update();
 }
 

@@ -22,6 +22,9 @@ class Label;
 //
 // At an end its button is disabled, so a press there changes and emits nothing. `valueChanged`
 // fires for the user's presses and arrow keys only, never for setValue.
+//
+// A screen reader hears a spin button with the value's text and + and − as its actions; the page
+// names it by what it sets (setAccessibleName), since several may show the same value.
 class Stepper : public QWidget {
     Q_OBJECT
 public:
@@ -38,6 +41,11 @@ public:
     QToolButton* decrementButton() const { return down_; }
     QToolButton* incrementButton() const { return up_; }
     QString text() const;
+    int minimum() const { return minimum_; }
+    int maximum() const { return maximum_; }
+    int step() const { return step_; }
+    // As the user's presses of + (positive) or − : clamped, and emits valueChanged on a change.
+    void stepBy(int steps);
 
 signals:
     void valueChanged(int value);
@@ -47,7 +55,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void stepBy(int steps);
     void refresh();
 
     int minimum_;

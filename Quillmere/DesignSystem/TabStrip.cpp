@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "DesignSystem/Clickable.h"
 #include "DesignSystem/FocusRing.h"
 #include "DesignSystem/Surface.h"
 #include "DesignSystem/Symbols.h"
@@ -156,13 +157,12 @@ private:
     QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
 };
 
-} // namespace
+class TabListAccessible : public QAccessibleWidget {
+public:
+    explicit TabListAccessible(QWidget* strip) : QAccessibleWidget(strip, QAccessible::PageTabList) {}
+};
 
-QAccessibleInterface* TabStrip::accessibleFor(const QString&, QObject* object) {
-    if (auto* tab = qobject_cast<TabStripButton*>(object)) return new TabAccessible(tab);
-    if (auto* strip = qobject_cast<TabStrip*>(object)) return new QAccessibleWidget(strip, QAccessible::PageTabList);
-    return nullptr;
-}
+} // namespace
 
 // The tabs' row, on its glass capsule as wide as the tabs (the rest of the row stays clear).
 class TabStrip::Row : public QWidget {
@@ -191,11 +191,8 @@ private:
 };
 
 TabStrip::TabStrip(std::vector<Tab> tabs, QWidget* parent) : QScrollArea(parent), tabs_(std::move(tabs)) {
-    static const bool installed = [] {
-        QAccessible::installFactory(&TabStrip::accessibleFor);
-        return true;
-    }();
-    (void)installed;
+    Accessibility::hearAs<TabStrip, TabListAccessible>();
+    Accessibility::hearAs<TabStripButton, TabAccessible>();
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::NoFocus); // the tabs are the Tab stops
     keepFocusInView(this, kCapsulePad); // in a narrow window a tab may sit beyond the edge

@@ -7,8 +7,6 @@
 #include <QAbstractButton>
 #include <QScrollArea>
 
-class QAccessibleInterface;
-
 namespace quillmere {
 
 class TabStripButton;
@@ -52,7 +50,6 @@ signals:
 private:
     class Row;
     void refresh();
-    static QAccessibleInterface* accessibleFor(const QString& key, QObject* object);
 
     std::vector<Tab> tabs_;
     std::vector<TabStripButton*> capsules_;

@@ -36,7 +36,17 @@ QString plainToolTip(const QString& text) {
     return text.isEmpty() ? QString() : QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped());
 }
 
-void setPlainToolTip(QWidget* widget, const QString& text) { widget->setToolTip(plainToolTip(text)); }
+void setPlainToolTip(QWidget* widget, const QString& text) {
+    widget->setToolTip(plainToolTip(text));
+    // A screen reader falls back on the tooltip, markup and all; it hears the words instead,
+    // unless the widget was given a description of its own.
+    static constexpr const char* kFromToolTip = "quillmereToolTipDescription";
+    const QString given = widget->accessibleDescription();
+    if (given.isEmpty() || given == widget->property(kFromToolTip).toString()) {
+        widget->setAccessibleDescription(text);
+        widget->setProperty(kFromToolTip, text);
+    }
+}
 
 Label::Label(const QString& text, const QFont& font, Foreground foreground, QWidget* parent)
     : QLabel(parent), foreground_(foreground) {

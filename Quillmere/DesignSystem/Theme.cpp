@@ -251,7 +251,8 @@ QColor Theme::controlEdge(bool dark) { return dark ? QColor(255, 255, 255, 108) 
 // white on it once lifted far: a quarter of the way to white holds both.
 QColor Theme::controlOn(bool dark) { return dark ? over(QColor(255, 255, 255, 69), brand()) : brand(); }
 QColor Theme::destructiveFill() { return rgb(0xd0, 0x2a, 0x22); }
-QColor Theme::destructiveText(bool dark) { return dark ? rgb(0xff, 0x6b, 0x5e) : rgb(0xc0, 0x1c, 0x28); }
+// The dark red is light enough to read on a button's own fill over a card, not only on the card.
+QColor Theme::destructiveText(bool dark) { return dark ? rgb(0xff, 0x9a, 0x92) : rgb(0xc0, 0x1c, 0x28); }
 QColor Theme::selectionWash(bool dark) { return withAlpha(color(Hues::accent, dark), 0.16); }
 
 QLinearGradient Theme::selectionFill(const QRectF& rect) {

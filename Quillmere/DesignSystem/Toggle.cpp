@@ -3,6 +3,7 @@
 #include <QFocusEvent>
 #include <QPainter>
 
+#include "DesignSystem/Clickable.h"
 #include "DesignSystem/FocusRing.h"
 #include "DesignSystem/Theme.h"
 
@@ -12,18 +13,31 @@ namespace {
 constexpr int kWidth = 34;
 constexpr int kHeight = 20;
 constexpr int kKnobInset = 2;
+// A switch is heard as what it is closest to on this desktop's screen readers: a tick box whose
+// state, on or off, is a state rather than words.
+class ToggleAccessible : public AccessibleControl {
+public:
+    explicit ToggleAccessible(Toggle* toggle) : AccessibleControl(toggle, QAccessible::CheckBox) {}
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.checkable = true;
+        s.checked = static_cast<Toggle*>(widget())->isChecked();
+        return s;
+    }
+
+protected:
+    void press() override { static_cast<Toggle*>(widget())->click(); }
+};
+
 } // namespace
 
 Toggle::Toggle(QWidget* parent) : QAbstractButton(parent) {
+    Accessibility::hearAs<Toggle, ToggleAccessible>();
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setAccessibleName(QStringLiteral("Switch"));
-    connect(this, &QAbstractButton::toggled, this, [this](bool on) {
-        setAccessibleDescription(on ? QStringLiteral("on") : QStringLiteral("off"));
-    });
-    setAccessibleDescription(QStringLiteral("off"));
+    setAccessibleName(QStringLiteral("Switch")); // until the page names what it switches
     connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
 }
 

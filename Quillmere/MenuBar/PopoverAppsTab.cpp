@@ -5,6 +5,7 @@
 #include "App/AppModel.h"
 #include "DesignSystem/AppIcon.h"
 #include "DesignSystem/Clickable.h"
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
 
@@ -36,6 +37,8 @@ std::vector<PopoverAppsTab::Row> PopoverAppsTab::makeRows(QLayout* layout) {
         Row row;
         row.area = new QWidget(this);
         row.click = Clickable::attach(row.area);
+        // The row's content reaches its edges: the ring stands just outside.
+        ringFocus(row.area, {.shape = GlassShape::rounded(8), .outset = {4, 4, 4, 4}, .anyReason = true});
         auto* inner = new QVBoxLayout(row.area);
         inner->setContentsMargins(0, 0, 0, 0);
         row.content = new AppShareRow({}, kIconSize, row.area);

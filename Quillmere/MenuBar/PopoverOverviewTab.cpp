@@ -9,6 +9,7 @@
 #include "DesignSystem/Bars.h"
 #include "DesignSystem/Charts/Sparkline.h"
 #include "DesignSystem/Clickable.h"
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
@@ -33,6 +34,7 @@ P::Series seriesOf(const LiveSeries& live) {
 PopoverMetricRow::PopoverMetricRow(const P::MetricRow& row, QWidget* parent)
     : GlassPanel(GlassShape::rounded(12), std::nullopt, true, parent), row_(row) {
     connect(Clickable::attach(this), &Clickable::clicked, this, &PopoverMetricRow::clicked);
+    ringFocus(this, {.shape = shape(), .anyReason = true});
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 9, 12, 9);
     layout->setSpacing(10);

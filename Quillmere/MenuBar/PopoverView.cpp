@@ -11,6 +11,7 @@
 
 #include "App/AppModel.h"
 #include "DesignSystem/Button.h"
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/Logo.h"
 #include "DesignSystem/SegmentedControl.h"
 #include "DesignSystem/Surface.h"
@@ -47,6 +48,10 @@ QScrollArea* scroller(QWidget* content, QWidget* parent) {
     layout->setContentsMargins(14, 6, 14, 14);
     layout->addWidget(content);
     area->setWidget(page);
+    // A Tab stop that shows itself, so the keys scroll what no control leads to (the insights);
+    // the rows bring themselves into view.
+    ringFocus(area);
+    keepFocusInView(area, 8);
     return area;
 }
 
@@ -71,6 +76,7 @@ PopoverView::PopoverView(AppModel& model, StatusBarController::ShowWindow showWi
     for (const char* title : kTabTitles) titles.push_back(QString::fromUtf8(title));
     picker_ = new SegmentedControl(std::move(titles), this);
     picker_->setAccessibleName(QStringLiteral("Tab"));
+    picker_->setSegmentRole(QAccessible::PageTab);
     header->addWidget(picker_, 1);
     open_ = new Button(QString(), Button::Role::link, this);
     open_->setSymbol("arrow.up.forward.app");

@@ -353,7 +353,11 @@ OrganizeJournal intendedJournal(const OrganizePlan& plan, Date now) {
         journal.rootIdentity = identityOf(root.get());
     std::set<std::string> listed;
     for (const auto& move : plan.moves) {
-        journal.moves.push_back(MoveRecord{.source = move.source, .destination = move.destination});
+        struct stat file {};
+        const bool regular = ::lstat(move.source.c_str(), &file) == 0 && S_ISREG(file.st_mode);
+        journal.moves.push_back(MoveRecord{.source = move.source,
+                                           .destination = move.destination,
+                                           .inode = regular ? std::optional<uint64_t>(file.st_ino) : std::nullopt});
         const auto parts = componentsInside(base, move.destination);
         if (!parts) continue;
         std::string folder = base;
@@ -418,7 +422,7 @@ OrganizeOutcome execute(const OrganizePlan& plan, Date now, const UUID& id, cons
             fail(errorText(error));
             continue;
         }
-        records.push_back(MoveRecord{.source = move.source, .destination = move.destination});
+        records.push_back(MoveRecord{.source = move.source, .destination = move.destination, .inode = st.st_ino});
     }
 
     OrganizeOutcome outcome{.failures = std::move(failures)};
@@ -432,21 +436,54 @@ OrganizeOutcome execute(const OrganizePlan& plan, Date now, const UUID& id, cons
     return outcome;
 }
 
-UndoOutcome undo(const OrganizeJournal& journal, const Env& env) {
-    const std::string base = baseOf(journal.root);
-    const bool rootIsPlain = !hasDotParts(journal.root);
-    int rootError = 0;
-    UniqueFd rootFd = rootIsPlain ? openRoot(journal.root, rootError) : UniqueFd();
+int syncFolder(int folderFd) {
+    if (::fsync(folderFd) == 0) return 0;
+    // A file system that can't sync a folder writes it back in its own time; waiting on it would
+    // keep the run listed for ever.
+    return errno == EINVAL || errno == EOPNOTSUPP ? 0 : errno;
+}
+
+namespace {
+
+// A run's folder as its path leads now.
+struct RunFolder {
+    UniqueFd fd;
+    int error = 0;
+    std::optional<FolderIdentity> now;
+    bool away = false;
+};
+
+RunFolder openRunFolder(const OrganizeJournal& journal) {
+    RunFolder folder;
+    if (hasDotParts(journal.root)) return folder;
+    folder.fd = openRoot(journal.root, folder.error);
     // The path may lead nowhere now (the folder renamed, its volume unplugged) or elsewhere (a link
     // pointed at another folder, the empty mount point of an unmounted volume): the files there were
     // never this run's, and the run's own wait where they are for the folder to come back.
-    const auto now = rootFd ? identityOf(rootFd.get()) : std::nullopt;
-    const bool replaced = rootFd && journal.rootIdentity && !(now && now->sameFolder(*journal.rootIdentity));
-    const bool away = replaced || (!rootFd && (rootError == ENOENT || rootError == ENOTDIR));
+    folder.now = folder.fd ? identityOf(folder.fd.get()) : std::nullopt;
+    const bool replaced = folder.fd && journal.rootIdentity && !(folder.now && folder.now->sameFolder(*journal.rootIdentity));
+    folder.away = replaced || (!folder.fd && (folder.error == ENOENT || folder.error == ENOTDIR));
+    return folder;
+}
+
+} // namespace
+
+bool folderAway(const OrganizeJournal& journal) { return openRunFolder(journal).away; }
+
+UndoOutcome undo(const OrganizeJournal& journal, const Env& env, const Sync& sync) {
+    const std::string base = baseOf(journal.root);
+    const bool rootIsPlain = !hasDotParts(journal.root);
+    RunFolder runFolder = openRunFolder(journal);
+    const UniqueFd& rootFd = runFolder.fd;
+    const int rootError = runFolder.error;
+    const auto& now = runFolder.now;
+    const bool away = runFolder.away;
     KeptFolders kept(env);
     // A place the storage rules keep whole is the reason to tell, wherever the path leads.
     const std::optional<std::string> keptRoot = rootFd ? kept.reason(rootFd.get()) : std::nullopt;
     UndoOutcome outcome{.folderAway = rootIsPlain && away && !keptRoot};
+    // The folders below the root that files went back out of, to be synced with it.
+    std::set<std::vector<std::string>> left;
 
     for (auto it = journal.moves.rbegin(); it != journal.moves.rend(); ++it) {
         const std::string name(OrganizerPath::lastComponent(it->source));
@@ -478,16 +515,25 @@ UndoOutcome undo(const OrganizeJournal& journal, const Env& env) {
             refused(rootError);
             continue;
         }
+        const std::vector<std::string> folder(destination->begin(), destination->end() - 1);
+        struct stat origin {};
+        const bool atOrigin = ::fstatat(rootFd.get(), name.c_str(), &origin, AT_SYMLINK_NOFOLLOW) == 0;
+        // The file the run moved is back already (an undo cut short put it there): restored. The
+        // folder is the run's own, so the inode on its file system is the file. A run cut short
+        // may never have moved it: that is no restore.
+        if (atOrigin && !journal.pending && it->inode && now && S_ISREG(origin.st_mode) &&
+            origin.st_ino == *it->inode && static_cast<uint64_t>(origin.st_dev) == now->device) {
+            ++outcome.restored;
+            left.insert(folder);
+            continue;
+        }
         // A run cut short (a crash, a kill) never made some of its planned moves: a file that is
         // not at its destination but still at its source was never moved, and there is nothing
         // to put back.
-        struct stat st {};
-        auto neverMoved = [&] {
-            return journal.pending && ::fstatat(rootFd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-        };
+        const bool neverMoved = journal.pending && atOrigin;
         Walk parent = openBelow(rootFd.get(), base, *destination, destination->size() - 1, nullptr);
         if (!parent.fd) {
-            if (parent.error == ENOENT && neverMoved()) continue;
+            if (parent.error == ENOENT && neverMoved) continue;
             if (parent.throughLink || parent.error == ENOENT || parent.error == ENOTDIR) fail(std::string(kMovedSince));
             else refused(parent.error);
             continue;
@@ -497,14 +543,15 @@ UndoOutcome undo(const OrganizeJournal& journal, const Env& env) {
             continue;
         }
         const char* destinationName = destination->back().c_str();
+        struct stat st {};
         if (::fstatat(parent.fd.get(), destinationName, &st, AT_SYMLINK_NOFOLLOW) != 0) {
             const int error = errno;
-            if (error == ENOENT && neverMoved()) continue;
+            if (error == ENOENT && neverMoved) continue;
             if (error == ENOENT) fail(std::string(kMovedSince));
             else refused(error);
             continue;
         }
-        if (::fstatat(rootFd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (atOrigin) {
             fail(std::string(kNameInUse));
             continue;
         }
@@ -513,6 +560,20 @@ UndoOutcome undo(const OrganizeJournal& journal, const Env& env) {
             continue;
         }
         ++outcome.restored;
+        left.insert(folder);
+    }
+
+    // Before the caller forgets a restored record, the disk must hold its move: a volume that
+    // fails before writing them back would otherwise leave files in category folders that no
+    // record leads back from. The renames changed the root and the folders the files left.
+    if (outcome.restored > 0) {
+        outcome.syncError = sync(rootFd.get());
+        for (auto folder = left.begin(); outcome.syncError == 0 && folder != left.end(); ++folder) {
+            if (folder->empty()) continue;
+            Walk opened = openBelow(rootFd.get(), base, *folder, folder->size(), nullptr);
+            if (opened.fd) outcome.syncError = sync(opened.fd.get());
+            else if (opened.error != ENOENT) outcome.syncError = opened.error;
+        }
     }
 
     for (auto it = journal.createdDirectories.rbegin(); it != journal.createdDirectories.rend(); ++it) {

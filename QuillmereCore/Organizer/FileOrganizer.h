@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -48,12 +49,24 @@ OrganizeOutcome execute(const OrganizePlan& plan, Date now, const UUID& id, cons
 // pending: every planned move, and the folders it needs that do not exist yet. Written before the run, it lets
 // the run be undone even when the journal cannot be written afterwards.
 OrganizeJournal intendedJournal(const OrganizePlan& plan, Date now);
+// Whether the run's folder can't be found at its path now: gone, its volume unmounted, or the path
+// leading to another folder. Its undo then waits for it.
+bool folderAway(const OrganizeJournal& journal);
+
+// Makes what moved in one open folder durable on its disk: 0, or the errno of the failure.
+using Sync = std::function<int(int folderFd)>;
+// fsync(2) of the folder; a file system that syncs no folders (EINVAL) is no failure.
+int syncFolder(int folderFd);
+
 // Moves a run's files back, newest first, then removes the folders it created if empty. The
-// outcome names the records that may still be undone later. Of a pending journal (its run was cut
+// outcome names the records that may still be undone later. A file that already stands at its
+// origin, the very one the run moved (an undo cut short put it back), counts as restored. Once
+// files are back, the organized folder and each folder they left are synced, so the caller drops
+// their records only when the disk keeps the moves (`syncError` says when it may not). Of a pending journal (its run was cut
 // short), a move that never happened is no failure: the file is still where it was. Nothing moves
 // within a folder the storage rules keep whole; such records stay to be undone later. Nothing moves
 // either while the run's folder can't be found at its path (`folderAway`): every record stays.
-UndoOutcome undo(const OrganizeJournal& journal, const Env& env = Env::current());
+UndoOutcome undo(const OrganizeJournal& journal, const Env& env = Env::current(), const Sync& sync = syncFolder);
 
 // Per-file reasons of the organizer's own (the others are the system's error texts).
 inline constexpr std::string_view kFileGone = "The file is gone";

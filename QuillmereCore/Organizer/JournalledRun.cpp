@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "Organizer/FileOrganizer.h"
+#include "Platform/Linux/ErrorText.h"
 #include "Platform/Linux/FileLock.h"
 #include "Storage/StorageCleaner.h"
 
@@ -81,7 +82,8 @@ Organized organize(const OrganizePlan& plan, Date now, OrganizerJournalStore& st
     return result;
 }
 
-Undone undo(const OrganizeJournal& journal, OrganizerJournalStore& store, const Env& env) {
+Undone undo(const OrganizeJournal& journal, OrganizerJournalStore& store, const Env& env,
+            const FileOrganizer::Sync& sync) {
     Undone result;
     // The journal stays as it is: the run can be undone once the folder is no longer protected.
     if (auto kept = StorageCleaner::ProtectedAreas(env).reason(journal.root)) {
@@ -93,7 +95,13 @@ Undone undo(const OrganizeJournal& journal, OrganizerJournalStore& store, const 
         result.refused = std::move(refused);
         return result;
     }
-    result.outcome = FileOrganizer::undo(journal, env);
+    result.outcome = FileOrganizer::undo(journal, env, sync);
+    if (result.outcome.syncError != 0) {
+        result.journalError = "The disk of " + quoted(journal.root) + " didn't confirm the files moved back (" +
+                              errorText(result.outcome.syncError) +
+                              "), so the run stays listed. Undo it again once the disk works.";
+        return result;
+    }
     OrganizerJournalStore::Write write;
     if (result.outcome.retry.empty()) {
         write = store.remove(journal.id);

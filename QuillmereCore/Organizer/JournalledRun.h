@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "Organizer/FileOrganizer.h"
 #include "Organizer/OrganizerJournalStore.h"
 #include "Organizer/OrganizerRecords.h"
 #include "Platform/Linux/Env.h"
@@ -40,7 +41,10 @@ struct Undone {
 
 Organized organize(const OrganizePlan& plan, Date now, OrganizerJournalStore& store, const Env& env = Env::current());
 // Undoes the run, then drops its journal, or keeps only the moves the system refused to undo
-// for a later try.
-Undone undo(const OrganizeJournal& journal, OrganizerJournalStore& store, const Env& env = Env::current());
+// for a later try. Nothing is dropped before the organized folder's disk has synced the moves
+// back (`sync`); when it can't, the journal stays whole, and a later undo finds the files that
+// made it back where they belong.
+Undone undo(const OrganizeJournal& journal, OrganizerJournalStore& store, const Env& env = Env::current(),
+            const FileOrganizer::Sync& sync = FileOrganizer::syncFolder);
 
 } // namespace quillmere::JournalledRun

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Platform/Linux/ErrorText.h"
 #include "Utilities/JSONMember.h"
 #include "Utilities/PercentEncoding.h"
 #include "Utilities/UTF8.h"
@@ -61,6 +62,7 @@ void to_json(nlohmann::json& j, const MoveRecord& v) {
     j = nlohmann::json::object();
     putText(j, "source", v.source);
     putText(j, "destination", v.destination);
+    if (v.inode) j["inode"] = *v.inode;
 }
 
 void to_json(nlohmann::json& j, const OrganizeJournal& v) {
@@ -117,6 +119,7 @@ void to_json(nlohmann::json& j, const OrganizeOutcome& v) {
 
 void to_json(nlohmann::json& j, const UndoOutcome& v) {
     j = nlohmann::json{{"restored", v.restored}, {"failures", v.failures}, {"retry", v.retry}, {"folderAway", v.folderAway}};
+    if (v.syncError != 0) j["syncError"] = errorText(v.syncError);
 }
 
 std::optional<OrganizeJournal> OrganizerJSON::journal(const nlohmann::json& j) {
@@ -152,7 +155,12 @@ std::optional<OrganizeJournal> OrganizerJSON::journal(const nlohmann::json& j) {
         auto source = textMember(move, "source");
         auto destination = textMember(move, "destination");
         if (!source || !destination) return std::nullopt;
-        out.moves.push_back(MoveRecord{.source = std::move(*source), .destination = std::move(*destination)});
+        MoveRecord record{.source = std::move(*source), .destination = std::move(*destination)};
+        if (const auto* inode = JSONMember::find(move, "inode")) {
+            if (!inode->is_number_unsigned()) return std::nullopt;
+            record.inode = inode->get<uint64_t>();
+        }
+        out.moves.push_back(std::move(record));
     }
     for (const auto& folder : *created) {
         if (!folder.is_string()) return std::nullopt;

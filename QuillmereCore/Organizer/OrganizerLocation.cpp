@@ -9,6 +9,7 @@
 
 #include "Aggregation/ProjectMarkers.h"
 #include "Organizer/OrganizerRecords.h"
+#include "Platform/Linux/HomeFolder.h"
 #include "Platform/Linux/MountInfo.h"
 #include "Utilities/Ascii.h"
 
@@ -65,16 +66,9 @@ std::vector<std::string> OrganizerLocation::systemRoots(const std::string& home)
 }
 
 OrganizerLocation::Surroundings OrganizerLocation::Surroundings::current(const Env& env) {
-    const std::string& home = env.home;
-    Surroundings s{.home = home, .userName = effectiveUserName(), .protectedAreas = StorageCleaner::ProtectedAreas(env)};
+    Surroundings s{.home = env.home, .userName = effectiveUserName(), .protectedAreas = StorageCleaner::ProtectedAreas(env)};
     for (const auto& mount : MountInfo::read()) s.mountPoints.push_back(mount.mountPoint);
-    s.systemRoots = OrganizerLocation::systemRoots(home);
-    // A home reached through a link (/home → /usr/home) must guard its resolved form too.
-    auto resolvedHome = resolve(home);
-    if (resolvedHome != withoutTrailingSlashes(home))
-        for (auto& root : OrganizerLocation::systemRoots(resolvedHome))
-            if (std::find(s.systemRoots.begin(), s.systemRoots.end(), root) == s.systemRoots.end())
-                s.systemRoots.push_back(root);
+    s.systemRoots = OrganizerLocation::systemRoots(env.home);
     return s;
 }
 
@@ -89,13 +83,20 @@ std::optional<std::string> OrganizerLocation::refusalReason(const std::string& p
     if (s.protectedAreas)
         if (auto kept = s.protectedAreas->reason(path)) return kept;
     const std::string r = resolve(path);
-    const std::string home = withoutTrailingSlashes(s.home);
-    // The home given may itself be a link; its resolved form is the same folder.
-    if (r == "/" || r == home || (!home.empty() && r == resolve(home))) return std::string(kHomeSentence);
+    // Home may be given through a link (HOME a link, /home a link to var/home): its real folder
+    // is the same home. Without a home, "/" stands for it and every rule holds.
+    const HomeFolder home = HomeFolder::of(s.home);
+    if (r == "/" || r == home.given || r == home.real) return std::string(kHomeSentence);
 
-    for (const auto& root : s.systemRoots)
-        if (r == root || (r.size() > root.size() && r.starts_with(root) && r[root.size()] == '/'))
+    // What lies in home is judged by home's rules: the roots on the way to it (/var of /var/home)
+    // refuse nothing in it. Home's own roots hold where home really is, too.
+    const bool inHome = home.holds(r);
+    for (const auto& root : s.systemRoots) {
+        if (inHome && home.isHeldBy(root)) continue;
+        const bool ownRoot = home.linked() && root.size() > home.given.size() && atOrBelow(root, home.given);
+        if (atOrBelow(r, root) || (ownRoot && atOrBelow(r, home.real + root.substr(home.given.size()))))
             return std::string(kSystemSentence);
+    }
 
     bool volume = r == "/media" || r == "/mnt" ||
                   (!s.userName.empty() && (r == "/media/" + s.userName || r == "/run/media/" + s.userName));

@@ -27,7 +27,9 @@ struct OrganizerLocation {
         std::string home;
         std::string userName;                 // for /media/<user> and /run/media/<user>
         std::vector<std::string> mountPoints; // every mount point, escapes decoded
-        std::vector<std::string> systemRoots; // folders never organized, nor anything below them
+        // Folders never organized, nor anything below them, but for home: what lies in home is
+        // judged by home's rules, also where the way to it leads through one (/var of /var/home).
+        std::vector<std::string> systemRoots;
         // The places the storage rules keep whole; absent: not asked.
         std::optional<StorageCleaner::ProtectedAreas> protectedAreas;
 

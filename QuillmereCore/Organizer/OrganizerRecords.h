@@ -77,6 +77,9 @@ struct OrganizePlan {
 struct MoveRecord {
     std::string source;
     std::string destination;
+    // The moved file's inode, on the organized folder's file system; absent in journals of older
+    // versions.
+    std::optional<uint64_t> inode;
 
     bool operator==(const MoveRecord&) const = default;
 };
@@ -140,6 +143,9 @@ struct UndoOutcome {
     // The run's folder can't be found at its path (gone, its volume unmounted, or the path now
     // leads to another folder): nothing moved, and every record is kept for when it is back.
     bool folderAway = false;
+    // The errno of the sync that failed after the files were moved back: the disk may not keep
+    // those moves, so no record of them may be dropped yet. 0 when they are durable.
+    int syncError = 0;
 
     bool operator==(const UndoOutcome&) const = default;
 };

@@ -18,6 +18,7 @@
 #include "Platform/Linux/DirList.h"
 #include "Platform/Linux/ErrorText.h"
 #include "Platform/Linux/FileRead.h"
+#include "Platform/Linux/HomeFolder.h"
 #include "Platform/Linux/MountInfo.h"
 #include "Platform/Linux/PathWalk.h"
 #include "Platform/Linux/Trash.h"
@@ -100,32 +101,8 @@ constexpr std::array kProtectedSubtrees{"/.ssh",
 
 bool startsWith(std::string_view text, std::string_view prefix) { return text.starts_with(prefix); }
 
-// "." and empty components dropped, ".." taken back, no trailing slash; "/" when nothing is left.
-std::string standardized(std::string_view path) {
-    std::vector<std::string_view> parts;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string_view::npos) end = path.size();
-        const std::string_view part = path.substr(start, end - start);
-        if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        start = end + 1;
-    }
-    if (parts.empty()) return "/";
-    std::string out;
-    for (const auto part : parts) {
-        out.push_back('/');
-        out.append(part);
-    }
-    return out;
-}
-
-// Every link resolved in the part of the path that exists; the rest appended as written.
-using PathWalk::resolved;
+using RealPath::resolved;
+using RealPath::standardized;
 
 // Whether the path is the subtree or lies below it; a "*" component of the subtree stands for any
 // one name. Both are standardized.
@@ -219,8 +196,8 @@ std::optional<Verdict> judge(const std::string& path, const Places& at) {
 // Rules 4 to 9 on the path as written. One written from where home really is (home or a parent
 // of it reached through a link, and the removal's own resolved path) is judged from there.
 std::optional<Verdict> judgeWritten(const std::string& path, const Places& given, const Places& real) {
-    const bool fromRealHome = !atOrBelow(path, given.home) && atOrBelow(path, real.home);
-    return judge(path, fromRealHome ? real : given);
+    const HomeFolder home{.given = given.home, .real = real.home};
+    return judge(path, home.writtenFromReal(path) ? real : given);
 }
 
 // Whether `path` names the open folder now: each of its components opened in turn without

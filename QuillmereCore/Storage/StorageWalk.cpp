@@ -230,19 +230,35 @@ void appendName(std::string& path, std::string_view name) {
 // Where the path below a folder of length `length` starts.
 size_t belowStart(const std::string& path, size_t length) { return length == 1 && path[0] == '/' ? 1 : length + 1; }
 
-// Lists a folder with one fstatat per child, relative to the open folder. Children whose
-// attributes cannot be read are left out; links too, and the paths of a file with several links
-// that an earlier part of the walk already charged.
-bool readFolder(DIR* dir, Accumulator& acc, std::vector<Item>& items) {
+// How far the listing of a folder got.
+enum class Listed {
+    whole,
+    part, // a read or a child's attributes were refused: what was read stands
+    cancelled
+};
+
+// Lists a folder with one fstatat per child, relative to the open folder. Links are left out,
+// and so are the paths of a file with several links that an earlier part of the walk already
+// charged, and children gone since the folder was read. A folder that stops letting its
+// entries be read or looked at (its modes changed, a failing disk) is listed in part, never
+// silently short.
+Listed readFolder(DIR* dir, const Context& ctx, Accumulator& acc, std::vector<Item>& items) {
+    // A folder of a million entries takes seconds: cancellation is asked along the way too.
+    constexpr size_t kCancelPoll = 4096;
     const int fd = ::dirfd(dir);
-    for (;;) {
+    bool refused = false;
+    for (size_t read = 1;; ++read) {
+        if (read % kCancelPoll == 0 && ctx.cancelled()) return Listed::cancelled;
         errno = 0;
         const dirent* entry = ::readdir(dir);
-        if (!entry) return errno == 0;
+        if (!entry) return errno != 0 || refused ? Listed::part : Listed::whole;
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
         struct stat st {};
-        if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) continue;
+        if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
+            if (errno != ENOENT) refused = true;
+            continue;
+        }
         if (S_ISLNK(st.st_mode)) continue;
         const bool isDir = S_ISDIR(st.st_mode);
         if (!isDir && st.st_nlink > 1 && !acc.claim(st.st_dev, st.st_ino)) continue;
@@ -364,9 +380,12 @@ private:
                int anchorFd, size_t anchorLength) {
         if (ctx_.cancelled()) return false;
         std::vector<Item> items;
-        if (!dir || !readFolder(dir.get(), acc_, items)) {
+        const Listed reading = dir ? readFolder(dir.get(), ctx_, acc_, items) : Listed::part;
+        if (reading == Listed::cancelled) return false;
+        if (reading == Listed::part) {
+            // Unreadable, though what it gave before it stopped still counts.
             acc_.unreadable += 1;
-            return false;
+            if (items.empty()) return false;
         }
         Frame frame{.length = path_.size(),
                     .depth = depth,

@@ -40,6 +40,26 @@ bool assign(T& field, U&& value) {
     return true;
 }
 
+// The runs whose folder isn't there now. Looked at on the journal lane, never the main thread:
+// opening a folder on a network mount that stopped answering can hang.
+std::set<UUID> waitingRuns(const std::vector<OrganizeJournal>& history) {
+    std::set<UUID> waiting;
+    for (const auto& journal : history)
+        if (FileOrganizer::folderAway(journal)) waiting.insert(journal.id);
+    return waiting;
+}
+
+// The journal's runs, newest first, and those of them that wait for their folder.
+struct Listed {
+    std::vector<OrganizeJournal> history;
+    std::set<UUID> waiting;
+};
+
+Listed listed(std::vector<OrganizeJournal> history) {
+    auto waiting = waitingRuns(history);
+    return {.history = std::move(history), .waiting = std::move(waiting)};
+}
+
 } // namespace
 
 OrganizerModel::OrganizerModel(Setup setup, QObject* parent)
@@ -48,9 +68,24 @@ OrganizerModel::OrganizerModel(Setup setup, QObject* parent)
       journal_(std::make_shared<Journal>(Journal{.dataFolder = std::move(setup.dataFolder), .store = {}})) {
     journalLane_.setMaxThreadCount(1);
     scans_.setMaxThreadCount(2);
-    launch(journalLane_, [journal = journal_] { return journal->get().examine(); },
-           [this](OrganizerJournalStore::Loaded loaded) {
-               bool changedNow = assign(state_.history, std::move(loaded.journals));
+    reload();
+}
+
+bool OrganizerModel::setHistory(std::vector<OrganizeJournal> history, std::set<UUID> waiting) {
+    const bool changedHistory = assign(state_.history, std::move(history));
+    return assign(state_.waiting, std::move(waiting)) || changedHistory;
+}
+
+void OrganizerModel::reload() {
+    launch(journalLane_,
+           [journal = journal_] {
+               auto loaded = journal->get().examine();
+               auto waiting = waitingRuns(loaded.journals);
+               return std::make_pair(std::move(loaded), std::move(waiting));
+           },
+           [this](std::pair<OrganizerJournalStore::Loaded, std::set<UUID>> result) {
+               auto& [loaded, waiting] = result;
+               bool changedNow = setHistory(std::move(loaded.journals), std::move(waiting));
                if (loaded.damage && !state_.banner) {
                    state_.banner = Banner{.text = loaded.damage->text(env_.home), .isError = true};
                    changedNow = true;
@@ -133,12 +168,12 @@ void OrganizerModel::confirm(OrganizeGrouping) {
         [plan = *chosenPlan, journal = journal_, clock = clock_, env = env_] {
             auto& store = journal->get();
             auto organized = JournalledRun::organize(plan, clock(), store, env);
-            return std::make_pair(std::move(organized), store.load());
+            return std::make_pair(std::move(organized), listed(store.load()));
         },
         [this, plan = *chosenPlan, before = std::move(before), started](
-            std::pair<JournalledRun::Organized, std::vector<OrganizeJournal>> result) {
-            auto& [organized, history] = result;
-            state_.history = std::move(history);
+            std::pair<JournalledRun::Organized, Listed> result) {
+            auto& [organized, runs] = result;
+            setHistory(std::move(runs.history), std::move(runs.waiting));
             state_.running = false;
             // Another run is moving files in this folder: nothing happened, the plan stays.
             if (organized.refused) {
@@ -174,11 +209,11 @@ void OrganizerModel::undo(const OrganizeJournal& journal, OrganizeGrouping group
         [journal, lane = journal_, env = env_] {
             auto& store = lane->get();
             auto undone = JournalledRun::undo(journal, store, env);
-            return std::make_pair(std::move(undone), store.load());
+            return std::make_pair(std::move(undone), listed(store.load()));
         },
-        [this, journal, grouping](std::pair<JournalledRun::Undone, std::vector<OrganizeJournal>> result) {
-            auto& [undone, history] = result;
-            state_.history = std::move(history);
+        [this, journal, grouping](std::pair<JournalledRun::Undone, Listed> result) {
+            auto& [undone, runs] = result;
+            setHistory(std::move(runs.history), std::move(runs.waiting));
             if (undone.refused) {
                 state_.banner = Banner{.text = *undone.refused, .isError = true};
                 state_.running = false;
@@ -193,7 +228,9 @@ void OrganizerModel::undo(const OrganizeJournal& journal, OrganizeGrouping group
                 text += " " + *note;
                 isError = true;
             }
-            state_.banner = Banner{.text = std::move(text), .isError = isError};
+            state_.banner = Banner{.text = std::move(text),
+                                   .isError = isError,
+                                   .awayRun = undone.outcome.folderAway ? std::optional(journal.id) : std::nullopt};
             state_.running = false;
             // The ticks and the run belong to the folder on screen: they go only when the page
             // turns to the undone folder. Nothing changed on disk while the folder was away, so

@@ -64,6 +64,8 @@ public:
     const std::optional<Run>& run() const { return state_.run; }
     // Newest first.
     const std::vector<OrganizeJournal>& history() const { return state_.history; }
+    // The runs whose folder isn't there, as last looked.
+    const std::set<UUID>& waiting() const { return state_.waiting; }
     std::optional<OrganizePlan> chosen() const { return state_.chosen(); }
     const std::string& home() const { return env_.home; }
     const Env& env() const { return env_; }
@@ -73,6 +75,9 @@ public:
     void confirm(OrganizeGrouping grouping);
     void undo(const OrganizeJournal& journal, OrganizeGrouping grouping);
     void reset();
+    // Reads the journal again and looks whether each run's folder is there (a volume plugged in
+    // or out, a folder deleted since).
+    void reload();
 
     // The undo banner's sentence.
     static std::string undoText(int restored, const std::vector<OrganizerFailure>& failures, const std::string& root,
@@ -89,6 +94,8 @@ signals:
 private:
     template <typename Work, typename Done>
     void launch(QThreadPool& pool, Work work, Done done);
+    // The history and its waiting runs; true when either changed.
+    bool setHistory(std::vector<OrganizeJournal> history, std::set<UUID> waiting);
 
     const Env env_;
     const double minimumAge_;

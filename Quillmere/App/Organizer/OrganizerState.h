@@ -17,6 +17,7 @@ enum class OrganizerPhase { idle, preview, review, done };
 struct OrganizerBanner {
     std::string text;
     bool isError = false;
+    std::optional<UUID> awayRun; // the run it says is waiting for its folder
     bool operator==(const OrganizerBanner&) const = default;
 };
 
@@ -41,6 +42,15 @@ struct OrganizerState {
     std::optional<OrganizerBanner> banner;
     std::optional<OrganizerRun> run;
     std::vector<OrganizeJournal> history; // newest first
+    // The runs of `history` whose folder isn't there (as last looked): their undo waits for it.
+    std::set<UUID> waiting;
+
+    // The newest run whose folder is there: what "Undo last organize" undoes.
+    const OrganizeJournal* newestUndoable() const {
+        for (const auto& journal : history)
+            if (!waiting.contains(journal.id)) return &journal;
+        return nullptr;
+    }
 
     // The plan without the unticked moves.
     std::optional<OrganizePlan> chosen() const {

@@ -101,12 +101,16 @@ StorageModel::StorageModel(Setup setup, QObject* parent)
 }
 
 StorageModel::~StorageModel() {
-    closing_->set();
-    cancelFlag_->set();
+    close();
     // Results already posted die with this object; none can be posted after these waits.
     userInitiated_.waitForDone();
     utility_.waitForDone();
     historyLane_.waitForDone();
+}
+
+void StorageModel::close() {
+    closing_->set();
+    cancelFlag_->set();
 }
 
 template <typename Work, typename Done>

@@ -64,6 +64,9 @@ public:
     explicit StorageModel(Setup setup, QObject* parent = nullptr);
     // Cancels what can be cancelled and waits for the workers, so none outlives the model.
     ~StorageModel() override;
+    // The program quits: every job stops at its next poll (a walk within a folder, a duplicate
+    // check within a chunk of a file), so the wait when the model goes is short.
+    void close();
     StorageModel(const StorageModel&) = delete;
     StorageModel& operator=(const StorageModel&) = delete;
 

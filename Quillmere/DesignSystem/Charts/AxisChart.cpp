@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 #include "DesignSystem/Charts/ChartScale.h"
+#include "DesignSystem/Clickable.h"
 #include "DesignSystem/PaintTarget.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
@@ -29,6 +30,7 @@ AxisChart::AxisChart(Format format, int height, std::optional<double> yMax, QWid
     setFixedHeight(height);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(QStringLiteral("Chart"));
+    Accessibility::combine(this, QAccessible::Chart);
     connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
 }
 

@@ -10,6 +10,7 @@
 #include "DesignSystem/Lists/ListHeader.h"
 #include "DesignSystem/Lists/Roles.h"
 #include "DesignSystem/Lists/RowDelegate.h"
+#include "DesignSystem/Lists/RowFocus.h"
 #include "DesignSystem/MinimalScroller.h"
 #include "DesignSystem/Theme.h"
 
@@ -79,6 +80,7 @@ ListTable::ListTable(QWidget* parent) : QTableView(parent) {
     proxy_->setSortCaseSensitivity(Qt::CaseInsensitive);
     QTableView::setModel(proxy_);
     setSortingEnabled(true);
+    RowFocus::apply(this);
 
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         emit rowActivated(index.data(Roles::key).toString().toStdString());

@@ -25,6 +25,7 @@ class ListHeader;
 // Sorting goes through a proxy on Roles::sort that re-sorts as rows change: numbers as numbers,
 // text in the language's order ignoring case; equal keys keep the rows' Roles::order when they
 // give one, else the source order. Selection is by row; `selectedKey` names it by Roles::key.
+// The table is one Tab stop whose arrows move a current row, ringed while the keyboard holds it.
 class ListTable : public QTableView {
     Q_OBJECT
 public:

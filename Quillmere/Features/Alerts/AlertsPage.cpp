@@ -122,6 +122,7 @@ RuleEditor::RuleEditor(const P::RuleRow& row, QWidget* parent) : QWidget(parent)
 
     stepper_ = new Stepper(static_cast<int>(P::kMinCooldown), static_cast<int>(P::kMaxCooldown),
                            static_cast<int>(P::kCooldownStep), this);
+    stepper_->setAccessibleName(qs(row.title) + QStringLiteral(" cooldown"));
     stepper_->setFixedWidth(P::kStepperWidth);
     stepper_->setTextFont(Theme::font(TextStyle::caption));
     stepper_->setFormatter([](int seconds) { return qs(P::cooldownText(seconds)); });

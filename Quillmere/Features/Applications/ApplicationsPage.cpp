@@ -3,11 +3,13 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "App/AppModel.h"
 #include "DesignSystem/Card.h"
 #include "DesignSystem/CardGrid.h"
+#include "DesignSystem/Focus/FocusOrder.h"
 #include "DesignSystem/Lists/ListHeader.h"
 #include "DesignSystem/Lists/ListTable.h"
 #include "DesignSystem/MenuPicker.h"
@@ -93,6 +95,7 @@ ApplicationsPage::ApplicationsPage(AppModel& model, QWidget* parent, AppDetail::
     rows_ = new KeyedRowsModel<ApplicationTableRow>(this);
     table_ = new ListTable(list);
     table_->setObjectName(QStringLiteral("applications"));
+    table_->setAccessibleName(qs(title(Page::applications)));
     table_->setSourceModel(rows_);
     table_->setRowHeight(kRowHeight);
     table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -150,6 +153,8 @@ void ApplicationsPage::refresh() {
         detail_ = new AppDetail(model_, *app, actions_, detailSlot_);
         detailSlot_->layout()->addWidget(detail_);
         detailSlot_->show();
+        // Made after the list it stands above: Tab still reaches it first.
+        FocusOrder::chain({scrollArea(), detail_, table_});
     } else {
         detail_->setApp(*app);
     }

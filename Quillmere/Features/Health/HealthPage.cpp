@@ -6,6 +6,7 @@
 #include "DesignSystem/Badges.h"
 #include "DesignSystem/CardGrid.h"
 #include "DesignSystem/Clickable.h"
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
 #include "Features/Root/PageFrame.h"
@@ -17,6 +18,9 @@ HealthCard::HealthCard(const HealthPresenter::Card& card, QWidget* parent)
     badge_ = findChild<StatusBadge*>();
     click_ = Clickable::attach(this);
     connect(click_, &Clickable::clicked, this, &HealthCard::clicked);
+    // The panel covers the card's own paint: the ring is drawn over it.
+    if (auto* panel = findChild<GlassPanel*>(QString(), Qt::FindDirectChildrenOnly))
+        ringFocus(panel, {.shape = panel->shape(), .holder = this, .anyReason = true});
     lines_ = new QWidget(this);
     auto* column = new QVBoxLayout(lines_);
     column->setContentsMargins(0, 0, 0, 0);
@@ -46,11 +50,15 @@ void HealthCard::setLines(const std::vector<std::string>& lines) {
         delete item->widget();
         delete item;
     }
+    QStringList spoken;
     for (const auto& line : lines) {
         auto* label = new Label(qs(line), Theme::font(TextStyle::callout), Foreground::secondary, lines_);
         label->setWordWrap(true);
         column->addWidget(label);
+        spoken << label->text();
     }
+    // The section is heard as one button; its sentences follow its name.
+    setAccessibleDescription(spoken.join(QLatin1Char(' ')));
 }
 
 std::vector<QString> HealthCard::lines() const {

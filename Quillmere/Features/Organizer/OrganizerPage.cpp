@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QSortFilterProxyModel>
 #include <QVBoxLayout>
@@ -73,6 +74,20 @@ QWidget* row(QWidget* parent, int spacing) {
 
 QHBoxLayout* hbox(QWidget* w) { return static_cast<QHBoxLayout*>(w->layout()); }
 
+// Hands a widget's key presses to `handle` first; what it takes goes no further.
+class KeyFilter : public QObject {
+public:
+    KeyFilter(QObject* parent, std::function<bool(QKeyEvent*)> handle) : QObject(parent), handle_(std::move(handle)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        return event->type() == QEvent::KeyPress && handle_(static_cast<QKeyEvent*>(event));
+    }
+
+private:
+    std::function<bool(QKeyEvent*)> handle_;
+};
+
 } // namespace
 
 OrganizerPage::OrganizerPage(AppModel& model, QWidget* parent) : OrganizerPage(model, {}, parent) {}
@@ -112,8 +127,8 @@ void OrganizerPage::build() {
     hbox(accessory)->addWidget(choose_, 0, Qt::AlignVCenter);
     setAccessory(accessory);
     connect(undo_, &Button::clicked, this, [this] {
-        if (!organizer_.history().empty())
-            organizer_.undo(organizer_.history().front(), model_.settings().organizerGrouping());
+        if (const OrganizeJournal* run = organizer_.state().newestUndoable())
+            organizer_.undo(*run, model_.settings().organizerGrouping());
     });
     connect(choose_, &Button::clicked, this, [this] { chooseFolder(); });
 
@@ -127,7 +142,7 @@ void OrganizerPage::build() {
     // Idle: what the page is for, and its own "Choose Folder…", which a run or an undo in progress
     // never disables (only the header's waits for it).
     idle_ = new EmptyState(qs(P::kIdleTitle), "tray.2", qs(P::kIdleText), this);
-    idle_->setAction(qs(P::kChooseFolder), true, "folder.badge.plus");
+    idle_->setAction(qs(P::kChooseFolder), true, "folder.badge.plus", Button::Size::large);
     connect(idle_, &EmptyState::actionChosen, this, [this] { chooseFolder(); });
     addCard(idle_, CardSpan::full);
 
@@ -214,12 +229,22 @@ void OrganizerPage::build() {
             if (section <= 0) return;
             setSortOrder(P::clicked(sortOrder_, OrganizerTableModel::column(section)));
         });
-        connect(table_, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-            if (index.column() != 0) return;
-            const std::string id = index.data(Roles::key).toByteArray().toStdString();
+        const auto toggle = [this](const QModelIndex& index) {
+            const std::string id = index.siblingAtColumn(0).data(Roles::key).toByteArray().toStdString();
             for (const auto& r : tableModel_->rows())
                 if (r.id == id && r.hasTick) return organizer_.setTicked(r.id, !r.ticked);
+        };
+        connect(table_, &QAbstractItemView::clicked, this, [toggle](const QModelIndex& index) {
+            if (index.column() == 0) toggle(index);
         });
+        // One Tab stop whose arrows move from row to row; Space ticks the row, as its box's click does.
+        table_->setTabKeyNavigation(false);
+        table_->setAccessibleName(QStringLiteral("All items"));
+        table_->installEventFilter(new KeyFilter(table_, [this, toggle](QKeyEvent* key) {
+            if (key->key() != Qt::Key_Space || key->modifiers() != Qt::NoModifier || !table_->currentIndex().isValid()) return false;
+            toggle(table_->currentIndex());
+            return true;
+        }));
         files_->addContent(table_);
         addCard(files_);
     }
@@ -333,6 +358,12 @@ void OrganizerPage::setSortOrder(P::SortOrder order) {
     requestRefresh();
 }
 
+void OrganizerPage::showEvent(QShowEvent* event) {
+    PageScaffold::showEvent(event);
+    // A run's folder may have come back or gone while the page was away.
+    organizer_.reload();
+}
+
 void OrganizerPage::refresh() {
     setHasFirstSample(model_.hasFirstSample());
     const OrganizerState& state = organizer_.state();
@@ -346,7 +377,7 @@ void OrganizerPage::refresh() {
     }
     choose_->setEnabled(header.chooseEnabled);
 
-    const auto banner = P::banner(state);
+    const auto banner = P::banner(state, organizer_.home());
     banner_->setVisible(banner.has_value());
     if (banner && banner != shownBanner_) {
         delete bannerIcon_;

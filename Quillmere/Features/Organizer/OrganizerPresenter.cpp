@@ -65,19 +65,40 @@ std::string refusalTitle(std::string_view path) {
 
 Header header(const OrganizerState& state, const std::string& home) {
     Header out{.undo = std::nullopt, .chooseEnabled = !state.running};
-    if (state.phase != OrganizerPhase::done && !state.history.empty()) {
-        const auto& newest = state.history.front();
-        out.undo = UndoButton{.help = "Restore " + std::to_string(newest.moves.size()) + " files in " +
-                                      HomePath::abbreviated(newest.root, home),
+    if (state.phase == OrganizerPhase::done) return out;
+    if (const OrganizeJournal* newest = state.newestUndoable())
+        out.undo = UndoButton{.help = "Restore " + std::to_string(newest->moves.size()) + " files in " +
+                                      HomePath::abbreviated(newest->root, home),
                               .enabled = !state.running};
-    }
     return out;
 }
 
-std::optional<Banner> banner(const OrganizerState& state) {
-    if (!state.banner) return std::nullopt;
+std::optional<std::string> waitingText(const OrganizerState& state, const std::string& home) {
+    std::vector<std::string> folders;
+    int runs = 0;
+    for (const auto& journal : state.history) {
+        // The banner already tells of the run it just tried.
+        if (!state.waiting.contains(journal.id) || (state.banner && state.banner->awayRun == journal.id)) continue;
+        ++runs;
+        const std::string shown = HomePath::abbreviated(journal.root, home);
+        if (std::find(folders.begin(), folders.end(), shown) == folders.end()) folders.push_back(shown);
+    }
+    if (runs == 0) return std::nullopt;
+    if (runs == 1) return "The run in " + folders.front() + " waits for its folder to come back.";
+    std::string list;
+    for (size_t i = 0; i < folders.size(); ++i) list += (i == 0 ? "" : ", ") + folders[i];
+    return std::to_string(runs) + " runs wait for their folder" + (folders.size() == 1 ? "" : "s") +
+           " to come back: " + list + ".";
+}
+
+std::optional<Banner> banner(const OrganizerState& state, const std::string& home) {
+    const auto waiting = waitingText(state, home);
+    if (!state.banner) {
+        if (!waiting) return std::nullopt;
+        return Banner{.symbol = "info.circle.fill", .text = *waiting, .hue = Hue::secondary};
+    }
     return Banner{.symbol = state.banner->isError ? "exclamationmark.triangle.fill" : "checkmark.circle.fill",
-                  .text = state.banner->text,
+                  .text = waiting ? state.banner->text + " " + *waiting : state.banner->text,
                   .hue = state.banner->isError ? Hue::red : Hue::green};
 }
 

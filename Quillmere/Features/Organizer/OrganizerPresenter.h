@@ -53,6 +53,8 @@ struct Header {
     bool chooseEnabled = true;
     bool operator==(const Header&) const = default;
 };
+// The undo takes the newest run whose folder is there: one that waits for its folder never blocks
+// the others.
 Header header(const OrganizerState& state, const std::string& home);
 
 struct Banner {
@@ -61,7 +63,11 @@ struct Banner {
     Hue hue = Hue::green;
     bool operator==(const Banner&) const = default;
 };
-std::optional<Banner> banner(const OrganizerState& state);
+// The model's banner, then the runs that wait for their folder. Those alone stand in the banner as
+// a note, neither a success nor an error.
+std::optional<Banner> banner(const OrganizerState& state, const std::string& home);
+// "The run in ~/b waits for its folder to come back."; absent when none waits.
+std::optional<std::string> waitingText(const OrganizerState& state, const std::string& home);
 
 struct CategoryRow {
     std::string symbol;

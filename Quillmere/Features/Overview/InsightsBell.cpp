@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "App/AppModel.h"
+#include "DesignSystem/Clickable.h"
 #include "DesignSystem/AnchoredPopup.h"
 #include "DesignSystem/SurfaceButton.h"
 #include "DesignSystem/Symbols.h"
@@ -60,6 +61,7 @@ InsightsBell::InsightsBell(AppModel& model, QWidget* parent) : QWidget(parent), 
     symbol_->setAttribute(Qt::WA_TransparentForMouseEvents);
     badge_ = new CountBadge(this);
     setPlainToolTip(button_, QStringLiteral("Insights"));
+    Clickable::of(button_)->setExpanded(false);
     connect(button_, &SurfaceButton::clicked, this, &InsightsBell::toggleList);
     connect(&model_, &AppModel::insightsChanged, this, &InsightsBell::refresh);
     connect(&Theme::shared(), &Theme::changed, this, &InsightsBell::refresh);
@@ -71,8 +73,12 @@ QString InsightsBell::badgeText() const { return badge_->isHidden() ? QString() 
 bool InsightsBell::isListOpen() const { return popup_ && popup_->isVisible(); }
 
 void InsightsBell::toggleList() {
-    if (!popup_) popup_ = new AnchoredPopup(button_);
+    if (!popup_) {
+        popup_ = new AnchoredPopup(button_);
+        connect(popup_, &AnchoredPopup::closed, this, [this] { Clickable::of(button_)->setExpanded(false); });
+    }
     popup_->toggle([this] { return listView(bell_); });
+    Clickable::of(button_)->setExpanded(isListOpen());
 }
 
 void InsightsBell::refresh() {

@@ -6,6 +6,7 @@
 #include <QResizeEvent>
 
 #include "App/AppModel.h"
+#include "DesignSystem/Focus/FocusOrder.h"
 #include "DesignSystem/Text.h"
 #include "Features/Overview/DeviceFooter.h"
 #include "Features/Overview/InsightsBell.h"
@@ -93,7 +94,15 @@ void OverviewPage::refresh() {
     setHasFirstSample(model_.hasFirstSample());
     const SystemSnapshot& s = model_.snapshot();
     const auto tiles = OverviewPresenter::tiles(s);
-    if (tiles_.sync(tiles) == decltype(tiles_)::Change::rebuilt) relayout();
+    if (tiles_.sync(tiles) == decltype(tiles_)::Change::rebuilt) {
+        relayout();
+        // Built after the cards beneath them: Tab still reads the header, the tiles, the top
+        // applications, then the quick actions.
+        std::vector<QWidget*> order{bell_->parentWidget()};
+        order.insert(order.end(), tiles_.widgets().begin(), tiles_.widgets().end());
+        order.insert(order.end(), {apps_, footer_});
+        FocusOrder::chain(order);
+    }
     std::vector<double> values;
     for (size_t i = 0; i < tiles.size(); ++i) {
         values.clear();

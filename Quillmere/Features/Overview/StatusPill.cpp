@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "App/AppModel.h"
+#include "DesignSystem/Clickable.h"
 #include "DesignSystem/AnchoredPopup.h"
 #include "DesignSystem/Badges.h"
 #include "DesignSystem/Figures.h"
@@ -31,6 +32,7 @@ StatusPill::StatusPill(AppModel& model, QWidget* parent)
 
     setPlainToolTip(this, QStringLiteral("Why this status?"));
     setAccessibleDescription(QStringLiteral("Shows what needs attention"));
+    Clickable::of(this)->setExpanded(false);
     connect(this, &SurfaceButton::clicked, this, &StatusPill::toggleDetail);
     connect(&model_, &AppModel::healthChanged, this, &StatusPill::refresh);
     connect(&Theme::shared(), &Theme::changed, this, &StatusPill::refresh);
@@ -40,11 +42,15 @@ StatusPill::StatusPill(AppModel& model, QWidget* parent)
 bool StatusPill::isDetailOpen() const { return popup_ && popup_->isVisible(); }
 
 void StatusPill::toggleDetail() {
-    if (!popup_) popup_ = new AnchoredPopup(this);
+    if (!popup_) {
+        popup_ = new AnchoredPopup(this);
+        connect(popup_, &AnchoredPopup::closed, this, [this] { Clickable::of(this)->setExpanded(false); });
+    }
     popup_->toggle([this] {
         detail_ = OverviewPresenter::statusDetail(model_.health());
         return detailView(detail_, [this](std::optional<Page> page) { choose(page); });
     });
+    Clickable::of(this)->setExpanded(isDetailOpen());
 }
 
 void StatusPill::choose(std::optional<Page> page) {

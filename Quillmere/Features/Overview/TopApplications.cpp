@@ -89,6 +89,10 @@ void TopApplications::refresh() {
                 if (index < cells_.size()) emit appChosen(cells_[index].key);
             });
             cell.button->show();
+            // Next to the cell before it, not after whatever the page built since.
+            QWidget* before = cells_.empty() ? static_cast<QWidget*>(findChild<Button*>(QStringLiteral("viewAll")))
+                                             : cells_.back().button;
+            if (before) setTabOrder(before, cell.button);
             cells_.push_back(cell);
         } else {
             cells_[i].row->setData(data);

@@ -77,6 +77,7 @@ ProcessesPage::ProcessesPage(AppModel& model, QWidget* parent, Actions actions)
     rows_ = new KeyedRowsModel<ProcessTableRow>(this);
     table_ = new ListTable(card);
     table_->setObjectName(QStringLiteral("processes"));
+    table_->setAccessibleName(qs(title(Page::processes)));
     table_->setSourceModel(rows_);
     table_->setFixedHeight(kTableMinimum);
     table_->setSortable(P::app, false);

@@ -11,6 +11,7 @@
 #include "DesignSystem/CardGrid.h"
 #include "DesignSystem/EmptyState.h"
 #include "DesignSystem/Figures.h"
+#include "DesignSystem/Focus/FocusOrder.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
 #include "Features/Root/PageFrame.h"
@@ -100,9 +101,10 @@ ServerRows::ServerRows(bool inProject, QWidget* parent)
     column_->setSpacing(8);
 }
 
-void ServerRows::setRows(const std::vector<P::ServerRow>& rows) {
-    rows_.sync(rows);
+bool ServerRows::setRows(const std::vector<P::ServerRow>& rows) {
+    const bool rebuilt = rows_.sync(rows) == decltype(rows_)::Change::rebuilt;
     setVisible(!rows.empty());
+    return rebuilt;
 }
 
 ProjectCardWidget::ProjectCardWidget(const P::ProjectCard& card, QWidget* parent)
@@ -148,7 +150,8 @@ void ProjectCardWidget::fill(const P::ProjectCard& card) {
     stats_->setItems(statItems(card.stats)); // values change in place
     path_->setTextIfChanged(qs(card.rootPath));
     setPlainToolTip(path_, qs(card.rootPath));
-    servers_->setRows(card.servers);
+    // The servers stand above the card's buttons, also when made after them.
+    if (servers_->setRows(card.servers)) FocusOrder::chain({servers_, showInFiles_->parentWidget()});
     stopAll_->setVisible(card.stopAll);
     setAccessibleName(qs(card.title));
     card_ = card;
@@ -251,8 +254,15 @@ void ProjectsPage::refresh() {
     setHasFirstSample(model_.hasFirstSample());
     const auto view = P::present(model_.snapshot(), Clock::now());
     empty_->setVisible(view.empty);
-    if (projects_.sync(view.projects) == decltype(projects_)::Change::rebuilt) keepTrailingCardsLast();
+    const bool rebuilt = projects_.sync(view.projects) == decltype(projects_)::Change::rebuilt;
+    if (rebuilt) keepTrailingCardsLast();
     others_->setRows(view.others);
+    if (rebuilt) {
+        // Project cards made anew come before the other servers in the Tab order, as on screen.
+        std::vector<QWidget*> order(projects_.widgets().begin(), projects_.widgets().end());
+        order.push_back(othersCard_);
+        FocusOrder::chain(order);
+    }
     othersCard_->setVisible(!view.others.empty());
     containersCard_->setVisible(view.containers.has_value());
     const std::vector<P::ContainerRow> none;

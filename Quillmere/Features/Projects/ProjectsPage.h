@@ -52,7 +52,8 @@ class ServerRows : public QWidget {
     Q_OBJECT
 public:
     ServerRows(bool inProject, QWidget* parent = nullptr);
-    void setRows(const std::vector<ProjectsPresenter::ServerRow>& rows);
+    // True when the rows were made anew (their Tab stops then stand last in the window's order).
+    bool setRows(const std::vector<ProjectsPresenter::ServerRow>& rows);
     const std::vector<ServerRowWidget*>& rows() const { return rows_.widgets(); }
 
 signals:

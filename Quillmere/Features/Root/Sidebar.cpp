@@ -5,6 +5,7 @@
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
@@ -18,6 +19,7 @@
 #include "App/UpdateBadge.h"
 #include "DesignSystem/Clickable.h"
 #include "DesignSystem/Divider.h"
+#include "DesignSystem/Focus/FocusOrder.h"
 #include "DesignSystem/FocusRing.h"
 #include "DesignSystem/IconChip.h"
 #include "DesignSystem/Logo.h"
@@ -40,7 +42,11 @@ constexpr double kRowRadius = 10;
 SidebarRow::SidebarRow(Page page, QWidget* parent) : QWidget(parent), page_(page) {
     setFixedHeight(kRowHeight);
     setAttribute(Qt::WA_Hover);
-    connect(Clickable::attach(this), &Clickable::clicked, this, &SidebarRow::clicked);
+    click_ = Clickable::attach(this);
+    // Rows choose the page the window shows, as tabs do; the chosen one is selected.
+    click_->setRole(QAccessible::PageTab);
+    click_->setSelected(false);
+    connect(click_, &Clickable::clicked, this, &SidebarRow::clicked);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 0, 8, 0);
     row->setSpacing(10);
@@ -92,9 +98,8 @@ void SidebarRow::applyColors() {
 void SidebarRow::describe() {
     setAccessibleName(title_->text());
     // The whole count, also beyond what the row shows.
-    QString value = qs(SidebarPresenter::badgeAccessibleValue(badge_));
-    if (selected_) value = value.isEmpty() ? QStringLiteral("selected") : value + QStringLiteral(", selected");
-    setAccessibleDescription(value);
+    setAccessibleDescription(qs(SidebarPresenter::badgeAccessibleValue(badge_)));
+    click_->setSelected(selected_);
 }
 
 void SidebarRow::paintEvent(QPaintEvent*) {
@@ -145,14 +150,7 @@ Sidebar::Sidebar(AppModel& model, QWidget* parent) : QWidget(parent), model_(mod
     column->addLayout(searchHolder);
     connect(search_, &SearchField::textChanged, this, &Sidebar::rebuild);
 
-    // The lockup stays under the search field while the pages scroll beneath it, rather than
-    // scrolling away cut in half under the field.
-    logo_ = new LogoLockup(this);
-    auto* logoHolder = new QHBoxLayout();
-    logoHolder->setContentsMargins(20, 8, 20, 6);
-    logoHolder->addWidget(logo_);
-    column->addLayout(logoHolder);
-    // A hairline under it once pages have scrolled beneath, so the cut reads as an edge.
+    // A hairline under the search field once pages have scrolled beneath, so the cut reads as an edge.
     auto* edge = new Divider(this);
     QSizePolicy keep = edge->sizePolicy();
     keep.setRetainSizeWhenHidden(true); // the list does not move by a pixel when it shows
@@ -164,7 +162,7 @@ Sidebar::Sidebar(AppModel& model, QWidget* parent) : QWidget(parent), model_(mod
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Every row is a Tab stop and brings itself into view: the list itself is none.
+    // The rows take the focus and bring themselves into view: the scroll area itself is no stop.
     scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setAutoFillBackground(false);
     scroll_->viewport()->setAutoFillBackground(false);
@@ -205,7 +203,7 @@ std::vector<QString> Sidebar::groupTitles() const {
     return out;
 }
 
-bool Sidebar::showsLogo() const { return !logo_->isHidden(); }
+bool Sidebar::showsLogo() const { return logo_ && !logo_->isHidden(); }
 
 void Sidebar::setClock(std::function<Date()> clock) {
     clock_ = std::move(clock);
@@ -222,7 +220,15 @@ void Sidebar::rebuild() {
     column->setSpacing(10);
     rows_.clear();
     headers_.clear();
-    logo_->setVisible(search_->text().isEmpty());
+    // The lockup heads the list and scrolls with it, while the search is empty.
+    logo_ = nullptr;
+    if (search_->text().isEmpty()) {
+        logo_ = new LogoLockup(list);
+        auto* holder = new QHBoxLayout();
+        holder->setContentsMargins(10, 0, 10, 0);
+        holder->addWidget(logo_);
+        column->addLayout(holder);
+    }
     for (const auto& group : groups) {
         auto* block = new QVBoxLayout();
         block->setSpacing(1);
@@ -235,6 +241,7 @@ void Sidebar::rebuild() {
         for (Page page : group.pages) {
             auto* row = new SidebarRow(page, list);
             connect(row, &SidebarRow::clicked, this, [this, page] { model_.navigation().setSelectedPage(page); });
+            row->installEventFilter(this);
             block->addWidget(row);
             rows_.push_back(row);
         }
@@ -245,6 +252,8 @@ void Sidebar::rebuild() {
     list_ = list;
     scroll_->setWidget(list);
     list->setAutoFillBackground(false); // setWidget turns it on; the sidebar's surface must show
+    // New rows would follow the page in the focus order; they stay under the search field.
+    FocusOrder::chain({search_, list});
     updateSelection();
     updateBadge();
 }
@@ -254,6 +263,8 @@ void Sidebar::rebuild() {
 void Sidebar::updateSelection() {
     const Page selected = model_.navigation().selectedPage();
     for (SidebarRow* r : rows_) r->setSelected(r->page() == selected);
+    SidebarRow* chosen = row(selected);
+    setTabStop(chosen ? chosen : rows_.empty() ? nullptr : rows_.front());
     QTimer::singleShot(0, this, &Sidebar::revealSelection);
 }
 
@@ -262,6 +273,32 @@ void Sidebar::revealSelection() {
         if (list_ && list_->layout()) list_->layout()->activate();
         scroll_->ensureWidgetVisible(r, 0, 12);
     }
+}
+
+// The rows are one Tab stop, as a list is: Tab comes to the chosen page's row (the first while a
+// search hides it) and goes on to the page, the arrows move among the rows, Space or Return opens.
+void Sidebar::setTabStop(SidebarRow* stop) {
+    for (SidebarRow* r : rows_) r->setFocusPolicy(r == stop ? Qt::TabFocus : Qt::NoFocus);
+}
+
+bool Sidebar::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    const auto at = std::find(rows_.begin(), rows_.end(), watched);
+    if (at == rows_.end()) return QWidget::eventFilter(watched, event);
+    const int index = static_cast<int>(at - rows_.begin());
+    const int last = static_cast<int>(rows_.size()) - 1;
+    int next = 0;
+    switch (static_cast<QKeyEvent*>(event)->key()) {
+    case Qt::Key_Up: next = std::max(index - 1, 0); break;
+    case Qt::Key_Down: next = std::min(index + 1, last); break;
+    case Qt::Key_Home: next = 0; break;
+    case Qt::Key_End: next = last; break;
+    default: return QWidget::eventFilter(watched, event);
+    }
+    SidebarRow* target = rows_[static_cast<size_t>(next)];
+    setTabStop(target);
+    target->setFocus(Qt::TabFocusReason);
+    return true;
 }
 
 void Sidebar::showEvent(QShowEvent* event) {

@@ -18,6 +18,7 @@ class QVBoxLayout;
 namespace quillmere {
 
 class AppModel;
+class Clickable;
 class IconChip;
 class Label;
 class LogoLockup;
@@ -52,6 +53,7 @@ private:
     void describe();
 
     Page page_;
+    Clickable* click_ = nullptr;
     bool selected_ = false;
     bool hovered_ = false;
     int64_t badge_ = 0;
@@ -83,9 +85,11 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuild();
+    void setTabStop(SidebarRow* stop);
     void updateSelection();
     void revealSelection();
     void updateBadge();

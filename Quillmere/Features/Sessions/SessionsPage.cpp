@@ -16,6 +16,7 @@
 #include "DesignSystem/EmptyState.h"
 #include "DesignSystem/Figures.h"
 #include "DesignSystem/FocusHandOff.h"
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/Surface.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/TextField.h"
@@ -56,6 +57,8 @@ SessionRowWidget::SessionRowWidget(const P::Row& row, QWidget* parent) : QWidget
     label_->setAccessibleName(qs(row.name));
     Clickable* click = Clickable::attach(label_);
     connect(click, &Clickable::clicked, this, [this] { emit selected(row_.id); });
+    // Its texts reach its edges: the ring stands outside them.
+    ringFocus(label_, {.shape = GlassShape::rounded(6), .outset = {3, 3, 3, 3}, .anyReason = true});
     line->addWidget(label_, 1, Qt::AlignVCenter);
     delete_ = new Button(QString(), Button::Role::destructive, this);
     delete_->setSymbol("trash");

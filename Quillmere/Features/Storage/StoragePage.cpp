@@ -5,6 +5,7 @@
 
 #include "App/AppModel.h"
 #include "App/Storage/StorageModel.h"
+#include "DesignSystem/Focus/FocusOrder.h"
 #include "Features/Root/PageFrame.h"
 #include "Features/Storage/Components/OutcomeBanner.h"
 #include "Features/Storage/Components/ScanControls.h"
@@ -69,7 +70,12 @@ void StoragePage::refresh() {
     connect(banner_, &OutcomeBanner::dismissChosen, this, [this] { store_.setOutcome(std::nullopt); });
     column_->insertWidget(1, banner_);
     banner_->show();
+    keepScreenOrder();
 }
+
+// A banner or a tab made after the page comes last in the window unless put in its place: the
+// tab strip, the banner under it, the tab.
+void StoragePage::keepScreenOrder() { FocusOrder::chain({strip_, banner_, tabWidget_}); }
 
 void StoragePage::go(StorageTab tab, std::optional<FilesMode> mode) {
     select(tab);
@@ -95,6 +101,7 @@ void StoragePage::select(StorageTab tab) {
     delete column_->replaceWidget(old, tabWidget_); // the old item is ours to free
     old->hide();
     old->deleteLater(); // the call may come from inside the old tab
+    keepScreenOrder();
 }
 
 } // namespace quillmere

@@ -47,6 +47,7 @@ protected:
 
 private:
     void select(StorageTab tab);
+    void keepScreenOrder();
 
     StorageModel& store_;
     FilesModeBinding* filesMode_ = nullptr;

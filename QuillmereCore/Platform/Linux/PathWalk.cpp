@@ -113,21 +113,13 @@ std::optional<Folder> openFolder(const std::string& path, int flags) {
     return Folder{.fd = std::move(fd), .real = joined(reached.real)};
 }
 
-std::string resolved(const std::string& path) {
-    std::string head = path;
-    std::string tail;
-    for (;;) {
-        Reached reached;
-        if (walk(head, reached) == 0) {
-            const std::string out = joined(reached.real);
-            if (out == "/" && !tail.empty()) return tail;
-            return out + tail;
-        }
-        const auto slash = head.rfind('/');
-        if (head == "/" || slash == std::string::npos) return path;
-        tail = head.substr(slash) + tail;
-        head = slash == 0 ? "/" : head.substr(0, slash);
+std::optional<std::string> real(const std::string& path) {
+    Reached reached;
+    if (const int error = walk(path, reached); error != 0) {
+        errno = error;
+        return std::nullopt;
     }
+    return joined(reached.real);
 }
 
 int lstat(const std::string& path, struct stat& st) {

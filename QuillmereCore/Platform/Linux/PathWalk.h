@@ -21,9 +21,9 @@ struct Folder {
 // the final open (O_RDONLY, O_PATH). Absent with errno set when it cannot be reached.
 std::optional<Folder> openFolder(const std::string& path, int flags = 0);
 
-// realpath for any length, and for a path whose end is not there (yet): every link resolved in
-// the part that exists, the rest appended as written.
-std::string resolved(const std::string& path);
+// realpath for any length: what the path leads to, every link resolved. Absent with errno set
+// when it cannot be reached.
+std::optional<std::string> real(const std::string& path);
 
 // lstat for any length: 0 or an errno.
 int lstat(const std::string& path, struct stat& st);

@@ -18,6 +18,9 @@ std::string logged(const std::string& title, const std::string& body) {
 
 std::string withoutTime(const std::string& line) { return line.substr(line.find(' ')); }
 
+} // namespace
+
+// Outside the anonymous namespace: the tests derive from it with external linkage.
 class NotifierOnABus : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -25,8 +28,6 @@ protected:
     }
     test::PrivateSessionBus bus;
 };
-
-} // namespace
 
 TEST(Notifier, EscapesMarkupInTheBodyOnly) {
     EXPECT_EQ(Notifier::escapedBody("Tom & Jerry <beta> \"quoted\" 'x'"),

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -169,5 +170,41 @@ TEST(SingleInstance, WithoutARuntimeFolderOnlyAPrivateFolderIsUsed) {
         SingleInstance instance(path);
         EXPECT_EQ(instance.start({}), SingleInstance::Role::primary);
         EXPECT_TRUE(QFileInfo(path).exists());
+    }
+}
+
+// An instance that is quitting takes connections but serves none until its socket goes: a launch
+// meanwhile waits for it and then runs the program itself; one that answers nothing and stays
+// is still unresponsive.
+TEST(SingleInstance, ALaunchWhileTheInstanceQuitsRunsOnceItHasGone) {
+    struct Case {
+        const char* name;
+        bool goes;     // the peer stops listening after a while
+        bool unlinks;  // … and removes its socket, as a normal exit does (not when killed)
+        SingleInstance::Role expected;
+    };
+    for (const Case& c : {Case{"exits", true, true, SingleInstance::Role::primary},
+                          Case{"is killed", true, false, SingleInstance::Role::primary},
+                          Case{"stays silent", false, false, SingleInstance::Role::unresponsive}}) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const std::string path = dir / "quillmere.sock";
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        int quitting = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(quitting, 0);
+        ASSERT_EQ(::bind(quitting, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::listen(quitting, 16), 0);
+        std::thread peer([&] {
+            if (!c.goes) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            if (c.unlinks) ::unlink(path.c_str());
+            ::close(std::exchange(quitting, -1));
+        });
+        SingleInstance launch(QString::fromStdString(path));
+        EXPECT_EQ(launch.start({QStringLiteral("--page"), QStringLiteral("storage")}, 1500), c.expected);
+        peer.join();
+        if (quitting >= 0) ::close(quitting);
     }
 }

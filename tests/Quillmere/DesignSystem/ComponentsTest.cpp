@@ -242,7 +242,9 @@ namespace {
 // Every shown child lies inside the tile.
 void expectInside(const MetricTile& tile, const std::string& name) {
     for (QWidget* child : tile.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        if (!child->isHidden()) EXPECT_TRUE(tile.rect().contains(child->geometry())) << name << " " << child->metaObject()->className();
+        if (!child->isHidden()) {
+            EXPECT_TRUE(tile.rect().contains(child->geometry())) << name << " " << child->metaObject()->className();
+        }
 }
 
 } // namespace
@@ -271,7 +273,9 @@ TEST(MetricTile, GeometryOfBothFormsAtTheGridsSizes) {
             const int pad = chip.left();
             EXPECT_EQ(chip.top(), pad) << name;
             EXPECT_LE(pad, 12) << name;
-            if (height >= 120) EXPECT_EQ(pad, 12) << name; // room enough: the content starts at the corner
+            if (height >= 120) { // room enough: the content starts at the corner
+                EXPECT_EQ(pad, 12) << name;
+            }
             EXPECT_EQ(value.left(), pad) << name;
             EXPECT_GE(value.top(), chip.bottom()) << name;
             EXPECT_EQ(caption.top(), value.bottom() + 2) << name;

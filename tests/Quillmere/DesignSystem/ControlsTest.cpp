@@ -97,11 +97,54 @@ TEST(Button, HoverFillsStayWithinOpacity) {
             button.grab();
             const QColor hovered = button.fillColor();
             EXPECT_LE(hovered.alphaF(), 1.0f);
-            if (role == Button::Role::secondary) EXPECT_GE(hovered.alphaF(), resting.alphaF());
+            if (role == Button::Role::secondary) {
+                EXPECT_GE(hovered.alphaF(), resting.alphaF());
+            }
         }
     }
     theme.setAppearance(Theme::Appearance::system);
     EXPECT_EQ(WarningCatcher::seen(), QStringList());
+}
+
+// A filled button's ring stands outside its fill, with the ground between them, so the focus shows
+// at 3:1 against what surrounds it; also when the button fills its own slot (a prompt's action).
+// An unfilled button draws its ring inside, as before.
+TEST(Button, FilledButtonsRingOutsideTheirFill) {
+    for (bool dark : {false, true}) {
+        Theme::shared().setAppearance(dark ? Theme::Appearance::dark : Theme::Appearance::light);
+        const QColor ground = Theme::surfaces(dark)[1].color;
+        QWidget window;
+        window.setAutoFillBackground(true);
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, ground);
+        window.setPalette(palette);
+        auto* slot = new QWidget(&window);
+        auto* filled = new Button(QStringLiteral("Analyze Storage"), Button::Role::primary, slot);
+        slot->setGeometry(40, 30, filled->sizeHint().width(), filled->sizeHint().height());
+        filled->setGeometry(0, 0, slot->width(), slot->height());
+        auto* plain = new Button(QStringLiteral("Rescan"), Button::Role::secondary, &window);
+        plain->setGeometry(40, 90, plain->sizeHint().width(), plain->sizeHint().height());
+        window.resize(260, 140);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        plain->setFocus(Qt::OtherFocusReason); // the window gave the first button the focus already
+        for (Button* button : {filled, plain}) {
+            button->setFocus(Qt::TabFocusReason);
+            QCoreApplication::processEvents();
+            const QImage shot = window.grab().toImage();
+            const QPoint left = button->mapTo(&window, QPoint(0, button->height() / 2));
+            double outside = 1;
+            for (int dx = 1; dx <= 3; ++dx) outside = std::max(outside, Theme::contrast(shot.pixelColor(left.x() - dx, left.y()), ground));
+            if (button == filled) {
+                EXPECT_GE(outside, 3.0) << dark;
+            } else {
+                EXPECT_LT(outside, 1.2) << dark;
+            }
+        }
+        plain->clearFocus();
+    }
+    Theme::shared().setAppearance(Theme::Appearance::system);
 }
 
 // Controls at rest stand out from their card at 3:1 by their edge, drawn on whole pixels at the
@@ -211,7 +254,9 @@ TEST(TabStrip, TabsFitTheirTitlesAndClicksChoose) {
     for (int i = 0; i < tabs.count(); ++i) {
         const QRect r = tabs.tabButton(i)->geometry();
         EXPECT_GE(r.width(), fm.horizontalAdvance(tabs.tab(i).title) + 24) << i;
-        if (i > 0) EXPECT_LT(tabs.tabButton(i - 1)->geometry().right(), r.left()) << i;
+        if (i > 0) {
+            EXPECT_LT(tabs.tabButton(i - 1)->geometry().right(), r.left()) << i;
+        }
     }
     EXPECT_LT(tabs.tabButton(2)->width(), tabs.tabButton(1)->width()) << "no room kept for a missing symbol";
     QSignalSpy chosen(&tabs, &TabStrip::chosen);
@@ -309,7 +354,6 @@ TEST(Toggle, ClickAndSpaceSwitchIt) {
     QTest::keyClick(&toggle, Qt::Key_Space);
     EXPECT_FALSE(toggle.isChecked());
     EXPECT_EQ(toggled.count(), 2);
-    EXPECT_EQ(toggle.accessibleDescription(), QStringLiteral("off"));
 }
 
 TEST(SearchField, ClearButtonShowsWithTextAndEmptiesIt) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string_view>
 
 #include <QImage>
 #include <QPainter>
@@ -75,6 +76,18 @@ TEST(Theme, WhiteTextOnFilledControls) {
             EXPECT_GE(Theme::contrast(Qt::white, Theme::over(Theme::controlEdge(dark), surface.color)), 3.0) << dark << surface.name;
         }
     }
+}
+
+// A destructive button's red title stands on the button's own faint fill ("Empty Trash…" on a
+// card), which is lighter than the card in the dark scheme.
+TEST(Theme, DestructiveTextReadsOnItsButton) {
+    for (bool dark : {false, true})
+        for (const auto& surface : Theme::surfaces(dark)) {
+            const std::string_view name = surface.name;
+            if (name != "backdrop" && name != "card") continue; // where buttons stand
+            EXPECT_GE(Theme::contrast(Theme::destructiveText(dark), Theme::over(Theme::controlFill(dark), surface.color)), 4.5)
+                << dark << " " << surface.name;
+        }
 }
 
 namespace {

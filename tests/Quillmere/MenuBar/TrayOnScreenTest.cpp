@@ -91,6 +91,10 @@ struct Contrast {
     }
 };
 
+} // namespace
+
+// Outside the anonymous namespace: the parameterised tests derive from the fixture with external
+// linkage.
 struct PanelCase {
     uint32_t tint;
     bool darkScheme;
@@ -101,8 +105,6 @@ void PrintTo(const PanelCase& c, std::ostream* out) {
 }
 
 class TrayOnScreen : public testing::TestWithParam<PanelCase> {};
-
-} // namespace
 
 // A light desktop under a dark panel drew dark figures on dark; a dark one on a light panel grey
 // on light grey. Whatever the scheme, the figures must stand out from the panel they sit on.

@@ -52,6 +52,12 @@ bool exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+std::optional<uint64_t> inodeOf(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    return st.st_ino;
+}
+
 // Every item below a folder: "file:<content>@<modified>", "folder" or "link:<target>".
 std::map<std::string, std::string> tree(const std::string& root) {
     std::map<std::string, std::string> out;
@@ -360,7 +366,8 @@ TEST(FileOrganizer, ExecuteThenUndoRestoresTheTreeExactly) {
     EXPECT_EQ(journal.date, now);
     ASSERT_EQ(journal.moves.size(), plan.moves.size());
     for (size_t i = 0; i < plan.moves.size(); ++i) {
-        EXPECT_EQ(journal.moves[i], (MoveRecord{plan.moves[i].source, plan.moves[i].destination}));
+        EXPECT_EQ(journal.moves[i], (MoveRecord{plan.moves[i].source, plan.moves[i].destination,
+                                                inodeOf(plan.moves[i].destination)}));
         EXPECT_FALSE(exists(plan.moves[i].source));
         EXPECT_TRUE(exists(plan.moves[i].destination));
     }
@@ -387,7 +394,8 @@ TEST(FileOrganizer, FileAppearingAtTheDestinationSurvives) {
     EXPECT_EQ(contentOf(dir / "a.pdf"), "mine");
     EXPECT_EQ(contentOf(dir / "Documents/b.pdf"), "b");
     ASSERT_TRUE(outcome.journal);
-    EXPECT_EQ(outcome.journal->moves, (std::vector<MoveRecord>{{dir / "b.pdf", dir / "Documents/b.pdf"}}));
+    EXPECT_EQ(outcome.journal->moves,
+              (std::vector<MoveRecord>{{dir / "b.pdf", dir / "Documents/b.pdf", inodeOf(dir / "Documents/b.pdf")}}));
     EXPECT_TRUE(outcome.journal->createdDirectories.empty());
 }
 
@@ -524,7 +532,7 @@ TEST(FileOrganizer, UndoNamesWhatTheSystemRefusedForALaterTry) {
     if (::geteuid() == 0) ::chown((dir / "Audio").c_str(), 0, 0);
     fs::permissions(dir / "Audio", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
     if (::geteuid() != 0) fs::permissions(dir / "Audio", fs::perms::owner_read | fs::perms::owner_exec);
-    const MoveRecord audio{dir / "d.mp3", dir / "Audio/d.mp3"};
+    const MoveRecord audio{dir / "d.mp3", dir / "Audio/d.mp3", inodeOf(dir / "Audio/d.mp3")};
 
     const int answer = test::asOrdinaryUser([&] {
         const auto undone = FileOrganizer::undo(*outcome.journal);
@@ -612,7 +620,9 @@ TEST(FileOrganizer, OnlyRegularFilesMove) {
     for (const auto& item : plan.skipped) skipped[item.name] = item.reason;
     EXPECT_EQ(skipped["pipe.pdf"], SkipReason::unknownType);
     EXPECT_EQ(skipped["live.txt"], SkipReason::unknownType);
-    if (device) EXPECT_EQ(skipped["dev.mp3"], SkipReason::unknownType);
+    if (device) {
+        EXPECT_EQ(skipped["dev.mp3"], SkipReason::unknownType);
+    }
 
     // Swapped in after planning: the run leaves it too.
     OrganizePlan forged = plan;
@@ -711,7 +721,7 @@ TEST(FileOrganizer, UndoOfARunCutShortLeavesNeverMovedFilesAlone) {
     const auto done = FileOrganizer::execute(plan, Clock::now());
     ASSERT_TRUE(done.journal);
     EXPECT_FALSE(done.journal->pending);
-    fs::rename(dir / "Documents/report3.pdf", dir / "report3.pdf");
+    fs::remove(dir / "Documents/report3.pdf");
     const auto again = FileOrganizer::undo(*done.journal);
     EXPECT_EQ(again.failures,
               (std::vector<OrganizerFailure>{{.name = "report3.pdf", .reason = std::string(FileOrganizer::kMovedSince)}}));

@@ -1,16 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "Organizer/FileOrganizer.h"
 #include "Organizer/JournalledRun.h"
 #include "Platform/Linux/FileLock.h"
+#include "Platform/Linux/FileRead.h"
 #include "QuillmereCore/Storage/StorageTestSupport.h"
 #include "support/PrivateMounts.h"
 #include "support/TempDir.h"
@@ -277,7 +283,7 @@ TEST(JournalledRun, UndoWaitsForAnUnmountedVolumeToComeBack) {
         auto mount = [&] { return ::mount(disk.c_str(), volume.c_str(), nullptr, MS_BIND, nullptr) == 0; };
         if (!mount()) return 10;
         int step = 10;
-        for (const std::string root : {volume, volume + "/inbox"}) {
+        for (const std::string& root : {volume, volume + "/inbox"}) {
             step += 10;
             fs::create_directories(root);
             for (const char* name : {"a.pdf", "b.png", "c.mp3"}) std::ofstream(root + "/" + name) << name;
@@ -300,5 +306,160 @@ TEST(JournalledRun, UndoWaitsForAnUnmountedVolumeToComeBack) {
         return 0;
     });
     if (status == test::kNoPrivateMounts) GTEST_SKIP() << test::noPrivateMountsReason();
+    EXPECT_EQ(status, 0);
+}
+
+namespace {
+
+// `names` written in `dir/inbox`, organized through the store; the journal as the file has it.
+OrganizeJournal organized(const test::TempDir& dir, OrganizerJournalStore& store, const std::vector<std::string>& names) {
+    for (const auto& name : names) dir.write("inbox/" + name, name);
+    const auto plan = FileOrganizer::plan(dir / "inbox", OrganizeGrouping::kind, 0, Clock::now() + 60);
+    EXPECT_EQ(plan.moves.size(), names.size());
+    EXPECT_TRUE(JournalledRun::organize(plan, Clock::now(), store).outcome.journal);
+    return store.load().at(0);
+}
+
+} // namespace
+
+// An undo killed after moving every file back, before its journal was rewritten (the worst
+// moment), then one file put back in its category folder as if the kill had come sooner, and one
+// moved away and replaced at its origin by another file of its name: the next undo counts the files already at their origin,
+// the ones the run moved, as restored, moves the other back, and tells only the file that changed.
+TEST(JournalledRun, AnUndoKilledPartWayIsFinishedByTheNext) {
+    test::TempDir dir;
+    OrganizerJournalStore store(dir / "journal.json");
+    const auto journal = organized(dir, store, {"a.pdf", "b.png", "c.mp3", "d.pdf", "e.png"});
+
+    const int killed = test::inChild([&] {
+        JournalledRun::undo(journal, store, Env::current(), [](int) {
+            ::raise(SIGKILL);
+            return 0;
+        });
+        return 0;
+    });
+    ASSERT_EQ(killed, 91) << "killed by its signal";
+    ASSERT_EQ(store.load(), std::vector<OrganizeJournal>{journal}) << "the killed undo rewrote nothing";
+    ASSERT_EQ(inboxFiles(dir), 5);
+    fs::rename(dir / "inbox/e.png", dir / "inbox/Images/e.png");
+    // Moved away, not deleted, so the new file can't take its inode number.
+    fs::rename(dir / "inbox/d.pdf", dir / "d.pdf");
+    dir.write("inbox/d.pdf", "another d");
+
+    const auto again = JournalledRun::undo(journal, store);
+    EXPECT_EQ(again.outcome.restored, 4);
+    EXPECT_EQ(again.outcome.failures,
+              (std::vector<OrganizerFailure>{{.name = "d.pdf", .reason = std::string(FileOrganizer::kMovedSince)}}));
+    EXPECT_TRUE(store.load().empty());
+    for (const char* name : {"a.pdf", "b.png", "c.mp3", "e.png"})
+        EXPECT_EQ(FileRead::file(dir / ("inbox/" + std::string(name))), name);
+    EXPECT_EQ(FileRead::file(dir / "inbox/d.pdf"), "another d");
+}
+
+// An undo drops its records only once the organized folder's disk has the moves back: the folder,
+// then each folder the files left, are synced while the journal still lists the whole run. A disk
+// that can't (a volume failing) leaves the journal whole, and the next undo finds the files that
+// made it back.
+TEST(JournalledRun, RecordsAreDroppedOnlyOnceTheDiskHasTheMovesBack) {
+    test::TempDir dir;
+    OrganizerJournalStore store(dir / "journal.json");
+    const std::vector<std::string> names{"a.pdf", "b.png", "c.mp3"};
+    const std::string inbox = fs::canonical(dir.mkdir("inbox")).string();
+    // Each sync: the folder synced, and whether the journal still listed the run by then.
+    std::vector<std::pair<std::string, bool>> syncs;
+    auto observed = [&](const OrganizeJournal& journal, int answer) {
+        return [&, journal, answer](int fd) {
+            syncs.emplace_back(FileRead::link("/proc/self/fd/" + std::to_string(fd)).value_or("?"),
+                               store.load() == std::vector<OrganizeJournal>{journal});
+            return answer;
+        };
+    };
+
+    auto journal = organized(dir, store, names);
+    auto undone = JournalledRun::undo(journal, store, Env::current(), observed(journal, 0));
+    EXPECT_EQ(undone.outcome.restored, 3);
+    EXPECT_EQ(syncs, (std::vector<std::pair<std::string, bool>>{
+                         {inbox, true}, {inbox + "/Audio", true}, {inbox + "/Documents", true}, {inbox + "/Images", true}}));
+    EXPECT_TRUE(store.load().empty());
+
+    syncs.clear();
+    journal = organized(dir, store, names);
+    undone = JournalledRun::undo(journal, store, Env::current(), observed(journal, EIO));
+    EXPECT_EQ(undone.outcome.restored, 3);
+    EXPECT_EQ(undone.journalError, "The disk of \u201Cinbox\u201D didn't confirm the files moved back (" +
+                                       std::string(std::strerror(EIO)) +
+                                       "), so the run stays listed. Undo it again once the disk works.");
+    EXPECT_EQ(syncs, (std::vector<std::pair<std::string, bool>>{{inbox, true}}));
+    EXPECT_EQ(store.load(), std::vector<OrganizeJournal>{journal}) << "every record kept";
+    EXPECT_EQ(inboxFiles(dir), 3);
+
+    undone = JournalledRun::undo(journal, store);
+    EXPECT_EQ(undone.outcome.restored, 3);
+    EXPECT_TRUE(undone.outcome.failures.empty());
+    EXPECT_EQ(undone.journalError, std::nullopt);
+    EXPECT_TRUE(store.load().empty());
+}
+
+namespace {
+
+// ext4's own ioctl, as a stick pulled out: the volume stops at once, its log not written out.
+constexpr unsigned long kExt4Shutdown = _IOR('X', 125, uint32_t);
+constexpr uint32_t kNoLogFlush = 0x2;
+
+} // namespace
+
+// A real volume that stops right after an undo moved its files back, before its log reached the
+// disk: mounted again, it has lost those moves. Every file still lies at its origin or where a
+// record of the journal leads, and the next undo brings every one back.
+TEST(JournalledRun, AnUndoOnAVolumeThatStopsLeavesNoFileWithoutItsRecord) {
+    test::TempDir dir;
+    const std::string image = dir / "volume.img";
+    const std::string volume = dir.mkdir("volume");
+    const std::string path = "PATH=/usr/sbin:/sbin:/usr/bin:/bin ";
+    if (std::system((path + "mkfs.ext4 -q -F " + image + " 32M >/dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << "mkfs.ext4 can't make a volume here (e2fsprogs missing)";
+    constexpr int kFiles = 300;
+    const int status = test::withPrivateMounts([&] {
+        // A long commit interval, so nothing but the undo's own sync would write its moves out.
+        auto mount = [&] {
+            return std::system((path + "mount -o loop,commit=600 " + image + " " + volume + " 2>/dev/null").c_str()) == 0;
+        };
+        if (!mount()) return 10;
+        const std::string root = volume + "/inbox";
+        fs::create_directories(root);
+        for (int i = 0; i < kFiles; ++i) std::ofstream(root + "/" + std::to_string(i) + (i % 2 ? ".pdf" : ".png")) << i;
+        OrganizerJournalStore store(dir / "journal.json");
+        const auto plan = FileOrganizer::plan(root, OrganizeGrouping::kind, 0, Clock::now() + 60);
+        if (!JournalledRun::organize(plan, Clock::now(), store).outcome.journal) return 11;
+        ::sync();
+
+        const auto undone = JournalledRun::undo(store.load().at(0), store, Env::current(), [](int fd) {
+            uint32_t flags = kNoLogFlush;
+            if (::ioctl(fd, kExt4Shutdown, &flags) != 0) return errno;
+            return FileOrganizer::syncFolder(fd);
+        });
+        if (undone.outcome.restored != kFiles) return 12;
+        if (undone.outcome.syncError == 0) return 13;
+        if (::umount(volume.c_str()) != 0 || !mount()) return 14;
+
+        std::set<std::string> recorded;
+        for (const auto& journal : store.load())
+            for (const auto& move : journal.moves) recorded.insert(move.destination);
+        int unrecorded = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(root))
+            if (entry.is_regular_file() && entry.path().parent_path() != root && !recorded.contains(entry.path()))
+                ++unrecorded;
+        if (unrecorded > 0) {
+            std::fprintf(stderr, "%d files in category folders without a record\n", unrecorded);
+            return 15;
+        }
+        const auto again = JournalledRun::undo(store.load().at(0), store);
+        if (again.outcome.restored != kFiles || !again.outcome.failures.empty() || !store.load().empty()) return 16;
+        int atOrigin = 0;
+        for (const auto& entry : fs::directory_iterator(root)) atOrigin += entry.is_regular_file();
+        return atOrigin == kFiles && ::umount(volume.c_str()) == 0 ? 0 : 17;
+    });
+    if (status == test::kNoPrivateMounts) GTEST_SKIP() << test::noPrivateMountsReason();
+    if (status == 10) GTEST_SKIP() << "no loop device can be mounted here";
     EXPECT_EQ(status, 0);
 }

@@ -373,7 +373,9 @@ TEST(OrganizerJournalStore, KeptBytesAreReadBackAndOldJournalsStillRead) {
         ASSERT_EQ(journal.has_value(), c.source.has_value()) << c.label;
         if (!journal) continue;
         EXPECT_EQ(journal->moves.at(0).source, *c.source) << c.label;
-        if (c.label == "folders kept") EXPECT_EQ(journal->createdDirectories, std::vector<std::string>{"/d/Images\xFF"});
+        if (c.label == "folders kept") {
+            EXPECT_EQ(journal->createdDirectories, std::vector<std::string>{"/d/Images\xFF"});
+        }
         const std::optional<FolderIdentity> identity = c.label == "folder known"   ? std::optional(FolderIdentity{2049, 7})
                                                        : c.label == "volume known" ? std::optional(FolderIdentity{2049, 7, 99})
                                                                                    : std::nullopt;

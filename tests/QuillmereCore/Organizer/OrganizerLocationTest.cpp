@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
+#include "Organizer/FileOrganizer.h"
 #include "Organizer/OrganizerLocation.h"
+#include "Utilities/PathComponents.h"
+#include "support/PrivateMounts.h"
 #include "support/TempDir.h"
 
 using namespace quillmere;
@@ -102,9 +106,86 @@ TEST(OrganizerLocation, ResolvesLinksAndMarkers) {
     OrganizerLocation::Surroundings linked{.home = tmp / "home-link"};
     EXPECT_EQ(OrganizerLocation::refusalReason(home, linked), kHome);
 
-    // The first rule that matches wins: a project under a system root is a system folder.
-    s.systemRoots = OrganizerLocation::systemRoots(home);
-    EXPECT_EQ(OrganizerLocation::refusalReason(project, s), kSystem);
+    // The first rule that matches wins: a project under a system root (/tmp, for a home elsewhere)
+    // is a system folder.
+    const std::string elsewhere = "/home/nobody-here";
+    EXPECT_EQ(OrganizerLocation::refusalReason(
+                  project, {.home = elsewhere, .systemRoots = OrganizerLocation::systemRoots(elsewhere)}),
+              kSystem);
+}
+
+// Image-based systems ship /home as a link to var/home, so home really lies under /var. A folder in
+// home, written either way, is judged by home's rules: /var, which only leads to it, refuses
+// nothing in it, while home's own settings and caches stay refused however they are reached, and
+// what lies beside home under /var, or is reached from home by a link, is still a system folder.
+TEST(OrganizerLocation, AHomeUnderASystemRootIsHome) {
+    test::TempDir tmp;
+    const std::string base = std::filesystem::canonical(tmp.path()).string();
+    const std::string real = tmp.mkdir("var/home/u");
+    for (const char* folder : {"Downloads", ".config/app", ".local/share", ".cache/thumbnails", "links"})
+        tmp.mkdir(std::string("var/home/u/") + folder);
+    tmp.mkdir("var/lib/db");
+    std::filesystem::create_directory_symlink("var/home", base + "/home");
+    std::filesystem::create_directory_symlink(base + "/var/lib", real + "/links/lib");
+    const std::string given = base + "/home/u";
+    // The machine's roots, and /var as the fixture's own. The fixture lies in /tmp, itself a system
+    // root: here it stands for "/".
+    std::vector<std::string> roots = OrganizerLocation::systemRoots(given);
+    std::erase_if(roots, [&](const std::string& root) { return atOrBelow(base, root); });
+    roots.push_back(base + "/var");
+    const OrganizerLocation::Surroundings s{.home = given, .systemRoots = roots};
+
+    struct Case { std::string path; std::optional<std::string> expected; };
+    std::vector<Case> cases{{base + "/var/home", kSystem}, {base + "/var/lib/db", kSystem}, {base + "/var", kSystem}};
+    for (const auto& form : {given, real})
+        for (const auto& c : std::vector<Case>{{"", kHome},
+                                               {"/", kHome},
+                                               {"/Downloads", std::nullopt},
+                                               {"/.config/app", kSystem},
+                                               {"/.local/share", kSystem},
+                                               {"/.cache/thumbnails", kSystem},
+                                               {"/links/lib/db", kSystem}})
+            cases.push_back({form + c.path, c.expected});
+    for (const auto& c : cases) EXPECT_EQ(OrganizerLocation::refusalReason(c.path, s), c.expected) << c.path;
+}
+
+// HOME a link to /srv/v/u, or /srv/v/u itself, in a namespace of our own: the page's and the
+// tool's refusal, and the planner, take its folders as home's.
+TEST(OrganizerLocation, AHomeUnderSrvCanBeOrganized) {
+    test::TempDir tmp;
+    const int status = test::withPrivateMounts([&] {
+        if (!test::mountVolume("/srv")) return 10;
+        const std::string real = "/srv/v/u";
+        std::filesystem::create_directories(real + "/Downloads");
+        std::filesystem::create_directories(real + "/.ssh");
+        std::filesystem::create_directories(real + "/.local/share");
+        std::filesystem::create_directories("/srv/v/other");
+        std::ofstream(real + "/Downloads/a.pdf") << "a";
+        std::filesystem::create_directory_symlink(real, tmp / "u");
+        int failed = 0;
+        for (const std::string& home : {tmp / "u", real}) {
+            const Env env = Env::make(home);
+            for (const auto& [path, expected] : std::vector<std::pair<std::string, std::optional<std::string>>>{
+                     {home + "/Downloads", std::nullopt},
+                     {real + "/Downloads", std::nullopt},
+                     {real, kHome},
+                     {home + "/.ssh", "Linux or another app needs this location."},
+                     {real + "/.local/share", kSystem},
+                     {"/srv/v", kSystem},
+                     {"/srv/v/other", kSystem}})
+                if (const auto reason = OrganizerLocation::refusalReason(path, env); reason != expected) {
+                    std::fprintf(stderr, "HOME=%s %s: %s\n", home.c_str(), path.c_str(), reason.value_or("none").c_str());
+                    ++failed;
+                }
+            const auto plan = FileOrganizer::plan(home + "/Downloads", OrganizeGrouping::kind, 0, Clock::now() + 60,
+                                                  TextOrder::standard, env);
+            if (plan.refused || plan.moves.size() != 1) ++failed;
+        }
+        return failed == 0 ? 0 : 11;
+    });
+    if (status == test::kNoPrivateMounts) GTEST_SKIP() << test::noPrivateMountsReason();
+    if (status == 10) GTEST_SKIP() << "no volume could be mounted at /srv here";
+    EXPECT_EQ(status, 0);
 }
 
 TEST(OrganizerLocation, ThisMachine) {

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "Platform/Linux/HomeFolder.h"
 #include "Platform/Linux/PathWalk.h"
 #include "support/TempDir.h"
 
@@ -25,6 +26,11 @@ std::string realpathOf(const std::string& path) {
     std::string out(real);
     std::free(real);
     return out;
+}
+
+std::string walked(const std::string& path) {
+    const auto real = PathWalk::real(path);
+    return real ? *real : "<" + std::string(std::strerror(errno)) + ">";
 }
 
 std::string opened(const std::string& path) {
@@ -53,7 +59,7 @@ TEST(PathWalk, ResolvesLinksAsTheKernelDoes) {
     for (const std::string relative : {"real", "rel", "rel/b", "abs", "chain/b", "chain/b/up", "abs/up/a/b",
                                        "rel/../a/b", "abs/../b/./file.txt", "rel/to-file", "."}) {
         const std::string path = base + "/" + relative;
-        EXPECT_EQ(PathWalk::resolved(path), realpathOf(path)) << relative;
+        EXPECT_EQ(walked(path), realpathOf(path)) << relative;
         if (fs::is_directory(path)) {
             EXPECT_EQ(opened(path), realpathOf(path)) << relative;
         }
@@ -63,10 +69,12 @@ TEST(PathWalk, ResolvesLinksAsTheKernelDoes) {
     EXPECT_EQ(opened(base + "/dangling"), "<" + std::string(std::strerror(ENOENT)) + ">");
     EXPECT_EQ(opened(base + "/loop1"), "<" + std::string(std::strerror(ELOOP)) + ">");
     EXPECT_EQ(opened("/"), "/");
+    EXPECT_EQ(walked(base + "/loop1/x"), realpathOf(base + "/loop1/x"));
+    EXPECT_EQ(walked(base + "/dangling"), realpathOf(base + "/dangling"));
 
     // What isn't there is appended as written to what is, resolved.
-    EXPECT_EQ(PathWalk::resolved(base + "/rel/b/new/deeper"), base + "/real/a/b/new/deeper");
-    EXPECT_EQ(PathWalk::resolved(base + "/dangling/x"), base + "/dangling/x");
+    EXPECT_EQ(RealPath::resolved(base + "/rel/b/new/deeper"), base + "/real/a/b/new/deeper");
+    EXPECT_EQ(RealPath::resolved(base + "/dangling/x"), base + "/dangling/x");
 
     struct stat st {};
     ASSERT_EQ(PathWalk::lstat(base + "/rel/to-file", st), 0);
@@ -112,6 +120,6 @@ TEST(PathWalk, ReachesFoldersDeeperThanTheLongestPath) {
     struct stat viaFd {};
     ASSERT_EQ(::fstat(folder->fd.get(), &viaFd), 0);
     EXPECT_EQ(viaWalk.st_ino, viaFd.st_ino);
-    EXPECT_EQ(PathWalk::resolved(deep + "/up/" + name + "/end"), deep + "/end");
-    EXPECT_EQ(PathWalk::resolved(deep + "/missing"), deep + "/missing");
+    EXPECT_EQ(walked(deep + "/up/" + name + "/end"), deep + "/end");
+    EXPECT_EQ(RealPath::resolved(deep + "/up/" + name + "/missing"), deep + "/missing");
 }

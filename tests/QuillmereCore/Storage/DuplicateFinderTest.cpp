@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -8,6 +10,7 @@
 
 #include "Storage/StorageScanner.h"
 #include "StorageTestSupport.h"
+#include "SystemCallFaults.h"
 #include "support/TempDir.h"
 
 using namespace quillmere;
@@ -42,6 +45,24 @@ std::string sha256sum(const std::string& command) {
 
 FileEntry entryFor(const std::string& path, uint64_t bytes, std::optional<Date> modified = std::nullopt) {
     return FileEntry{.path = path, .name = StoragePath::lastComponent(path), .bytes = bytes, .modified = modified};
+}
+
+// Bytes this process has had from read calls so far, whatever it read them from.
+uint64_t bytesReadSoFar() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return 0;
+}
+
+// A file of `length` bytes with nothing written: all hole.
+std::string sparseFile(const std::string& path, uint64_t length) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary).close();
+    fs::resize_file(path, length);
+    return path;
 }
 
 } // namespace
@@ -141,7 +162,14 @@ TEST(DuplicateFinder, FingerprintsAreSha256OfWholeFilesOrThreeSamples) {
         " dd if='{0}' iflag=skip_bytes,count_bytes skip={2} count=262144) 2>/dev/null",
         large, size / 2, size - 262'144);
     EXPECT_EQ(StorageScanner::fingerprint(large, size), sha256sum(samples));
-    EXPECT_EQ(StorageScanner::contentFingerprint(large), sha256sum("cat '" + large + "'"));
+
+    // A hole is hashed as the zeros it reads as.
+    std::string holed = patterned(6'000'000, 7);
+    std::fill(holed.begin() + 1'000'000, holed.begin() + 4'000'000, '\0');
+    const std::string sparse = dir.write("holed.bin", holed);
+    punchHole(sparse, 1'048'576, 2'097'152);
+    ASSERT_LT(allocated(sparse), 5'000'000u);
+    EXPECT_EQ(StorageScanner::fingerprint(sparse, 6'000'000), sha256sum("cat '" + sparse + "'"));
 
     EXPECT_FALSE(StorageScanner::fingerprint(dir / "missing", 10));
     fs::create_symlink(small, dir / "link.bin");
@@ -291,4 +319,97 @@ TEST(DuplicateFinder, ReclaimableCountsBlocksOnDiskAndLinkedFilesOnce) {
     const auto swapped = StorageScanner::scan(root, options);
     ASSERT_EQ(swapped.duplicates.size(), 2u);
     EXPECT_EQ(swapped.duplicateReclaimable(), allocated(written) + allocated(photo));
+}
+
+// Holes are never read, and a hole is the zeros it reads as: empty disk images of one length are
+// copies, a copy that writes its zeros out is still a copy, and a byte where another file has a
+// hole makes the files differ, whether or not the samples cover it.
+TEST(DuplicateFinder, HolesAreNeverReadAndCountAsTheirZeros) {
+    TempDir dir;
+    const std::string big = dir.mkdir("big");
+    constexpr uint64_t kImage = 8ull << 30;
+    const std::string a = sparseFile(big + "/a.img", kImage);
+    const std::string b = sparseFile(big + "/b.img", kImage);
+    // Data at 3 GiB, where none of the three samples looks.
+    const std::string c = sparseFile(big + "/c.img", kImage);
+    patch(c, 3ull << 30, "x");
+    ASSERT_EQ(StorageScanner::fingerprint(a, kImage), StorageScanner::fingerprint(c, kImage));
+
+    StorageScanner::Options options;
+    options.home = dir / "home";
+    const uint64_t before = bytesReadSoFar();
+    EXPECT_EQ(pathGroups(StorageScanner::scan(big, options).duplicates), (PathGroups{{a, b}}));
+    EXPECT_LT(bytesReadSoFar() - before, 64u << 20) << "24 GiB of holes were read";
+
+    // Forty-million-byte files, compared by samples and then whole: zeros written out, the same
+    // zeros as a hole whose ends lie off any block boundary, data in the hole's place, and two
+    // empty images.
+    const std::string mixed = dir.mkdir("mixed");
+    std::string content = patterned(40'000'000, 3);
+    std::fill(content.begin() + 5'000'123, content.begin() + 21'000'777, '\0');
+    const std::string written = dir.write("mixed/written.bin", content);
+    const std::string holed = dir.write("mixed/holed.bin", content);
+    punchHole(holed, 5'000'123, 15'000'000);
+    ASSERT_LT(allocated(holed), allocated(written) - 14'000'000);
+    content[12'582'912] = 'y';
+    const std::string filled = dir.write("mixed/filled.bin", content);
+    const std::string e = sparseFile(mixed + "/e.img", 40'000'000);
+    const std::string f = sparseFile(mixed + "/f.img", 40'000'000);
+    ASSERT_EQ(StorageScanner::fingerprint(filled, 40'000'000), StorageScanner::fingerprint(holed, 40'000'000));
+    const PathGroups expected{{written, holed}, {e, f}};
+    EXPECT_EQ(pathGroups(StorageScanner::scan(mixed, options).duplicates), expected);
+    EXPECT_EQ(StorageScanner::contentFingerprint(written), StorageScanner::contentFingerprint(holed));
+    EXPECT_NE(StorageScanner::contentFingerprint(filled), StorageScanner::contentFingerprint(holed));
+    EXPECT_NE(StorageScanner::contentFingerprint(e), StorageScanner::contentFingerprint(sparseFile(mixed + "/longer", 40'000'001)))
+        << "the length counts";
+
+    // A file system that cannot tell holes from data is read whole, with the same outcome.
+    NoHoleSeeking noSeeking;
+    EXPECT_EQ(pathGroups(StorageScanner::scan(mixed, options).duplicates), expected);
+    EXPECT_EQ(StorageScanner::contentFingerprint(written), StorageScanner::contentFingerprint(holed));
+}
+
+// Cancellation ends the reading within the file being read, not after it, and a cancelled
+// confirmation groups nothing.
+TEST(DuplicateFinder, CancellationEndsTheReadingMidFile) {
+    TempDir dir;
+    const std::string content = patterned(48'000'000, 4);
+    const std::string a = dir.write("a.bin", content);
+    const std::string b = dir.write("b.bin", content);
+    const uint64_t start = bytesReadSoFar();
+    std::atomic<uint64_t> readAtCancel{0};
+    // Stops once 8 MiB were read: well into the whole-file reading of both.
+    auto isCancelled = [&] {
+        const uint64_t read = bytesReadSoFar() - start;
+        if (read < (8u << 20)) return false;
+        uint64_t none = 0;
+        readAtCancel.compare_exchange_strong(none, read);
+        return true;
+    };
+    EXPECT_TRUE(StorageScanner::duplicates({{48'000'000, {entryFor(a, 48'000'000), entryFor(b, 48'000'000)}}}, isCancelled)
+                    .empty());
+    ASSERT_GT(readAtCancel.load(), 0u) << "the reading was cancelled";
+    // Each of the two files had at most one more chunk on its way.
+    EXPECT_LT(bytesReadSoFar() - start, readAtCancel.load() + (3u << 20));
+}
+
+// A file written while it is read may have been read half old, half new: it is left out.
+TEST(DuplicateFinder, AFileWrittenWhileReadIsLeftOut) {
+    TempDir dir;
+    const std::string content = patterned(40'000'000, 5);
+    const std::string a = dir.write("a.bin", content);
+    const std::string b = dir.write("b.bin", content);
+    const StorageScanner::SizeGroups groups{{40'000'000, {entryFor(a, 40'000'000), entryFor(b, 40'000'000)}}};
+    ASSERT_EQ(StorageScanner::duplicates(groups).size(), 1u);
+
+    // Ten megabytes into the reading, a quarter into the whole-file reading of a at most, a is
+    // written: the same byte again, so only its times say so.
+    const uint64_t start = bytesReadSoFar();
+    std::atomic<bool> written{false};
+    auto writeOnce = [&] {
+        if (bytesReadSoFar() - start >= (10u << 20) && !written.exchange(true)) patch(a, 100, std::string(1, content[100]));
+        return false;
+    };
+    EXPECT_TRUE(StorageScanner::duplicates(groups, writeOnce).empty());
+    EXPECT_TRUE(written.load());
 }

@@ -17,6 +17,7 @@
 #include "Storage/StorageCleaner.h"
 #include "Storage/StorageScanner.h"
 #include "StorageTestSupport.h"
+#include "SystemCallFaults.h"
 #include "support/TempDir.h"
 
 using namespace quillmere;
@@ -478,6 +479,45 @@ TEST(StorageScanner, UnreadableFoldersAndFileRoots) {
     EXPECT_EQ(fileRoot.fileCount, 0);
     EXPECT_TRUE(fileRoot.listings.empty());
     EXPECT_EQ(StorageScanner::scan(dir / "missing", optionsWithHome(dir / "home")).unreadable, 1);
+}
+
+// A folder whose listing breaks off, or that stops letting its entries be looked at while it is
+// listed, is unreadable: what it gave before still counts, and the rest is not dropped unsaid.
+TEST(StorageScanner, AFolderThatTurnsUnreadableWhileListedCountsAsUnreadable) {
+    struct Case {
+        const char* name;
+        bool failingRead;   // readdir fails with EIO from the twelfth entry on
+        bool madeUnsearchable; // the folder's modes drop to 0 after eleven entries (as its owner)
+    };
+    for (const Case& c : {Case{"read fails", true, false}, Case{"made unsearchable", false, true}}) {
+        TempDir dir;
+        const std::string root = dir.mkdir("root");
+        for (int i = 0; i < 100; ++i) dir.write(fmt::format("root/box/{:03}.txt", i), std::string(4096, 'b'));
+        for (int i = 0; i < 5; ++i) dir.write(fmt::format("root/other/{}.txt", i), std::string(4096, 'o'));
+        giveToOrdinaryUser(root, dir.path());
+        struct stat box {};
+        ASSERT_EQ(::stat((root + "/box").c_str(), &box), 0);
+        auto options = optionsWithHome(dir / "home");
+        options.parallelDepth = 0; // the child below has no worker threads
+
+        // Returns 128 × unreadable + the files counted in the box.
+        const int answer = asOrdinaryUser([&] {
+            ListingFault fault(box.st_ino, 11,
+                               c.madeUnsearchable ? std::function<void(int)>([](int fd) { ::fchmod(fd, 0); })
+                                                  : std::function<void(int)>(),
+                               c.failingRead);
+            const auto result = StorageScanner::scan(root, options);
+            const int64_t inBox = result.fileCount - 5;
+            return inBox < 0 || inBox > 100 || result.unreadable > 1 ? 255
+                                                                      : static_cast<int>(128 * result.unreadable + inBox);
+        });
+        ASSERT_NE(answer, 90) << c.name << ": could not drop to the ordinary user";
+        ASSERT_NE(answer, 255) << c.name;
+        EXPECT_EQ(answer / 128, 1) << c.name << ": the folder is counted unreadable";
+        // Eleven entries, of which up to two are "." and "..".
+        EXPECT_GE(answer % 128, 9) << c.name << ": what was read before still counts";
+        EXPECT_LE(answer % 128, 11) << c.name;
+    }
 }
 
 TEST(StorageScanner, ProgressIsThrottledAndCancellationKeepsWhatWasGathered) {

@@ -9,6 +9,8 @@
 #include "DesignSystem/Card.h"
 #include "DesignSystem/CardGrid.h"
 #include "DesignSystem/Figures.h"
+#include "DesignSystem/Focus/FocusOrder.h"
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/MinimalScroller.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
@@ -40,6 +42,10 @@ CleanupTab::CleanupTab(StorageModel& store, QWidget* parent, QDBusConnection bus
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
     MinimalScroller::apply(scroll_);
+    // A Tab stop, so the keys scroll the tab; it shows when it has the focus.
+    scroll_->setAccessibleName(QStringLiteral("Cleanup"));
+    ringFocus(scroll_);
+    keepFocusInView(scroll_, 16);
     auto* content = new QWidget(scroll_);
     content->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);
@@ -79,6 +85,7 @@ CleanupTab::CleanupTab(StorageModel& store, QWidget* parent, QDBusConnection bus
     blurb->setWordWrap(true);
     summary->addContent(blurb);
     grid_->addWidget(summary, CardSpan::full);
+    summary_ = summary;
 
     connect(refresh_, &Button::clicked, &store_, &StorageModel::rescanCleanup);
     connect(selectSafe_, &Button::clicked, this, [this] { store_.setCleanupSelection(P::safeSelection(sections_)); });
@@ -184,6 +191,11 @@ void CleanupTab::rebuildGroups() {
         grid_->addWidget(card, CardSpan::full);
         groupCards_.push_back(card);
     }
+    // The cards come after the summary and before the selection bar, though made after both.
+    std::vector<QWidget*> blocks{summary_};
+    blocks.insert(blocks.end(), groupCards_.begin(), groupCards_.end());
+    blocks.push_back(bar_);
+    FocusOrder::chain(blocks);
 }
 
 void CleanupTab::wire(SectionRow* r, const std::string& id) {

@@ -66,6 +66,7 @@ private:
     bool built_ = false;
 
     QScrollArea* scroll_ = nullptr;
+    QWidget* summary_ = nullptr; // the first card
     CardGridLayout* grid_ = nullptr;
     BigFigure* safe_ = nullptr;
     Button* refresh_ = nullptr;

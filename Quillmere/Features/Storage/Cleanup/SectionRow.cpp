@@ -8,6 +8,7 @@
 #include "DesignSystem/Button.h"
 #include "DesignSystem/CheckBox.h"
 #include "DesignSystem/Clickable.h"
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/IconChip.h"
 #include "DesignSystem/Spinner.h"
 #include "DesignSystem/Symbols.h"
@@ -47,7 +48,7 @@ protected:
         const CheckBox::State state = tick_.symbol == "checkmark.circle.fill" ? CheckBox::State::on
                                       : tick_.symbol == "minus.circle.fill"    ? CheckBox::State::mixed
                                                                                : CheckBox::State::off;
-        CheckBox::paint(p, QRectF(3, 3, kTickSize - 2, kTickSize - 2), state, dark);
+        CheckBox::paint(p, QRectF(3, 3, kTickSize - 2, kTickSize - 2), state, dark, CheckBox::Shape::round);
     }
     void changeEvent(QEvent* event) override {
         if (event->type() == QEvent::EnabledChange) update();
@@ -113,6 +114,7 @@ SectionRow::SectionRow(QWidget* parent, QDBusConnection bus) : QWidget(parent) {
         if (tick_->isEnabled()) emit toggleAllChosen();
     });
     line->addWidget(tick_, 0, Qt::AlignVCenter);
+    ringFocus(tick_, {.shape = GlassShape::pill()});
     chip_ = new IconChip("folder", Hues::good, 30, header_);
     line->addWidget(chip_, 0, Qt::AlignVCenter);
 
@@ -159,6 +161,8 @@ SectionRow::SectionRow(QWidget* parent, QDBusConnection bus) : QWidget(parent) {
     column->addWidget(header_);
 
     headerClick_ = Clickable::attach(header_);
+    // The ring stands in the row's margin above and below the line, clear of the chip.
+    ringFocus(header_, {.shape = GlassShape::rounded(9), .outset = {0, 3, 0, 3}, .host = this});
     connect(headerClick_, &Clickable::clicked, this, [this] {
         if (row_.expandable) emit expandToggled();
     });
@@ -257,6 +261,10 @@ void SectionRow::setRow(const P::Row& row) {
     }
     items_->setVisible(row.showsItems);
     setAccessibleName(qs(row.name));
+    // The line is a stop while it opens and closes the items: named as the row, with its summary.
+    header_->setAccessibleName(qs(row.name));
+    header_->setAccessibleDescription(row.summary ? qs(*row.summary) : QString());
+    list_->setAccessibleName(qs(row.name));
 }
 
 } // namespace quillmere

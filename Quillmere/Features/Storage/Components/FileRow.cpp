@@ -19,6 +19,7 @@
 #include "DesignSystem/Theme.h"
 #include "Features/Storage/Components/FileActions.h"
 #include "Features/Storage/Components/FileIcon.h"
+#include "Features/Storage/Components/FileRowList.h"
 #include "Features/Storage/Components/FileRowModel.h"
 #include "Features/Storage/Components/KindChip.h"
 #include "Features/Storage/Components/KindColor.h"
@@ -105,7 +106,8 @@ void FileRow::paint(QPainter* painter, const QStyleOptionViewItem& option, const
     if (g.tick && texts.tickSymbol) {
         const bool on = *texts.tickSymbol == "checkmark.circle.fill";
         const QRectF tick = box(*g.tick, o);
-        CheckBox::paint(*painter, tick.adjusted(1, 1, -1, -1), on ? CheckBox::State::on : CheckBox::State::off, dark);
+        CheckBox::paint(*painter, tick.adjusted(1, 1, -1, -1), on ? CheckBox::State::on : CheckBox::State::off, dark,
+                        CheckBox::Shape::round);
     }
 
     const QIcon icon = FileIcon::image(item->row.path, item->row.isDirectory, item->row.isPackage);
@@ -167,6 +169,14 @@ void FileRow::paint(QPainter* painter, const QStyleOptionViewItem& option, const
         const double inset = (P::kButton - P::kButtonSymbol) / 2;
         painter->drawPixmap(QPointF(square.x() + inset, square.y() + inset),
                             Symbols::pixmap(P::symbol(part), ink, static_cast<int>(P::kButtonSymbol), dpr));
+    }
+
+    // The row the keyboard is on: a ring in the focus colour just inside the row's shape.
+    if (const auto* list = qobject_cast<const FileRowList*>(option.widget); list && list->showsFocus(index)) {
+        painter->setOpacity(1);
+        painter->setPen(QPen(Theme::focusEdge(dark), 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(r).adjusted(1, 1, -1, -1), P::kCornerRadius - 1, P::kCornerRadius - 1);
     }
     painter->restore();
 }

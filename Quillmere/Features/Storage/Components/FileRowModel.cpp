@@ -47,7 +47,7 @@ void FileRowModel::setSelection(const std::set<std::string>& selected) {
         if (*item.selected == now) continue;
         item.selected = now;
         const QModelIndex changed = index(static_cast<int>(i));
-        emit dataChanged(changed, changed);
+        emit dataChanged(changed, changed, {Qt::CheckStateRole});
     }
 }
 

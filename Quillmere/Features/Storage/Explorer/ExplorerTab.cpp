@@ -12,6 +12,9 @@
 #include "DesignSystem/Card.h"
 #include "DesignSystem/Clickable.h"
 #include "DesignSystem/EmptyState.h"
+#include "DesignSystem/Focus/FocusOrder.h"
+#include "DesignSystem/FocusHandOff.h"
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/MinimalScroller.h"
 #include "DesignSystem/SegmentedControl.h"
 #include "DesignSystem/Spinner.h"
@@ -20,6 +23,7 @@
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
 #include "Features/Storage/Components/FileActions.h"
+#include "Features/Storage/Components/FileRowList.h"
 #include "Features/Storage/Components/SelectionBar.h"
 #include "Features/Storage/Explorer/TreemapView.h"
 #include "Features/Storage/Files/FileListLocale.h"
@@ -63,6 +67,10 @@ ExplorerTab::ExplorerTab(StorageModel& store, QWidget* parent, QDBusConnection b
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
     MinimalScroller::apply(scroll_);
+    // A Tab stop, so the keys scroll the tab; it shows when it has the focus.
+    scroll_->setAccessibleName(QStringLiteral("Explorer"));
+    ringFocus(scroll_);
+    keepFocusInView(scroll_, 16);
     auto* content = new QWidget(scroll_);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, kBottomRoom);
@@ -93,6 +101,9 @@ ExplorerTab::ExplorerTab(StorageModel& store, QWidget* parent, QDBusConnection b
     crumbScroll_->setWidgetResizable(true);
     crumbScroll_->viewport()->setAutoFillBackground(false);
     crumbScroll_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The crumbs are the stops; the strip only brings the one with the focus into sight.
+    crumbScroll_->setFocusPolicy(Qt::NoFocus);
+    keepFocusInView(crumbScroll_, 4);
     crumbStrip_ = new QWidget(crumbScroll_);
     crumbStrip_->setAutoFillBackground(false);
     auto* crumbRow = new QHBoxLayout(crumbStrip_);
@@ -162,6 +173,9 @@ ExplorerTab::ExplorerTab(StorageModel& store, QWidget* parent, QDBusConnection b
     listCard_->addContent(list_);
     column->addWidget(listCard_);
     column->addStretch(1);
+    // A folder opened from the map or the list is measured first: the keyboard stays in the tab.
+    FocusHandOff::keepOnHide(summary_);
+    FocusHandOff::keepOnHide(listCard_);
 
     bar_ = new SelectionBar(qs(P::kMoveToTrash), this);
 
@@ -254,6 +268,12 @@ void ExplorerTab::chooseFolder() {
 
 void ExplorerTab::rebuildCrumbs() {
     QLayout* row = crumbStrip_->layout();
+    // A crumb chosen from the keyboard goes with the old trail: its place in the new one keeps
+    // the focus, rather than Qt handing it on to the next control of the window.
+    std::optional<size_t> focused;
+    for (size_t i = 0; i < crumbButtons_.size(); ++i)
+        if (crumbButtons_[i]->hasFocus()) focused = i;
+    crumbButtons_.clear();
     while (QLayoutItem* item = row->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -270,9 +290,17 @@ void ExplorerTab::rebuildCrumbs() {
         if (!current) crumb->setHue(Hues::accent);
         Clickable* click = Clickable::attach(crumb);
         connect(click, &Clickable::clicked, this, [this, to = crumbs_[i].path] { store_.open(to, false); });
+        ringFocus(crumb, {.shape = GlassShape::rounded(5), .outset = {2, 0, 2, 0}, .host = crumbStrip_});
         row->addWidget(crumb);
+        crumbButtons_.push_back(crumb);
     }
     static_cast<QHBoxLayout*>(row)->addStretch(1);
+    // The crumbs stand between the up button and re-measure, as they are made after both.
+    std::vector<QWidget*> order{up_};
+    order.insert(order.end(), crumbButtons_.begin(), crumbButtons_.end());
+    order.push_back(remeasure_);
+    FocusOrder::chain(order);
+    if (focused && !crumbButtons_.empty()) crumbButtons_[std::min(*focused, crumbButtons_.size() - 1)]->setFocus(Qt::TabFocusReason);
     // The folder on show stays in sight when the trail is longer than the strip.
     QMetaObject::invokeMethod(this, [this] {
         crumbScroll_->horizontalScrollBar()->setValue(crumbScroll_->horizontalScrollBar()->maximum());
@@ -302,6 +330,9 @@ void ExplorerTab::refresh() {
         crumbs_ = std::move(crumbs);
         rebuildCrumbs();
     }
+    // The list is named as the folder it lists.
+    if (!crumbs_.empty() && list_->list()->accessibleName() != qs(crumbs_.back().name))
+        list_->list()->setAccessibleName(qs(crumbs_.back().name));
 
     const auto listing = store_.entries(path);
     measuring_->setVisible(!listing);

@@ -54,6 +54,7 @@ public:
     Button* remeasureButton() const { return remeasure_; }
     Button* revealButton() const { return reveal_; }
     QWidget* crumbStrip() const { return crumbStrip_; }
+    const std::vector<QWidget*>& crumbButtons() const { return crumbButtons_; }
     Card* measuringCard() const { return measuring_; }
     Label* measuringLabel() const { return measuringText_; }
     Label* wholeDiskNote() const { return wholeDisk_; }
@@ -104,6 +105,7 @@ private:
     Button* up_ = nullptr;
     QScrollArea* crumbScroll_ = nullptr;
     QWidget* crumbStrip_ = nullptr;
+    std::vector<QWidget*> crumbButtons_;
     Button* remeasure_ = nullptr;
     Button* reveal_ = nullptr;
     Card* measuring_ = nullptr;

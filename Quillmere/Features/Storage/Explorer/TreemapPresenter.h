@@ -64,6 +64,12 @@ struct MenuEntry {
 // Empty for the remainder tile; "Remove…" only when the protection rules let the entry go.
 std::vector<MenuEntry> menu(const FolderEntry& entry, bool removable = true);
 
+enum class Direction { left, right, up, down };
+// Where an arrow key goes from the tile at `from`: the nearest tile past that edge, those beside
+// it across the direction first, so Right from a tall tile reaches the tiles to its right in turn
+// of their nearness. Absent at the map's edge.
+std::optional<size_t> neighbour(const std::vector<Tile>& tiles, size_t from, Direction direction);
+
 // Hover hand-over: leaving a tile clears the hovered path only while it is still that tile's.
 std::optional<std::string> afterLeaving(const std::optional<std::string>& hovered, const std::string& left);
 

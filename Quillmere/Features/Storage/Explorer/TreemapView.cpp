@@ -2,9 +2,11 @@
 
 #include <memory>
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
@@ -13,6 +15,7 @@
 #include <QTextLayout>
 #include <QToolTip>
 
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
@@ -79,6 +82,9 @@ QColor TreemapView::tileColor(const Swatch& swatch, bool dark) {
 
 TreemapView::TreemapView(QWidget* parent, QDBusConnection bus) : QWidget(parent), bus_(std::move(bus)) {
     setMouseTracking(true);
+    // One Tab stop: the arrows move from tile to tile.
+    setFocusPolicy(Qt::StrongFocus);
+    PaintedItems::enable();
     setAccessibleName(qs(P::kAccessibleName));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
@@ -97,9 +103,7 @@ void TreemapView::relayout() {
     // Breaking names into lines is the costly part of a frame, and only the layout changes it.
     names_.clear();
     const QFont font = tileNameFont();
-    QStringList described;
     for (const auto& tile : tiles_) {
-        described << qs(tile.accessibleText);
         if (!tile.labels) {
             names_.emplace_back();
             continue;
@@ -108,7 +112,13 @@ void TreemapView::relayout() {
         names_.push_back(nameLines(qs(entries_[tile.entry].name), font, tile.rect.width - 2 * P::kLabelInset - chevronRoom,
                                    tile.nameLines));
     }
-    setAccessibleDescription(described.join(QStringLiteral("; ")));
+    // The keyboard stays on its tile, or starts at the first.
+    current_.reset();
+    for (size_t t = 0; t < tiles_.size() && currentPath_; ++t)
+        if (entries_[tiles_[t].entry].path == *currentPath_) current_ = t;
+    if (!current_ && !tiles_.empty()) current_ = 0;
+    currentPath_ = current_ ? std::optional(entries_[tiles_[*current_].entry].path) : std::nullopt;
+    PaintedItems::itemsReset(this);
     update();
 }
 
@@ -145,7 +155,9 @@ void TreemapView::leaveEvent(QEvent* event) {
 }
 
 void TreemapView::mousePressEvent(QMouseEvent* event) {
+    setKeyboard(false);
     pressed_ = event->button() == Qt::LeftButton ? tileAt(event->position()) : std::nullopt;
+    if (const auto at = tileAt(event->position())) setCurrent(at);
 }
 
 void TreemapView::mouseReleaseEvent(QMouseEvent* event) {
@@ -186,10 +198,140 @@ QMenu* TreemapView::menu(size_t index, QWidget* parent) {
 }
 
 void TreemapView::contextMenuEvent(QContextMenuEvent* event) {
-    const auto at = tileAt(event->pos());
-    if (!at) return;
-    std::unique_ptr<QMenu> menu(this->menu(*at, this));
-    if (menu) menu->exec(event->globalPos());
+    // The Menu key opens the menu of the tile the keyboard is on, not of the one under the pointer.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        // Some platforms send the key as well; the menu it opened has the keyboard by now.
+        if (current_ && !QApplication::activePopupWidget())
+            popupMenu(*current_, mapToGlobal(toQt(tiles_[*current_].rect).center().toPoint()), true);
+        return;
+    }
+    if (const auto at = tileAt(event->pos())) popupMenu(*at, event->globalPos(), false);
+}
+
+void TreemapView::popupMenu(size_t index, const QPoint& globalPos, bool fromKeyboard) {
+    QMenu* menu = this->menu(index, this);
+    if (!menu) return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(globalPos);
+    // Opened from the keyboard, the first entry is ready for Return.
+    if (fromKeyboard && !menu->actions().isEmpty()) menu->setActiveAction(menu->actions().front());
+}
+
+void TreemapView::updateTile(size_t index) {
+    if (index < tiles_.size()) update(toQt(tiles_[index].rect).toAlignedRect().adjusted(-1, -1, 1, 1));
+}
+
+void TreemapView::setCurrent(std::optional<size_t> index) {
+    if (index == current_ || (index && *index >= tiles_.size())) return;
+    if (current_) updateTile(*current_);
+    current_ = index;
+    currentPath_ = current_ ? std::optional(entries_[tiles_[*current_].entry].path) : std::nullopt;
+    if (current_) {
+        updateTile(*current_);
+        PaintedItems::announceCurrent(this, static_cast<int>(*current_));
+    }
+}
+
+void TreemapView::setKeyboard(bool keyboard) {
+    if (keyboard == keyboard_) return;
+    keyboard_ = keyboard;
+    if (current_) updateTile(*current_);
+}
+
+void TreemapView::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    setKeyboard(isKeyboardReason(event->reason()));
+    // A reader hears the tile the keyboard is on, after Qt has said the map took the focus.
+    QMetaObject::invokeMethod(this, [this] {
+        if (current_) PaintedItems::announceCurrent(this, static_cast<int>(*current_));
+    }, Qt::QueuedConnection);
+}
+
+void TreemapView::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    setKeyboard(false);
+}
+
+void TreemapView::keyPressEvent(QKeyEvent* event) {
+    if (!current_ || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return QWidget::keyPressEvent(event);
+    setKeyboard(true);
+    const size_t at = *current_;
+    const auto go = [&](P::Direction direction) {
+        if (const auto next = P::neighbour(tiles_, at, direction)) setCurrent(next);
+    };
+    switch (event->key()) {
+    case Qt::Key_Left: go(P::Direction::left); break;
+    case Qt::Key_Right: go(P::Direction::right); break;
+    case Qt::Key_Up: go(P::Direction::up); break;
+    case Qt::Key_Down: go(P::Direction::down); break;
+    case Qt::Key_Home: setCurrent(0); break;
+    case Qt::Key_End: setCurrent(tiles_.size() - 1); break;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter: click(at); break;
+    case Qt::Key_Delete: {
+        const FolderEntry entry = entries_[tiles_[at].entry];
+        for (const auto& item : P::menu(entry, !removable_ || removable_(entry.path)))
+            if (item.action == P::MenuAction::remove) emit removeRequested(entry);
+        break;
+    }
+    case Qt::Key_Menu: popupMenu(at, mapToGlobal(toQt(tiles_[at].rect).center().toPoint()), true); break;
+    case Qt::Key_F10:
+        if (!(event->modifiers() & Qt::ShiftModifier)) return QWidget::keyPressEvent(event);
+        popupMenu(at, mapToGlobal(toQt(tiles_[at].rect).center().toPoint()), true);
+        break;
+    default: return QWidget::keyPressEvent(event);
+    }
+    event->accept();
+}
+
+PaintedItems::Item TreemapView::item(int index) const {
+    Item out;
+    if (index < 0 || index >= static_cast<int>(tiles_.size())) return out;
+    const P::Tile& tile = tiles_[static_cast<size_t>(index)];
+    const FolderEntry& entry = entries_[tile.entry];
+    out.name = qs(tile.accessibleText);
+    out.rect = toQt(tile.rect).toAlignedRect();
+    // A tile that acts is a button; the remainder tile only says what it holds.
+    out.role = tile.click == P::Click::none ? QAccessible::StaticText : QAccessible::Button;
+    if (tile.click != P::Click::none) {
+        out.actions << QAccessibleActionInterface::pressAction();
+        out.keys << QStringLiteral("Return");
+    }
+    const auto entries = P::menu(entry, !removable_ || removable_(entry.path));
+    for (const auto& item : entries) {
+        out.actions << qs(item.title);
+        out.keys << (item.action == P::MenuAction::remove ? QStringLiteral("Delete") : QString());
+    }
+    if (!entries.empty()) {
+        out.actions << QAccessibleActionInterface::showMenuAction();
+        out.keys << QStringLiteral("Shift+F10");
+    }
+    return out;
+}
+
+void TreemapView::act(int index, int, const QString& action) {
+    if (index < 0 || index >= static_cast<int>(tiles_.size())) return;
+    const FolderEntry entry = entries_[tiles_[static_cast<size_t>(index)].entry];
+    // Later, as a click would come: the host may confirm in a dialog of its own.
+    QMetaObject::invokeMethod(this, [this, entry, action] {
+        size_t at = tiles_.size();
+        for (size_t t = 0; t < tiles_.size(); ++t)
+            if (entries_[tiles_[t].entry].path == entry.path) at = t;
+        if (at == tiles_.size()) return;
+        if (action == QAccessibleActionInterface::pressAction()) return click(at);
+        if (action == QAccessibleActionInterface::showMenuAction())
+            return popupMenu(at, mapToGlobal(toQt(tiles_[at].rect).center().toPoint()), true);
+        for (const auto& item : P::menu(entry, !removable_ || removable_(entry.path))) {
+            if (qs(item.title) != action) continue;
+            switch (item.action) {
+            case P::MenuAction::open: emit openRequested(entry); break;
+            case P::MenuAction::reveal: FileActions::reveal(entry.path, bus_); break;
+            case P::MenuAction::remove: emit removeRequested(entry); break;
+            }
+        }
+    }, Qt::QueuedConnection);
 }
 
 bool TreemapView::event(QEvent* event) {
@@ -235,6 +377,11 @@ void TreemapView::paintEvent(QPaintEvent* event) {
         p.setPen(QPen(QColor::fromRgbF(1, 1, 1, hovered ? 0.7 : 0.18), border));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(rect.adjusted(border / 2, border / 2, -border / 2, -border / 2), P::kCornerRadius, P::kCornerRadius);
+        // The tile the keyboard is on: a ring in the ink of its labels, which reads on its colour.
+        if (keyboard_ && hasFocus() && current_ == t) {
+            p.setPen(QPen(look.ink, 2));
+            p.drawRoundedRect(rect.adjusted(2, 2, -2, -2), P::kCornerRadius - 1, P::kCornerRadius - 1);
+        }
         if (!tile.labels) continue;
 
         const QRectF inner = rect.adjusted(P::kLabelInset, P::kLabelInset, -P::kLabelInset, -P::kLabelInset);

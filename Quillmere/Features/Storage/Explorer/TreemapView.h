@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include "DesignSystem/Access/PaintedItems.h"
 #include "Features/Storage/Explorer/TreemapPresenter.h"
 
 class QMenu;
@@ -19,7 +20,12 @@ namespace quillmere {
 // coloured by kind. A click opens a plain folder through the host, shows anything else in Files
 // and ignores the remainder tile; the context menu offers "Open Folder", "Show in Files" and
 // "Remove…", which the host confirms. It fills whatever height the host gives it.
-class TreemapView : public QWidget {
+//
+// The map is one Tab stop: the arrows move from a tile to the one beside it (Home and End to the
+// first and last), Return or Space does what a click does, Delete asks to remove, and the Menu
+// key or Shift+F10 opens the tile's menu. A screen reader hears "Space map" holding one button
+// per tile, named by the tile's name and size, with its menu's entries as actions.
+class TreemapView : public QWidget, public PaintedItems {
     Q_OBJECT
 public:
     explicit TreemapView(QWidget* parent = nullptr, QDBusConnection bus = QDBusConnection::sessionBus());
@@ -34,6 +40,16 @@ public:
     QMenu* menu(size_t index, QWidget* parent);
     // What a click on the tile at `index` does.
     void click(size_t index);
+    // The tile the keyboard is on, while there are tiles.
+    std::optional<size_t> current() const { return current_; }
+    // Opens the menu of the tile at `index` at `globalPos`; it closes by itself.
+    void popupMenu(size_t index, const QPoint& globalPos, bool fromKeyboard);
+
+    QAccessible::Role containerRole() const override { return QAccessible::Grouping; }
+    int itemCount() const override { return static_cast<int>(tiles_.size()); }
+    Item item(int index) const override;
+    int currentItem() const override { return current_ ? static_cast<int>(*current_) : -1; }
+    void act(int index, int part, const QString& action) override;
 
     // A tile's gradient and the ink of its labels: black or white, whichever reads on it.
     struct TileLook {
@@ -58,11 +74,17 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void relayout();
     void setHovered(std::optional<std::string> path);
     std::optional<size_t> tileAt(const QPointF& point) const;
+    void setCurrent(std::optional<size_t> index);
+    void setKeyboard(bool keyboard);
+    void updateTile(size_t index);
 
     QDBusConnection bus_;
     std::vector<FolderEntry> entries_;
@@ -71,6 +93,9 @@ private:
     QPixmap chevronWhite_, chevronBlack_;     // drawn once per pixel ratio
     std::optional<std::string> hovered_;
     std::optional<size_t> pressed_;
+    std::optional<size_t> current_;
+    std::optional<std::string> currentPath_; // so the keyboard stays on its tile when the map is laid out again
+    bool keyboard_ = false;
     std::function<bool(const std::string&)> removable_;
 };
 

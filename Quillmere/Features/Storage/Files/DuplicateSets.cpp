@@ -6,6 +6,7 @@
 #include "DesignSystem/Button.h"
 #include "DesignSystem/Divider.h"
 #include "DesignSystem/EmptyState.h"
+#include "DesignSystem/Focus/FocusOrder.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
 #include "Features/Storage/Components/FileRowList.h"
@@ -72,6 +73,7 @@ void DuplicateSets::setView(const P::DuplicatesView& view, const std::set<std::s
             stack->addLayout(head);
             auto* list = new FileRowList(set, bus_);
             list->setGrowsWithContent(true);
+            list->setAccessibleName(qs(group.title));
             std::vector<FileRowItem> items;
             for (const auto& file : group.files)
                 items.push_back({.row = file, .selected = false, .toggles = true, .opens = false, .removes = true});
@@ -84,6 +86,10 @@ void DuplicateSets::setView(const P::DuplicatesView& view, const std::set<std::s
             setsLayout_->addWidget(set);
             lists_.push_back(list);
         }
+        // Made after the buttons above them, the sets would come last in the window.
+        std::vector<QWidget*> order{selectExtra_, deselect_};
+        order.insert(order.end(), lists_.begin(), lists_.end());
+        FocusOrder::chain(order);
     }
     for (auto* list : lists_) list->model()->setSelection(selection);
 }

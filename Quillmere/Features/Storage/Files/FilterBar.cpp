@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 
+#include "DesignSystem/Focus/FocusOrder.h"
 #include "DesignSystem/MenuPicker.h"
 #include "DesignSystem/SearchField.h"
 #include "DesignSystem/Text.h"
@@ -71,6 +72,8 @@ void FilterBar::setKinds(const std::vector<StorageKind>& kinds) {
             if (entries_[i].separatorBefore) kind_->addSeparatorBefore(static_cast<int>(i));
         }
         row_->insertWidget(1, kind_);
+        // Made after the sort menu, it would follow it and whatever came after in the window.
+        FocusOrder::chain({search_, kind_, sort_});
         connect(kind_, &MenuPicker::chosen, this, [this](int index) {
             ListFilter next = filter_;
             next.kind = entries_.at(static_cast<size_t>(index)).kind;

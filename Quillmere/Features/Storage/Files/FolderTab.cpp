@@ -9,11 +9,13 @@
 #include "DesignSystem/Button.h"
 #include "DesignSystem/Card.h"
 #include "DesignSystem/Figures.h"
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/SegmentedControl.h"
 #include "DesignSystem/Spinner.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
 #include "Features/Storage/Components/CapacityBar.h"
+#include "Features/Storage/Components/FileRowList.h"
 #include "Features/Storage/Components/Legend.h"
 #include "Features/Storage/Components/ScanPrompt.h"
 #include "Features/Storage/Components/SelectionBar.h"
@@ -33,6 +35,7 @@ FolderTab::FolderTab(StorageModel& store, P::Folder folder, std::function<void(c
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     column_ = new TabColumn(this);
+    column_->scrollArea()->setAccessibleName(qs(folder_.title));
     outer->addWidget(column_);
 
     const QString scanTitle = qs("Scan " + folder_.title);
@@ -73,6 +76,9 @@ FolderTab::FolderTab(StorageModel& store, P::Folder folder, std::function<void(c
     pickScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     pickScroll_->viewport()->setAutoFillBackground(false);
     pickScroll_->setWidgetResizable(true);
+    // The chips are the stops; the strip only brings the one with the focus into sight.
+    pickScroll_->setFocusPolicy(Qt::NoFocus);
+    keepFocusInView(pickScroll_, 4);
     auto* pickRow = new QWidget(pickScroll_);
     auto* picks = new QHBoxLayout(pickRow);
     picks->setContentsMargins(0, 0, 0, 0);
@@ -105,6 +111,7 @@ FolderTab::FolderTab(StorageModel& store, P::Folder folder, std::function<void(c
     list_->setEmptyText(qs(P::kEmpty));
     list_->setOptions({.opens = true, .showKind = true});
     list_->setRemovalContext(folder_.title);
+    list_->list()->setAccessibleName(qs(folder_.title));
     listCard_->addContent(list_);
     column_->add(listCard_);
 

@@ -1,6 +1,7 @@
 #include "Features/Storage/Files/LargeFilesTab.h"
 
 #include <QHBoxLayout>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "App/Storage/StorageModel.h"
@@ -9,6 +10,7 @@
 #include "DesignSystem/Spinner.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
+#include "Features/Storage/Components/FileRowList.h"
 #include "Features/Storage/Components/ScanPrompt.h"
 #include "Features/Storage/Components/SelectionBar.h"
 #include "Features/Storage/Files/DuplicateSets.h"
@@ -30,6 +32,7 @@ LargeFilesTab::LargeFilesTab(StorageModel& store, FilesMode mode, QWidget* paren
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     column_ = new TabColumn(this);
+    column_->scrollArea()->setAccessibleName(QStringLiteral("Large Files"));
     outer->addWidget(column_);
 
     std::vector<QString> titles;
@@ -160,6 +163,8 @@ void LargeFilesTab::apply(const P::View& view) {
         list_->setEmptyText(qs(view.emptyText));
         list_->setOptions({.opens = false, .showKind = view.showKind});
         list_->setRows(view.visible, selection_);
+        // The list is named as the mode it lists.
+        if (list_->list()->accessibleName() != qs(toString(mode_))) list_->list()->setAccessibleName(qs(toString(mode_)));
     }
     if (view.body == P::Body::duplicates) duplicates_->setView(view.duplicates, selection_);
     uint64_t bytes = 0;

@@ -42,6 +42,9 @@ void QuickPickButton::setPick(const FolderTabPresenter::QuickPick& pick) {
     sum_->setTextIfChanged(qs(pick.sum));
     setPlainToolTip(this, qs(pick.tooltip));
     setAccessibleName(qs(pick.title));
+    // The capsule takes the focus: it is what a reader names.
+    button_->setAccessibleName(qs(pick.title) + QStringLiteral(", ") + qs(pick.sum));
+    button_->setAccessibleDescription(qs(pick.tooltip));
 }
 
 } // namespace quillmere

@@ -5,6 +5,7 @@
 #include "App/Storage/StorageModel.h"
 #include "DesignSystem/Button.h"
 #include "DesignSystem/EmptyState.h"
+#include "DesignSystem/FocusHandOff.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
 #include "Features/Storage/Components/FileRowList.h"
@@ -23,6 +24,7 @@ RemovableList::RemovableList(StorageModel& store, QWidget* parent, QDBusConnecti
     column->addWidget(empty_);
     list_ = new FileRowList(this, std::move(bus));
     list_->setGrowsWithContent(true);
+    FocusHandOff::keepOnHide(list_); // a search that leaves no row keeps the keyboard here
     column->addWidget(list_);
     column->addSpacing(8);
     more_ = new Button(QString(), Button::Role::link, this);

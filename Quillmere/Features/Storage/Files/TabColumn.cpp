@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "DesignSystem/Button.h"
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/MinimalScroller.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
@@ -22,6 +23,9 @@ TabColumn::TabColumn(QWidget* parent) : QWidget(parent) {
     scroll_->viewport()->setAutoFillBackground(false);
     scroll_->setAutoFillBackground(false);
     MinimalScroller::apply(scroll_);
+    // A Tab stop, so the keys scroll the tab; it shows when it has the focus.
+    ringFocus(scroll_);
+    keepFocusInView(scroll_, 16);
     auto* body = new QWidget(scroll_);
     column_ = new QVBoxLayout(body);
     column_->setContentsMargins(0, 0, 0, 80);

@@ -17,7 +17,9 @@
 #include "DesignSystem/Divider.h"
 #include "DesignSystem/EmptyState.h"
 #include "DesignSystem/Figures.h"
+#include "DesignSystem/Focus/FocusOrder.h"
 #include "DesignSystem/FocusHandOff.h"
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/IconChip.h"
 #include "DesignSystem/MinimalScroller.h"
 #include "DesignSystem/Spinner.h"
@@ -257,6 +259,10 @@ OverviewTab::OverviewTab(const StorageTabContext& context, QWidget* parent) : QS
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
     MinimalScroller::apply(this);
+    // A Tab stop, so the keys scroll the tab; it shows when it has the focus.
+    setAccessibleName(QStringLiteral("Overview"));
+    ringFocus(this);
+    keepFocusInView(this, 16);
 
     auto* content = new QWidget();
     auto* body = column(content, 0);
@@ -335,6 +341,8 @@ void OverviewTab::refresh() {
     }
     if (!applied_ || view.trend != shown_.trend) setTrend(view.trend);
     if (!applied_ || hadScan != hasScan) relayout(view.trend.wide);
+    // Cards and rows made as results came in would otherwise come last: Tab reads the grid in order.
+    FocusOrder::chain(cards());
     applied_ = true;
     shown_ = std::move(view);
 }
@@ -419,6 +427,8 @@ void OverviewTab::setSlices(const P::FoldersCard& card) {
     slices_.clear();
     for (const P::Slice& slice : card.slices) {
         auto* button = new SliceRow(slice, sliceList_);
+        // The rows stand close together: the ring goes round one in the card's own room.
+        ringFocus(button, {.shape = GlassShape::rounded(5), .outset = {4, 2, 4, 2}, .host = foldersCard_});
         if (slice.path) {
             const std::string path = *slice.path;
             connect(button->click, &Clickable::clicked, this, [this, path] { context_.explore(path); });

@@ -280,7 +280,8 @@ TEST(OrganizerModel, UndoWhileTheFolderIsAwayKeepsTheRunListed) {
     EXPECT_EQ(f.model->banner(),
               (OrganizerBanner{.text = "Nothing was moved back: ~/Downloads isn't there now. The run stays listed and "
                                        "can be undone once the folder is back.",
-                               .isError = true}));
+                               .isError = true,
+                               .awayRun = journal.id}));
     EXPECT_EQ(f.model->history(), listed);
     EXPECT_EQ(f.make()->history(), listed) << "kept in the file too";
     EXPECT_EQ(f.model->phase(), OrganizerPhase::done);
@@ -293,6 +294,55 @@ TEST(OrganizerModel, UndoWhileTheFolderIsAwayKeepsTheRunListed) {
     EXPECT_EQ(f.model->banner()->text, "Restored 2 files to ~/Downloads.");
     EXPECT_TRUE(f.model->history().empty());
     EXPECT_EQ(inventory(dir), before);
+}
+
+// Organize A, then B, then B goes away: B's run waits for its folder and never blocks undoing A.
+// The newest run whose folder is there is A's; once B is back, its run is undone too.
+TEST(OrganizerModel, ARunWhoseFolderIsAwayNeverBlocksTheOthers) {
+    Fixture f;
+    const std::string a = f.home.mkdir("A");
+    const std::string b = f.home.mkdir("B");
+    for (const std::string folder : {"A", "B"})
+        for (const std::string name : {"x.pdf", "y.png"}) f.home.write(folder + "/" + name, name);
+    const auto before = inventory(a);
+    for (const auto& dir : {a, b}) {
+        f.planned(dir);
+        f.model->confirm(OrganizeGrouping::kind);
+        f.settle();
+    }
+    ASSERT_EQ(f.model->history().size(), 2u);
+    const OrganizeJournal runB = f.model->history()[0];
+    const OrganizeJournal runA = f.model->history()[1];
+    EXPECT_EQ(f.model->state().newestUndoable(), &f.model->history()[0]);
+    f.model->reset();
+    fs::rename(b, f.home / "B elsewhere");
+
+    // This model last looked while B was there: the undo it offers finds B away, and from then on
+    // B's run waits.
+    f.model->undo(*f.model->state().newestUndoable(), OrganizeGrouping::kind);
+    f.settle();
+    EXPECT_EQ(f.model->banner()->awayRun, runB.id);
+    EXPECT_EQ(f.model->waiting(), std::set<UUID>{runB.id});
+    ASSERT_TRUE(f.model->state().newestUndoable());
+    EXPECT_EQ(f.model->state().newestUndoable()->id, runA.id);
+
+    f.model->undo(*f.model->state().newestUndoable(), OrganizeGrouping::kind);
+    f.settle();
+    EXPECT_EQ(f.model->banner(), (OrganizerBanner{.text = "Restored 2 files to ~/A.", .isError = false}));
+    EXPECT_EQ(f.model->history(), std::vector<OrganizeJournal>{runB});
+    EXPECT_FALSE(f.model->state().newestUndoable());
+    EXPECT_EQ(inventory(a), before);
+    // A model made now (the program started again) knows from the start.
+    EXPECT_EQ(f.make()->waiting(), std::set<UUID>{runB.id});
+
+    fs::rename(f.home / "B elsewhere", b);
+    f.model->reload();
+    f.settle();
+    EXPECT_TRUE(f.model->waiting().empty());
+    f.model->undo(*f.model->state().newestUndoable(), OrganizeGrouping::kind);
+    f.settle();
+    EXPECT_EQ(f.model->banner()->text, "Restored 2 files to ~/B.");
+    EXPECT_TRUE(f.model->history().empty());
 }
 
 TEST(OrganizerModel, UndoFromIdleOrAnotherFolderKeepsWhatIsOnScreen) {
@@ -318,10 +368,13 @@ TEST(OrganizerModel, UndoFromIdleOrAnotherFolderKeepsWhatIsOnScreen) {
     EXPECT_EQ(fresh->banner()->text, "Restored 1 file to ~/A.");
     EXPECT_TRUE(fs::exists(a + "/a.pdf"));
 
-    // The preview of B keeps its ticks when another folder's run is undone.
+    // The preview of B keeps its ticks when another folder's run is undone. That run was undone
+    // already, and its file has since been replaced by another of its name: nothing comes back.
+    fs::rename(a + "/a.pdf", f.home / "a-kept.pdf");
+    f.home.write("A/a.pdf", "a");
     f.planned(b);
     f.model->setTicked(b + "/c.pdf", false);
-    f.model->undo(ofA, OrganizeGrouping::kind); // already undone: nothing comes back
+    f.model->undo(ofA, OrganizeGrouping::kind);
     f.settle();
     EXPECT_EQ(f.model->folder(), b);
     EXPECT_EQ(f.model->phase(), OrganizerPhase::preview);

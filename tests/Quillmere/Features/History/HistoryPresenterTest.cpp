@@ -202,7 +202,9 @@ TEST(HistoryPresenter, AHistoryThatIsNotSavedSaysWhy) {
         s.now = now;
         const auto view = P::present(state, s);
         ASSERT_EQ(view.problem.has_value(), c.problem) << c.what;
-        if (c.problem) EXPECT_EQ(view.problem, (P::Problem{.title = "History isn't being saved", .message = why})) << c.what;
+        if (c.problem) {
+            EXPECT_EQ(view.problem, (P::Problem{.title = "History isn't being saved", .message = why})) << c.what;
+        }
         EXPECT_EQ(view.collecting, c.collecting) << c.what;
         EXPECT_EQ(view.charts.size(), c.charts) << c.what;
         EXPECT_TRUE(view.noApps) << c.what;

@@ -56,9 +56,43 @@ TEST(OrganizerPresenter, SubtitlesHeaderAndBanner) {
     state.phase = OrganizerPhase::done; // the done screen has its own undo
     EXPECT_FALSE(header(state, kHome).undo);
 
-    EXPECT_FALSE(banner(state));
+    EXPECT_FALSE(banner(state, kHome));
     state.banner = OrganizerBanner{.text = "Restored 0 files to ~/A.", .isError = true};
-    EXPECT_EQ(banner(state), (Banner{"exclamationmark.triangle.fill", "Restored 0 files to ~/A.", Hue::red}));
+    EXPECT_EQ(banner(state, kHome), (Banner{"exclamationmark.triangle.fill", "Restored 0 files to ~/A.", Hue::red}));
+}
+
+// A run whose folder is away never blocks the others: the header undoes the newest run whose folder
+// is there, and the banner names the runs that wait, after what the last undo said.
+TEST(OrganizerPresenter, RunsWaitingForTheirFolderNeitherBlockNorGoUnsaid) {
+    auto run = [](const std::string& folder, size_t moves) {
+        return OrganizeJournal{.id = UUID::random(), .root = kHome + "/" + folder,
+                               .moves = std::vector<MoveRecord>(moves, MoveRecord{"x", "y"})};
+    };
+    const OrganizeJournal c = run("c", 1), b = run("b", 3), a = run("a", 2);
+    OrganizerState state{.history = {c, b, a}, .waiting = {c.id, b.id}};
+    EXPECT_EQ(header(state, kHome).undo, (UndoButton{.help = "Restore 2 files in ~/a", .enabled = true}));
+    EXPECT_EQ(banner(state, kHome),
+              (Banner{"info.circle.fill", "2 runs wait for their folders to come back: ~/c, ~/b.", Hue::secondary}));
+
+    // The banner of an undo that found c away tells of c itself; the note names the others.
+    const std::string away = "Nothing was moved back: ~/c isn't there now. The run stays listed and can be undone "
+                             "once the folder is back.";
+    state.banner = OrganizerBanner{.text = away, .isError = true, .awayRun = c.id};
+    EXPECT_EQ(banner(state, kHome), (Banner{"exclamationmark.triangle.fill",
+                                            away + " The run in ~/b waits for its folder to come back.", Hue::red}));
+    state.banner = OrganizerBanner{.text = "Restored 2 files to ~/a.", .isError = false};
+    state.history = {c, b};
+    EXPECT_EQ(banner(state, kHome)->text,
+              "Restored 2 files to ~/a. 2 runs wait for their folders to come back: ~/c, ~/b.");
+    // With every run waiting there is nothing for the header to undo.
+    EXPECT_FALSE(header(state, kHome).undo);
+
+    const OrganizeJournal b2 = run("b", 1);
+    state = OrganizerState{.history = {b2, b}, .waiting = {b2.id, b.id}};
+    EXPECT_EQ(waitingText(state, kHome), "2 runs wait for their folder to come back: ~/b.");
+    state.waiting = {b.id};
+    EXPECT_EQ(waitingText(state, kHome), "The run in ~/b waits for its folder to come back.");
+    EXPECT_EQ(header(state, kHome).undo->help, "Restore 1 files in ~/b");
 }
 
 TEST(OrganizerPresenter, PreviewSentenceAndTiles) {

@@ -143,7 +143,9 @@ TEST(OverviewPage, QuickActionsShareTheWidthEquallyAndTheFooterKeepsItsSymbol) {
         EXPECT_GE(page.footer()->machineSymbol()->width(), 44) << window.width();
         // Nothing of the footer spills out of it.
         for (QWidget* child : page.footer()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-            if (!child->isHidden()) EXPECT_TRUE(page.footer()->rect().contains(child->geometry())) << window.width();
+            if (!child->isHidden()) {
+                EXPECT_TRUE(page.footer()->rect().contains(child->geometry())) << window.width();
+            }
     }
 }
 
@@ -165,6 +167,43 @@ TEST(OverviewPage, TilesActionsAndApplicationsOpenTheirPages) {
     click(apps->cell(1));
     EXPECT_EQ(nav.selectedAppKey(), std::optional<std::string>("exe:bash"));
     EXPECT_EQ(nav.selectedPage(), Page::applications);
+}
+
+// The tiles are built at the first sample, after the cards beneath them; Tab still reads the page
+// as it stands: the header, the tiles row by row, the top applications, then the quick actions.
+TEST(OverviewPage, TabFollowsTheScreenFromTheTilesDownToTheQuickActions) {
+    Fixture f;
+    auto shownPage = f.shown<OverviewPage>();
+    OverviewPage& page = *shownPage;
+    f.feed(3);
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+
+    std::vector<QWidget*> expected;
+    const auto add = [&expected](const auto& widgets) {
+        for (QWidget* w : widgets)
+            if (w->isVisible() && (w->focusPolicy() & Qt::TabFocus)) expected.push_back(w);
+    };
+    add(page.insightsBell()->findChildren<QWidget*>());
+    add(std::vector<QWidget*>{page.statusPill()});
+    add(page.tiles());
+    add(page.applications()->findChildren<QWidget*>()); // the link, then the cells as made
+    add(page.footer()->actions());
+    ASSERT_GE(expected.size(), 7u + 1u + 2u + 4u); // the tiles, "View All", two applications, the actions
+
+    std::vector<QWidget*> walked;
+    expected.front()->setFocus(Qt::TabFocusReason);
+    for (QWidget* w = QApplication::focusWidget(); w && walked.size() <= expected.size(); w = QApplication::focusWidget()) {
+        if (!walked.empty() && w == walked.front()) break;
+        walked.push_back(w);
+        QTest::keyClick(w, Qt::Key_Tab);
+    }
+    const auto name = [](const std::vector<QWidget*>& ws) {
+        QStringList out;
+        for (const QWidget* w : ws) out << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->accessibleName();
+        return out.join(QStringLiteral(" · ")).toStdString();
+    };
+    EXPECT_EQ(walked, expected) << "walked:   " << name(walked) << "\nexpected: " << name(expected);
 }
 
 TEST(OverviewPage, ApplicationsCardSaysCollectingWhileThereAreNone) {

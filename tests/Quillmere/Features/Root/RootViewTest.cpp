@@ -10,6 +10,7 @@
 #include <QToolButton>
 
 #include "App/AppModel.h"
+#include "DesignSystem/Lists/ListTable.h"
 #include "DesignSystem/Logo.h"
 #include "DesignSystem/PageScaffold.h"
 #include "DesignSystem/TabStrip.h"
@@ -72,6 +73,26 @@ QString describe(const QWidget* w) {
 QImage around(QWidget* window, QWidget* w) {
     const QRect box(w->mapTo(window, QPoint(0, 0)), w->size());
     return window->grab(box.adjusted(-6, -6, 6, 6) & window->rect()).toImage();
+}
+
+// A machine at work: six applications of one process each, figures for the health sections.
+SystemSnapshot busyMachine(double t) {
+    SystemSnapshot s = SystemSnapshot::empty(1'800'000'000 + t);
+    s.interval = 2;
+    s.monotonic = 10'000 + t;
+    s.cpu->usage = 0.42;
+    s.memory->total = 16ull << 30;
+    s.memory->used = 9ull << 30;
+    s.disk.volumes.push_back({.name = "Startup Disk", .mountPoint = "/", .total = 500'000'000'000,
+                              .available = 40'000'000'000, .isRoot = true});
+    for (int i = 0; i < 6; ++i) {
+        const std::string key = "exe:tool" + std::to_string(i);
+        s.processes.push_back({.pid = 100 + i, .name = "tool" + std::to_string(i), .user = "robin",
+                               .cpu = 0.1 * (i + 1), .memory = (uint64_t(i) + 1) << 20, .appKey = key});
+        s.applications.push_back({.key = key, .name = "Tool " + std::to_string(i), .pids = {100 + i},
+                                  .cpu = 0.1 * (i + 1), .memory = (uint64_t(i) + 1) << 20});
+    }
+    return s;
 }
 
 // Motion as the desktop asks for it, restored afterwards.
@@ -183,11 +204,11 @@ TEST(RootView, HiddenSidebarIsGoneAndComesBackWithAnEmptySearch) {
     EXPECT_TRUE(f.root->sidebar()->showsLogo());
 }
 
-// In a short window the list scrolls to the page on show; the lockup stays whole under the search
-// field rather than scrolling away cut in half under it.
-TEST(RootView, TheLockupStaysUnderTheSearchFieldWhileThePagesScroll) {
+// The lockup heads the scrolling list, above the first group, and scrolls away with it: in a short
+// window the list scrolls to the chosen page, whose row shows whole under the search field.
+TEST(RootView, TheLockupHeadsTheScrollingList) {
     Fixture f;
-    f.root->resize(900, 580);
+    f.root->resize(960, 620);
     f.nav().setSelectedPage(Page::settings); // the last row: the list scrolls to it
     Sidebar* sidebar = f.root->sidebar();
     auto* scroll = sidebar->findChild<QScrollArea*>();
@@ -195,11 +216,15 @@ TEST(RootView, TheLockupStaysUnderTheSearchFieldWhileThePagesScroll) {
     ASSERT_TRUE(test::waitFor([&] { return scroll->verticalScrollBar()->value() > 0; }));
     auto* logo = sidebar->findChild<LogoLockup*>();
     ASSERT_NE(logo, nullptr);
-    EXPECT_FALSE(scroll->isAncestorOf(logo));
-    EXPECT_TRUE(logo->isVisible());
-    const QRect search(sidebar->searchField()->mapTo(sidebar, QPoint()), sidebar->searchField()->size());
-    EXPECT_GE(logo->mapTo(sidebar, QPoint()).y(), search.bottom());
-    EXPECT_GE(scroll->y(), logo->mapTo(sidebar, QPoint()).y() + logo->height());
+    EXPECT_TRUE(scroll->widget()->isAncestorOf(logo));
+    EXPECT_LT(logo->mapTo(scroll->widget(), QPoint()).y() + logo->height(),
+              sidebar->rows().front()->mapTo(scroll->widget(), QPoint()).y());
+    SidebarRow* chosen = sidebar->row(Page::settings);
+    const QRect shown(chosen->mapTo(scroll->viewport(), QPoint()), chosen->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(shown));
+
+    sidebar->searchField()->setText(QStringLiteral("Mem"));
+    EXPECT_FALSE(sidebar->showsLogo());
 }
 
 TEST(RootView, SidebarSlidesWhenMotionIsAllowed) {
@@ -385,6 +410,77 @@ TEST(RootView, TheSelectedRowIsScrolledIntoView) {
     EXPECT_TRUE(rowInView(Page::settings));
 }
 
+// The sidebar is one list: Tab reaches the chosen page's row and leaves for the page, the arrows
+// walk the rows, Return opens the row's page, and Shift+Tab from the page comes back to the list.
+TEST(RootView, TheSidebarIsOneTabStopThatTheArrowsWalk) {
+    Fixture f;
+    f.nav().setSelectedPage(Page::cpu);
+    f.settle();
+    f.root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.root.get()));
+    Sidebar* sidebar = f.root->sidebar();
+    sidebar->searchField()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(sidebar->searchField(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), sidebar->row(Page::cpu));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), sidebar->row(Page::gpu));
+    EXPECT_EQ(f.nav().selectedPage(), Page::cpu) << "the arrows move the focus, not the page";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    f.settle();
+    EXPECT_EQ(f.nav().selectedPage(), Page::gpu);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget* inPage = QApplication::focusWidget();
+    ASSERT_NE(inPage, nullptr);
+    EXPECT_TRUE(f.root->page()->isAncestorOf(inPage)) << "Tab leaves the list for the page";
+    QTest::keyClick(inPage, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), sidebar->row(Page::gpu));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), sidebar->searchField());
+
+    // Rows a search rebuilds stay between the field and the page.
+    QTest::keyClicks(sidebar->searchField(), QStringLiteral("m"));
+    QTest::keyClick(sidebar->searchField(), Qt::Key_Tab);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_TRUE(sidebar->isAncestorOf(QApplication::focusWidget())) << describe(QApplication::focusWidget()).toStdString();
+}
+
+// The tables of the pages take one Tab stop each, with live rows: Tab from the control before
+// lands on the table, the arrows move its current row, Tab leaves, Shift+Tab comes back to it.
+TEST(RootView, EveryTableIsOneTabStop) {
+    for (Page page : {Page::cpu, Page::memory, Page::applications, Page::processes}) {
+        SCOPED_TRACE(toString(page));
+        Fixture f;
+        f.model->apply(busyMachine(0));
+        f.nav().setSelectedPage(page);
+        f.settle();
+        f.root->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f.root.get()));
+        ListTable* table = nullptr;
+        for (auto* t : f.root->page()->findChildren<ListTable*>())
+            if (t->isVisible() && (t->focusPolicy() & Qt::TabFocus)) table = t;
+        ASSERT_NE(table, nullptr);
+        ASSERT_GE(table->model()->rowCount(), 3);
+        QWidget* before = table->previousInFocusChain();
+        while (!before->isVisible() || !(before->focusPolicy() & Qt::TabFocus)) before = before->previousInFocusChain();
+
+        before->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(before, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), table);
+        QTest::keyClick(table, Qt::Key_Down);
+        EXPECT_EQ(table->currentIndex().row(), 1);
+        QTest::keyClick(table, Qt::Key_Tab);
+        QWidget* after = QApplication::focusWidget();
+        ASSERT_NE(after, nullptr);
+        EXPECT_TRUE(after != table && !table->isAncestorOf(after)) << describe(after).toStdString();
+        QTest::keyClick(after, Qt::Key_Tab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), table);
+        EXPECT_EQ(table->currentIndex().row(), 1);
+    }
+}
+
 // Pressing Tab, and Shift+Tab, through the whole window, every widget that takes the focus is in
 // view and looks different with the focus than without it: a stop that draws nothing, or one
 // scrolled out of sight, leaves the keyboard user lost.
@@ -393,17 +489,21 @@ TEST(RootView, EveryTabStopShowsTheFocus) {
         Page page;
         int settingsTab; // the settings page's tab to walk, else -1
     };
-    std::vector<Case> cases{{Page::history, -1}};
+    // With a machine at work, the overview, the health sections and the tables have their stops.
+    std::vector<Case> cases{{Page::overview, -1}, {Page::health, -1}, {Page::applications, -1}, {Page::processes, -1}, {Page::history, -1}};
     for (int tab = 0; tab < static_cast<int>(SettingsPresenter::allTabs.size()); ++tab) cases.push_back({Page::settings, tab});
     for (const Case& c : cases) {
         for (bool dark : {false, true}) {
             for (bool backward : {false, true}) {
                 Fixture f;
                 Scheme scheme(dark);
+                f.model->setWindowVisible(true); // health on every tick
                 // The short window scrolls both the sidebar and the page.
                 if (backward) f.root->resize(960, 620);
                 f.nav().setSelectedPage(c.page);
                 f.settle();
+                for (double t : {0.0, 2.0, 4.0}) f.model->apply(busyMachine(t)); // to the page that samples
+                QApplication::processEvents(); // cards made on the page show from the event loop
                 if (c.settingsTab >= 0) {
                     auto* settings = qobject_cast<SettingsPage*>(f.root->page());
                     ASSERT_NE(settings, nullptr);
@@ -435,7 +535,7 @@ TEST(RootView, EveryTabStopShowsTheFocus) {
                     QTest::keyClick(w, Qt::Key_Tab, backward ? Qt::ShiftModifier : Qt::NoModifier);
                 }
                 EXPECT_EQ(QApplication::focusWidget(), search) << label << "Tab never came back round";
-                EXPECT_GT(stops, 24) << label << "the search field, 22 rows and the page's own stops";
+                EXPECT_GT(stops, 3) << label << "the search field, the sidebar list and the page's own stops";
             }
         }
     }

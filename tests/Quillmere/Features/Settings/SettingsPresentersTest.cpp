@@ -48,7 +48,9 @@ TEST(MenuBarPresenter, MoveSwapsWithTheNeighbourAndStopsAtTheEnds) {
          }) {
         const auto moved = MenuBarPresenter::move(defaults, c.metric, c.offset);
         ASSERT_EQ(moved.has_value(), c.expected.has_value()) << c.name;
-        if (moved) EXPECT_EQ(order(*moved), *c.expected) << c.name;
+        if (moved) {
+            EXPECT_EQ(order(*moved), *c.expected) << c.name;
+        }
     }
 
     // The items travel whole: switches, styles and captions stay with their metric.

@@ -201,7 +201,9 @@ TEST(StoragePage, EveryTabShowsTheScanControls) {
             // The tab may build its rows anew on the model's change: ask for the row again.
             EXPECT_FALSE(cleanup->row("artifacts")->stateButton()->isEnabled());
         }
-        if (phase == Phase::after) ASSERT_TRUE(test::settle(f.store()));
+        if (phase == Phase::after) {
+            ASSERT_TRUE(test::settle(f.store()));
+        }
         for (StorageTab tab : allStorageTabs) {
             f.page->go(tab);
             // Events would let the analysis end; before and after it, a folder tab reads its folder.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
@@ -194,6 +195,131 @@ TEST(FileRowList, ContextMenuEntriesAct) {
     fileMenu->actions()[0]->trigger();
     ASSERT_TRUE(test::waitFor([&] { return !f.manager.shown.isEmpty(); }));
     EXPECT_EQ(f.manager.shown, QStringList{f.uri(f.file)});
+}
+
+// From the keyboard alone: the list's row shows the focus; Space ticks it, Return opens it as a
+// double click does, Delete asks to remove it, and the Menu key or Shift+F10 opens its menu, whose
+// entries do what its buttons do. A click brings no ring.
+TEST(FileRowList, KeysTickOpenAndReachWhatARowsButtonsDo) {
+    Fixture f;
+    QSignalSpy toggled(&f.list, &FileRowList::toggleRequested);
+    QSignalSpy opened(&f.list, &FileRowList::openRequested);
+    QSignalSpy removed(&f.list, &FileRowList::removeRequested);
+    f.list.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.list));
+    f.list.clearFocus(); // the window gave it the focus; now the keyboard does
+    f.list.setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(f.list.currentIndex().row(), 0);
+    EXPECT_TRUE(f.list.showsFocus(f.index(0)));
+
+    QTest::keyClick(&f.list, Qt::Key_Space);
+    ASSERT_EQ(toggled.count(), 1);
+    EXPECT_EQ(toggled[0][0].toString(), QString::fromStdString(f.file));
+    QTest::keyClick(&f.list, Qt::Key_Delete);
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(removed[0][0].toString(), QString::fromStdString(f.file));
+
+    // The folder row: no tick box and no removal, but it opens in the host.
+    QTest::keyClick(&f.list, Qt::Key_Down);
+    ASSERT_EQ(f.list.currentIndex().row(), 1);
+    EXPECT_TRUE(f.list.showsFocus(f.index(1)));
+    EXPECT_FALSE(f.list.showsFocus(f.index(0)));
+    QTest::keyClick(&f.list, Qt::Key_Space);
+    QTest::keyClick(&f.list, Qt::Key_Delete);
+    EXPECT_EQ(toggled.count() + removed.count(), 2);
+    QTest::keyClick(&f.list, Qt::Key_Return);
+    ASSERT_EQ(opened.count(), 1);
+    EXPECT_EQ(opened[0][0].toString(), QString::fromStdString(f.folder));
+
+    const auto titles = [](QMenu* menu) {
+        QStringList out;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator()) out << a->text();
+        return out;
+    };
+    QTest::keyClick(&f.list, Qt::Key_F10, Qt::ShiftModifier);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(titles(menu), (QStringList{"Show in Files", "Open", "Copy Path", "Open Folder"}));
+    EXPECT_EQ(menu->activeAction(), menu->actions().front());
+    menu->close();
+    QTest::keyClick(&f.list, Qt::Key_Up);
+    QTest::keyClick(&f.list, Qt::Key_Menu);
+    menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(titles(menu).last(), "Remove…");
+    menu->actions().last()->trigger();
+    menu->close();
+    EXPECT_EQ(removed.count(), 2);
+
+    QTest::mouseClick(f.list.viewport(), Qt::LeftButton, {}, f.at(1, P::Part::none));
+    EXPECT_FALSE(f.list.showsFocus(f.list.currentIndex()));
+}
+
+// What a screen reader hears: the list holding one item per row, the keyboard's row its focused
+// child with the row's name, folder and tick as a check state; the tick box and buttons inside it
+// named as the row shows them, and the row's actions doing what its keys do.
+TEST(FileRowList, AScreenReaderHearsTheRowTheKeyboardIsOn) {
+    Fixture f;
+    QSignalSpy removed(&f.list, &FileRowList::removeRequested);
+    f.list.setAccessibleName(QStringLiteral("Largest"));
+    f.list.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.list));
+    f.list.setFocus(Qt::TabFocusReason);
+
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&f.list);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    EXPECT_EQ(list->text(QAccessible::Name), "Largest");
+    ASSERT_EQ(list->childCount(), 2);
+    QAccessibleInterface* row = list->focusChild();
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row, list->child(0));
+    EXPECT_EQ(row->parent(), list);
+    EXPECT_EQ(row->role(), QAccessible::ListItem);
+    EXPECT_TRUE(row->text(QAccessible::Name).startsWith("photos-2023.zip, 33"));
+    EXPECT_EQ(row->text(QAccessible::Description), "~/Downloads");
+    EXPECT_TRUE(row->state().focused);
+    EXPECT_TRUE(row->state().checkable);
+    EXPECT_FALSE(row->state().checked);
+    ASSERT_EQ(row->childCount(), 3);
+    QAccessibleInterface* tick = row->child(0);
+    EXPECT_EQ(tick->role(), QAccessible::CheckBox);
+    EXPECT_EQ(tick->text(QAccessible::Name), "Select photos-2023.zip");
+    EXPECT_EQ(row->child(1)->text(QAccessible::Name), "Show in Files");
+    EXPECT_EQ(row->child(2)->text(QAccessible::Name), "Remove…");
+    EXPECT_TRUE(row->rect().contains(tick->rect()));
+
+    // The host ticks it: the row and its tick box say so.
+    f.list.model()->setSelection({f.file});
+    EXPECT_TRUE(row->state().checked);
+    EXPECT_EQ(tick->text(QAccessible::Name), "Deselect photos-2023.zip");
+    QAccessibleActionInterface* actions = row->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    EXPECT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    EXPECT_EQ(actions->keyBindingsForAction(QStringLiteral("Remove…")), QStringList{"Delete"});
+    EXPECT_EQ(actions->keyBindingsForAction(QAccessibleActionInterface::showMenuAction()), QStringList{"Shift+F10"});
+    actions->doAction(QStringLiteral("Remove…"));
+    ASSERT_TRUE(test::waitFor([&] {
+        QApplication::processEvents();
+        return removed.count() == 1;
+    }));
+
+    // Down: the focused child follows; the folder row has no tick.
+    QTest::keyClick(&f.list, Qt::Key_Down);
+    QAccessibleInterface* folder = list->focusChild();
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder, list->child(1));
+    EXPECT_TRUE(folder->text(QAccessible::Name).startsWith("Documents, "));
+    EXPECT_FALSE(folder->state().checkable);
+    EXPECT_FALSE(row->state().focused);
+    ASSERT_EQ(folder->childCount(), 2);
+    EXPECT_EQ(folder->child(1)->text(QAccessible::Name), "Open folder");
+
+    // New rows: the old children go; the new ones are heard.
+    f.list.model()->setItems({{.row = {.path = f.folder, .name = "Documents", .bytes = 1, .isDirectory = true}}});
+    EXPECT_EQ(list->childCount(), 1);
+    EXPECT_TRUE(list->child(0)->text(QAccessible::Name).startsWith("Documents, "));
 }
 
 TEST(FileRowList, ModelKeepsRowsSelectionAndHeights) {

@@ -7,12 +7,17 @@
 
 #include "DesignSystem/Button.h"
 #include "DesignSystem/Card.h"
+#include "DesignSystem/MenuPicker.h"
+#include "DesignSystem/SegmentedControl.h"
 #include "DesignSystem/Text.h"
+#include "Features/Storage/Components/FileRowList.h"
 #include "Features/Storage/Components/SelectionBar.h"
 #include "Features/Storage/Explorer/ExplorerTab.h"
 #include "Features/Storage/Explorer/TreemapView.h"
+#include "Features/Storage/Files/FilterBar.h"
 #include "Features/Storage/Files/RemovableList.h"
 #include "support/StorageModelHarness.h"
+#include "support/TabWalk.h"
 
 using namespace quillmere;
 using namespace quillmere::test;
@@ -116,4 +121,36 @@ TEST(ExplorerTab, MoveToTrashSendsEveryChosenItem) {
     EXPECT_TRUE(fs::exists(f.h.trash("Projects")));
     EXPECT_FALSE(f.tab.selectionBar()->isPresent());
     EXPECT_EQ(f.tab.shownRows().size(), 1u);
+}
+
+// Tab reads the explorer as the screen shows it: the toolbar left to right (the crumbs, made anew
+// for each folder, between the up button and re-measure), the map switch, the map, the list's
+// filter and rows. Return on a crumb opens its folder and the keyboard stays on the breadcrumb.
+TEST(ExplorerTab, TabOrderFollowsTheScreenAndCrumbsOpenByKeyboard) {
+    Fixture f;
+    f.land();
+    f.m.open(f.h / "Projects", false);
+    f.land();
+    f.tab.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.tab));
+    ASSERT_EQ(f.tab.crumbButtons().size(), 2u);
+    const auto walk = test::tabWalk(f.tab.rootButton());
+    long last = -1;
+    for (const QWidget* stop : std::vector<const QWidget*>{f.tab.rootButton(), f.tab.upButton(), f.tab.crumbButtons()[0],
+                                                           f.tab.crumbButtons()[1], f.tab.remeasureButton(), f.tab.revealButton(),
+                                                           f.tab.viewPicker(), f.tab.map(), f.tab.filterBar()->sortMenu(),
+                                                           f.tab.list()->list()}) {
+        const long at = test::placeIn(walk, stop);
+        EXPECT_GT(at, last) << stop->metaObject()->className() << " " << stop->accessibleName().toStdString();
+        last = std::max(last, at);
+    }
+
+    QWidget* home = f.tab.crumbButtons()[0];
+    home->setFocus(Qt::TabFocusReason);
+    QTest::keyPress(home, Qt::Key_Return); // the crumb goes with the old trail
+    QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Return);
+    f.land();
+    EXPECT_EQ(f.m.explorerPath(), f.h.home);
+    ASSERT_EQ(f.tab.crumbButtons().size(), 1u);
+    EXPECT_TRUE(f.tab.crumbButtons()[0]->hasFocus());
 }

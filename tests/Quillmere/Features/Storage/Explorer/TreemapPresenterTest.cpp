@@ -97,3 +97,34 @@ TEST(TreemapPresenter, LeavingATileClearsOnlyItsOwnHover) {
     EXPECT_EQ(afterLeaving(std::string("/b"), "/a"), "/b");
     EXPECT_EQ(afterLeaving(std::nullopt, "/a"), std::nullopt);
 }
+
+// The arrow keys go to the nearest tile past an edge, one beside it first, the most in line of
+// those; nothing at the map's edge. A tall tile on the left, two stacked in the middle, one on the
+// right, 3 apart:
+//   A A | B B | D
+//   A A | C C | D
+//       | C C |
+TEST(TreemapPresenter, ArrowsGoToTheTileBesideThatEdge) {
+    const auto at = [](double x, double y, double w, double h) { return Tile{.rect = {.x = x, .y = y, .width = w, .height = h}}; };
+    const std::vector<Tile> map{at(0, 0, 100, 150), at(103, 0, 100, 97), at(103, 100, 100, 100), at(206, 0, 50, 120)};
+    enum { A, B, C, D };
+    struct Case {
+        size_t from;
+        Direction direction;
+        std::optional<size_t> to;
+    };
+    for (const auto& c : std::vector<Case>{{A, Direction::right, B}, // C is beside A too, but lower
+                                           {B, Direction::down, C},
+                                           {C, Direction::up, B},
+                                           {B, Direction::right, D},
+                                           {C, Direction::right, D},
+                                           {D, Direction::left, B},
+                                           {C, Direction::left, A},
+                                           {A, Direction::left, std::nullopt},
+                                           {A, Direction::up, std::nullopt},
+                                           {D, Direction::right, std::nullopt},
+                                           {C, Direction::down, std::nullopt}})
+        EXPECT_EQ(neighbour(map, c.from, c.direction), c.to) << c.from << " " << static_cast<int>(c.direction);
+    EXPECT_EQ(neighbour(map, 9, Direction::right), std::nullopt);
+    EXPECT_EQ(neighbour({}, 0, Direction::right), std::nullopt);
+}

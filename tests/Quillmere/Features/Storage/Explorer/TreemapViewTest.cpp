@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QMenu>
 #include <QSignalSpy>
@@ -106,4 +107,67 @@ TEST(TreemapView, MenusHoverAndRemoval) {
     // New entries drop the hover and lay out again.
     f.map.setEntries({f.entries[2]});
     EXPECT_EQ(f.map.tiles().size(), 1u);
+}
+
+// From the keyboard the map is one Tab stop: the arrows go from tile to tile, Return does what a
+// click does, Delete and Shift+F10 reach the tile's menu. A screen reader hears the map holding one
+// button per tile, the keyboard's tile focused, its menu's entries as actions.
+TEST(TreemapView, KeysGoFromTileToTileAndActOnThem) {
+    Fixture f;
+    QSignalSpy opened(&f.map, &TreemapView::openRequested);
+    QSignalSpy removed(&f.map, &TreemapView::removeRequested);
+    f.map.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.map));
+    f.map.setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(f.map.current(), 0u);
+    QTest::keyClick(&f.map, Qt::Key_Return);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0][0].value<FolderEntry>().path, f.entries[0].path);
+    const auto right = TreemapPresenter::neighbour(f.map.tiles(), 0, TreemapPresenter::Direction::right);
+    ASSERT_TRUE(right.has_value());
+    QTest::keyClick(&f.map, Qt::Key_Right);
+    EXPECT_EQ(f.map.current(), right);
+
+    // The remainder does nothing and has no menu.
+    QTest::keyClick(&f.map, Qt::Key_End);
+    ASSERT_EQ(f.map.current(), 3u);
+    QTest::keyClick(&f.map, Qt::Key_Return);
+    QTest::keyClick(&f.map, Qt::Key_Delete);
+    QTest::keyClick(&f.map, Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_EQ(removed.size(), 0);
+
+    QTest::keyClick(&f.map, Qt::Key_Home);
+    QTest::keyClick(&f.map, Qt::Key_F10, Qt::ShiftModifier);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(titles(menu), (QStringList{"Open Folder", "Show in Files", "-", "Remove…"}));
+    EXPECT_EQ(menu->activeAction(), menu->actions().front());
+    menu->actions().last()->trigger();
+    menu->close();
+    QTest::keyClick(&f.map, Qt::Key_Delete);
+    ASSERT_EQ(removed.size(), 2);
+    EXPECT_EQ(removed[1][0].value<FolderEntry>().path, f.entries[0].path);
+
+    QAccessibleInterface* map = QAccessible::queryAccessibleInterface(&f.map);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->text(QAccessible::Name), "Space map");
+    ASSERT_EQ(map->childCount(), 4);
+    QAccessibleInterface* tile = map->focusChild();
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile, map->child(0));
+    EXPECT_EQ(map->indexOfChild(tile), 0);
+    EXPECT_EQ(tile->role(), QAccessible::Button);
+    EXPECT_TRUE(tile->text(QAccessible::Name).startsWith("Projects, "));
+    EXPECT_TRUE(tile->state().focused);
+    const QStringList actions = tile->actionInterface()->actionNames();
+    for (const char* action : {"Open Folder", "Show in Files", "Remove…"}) EXPECT_TRUE(actions.contains(action)) << action;
+    EXPECT_EQ(map->child(3)->role(), QAccessible::StaticText);
+    EXPECT_TRUE(map->child(3)->actionInterface()->actionNames().isEmpty());
+    tile->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(test::waitFor([&] {
+        QApplication::processEvents();
+        return opened.size() == 2;
+    }));
 }

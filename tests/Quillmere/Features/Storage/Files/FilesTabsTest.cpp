@@ -4,12 +4,18 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <memory>
 
+#include <QAccessible>
 #include <QApplication>
+#include <QMenu>
 #include <QSignalSpy>
+#include <QTest>
 
 #include "DesignSystem/Button.h"
 #include "DesignSystem/EmptyState.h"
+#include "DesignSystem/MenuPicker.h"
+#include "DesignSystem/SearchField.h"
 #include "DesignSystem/SegmentedControl.h"
 #include "DesignSystem/Text.h"
 #include "Features/Storage/Components/FileRowList.h"
@@ -25,6 +31,7 @@
 #include "Features/Storage/Files/TabColumn.h"
 #include "Features/Storage/StorageTabs.h"
 #include "support/StorageModelHarness.h"
+#include "support/TabWalk.h"
 
 using namespace quillmere;
 namespace fs = std::filesystem;
@@ -206,4 +213,96 @@ TEST(LargeFilesTab, FollowsThePagesModeBothWays) {
     emit tab->modePicker()->chosen(0);
     EXPECT_EQ(binding.mode(), FilesMode::largest);
     EXPECT_EQ(tab->mode(), FilesMode::largest);
+}
+
+namespace {
+
+// The large files tab over an analysis of two files of different kinds, shown and active.
+struct KeyboardFixture {
+    test::StorageModelHarness harness;
+    std::unique_ptr<LargeFilesTab> tab;
+
+    KeyboardFixture() {
+        reserve(harness / "Downloads/disk.iso", 40'000'000);
+        reserve(harness / "Videos/film.mp4", 30'000'000);
+        harness.model->analyze();
+        EXPECT_TRUE(test::settle(*harness.model));
+        tab = std::make_unique<LargeFilesTab>(*harness.model, FilesMode::largest, nullptr);
+        tab->resize(900, 700);
+        tab->show();
+        tab->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(tab.get()));
+    }
+};
+
+} // namespace
+
+// Tab reads the tab as the screen shows it: the modes, then the filter bar left to right (the
+// kind menu, made once the rows are known, between the search and the sort), Select All, the list.
+TEST(LargeFilesTab, TabOrderFollowsTheScreen) {
+    KeyboardFixture f;
+    LargeFilesTab& tab = *f.tab;
+    ASSERT_NE(tab.filterBar()->kindMenu(), nullptr);
+    const auto walk = test::tabWalk(tab.modePicker());
+    long last = -1;
+    for (const QWidget* stop : std::vector<const QWidget*>{tab.modePicker(), tab.filterBar()->searchField(), tab.filterBar()->kindMenu(),
+                                                           tab.filterBar()->sortMenu(), tab.countRow()->selectAllButton(),
+                                                           tab.list()->list()}) {
+        const long at = test::placeIn(walk, stop);
+        EXPECT_GT(at, last) << stop->metaObject()->className() << " " << stop->accessibleName().toStdString();
+        last = std::max(last, at);
+    }
+    for (const QWidget* stop : walk) EXPECT_TRUE(stop->isVisible()) << stop->metaObject()->className();
+}
+
+// A file row from the keyboard: Tab lands on the list, Down chooses the next row, Space ticks it
+// (the selection and the bar follow), and a screen reader hears that row, ticked. Tab leaves the
+// list for the bar the tick brought; Shift+Tab comes back to the same row, whose menu (Shift+F10)
+// reaches its "Remove…".
+TEST(LargeFilesTab, AFileRowIsReachedAndTickedByKeyboard) {
+    KeyboardFixture f;
+    LargeFilesTab& tab = *f.tab;
+    FileRowList* rows = tab.list()->list();
+    ASSERT_EQ(rows->model()->rowCount(), 2);
+    tab.countRow()->selectAllButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), rows);
+    EXPECT_EQ(rows->currentIndex().row(), 0);
+    EXPECT_TRUE(rows->showsFocus(rows->currentIndex()));
+
+    QTest::keyClick(rows, Qt::Key_Down);
+    ASSERT_EQ(rows->currentIndex().row(), 1);
+    const std::string second = rows->model()->item(1)->row.path;
+    QTest::keyClick(rows, Qt::Key_Space);
+    EXPECT_EQ(tab.selection(), std::set<std::string>{second});
+    EXPECT_EQ(rows->model()->item(1)->selected, true);
+    EXPECT_TRUE(tab.selectionBar()->isPresent());
+
+    QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(rows)->focusChild();
+    ASSERT_NE(heard, nullptr);
+    EXPECT_TRUE(heard->text(QAccessible::Name).startsWith(QString::fromStdString(rows->model()->item(1)->row.name) + ", "));
+    EXPECT_TRUE(heard->state().checked);
+    EXPECT_EQ(heard->child(0)->text(QAccessible::Name), "Deselect film.mp4");
+
+    // The bar slides in; once there it is the next stop.
+    ASSERT_TRUE(test::waitFor([&] {
+        QApplication::processEvents();
+        return tab.selectionBar()->isVisible() && !tab.selectionBar()->isAnimating();
+    }));
+    QTest::keyClick(rows, Qt::Key_Tab);
+    QWidget* next = QApplication::focusWidget();
+    ASSERT_NE(next, nullptr);
+    EXPECT_TRUE(tab.selectionBar()->isAncestorOf(next)) << next->metaObject()->className();
+    QTest::keyClick(next, Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), rows);
+    EXPECT_EQ(rows->currentIndex().row(), 1);
+
+    QTest::keyClick(rows, Qt::Key_F10, Qt::ShiftModifier);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().last()->text(), "Remove…");
+    menu->actions().last()->trigger(); // the model asks first; the script cancels
+    menu->close();
+    ASSERT_EQ(f.harness.confirmer->asked.size(), 1u);
+    EXPECT_TRUE(fs::exists(second));
 }

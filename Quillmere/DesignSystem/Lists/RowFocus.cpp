@@ -1,0 +1,199 @@
+#include "DesignSystem/Lists/RowFocus.h"
+
+#include <algorithm>
+
+#include <QAbstractItemView>
+#include <QFocusEvent>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+
+#include "DesignSystem/FocusRing.h"
+#include "DesignSystem/Theme.h"
+
+namespace quillmere::RowFocus {
+
+namespace {
+
+constexpr double kRowRingRadius = 6; // the row bands' corners
+constexpr int kRowRevealMargin = 12;
+
+bool movesCurrent(int key) {
+    switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End: return true;
+    default: return false;
+    }
+}
+
+// Drawn over the viewport, which would paint its cells over a ring drawn beneath them; a child of
+// the view rather than of the viewport, which moves its children as it scrolls.
+class RowRing final : public QWidget {
+public:
+    explicit RowRing(QAbstractItemView* view) : QWidget(view), view_(view) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        view->installEventFilter(this);
+        view->viewport()->installEventFilter(this);
+        for (QScrollBar* bar : {view->verticalScrollBar(), view->horizontalScrollBar()})
+            connect(bar, &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
+        if (QItemSelectionModel* selection = view->selectionModel())
+            connect(selection, &QItemSelectionModel::currentChanged, this, &RowRing::currentMoved);
+        // Rows that move under a re-sort or a tick take the current one along.
+        if (QAbstractItemModel* model = view->model()) {
+            connect(model, &QAbstractItemModel::layoutChanged, this, qOverload<>(&QWidget::update));
+            connect(model, &QAbstractItemModel::rowsInserted, this, qOverload<>(&QWidget::update));
+            connect(model, &QAbstractItemModel::rowsRemoved, this, qOverload<>(&QWidget::update));
+            connect(model, &QAbstractItemModel::modelReset, this, qOverload<>(&QWidget::update));
+        }
+        follow();
+        show();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            if (watched == view_) focusArrived(static_cast<QFocusEvent*>(event)->reason());
+            break;
+        case QEvent::FocusOut: update(); break;
+        case QEvent::KeyPress: {
+            if (watched != view_) break;
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (movesCurrent(key->key()) && !keyboard_) {
+                keyboard_ = true;
+                update();
+            }
+            // A table of rows goes to its first or last row, as a list does, not to the row's ends.
+            if ((key->key() == Qt::Key_Home || key->key() == Qt::Key_End) && key->modifiers() == Qt::NoModifier &&
+                view_->selectionBehavior() == QAbstractItemView::SelectRows) {
+                toEnd(key->key() == Qt::Key_Home);
+                return true;
+            }
+            break;
+        }
+        case QEvent::MouseButtonPress:
+            if (keyboard_) {
+                keyboard_ = false;
+                update();
+            }
+            break;
+        case QEvent::Resize:
+        case QEvent::Move:
+        case QEvent::LayoutRequest: follow(); break;
+        default: break;
+        }
+        return false;
+    }
+
+    void paintEvent(QPaintEvent*) override {
+        const QRect row = currentRow();
+        if (row.isEmpty()) return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Theme::focusEdge(Theme::darkFor(view_)), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(row).adjusted(1, 1, -1, -1), kRowRingRadius, kRowRingRadius);
+    }
+
+private:
+    // Over the viewport, wherever the header and the scroll bars leave it.
+    void follow() {
+        setGeometry(view_->viewport()->geometry());
+        raise();
+        update();
+    }
+
+    // The current row across every column, in viewport coordinates; empty while none shows.
+    QRect currentRow() const {
+        if (!keyboard_ || !view_->hasFocus()) return {};
+        const QModelIndex current = view_->currentIndex();
+        if (!current.isValid()) return {};
+        QRect row;
+        const QAbstractItemModel* model = current.model();
+        for (int c = 0; c < model->columnCount(current.parent()); ++c)
+            row |= view_->visualRect(model->index(current.row(), c, current.parent()));
+        return row;
+    }
+
+    void focusArrived(Qt::FocusReason reason) {
+        // A menu or another window handing the focus back leaves the ring as it was.
+        if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason) return update();
+        keyboard_ = isKeyboardReason(reason);
+        if (keyboard_) {
+            ensureCurrent();
+            // After whatever else brings the focused widget into view, which knows only the
+            // whole view and would show its top.
+            QTimer::singleShot(0, this, [ring = QPointer<RowRing>(this)] {
+                if (ring) ring->reveal();
+            });
+        }
+        update();
+    }
+
+    // The selected row, else the first: the arrows then start from what the user sees chosen.
+    void ensureCurrent() {
+        QItemSelectionModel* selection = view_->selectionModel();
+        const QAbstractItemModel* model = view_->model();
+        if (!selection || !model || view_->currentIndex().isValid() || model->rowCount(view_->rootIndex()) == 0) return;
+        QModelIndex row;
+        if (const QModelIndexList selected = selection->selectedRows(); !selected.isEmpty()) row = selected.front();
+        else row = model->index(0, 0, view_->rootIndex());
+        selection->setCurrentIndex(row, QItemSelectionModel::NoUpdate);
+    }
+
+    void toEnd(bool first) {
+        const QAbstractItemModel* model = view_->model();
+        const int rows = model ? model->rowCount(view_->rootIndex()) : 0;
+        if (rows == 0 || !view_->selectionModel()) return;
+        const int column = std::max(view_->currentIndex().column(), 0);
+        const QModelIndex to = model->index(first ? 0 : rows - 1, column, view_->rootIndex());
+        view_->selectionModel()->setCurrentIndex(to, view_->selectionMode() == QAbstractItemView::NoSelection
+                                                         ? QItemSelectionModel::NoUpdate
+                                                         : QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        view_->scrollTo(to);
+    }
+
+    void currentMoved() {
+        update();
+        if (keyboard_ && view_->hasFocus()) reveal();
+    }
+
+    // The view scrolls itself to its current row; a view as tall as its rows lives in a page that
+    // scrolls instead, and that page is asked to show the row.
+    void reveal() {
+        const QRect row = currentRow();
+        if (row.isEmpty()) return;
+        view_->scrollTo(view_->currentIndex());
+        for (QWidget* w = view_->parentWidget(); w; w = w->parentWidget()) {
+            auto* area = qobject_cast<QScrollArea*>(w);
+            if (!area || !area->widget() || !area->widget()->isAncestorOf(view_)) continue;
+            const QRect shown = currentRow();
+            const QPoint centre = view_->viewport()->mapTo(area->widget(), shown.center());
+            area->ensureVisible(centre.x(), centre.y(), 0, shown.height() / 2 + kRowRevealMargin);
+            break;
+        }
+    }
+
+    QAbstractItemView* view_;
+    bool keyboard_ = false; // the ring shows only while the keyboard brought or moves the focus
+};
+
+} // namespace
+
+void apply(QAbstractItemView* view) {
+    view->setTabKeyNavigation(false);
+    new RowRing(view);
+}
+
+} // namespace quillmere::RowFocus

@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "DesignSystem/Button.h"
+#include "DesignSystem/Clickable.h"
+#include "DesignSystem/MenuPicker.h"
+#include "DesignSystem/SegmentedControl.h"
+#include "DesignSystem/Stepper.h"
+#include "DesignSystem/SurfaceButton.h"
+#include "DesignSystem/Text.h"
+#include "DesignSystem/Toggle.h"
+
+using namespace quillmere;
+
+namespace {
+
+QAccessibleInterface* reader(QObject* object) { return QAccessible::queryAccessibleInterface(object); }
+
+void press(QAccessibleInterface* iface, const QString& action = QAccessibleActionInterface::pressAction()) {
+    ASSERT_NE(iface->actionInterface(), nullptr);
+    ASSERT_TRUE(iface->actionInterface()->actionNames().contains(action));
+    iface->actionInterface()->doAction(action);
+}
+
+} // namespace
+
+// Whatever is made clickable is a push button to a screen reader, named by its name or else by the
+// texts it shows, whose press does what a click does; its labels are folded into it, while a
+// control inside it stays a child of its own.
+TEST(Accessibility, ClickableSurfacesAreButtonsThatPress) {
+    SurfaceButton tile(GlassShape::rounded(12), std::nullopt);
+    auto* row = new QHBoxLayout(&tile);
+    row->addWidget(new Label(QStringLiteral("Memory"), QFont(), Foreground::primary, &tile));
+    row->addWidget(new Label(QStringLiteral("8 GB"), QFont(), Foreground::primary, &tile));
+    auto* inner = new Button(QStringLiteral("Stop…"), Button::Role::secondary, &tile);
+    row->addWidget(inner);
+    setPlainToolTip(&tile, QStringLiteral("Opens <Memory> details"));
+
+    QAccessibleInterface* a = reader(&tile);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->role(), QAccessible::Button);
+    EXPECT_EQ(a->text(QAccessible::Name), QStringLiteral("Memory, 8 GB"));
+    EXPECT_EQ(a->text(QAccessible::Description), QStringLiteral("Opens <Memory> details")); // words, not markup
+    ASSERT_EQ(a->childCount(), 1);
+    EXPECT_EQ(a->child(0)->object(), inner);
+    EXPECT_EQ(a->indexOfChild(a->child(0)), 0);
+
+    QSignalSpy clicked(&tile, &SurfaceButton::clicked);
+    press(a);
+    EXPECT_EQ(clicked.count(), 1);
+
+    tile.setAccessibleName(QStringLiteral("Memory, 8 GB used"));
+    EXPECT_EQ(a->text(QAccessible::Name), QStringLiteral("Memory, 8 GB used"));
+
+    // Whose click does nothing is text, with nothing to press.
+    Clickable::of(&tile)->setEnabled(false);
+    EXPECT_EQ(a->role(), QAccessible::StaticText);
+    EXPECT_FALSE(a->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+}
+
+// States are states: a row that chooses a page is a selected page tab, a button that opens a popup
+// is expanded while it is open, and a tick is checked; none of them are words in a description.
+TEST(Accessibility, ClickableStatesAreStates) {
+    QWidget row;
+    Clickable* click = Clickable::attach(&row);
+    QAccessibleInterface* a = reader(&row);
+    EXPECT_FALSE(a->state().selectable || a->state().checkable || a->state().expandable);
+
+    struct Case {
+        std::function<void(bool)> set;
+        std::function<bool(QAccessible::State)> able, on;
+    };
+    const std::vector<Case> cases{
+        {[click](bool v) { click->setSelected(v); }, [](auto s) { return s.selectable; }, [](auto s) { return s.selected; }},
+        {[click](bool v) { click->setChecked(v); }, [](auto s) { return s.checkable; }, [](auto s) { return s.checked; }},
+        {[click](bool v) { click->setExpanded(v); }, [](auto s) { return s.expandable; }, [](auto s) { return s.expanded; }},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        cases[i].set(false);
+        EXPECT_TRUE(cases[i].able(a->state())) << i;
+        EXPECT_FALSE(cases[i].on(a->state())) << i;
+        cases[i].set(true);
+        EXPECT_TRUE(cases[i].on(a->state())) << i;
+    }
+    click->setRole(QAccessible::PageTab);
+    EXPECT_EQ(a->role(), QAccessible::PageTab);
+    EXPECT_TRUE(row.accessibleDescription().isEmpty());
+    // A checkable one also offers the toggle action, which clicks as a press does.
+    QSignalSpy clicked(click, &Clickable::clicked);
+    press(a, QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(clicked.count(), 1);
+}
+
+// A button is heard by the title it shows, an ampersand included, and an ampersand marks no
+// shortcut: Alt+Space must not confirm a move of files.
+TEST(Accessibility, ButtonsKeepTheirAmpersand) {
+    Button confirm(QStringLiteral("Confirm & Move 43 Files"), Button::Role::primary);
+    QAccessibleInterface* a = reader(&confirm);
+    EXPECT_EQ(a->role(), QAccessible::Button);
+    EXPECT_EQ(a->text(QAccessible::Name), QStringLiteral("Confirm & Move 43 Files"));
+    QSignalSpy clicked(&confirm, &Button::clicked);
+    press(a);
+    EXPECT_EQ(clicked.count(), 1);
+
+    QWidget window;
+    auto* sort = new Button(QStringLiteral("Sort & Organize…"), Button::Role::primary, &window);
+    auto* plain = new QPushButton(QStringLiteral("&Hold"), &window); // shortcuts do reach the window
+    plain->move(0, 40);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QSignalSpy sorted(sort, &Button::clicked), held(plain, &QPushButton::clicked);
+    QTest::keyClick(&window, Qt::Key_H, Qt::AltModifier);
+    QTest::keyClick(&window, Qt::Key_Space, Qt::AltModifier);
+    EXPECT_TRUE(held.wait(1000));
+    EXPECT_EQ(sorted.count(), 0);
+
+    MenuPicker picker({QStringLiteral("Size"), QStringLiteral("Name & Kind")});
+    picker.setAccessibleName(QStringLiteral("Sort"));
+    picker.setCurrent(1);
+    QAccessibleInterface* p = reader(&picker);
+    EXPECT_EQ(p->text(QAccessible::Name), QStringLiteral("Sort, Name & Kind"));
+    EXPECT_TRUE(p->state().hasPopup);
+    EXPECT_FALSE(p->state().expanded);
+}
+
+// A switch carries on and off as its checked state, also when the page set it without signals.
+TEST(Accessibility, ToggleCarriesItsStateAsAState) {
+    Toggle toggle;
+    toggle.setAccessibleName(QStringLiteral("Send Linux notifications"));
+    {
+        const QSignalBlocker quiet(&toggle);
+        toggle.setChecked(true);
+    }
+    QAccessibleInterface* a = reader(&toggle);
+    EXPECT_EQ(a->role(), QAccessible::CheckBox);
+    EXPECT_EQ(a->text(QAccessible::Name), QStringLiteral("Send Linux notifications"));
+    EXPECT_TRUE(a->state().checkable);
+    EXPECT_TRUE(a->state().checked);
+    EXPECT_TRUE(a->text(QAccessible::Description).isEmpty());
+    press(a, QAccessibleActionInterface::toggleAction());
+    EXPECT_FALSE(toggle.isChecked());
+    EXPECT_FALSE(a->state().checked);
+}
+
+// A segmented control holds its segments as radio buttons (or page tabs) a screen reader can find,
+// the chosen one checked (or selected); pressing one chooses it as a click does.
+TEST(Accessibility, SegmentedControlExposesItsSegments) {
+    for (const QAccessible::Role role : {QAccessible::RadioButton, QAccessible::PageTab}) {
+        SegmentedControl range({QStringLiteral("1H"), QStringLiteral("24H"), QStringLiteral("7D")});
+        range.setSegmentRole(role);
+        range.setAccessibleName(QStringLiteral("Range"));
+        range.resize(range.sizeHint());
+        range.setCurrent(1);
+        QAccessibleInterface* a = reader(&range);
+        EXPECT_EQ(a->text(QAccessible::Name), QStringLiteral("Range"));
+        EXPECT_TRUE(a->text(QAccessible::Description).isEmpty());
+        ASSERT_EQ(a->childCount(), 3);
+        const auto on = [role](QAccessibleInterface* s) { return role == QAccessible::PageTab ? s->state().selected : s->state().checked; };
+        for (int i = 0; i < 3; ++i) {
+            QAccessibleInterface* s = a->child(i);
+            ASSERT_NE(s, nullptr) << i;
+            EXPECT_EQ(s->role(), role) << i;
+            EXPECT_EQ(s->text(QAccessible::Name), range.title(i)) << i;
+            EXPECT_EQ(on(s), i == 1) << i;
+            EXPECT_EQ(s->parent(), a) << i;
+            EXPECT_EQ(a->indexOfChild(s), i) << i;
+            EXPECT_EQ(s->rect().size(), range.segmentRect(i).size()) << i;
+        }
+        QSignalSpy chosen(&range, &SegmentedControl::chosen);
+        press(a->child(2));
+        EXPECT_EQ(range.current(), 2);
+        ASSERT_EQ(chosen.count(), 1);
+        EXPECT_EQ(chosen.at(0).at(0).toInt(), 2);
+        EXPECT_TRUE(on(a->child(2)));
+        EXPECT_FALSE(on(a->child(1)));
+    }
+}
+
+// A stepper is a spin button named by what it sets, its value the text it shows, with + and − as
+// its actions; they stop at the ends as the buttons do.
+TEST(Accessibility, StepperIsASpinButton) {
+    Stepper cooldown(60, 180, 60);
+    cooldown.setFormatter([](int s) { return QString::number(s / 60) + QStringLiteral(" min cooldown"); });
+    cooldown.setAccessibleName(QStringLiteral("CPU usage cooldown"));
+    cooldown.setValue(60);
+    QAccessibleInterface* a = reader(&cooldown);
+    EXPECT_EQ(a->role(), QAccessible::SpinBox);
+    EXPECT_EQ(a->text(QAccessible::Name), QStringLiteral("CPU usage cooldown")); // not its value
+    EXPECT_EQ(a->text(QAccessible::Value), QStringLiteral("1 min cooldown"));
+    EXPECT_EQ(a->childCount(), 0);
+    QAccessibleValueInterface* value = a->valueInterface();
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->minimumValue().toInt(), 60);
+    EXPECT_EQ(value->maximumValue().toInt(), 180);
+
+    QSignalSpy changed(&cooldown, &Stepper::valueChanged);
+    press(a, QAccessibleActionInterface::increaseAction());
+    EXPECT_EQ(value->currentValue().toInt(), 120);
+    EXPECT_EQ(a->text(QAccessible::Value), QStringLiteral("2 min cooldown"));
+    press(a, QAccessibleActionInterface::increaseAction());
+    press(a, QAccessibleActionInterface::increaseAction()); // the top: nothing
+    EXPECT_EQ(changed.count(), 2);
+    press(a, QAccessibleActionInterface::decreaseAction());
+    EXPECT_EQ(cooldown.value(), 120);
+    value->setCurrentValue(60);
+    EXPECT_EQ(cooldown.value(), 60);
+    EXPECT_EQ(changed.count(), 4);
+    EXPECT_EQ(a->text(QAccessible::Name), QStringLiteral("CPU usage cooldown"));
+}

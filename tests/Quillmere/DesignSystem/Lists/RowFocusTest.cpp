@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "DesignSystem/Lists/KeyedRowsModel.h"
+#include "DesignSystem/Lists/ListTable.h"
+
+using namespace quillmere;
+
+namespace {
+
+struct FileLine {
+    std::string name;
+    std::string size;
+
+    bool operator==(const FileLine&) const = default;
+    const std::string& key() const { return name; }
+    static int columnCount() { return 2; }
+    static QVariant header(int column) { return column == 0 ? QStringLiteral("Name") : QStringLiteral("Size"); }
+    QVariant data(int column, int role) const {
+        if (role == Qt::DisplayRole || role == Roles::sort) return QString::fromStdString(column == 0 ? name : size);
+        return {};
+    }
+};
+
+// A field, a table of `rows` rows and a button, one under the other; a table as tall as its rows
+// stands in a page that scrolls, as the applications list does.
+struct Window {
+    QWidget window;
+    QLineEdit* before = nullptr;
+    ListTable* table = nullptr;
+    QPushButton* after = nullptr;
+    QScrollArea* page = nullptr;
+
+    explicit Window(int rows, bool tallTable = false) {
+        auto* model = new KeyedRowsModel<FileLine>(&window);
+        std::vector<FileLine> lines;
+        for (int i = 0; i < rows; ++i) lines.push_back({"file " + std::to_string(i), std::to_string(i) + " KB"});
+        model->setRows(std::move(lines));
+        auto* column = new QVBoxLayout(&window);
+        before = new QLineEdit(&window);
+        column->addWidget(before);
+        auto* body = new QWidget;
+        auto* inner = new QVBoxLayout(body);
+        table = new ListTable(body);
+        table->setSourceModel(model);
+        table->sortByColumn(0, Qt::AscendingOrder);
+        if (tallTable) {
+            table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            table->setFixedHeight(table->horizontalHeader()->sizeHint().height() + rows * 30 + 2);
+        }
+        inner->addWidget(table);
+        page = new QScrollArea(&window);
+        page->setWidgetResizable(true);
+        page->setWidget(body);
+        page->setFocusPolicy(Qt::NoFocus);
+        column->addWidget(page, 1);
+        after = new QPushButton(QStringLiteral("Next"), &window);
+        column->addWidget(after);
+        window.resize(400, 260);
+        window.show();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+
+    int currentRow() const { return table->currentIndex().row(); }
+    QImage look() const { return table->grab().toImage(); }
+};
+
+void tab(bool backward = false) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, backward ? Qt::ShiftModifier : Qt::NoModifier);
+}
+
+} // namespace
+
+// Tab enters the table once and leaves it on the next press, either way round, whatever cell is
+// current; the arrows move the current row, which the keyboard user sees ringed.
+TEST(RowFocus, ATableIsOneTabStopThatTheArrowsMoveWithin) {
+    for (auto mode : {QAbstractItemView::SingleSelection, QAbstractItemView::NoSelection}) {
+        SCOPED_TRACE(mode == QAbstractItemView::NoSelection ? "rows as buttons" : "selectable rows");
+        Window w(4);
+        w.table->setSelectionMode(mode);
+        const QImage unfocused = w.look();
+
+        w.before->setFocus(Qt::TabFocusReason);
+        tab();
+        ASSERT_EQ(QApplication::focusWidget(), w.table);
+        EXPECT_EQ(w.currentRow(), 0) << "a row is current as the table takes the focus";
+        EXPECT_NE(w.look(), unfocused) << "the focused row shows it";
+
+        QTest::keyClick(w.table, Qt::Key_Down);
+        QTest::keyClick(w.table, Qt::Key_Right); // along the row: still the same row
+        EXPECT_EQ(w.currentRow(), 1);
+        if (mode == QAbstractItemView::SingleSelection) {
+            EXPECT_EQ(w.table->selectedKey(), "file 1");
+        }
+        const QImage ringed = w.look();
+
+        tab();
+        EXPECT_EQ(QApplication::focusWidget(), w.after) << "Tab leaves the table from any cell";
+        const QImage left = w.look();
+        EXPECT_NE(left, ringed) << "the ring goes with the focus";
+
+        tab(true);
+        EXPECT_EQ(QApplication::focusWidget(), w.table) << "Shift+Tab comes back to the table";
+        EXPECT_EQ(w.currentRow(), 1) << "on the row it left, not on a cell from the end";
+        EXPECT_EQ(w.look(), ringed);
+        tab(true);
+        EXPECT_EQ(QApplication::focusWidget(), w.before) << "Shift+Tab leaves it too";
+
+        w.table->setFocus(Qt::MouseFocusReason);
+        EXPECT_EQ(w.look(), left) << "a click's focus draws no ring";
+    }
+}
+
+// A table as tall as its rows does not scroll: the page around it brings the current row into
+// view as the arrows move it, also when the keyboard arrives with a row far down current.
+TEST(RowFocus, ThePageAroundATallTableFollowsTheCurrentRow) {
+    Window w(30, true);
+    QScrollBar* bar = w.page->verticalScrollBar();
+    const auto rowShown = [&] {
+        const QRect row = w.table->visualRect(w.table->currentIndex());
+        const QRect inPage(w.table->viewport()->mapTo(w.page->viewport(), row.topLeft()), row.size());
+        return w.page->viewport()->rect().contains(inPage);
+    };
+    w.before->setFocus(Qt::TabFocusReason);
+    tab();
+    ASSERT_EQ(QApplication::focusWidget(), w.table);
+    QTest::keyClick(w.table, Qt::Key_End);
+    EXPECT_EQ(w.currentRow(), 29);
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_TRUE(rowShown());
+
+    tab();
+    bar->setValue(0);
+    tab(true);
+    QApplication::processEvents(); // the page scrolls once the focus has settled
+    EXPECT_EQ(QApplication::focusWidget(), w.table);
+    EXPECT_TRUE(rowShown()) << "the current row, not the table's top";
+}
