@@ -1,7 +1,6 @@
 #include "Storage/StorageModels.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <random>
@@ -59,9 +58,7 @@ ItemIdentity ItemIdentity::of(unsigned mode, uint64_t device, uint64_t inode) {
 
 std::optional<ItemIdentity> ItemIdentity::at(const std::string& path) {
     struct stat st {};
-    // A path the kernel won't take whole is looked up folder by folder.
-    if (::lstat(path.c_str(), &st) != 0 && (errno != ENAMETOOLONG || PathWalk::lstat(path, st) != 0))
-        return std::nullopt;
+    if (PathWalk::lstat(path, st) != 0) return std::nullopt;
     return of(st.st_mode, st.st_dev, st.st_ino);
 }
 

@@ -123,6 +123,8 @@ std::optional<std::string> real(const std::string& path) {
 }
 
 int lstat(const std::string& path, struct stat& st) {
+    if (::lstat(path.c_str(), &st) == 0) return 0;
+    if (errno != ENAMETOOLONG) return errno;
     const auto slash = path.rfind('/');
     const std::string name = slash == std::string::npos ? std::string() : path.substr(slash + 1);
     Reached reached;
@@ -134,6 +136,13 @@ int lstat(const std::string& path, struct stat& st) {
     const int done = named ? ::fstatat(reached.at.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW)
                            : ::fstat(reached.at.get(), &st);
     return done == 0 ? 0 : errno;
+}
+
+int openForReading(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0 || errno != ENAMETOOLONG) return fd;
+    auto folder = openFolder(path, O_RDONLY);
+    return folder ? folder->fd.release() : -1;
 }
 
 } // namespace quillmere::PathWalk

@@ -25,7 +25,12 @@ std::optional<Folder> openFolder(const std::string& path, int flags = 0);
 // when it cannot be reached.
 std::optional<std::string> real(const std::string& path);
 
-// lstat for any length: 0 or an errno.
+// lstat for any length: 0 or an errno. The kernel is asked first; only a path too long for it
+// is walked.
 int lstat(const std::string& path, struct stat& st);
+
+// open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC) for any length, walked only when too long for
+// the kernel: the descriptor, or -1 with errno set.
+int openForReading(const std::string& path);
 
 } // namespace quillmere::PathWalk

@@ -12,6 +12,8 @@
 
 #include "Platform/Linux/HomeFolder.h"
 #include "Platform/Linux/PathWalk.h"
+#include "Platform/Linux/TreeRemoval.h"
+#include "Platform/Linux/UniqueFd.h"
 #include "support/TempDir.h"
 
 using namespace quillmere;
@@ -107,10 +109,10 @@ TEST(PathWalk, ReachesFoldersDeeperThanTheLongestPath) {
     ::close(at);
     ASSERT_GT(deep.size(), static_cast<size_t>(PATH_MAX));
     struct Cleanup {
-        std::string top;
-        // std::filesystem can't take such paths whole; rm walks down with descriptors.
-        ~Cleanup() { [[maybe_unused]] int ignored = std::system(("rm -rf '" + top + "'").c_str()); }
-    } cleanup{base + "/top"};
+        std::string base;
+        // std::filesystem can't take such paths whole.
+        ~Cleanup() { TreeRemoval::removeAt(UniqueFd(::open(base.c_str(), O_RDONLY | O_DIRECTORY)).get(), "top"); }
+    } cleanup{base};
 
     const auto folder = PathWalk::openFolder(base + "/top/../top" + deep.substr(base.size() + 4) + "/end");
     ASSERT_TRUE(folder) << std::strerror(errno);

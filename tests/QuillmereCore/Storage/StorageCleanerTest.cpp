@@ -1,9 +1,9 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <chrono>
 #include <filesystem>
@@ -915,10 +915,10 @@ TEST(StorageCleaner, ItemsDeeperThanTheLongestPathAreRemoved) {
     const std::string top = home / "Downloads/deep";
     fs::create_directories(top);
     struct Cleanup {
-        std::string top;
-        // std::filesystem can't take such paths whole; rm walks down with descriptors.
-        ~Cleanup() { [[maybe_unused]] int ignored = std::system(("rm -rf '" + top + "'").c_str()); }
-    } cleanup{top};
+        std::string downloads;
+        // std::filesystem can't take such paths whole.
+        ~Cleanup() { TreeRemoval::removeAt(UniqueFd(::open(downloads.c_str(), O_RDONLY | O_DIRECTORY)).get(), "deep"); }
+    } cleanup{home / "Downloads"};
     const std::string name(250, 'd');
     std::string deep = top;
     UniqueFd at(::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -934,6 +934,8 @@ TEST(StorageCleaner, ItemsDeeperThanTheLongestPathAreRemoved) {
         return fd && ::write(fd.get(), text.data(), text.size()) == static_cast<ssize_t>(text.size());
     };
     ASSERT_TRUE(write("a.bin", "a") && write("b.bin", "b") && write("c.bin", "c"));
+    ASSERT_EQ(::mkdirat(at.get(), "sub", 0755), 0);
+    ASSERT_TRUE(write("sub/inner.bin", std::string(10'000, 'i')));
     ASSERT_EQ(::symlinkat((home / ".ssh").c_str(), at.get(), "keys"), 0);
     ASSERT_EQ(::symlinkat(home.trash("files").c_str(), at.get(), "tl"), 0);
 
@@ -957,10 +959,21 @@ TEST(StorageCleaner, ItemsDeeperThanTheLongestPathAreRemoved) {
     EXPECT_TRUE(read(home.trash("info/a.bin.trashinfo")).starts_with("[Trash Info]\nPath=" + deep + "/a.bin\n"));
     EXPECT_EQ(read(home / ".ssh/id_ed25519"), "private key");
 
+    // A folder down there is listed and measured as the explorer does, and deleted whole.
+    std::vector<std::string> listed;
+    for (const auto& row : StorageScanner::listing(deep)) listed.push_back(row.name);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"b.bin", "c.bin", "sub"}));
+    const auto folder = StorageScanner::measure(deep + "/sub");
+    EXPECT_EQ(folder.files, 1);
+    EXPECT_GE(folder.bytes, 10'000u);
     ASSERT_EQ(::fstatat(at.get(), "b.bin", &st, 0), 0);
-    report = StorageCleaner::remove({{.path = deep + "/b.bin", .bytes = 1}}, true, home.env);
-    EXPECT_EQ(report, (RemovalReport{.removed = {deep + "/b.bin"}, .freed = static_cast<uint64_t>(st.st_blocks) * 512}));
+    report = StorageCleaner::remove({{.path = deep + "/b.bin", .bytes = 1}, {.path = deep + "/sub", .bytes = folder.bytes}},
+                                    true, home.env);
+    EXPECT_EQ(report, (RemovalReport{.removed = {deep + "/b.bin", deep + "/sub"},
+                                     .freed = static_cast<uint64_t>(st.st_blocks) * 512 + folder.bytes}));
     EXPECT_NE(::fstatat(at.get(), "b.bin", &st, AT_SYMLINK_NOFOLLOW), 0);
+    EXPECT_NE(::fstatat(at.get(), "sub", &st, AT_SYMLINK_NOFOLLOW), 0);
 
     // The Trash reached from down there: what is in it stays when trashed, and goes when deleted.
     const std::string viaLink = deep + "/tl/a.bin";

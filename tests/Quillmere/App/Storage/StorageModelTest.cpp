@@ -5,6 +5,8 @@
 #include <chrono>
 #include <thread>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <set>
 
 #include <QSignalSpy>
@@ -505,6 +507,44 @@ TEST(StorageModel, AnItemReachedThroughALinkIntoTheTrashIsAskedAboutAndRemovedAs
     EXPECT_FALSE(fs::exists(h.trash("e.pdf")));
     EXPECT_FALSE(fs::exists(info));
     EXPECT_TRUE(m.outcome()->message.starts_with("Freed ")) << m.outcome()->message;
+}
+
+// The link is turned to the Trash's files while the question is open, after it was judged to
+// lead elsewhere: Move to Trash still erases nothing there, as the removal judges again.
+TEST(StorageModel, MoveToTrashErasesNothingThatALinkTurnedToTheTrashWhileAsked) {
+    struct TurningConfirmer : ScriptedConfirmer {
+        std::function<void()> whileAsked;
+        std::optional<size_t> confirm(const ConfirmRequest& request) override {
+            if (whileAsked) whileAsked();
+            return ScriptedConfirmer::confirm(request);
+        }
+    };
+    auto confirmer = std::make_shared<TurningConfirmer>();
+    StorageModelHarness h(600, confirmer);
+    StorageModel& m = *h.model;
+    const std::string pdf = allocate(h / "Downloads/e.pdf", 504'000);
+    confirmer->answers = {0};
+    m.remove({{.path = pdf, .name = "e.pdf", .bytes = allocated(pdf)}});
+    ASSERT_TRUE(settle(m));
+    allocate(h / "Documents/e.pdf", 100'000);
+    fs::create_directory_symlink(h / "Documents", h / "Downloads/tl");
+    const std::string info = h.data + "/Trash/info/e.pdf.trashinfo";
+    ASSERT_TRUE(fs::exists(info));
+
+    confirmer->whileAsked = [&h] {
+        fs::remove(h / "Downloads/tl");
+        fs::create_directory_symlink(h.trash(), h / "Downloads/tl");
+    };
+    confirmer->answers = {0}; // Move to Trash
+    // Listed without an identity, as an entry the scan saw no inode for: only its type is checked.
+    m.remove({{.path = h / "Downloads/tl/e.pdf", .name = "e.pdf", .bytes = 100'000,
+               .chosen = ItemIdentity::ofType(false)}});
+    ASSERT_TRUE(settle(m));
+    EXPECT_EQ(confirmer->asked.back().message, "Remove \u201Ce.pdf\u201D?");
+    EXPECT_EQ(m.outcome()->message, "\u201Ce.pdf\u201D is already in the Trash.");
+    EXPECT_EQ(fs::file_size(h.trash("e.pdf")), 504'000u);
+    EXPECT_TRUE(fs::exists(info));
+    EXPECT_TRUE(fs::exists(h / "Documents/e.pdf"));
 }
 
 // A link moved to the Trash is said to have gone there, by its name, and the Trash is measured again.
