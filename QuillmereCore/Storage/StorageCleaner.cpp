@@ -450,7 +450,8 @@ Verdict verdictOn(const std::string& path, const Grounds& grounds, const PathWal
 }
 
 // Where in a Trash the item at a standardized path lies, judged as the removal judges it: in its
-// parent folder with every link resolved. A parent that can't be opened is judged as written.
+// parent folder with every link resolved. A parent that can't be opened is judged by as much of
+// its path as resolves.
 std::optional<Trash::Location> trashedItemAt(const std::string& standard, const Trash::Trashes& trashes) {
     const auto opened = PathWalk::openFolder(StoragePath::parent(standard), O_PATH);
     const std::string real =
