@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include "Platform/Linux/PathWalk.h"
 #include "Platform/Linux/UniqueFd.h"
 
 namespace quillmere::StorageScanner {
@@ -57,7 +58,7 @@ std::string_view toString(Access access) {
 WalkTotals measure(const std::string& path, const IsCancelled& isCancelled, const std::string& home) {
     struct stat st {};
     // A link is measured as itself: removing it frees its own blocks, not its target's.
-    if (path.empty() || ::lstat(path.c_str(), &st) != 0) return {};
+    if (path.empty() || PathWalk::lstat(path, st) != 0) return {};
     if (!S_ISDIR(st.st_mode)) return {.bytes = static_cast<uint64_t>(st.st_blocks) * 512, .files = 1};
     Context ctx(quietOptions(home, -1, 70), isCancelled, {});
     Accumulator acc;

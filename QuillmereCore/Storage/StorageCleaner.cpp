@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -21,6 +20,7 @@
 #include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/HomeFolder.h"
 #include "Platform/Linux/MountInfo.h"
+#include "Platform/Linux/PathWalk.h"
 #include "Platform/Linux/Trash.h"
 #include "Platform/Linux/TreeRemoval.h"
 #include "Platform/Linux/UniqueFd.h"
@@ -214,27 +214,21 @@ bool namesFolder(const std::string& path, int folderFd) {
            reached.st_dev == folder.st_dev && reached.st_ino == folder.st_ino;
 }
 
-// The parent folder of an item, opened, with the real path it has: the kernel's name for the
-// descriptor, checked to lead to it through real folders only. Absent when the folder is gone
-// (`error` ENOENT) or cannot be pinned to one path.
-std::optional<std::pair<UniqueFd, std::string>> openParent(const std::string& parent, int& error) {
-    UniqueFd fd(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd) {
+// The parent folder of an item, opened one component at a time (a path of any length), with
+// the real path it was reached by, checked again to lead to it through real folders only.
+// Absent when the folder is gone (`error` ENOENT) or cannot be pinned to one path.
+std::optional<PathWalk::Folder> openParent(const std::string& parent, int& error) {
+    auto folder = PathWalk::openFolder(parent, O_RDONLY);
+    if (!folder) {
         error = errno == ENOTDIR ? ENOENT : errno;
         return std::nullopt;
     }
-    std::string real;
-    if (auto named = FileRead::link("/proc/self/fd/" + std::to_string(fd.get()))) {
-        real = std::move(*named);
-    } else if (char* text = ::realpath(parent.c_str(), nullptr)) {
-        real = text;
-        std::free(text);
-    }
-    if (real.empty() || real.front() != '/' || !namesFolder(real, fd.get())) {
+    // A folder above it renamed or swapped for a link since it was walked.
+    if (!namesFolder(folder->real, folder->fd.get())) {
         error = ESTALE;
         return std::nullopt;
     }
-    return std::make_pair(std::move(fd), std::move(real));
+    return folder;
 }
 
 std::string tail(const std::string& text, size_t characters) {
@@ -426,7 +420,9 @@ Grounds groundsFor(const Env& env) {
     return {.mounts = std::move(mounts), .forms = std::move(forms), .ids = std::move(ids)};
 }
 
-Verdict verdictOn(const std::string& path, const Grounds& grounds) {
+// The rules on one path. `parentFolder`, when given, is the path's parent already opened where it
+// really is; else it is opened here.
+Verdict verdictOn(const std::string& path, const Grounds& grounds, const PathWalk::Folder* parentFolder = nullptr) {
     if (auto early = malformed(path)) return *early;
     const std::string standard = standardized(path);
     const Places& real = grounds.forms.real;
@@ -435,7 +431,10 @@ Verdict verdictOn(const std::string& path, const Grounds& grounds) {
 
     const std::string parent = StoragePath::parent(standard);
     const std::string name = StoragePath::lastComponent(standard);
-    const std::string realParent = resolved(parent);
+    std::optional<PathWalk::Folder> opened;
+    if (!parentFolder) opened = PathWalk::openFolder(parent, O_PATH);
+    if (opened) parentFolder = &*opened;
+    const std::string realParent = parentFolder ? parentFolder->real : resolved(parent);
     // A whole app in /Applications was let through by its own rule.
     if (!written) {
         const auto trash = real.trashes.locate(realParent);
@@ -445,10 +444,21 @@ Verdict verdictOn(const std::string& path, const Grounds& grounds) {
     // The same rules where the item really is, so a linked folder cannot lead around them.
     if (const auto there = judge(StoragePath::join(realParent, name), real); there && !there->allowed) return *there;
     // And by identity, so a second path to a protected folder reaches nothing either.
-    UniqueFd parentFd(::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (parentFd)
-        if (auto refused = judgeIdentity(parentFd.get(), name, grounds.ids, grounds.mounts)) return *refused;
+    if (parentFolder)
+        if (auto refused = judgeIdentity(parentFolder->fd.get(), name, grounds.ids, grounds.mounts)) return *refused;
     return Verdict::allow();
+}
+
+// Where in a Trash the item at a standardized path lies, judged as the removal judges it: in its
+// parent folder with every link resolved. A parent that can't be opened is judged by as much of
+// its path as resolves.
+std::optional<Trash::Location> trashedItemAt(const std::string& standard, const Trash::Trashes& trashes) {
+    const auto opened = PathWalk::openFolder(StoragePath::parent(standard), O_PATH);
+    const std::string real =
+        opened ? StoragePath::join(opened->real, StoragePath::lastComponent(standard)) : resolved(standard);
+    auto location = trashes.locate(real);
+    if (!location || !location->isTrashedItem()) return std::nullopt;
+    return location;
 }
 
 } // namespace
@@ -496,9 +506,7 @@ std::optional<std::string> ProtectedAreas::reason(int folderFd) const {
 RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env& env) {
     RemovalReport report;
     const Grounds grounds = groundsFor(env);
-    const auto& mounts = grounds.mounts;
     const Places& real = grounds.forms.real;
-    const Identities& protectedFolders = grounds.ids;
     auto fail = [&report](const std::string& path, std::string reason) {
         report.failures.push_back({.path = path, .reason = std::move(reason)});
     };
@@ -520,15 +528,12 @@ RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env
             else if (error != ENOENT) fail(item.path, errorText(error));
             continue;
         }
-        const UniqueFd& parentFd = opened->first;
-        const std::string& realParent = opened->second;
+        const UniqueFd& parentFd = opened->fd;
+        const std::string& realParent = opened->real;
         const std::string realPath = StoragePath::join(realParent, name);
-        if (const Verdict v = verdictOn(realPath, grounds); !v.allowed) {
+        // Judged again where it really is, by identity through the pinned folder.
+        if (const Verdict v = verdictOn(realPath, grounds, &*opened); !v.allowed) {
             fail(item.path, v.reason);
-            continue;
-        }
-        if (auto refused = judgeIdentity(parentFd.get(), name, protectedFolders, mounts)) {
-            fail(item.path, refused->reason);
             continue;
         }
 
@@ -548,7 +553,12 @@ RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env
 
         // The verdict let through only items inside a trash's "files".
         const auto inTrash = real.trashes.locate(realPath);
-        if (permanently || inTrash) {
+        if (inTrash && !permanently) {
+            // Trashed already: moving it again changes nothing, and it is erased only when asked so.
+            report.alreadyInTrash.push_back(item.path);
+            continue;
+        }
+        if (permanently) {
             TreeRemoval::Tally tally;
             const int failed = TreeRemoval::removeAt(parentFd.get(), name.c_str(), &tally, chosen);
             report.freed += tally.freed;
@@ -564,9 +574,12 @@ RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env
                                                .stayedFolders = tally.stayedFolders});
                 continue;
             }
-            // A trashed item's info goes with it, or the Trash would list a ghost.
+            // A trashed item's info goes with it, or the Trash would list a ghost. The parent is
+            // the Trash's "files", so its "info" is beside it, whatever the path's length.
             if (inTrash && inTrash->below.size() == 2) {
-                UniqueFd info(::open((inTrash->trash + "/info").c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                UniqueFd trash(::openat(parentFd.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+                UniqueFd info(trash ? ::openat(trash.get(), "info", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                                    : -1);
                 if (info) ::unlinkat(info.get(), (name + ".trashinfo").c_str(), 0);
             }
             report.removed.push_back(item.path);
@@ -584,9 +597,19 @@ RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env
             }
             report.removed.push_back(item.path);
             report.trashed += item.bytes;
+            ++report.trashedItems;
         }
     }
     return report;
+}
+
+std::vector<bool> inTrash(const std::vector<std::string>& paths, const Env& env) {
+    const auto all = trashes(env, mountPoints(MountInfo::read()));
+    std::vector<bool> out;
+    out.reserve(paths.size());
+    for (const auto& path : paths)
+        out.push_back(!malformed(path) && trashedItemAt(standardized(path), all).has_value());
+    return out;
 }
 
 EmptyReport emptyTrash(const Env& env, const std::vector<MountEntry>& mounts) {

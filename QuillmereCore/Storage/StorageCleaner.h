@@ -32,6 +32,9 @@ struct RemovalReport {
     // whose last link went, folders deleted part-way included.
     uint64_t freed = 0;
     uint64_t trashed = 0; // given sizes of what went to the Trash
+    int64_t trashedItems = 0; // how many went to the Trash, whatever their size (a link has next to none)
+    // Left where they are: Move to Trash of what already lies in one of the user's Trashes.
+    std::vector<std::string> alreadyInTrash;
     std::vector<RemovalFailure> failures; // items refused, failed or deleted part-way, in request order
 
     bool operator==(const RemovalReport&) const = default;
@@ -121,12 +124,19 @@ private:
     std::shared_ptr<const Rules> rules_;
 };
 
-// Judges every item, then moves it to the Trash, or deletes it when `permanently` or when it is
-// already in the Trash. Each item is acted on through its opened parent folder, checked to be
-// the folder that was judged. An item that is gone is skipped silently; one whose name now holds
-// another item than the one chosen is left alone, a failure naming it. A folder that could be
-// deleted only in part is a failure that says what went and what stayed.
+// Judges every item, then moves it to the Trash, or deletes it when `permanently` (an item of a
+// Trash with its info). An item already in a Trash stays there when it is to be trashed: moving
+// it changes nothing, and erasing it is asked for only as such. Each item is acted on through
+// its opened parent folder, checked to be the folder that was judged, whatever the length of its
+// path. An item that is gone is skipped silently; one whose name now holds another item than
+// the one chosen is left alone, a failure naming it. A folder that could be deleted only in part
+// is a failure that says what went and what stayed.
 RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env& env = Env::current());
+
+// For each path, whether it names an item already in one of the user's Trashes, judged where
+// `remove` judges it: in its parent folder with every link resolved, so a link into the Trash
+// leads there. What the question before a removal asks about.
+std::vector<bool> inTrash(const std::vector<std::string>& paths, const Env& env = Env::current());
 
 // Deletes everything in every Trash of the user's on the mounted volumes (the home Trash and each
 // volume's), each opened by the same rule that fills it, and counts what that freed. What another

@@ -11,6 +11,7 @@
 
 #include "Platform/Linux/MountInfo.h"
 #include "Platform/Linux/MountedVolumes.h"
+#include "Platform/Linux/PathWalk.h"
 #include "Platform/Linux/VolumeNames.h"
 
 namespace quillmere {
@@ -57,7 +58,7 @@ ItemIdentity ItemIdentity::of(unsigned mode, uint64_t device, uint64_t inode) {
 
 std::optional<ItemIdentity> ItemIdentity::at(const std::string& path) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    if (PathWalk::lstat(path, st) != 0) return std::nullopt;
     return of(st.st_mode, st.st_dev, st.st_ino);
 }
 

@@ -14,6 +14,7 @@
 #include "Aggregation/ProjectMarkers.h"
 #include "Platform/Linux/Env.h"
 #include "Platform/Linux/FolderOpen.h"
+#include "Platform/Linux/PathWalk.h"
 #include "Platform/Linux/UniqueFd.h"
 #include "Storage/ConcurrentLoop.h"
 #include "Utilities/Time.h"
@@ -320,7 +321,7 @@ public:
         WalkTotals result;
         if (ctx_.cancelled()) return result;
         UniqueDir dir = anchorFd == AT_FDCWD
-                            ? UniqueDir::adopt(::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+                            ? UniqueDir::adopt(PathWalk::openForReading(path_))
                             : UniqueDir::adopt(FolderOpen::below(anchorFd, path_.substr(belowStart(path_, anchorLength))));
         if (!enter(std::move(dir), depth, kind, inPackage, inArtifact, anchorFd, anchorLength)) return result;
 

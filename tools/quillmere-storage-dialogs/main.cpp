@@ -3,8 +3,8 @@
 // click, for checks by hand.
 //
 //   quillmere-storage-dialogs [--dark] remove|delete|run|run-missing|empty
-//   quillmere-storage-dialogs trash PATH    analyse $HOME, then move PATH to the Trash
-//   quillmere-storage-dialogs delete PATH   analyse $HOME, then delete PATH for good
+//   quillmere-storage-dialogs trash PATH...   analyse $HOME, then move the paths to the Trash
+//   quillmere-storage-dialogs delete PATH...  analyse $HOME, then delete the paths for good
 //   quillmere-storage-dialogs empty-trash   empty the Trash of $HOME
 #include <cstdio>
 #include <functional>
@@ -58,45 +58,68 @@ std::optional<ConfirmRequest> sample(const std::string& which) {
     return std::nullopt;
 }
 
-// Clicks the dialog's button titled `title` once it is up.
-void clickWhenShown(const QString& title) {
+// Clicks the dialog's first button whose title is in `titles`, in their order, once it is up.
+void clickWhenShown(const QStringList& titles) {
     auto attempt = std::make_shared<std::function<void(int)>>();
     // Only the pending timer owns the attempt; holding itself would leak it.
     std::weak_ptr<std::function<void(int)>> self = attempt;
-    *attempt = [title, self](int left) {
+    *attempt = [titles, self](int left) {
         for (QWidget* top : QApplication::topLevelWidgets())
             if (auto* dialog = qobject_cast<ConfirmDialog*>(top); dialog && dialog->isVisible())
-                for (auto* button : dialog->findChildren<QPushButton*>())
-                    if (button->text() == title) {
-                        std::printf("clicked \u201C%s\u201D\n", title.toUtf8().constData());
-                        button->click();
-                        return;
-                    }
+                for (const QString& title : titles)
+                    for (auto* button : dialog->findChildren<QPushButton*>())
+                        if (button->text() == title) {
+                            std::printf("clicked \u201C%s\u201D\n", title.toUtf8().constData());
+                            button->click();
+                            return;
+                        }
         if (auto again = self.lock(); again && left > 0)
             QTimer::singleShot(50, [again, left] { (*again)(left - 1); });
     };
     QTimer::singleShot(200, [attempt] { (*attempt)(100); });
 }
 
-void whenIdle(StorageModel& model, std::function<void()> then) {
+// Runs `then` once the model's workers have been idle a while, and `ready` holds.
+void whenIdle(StorageModel& model, std::function<void()> then, std::function<bool()> ready = [] { return true; }) {
     auto poll = std::make_shared<std::function<void(int)>>();
     std::weak_ptr<std::function<void(int)>> self = poll;
-    *poll = [&model, then, self](int quiet) {
-        quiet = model.workersIdle() ? quiet + 1 : 0;
+    *poll = [&model, then, ready, self](int quiet) {
+        quiet = model.workersIdle() && ready() ? quiet + 1 : 0;
         if (quiet >= 3) then();
         else if (auto again = self.lock()) QTimer::singleShot(20, [again, quiet] { (*again)(quiet); });
     };
     QTimer::singleShot(20, [poll] { (*poll)(0); });
 }
 
+// The real dialog, with what it asks printed first.
+class EchoingConfirmer final : public Confirmer {
+public:
+    std::optional<size_t> confirm(const ConfirmRequest& request) override {
+        std::printf("asked: %s\n", request.message.c_str());
+        std::printf("  %s\n", request.informative.c_str());
+        std::fflush(stdout);
+        const auto answer = dialogs_.confirm(request);
+        answered = true;
+        return answer;
+    }
+
+    bool answered = false;
+
+private:
+    DialogConfirmer dialogs_;
+};
+
 void printOutcome(const StorageModel& model) {
     if (model.outcome())
         std::printf("outcome: %s%s\n", model.outcome()->message.c_str(), model.outcome()->isError ? " (error)" : "");
 }
 
-// Analyses $HOME, then removes PATH through the real dialog: to the Trash, or for good.
-int removePath(const std::string& path, bool permanently) {
-    auto* model = new StorageModel(StorageModel::Setup{.confirmer = std::make_shared<DialogConfirmer>()}, qApp);
+// Analyses $HOME, then removes the paths through the real dialog: to the Trash, or for good. The
+// dialog's own answer for what it offers instead (everything already in the Trash) is Cancel to a
+// Move to Trash and Delete Permanently to a delete.
+int removePaths(const std::vector<std::string>& paths, bool permanently) {
+    auto confirmer = std::make_shared<EchoingConfirmer>();
+    auto* model = new StorageModel(StorageModel::Setup{.confirmer = confirmer}, qApp);
     int reports = 0;
     QObject::connect(model, &StorageModel::progressChanged, model, [model, &reports] {
         if (!model->progress()) return;
@@ -106,34 +129,40 @@ int removePath(const std::string& path, bool permanently) {
     });
     std::printf("analysing %s\n", model->home().c_str());
     model->analyze();
-    whenIdle(*model, [model, path, permanently, &reports] {
+    whenIdle(*model, [model, confirmer, paths, permanently, &reports] {
         const ScanResult& scan = *model->scan();
         std::printf("analysed: %lld files, %llu bytes (%s) in %.2f s, %d progress reports\n",
                     static_cast<long long>(scan.fileCount), static_cast<unsigned long long>(scan.totalBytes),
                     Formatters::storage(scan.totalBytes).c_str(), scan.duration, reports);
-        // A folder is not among the largest files: it is looked at and measured as the tool does.
-        // Either way what is removed is what was listed here, whatever is at the path later.
-        const auto seen = ItemIdentity::at(path);
-        Removable item{.path = path, .name = StoragePath::lastComponent(path), .bytes = StorageScanner::measure(path).bytes,
-                       .chosen = seen.value_or(ItemIdentity{})};
-        for (const auto& e : scan.largest)
-            if (e.path == path) item = {.path = e.path, .name = e.name, .bytes = e.bytes, .chosen = e.chosen()};
-        // Said at once, so a check by hand can change the item while the question is open.
-        std::printf("listed %s\n", path.c_str());
+        std::vector<Removable> items;
+        for (const auto& path : paths) {
+            // A folder is not among the largest files: it is looked at and measured as the tool
+            // does. Either way what is removed is what was listed here, whatever is at the path later.
+            const auto seen = ItemIdentity::at(path);
+            Removable item{.path = path, .name = StoragePath::lastComponent(path),
+                           .bytes = StorageScanner::measure(path).bytes, .chosen = seen.value_or(ItemIdentity{})};
+            for (const auto& e : scan.largest)
+                if (e.path == path) item = {.path = e.path, .name = e.name, .bytes = e.bytes, .chosen = e.chosen()};
+            items.push_back(std::move(item));
+            // Said at once, so a check by hand can change the item while the question is open.
+            std::printf("listed %s\n", path.c_str());
+        }
         std::fflush(stdout);
-        clickWhenShown(permanently ? QStringLiteral("Delete Immediately") : QStringLiteral("Move to Trash"));
-        model->remove({item}, "check");
+        clickWhenShown(permanently ? QStringList{QStringLiteral("Delete Immediately"), QStringLiteral("Delete Permanently")}
+                                   : QStringList{QStringLiteral("Move to Trash"), QStringLiteral("Cancel")});
+        model->remove(items, "check");
+        // The question comes once the items' places are known; the removal once it is answered.
         whenIdle(*model, [model] {
             printOutcome(*model);
             QApplication::quit();
-        });
+        }, [confirmer] { return confirmer->answered; });
     });
     return QApplication::exec();
 }
 
 int emptyTrash() {
     auto* model = new StorageModel(StorageModel::Setup{.confirmer = std::make_shared<DialogConfirmer>()}, qApp);
-    clickWhenShown(QStringLiteral("Empty Trash"));
+    clickWhenShown({QStringLiteral("Empty Trash")});
     model->emptyTrash();
     whenIdle(*model, [model] {
         printOutcome(*model);
@@ -156,12 +185,13 @@ int main(int argc, char* argv[]) {
     const bool dark = !args.empty() && args[0] == "--dark";
     if (dark) args.erase(args.begin());
     Theme::shared().setAppearance(dark ? Theme::Appearance::dark : Theme::Appearance::light);
-    if (args.size() == 2 && (args[0] == "trash" || args[0] == "delete")) return removePath(args[1], args[0] == "delete");
+    if (args.size() >= 2 && (args[0] == "trash" || args[0] == "delete"))
+        return removePaths({args.begin() + 1, args.end()}, args[0] == "delete");
     if (args.size() == 1 && args[0] == "empty-trash") return emptyTrash();
     const auto request = args.size() == 1 ? sample(args[0]) : std::nullopt;
     if (!request) {
         std::fprintf(stderr, "usage: quillmere-storage-dialogs [--dark] remove|delete|run|run-missing|empty\n"
-                             "       quillmere-storage-dialogs trash PATH | delete PATH | empty-trash\n");
+                             "       quillmere-storage-dialogs trash PATH... | delete PATH... | empty-trash\n");
         return 2;
     }
     DialogConfirmer confirmer;

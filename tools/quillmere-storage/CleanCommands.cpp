@@ -42,6 +42,8 @@ nlohmann::json reportJSON(const RemovalReport& report) {
     return {{"removed", report.removed},
             {"freed", report.freed},
             {"trashed", report.trashed},
+            {"trashedItems", report.trashedItems},
+            {"alreadyInTrash", report.alreadyInTrash},
             {"failures", failures}};
 }
 
@@ -60,7 +62,8 @@ int verdictCommand(std::span<const std::string_view> args) {
     return verdict.allowed ? 0 : 1;
 }
 
-// Moves paths to the Trash (or deletes them with --permanently) under the protection rules.
+// Moves paths to the Trash (or deletes them with --permanently) under the protection rules. What
+// already lies in a Trash stays there unless deleted.
 int trashCommand(std::span<const std::string_view> args) {
     bool permanently = false;
     std::vector<StorageCleaner::Item> items;

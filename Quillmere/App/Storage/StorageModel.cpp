@@ -421,9 +421,22 @@ std::optional<size_t> StorageModel::ask(const ConfirmRequest& request) const {
 }
 
 void StorageModel::remove(const std::vector<Removable>& items, const std::string& /*context*/) {
-    if (items.empty()) return;
-    const auto question = StorageTexts::removal(items, trashes());
+    // One question at a time, as while it is open: a second click meanwhile asks nothing more.
+    if (items.empty() || questionPending_) return;
+    questionPending_ = true;
+    std::vector<std::string> paths;
+    for (const auto& item : items) paths.push_back(item.path);
+    // The question says what the removal will do, so it asks where the removal will look: an item
+    // reached through a link into a Trash is in the Trash. That reads the disk, on a worker.
+    launch(
+        Lane::userInitiated, [paths, env = env_] { return StorageCleaner::inTrash(paths, env); },
+        [this, items](std::vector<bool> inTrash) { confirmRemoval(items, inTrash); });
+}
+
+void StorageModel::confirmRemoval(const std::vector<Removable>& items, const std::vector<bool>& inTrash) {
+    const auto question = StorageTexts::removal(items, inTrash);
     const auto permanently = StorageTexts::removesPermanently(question, ask(question.request));
+    questionPending_ = false;
     if (!permanently) return;
 
     std::vector<StorageCleaner::Item> pairs;
@@ -443,7 +456,7 @@ void StorageModel::remove(const std::vector<Removable>& items, const std::string
             forgetPart(report.failures);
             setOutcome(StorageTexts::removalOutcome(report));
             refreshCapacity();
-            if (report.trashed > 0)
+            if (report.trashedItems > 0)
                 if (auto trash = category("trash")) scanCategory(*trash);
             for (const auto& id : refill)
                 if (auto found = category(id)) scanCategory(*found);
@@ -479,10 +492,6 @@ void StorageModel::emptyTrash() {
             refreshCapacity();
             if (auto trash = category("trash")) scanCategory(*trash);
         });
-}
-
-Trash::Trashes StorageModel::trashes() const {
-    return StorageCleaner::trashes(env_, mountPoints(systemRoot_));
 }
 
 bool StorageModel::removable(const std::string& path) const { return rules_(path).allowed; }

@@ -76,8 +76,6 @@ public:
     const UserDirs& userDirs() const { return env_.userDirs; }
     // $XDG_DATA_HOME/Trash/files.
     const std::string& trashFolder() const { return trashFolder_; }
-    // Which paths lie in one of the user's Trashes, by the mount table as it is now.
-    Trash::Trashes trashes() const;
     // Whether the protection rules let the path go, as it is written: a screen offers to remove
     // only what they do (the removal itself judges again, on the disk).
     bool removable(const std::string& path) const;
@@ -177,6 +175,8 @@ private:
     bool isNewest(const std::string& key, uint64_t generation) const;
     void finishAnalysis(const std::shared_ptr<AnalysisRun>& run);
     std::optional<size_t> ask(const ConfirmRequest& request) const;
+    // The question of `remove`, once it is known which items already lie in a Trash, then the removal.
+    void confirmRemoval(const std::vector<Removable>& items, const std::vector<bool>& inTrash);
     void forget(const std::vector<std::string>& removed, const std::unordered_map<std::string, uint64_t>& bytes);
     // Folders deleted part-way: their sizes and listings made right, their cleanup categories measured again.
     void forgetPart(const std::vector<RemovalFailure>& failures);
@@ -219,6 +219,7 @@ private:
     Listings listings_;
     std::set<std::string> loading_;
     std::optional<Outcome> outcome_;
+    bool questionPending_ = false; // a removal's question is being prepared or is open
 
     // Replaced by a fresh flag at every analysis and every cancel, so later jobs start clear.
     std::shared_ptr<CancelFlag> cancelFlag_;

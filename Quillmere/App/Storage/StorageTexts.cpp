@@ -38,6 +38,9 @@ std::string subject(const std::vector<Removable>& items) {
 
 ConfirmButton cancelButton() { return {.title = "Cancel", .cancel = true}; }
 
+// The last component of a path between curly quotation marks.
+std::string quoted(const std::string& path) { return "\u201C" + shown(StoragePath::lastComponent(path)) + "\u201D"; }
+
 // What stayed of a folder deleted part-way: "50 files", "1 folder", "3 items".
 std::string stayed(const RemovalFailure& failure) {
     const int64_t count = failure.stayedFiles + failure.stayedFolders;
@@ -47,14 +50,14 @@ std::string stayed(const RemovalFailure& failure) {
 
 } // namespace
 
-RemovalQuestion removal(const std::vector<Removable>& items, const Trash::Trashes& trashes) {
+RemovalQuestion removal(const std::vector<Removable>& items, const std::vector<bool>& inTrash) {
     uint64_t total = 0;
     size_t trashed = 0;
     bool allSafe = true;
-    for (const auto& item : items) {
-        total += item.bytes;
-        allSafe = allSafe && item.safe;
-        if (trashes.holdsTrashedItem(item.path)) ++trashed;
+    for (size_t i = 0; i < items.size(); ++i) {
+        total += items[i].bytes;
+        allSafe = allSafe && items[i].safe;
+        if (i < inTrash.size() && inTrash[i]) ++trashed;
     }
     RemovalQuestion question;
     question.allInTrash = !items.empty() && trashed == items.size();
@@ -73,13 +76,21 @@ RemovalQuestion removal(const std::vector<Removable>& items, const Trash::Trashe
                           "\n\n" + preview(items) +
                           "\n\nMove to Trash keeps them recoverable, but the space only comes back once you empty "
                           "the Trash.";
-    // The cleaner deletes what already is in the Trash even when asked to trash it.
-    if (trashed == 1) request.informative += "\n\n1 of these is already in the Trash and will be erased for good.";
+    if (trashed == 1)
+        request.informative += "\n\n1 of these is already in the Trash: Move to Trash leaves it there, Delete "
+                               "Immediately erases it for good.";
     else if (trashed > 1)
-        request.informative +=
-            fmt::format("\n\n{} of these are already in the Trash and will be erased for good.", trashed);
+        request.informative += fmt::format("\n\n{} of these are already in the Trash: Move to Trash leaves them "
+                                           "there, Delete Immediately erases them for good.",
+                                           trashed);
     request.buttons = {{.title = "Move to Trash"}, {.title = "Delete Immediately", .destructive = true}, cancelButton()};
     return question;
+}
+
+RemovalQuestion removal(const std::vector<Removable>& items, const Trash::Trashes& trashes) {
+    std::vector<bool> inTrash;
+    for (const auto& item : items) inTrash.push_back(trashes.holdsTrashedItem(item.path));
+    return removal(items, inTrash);
 }
 
 std::optional<bool> removesPermanently(const RemovalQuestion& question, std::optional<size_t> answer) {
@@ -101,9 +112,18 @@ Outcome removalOutcome(const RemovalReport& report) {
         parts.push_back("Freed " + size(report.freed));
     if (report.trashed > 0)
         parts.push_back("Moved " + size(report.trashed) + " to the Trash \u2014 empty it to reclaim the space");
+    // What went to the Trash held no space worth telling (a link): it went all the same.
+    else if (report.trashedItems == 1 && report.removed.size() == 1)
+        parts.push_back("Moved " + quoted(report.removed.front()) + " to the Trash");
+    else if (report.trashedItems > 0)
+        parts.push_back(fmt::format("Moved {} items to the Trash", report.trashedItems));
     if (parts.empty() && !report.removed.empty())
         // Only empty items went: the byte totals say nothing, the count does.
         parts.push_back(fmt::format("Removed {} item{}", report.removed.size(), report.removed.size() == 1 ? "" : "s"));
+    if (report.alreadyInTrash.size() == 1)
+        parts.push_back(quoted(report.alreadyInTrash.front()) + " is already in the Trash");
+    else if (report.alreadyInTrash.size() > 1)
+        parts.push_back(fmt::format("{} items are already in the Trash", report.alreadyInTrash.size()));
     if (!partly.empty()) {
         const RemovalFailure& first = *partly.front();
         parts.push_back(fmt::format("{}: {}; {} couldn't be removed: {}", shown(StoragePath::lastComponent(first.path)),
@@ -119,7 +139,7 @@ Outcome removalOutcome(const RemovalReport& report) {
     return {.message = parts.empty() ? "Nothing was removed." : fmt::format("{}.", fmt::join(parts, ". ")),
             // Part of a folder going is a partial success, not an error.
             .isError = report.removed.empty() && partly.empty() && !failed.empty(),
-            .offersEmptyTrash = report.trashed > 0};
+            .offersEmptyTrash = report.trashed > 0 || report.trashedItems > 0};
 }
 
 ConfirmRequest command(const CleanupCommand& command, bool installed) {

@@ -21,8 +21,10 @@ struct RemovalQuestion {
     bool allInTrash = false;
 };
 
-// The confirmation for removing items; `trashes` tells which already are in one of the user's
-// Trashes (and so are deleted for good).
+// The confirmation for removing items; `inTrash` tells, item by item, which already lie in one of
+// the user's Trashes, as the removal will find them (Move to Trash leaves those where they are).
+RemovalQuestion removal(const std::vector<Removable>& items, const std::vector<bool>& inTrash);
+// The same, with the paths judged as written: for items no link leads anywhere (samples).
 RemovalQuestion removal(const std::vector<Removable>& items, const Trash::Trashes& trashes);
 // Whether the chosen button of `removal` means deleting for good; absent when it removes nothing.
 std::optional<bool> removesPermanently(const RemovalQuestion& question, std::optional<size_t> answer);

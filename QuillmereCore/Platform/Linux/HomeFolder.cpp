@@ -1,7 +1,8 @@
 #include "Platform/Linux/HomeFolder.h"
 
-#include <cstdlib>
 #include <vector>
+
+#include "Platform/Linux/PathWalk.h"
 
 namespace quillmere::RealPath {
 
@@ -32,11 +33,10 @@ std::string resolved(const std::string& standard) {
     std::string head = standard;
     std::string tail;
     for (;;) {
-        if (char* real = ::realpath(head.c_str(), nullptr)) {
-            std::string out(real);
-            std::free(real);
-            if (out == "/" && !tail.empty()) return tail;
-            return out + tail;
+        // Walked folder by folder, so a path longer than the kernel takes resolves too.
+        if (auto real = PathWalk::real(head)) {
+            if (*real == "/" && !tail.empty()) return tail;
+            return *real + tail;
         }
         if (head == "/") return standard;
         const auto slash = head.rfind('/');

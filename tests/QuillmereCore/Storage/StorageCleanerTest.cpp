@@ -1,6 +1,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "Platform/Linux/Trash.h"
 #include "Platform/Linux/TreeRemoval.h"
 #include "Platform/Linux/UniqueFd.h"
+#include "Storage/FolderAccess.h"
 #include "Storage/StorageCleaner.h"
 #include "Platform/Linux/MountInfo.h"
 #include "StorageTestSupport.h"
@@ -350,7 +352,7 @@ TEST(StorageCleaner, AHomeReachedThroughALinkIsHomeAndKeepsItsProtections) {
         const std::string outside = home.dir.write("elsewhere/notes.txt", "outside");
         home.write("work/old.txt", "old");
         ASSERT_EQ(StorageCleaner::remove({{.path = home.given + "/work/old.txt", .bytes = 3}}, false, home.env),
-                  (RemovalReport{.removed = {home.given + "/work/old.txt"}, .trashed = 3}));
+                  (RemovalReport{.removed = {home.given + "/work/old.txt"}, .trashed = 3, .trashedItems = 1}));
         ASSERT_EQ(read(home.real + "/.local/share/Trash/files/old.txt"), "old");
 
         struct Case {
@@ -406,7 +408,7 @@ TEST(StorageCleaner, AHomeReachedThroughALinkIsHomeAndKeepsItsProtections) {
         for (const char* name : {"c.txt", "d.txt"}) freed += allocated(direct + name);
         const auto trashed = StorageCleaner::remove(
             {{.path = viaLink + "a.txt", .bytes = 5}, {.path = direct + "b.txt", .bytes = 7}}, false, home.env);
-        EXPECT_EQ(trashed, (RemovalReport{.removed = {viaLink + "a.txt", direct + "b.txt"}, .trashed = 12}));
+        EXPECT_EQ(trashed, (RemovalReport{.removed = {viaLink + "a.txt", direct + "b.txt"}, .trashed = 12, .trashedItems = 2}));
         const std::string trashedOld = home.given + "/.local/share/Trash/files/old.txt";
         const auto deleted = StorageCleaner::remove(
             {{.path = viaLink + "c.txt"}, {.path = direct + "d.txt"}, {.path = trashedOld}}, true, home.env);
@@ -801,20 +803,38 @@ TEST(StorageCleaner, ItemsAnotherRemovalTookFirstAreNoFailure) {
     }
 }
 
-TEST(StorageCleaner, ItemsAlreadyInTheTrashAreDeletedWithTheirInfo) {
+// An item already in the Trash, named there or reached through a link to the Trash's files (a
+// shortcut in Downloads): Move to Trash leaves it where it is, with its info, and says so; only
+// deleting it erases it, info and all. Where each lies is judged alike before and during removal.
+TEST(StorageCleaner, ItemsAlreadyInTheTrashStayUnlessDeletedForGood) {
     Home home;
-    home.dir.write("home/old.log", "log");
-    home.dir.write("home/keep.log", "keep");
-    ASSERT_TRUE(StorageCleaner::remove({{.path = home / "old.log"}, {.path = home / "keep.log"}}, false, home.env)
+    for (const char* name : {"old.log", "e.pdf", "keep.log"}) home.dir.write(std::string("home/") + name, name);
+    ASSERT_TRUE(StorageCleaner::remove({{.path = home / "old.log"}, {.path = home / "e.pdf"}, {.path = home / "keep.log"}},
+                                       false, home.env)
                     .failures.empty());
+    fs::create_directories(home / "Downloads");
+    fs::create_directory_symlink(home.trash("files"), home / "Downloads/tl");
+    const std::string direct = home.trash("files/old.log"), viaLink = home / "Downloads/tl/e.pdf";
 
-    const uint64_t held = allocated(home.trash("files/old.log"));
-    const auto report = StorageCleaner::remove({{.path = home.trash("files/old.log"), .bytes = 1}}, false, home.env);
-    EXPECT_EQ(report.removed, std::vector<std::string>{home.trash("files/old.log")});
-    EXPECT_EQ(report.freed, held) << "deleted for good, not trashed again";
-    EXPECT_EQ(report.trashed, 0u);
-    EXPECT_FALSE(fs::exists(home.trash("files/old.log")));
-    EXPECT_FALSE(fs::exists(home.trash("info/old.log.trashinfo")));
+    EXPECT_EQ(StorageCleaner::inTrash({direct, viaLink, home / "Downloads/tl", home.trash("files"),
+                                       home.trash("info/e.pdf.trashinfo"), home / "Downloads/none.txt"},
+                                      home.env),
+              (std::vector<bool>{true, true, false, false, false, false}));
+
+    const auto kept = StorageCleaner::remove({{.path = direct, .bytes = 1}, {.path = viaLink, .bytes = 2}}, false, home.env);
+    EXPECT_EQ(kept, (RemovalReport{.alreadyInTrash = {direct, viaLink}}));
+    for (const char* name : {"old.log", "e.pdf"}) {
+        EXPECT_EQ(read(home.trash("files/") + name), name);
+        EXPECT_TRUE(fs::exists(home.trash("info/") + name + ".trashinfo")) << name;
+    }
+
+    const uint64_t held = allocated(direct) + allocated(home.trash("files/e.pdf"));
+    const auto deleted = StorageCleaner::remove({{.path = direct, .bytes = 1}, {.path = viaLink, .bytes = 2}}, true, home.env);
+    EXPECT_EQ(deleted, (RemovalReport{.removed = {direct, viaLink}, .freed = held}));
+    for (const char* name : {"old.log", "e.pdf"}) {
+        EXPECT_FALSE(fs::exists(home.trash("files/") + name)) << name;
+        EXPECT_FALSE(fs::exists(home.trash("info/") + name + ".trashinfo")) << name;
+    }
     EXPECT_TRUE(fs::exists(home.trash("info/keep.log.trashinfo")));
     if (auto listed = gioTrash(home)) {
         EXPECT_EQ(originals(*listed, home), std::vector<std::string>{home / "keep.log"});
@@ -833,7 +853,7 @@ TEST(StorageCleaner, ItemsAlreadyInTheTrashAreDeletedWithTheirInfo) {
     EXPECT_TRUE(refused.removed.empty());
     ASSERT_EQ(refused.failures.size(), 4u);
     for (const auto& failure : refused.failures) EXPECT_EQ(failure.reason, kTrashNeeds) << failure.path;
-    EXPECT_EQ(read(home.trash("files/keep.log")), "keep");
+    EXPECT_EQ(read(home.trash("files/keep.log")), "keep.log");
     EXPECT_TRUE(fs::exists(home.trash("info/keep.log.trashinfo")));
 }
 
@@ -862,6 +882,107 @@ TEST(StorageCleaner, NamesTooLongForAnInfoFileAreStoredShorter) {
                   (std::vector<std::string>{home / ("work/" + std::string(255, 'm')), home / ("work/" + longName),
                                             home / ("work/" + longName)}));
     }
+}
+
+// A link goes to the Trash as a link, whatever it points at, and what it points at stays. It is
+// an item moved there like any other, though its size is next to nothing.
+TEST(StorageCleaner, ALinkGoesToTheTrashAsALink) {
+    Home home;
+    home.dir.write("home/Downloads/target.bin", "target");
+    fs::create_directories(home / "Downloads/folder");
+    fs::create_symlink("target.bin", home / "Downloads/alias");
+    fs::create_directory_symlink(home / "Downloads/folder", home / "Downloads/folder-alias");
+    fs::create_symlink("nowhere", home / "Downloads/dangling");
+    const std::vector<std::string> links{home / "Downloads/alias", home / "Downloads/folder-alias",
+                                         home / "Downloads/dangling"};
+    const auto report =
+        StorageCleaner::remove({{.path = links[0]}, {.path = links[1]}, {.path = links[2]}}, false, home.env);
+    EXPECT_EQ(report, (RemovalReport{.removed = links, .trashedItems = 3}));
+    EXPECT_EQ(fs::read_symlink(home.trash("files/alias")), "target.bin");
+    EXPECT_EQ(fs::read_symlink(home.trash("files/folder-alias")), home / "Downloads/folder");
+    EXPECT_EQ(fs::read_symlink(home.trash("files/dangling")), "nowhere");
+    EXPECT_TRUE(read(home.trash("info/alias.trashinfo")).starts_with("[Trash Info]\nPath=" + links[0] + "\n"));
+    EXPECT_EQ(read(home / "Downloads/target.bin"), "target");
+    EXPECT_TRUE(fs::is_directory(home / "Downloads/folder"));
+}
+
+// Paths longer than PATH_MAX, which a scan reaches and Large Files lists: their folders are
+// opened one by one, so what lies there goes to the Trash, out of it and away for good, and the
+// rules hold down there as anywhere (a link on the way to the keys is followed and refused).
+TEST(StorageCleaner, ItemsDeeperThanTheLongestPathAreRemoved) {
+    Home home;
+    home.dir.write("home/.ssh/id_ed25519", "private key");
+    const std::string top = home / "Downloads/deep";
+    fs::create_directories(top);
+    struct Cleanup {
+        std::string downloads;
+        // std::filesystem can't take such paths whole.
+        ~Cleanup() { TreeRemoval::removeAt(UniqueFd(::open(downloads.c_str(), O_RDONLY | O_DIRECTORY)).get(), "deep"); }
+    } cleanup{home / "Downloads"};
+    const std::string name(250, 'd');
+    std::string deep = top;
+    UniqueFd at(::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (int i = 0; i < 20 && at; ++i) {
+        ASSERT_EQ(::mkdirat(at.get(), name.c_str(), 0755), 0);
+        at = UniqueFd(::openat(at.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        deep += "/" + name;
+    }
+    ASSERT_TRUE(at);
+    ASSERT_GT(deep.size(), 4096u);
+    auto write = [&](const char* file, const std::string& text) {
+        UniqueFd fd(::openat(at.get(), file, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+        return fd && ::write(fd.get(), text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    };
+    ASSERT_TRUE(write("a.bin", "a") && write("b.bin", "b") && write("c.bin", "c"));
+    ASSERT_EQ(::mkdirat(at.get(), "sub", 0755), 0);
+    ASSERT_TRUE(write("sub/inner.bin", std::string(10'000, 'i')));
+    ASSERT_EQ(::symlinkat((home / ".ssh").c_str(), at.get(), "keys"), 0);
+    ASSERT_EQ(::symlinkat(home.trash("files").c_str(), at.get(), "tl"), 0);
+
+    // Chosen as the command-line tool chooses, by what stands there and what it holds.
+    EXPECT_EQ(StorageCleaner::verdict(deep + "/a.bin", home.env), Verdict::allow());
+    const auto identity = ItemIdentity::at(deep + "/a.bin");
+    ASSERT_TRUE(identity);
+    EXPECT_EQ(identity->type, ItemIdentity::Type::file);
+    struct stat st {};
+    ASSERT_EQ(::fstatat(at.get(), "a.bin", &st, 0), 0);
+    const uint64_t bytes = StorageScanner::measure(deep + "/a.bin").bytes;
+    EXPECT_EQ(bytes, static_cast<uint64_t>(st.st_blocks) * 512);
+    auto report = StorageCleaner::remove(
+        {{.path = deep + "/a.bin", .bytes = bytes, .identity = identity}, {.path = deep + "/keys/id_ed25519"}}, false,
+        home.env);
+    EXPECT_EQ(report, (RemovalReport{.removed = {deep + "/a.bin"},
+                                     .trashed = bytes,
+                                     .trashedItems = 1,
+                                     .failures = {{.path = deep + "/keys/id_ed25519", .reason = kNeeded}}}));
+    EXPECT_EQ(read(home.trash("files/a.bin")), "a");
+    EXPECT_TRUE(read(home.trash("info/a.bin.trashinfo")).starts_with("[Trash Info]\nPath=" + deep + "/a.bin\n"));
+    EXPECT_EQ(read(home / ".ssh/id_ed25519"), "private key");
+
+    // A folder down there is listed and measured as the explorer does, and deleted whole.
+    std::vector<std::string> listed;
+    for (const auto& row : StorageScanner::listing(deep)) listed.push_back(row.name);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"b.bin", "c.bin", "sub"}));
+    const auto folder = StorageScanner::measure(deep + "/sub");
+    EXPECT_EQ(folder.files, 1);
+    EXPECT_GE(folder.bytes, 10'000u);
+    ASSERT_EQ(::fstatat(at.get(), "b.bin", &st, 0), 0);
+    report = StorageCleaner::remove({{.path = deep + "/b.bin", .bytes = 1}, {.path = deep + "/sub", .bytes = folder.bytes}},
+                                    true, home.env);
+    EXPECT_EQ(report, (RemovalReport{.removed = {deep + "/b.bin", deep + "/sub"},
+                                     .freed = static_cast<uint64_t>(st.st_blocks) * 512 + folder.bytes}));
+    EXPECT_NE(::fstatat(at.get(), "b.bin", &st, AT_SYMLINK_NOFOLLOW), 0);
+    EXPECT_NE(::fstatat(at.get(), "sub", &st, AT_SYMLINK_NOFOLLOW), 0);
+
+    // The Trash reached from down there: what is in it stays when trashed, and goes when deleted.
+    const std::string viaLink = deep + "/tl/a.bin";
+    EXPECT_EQ(StorageCleaner::inTrash({viaLink, deep + "/c.bin"}, home.env), (std::vector<bool>{true, false}));
+    EXPECT_EQ(StorageCleaner::remove({{.path = viaLink}}, false, home.env), RemovalReport{.alreadyInTrash = {viaLink}});
+    EXPECT_EQ(read(home.trash("files/a.bin")), "a");
+    EXPECT_EQ(StorageCleaner::remove({{.path = viaLink}}, true, home.env).removed, std::vector<std::string>{viaLink});
+    EXPECT_FALSE(fs::exists(home.trash("files/a.bin")));
+    EXPECT_FALSE(fs::exists(home.trash("info/a.bin.trashinfo")));
 }
 
 TEST(StorageCleaner, EmptyingTheTrash) {
@@ -975,6 +1096,7 @@ TEST(StorageCleaner, RefusedAndFailedItemsAreReportedInOrder) {
         const auto deleted = StorageCleaner::remove({{.path = home / "shared/also-locked.txt", .bytes = 4}}, true, home.env);
         const RemovalReport expected{.removed = {home / "ok.txt"},
                                      .trashed = 3,
+                                     .trashedItems = 1,
                                      .failures = {{.path = home / ".bashrc", .reason = kHidden},
                                                   {.path = home / "shared/locked.txt", .reason = "Permission denied"}}};
         const RemovalReport expectedDelete{
@@ -1019,12 +1141,20 @@ TEST(StorageCleaner, ItemsOnAnotherFileSystemUseThatVolumesTrash) {
             EXPECT_EQ(originals(*listed, home), std::vector<std::string>{volume + "/film.mkv"});
         }
 
-    // Removing it from there deletes it with its info; the volume trash's own folders stay.
-    const uint64_t held = allocated(volume + "/.Trash-" + uid + "/files/film.mkv");
-    report = StorageCleaner::remove({{.path = volume + "/.Trash-" + uid + "/info", .bytes = 1},
-                                     {.path = volume + "/.Trash-" + uid + "/files/film.mkv", .bytes = 5}},
-                                    false, home.env);
-    EXPECT_EQ(report.removed, std::vector<std::string>{volume + "/.Trash-" + uid + "/files/film.mkv"});
+    // There it stays when moved to the Trash again, reached directly or through a link from home;
+    // deleting it takes its info too; the volume trash's own folders stay.
+    const std::string trashed = volume + "/.Trash-" + uid + "/files/film.mkv";
+    fs::create_directory_symlink(volume + "/.Trash-" + uid + "/files", home / "stick-trash");
+    const std::string viaLink = home / "stick-trash/film.mkv";
+    EXPECT_EQ(StorageCleaner::inTrash({trashed, viaLink}, home.env), (std::vector<bool>{true, true}));
+    report = StorageCleaner::remove({{.path = trashed, .bytes = 5}, {.path = viaLink, .bytes = 5}}, false, home.env);
+    EXPECT_EQ(report, (RemovalReport{.alreadyInTrash = {trashed, viaLink}}));
+    EXPECT_EQ(read(trashed), "film");
+    EXPECT_TRUE(fs::exists(volume + "/.Trash-" + uid + "/info/film.mkv.trashinfo"));
+    const uint64_t held = allocated(trashed);
+    report = StorageCleaner::remove({{.path = volume + "/.Trash-" + uid + "/info", .bytes = 1}, {.path = viaLink, .bytes = 5}},
+                                    true, home.env);
+    EXPECT_EQ(report.removed, std::vector<std::string>{viaLink});
     EXPECT_EQ(report.freed, held);
     ASSERT_EQ(report.failures.size(), 1u);
     EXPECT_EQ(report.failures.front().reason, kTrashNeeds);
@@ -1102,6 +1232,7 @@ TEST(StorageCleaner, AnItemOnAnotherVolumeUsesItsTrashWhateverTheHomeTrash) {
                                                            false, home.env);
                 const RemovalReport wanted{.removed = {volume + "/film.mkv"},
                                            .trashed = 4,
+                                           .trashedItems = 1,
                                            .failures = {{.path = home / "notes.txt", .reason = c.reason(home)}}};
                 if (report != wanted) {
                     for (const auto& f : report.failures) std::fprintf(stderr, "%s: %s\n", f.path.c_str(), f.reason.c_str());
@@ -1260,7 +1391,7 @@ TEST(StorageCleaner, CleanupToolsAndTheirResultTexts) {
 
 // A copied stick inside a backup keeps its ".Trash-$uid" folder: what lies there is the user's
 // file like any other, and Move to Trash keeps it recoverable. Only a volume's own Trash, at the
-// top of its mount, holds items that are deleted for good.
+// top of its mount, holds trashed items: Move to Trash leaves them there, deleting erases them.
 TEST(StorageCleaner, VolumeTrashesAreTrashesAndCopiesOfThemAreNot) {
     Home home;
     const std::string uid = std::to_string(::getuid());
@@ -1283,10 +1414,15 @@ TEST(StorageCleaner, VolumeTrashesAreTrashesAndCopiesOfThemAreNot) {
         home.dir.write("home/stick/.Trash-" + uid + "/files/old.mov", "old");
         home.dir.write("home/stick/.Trash-" + uid + "/info/old.mov.trashinfo", "[Trash Info]\nPath=old.mov\n");
         if (StorageCleaner::verdict(trash + "/info", home.env) != Verdict::refuse(kTrashNeeds)) return 11;
-        const uint64_t held = allocated(trash + "/files/old.mov");
-        const auto removed = StorageCleaner::remove({{.path = trash + "/files/old.mov", .bytes = 7}}, false, home.env);
-        if (!removed.failures.empty() || removed.freed != held || removed.trashed != 0) return 12;
-        if (fs::exists(trash + "/files/old.mov") || fs::exists(trash + "/info/old.mov.trashinfo")) return 13;
+        const std::string item = trash + "/files/old.mov";
+        if (StorageCleaner::remove({{.path = item, .bytes = 7}}, false, home.env) != RemovalReport{.alreadyInTrash = {item}})
+            return 12;
+        if (read(item) != "old" || !fs::exists(trash + "/info/old.mov.trashinfo")) return 13;
+        const uint64_t held = allocated(item);
+        if (StorageCleaner::remove({{.path = item, .bytes = 7}}, true, home.env) !=
+            RemovalReport{.removed = {item}, .freed = held})
+            return 14;
+        if (fs::exists(item) || fs::exists(trash + "/info/old.mov.trashinfo")) return 15;
         return 0;
     });
     if (status == kNoPrivateMounts) GTEST_SKIP() << noPrivateMountsReason();

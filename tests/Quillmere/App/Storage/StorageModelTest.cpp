@@ -5,6 +5,8 @@
 #include <chrono>
 #include <thread>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <set>
 
 #include <QSignalSpy>
@@ -325,6 +327,7 @@ TEST(StorageModel, RemovalIsConfirmedThenReportedAndPruned) {
 
     m.setOutcome(Outcome{.message = "Earlier"});
     m.remove({item}, "row"); // cancelled: nothing happens
+    m.remove({item}, "row"); // clicked again before the question is up: asked once all the same
     ASSERT_TRUE(settle(m));
     EXPECT_TRUE(fs::exists(iso));
     EXPECT_EQ(m.outcome()->message, "Earlier");
@@ -463,6 +466,103 @@ TEST(StorageModel, ItemsInTheTrashAreDeletedForGoodWithoutARescan) {
     EXPECT_TRUE(m.outcome()->message.starts_with("Freed ")) << m.outcome()->message;
     EXPECT_EQ(busy.count(), 0); // nothing went to the Trash
     EXPECT_TRUE(m.cleanup().at("trash").entries.empty()); // pruned instead
+}
+
+// The explorer in a link to the Trash's files (~/Downloads/tl): what is chosen there lies in the
+// Trash, and the question and the removal both know it. Beside an ordinary file, Move to Trash
+// takes the file and leaves the trashed item where it is, with its info, naming it; alone, it
+// is asked about as an item of the Trash and deleted for good with its info.
+TEST(StorageModel, AnItemReachedThroughALinkIntoTheTrashIsAskedAboutAndRemovedAsOne) {
+    StorageModelHarness h;
+    StorageModel& m = *h.model;
+    const std::string pdf = allocate(h / "Downloads/e.pdf", 504'000);
+    const std::string zip = allocate(h / "Downloads/other.zip", 2'000'000);
+    h.confirmer->answers = {0};
+    m.remove({{.path = pdf, .name = "e.pdf", .bytes = allocated(pdf)}});
+    ASSERT_TRUE(settle(m));
+    ASSERT_TRUE(fs::exists(h.trash("e.pdf")));
+    fs::create_directory_symlink(h.trash(), h / "Downloads/tl");
+    const std::string viaLink = h / "Downloads/tl/e.pdf";
+    const std::string info = h.data + "/Trash/info/e.pdf.trashinfo";
+    const Removable chosen{
+        .path = viaLink, .name = "e.pdf", .bytes = allocated(viaLink), .chosen = *ItemIdentity::at(viaLink)};
+
+    h.confirmer->answers = {0}; // Move to Trash
+    m.remove({chosen, {.path = zip, .name = "other.zip", .bytes = 2'000'000, .chosen = *ItemIdentity::at(zip)}});
+    ASSERT_TRUE(settle(m));
+    EXPECT_EQ(h.confirmer->asked.back().message, "Remove 2 items?");
+    EXPECT_TRUE(h.confirmer->asked.back().informative.ends_with(
+        "1 of these is already in the Trash: Move to Trash leaves it there, Delete Immediately erases it for good."));
+    EXPECT_EQ(m.outcome(), (Outcome{.message = "Moved 2 MB to the Trash \u2014 empty it to reclaim the space. "
+                                               "\u201Ce.pdf\u201D is already in the Trash.",
+                                    .offersEmptyTrash = true}));
+    EXPECT_TRUE(fs::exists(h.trash("e.pdf")));
+    EXPECT_TRUE(fs::exists(info));
+    EXPECT_TRUE(fs::exists(h.trash("other.zip")));
+
+    h.confirmer->answers = {0}; // Delete Permanently
+    m.remove({chosen});
+    ASSERT_TRUE(settle(m));
+    EXPECT_EQ(h.confirmer->asked.back().message, "Delete \u201Ce.pdf\u201D permanently?");
+    EXPECT_FALSE(fs::exists(h.trash("e.pdf")));
+    EXPECT_FALSE(fs::exists(info));
+    EXPECT_TRUE(m.outcome()->message.starts_with("Freed ")) << m.outcome()->message;
+}
+
+// The link is turned to the Trash's files while the question is open, after it was judged to
+// lead elsewhere: Move to Trash still erases nothing there, as the removal judges again.
+TEST(StorageModel, MoveToTrashErasesNothingThatALinkTurnedToTheTrashWhileAsked) {
+    struct TurningConfirmer : ScriptedConfirmer {
+        std::function<void()> whileAsked;
+        std::optional<size_t> confirm(const ConfirmRequest& request) override {
+            if (whileAsked) whileAsked();
+            return ScriptedConfirmer::confirm(request);
+        }
+    };
+    auto confirmer = std::make_shared<TurningConfirmer>();
+    StorageModelHarness h(600, confirmer);
+    StorageModel& m = *h.model;
+    const std::string pdf = allocate(h / "Downloads/e.pdf", 504'000);
+    confirmer->answers = {0};
+    m.remove({{.path = pdf, .name = "e.pdf", .bytes = allocated(pdf)}});
+    ASSERT_TRUE(settle(m));
+    allocate(h / "Documents/e.pdf", 100'000);
+    fs::create_directory_symlink(h / "Documents", h / "Downloads/tl");
+    const std::string info = h.data + "/Trash/info/e.pdf.trashinfo";
+    ASSERT_TRUE(fs::exists(info));
+
+    confirmer->whileAsked = [&h] {
+        fs::remove(h / "Downloads/tl");
+        fs::create_directory_symlink(h.trash(), h / "Downloads/tl");
+    };
+    confirmer->answers = {0}; // Move to Trash
+    // Listed without an identity, as an entry the scan saw no inode for: only its type is checked.
+    m.remove({{.path = h / "Downloads/tl/e.pdf", .name = "e.pdf", .bytes = 100'000,
+               .chosen = ItemIdentity::ofType(false)}});
+    ASSERT_TRUE(settle(m));
+    EXPECT_EQ(confirmer->asked.back().message, "Remove \u201Ce.pdf\u201D?");
+    EXPECT_EQ(m.outcome()->message, "\u201Ce.pdf\u201D is already in the Trash.");
+    EXPECT_EQ(fs::file_size(h.trash("e.pdf")), 504'000u);
+    EXPECT_TRUE(fs::exists(info));
+    EXPECT_TRUE(fs::exists(h / "Documents/e.pdf"));
+}
+
+// A link moved to the Trash is said to have gone there, by its name, and the Trash is measured again.
+TEST(StorageModel, ALinkMovedToTheTrashIsSaidToHaveGoneThere) {
+    StorageModelHarness h;
+    StorageModel& m = *h.model;
+    allocate(h / "Downloads/target.bin", 300'000);
+    const std::string alias = h / "Downloads/alias";
+    fs::create_symlink("target.bin", alias);
+    QSignalSpy busy(&m, &StorageModel::cleanupBusyChanged);
+    h.confirmer->answers = {0}; // Move to Trash
+    m.remove({{.path = alias, .name = "alias", .bytes = allocated(alias), .chosen = *ItemIdentity::at(alias)}});
+    ASSERT_TRUE(settle(m));
+    EXPECT_EQ(m.outcome(), (Outcome{.message = "Moved \u201Calias\u201D to the Trash.", .offersEmptyTrash = true}));
+    EXPECT_TRUE(fs::is_symlink(h.trash("alias")));
+    EXPECT_TRUE(fs::exists(h / "Downloads/target.bin"));
+    EXPECT_GT(busy.count(), 0);
+    EXPECT_TRUE(m.cleanup().contains("trash"));
 }
 
 // A home under a linked parent (/home -> var/home): what the screens offer goes, to the Trash and

@@ -104,15 +104,38 @@ TEST(StorageTexts, OnlyTheUsersOwnTrashesCountAsTheTrash) {
     }
 }
 
-TEST(StorageTexts, MoveToTrashWarnsAboutItemsAlreadyThere) {
+// Items already in a Trash stay there on Move to Trash; only Delete Immediately erases them.
+TEST(StorageTexts, MoveToTrashSaysItLeavesItemsAlreadyThere) {
     auto two = numbered(kTrash, 2);
     two.push_back(item("/home/u/a.iso", 1'000'000));
     EXPECT_TRUE(StorageTexts::removal(two, kTrashes).request.informative.ends_with(
-        kRecoverable + "\n\n2 of these are already in the Trash and will be erased for good."));
+        kRecoverable + "\n\n2 of these are already in the Trash: Move to Trash leaves them there, Delete Immediately "
+                       "erases them for good."));
     const auto one = StorageTexts::removal({item(kTrash + "/old.deb", 1), item("/home/u/a.iso", 1)}, kTrashes);
     EXPECT_TRUE(one.request.informative.ends_with(
-        kRecoverable + "\n\n1 of these is already in the Trash and will be erased for good."));
+        kRecoverable + "\n\n1 of these is already in the Trash: Move to Trash leaves it there, Delete Immediately "
+                       "erases it for good."));
     EXPECT_TRUE(StorageTexts::removal({item("/home/u/a.iso", 1)}, kTrashes).request.informative.ends_with(kRecoverable));
+}
+
+// Where each item lies is the removal's answer, not the path's text: one reached through a link
+// into the Trash (~/Downloads/tl) is asked about as what it is, and one whose written path only
+// looks like the Trash's is not.
+TEST(StorageTexts, TheQuestionTakesWhereTheRemovalFindsEachItem) {
+    const Removable viaLink = item("/home/u/Downloads/tl/e.pdf", 504'000);
+    const auto alone = StorageTexts::removal({viaLink}, std::vector<bool>{true});
+    EXPECT_TRUE(alone.allInTrash);
+    EXPECT_EQ(alone.request.message, "Delete \u201Ce.pdf\u201D permanently?");
+    EXPECT_EQ(alone.request.informative,
+              "504 KB will be erased from the Trash. This can't be undone.\n\n\u2022 e.pdf \u2014 504 KB");
+    EXPECT_EQ(StorageTexts::removesPermanently(alone, 0), true);
+
+    const auto mixed =
+        StorageTexts::removal({viaLink, item(kTrash + "/elsewhere/x", 1)}, std::vector<bool>{true, false});
+    EXPECT_FALSE(mixed.allInTrash);
+    EXPECT_EQ(mixed.request.buttons.front().title, "Move to Trash");
+    EXPECT_TRUE(mixed.request.informative.ends_with("1 of these is already in the Trash: Move to Trash leaves it there, "
+                                                    "Delete Immediately erases it for good."));
 }
 
 TEST(StorageTexts, NamesCannotBreakOrReorderTheDialog) {
@@ -134,8 +157,24 @@ TEST(StorageTexts, RemovalOutcomes) {
              {{.failures = three}, {.message = "3 couldn't be removed (x.zip: Permission denied).", .isError = true}},
              {{.removed = {"/a"}, .freed = 5'000'000, .failures = {three[0]}},
               {.message = "Freed 5 MB. 1 couldn't be removed (x.zip: Permission denied)."}},
-             {{.removed = {"/a"}, .trashed = 2'500'000},
+             {{.removed = {"/a"}, .trashed = 2'500'000, .trashedItems = 1},
               {.message = "Moved 2.5 MB to the Trash \u2014 empty it to reclaim the space.", .offersEmptyTrash = true}},
+             // A link holds next to nothing, yet it went to the Trash.
+             {{.removed = {"/home/u/Downloads/alias"}, .trashedItems = 1},
+              {.message = "Moved \u201Calias\u201D to the Trash.", .offersEmptyTrash = true}},
+             {{.removed = {"/a", "/b"}, .trashedItems = 2},
+              {.message = "Moved 2 items to the Trash.", .offersEmptyTrash = true}},
+             // Move to Trash left what already lay in a Trash where it is.
+             {{.alreadyInTrash = {"/home/u/Downloads/tl/e.pdf"}},
+              {.message = "\u201Ce.pdf\u201D is already in the Trash."}},
+             {{.removed = {"/a"}, .trashed = 2'000'000, .trashedItems = 1, .alreadyInTrash = {"/t/x", "/t/y"}},
+              {.message = "Moved 2 MB to the Trash \u2014 empty it to reclaim the space. 2 items are already in the "
+                          "Trash.",
+               .offersEmptyTrash = true}},
+             {{.alreadyInTrash = {"/t/e.pdf"}, .failures = {three[0]}},
+              {.message = "\u201Ce.pdf\u201D is already in the Trash. 1 couldn't be removed (x.zip: Permission "
+                          "denied).",
+               .isError = true}},
              {{.removed = {"/a", "/b"}, .freed = 1'000'000, .trashed = 2'000'000},
               {.message = "Freed 1 MB. Moved 2 MB to the Trash \u2014 empty it to reclaim the space.",
                .offersEmptyTrash = true}},

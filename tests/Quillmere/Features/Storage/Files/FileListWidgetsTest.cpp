@@ -139,6 +139,7 @@ TEST(RemovableList, TicksOpensAndRemovesOneRowThroughTheModel) {
     // Cancelled: nothing happens. Confirmed: the file goes to the Trash and leaves the list in place.
     harness.confirmer->answers = {std::nullopt, 0};
     emit list.list()->removeRequested(QString::fromStdString(rows[0].path));
+    ASSERT_TRUE(test::settle(*harness.model));
     ASSERT_EQ(harness.confirmer->asked.size(), 1u);
     EXPECT_TRUE(std::filesystem::exists(rows[0].path));
     emit list.list()->removeRequested(QString::fromStdString(rows[0].path));

@@ -303,6 +303,7 @@ TEST(LargeFilesTab, AFileRowIsReachedAndTickedByKeyboard) {
     ASSERT_EQ(menu->actions().last()->text(), "Remove…");
     menu->actions().last()->trigger(); // the model asks first; the script cancels
     menu->close();
+    ASSERT_TRUE(test::settle(*f.harness.model));
     ASSERT_EQ(f.harness.confirmer->asked.size(), 1u);
     EXPECT_TRUE(fs::exists(second));
 }
