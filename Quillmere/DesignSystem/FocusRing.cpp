@@ -136,7 +136,9 @@ void scrollStop(QScrollArea* area, const QString& name, int margin) {
     ringFocus(area);
     keepFocusInView(area, margin);
     QScrollBar* bar = area->verticalScrollBar();
-    const auto follow = [area, bar] { area->setFocusPolicy(bar->maximum() > bar->minimum() ? Qt::StrongFocus : Qt::NoFocus); };
+    // A click still focuses it, and it keeps its place in the Tab order, which Qt sets only
+    // between widgets that take some focus.
+    const auto follow = [area, bar] { area->setFocusPolicy(bar->maximum() > bar->minimum() ? Qt::StrongFocus : Qt::ClickFocus); };
     QObject::connect(bar, &QScrollBar::rangeChanged, area, follow);
     follow();
 }

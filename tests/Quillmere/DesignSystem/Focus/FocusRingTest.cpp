@@ -162,6 +162,8 @@ TEST(FocusRing, AScrollAreaIsAStopOnlyWhileItScrolls) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     EXPECT_EQ(area->accessibleName(), QStringLiteral("Disk"));
 
+    // Put after the button that follows it on screen while it was no stop, it keeps that place.
+    QWidget::setTabOrder(after, area);
     before->setFocus(Qt::TabFocusReason);
     QTest::keyClick(before, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), after) << "nothing to scroll: no stop";
@@ -170,7 +172,7 @@ TEST(FocusRing, AScrollAreaIsAStopOnlyWhileItScrolls) {
     QCoreApplication::processEvents();
     before->setFocus(Qt::TabFocusReason);
     QTest::keyClick(before, Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), area) << "a stop once it scrolls";
-    QTest::keyClick(area, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), after);
+    QTest::keyClick(after, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), area) << "a stop once it scrolls, where it was put";
 }
