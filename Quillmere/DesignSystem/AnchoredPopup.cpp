@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QScreen>
 
+#include "DesignSystem/Clickable.h"
 #include "DesignSystem/Surface.h"
 #include "DesignSystem/Theme.h"
 
@@ -26,7 +27,10 @@ AnchoredPopup::AnchoredPopup(QWidget* anchor) : QWidget(anchor, Qt::Popup | Qt::
 }
 
 void AnchoredPopup::setContent(QWidget* content) {
-    if (content_) content_->deleteLater();
+    if (content_) {
+        content_->hide(); // out of the focus's way until it goes
+        content_->deleteLater();
+    }
     content_ = content;
     if (!content_) return;
     content_->setParent(this);
@@ -60,7 +64,19 @@ void AnchoredPopup::open() {
             behind_ = screen->grabWindow(0, offset.x(), offset.y(), width(), height());
         }
         show();
+        hearOpened();
     }
+}
+
+// A screen reader hears nothing of a popup the focus does not enter, as popups are no windows of
+// the application to it: the focus goes to its first control, or, where it holds none, to the
+// popup itself, heard as one element of all it says. Closing gives the focus back to the anchor.
+void AnchoredPopup::hearOpened() {
+    for (QWidget* w = nextInFocusChain(); w != this && isAncestorOf(w); w = w->nextInFocusChain())
+        if (w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            return w->setFocus(Qt::PopupFocusReason);
+    Accessibility::combine(this, QAccessible::Dialog);
+    setFocus(Qt::PopupFocusReason);
 }
 
 void AnchoredPopup::toggle(const std::function<QWidget*()>& content) {

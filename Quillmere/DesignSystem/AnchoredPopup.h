@@ -12,7 +12,7 @@ namespace quillmere {
 // A small window of information that opens under a button and closes at a click outside it, as
 // a popover does: a rounded glass panel that stays within the anchor's window from side to side.
 // It holds one content widget of a fixed width, as tall as its text needs; the owner may replace
-// the content while it is open.
+// the content while it is open. Opening, it takes the keyboard focus, so a screen reader reads it.
 class AnchoredPopup : public QWidget {
     Q_OBJECT
 public:
@@ -44,6 +44,7 @@ protected:
 
 private:
     void fit();
+    void hearOpened();
 
     QPointer<QWidget> anchor_;
     QWidget* content_ = nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QFocusEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -51,6 +52,11 @@ public:
         if (button()->isCheckable()) {
             s.checkable = true;
             s.checked = button()->isChecked();
+        }
+        if (const auto* opens = qobject_cast<const Button*>(button()); opens && opens->popupMenu()) {
+            s.hasPopup = true;
+            s.expandable = true;
+            s.expanded = opens->popupMenu()->isVisible();
         }
         return s;
     }
@@ -150,6 +156,22 @@ QSize Button::sizeHint() const {
 
 QSize Button::minimumSizeHint() const { return sizeHint(); }
 
+QMenu* Button::popupMenu() const { return popupMenu_; }
+
+void Button::setPopupMenu(QMenu* menu) {
+    popupMenu_ = menu;
+    connect(this, &Button::clicked, menu, [this, menu] {
+        if (popupMenu_ == menu) menu->popup(mapToGlobal(QPoint(0, height())));
+    });
+    for (auto shown : {&QMenu::aboutToShow, &QMenu::aboutToHide})
+        connect(menu, shown, this, [this] {
+            QAccessible::State expanded;
+            expanded.expanded = true;
+            QAccessibleStateChangeEvent event(this, expanded);
+            QAccessible::updateAccessibility(&event);
+        });
+}
+
 bool Button::event(QEvent* event) {
     // QAbstractButton takes "&" in a title for a shortcut mark ("Confirm & Move" would answer
     // Alt+Space); a title here is plain text.
@@ -204,7 +226,7 @@ void Button::paintEvent(QPaintEvent*) {
 }
 
 void Button::focusInEvent(QFocusEvent* event) {
-    keyboardFocus_ = isKeyboardReason(event->reason());
+    keyboardFocus_ = showsRing(event->reason(), keyboardFocus_);
     QPushButton::focusInEvent(event);
 }
 

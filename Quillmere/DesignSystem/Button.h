@@ -3,7 +3,10 @@
 #include <optional>
 #include <string>
 
+#include <QPointer>
 #include <QPushButton>
+
+class QMenu;
 
 namespace quillmere {
 
@@ -40,6 +43,10 @@ public:
     // An unfilled button that holds a choice (a picker) shows the edge of a control at rest, so
     // it is seen as one on a card of its own white.
     void setOutlined(bool outlined);
+    // A click opens `menu` under the button, which a screen reader hears as a button with a popup,
+    // expanded while the menu shows. The menu may fill itself as it is about to show.
+    void setPopupMenu(QMenu* menu);
+    QMenu* popupMenu() const;
 
     // The colours the button paints with now: its fill (transparent for a link) and its text.
     QColor fillColor() const;
@@ -67,6 +74,7 @@ private:
     int minimumWidth_ = 0;
     bool hovered_ = false;
     bool keyboardFocus_ = false; // the ring shows only for focus the keyboard moved here
+    QPointer<QMenu> popupMenu_;
 };
 
 } // namespace quillmere

@@ -13,12 +13,15 @@ namespace {
 
 constexpr const char* kCombined = "quillmereCombined";
 
-// The texts a widget shows, in the order it holds them: the name of a clickable or combined
-// element that was given none.
+// The texts a widget shows, its own first when it is a label (a crumb), then its labels' in the
+// order it holds them: the name of a clickable or combined element that was given none.
 QString shownTexts(const QWidget* widget) {
+    QList<const QLabel*> labels;
+    if (const auto* self = qobject_cast<const QLabel*>(widget)) labels << self;
+    for (const QLabel* label : widget->findChildren<QLabel*>())
+        if (label->isVisibleTo(widget)) labels << label;
     QStringList texts;
-    for (const QLabel* label : widget->findChildren<QLabel*>()) {
-        if (!label->isVisibleTo(widget)) continue;
+    for (const QLabel* label : labels) {
         const QString text = label->textFormat() == Qt::PlainText ? label->text() : Accessibility::plainText(label->text());
         if (!text.trimmed().isEmpty()) texts << text.trimmed();
     }
@@ -47,9 +50,10 @@ public:
 
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
-        if (click_->checked()) {
+        if (const auto check = click_->checkState()) {
             s.checkable = true;
-            s.checked = *click_->checked();
+            s.checked = *check == Qt::Checked;
+            s.checkStateMixed = *check == Qt::PartiallyChecked;
         }
         if (click_->selected()) {
             s.selectable = true;
@@ -105,11 +109,10 @@ public:
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
 };
 
-// With a screen reader listening, the widget's children may have made it heard already, as a plain
-// widget; that interface gives way to the one made now.
+// The widget may have been heard already as a plain widget (a label is, as it takes its text);
+// that interface gives way to the one made now.
 template <typename Wanted>
 void replaceHeard(QWidget* widget) {
-    if (!QAccessible::isActive()) return;
     QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(widget);
     if (heard && !dynamic_cast<Wanted*>(heard)) QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(heard));
 }
@@ -191,9 +194,10 @@ void Clickable::setEnabled(bool enabled) {
 
 void Clickable::setRole(QAccessible::Role role) { role_ = role; }
 
-void Clickable::setChecked(bool checked) {
-    change(checked_, checked, [](QAccessible::State& s, bool first) {
+void Clickable::setCheckState(Qt::CheckState state) {
+    change(checked_, state, [](QAccessible::State& s, bool first) {
         s.checked = true;
+        s.checkStateMixed = true;
         s.checkable = first;
     });
 }
@@ -212,7 +216,8 @@ void Clickable::setExpanded(bool expanded) {
     });
 }
 
-void Clickable::change(std::optional<bool>& held, bool value, void (*mark)(QAccessible::State&, bool first)) {
+template <typename Value>
+void Clickable::change(std::optional<Value>& held, Value value, void (*mark)(QAccessible::State&, bool first)) {
     if (held == value) return;
     const bool first = !held.has_value();
     held = value;

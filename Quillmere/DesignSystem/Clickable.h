@@ -7,8 +7,7 @@
 #include <QAccessibleWidget>
 #include <QObject>
 #include <QPointF>
-
-class QWidget;
+#include <QWidget>
 
 namespace quillmere {
 
@@ -39,12 +38,14 @@ public:
 
     void setRole(QAccessible::Role role);
     QAccessible::Role role() const { return role_; }
-    // Each state is carried once set: checked for a tick box or a switch, selected for the chosen
-    // row or tab, expanded for a button whose popup or section is open.
-    void setChecked(bool checked);
+    // Each state is carried once set: checked for a tick box or a switch (mixed for a box ticking a
+    // group partly ticked), selected for the chosen row or tab, expanded for a button whose popup
+    // or section is open.
+    void setChecked(bool checked) { setCheckState(checked ? Qt::Checked : Qt::Unchecked); }
+    void setCheckState(Qt::CheckState state);
     void setSelected(bool selected);
     void setExpanded(bool expanded);
-    std::optional<bool> checked() const { return checked_; }
+    std::optional<Qt::CheckState> checkState() const { return checked_; }
     std::optional<bool> selected() const { return selected_; }
     std::optional<bool> expanded() const { return expanded_; }
 
@@ -61,7 +62,8 @@ private:
     Clickable(QWidget* widget, Hit hit);
     // Sets `held` to `value` and tells a screen reader what `mark` marks as changed (on the
     // first time, that the widget now carries the state at all).
-    void change(std::optional<bool>& held, bool value, void (*mark)(QAccessible::State&, bool first));
+    template <typename Value>
+    void change(std::optional<Value>& held, Value value, void (*mark)(QAccessible::State&, bool first));
     void announce(QAccessible::State changed);
 
     QWidget* widget_;
@@ -69,7 +71,7 @@ private:
     bool pressed_ = false;
     bool enabled_ = true;
     QAccessible::Role role_ = QAccessible::Button;
-    std::optional<bool> checked_;
+    std::optional<Qt::CheckState> checked_;
     std::optional<bool> selected_;
     std::optional<bool> expanded_;
 };

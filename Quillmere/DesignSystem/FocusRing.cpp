@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include "DesignSystem/Theme.h"
 
@@ -57,11 +58,11 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
-        case QEvent::FocusIn: {
-            const auto reason = static_cast<QFocusEvent*>(event)->reason();
-            if (watched == ring_.holder && (ring_.anyReason || isKeyboardReason(reason))) show();
+        case QEvent::FocusIn:
+            if (watched != ring_.holder) break;
+            keyboard_ = showsRing(static_cast<QFocusEvent*>(event)->reason(), keyboard_);
+            if (ring_.anyReason || keyboard_) show();
             break;
-        }
         case QEvent::FocusOut:
         case QEvent::Hide:
             if (watched == ring_.holder && layer_) layer_->hide();
@@ -123,11 +124,24 @@ private:
     FocusRing ring_;
     QPointer<RingLayer> layer_;
     QPointer<QWidget> followed_;
+    bool keyboard_ = false; // whether the focus last came from the keyboard
 };
 
 } // namespace
 
 void ringFocus(QWidget* target, FocusRing ring) { new RingKeeper(target, std::move(ring)); }
+
+void scrollStop(QScrollArea* area, const QString& name, int margin) {
+    area->setAccessibleName(name);
+    ringFocus(area);
+    keepFocusInView(area, margin);
+    QScrollBar* bar = area->verticalScrollBar();
+    // A click still focuses it, and it keeps its place in the Tab order, which Qt sets only
+    // between widgets that take some focus.
+    const auto follow = [area, bar] { area->setFocusPolicy(bar->maximum() > bar->minimum() ? Qt::StrongFocus : Qt::ClickFocus); };
+    QObject::connect(bar, &QScrollBar::rangeChanged, area, follow);
+    follow();
+}
 
 void keepFocusInView(QScrollArea* area, int margin) {
     QObject::connect(qApp, &QApplication::focusChanged, area, [area, margin](QWidget*, QWidget* now) {

@@ -9,6 +9,7 @@
 #include "DesignSystem/Surface.h"
 
 class QScrollArea;
+class QString;
 class QWidget;
 
 namespace quillmere {
@@ -17,6 +18,14 @@ namespace quillmere {
 // focuses a button should not leave a ring around it.
 constexpr bool isKeyboardReason(Qt::FocusReason reason) {
     return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+}
+
+// Whether a control that takes the focus for `reason` shows its ring, given whether it showed it
+// when the focus last came: a menu, a popup or another window handing the focus back (Escape in a
+// sort menu, Cancel in a confirmation) leaves the ring as it was, else the keyboard decides.
+constexpr bool showsRing(Qt::FocusReason reason, bool before) {
+    if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason) return before;
+    return isKeyboardReason(reason);
 }
 
 // A focus ring for a widget that cannot show its own: its content covers what it paints (a card's
@@ -45,6 +54,12 @@ struct FocusRing {
 // The ring follows the target as it and the widgets between it and the host move, and goes with
 // the target.
 void ringFocus(QWidget* target, FocusRing ring = {});
+
+// A scroll area the keys scroll (a page, a tab, the popover's body): a Tab stop heard by `name`,
+// ringed as the keyboard brings the focus, that brings what takes the focus inside it into view
+// (keepFocusInView), and a stop only while it has something to scroll, so an area that shows whole
+// is no stop that does nothing.
+void scrollStop(QScrollArea* area, const QString& name, int margin);
 
 // Brings whatever in `area`'s content takes the focus into view, `margin` pixels clear of its
 // edge, also when the keyboard comes from outside the area (Shift+Tab from the sidebar into a

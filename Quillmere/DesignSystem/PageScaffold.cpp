@@ -63,10 +63,9 @@ PageScaffold::PageScaffold(PageRegistry* registry, std::vector<std::string> keys
         scroll_->setWidget(bodyHost);
         bodyHost->setAutoFillBackground(false); // setWidget turns it on; the backdrop must show through
         MinimalScroller::apply(scroll_);
-        // A Tab stop, so the keys scroll a page with nothing to focus in it.
-        ringFocus(scroll_);
-        scroll_->setAccessibleName(header.title); // the page, as the focus lands on it
-        keepFocusInView(scroll_, 16);
+        // A Tab stop while it scrolls, so the keys scroll a page with nothing to focus in it; heard
+        // as the page as the focus lands on it.
+        scrollStop(scroll_, header.title, 16);
         column->addWidget(scroll_, 1);
     }
     body_ = new QVBoxLayout(bodyHost);

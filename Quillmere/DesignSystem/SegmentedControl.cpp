@@ -264,10 +264,17 @@ void SegmentedControl::keyPressEvent(QKeyEvent* event) {
 }
 
 void SegmentedControl::focusInEvent(QFocusEvent* event) {
-    keyboardFocus_ = isKeyboardReason(event->reason());
+    keyboardFocus_ = showsRing(event->reason(), keyboardFocus_);
     update();
     QWidget::focusInEvent(event);
-    announce(current_);
+    // A reader hears the chosen segment, after Qt has said the control took the focus.
+    QMetaObject::invokeMethod(this, [this] {
+        QAccessibleInterface* control = QAccessible::isActive() && hasFocus() ? QAccessible::queryAccessibleInterface(this) : nullptr;
+        if (QAccessibleInterface* segment = control && current_ >= 0 ? control->child(current_) : nullptr) {
+            QAccessibleEvent focus(segment, QAccessible::Focus);
+            QAccessible::updateAccessibility(&focus);
+        }
+    }, Qt::QueuedConnection);
 }
 
 void SegmentedControl::focusOutEvent(QFocusEvent* event) {

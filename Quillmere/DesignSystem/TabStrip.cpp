@@ -116,7 +116,7 @@ void TabStripButton::paintEvent(QPaintEvent*) {
 }
 
 void TabStripButton::focusInEvent(QFocusEvent* event) {
-    keyboardFocus_ = isKeyboardReason(event->reason());
+    keyboardFocus_ = showsRing(event->reason(), keyboardFocus_);
     QAbstractButton::focusInEvent(event);
 }
 

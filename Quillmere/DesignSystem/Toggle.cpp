@@ -73,7 +73,7 @@ void Toggle::paintEvent(QPaintEvent*) {
 }
 
 void Toggle::focusInEvent(QFocusEvent* event) {
-    keyboardFocus_ = isKeyboardReason(event->reason());
+    keyboardFocus_ = showsRing(event->reason(), keyboardFocus_);
     QAbstractButton::focusInEvent(event);
 }
 

@@ -1,5 +1,7 @@
 #include "MenuBar/PopoverView.h"
 
+#include <array>
+
 #include <QCursor>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -35,7 +37,7 @@ int tabIndex(const std::string& tab) {
     return -1;
 }
 
-QScrollArea* scroller(QWidget* content, QWidget* parent) {
+QScrollArea* scroller(QWidget* content, const QString& name, QWidget* parent) {
     auto* area = new QScrollArea(parent);
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
@@ -48,10 +50,9 @@ QScrollArea* scroller(QWidget* content, QWidget* parent) {
     layout->setContentsMargins(14, 6, 14, 14);
     layout->addWidget(content);
     area->setWidget(page);
-    // A Tab stop that shows itself, so the keys scroll what no control leads to (the insights);
+    // A Tab stop while it scrolls, so the keys scroll what no control leads to (the insights);
     // the rows bring themselves into view.
-    ringFocus(area);
-    keepFocusInView(area, 8);
+    scrollStop(area, name, 8);
     return area;
 }
 
@@ -93,7 +94,8 @@ PopoverView::PopoverView(AppModel& model, StatusBarController::ShowWindow showWi
     apps_ = new PopoverAppsTab(model_, showWindow_, this);
     dev_ = new PopoverDevTab(model_, showWindow_, this);
     body_ = new QStackedWidget(this);
-    for (QWidget* tab : std::initializer_list<QWidget*>{overview_, apps_, dev_}) body_->addWidget(scroller(tab, body_));
+    const std::array<QWidget*, 3> tabs{overview_, apps_, dev_};
+    for (size_t i = 0; i < tabs.size(); ++i) body_->addWidget(scroller(tabs[i], QString::fromUtf8(kTabTitles[i]), body_));
     layout->addWidget(body_, 1);
 
     connect(picker_, &SegmentedControl::chosen, this, [this](int index) { selectTab(kTabs[static_cast<size_t>(index)]); });

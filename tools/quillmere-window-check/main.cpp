@@ -16,7 +16,10 @@
 // --hide-after S hides the window after S seconds (the model hears of it), for measuring the
 //                program with its window closed.
 // --range ID     the history page's range (1H, 12H, 24H, 7D, 30D) once it shows.
-// --tab TITLE    the storage page's tab by its title ("Cleanup", "Large Files", "Explorer"…).
+// --tab TITLE    the storage page's tab by its title ("Cleanup", "Large Files", "Explorer"…), or the
+//                settings page's by its key (general, menuBar, data, privacy, updates).
+// --app KEY      on the applications page, that application's detail once it is sampled ("first":
+//                the first application the snapshot lists).
 // --welcome      the first launch's welcome sheet over the window.
 // --organizer STEPS  on the organizer page, one step after another once the last has landed,
 //                comma-separated: choose:DIR (refused folders show their alert), untick:NAME,
@@ -62,6 +65,8 @@
 #include "Features/Overview/StatusPill.h"
 #include "Features/Root/RootView.h"
 #include "Features/Root/Sidebar.h"
+#include "Features/Settings/SettingsPage.h"
+#include "Features/Settings/SettingsPresenter.h"
 #include "Features/Storage/Components/StorageTabStrip.h"
 #include "Features/Storage/StoragePage.h"
 #include "Features/Welcome/WelcomeSheet.h"
@@ -78,7 +83,7 @@ int usage() {
     std::fprintf(stderr, "usage: quillmere-window-check [--page KEY] [--dark|--light] [--temp] [--root DIR] [--size WxH] "
                          "[--search TEXT] [--no-sidebar] [--no-menu] [--alerts N] "
                          "[--open status|insights|analyze|apps|duplicates] "
-                         "[--range ID] [--tab TITLE] [--welcome] [--hide-after S] [--quit-after S] [--organizer STEPS] "
+                         "[--range ID] [--tab TITLE] [--app KEY] [--welcome] [--hide-after S] [--quit-after S] [--organizer STEPS] "
                          "[--remove PATH|--delete PATH]\n");
     return 2;
 }
@@ -96,6 +101,8 @@ struct Options {
     QString open;
     std::optional<HistoryRange> range;
     std::optional<StorageTab> tab;
+    std::optional<SettingsPresenter::SettingsTab> settingsTab;
+    std::string app;
     bool welcome = false;
     double hideAfter = -1;
     double quitAfter = -1;
@@ -151,8 +158,10 @@ std::optional<Options> parse(int argc, char** argv) {
         }
         else if (a == "--tab" && more) {
             o.tab = storageTabFromString(argv[++i]);
-            if (!o.tab) return std::nullopt;
-        } else if (a == "--welcome") o.welcome = true;
+            o.settingsTab = SettingsPresenter::tabFromString(argv[i]);
+            if (!o.tab && !o.settingsTab) return std::nullopt;
+        }
+        else if (a == "--app" && more) o.app = argv[++i]; else if (a == "--welcome") o.welcome = true;
         else if (a == "--hide-after" && more) o.hideAfter = std::atof(argv[++i]);
         else if (a == "--quit-after" && more) o.quitAfter = std::atof(argv[++i]);
         else if (a == "--organizer" && more) o.organizer = QString::fromLocal8Bit(argv[++i]).split(QLatin1Char(','));
@@ -339,6 +348,14 @@ int main(int argc, char* argv[]) {
         if (auto* history = qobject_cast<HistoryPage*>(root->page())) history->selectRange(*o.range);
     if (o.tab)
         if (auto* storage = qobject_cast<StoragePage*>(root->page())) storage->tabStrip()->tabButton(*o.tab)->click();
+    if (o.settingsTab)
+        if (auto* settings = qobject_cast<SettingsPage*>(root->page())) settings->selectTab(*o.settingsTab);
+    if (!o.app.empty())
+        QObject::connect(&model, &AppModel::snapshotApplied, root, [&model, &o] {
+            const auto& apps = model.snapshot().applications;
+            if (model.navigation().selectedAppKey() || apps.empty()) return;
+            model.navigation().setSelectedAppKey(o.app == "first" ? apps.front().key : o.app);
+        });
     if (o.welcome) {
         root->setWelcomeSheet([](AppModel& m, QWidget* parent) { return new WelcomeSheet(m, {}, parent); });
         model.navigation().setShowWelcome(true);

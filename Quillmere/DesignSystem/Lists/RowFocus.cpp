@@ -129,7 +129,7 @@ private:
     void focusArrived(Qt::FocusReason reason) {
         // A menu or another window handing the focus back leaves the ring as it was.
         if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason) return update();
-        keyboard_ = isKeyboardReason(reason);
+        keyboard_ = showsRing(reason, keyboard_);
         if (keyboard_) {
             ensureCurrent();
             // After whatever else brings the focused widget into view, which knows only the

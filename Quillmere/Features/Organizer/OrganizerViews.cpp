@@ -382,7 +382,9 @@ QVariant OrganizerTableModel::data(const QModelIndex& index, int role) const {
     case P::Column::tick:
         if (role == Qt::DecorationRole && row.hasTick)
             return CheckBox::icon(row.ticked ? CheckBox::State::on : CheckBox::State::off, Theme::shared().isDark());
-        if (role == Qt::AccessibleTextRole && row.hasTick) return qs((row.ticked ? "Untick " : "Tick ") + row.name);
+        // A screen reader hears the box by the file it keeps in place, with its tick as its state.
+        if (role == Qt::CheckStateRole && row.hasTick) return row.ticked ? Qt::Checked : Qt::Unchecked;
+        if (role == Qt::AccessibleTextRole && row.hasTick) return qs(row.name);
         return {};
     case P::Column::name:
         if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return qs(row.name);
@@ -409,6 +411,14 @@ QVariant OrganizerTableModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     return {};
+}
+
+Qt::ItemFlags OrganizerTableModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (index.isValid() && index.row() < rowCount() && column(index.column()) == P::Column::tick &&
+        rows_[static_cast<size_t>(index.row())].hasTick)
+        flags |= Qt::ItemIsUserCheckable;
+    return flags;
 }
 
 QVariant OrganizerTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

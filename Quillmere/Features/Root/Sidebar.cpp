@@ -184,6 +184,7 @@ Sidebar::Sidebar(AppModel& model, QWidget* parent) : QWidget(parent), model_(mod
     // whose blinking caret would repaint the field for as long as the window is open; Tab, a
     // click and "Search Pages" still lead into the field.
     if (!window()->focusWidget()) setFocus(Qt::OtherFocusReason);
+    setAccessibleName(QStringLiteral("Sidebar")); // what a screen reader says of that focus
 }
 
 QLineEdit* Sidebar::searchField() const { return search_->lineEdit(); }

@@ -59,7 +59,7 @@ void VolumeSlider::mousePressEvent(QMouseEvent* event) {
 }
 
 void VolumeSlider::focusInEvent(QFocusEvent* event) {
-    keyboardFocus_ = isKeyboardReason(event->reason());
+    keyboardFocus_ = showsRing(event->reason(), keyboardFocus_);
     QSlider::focusInEvent(event);
 }
 

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleValueInterface>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -62,6 +63,12 @@ TEST(Accessibility, ClickableSurfacesAreButtonsThatPress) {
     Clickable::of(&tile)->setEnabled(false);
     EXPECT_EQ(a->role(), QAccessible::StaticText);
     EXPECT_FALSE(a->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+
+    // A label made clickable (a crumb of a path) is named by its own text.
+    Label crumb(QStringLiteral("Documents"), QFont(), Foreground::primary);
+    Clickable::attach(&crumb);
+    EXPECT_EQ(reader(&crumb)->role(), QAccessible::Button);
+    EXPECT_EQ(reader(&crumb)->text(QAccessible::Name), QStringLiteral("Documents"));
 }
 
 // States are states: a row that chooses a page is a selected page tab, a button that opens a popup
@@ -88,6 +95,12 @@ TEST(Accessibility, ClickableStatesAreStates) {
         cases[i].set(true);
         EXPECT_TRUE(cases[i].on(a->state())) << i;
     }
+    // A box ticking a group that is partly ticked is mixed, neither checked nor not.
+    click->setCheckState(Qt::PartiallyChecked);
+    EXPECT_TRUE(a->state().checkStateMixed);
+    EXPECT_FALSE(a->state().checked);
+    click->setCheckState(Qt::Checked);
+    EXPECT_FALSE(a->state().checkStateMixed);
     click->setRole(QAccessible::PageTab);
     EXPECT_EQ(a->role(), QAccessible::PageTab);
     EXPECT_TRUE(row.accessibleDescription().isEmpty());
@@ -128,6 +141,19 @@ TEST(Accessibility, ButtonsKeepTheirAmpersand) {
     EXPECT_EQ(p->text(QAccessible::Name), QStringLiteral("Sort, Name & Kind"));
     EXPECT_TRUE(p->state().hasPopup);
     EXPECT_FALSE(p->state().expanded);
+
+    // So is a button whose click opens a menu, expanded while the menu shows.
+    QMenu roots;
+    roots.addAction(QStringLiteral("Home"));
+    auto* root = new Button(QStringLiteral("Home"), Button::Role::secondary, &window);
+    root->setPopupMenu(&roots);
+    QAccessibleInterface* r = reader(root);
+    EXPECT_TRUE(r->state().hasPopup);
+    EXPECT_FALSE(r->state().expanded);
+    press(r);
+    EXPECT_TRUE(roots.isVisible());
+    EXPECT_TRUE(r->state().expanded);
+    roots.close();
 }
 
 // A switch carries on and off as its checked state, also when the page set it without signals.

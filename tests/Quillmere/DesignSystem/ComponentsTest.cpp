@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDBusVariant>
 #include <QEnterEvent>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "DesignSystem/AnchoredPopup.h"
 #include "DesignSystem/Badges.h"
+#include "DesignSystem/Button.h"
 #include "DesignSystem/Bars.h"
 #include "DesignSystem/Charts/Sparkline.h"
 #include "DesignSystem/Figures.h"
@@ -220,6 +223,51 @@ TEST(AnchoredPopup, OpensUnderItsAnchorAndStaysOnTheScreen) {
     const QRect window(100, 0, 960, 620);
     EXPECT_EQ(AnchoredPopup::place(QRect(900, 40, 140, 40), QSize(380, 300), screen, 6, window), QPoint(672, 86));
     EXPECT_EQ(AnchoredPopup::place(QRect(120, 40, 40, 40), QSize(380, 300), screen, 6, window), QPoint(108, 86));
+}
+
+// Opened from the keyboard, a popup of text takes the focus and is heard as one element saying
+// all it shows (a screen reader finds no popup the focus does not enter); Escape closes it and
+// gives the focus back to its anchor; a control inside takes the focus instead.
+TEST(AnchoredPopup, TakesTheFocusSoAScreenReaderReadsIt) {
+    QWidget window;
+    auto* anchor = new Button(QStringLiteral("Attention Needed"), Button::Role::secondary, &window);
+    window.resize(400, 300);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    anchor->setFocus(Qt::TabFocusReason);
+
+    AnchoredPopup popup(anchor);
+    const auto text = [] {
+        auto* view = new QWidget;
+        view->setFixedWidth(200);
+        auto* column = new QVBoxLayout(view);
+        column->addWidget(new Label(QStringLiteral("What needs attention"), QFont(), Foreground::primary, view));
+        column->addWidget(new Label(QStringLiteral("Background Activity"), QFont(), Foreground::primary, view));
+        return view;
+    };
+    popup.toggle(text);
+    ASSERT_TRUE(popup.isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), &popup);
+    QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(&popup);
+    EXPECT_EQ(heard->role(), QAccessible::Dialog);
+    EXPECT_EQ(heard->text(QAccessible::Name), QStringLiteral("What needs attention, Background Activity"));
+    EXPECT_EQ(heard->childCount(), 0);
+
+    QTest::keyClick(&popup, Qt::Key_Escape);
+    EXPECT_FALSE(popup.isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), anchor);
+
+    QTest::qWait(300); // past the moment a click that closed it would not reopen it
+    popup.toggle([&] {
+        QWidget* view = text();
+        view->layout()->addWidget(new Button(QStringLiteral("Open Processes"), Button::Role::link, view));
+        return view;
+    });
+    auto* inside = qobject_cast<Button*>(QApplication::focusWidget());
+    ASSERT_NE(inside, nullptr);
+    EXPECT_EQ(inside->text(), QStringLiteral("Open Processes"));
+    popup.close();
 }
 
 TEST(Sparkline, ChangingTheHueRepaintsTheSameLineInTheNewColour) {

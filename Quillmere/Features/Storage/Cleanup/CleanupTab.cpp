@@ -42,10 +42,8 @@ CleanupTab::CleanupTab(StorageModel& store, QWidget* parent, QDBusConnection bus
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
     MinimalScroller::apply(scroll_);
-    // A Tab stop, so the keys scroll the tab; it shows when it has the focus.
-    scroll_->setAccessibleName(QStringLiteral("Cleanup"));
-    ringFocus(scroll_);
-    keepFocusInView(scroll_, 16);
+    // A Tab stop while it scrolls, so the keys scroll the tab.
+    scrollStop(scroll_, QStringLiteral("Cleanup"), 16);
     auto* content = new QWidget(scroll_);
     content->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);

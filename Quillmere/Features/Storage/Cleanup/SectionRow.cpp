@@ -37,6 +37,10 @@ public:
         if (tick == tick_) return;
         tick_ = tick;
         setAccessibleName(qs(tick.accessibleLabel));
+        if (Clickable* click = Clickable::of(this))
+            click->setCheckState(state() == CheckBox::State::on      ? Qt::Checked
+                                 : state() == CheckBox::State::mixed ? Qt::PartiallyChecked
+                                                                     : Qt::Unchecked);
         update();
     }
 
@@ -45,10 +49,7 @@ protected:
         QPainter p(this);
         const bool dark = Theme::darkFor(this);
         if (!isEnabled()) p.setOpacity(0.45);
-        const CheckBox::State state = tick_.symbol == "checkmark.circle.fill" ? CheckBox::State::on
-                                      : tick_.symbol == "minus.circle.fill"    ? CheckBox::State::mixed
-                                                                               : CheckBox::State::off;
-        CheckBox::paint(p, QRectF(3, 3, kTickSize - 2, kTickSize - 2), state, dark, CheckBox::Shape::round);
+        CheckBox::paint(p, QRectF(3, 3, kTickSize - 2, kTickSize - 2), state(), dark, CheckBox::Shape::round);
     }
     void changeEvent(QEvent* event) override {
         if (event->type() == QEvent::EnabledChange) update();
@@ -56,6 +57,12 @@ protected:
     }
 
 private:
+    CheckBox::State state() const {
+        return tick_.symbol == "checkmark.circle.fill" ? CheckBox::State::on
+               : tick_.symbol == "minus.circle.fill"   ? CheckBox::State::mixed
+                                                       : CheckBox::State::off;
+    }
+
     P::Tick tick_;
 };
 
@@ -110,6 +117,7 @@ SectionRow::SectionRow(QWidget* parent, QDBusConnection bus) : QWidget(parent) {
     auto* tick = new TickBox(header_);
     tick_ = tick;
     Clickable* tickClick = Clickable::attach(tick_);
+    tickClick->setRole(QAccessible::CheckBox);
     connect(tickClick, &Clickable::clicked, this, [this] {
         if (tick_->isEnabled()) emit toggleAllChosen();
     });
@@ -236,6 +244,7 @@ void SectionRow::setRow(const P::Row& row) {
     chevron_->setVisible(row.chevron.has_value());
     if (row.chevron) static_cast<Chevron*>(chevron_)->setTurned(*row.chevron);
     headerClick_->setEnabled(row.expandable);
+    if (row.expandable && row.chevron) headerClick_->setExpanded(*row.chevron);
 
     if (row.showsItems) {
         if (first || before.indent != row.indent) items_->layout()->setContentsMargins(row.indent, 0, 0, 0);

@@ -158,7 +158,7 @@ void FileRowList::setKeyboard(bool keyboard) {
 }
 
 void FileRowList::focusInEvent(QFocusEvent* event) {
-    setKeyboard(isKeyboardReason(event->reason()));
+    setKeyboard(showsRing(event->reason(), keyboard_));
     QListView::focusInEvent(event);
     // A reader hears the row the keyboard is on, after Qt has said the list took the focus.
     QMetaObject::invokeMethod(this, [this] { PaintedItems::announceCurrent(this, currentIndex().row()); }, Qt::QueuedConnection);
@@ -166,7 +166,9 @@ void FileRowList::focusInEvent(QFocusEvent* event) {
 
 void FileRowList::focusOutEvent(QFocusEvent* event) {
     QListView::focusOutEvent(event);
-    setKeyboard(false);
+    // A menu or a dialog over it hands the focus back with the ring as it was.
+    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason) viewport()->update();
+    else setKeyboard(false);
 }
 
 void FileRowList::mousePressEvent(QMouseEvent* event) {

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include "DesignSystem/Clickable.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
 #include "Features/Storage/Components/KindColor.h"
@@ -36,6 +37,7 @@ Legend::Legend(QWidget* parent) : QWidget(parent) {
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
+    Accessibility::combine(this); // painted text, heard as the words it shows
 }
 
 void Legend::setItems(const std::vector<CapacitySegment>& items, std::optional<uint64_t> total) {
@@ -45,7 +47,7 @@ void Legend::setItems(const std::vector<CapacitySegment>& items, std::optional<u
     entries_ = std::move(entries);
     QStringList spoken;
     for (const auto& e : entries_) spoken << qs(e.label + " " + e.size);
-    setAccessibleDescription(spoken.join(QStringLiteral(", ")));
+    setAccessibleName(spoken.join(QStringLiteral(", ")));
     if (resized) updateGeometry();
     update();
 }

@@ -32,6 +32,7 @@ ScanControls::ScanControls(QWidget* parent) : QWidget(parent) {
         else emit analyzeChosen();
     });
     setPlainToolTip(this, qs(P::kTooltip));
+    button_->setAccessibleDescription(qs(P::kTooltip)); // the row's tooltip, heard with the button
     setView(P::present(false, std::nullopt, std::nullopt, 0, {}));
 }
 

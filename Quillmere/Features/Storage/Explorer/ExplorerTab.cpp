@@ -67,10 +67,8 @@ ExplorerTab::ExplorerTab(StorageModel& store, QWidget* parent, QDBusConnection b
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
     MinimalScroller::apply(scroll_);
-    // A Tab stop, so the keys scroll the tab; it shows when it has the focus.
-    scroll_->setAccessibleName(QStringLiteral("Explorer"));
-    ringFocus(scroll_);
-    keepFocusInView(scroll_, 16);
+    // A Tab stop while it scrolls, so the keys scroll the tab.
+    scrollStop(scroll_, QStringLiteral("Explorer"), 16);
     auto* content = new QWidget(scroll_);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, kBottomRoom);
@@ -87,10 +85,8 @@ ExplorerTab::ExplorerTab(StorageModel& store, QWidget* parent, QDBusConnection b
     root_ = new Button(QString(), Button::Role::secondary, toolbar);
     root_->setControlSize(Button::Size::small);
     rootMenu_ = new QMenu(this);
-    connect(root_, &Button::clicked, this, [this] {
-        rebuildRootMenu();
-        rootMenu_->popup(root_->mapToGlobal(QPoint(0, root_->height())));
-    });
+    connect(rootMenu_, &QMenu::aboutToShow, this, &ExplorerTab::rebuildRootMenu);
+    root_->setPopupMenu(rootMenu_);
     tools->addWidget(root_);
     up_ = iconButton("chevron.up", P::kUpTooltip, toolbar);
     tools->addWidget(up_);

@@ -240,7 +240,7 @@ void TreemapView::setKeyboard(bool keyboard) {
 
 void TreemapView::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
-    setKeyboard(isKeyboardReason(event->reason()));
+    setKeyboard(showsRing(event->reason(), keyboard_));
     // A reader hears the tile the keyboard is on, after Qt has said the map took the focus.
     QMetaObject::invokeMethod(this, [this] {
         if (current_) PaintedItems::announceCurrent(this, static_cast<int>(*current_));
@@ -249,7 +249,9 @@ void TreemapView::focusInEvent(QFocusEvent* event) {
 
 void TreemapView::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
-    setKeyboard(false);
+    // A menu or a dialog over it hands the focus back with the ring as it was.
+    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason) update();
+    else setKeyboard(false);
 }
 
 void TreemapView::keyPressEvent(QKeyEvent* event) {

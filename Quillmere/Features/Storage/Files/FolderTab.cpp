@@ -34,8 +34,7 @@ FolderTab::FolderTab(StorageModel& store, P::Folder folder, std::function<void(c
     : QWidget(parent), store_(store), folder_(std::move(folder)), openInExplorer_(std::move(openInExplorer)) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    column_ = new TabColumn(this);
-    column_->scrollArea()->setAccessibleName(qs(folder_.title));
+    column_ = new TabColumn(qs(folder_.title), this);
     outer->addWidget(column_);
 
     const QString scanTitle = qs("Scan " + folder_.title);

@@ -31,8 +31,7 @@ LargeFilesTab::LargeFilesTab(StorageModel& store, FilesMode mode, QWidget* paren
     : QWidget(parent), store_(store), mode_(mode) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    column_ = new TabColumn(this);
-    column_->scrollArea()->setAccessibleName(QStringLiteral("Large Files"));
+    column_ = new TabColumn(QStringLiteral("Large Files"), this);
     outer->addWidget(column_);
 
     std::vector<QString> titles;

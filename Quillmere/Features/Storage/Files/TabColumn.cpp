@@ -13,7 +13,7 @@
 
 namespace quillmere {
 
-TabColumn::TabColumn(QWidget* parent) : QWidget(parent) {
+TabColumn::TabColumn(const QString& name, QWidget* parent) : QWidget(parent) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     scroll_ = new QScrollArea(this);
@@ -23,9 +23,8 @@ TabColumn::TabColumn(QWidget* parent) : QWidget(parent) {
     scroll_->viewport()->setAutoFillBackground(false);
     scroll_->setAutoFillBackground(false);
     MinimalScroller::apply(scroll_);
-    // A Tab stop, so the keys scroll the tab; it shows when it has the focus.
-    ringFocus(scroll_);
-    keepFocusInView(scroll_, 16);
+    // A Tab stop while it scrolls, so the keys scroll the tab.
+    scrollStop(scroll_, name, 16);
     auto* body = new QWidget(scroll_);
     column_ = new QVBoxLayout(body);
     column_->setContentsMargins(0, 0, 0, 80);

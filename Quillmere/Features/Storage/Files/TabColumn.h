@@ -14,11 +14,12 @@ class Button;
 class Label;
 
 // The scrolling column a files tab lays its blocks in: 12 px apart, 80 px free below the last so
-// the rows can scroll above the selection bar, the quiet scroller.
+// the rows can scroll above the selection bar, the quiet scroller; a Tab stop heard as `name`
+// while it scrolls.
 class TabColumn : public QWidget {
     Q_OBJECT
 public:
-    explicit TabColumn(QWidget* parent = nullptr);
+    explicit TabColumn(const QString& name, QWidget* parent = nullptr);
 
     void add(QWidget* block, Qt::Alignment alignment = {});
     QScrollArea* scrollArea() const { return scroll_; }

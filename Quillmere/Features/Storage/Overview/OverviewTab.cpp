@@ -259,10 +259,8 @@ OverviewTab::OverviewTab(const StorageTabContext& context, QWidget* parent) : QS
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
     MinimalScroller::apply(this);
-    // A Tab stop, so the keys scroll the tab; it shows when it has the focus.
-    setAccessibleName(QStringLiteral("Overview"));
-    ringFocus(this);
-    keepFocusInView(this, 16);
+    // A Tab stop while it scrolls, so the keys scroll the tab.
+    scrollStop(this, QStringLiteral("Overview"), 16);
 
     auto* content = new QWidget();
     auto* body = column(content, 0);

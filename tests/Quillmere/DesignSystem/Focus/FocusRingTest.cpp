@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
+#include "DesignSystem/Button.h"
 #include "DesignSystem/FocusRing.h"
 #include "DesignSystem/Theme.h"
 
@@ -87,4 +92,87 @@ TEST(FocusRing, FollowsTheTargetAsWidgetsBetweenMove) {
     EXPECT_TRUE(f.ringShows());
     const QImage shot = f.window.grab().toImage();
     EXPECT_LT(Theme::contrast(shot.pixelColor(38, 60), f.ground), 1.2) << "nothing is left where it stood";
+}
+
+// A menu or another window that takes the keyboard and hands it back (Escape in a sort menu,
+// Cancel in a confirmation) leaves the ring as it was: shown after Tab, not after a click. Both
+// for a ring the control draws itself and for one that stands outside it.
+TEST(FocusRing, MenusAndWindowsHandTheFocusBackAsItWas) {
+    const auto menuOver = [](QWidget* window) {
+        QMenu menu;
+        menu.addAction(QStringLiteral("Size"));
+        menu.popup(window->mapToGlobal(QPoint(10, 10)));
+        QTest::qWait(50);
+        menu.close();
+    };
+    const auto windowOver = [](QWidget* window) {
+        QWidget over;
+        over.resize(80, 40);
+        over.show();
+        over.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&over));
+        over.close();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+    };
+    for (const auto& [name, over] : {std::pair{"menu", std::function<void(QWidget*)>(menuOver)},
+                                     std::pair{"window", std::function<void(QWidget*)>(windowOver)}}) {
+        for (const Qt::FocusReason reason : {Qt::TabFocusReason, Qt::MouseFocusReason}) {
+            SCOPED_TRACE(std::string(name) + (reason == Qt::TabFocusReason ? ", after Tab" : ", after a click"));
+            const bool shows = reason == Qt::TabFocusReason;
+            Fixture f({.outset = {3, 3, 3, 3}}, false);
+            auto* button = new Button(QStringLiteral("Sort"), Button::Role::secondary, &f.window);
+            button->move(140, 100);
+            button->show();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
+            const QImage buttonAtRest = button->grab().toImage();
+
+            f.target->setFocus(reason);
+            ASSERT_EQ(f.ringShows(), shows);
+            over(&f.window);
+            EXPECT_TRUE(f.target->hasFocus());
+            EXPECT_EQ(f.ringShows(), shows) << "a ring outside the control";
+
+            button->setFocus(reason);
+            const QImage focused = button->grab().toImage();
+            ASSERT_EQ(focused != buttonAtRest, shows);
+            over(&f.window);
+            EXPECT_TRUE(button->hasFocus());
+            EXPECT_EQ(button->grab().toImage(), focused) << "a ring the control draws";
+        }
+    }
+}
+
+// A page's scroll area is a Tab stop, heard by the page's name, while the keys have something to
+// scroll in it; where everything shows, Tab goes by it.
+TEST(FocusRing, AScrollAreaIsAStopOnlyWhileItScrolls) {
+    QWidget window;
+    auto* before = new QPushButton(QStringLiteral("Before"), &window);
+    auto* area = new QScrollArea(&window);
+    area->setGeometry(0, 40, 200, 100);
+    auto* content = new QWidget;
+    content->setFixedSize(180, 60);
+    area->setWidget(content);
+    scrollStop(area, QStringLiteral("Disk"), 16);
+    auto* after = new QPushButton(QStringLiteral("After"), &window);
+    after->move(0, 150);
+    window.resize(220, 180);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_EQ(area->accessibleName(), QStringLiteral("Disk"));
+
+    // Put after the button that follows it on screen while it was no stop, it keeps that place.
+    QWidget::setTabOrder(after, area);
+    before->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after) << "nothing to scroll: no stop";
+
+    content->setFixedSize(180, 400);
+    QCoreApplication::processEvents();
+    before->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after);
+    QTest::keyClick(after, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), area) << "a stop once it scrolls, where it was put";
 }

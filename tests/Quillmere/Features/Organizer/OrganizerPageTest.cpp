@@ -9,6 +9,7 @@
 
 #include <stdlib.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
@@ -187,6 +188,16 @@ TEST(OrganizerPage, PreviewTicksSortsReviewsRunsAndUndoes) {
 
     f.clickTick("b.png");
     EXPECT_EQ(f.model->organizer().excluded(), std::set<std::string>{f.downloads + "/b.png"});
+    // A screen reader hears each row's box by its file, ticked or not as a state.
+    QAccessibleTableInterface* heard = QAccessible::queryAccessibleInterface(f.page->table())->tableInterface();
+    ASSERT_NE(heard, nullptr);
+    for (int r = 0; r < 2; ++r) {
+        QAccessibleInterface* box = heard->cellAt(r, 0);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(QAccessible::Name), r == 0 ? QStringLiteral("a.pdf") : QStringLiteral("b.png"));
+        EXPECT_TRUE(box->state().checkable);
+        EXPECT_EQ(box->state().checked, r == 0);
+    }
     EXPECT_EQ(f.page->summaryLine()->text(),
               QStringLiteral("2 of 4 items will move into 2 folders inside Downloads. 2 stay where they are."));
 

@@ -414,29 +414,29 @@ TEST(RootView, TheSelectedRowIsScrolledIntoView) {
 // walk the rows, Return opens the row's page, and Shift+Tab from the page comes back to the list.
 TEST(RootView, TheSidebarIsOneTabStopThatTheArrowsWalk) {
     Fixture f;
-    f.nav().setSelectedPage(Page::cpu);
+    f.nav().setSelectedPage(Page::history);
     f.settle();
     f.root->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(f.root.get()));
     Sidebar* sidebar = f.root->sidebar();
     sidebar->searchField()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(sidebar->searchField(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), sidebar->row(Page::cpu));
+    EXPECT_EQ(QApplication::focusWidget(), sidebar->row(Page::history));
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-    EXPECT_EQ(QApplication::focusWidget(), sidebar->row(Page::gpu));
-    EXPECT_EQ(f.nav().selectedPage(), Page::cpu) << "the arrows move the focus, not the page";
+    EXPECT_EQ(QApplication::focusWidget(), sidebar->row(Page::sessions));
+    EXPECT_EQ(f.nav().selectedPage(), Page::history) << "the arrows move the focus, not the page";
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     f.settle();
-    EXPECT_EQ(f.nav().selectedPage(), Page::gpu);
+    EXPECT_EQ(f.nav().selectedPage(), Page::sessions);
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QWidget* inPage = QApplication::focusWidget();
     ASSERT_NE(inPage, nullptr);
     EXPECT_TRUE(f.root->page()->isAncestorOf(inPage)) << "Tab leaves the list for the page";
     QTest::keyClick(inPage, Qt::Key_Tab, Qt::ShiftModifier);
-    EXPECT_EQ(QApplication::focusWidget(), sidebar->row(Page::gpu));
+    EXPECT_EQ(QApplication::focusWidget(), sidebar->row(Page::sessions));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
     EXPECT_EQ(QApplication::focusWidget(), sidebar->searchField());
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QTest>
 
@@ -70,12 +71,25 @@ TEST(CleanupTab, ShowsThePagesOwnScansRowByRow) {
     EXPECT_FALSE(f.tab.row("mailcache")); // no place on Linux
     EXPECT_FALSE(f.tab.selectionBar()->isPresent());
 
-    // A click on the header opens the row's items; its tick box ticks them all.
+    // A click on the header opens the row's items; its tick box ticks them all. A screen reader
+    // hears the header open and the tick box as one, with its state.
+    QAccessibleInterface* header = QAccessible::queryAccessibleInterface(caches->header());
+    QAccessibleInterface* tick = QAccessible::queryAccessibleInterface(caches->tickBox());
+    EXPECT_TRUE(header->state().expandable);
+    EXPECT_FALSE(header->state().expanded);
+    EXPECT_EQ(tick->role(), QAccessible::CheckBox);
+    EXPECT_EQ(tick->text(QAccessible::Name), QStringLiteral("Select all in App Caches"));
+    EXPECT_FALSE(tick->state().checked);
     f.click(caches->header());
     EXPECT_TRUE(caches->list()->isVisible());
     EXPECT_EQ(caches->list()->model()->rowCount(), 2);
+    EXPECT_TRUE(header->state().expanded);
+    caches->list()->setCurrentIndex(caches->list()->model()->index(0));
+    QTest::keyClick(caches->list(), Qt::Key_Space); // the first item alone
+    EXPECT_TRUE(tick->state().checkStateMixed);
     f.click(caches->tickBox());
     EXPECT_EQ(f.m.cleanupSelection().size(), 2u);
+    EXPECT_TRUE(tick->state().checked);
     EXPECT_TRUE(f.tab.selectionBar()->isPresent());
     EXPECT_EQ(f.tab.selectionBar()->view().count, "2 selected");
     f.click(f.tab.selectionBar()->deselectButton());
