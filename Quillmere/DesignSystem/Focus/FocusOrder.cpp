@@ -11,7 +11,9 @@ namespace quillmere::FocusOrder {
 
 namespace {
 
-bool isStop(const QWidget* w) { return (w->focusPolicy() & Qt::TabFocus) != 0; }
+// Ordered as a stop: a widget that takes the focus at all, as a scroll area with nothing to scroll
+// yet is a stop once it scrolls, in the place it was given.
+bool isStop(const QWidget* w) { return w->focusPolicy() != Qt::NoFocus; }
 
 QWidget* deepest(QWidget* widget) {
     while (widget->focusProxy()) widget = widget->focusProxy();

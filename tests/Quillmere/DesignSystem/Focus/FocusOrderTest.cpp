@@ -60,3 +60,18 @@ TEST(FocusOrder, CompoundsMoveWholeAndInnerPartsTakeTheirOwnPlace) {
     EXPECT_EQ(search->focusPolicy(), Qt::NoFocus) << "the policy lent for the move is given back";
     EXPECT_EQ(edit->focusPolicy(), Qt::StrongFocus);
 }
+
+// A widget that takes only a click's focus for now (a scroll area with nothing to scroll yet) is
+// ordered with the others, so it is in its place once it becomes a stop.
+TEST(FocusOrder, WidgetsThatAreNoStopYetAreOrderedToo) {
+    QWidget window;
+    auto* strip = new QPushButton(QStringLiteral("Cleanup"), &window);
+    auto* tab = new QWidget(&window);
+    auto* area = new QWidget(tab);
+    area->setFocusPolicy(Qt::ClickFocus);
+    auto* refresh = new QPushButton(QStringLiteral("Refresh"), area);
+    auto* late = new QPushButton(QStringLiteral("Analyze Storage"), &window); // made after the tab
+    FocusOrder::chain({late, strip, tab});
+    area->setFocusPolicy(Qt::StrongFocus);
+    EXPECT_EQ(tabOrder(late), (std::vector<QWidget*>{late, strip, area, refresh}));
+}
