@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QPainter>
@@ -27,6 +28,8 @@ AnchoredPopup::AnchoredPopup(QWidget* anchor) : QWidget(anchor, Qt::Popup | Qt::
 }
 
 void AnchoredPopup::setContent(QWidget* content) {
+    QWidget* focused = QApplication::focusWidget();
+    const bool hadFocus = content_ && (content_ == focused || content_->isAncestorOf(focused));
     if (content_) {
         content_->hide(); // out of the focus's way until it goes
         content_->deleteLater();
@@ -35,7 +38,9 @@ void AnchoredPopup::setContent(QWidget* content) {
     if (!content_) return;
     content_->setParent(this);
     content_->show();
-    if (isVisible()) open(); // the height may have changed
+    if (!isVisible()) return;
+    open(); // the height may have changed
+    if (hadFocus) takeFocus(); // the new content is read as the old was
 }
 
 // The content keeps its fixed width (else its preferred one); its height follows its wrapped text.
@@ -63,20 +68,25 @@ void AnchoredPopup::open() {
             const QPoint offset = at - screen->geometry().topLeft();
             behind_ = screen->grabWindow(0, offset.x(), offset.y(), width(), height());
         }
+        fromKeyboard_ = anchor_->hasFocus();
         show();
-        hearOpened();
+        takeFocus();
     }
 }
 
 // A screen reader hears nothing of a popup the focus does not enter, as popups are no windows of
-// the application to it: the focus goes to its first control, or, where it holds none, to the
-// popup itself, heard as one element of all it says. Closing gives the focus back to the anchor.
-void AnchoredPopup::hearOpened() {
-    for (QWidget* w = nextInFocusChain(); w != this && isAncestorOf(w); w = w->nextInFocusChain())
-        if (w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
-            return w->setFocus(Qt::PopupFocusReason);
-    Accessibility::combine(this, QAccessible::Dialog);
-    setFocus(Qt::PopupFocusReason);
+// the application to it. Opened from the keyboard, its first control takes the focus and shows its
+// ring; opened with a click, or holding no control, the content takes it, heard as one element of
+// all it says where it holds no control, and Tab goes on to the controls. Closing gives the focus
+// back to the anchor.
+void AnchoredPopup::takeFocus() {
+    if (!content_) return setFocus(Qt::PopupFocusReason);
+    QWidget* first = nullptr;
+    for (QWidget* w = content_->nextInFocusChain(); !first && content_->isAncestorOf(w); w = w->nextInFocusChain())
+        if (w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) first = w;
+    if (first && fromKeyboard_) return first->setFocus(Qt::PopupFocusReason);
+    if (!first) Accessibility::combine(content_, QAccessible::Dialog);
+    content_->setFocus(Qt::PopupFocusReason);
 }
 
 void AnchoredPopup::toggle(const std::function<QWidget*()>& content) {

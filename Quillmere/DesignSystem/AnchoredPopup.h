@@ -44,11 +44,12 @@ protected:
 
 private:
     void fit();
-    void hearOpened();
+    void takeFocus();
 
     QPointer<QWidget> anchor_;
     QWidget* content_ = nullptr;
     QElapsedTimer closedAt_;
+    bool fromKeyboard_ = false; // opened while its anchor had the keyboard focus
     QPixmap behind_; // what the screen showed where the popup opens (X11)
 };
 

@@ -227,10 +227,13 @@ TEST(AnchoredPopup, OpensUnderItsAnchorAndStaysOnTheScreen) {
 
 // Opened from the keyboard, a popup of text takes the focus and is heard as one element saying
 // all it shows (a screen reader finds no popup the focus does not enter); Escape closes it and
-// gives the focus back to its anchor; a control inside takes the focus instead.
+// gives the focus back to its anchor. A control inside takes the focus instead, ringed, when the
+// keyboard opened it; after a click the content holds it, so no control shows a ring.
 TEST(AnchoredPopup, TakesTheFocusSoAScreenReaderReadsIt) {
     QWidget window;
     auto* anchor = new Button(QStringLiteral("Attention Needed"), Button::Role::secondary, &window);
+    auto* other = new Button(QStringLiteral("Other"), Button::Role::secondary, &window);
+    other->move(0, 60);
     window.resize(400, 300);
     window.show();
     window.activateWindow();
@@ -248,26 +251,34 @@ TEST(AnchoredPopup, TakesTheFocusSoAScreenReaderReadsIt) {
     };
     popup.toggle(text);
     ASSERT_TRUE(popup.isVisible());
-    EXPECT_EQ(QApplication::focusWidget(), &popup);
-    QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(&popup);
+    EXPECT_EQ(QApplication::focusWidget(), popup.content());
+    QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(popup.content());
     EXPECT_EQ(heard->role(), QAccessible::Dialog);
     EXPECT_EQ(heard->text(QAccessible::Name), QStringLiteral("What needs attention, Background Activity"));
     EXPECT_EQ(heard->childCount(), 0);
 
-    QTest::keyClick(&popup, Qt::Key_Escape);
+    QTest::keyClick(popup.content(), Qt::Key_Escape);
     EXPECT_FALSE(popup.isVisible());
     EXPECT_EQ(QApplication::focusWidget(), anchor);
 
-    QTest::qWait(300); // past the moment a click that closed it would not reopen it
-    popup.toggle([&] {
+    const auto withButton = [&] {
         QWidget* view = text();
         view->layout()->addWidget(new Button(QStringLiteral("Open Processes"), Button::Role::link, view));
         return view;
-    });
-    auto* inside = qobject_cast<Button*>(QApplication::focusWidget());
-    ASSERT_NE(inside, nullptr);
-    EXPECT_EQ(inside->text(), QStringLiteral("Open Processes"));
-    popup.close();
+    };
+    for (const bool keyboard : {true, false}) {
+        SCOPED_TRACE(keyboard ? "from the keyboard" : "with a click");
+        QTest::qWait(300); // past the moment a click that closed it would not reopen it
+        QApplication::setActiveWindow(&window); // the offscreen platform leaves none after a popup
+        (keyboard ? anchor : other)->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(anchor->hasFocus(), keyboard);
+        popup.toggle(withButton);
+        auto* inside = qobject_cast<Button*>(QApplication::focusWidget());
+        ASSERT_EQ(inside != nullptr, keyboard);
+        if (keyboard) EXPECT_EQ(inside->text(), QStringLiteral("Open Processes"));
+        else EXPECT_EQ(QApplication::focusWidget(), popup.content());
+        popup.close();
+    }
 }
 
 TEST(Sparkline, ChangingTheHueRepaintsTheSameLineInTheNewColour) {
