@@ -39,7 +39,7 @@ void HealthCard::setCard(const HealthPresenter::Card& card) {
     if (card.lines != card_.lines) setLines(card.lines);
     click_->setEnabled(card.destination.has_value());
     setOpensPage(card.destination.has_value());
-    setAccessibleName(qs(card.title) + QStringLiteral(", ") + qs(card.badge));
+    Accessibility::setName(this, qs(card.title) + QStringLiteral(", ") + qs(card.badge));
     card_ = card;
 }
 
@@ -58,7 +58,7 @@ void HealthCard::setLines(const std::vector<std::string>& lines) {
         spoken << label->text();
     }
     // The section is heard as one button; its sentences follow its name.
-    setAccessibleDescription(spoken.join(QLatin1Char(' ')));
+    Accessibility::setDescription(this, spoken.join(QLatin1Char(' ')));
 }
 
 std::vector<QString> HealthCard::lines() const {
