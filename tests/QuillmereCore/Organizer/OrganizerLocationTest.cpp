@@ -5,6 +5,7 @@
 
 #include "Organizer/FileOrganizer.h"
 #include "Organizer/OrganizerLocation.h"
+#include "Storage/StorageCleaner.h"
 #include "Utilities/PathComponents.h"
 #include "support/PrivateMounts.h"
 #include "support/TempDir.h"
