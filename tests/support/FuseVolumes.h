@@ -1,11 +1,18 @@
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
+
+#include "support/PrivateMounts.h"
 
 namespace quillmere::test {
 
@@ -58,5 +65,43 @@ private:
     bool attached_ = false;
     bool mounted_ = false;
 };
+
+// Checks made in a forked child, where a test's own assertions don't reach: each failure is told
+// on standard error, and the child's answer is 0 only when none failed.
+struct ChildChecks {
+    std::string label;
+    int failed = 0;
+
+    void operator()(bool ok, const std::string& what) {
+        if (!ok) std::fprintf(stderr, "%s: %s\n", label.c_str(), what.c_str());
+        failed += !ok;
+    }
+    int status() const { return failed == 0 ? 0 : 11; }
+};
+
+// Runs `body` once for each kind of volume, in a child with a mount namespace of its own and a
+// fresh volume mounted at `dir`/<kind>; its answer is the child's status (0: passed). The kinds
+// that could not be tried here are left out, and why is added to `skipped`.
+inline std::vector<std::pair<FuseVolume, int>> onFuseVolumes(
+    const std::string& dir, const std::function<int(FuseVolume, const std::string& volume)>& body, std::string& skipped) {
+    std::vector<std::pair<FuseVolume, int>> runs;
+    for (const auto kind : {FuseVolume::exfat, FuseVolume::fat}) {
+        const std::string name = nameOf(kind);
+        std::string missing = fuseVolumeMissing(kind);
+        if (missing.empty()) {
+            const std::string volume = dir + "/" + name;
+            ::mkdir(volume.c_str(), 0755);
+            const int status = withPrivateMounts([&] {
+                const FuseMount mount(kind, dir + "/" + name + ".img", volume);
+                return mount.mounted() ? body(kind, volume) : 10;
+            });
+            if (status == kNoPrivateMounts) missing = noPrivateMountsReason();
+            else if (status == 10) missing = "no volume could be mounted here (a loop device?)";
+            else runs.emplace_back(kind, status);
+        }
+        if (!missing.empty()) skipped += name + ": " + missing + "; ";
+    }
+    return runs;
+}
 
 } // namespace quillmere::test

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <filesystem>
@@ -458,67 +457,47 @@ TEST(FileOrganizer, ARunThatMovesNothingLeavesNoNewFolder) {
 // a file that took a destination name after planning is kept, a second run takes what is left, a
 // run with nothing to do changes nothing, and undo brings every file back.
 TEST(FileOrganizer, OrganizesAFatVolumeThroughFuse) {
-    bool ranAny = false;
+    test::TempDir dir;
     std::string skipped;
-    for (const auto kind : {test::FuseVolume::exfat, test::FuseVolume::fat}) {
-        if (const auto missing = test::fuseVolumeMissing(kind); !missing.empty()) {
-            skipped += std::string(test::nameOf(kind)) + ": " + missing + "; ";
-            continue;
-        }
-        test::TempDir dir;
-        const std::string volume = dir.mkdir("volume");
-        const int status = test::withPrivateMounts([&] {
-            const test::FuseMount mount(kind, dir / "volume.img", volume);
-            if (!mount.mounted()) return 10;
-            int failed = 0;
-            auto check = [&](bool ok, const char* what) {
-                if (!ok) std::fprintf(stderr, "%s: %s\n", test::nameOf(kind), what);
-                failed += !ok;
-            };
-            const std::string inbox = volume + "/inbox";
-            fs::create_directories(inbox);
-            for (const char* name : {"a.pdf", "b.png", "c.pdf"}) std::ofstream(inbox + "/" + name) << name;
-            const Date later = Clock::now() + 60;
+    const auto runs = test::onFuseVolumes(dir.path(), [](test::FuseVolume kind, const std::string& volume) {
+        test::ChildChecks check{.label = test::nameOf(kind)};
+        const std::string inbox = volume + "/inbox";
+        fs::create_directories(inbox);
+        for (const char* name : {"a.pdf", "b.png", "c.pdf"}) std::ofstream(inbox + "/" + name) << name;
+        const Date later = Clock::now() + 60;
 
-            const auto first = FileOrganizer::plan(inbox, OrganizeGrouping::kind, 0, later);
-            check(first.moves.size() == 3, "three files planned");
-            fs::create_directory(inbox + "/Documents");
-            std::ofstream(inbox + "/Documents/c.pdf") << "theirs";
-            const auto run = FileOrganizer::execute(first, Clock::now());
-            check(run.failures == std::vector<OrganizerFailure>{{"c.pdf", std::strerror(EEXIST)}}, "only c.pdf failed");
-            check(contentOf(inbox + "/Documents/c.pdf") == "theirs" && contentOf(inbox + "/c.pdf") == "c.pdf",
-                  "the file at the name and the one planned for it are both kept");
-            check(contentOf(inbox + "/Documents/a.pdf") == "a.pdf" && contentOf(inbox + "/Images/b.png") == "b.png",
-                  "the others moved");
+        const auto first = FileOrganizer::plan(inbox, OrganizeGrouping::kind, 0, later);
+        check(first.moves.size() == 3, "three files planned");
+        fs::create_directory(inbox + "/Documents");
+        std::ofstream(inbox + "/Documents/c.pdf") << "theirs";
+        const auto run = FileOrganizer::execute(first, Clock::now());
+        check(run.failures == std::vector<OrganizerFailure>{{"c.pdf", std::strerror(EEXIST)}}, "only c.pdf failed");
+        check(contentOf(inbox + "/Documents/c.pdf") == "theirs" && contentOf(inbox + "/c.pdf") == "c.pdf",
+              "the file at the name and the one planned for it are both kept");
+        check(contentOf(inbox + "/Documents/a.pdf") == "a.pdf" && contentOf(inbox + "/Images/b.png") == "b.png",
+              "the others moved");
 
-            const auto second = FileOrganizer::execute(FileOrganizer::plan(inbox, OrganizeGrouping::kind, 0, later),
-                                                       Clock::now());
-            check(second.failures.empty() && contentOf(inbox + "/Documents/c 2.pdf") == "c.pdf", "the second run");
-            const auto before = tree(inbox);
-            const auto idle = FileOrganizer::plan(inbox, OrganizeGrouping::kindAndMonth, 0, later);
-            check(idle.moves.empty() && !FileOrganizer::execute(idle, Clock::now()).journal && tree(inbox) == before,
-                  "a run with nothing to move changes nothing");
+        const auto second =
+            FileOrganizer::execute(FileOrganizer::plan(inbox, OrganizeGrouping::kind, 0, later), Clock::now());
+        check(second.failures.empty() && contentOf(inbox + "/Documents/c 2.pdf") == "c.pdf", "the second run");
+        const auto before = tree(inbox);
+        const auto idle = FileOrganizer::plan(inbox, OrganizeGrouping::kindAndMonth, 0, later);
+        check(idle.moves.empty() && !FileOrganizer::execute(idle, Clock::now()).journal && tree(inbox) == before,
+              "a run with nothing to move changes nothing");
 
-            for (const auto* done : {&second, &run})
-                check(done->journal && FileOrganizer::undo(*done->journal).failures.empty(), "undo");
-            std::set<std::string> names;
-            for (const auto& [name, what] : tree(inbox)) names.insert(name);
-            check(names == std::set<std::string>{"Documents", "Documents/c.pdf", "a.pdf", "b.png", "c.pdf"},
-                  "every file back, the folder the runs made gone");
-            check(contentOf(inbox + "/a.pdf") == "a.pdf" && contentOf(inbox + "/b.png") == "b.png" &&
-                      contentOf(inbox + "/c.pdf") == "c.pdf" && contentOf(inbox + "/Documents/c.pdf") == "theirs",
-                  "with their content");
-            return failed == 0 ? 0 : 11;
-        });
-        if (status == test::kNoPrivateMounts) GTEST_SKIP() << test::noPrivateMountsReason();
-        if (status == 10) {
-            skipped += std::string(test::nameOf(kind)) + ": no volume could be mounted here (a loop device?); ";
-            continue;
-        }
-        ranAny = true;
-        EXPECT_EQ(status, 0) << test::nameOf(kind);
-    }
-    if (!ranAny) GTEST_SKIP() << skipped;
+        for (const auto* done : {&second, &run})
+            check(done->journal && FileOrganizer::undo(*done->journal).failures.empty(), "undo");
+        std::set<std::string> names;
+        for (const auto& [name, what] : tree(inbox)) names.insert(name);
+        check(names == std::set<std::string>{"Documents", "Documents/c.pdf", "a.pdf", "b.png", "c.pdf"},
+              "every file back, the folder the runs made gone");
+        check(contentOf(inbox + "/a.pdf") == "a.pdf" && contentOf(inbox + "/b.png") == "b.png" &&
+                  contentOf(inbox + "/c.pdf") == "c.pdf" && contentOf(inbox + "/Documents/c.pdf") == "theirs",
+              "with their content");
+        return check.status();
+    }, skipped);
+    if (runs.empty()) GTEST_SKIP() << skipped;
+    for (const auto& [kind, status] : runs) EXPECT_EQ(status, 0) << test::nameOf(kind);
 }
 
 TEST(FileOrganizer, UndoLeavesWhatChangedSince) {

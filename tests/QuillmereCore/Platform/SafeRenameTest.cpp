@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -17,7 +16,6 @@
 #include "Platform/Linux/SafeRename.h"
 #include "Platform/Linux/UniqueFd.h"
 #include "support/FuseVolumes.h"
-#include "support/PrivateMounts.h"
 #include "support/TempDir.h"
 
 using namespace quillmere;
@@ -90,59 +88,39 @@ TEST(SafeRename, AcrossFileSystemsFails) {
 // failure leaves no claim behind. fusefat empties a folder it renames onto another: such a move
 // is refused, its content kept.
 TEST(SafeRename, MovesOnFatVolumesThroughFuseWithoutReplacing) {
-    bool ranAny = false;
+    namespace fs = std::filesystem;
+    test::TempDir dir;
     std::string skipped;
-    for (const auto kind : {test::FuseVolume::exfat, test::FuseVolume::fat}) {
-        if (const auto missing = test::fuseVolumeMissing(kind); !missing.empty()) {
-            skipped += std::string(test::nameOf(kind)) + ": " + missing + "; ";
-            continue;
-        }
-        test::TempDir dir;
-        const std::string volume = dir.mkdir("volume");
-        const int status = test::withPrivateMounts([&] {
-            const test::FuseMount mount(kind, dir / "volume.img", volume);
-            if (!mount.mounted()) return 10;
-            int failed = 0;
-            auto check = [&](bool ok, const char* what) {
-                if (!ok) std::fprintf(stderr, "%s: %s\n", test::nameOf(kind), what);
-                failed += !ok;
-            };
-            namespace fs = std::filesystem;
-            fs::create_directories(volume + "/to/empty");
-            fs::create_directories(volume + "/d/sub");
-            for (const auto& [name, text] : std::vector<std::pair<std::string, std::string>>{
-                     {"a.txt", "a"}, {"to/taken.txt", "theirs"}, {"d/f", "f"}, {"d/sub/g", "g"}})
-                std::ofstream(volume + "/" + name) << text;
-            auto from = openFolder(volume), to = openFolder(volume + "/to");
+    const auto runs = test::onFuseVolumes(dir.path(), [](test::FuseVolume kind, const std::string& volume) {
+        test::ChildChecks check{.label = test::nameOf(kind)};
+        fs::create_directories(volume + "/to/empty");
+        fs::create_directories(volume + "/d/sub");
+        for (const auto& [name, text] : std::vector<std::pair<std::string, std::string>>{
+                 {"a.txt", "a"}, {"to/taken.txt", "theirs"}, {"d/f", "f"}, {"d/sub/g", "g"}})
+            std::ofstream(volume + "/" + name) << text;
+        auto from = openFolder(volume), to = openFolder(volume + "/to");
 
-            check(SafeRename::move(from.get(), "a.txt", to.get(), "taken.txt") == EEXIST, "a file onto a file");
-            check(SafeRename::move(from.get(), "a.txt", to.get(), "TAKEN.TXT") == EEXIST, "a file onto a name in other case");
-            check(SafeRename::move(from.get(), "a.txt", to.get(), "empty") == EEXIST, "a file onto a folder");
-            check(SafeRename::move(from.get(), "d", to.get(), "taken.txt") == EEXIST, "a folder onto a file");
-            check(SafeRename::move(from.get(), "d", to.get(), "Empty") == EEXIST, "a folder onto a folder");
-            check(FileRead::file(volume + "/to/taken.txt") == "theirs", "the file at the name is kept");
-            check(namesIn(volume + "/to/empty").empty(), "the folder at the name is kept as it was");
+        check(SafeRename::move(from.get(), "a.txt", to.get(), "taken.txt") == EEXIST, "a file onto a file");
+        check(SafeRename::move(from.get(), "a.txt", to.get(), "TAKEN.TXT") == EEXIST, "a file onto a name in other case");
+        check(SafeRename::move(from.get(), "a.txt", to.get(), "empty") == EEXIST, "a file onto a folder");
+        check(SafeRename::move(from.get(), "d", to.get(), "taken.txt") == EEXIST, "a folder onto a file");
+        check(SafeRename::move(from.get(), "d", to.get(), "Empty") == EEXIST, "a folder onto a folder");
+        check(FileRead::file(volume + "/to/taken.txt") == "theirs", "the file at the name is kept");
+        check(namesIn(volume + "/to/empty").empty(), "the folder at the name is kept as it was");
 
-            check(SafeRename::move(from.get(), "a.txt", to.get(), "a.txt") == 0, "a file to a free name");
-            check(FileRead::file(volume + "/to/a.txt") == "a" && !fs::exists(volume + "/a.txt"), "the file moved whole");
-            check(SafeRename::move(from.get(), "gone.txt", to.get(), "gone.txt") == ENOENT, "a file that is gone");
+        check(SafeRename::move(from.get(), "a.txt", to.get(), "a.txt") == 0, "a file to a free name");
+        check(FileRead::file(volume + "/to/a.txt") == "a" && !fs::exists(volume + "/a.txt"), "the file moved whole");
+        check(SafeRename::move(from.get(), "gone.txt", to.get(), "gone.txt") == ENOENT, "a file that is gone");
 
-            const int folder = SafeRename::move(from.get(), "d", to.get(), "d");
-            const std::string at = folder == 0 ? volume + "/to/d" : volume + "/d";
-            check(kind == test::FuseVolume::fat || folder == 0, "a folder to a free name");
-            check(FileRead::file(at + "/f") == "f" && FileRead::file(at + "/sub/g") == "g", "the folder's content kept");
-            check(namesIn(volume + "/to") == std::set<std::string>{"a.txt", "empty", "taken.txt"} ||
-                      namesIn(volume + "/to") == std::set<std::string>{"a.txt", "d", "empty", "taken.txt"},
-                  "no claim is left behind");
-            return failed == 0 ? 0 : 11;
-        });
-        if (status == test::kNoPrivateMounts) GTEST_SKIP() << test::noPrivateMountsReason();
-        if (status == 10) {
-            skipped += std::string(test::nameOf(kind)) + ": no volume could be mounted here (a loop device?); ";
-            continue;
-        }
-        ranAny = true;
-        EXPECT_EQ(status, 0) << test::nameOf(kind);
-    }
-    if (!ranAny) GTEST_SKIP() << skipped;
+        const int folder = SafeRename::move(from.get(), "d", to.get(), "d");
+        const std::string at = folder == 0 ? volume + "/to/d" : volume + "/d";
+        check(kind == test::FuseVolume::fat || folder == 0, "a folder to a free name");
+        check(FileRead::file(at + "/f") == "f" && FileRead::file(at + "/sub/g") == "g", "the folder's content kept");
+        check(namesIn(volume + "/to") == std::set<std::string>{"a.txt", "empty", "taken.txt"} ||
+                  namesIn(volume + "/to") == std::set<std::string>{"a.txt", "d", "empty", "taken.txt"},
+              "no claim is left behind");
+        return check.status();
+    }, skipped);
+    if (runs.empty()) GTEST_SKIP() << skipped;
+    for (const auto& [kind, status] : runs) EXPECT_EQ(status, 0) << test::nameOf(kind);
 }

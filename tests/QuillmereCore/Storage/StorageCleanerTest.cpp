@@ -1190,66 +1190,45 @@ TEST(StorageCleaner, ItemsOnAnotherFileSystemUseThatVolumesTrash) {
 // name never replaces the first. fusefat would empty a folder it renamed onto another, so there
 // a folder may be refused instead, its content kept.
 TEST(StorageCleaner, MoveToTrashOnAFatVolumeThroughFuse) {
-    bool ranAny = false;
+    Home home;
     std::string skipped;
-    for (const auto kind : {FuseVolume::exfat, FuseVolume::fat}) {
-        if (const auto missing = fuseVolumeMissing(kind); !missing.empty()) {
-            skipped += std::string(nameOf(kind)) + ": " + missing + "; ";
-            continue;
-        }
-        Home home;
-        const std::string volume = home / "stick";
-        fs::create_directories(volume);
+    const auto runs = onFuseVolumes(home.path, [&home](FuseVolume kind, const std::string& volume) {
+        ChildChecks check{.label = nameOf(kind)};
         const std::string trash = volume + "/.Trash-" + std::to_string(::getuid());
-        const int status = withPrivateMounts([&] {
-            const FuseMount mount(kind, home.dir / "stick.img", volume);
-            if (!mount.mounted()) return 10;
-            int failed = 0;
-            auto check = [&](bool ok, const std::string& what) {
-                if (!ok) std::fprintf(stderr, "%s: %s\n", nameOf(kind), what.c_str());
-                failed += !ok;
-            };
-            fs::create_directories(volume + "/album/trip");
-            std::ofstream(volume + "/report.pdf") << "first";
-            std::ofstream(volume + "/album/trip/x.jpg") << "x";
-            auto report = StorageCleaner::remove({{.path = volume + "/report.pdf"}, {.path = volume + "/album"}}, false,
-                                                 home.env);
-            const bool folderTrashed = report.failures.empty();
-            check(!report.removed.empty() && report.removed.front() == volume + "/report.pdf" && report.failures.size() <= 1,
-                  report.failures.empty() ? "trashed" : report.failures.front().reason);
-            check(read(trash + "/files/report.pdf") == "first", "the file in the Trash");
-            check(read(trash + "/info/report.pdf.trashinfo").starts_with("[Trash Info]\nPath=report.pdf\nDeletionDate="),
-                  "its info");
-            check(kind == FuseVolume::fat || folderTrashed, "the folder trashed");
-            check(read((folderTrashed ? trash + "/files" : volume) + "/album/trip/x.jpg") == "x", "the folder's content");
-            check(!folderTrashed || read(trash + "/info/album.trashinfo").starts_with("[Trash Info]\nPath=album\n"),
-                  "the folder's info");
+        fs::create_directories(volume + "/album/trip");
+        std::ofstream(volume + "/report.pdf") << "first";
+        std::ofstream(volume + "/album/trip/x.jpg") << "x";
+        auto report =
+            StorageCleaner::remove({{.path = volume + "/report.pdf"}, {.path = volume + "/album"}}, false, home.env);
+        const bool folderTrashed = report.failures.empty();
+        check(!report.removed.empty() && report.removed.front() == volume + "/report.pdf" && report.failures.size() <= 1,
+              report.failures.empty() ? "trashed" : report.failures.front().reason);
+        check(read(trash + "/files/report.pdf") == "first", "the file in the Trash");
+        check(read(trash + "/info/report.pdf.trashinfo").starts_with("[Trash Info]\nPath=report.pdf\nDeletionDate="),
+              "its info");
+        check(kind == FuseVolume::fat || folderTrashed, "the folder trashed");
+        check(read((folderTrashed ? trash + "/files" : volume) + "/album/trip/x.jpg") == "x", "the folder's content");
+        check(!folderTrashed || read(trash + "/info/album.trashinfo").starts_with("[Trash Info]\nPath=album\n"),
+              "the folder's info");
 
-            std::ofstream(volume + "/report.pdf") << "second";
-            report = StorageCleaner::remove({{.path = volume + "/report.pdf"}}, false, home.env);
-            check(report.failures.empty() && read(trash + "/files/report 2.pdf") == "second" &&
-                      read(trash + "/files/report.pdf") == "first" && fs::exists(trash + "/info/report 2.pdf.trashinfo"),
-                  "the same name again");
+        std::ofstream(volume + "/report.pdf") << "second";
+        report = StorageCleaner::remove({{.path = volume + "/report.pdf"}}, false, home.env);
+        check(report.failures.empty() && read(trash + "/files/report 2.pdf") == "second" &&
+                  read(trash + "/files/report.pdf") == "first" && fs::exists(trash + "/info/report 2.pdf.trashinfo"),
+              "the same name again");
 
-            std::multiset<std::string> listed;
-            std::istringstream lines(commandOutput("cd / && env HOME='" + home.path + "' XDG_DATA_HOME='" + home.data +
-                                                   "' trash-list 2>/dev/null"));
-            for (std::string line; std::getline(lines, line);)
-                if (const auto at = line.find(volume + "/"); at != std::string::npos) listed.insert(line.substr(at));
-            std::multiset<std::string> expected{volume + "/report.pdf", volume + "/report.pdf"};
-            if (folderTrashed) expected.insert(volume + "/album");
-            check(!haveCommand("trash-list") || listed == expected, "what trash-list lists");
-            return failed == 0 ? 0 : 11;
-        });
-        if (status == kNoPrivateMounts) GTEST_SKIP() << noPrivateMountsReason();
-        if (status == 10) {
-            skipped += std::string(nameOf(kind)) + ": no volume could be mounted here (a loop device?); ";
-            continue;
-        }
-        ranAny = true;
-        EXPECT_EQ(status, 0) << nameOf(kind);
-    }
-    if (!ranAny) GTEST_SKIP() << skipped;
+        std::multiset<std::string> listed;
+        std::istringstream lines(commandOutput("cd / && env HOME='" + home.path + "' XDG_DATA_HOME='" + home.data +
+                                               "' trash-list 2>/dev/null"));
+        for (std::string line; std::getline(lines, line);)
+            if (const auto at = line.find(volume + "/"); at != std::string::npos) listed.insert(line.substr(at));
+        std::multiset<std::string> expected{volume + "/report.pdf", volume + "/report.pdf"};
+        if (folderTrashed) expected.insert(volume + "/album");
+        check(!haveCommand("trash-list") || listed == expected, "what trash-list lists");
+        return check.status();
+    }, skipped);
+    if (runs.empty()) GTEST_SKIP() << skipped;
+    for (const auto& [kind, status] : runs) EXPECT_EQ(status, 0) << nameOf(kind);
 }
 
 // Whatever is wrong with the home Trash, an item on another volume goes to that volume's own
