@@ -425,6 +425,11 @@ OrganizeOutcome execute(const OrganizePlan& plan, Date now, const UUID& id, cons
         records.push_back(MoveRecord{.source = move.source, .destination = move.destination, .inode = st.st_ino});
     }
 
+    // With nothing moved there is no journal to take them away again.
+    if (records.empty())
+        for (auto it = created.rbegin(); it != created.rend(); ++it)
+            if (auto parts = componentsInside(base, *it)) removeIfEmpty(rootFd.get(), base, *parts);
+
     OrganizeOutcome outcome{.failures = std::move(failures)};
     if (!records.empty())
         outcome.journal = OrganizeJournal{.id = id,

@@ -39,7 +39,8 @@ std::string monthFolder(Date date);
 std::string uniqueDestination(const std::string& directory, const std::string& name,
                               std::unordered_set<std::string>& taken);
 
-// Carries out the plan's moves in order. Missing folders are created; nothing is overwritten.
+// Carries out the plan's moves in order. Missing folders are created, and taken away again when
+// nothing moved; nothing is overwritten.
 // Nothing moves out of or into a folder the storage rules keep whole, judged where the folders
 // opened for the run really are (one swapped for a link or a mount since planning included).
 OrganizeOutcome execute(const OrganizePlan& plan, Date now);

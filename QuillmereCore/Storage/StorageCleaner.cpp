@@ -33,6 +33,9 @@ namespace quillmere::StorageCleaner {
 // The places the rules protect, written from one form of the home folder.
 struct Places {
     std::string home;
+    // False for a home that is "/" or one of the system's own folders (HOME=/etc): nothing below
+    // it is the user's.
+    bool holdsHome = true;
     Trash::Trashes trashes;                         // which paths lie in one of the user's Trashes
     std::set<std::string, std::less<>> homeFolders; // names directly in home
     std::vector<std::string> subtrees;              // absolute
@@ -137,7 +140,10 @@ std::vector<std::string> mountPoints(const std::vector<MountEntry>& mounts) {
 
 Places places(const Env& env, bool resolveLinks, Trash::Trashes trashes) {
     const std::string home = standardized(env.home);
-    Places out{.home = resolveLinks ? resolved(home) : home, .trashes = std::move(trashes)};
+    const HomeFolder forms{.given = home, .real = resolved(home)};
+    Places out{.home = resolveLinks ? forms.real : home,
+               .holdsHome = !forms.isSystemFolder(),
+               .trashes = std::move(trashes)};
     out.homeFolders.insert(kProtectedHomeFolders.begin(), kProtectedHomeFolders.end());
     const UserDirs& dirs = env.userDirs;
     for (const auto* dir : {&dirs.desktop, &dirs.download, &dirs.documents, &dirs.music, &dirs.pictures, &dirs.videos,
@@ -169,7 +175,7 @@ std::optional<Verdict> judge(const std::string& path, const Places& at) {
         if (parts.size() == 1 && parts.front().ends_with(".app")) return Verdict::allow();
         return Verdict::refuse(std::string(kWholeApps));
     }
-    const bool inHome = home != "/" && startsWith(path, home + "/");
+    const bool inHome = at.holdsHome && startsWith(path, home + "/");
     // The user's own Trashes are theirs wherever XDG_DATA_HOME or a volume puts them.
     const auto trash = at.trashes.locate(path);
     const bool inOwnTrash = trash && !trash->shared;

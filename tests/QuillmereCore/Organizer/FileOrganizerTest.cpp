@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -18,6 +20,7 @@
 #include "Platform/Linux/FileRead.h"
 #include "QuillmereCore/Storage/StorageTestSupport.h"
 #include "Utilities/UTF8.h"
+#include "support/FuseVolumes.h"
 #include "support/OrdinaryUser.h"
 #include "support/PrivateMounts.h"
 #include "support/TempDir.h"
@@ -426,6 +429,75 @@ TEST(FileOrganizer, ExecuteFailuresAndEmptyPlans) {
                                              {"c.png", std::string(FileOrganizer::kOutsideFolder)}}));
     EXPECT_TRUE(tree(outside.path()).empty());
     EXPECT_EQ(contentOf(dir / "c.png"), "c");
+}
+
+// Folders made for moves that then all failed (here each into a volume of its own) are taken
+// away again: with nothing moved there is no run to undo them.
+TEST(FileOrganizer, ARunThatMovesNothingLeavesNoNewFolder) {
+    test::TempDir dir;
+    files(dir, {{"a.pdf", "a"}, {"b.png", "b"}, {"Documents/kept.txt", "kept"}});
+    fs::create_directory(dir / "Images");
+    const auto plan = FileOrganizer::plan(dir.path(), listing(dir.path(), {{"a.pdf", kMay2024}, {"b.png", kMay2024}}),
+                                          OrganizeGrouping::kindAndMonth, 30, Clock::now());
+    ASSERT_EQ(plan.moves.size(), 2u);
+    const int status = test::withPrivateMounts([&] {
+        if (!test::mountVolume(dir / "Documents") || !test::mountVolume(dir / "Images")) return 10;
+        const auto outcome = FileOrganizer::execute(plan, Clock::now());
+        const bool failedBoth = !outcome.journal && outcome.failures.size() == 2 &&
+                                outcome.failures[0].reason == std::strerror(EXDEV);
+        const bool noneLeft = fs::is_empty(dir / "Documents") && fs::is_empty(dir / "Images");
+        return failedBoth && noneLeft && contentOf(dir / "a.pdf") == "a" ? 0 : 11;
+    });
+    if (status == test::kNoPrivateMounts) GTEST_SKIP() << test::noPrivateMountsReason();
+    ASSERT_NE(status, 10) << "no volume could be mounted";
+    EXPECT_EQ(status, 0);
+}
+
+// On a FAT-family volume through FUSE (no no-replace rename, no hard links) a folder is organized,
+// a file that took a destination name after planning is kept, a second run takes what is left, a
+// run with nothing to do changes nothing, and undo brings every file back.
+TEST(FileOrganizer, OrganizesAFatVolumeThroughFuse) {
+    test::TempDir dir;
+    std::string skipped;
+    const auto runs = test::onFuseVolumes(dir.path(), [](test::FuseVolume kind, const std::string& volume) {
+        test::ChildChecks check{.label = test::nameOf(kind)};
+        const std::string inbox = volume + "/inbox";
+        fs::create_directories(inbox);
+        for (const char* name : {"a.pdf", "b.png", "c.pdf"}) std::ofstream(inbox + "/" + name) << name;
+        const Date later = Clock::now() + 60;
+
+        const auto first = FileOrganizer::plan(inbox, OrganizeGrouping::kind, 0, later);
+        check(first.moves.size() == 3, "three files planned");
+        fs::create_directory(inbox + "/Documents");
+        std::ofstream(inbox + "/Documents/c.pdf") << "theirs";
+        const auto run = FileOrganizer::execute(first, Clock::now());
+        check(run.failures == std::vector<OrganizerFailure>{{"c.pdf", std::strerror(EEXIST)}}, "only c.pdf failed");
+        check(contentOf(inbox + "/Documents/c.pdf") == "theirs" && contentOf(inbox + "/c.pdf") == "c.pdf",
+              "the file at the name and the one planned for it are both kept");
+        check(contentOf(inbox + "/Documents/a.pdf") == "a.pdf" && contentOf(inbox + "/Images/b.png") == "b.png",
+              "the others moved");
+
+        const auto second =
+            FileOrganizer::execute(FileOrganizer::plan(inbox, OrganizeGrouping::kind, 0, later), Clock::now());
+        check(second.failures.empty() && contentOf(inbox + "/Documents/c 2.pdf") == "c.pdf", "the second run");
+        const auto before = tree(inbox);
+        const auto idle = FileOrganizer::plan(inbox, OrganizeGrouping::kindAndMonth, 0, later);
+        check(idle.moves.empty() && !FileOrganizer::execute(idle, Clock::now()).journal && tree(inbox) == before,
+              "a run with nothing to move changes nothing");
+
+        for (const auto* done : {&second, &run})
+            check(done->journal && FileOrganizer::undo(*done->journal).failures.empty(), "undo");
+        std::set<std::string> names;
+        for (const auto& [name, what] : tree(inbox)) names.insert(name);
+        check(names == std::set<std::string>{"Documents", "Documents/c.pdf", "a.pdf", "b.png", "c.pdf"},
+              "every file back, the folder the runs made gone");
+        check(contentOf(inbox + "/a.pdf") == "a.pdf" && contentOf(inbox + "/b.png") == "b.png" &&
+                  contentOf(inbox + "/c.pdf") == "c.pdf" && contentOf(inbox + "/Documents/c.pdf") == "theirs",
+              "with their content");
+        return check.status();
+    }, skipped);
+    if (runs.empty()) GTEST_SKIP() << skipped;
+    for (const auto& [kind, status] : runs) EXPECT_EQ(status, 0) << test::nameOf(kind);
 }
 
 TEST(FileOrganizer, UndoLeavesWhatChangedSince) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -26,6 +27,7 @@
 #include "Storage/StorageCleaner.h"
 #include "Platform/Linux/MountInfo.h"
 #include "StorageTestSupport.h"
+#include "support/FuseVolumes.h"
 #include "support/PrivateMounts.h"
 #include "Utilities/TextNumbers.h"
 #include "support/TempDir.h"
@@ -1181,6 +1183,52 @@ TEST(StorageCleaner, ItemsOnAnotherFileSystemUseThatVolumesTrash) {
               "The volume at " + volume + " has no Trash that can take this item (Not a directory).");
     EXPECT_EQ(read(volume + "/stays.txt"), "stays");
     EXPECT_FALSE(fs::exists(home.trash("files/stays.txt")));
+}
+
+// A FAT-family volume through FUSE (no no-replace rename, no hard links): a file and a folder go
+// to the volume's Trash whole, with their info, as trash-list sees them; a second item of the same
+// name never replaces the first. fusefat would empty a folder it renamed onto another, so there
+// a folder may be refused instead, its content kept.
+TEST(StorageCleaner, MoveToTrashOnAFatVolumeThroughFuse) {
+    Home home;
+    std::string skipped;
+    const auto runs = onFuseVolumes(home.path, [&home](FuseVolume kind, const std::string& volume) {
+        ChildChecks check{.label = nameOf(kind)};
+        const std::string trash = volume + "/.Trash-" + std::to_string(::getuid());
+        fs::create_directories(volume + "/album/trip");
+        std::ofstream(volume + "/report.pdf") << "first";
+        std::ofstream(volume + "/album/trip/x.jpg") << "x";
+        auto report =
+            StorageCleaner::remove({{.path = volume + "/report.pdf"}, {.path = volume + "/album"}}, false, home.env);
+        const bool folderTrashed = report.failures.empty();
+        check(!report.removed.empty() && report.removed.front() == volume + "/report.pdf" && report.failures.size() <= 1,
+              report.failures.empty() ? "trashed" : report.failures.front().reason);
+        check(read(trash + "/files/report.pdf") == "first", "the file in the Trash");
+        check(read(trash + "/info/report.pdf.trashinfo").starts_with("[Trash Info]\nPath=report.pdf\nDeletionDate="),
+              "its info");
+        check(kind == FuseVolume::fat || folderTrashed, "the folder trashed");
+        check(read((folderTrashed ? trash + "/files" : volume) + "/album/trip/x.jpg") == "x", "the folder's content");
+        check(!folderTrashed || read(trash + "/info/album.trashinfo").starts_with("[Trash Info]\nPath=album\n"),
+              "the folder's info");
+
+        std::ofstream(volume + "/report.pdf") << "second";
+        report = StorageCleaner::remove({{.path = volume + "/report.pdf"}}, false, home.env);
+        check(report.failures.empty() && read(trash + "/files/report 2.pdf") == "second" &&
+                  read(trash + "/files/report.pdf") == "first" && fs::exists(trash + "/info/report 2.pdf.trashinfo"),
+              "the same name again");
+
+        std::multiset<std::string> listed;
+        std::istringstream lines(commandOutput("cd / && env HOME='" + home.path + "' XDG_DATA_HOME='" + home.data +
+                                               "' trash-list 2>/dev/null"));
+        for (std::string line; std::getline(lines, line);)
+            if (const auto at = line.find(volume + "/"); at != std::string::npos) listed.insert(line.substr(at));
+        std::multiset<std::string> expected{volume + "/report.pdf", volume + "/report.pdf"};
+        if (folderTrashed) expected.insert(volume + "/album");
+        check(!haveCommand("trash-list") || listed == expected, "what trash-list lists");
+        return check.status();
+    }, skipped);
+    if (runs.empty()) GTEST_SKIP() << skipped;
+    for (const auto& [kind, status] : runs) EXPECT_EQ(status, 0) << nameOf(kind);
 }
 
 // Whatever is wrong with the home Trash, an item on another volume goes to that volume's own
