@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -12,6 +14,7 @@
 #include "Organizer/OrganizerJournalStore.h"
 #include "Platform/Linux/FileRead.h"
 #include "support/OrdinaryUser.h"
+#include "support/PrivateMounts.h"
 #include "support/TempDir.h"
 
 using namespace quillmere;
@@ -275,6 +278,30 @@ TEST(OrganizerJournalStore, AWriteThatFailsSaysWhy) {
     EXPECT_FALSE(written.ok());
     EXPECT_EQ(written.error, blocked + " could not be written: Not a directory");
     EXPECT_FALSE(store.remove(UUID::random()).ok());
+}
+
+// A data folder that could not be made (the first run ever, on a full disk) is why the journal
+// can't be written, and the write says so rather than that the file's folder is missing; with room
+// again, the next write makes it.
+TEST(OrganizerJournalStore, ADataFolderThatCantBeMadeIsWhatTheWriteTells) {
+    test::TempDir dir;
+    const std::string disk = dir.mkdir("disk");
+    const int status = test::withPrivateMounts([&] {
+        // Room for one folder more than the volume's own.
+        if (!test::mountVolume(disk, "size=1m,nr_inodes=2")) return 10;
+        auto store = OrganizerJournalStore::inDataFolder(disk + "/.local/share/Quillmere");
+        const auto written = store.append(journal("/a"));
+        const std::string expected = *store.path() + " could not be written: " + std::strerror(ENOSPC);
+        if (written.error != expected) {
+            std::fprintf(stderr, "said: %s\n", written.error.value_or("nothing").c_str());
+            return 11;
+        }
+        if (::mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT, "size=1m,nr_inodes=50") != 0) return 12;
+        if (!store.append(journal("/b")).ok() || roots(store.load()) != std::vector<std::string>{"/b"}) return 13;
+        return 0;
+    });
+    if (status == test::kNoPrivateMounts) GTEST_SKIP() << test::noPrivateMountsReason();
+    EXPECT_EQ(status, 0);
 }
 
 TEST(OrganizerJournalStore, WithoutADataFolderJournalsStayInMemory) {
