@@ -74,12 +74,32 @@ struct OrganizePlan {
     OrganizePlan removing(const std::set<std::string>& sources) const;
 };
 
+// An instant as a file system keeps it.
+struct FileTime {
+    int64_t seconds = 0; // since 1970
+    uint32_t nanoseconds = 0;
+
+    bool operator==(const FileTime&) const = default;
+};
+
+// When a file was last written and when it was made. A rename keeps both, while a new file given
+// an inode number freed since gets its own.
+struct FileTimes {
+    FileTime modified;
+    std::optional<FileTime> born; // absent where the file system keeps no birth time
+
+    bool operator==(const FileTimes&) const = default;
+};
+
 struct MoveRecord {
     std::string source;
     std::string destination;
     // The moved file's inode, on the organized folder's file system; absent in journals of older
     // versions.
     std::optional<uint64_t> inode;
+    // Its times when it moved, which tell it from a later file that took its inode number; absent
+    // in journals of older versions.
+    std::optional<FileTimes> times;
 
     bool operator==(const MoveRecord&) const = default;
 };

@@ -82,7 +82,7 @@ TEST(JournalledRun, AJournalDiskThatFillsDuringTheRunStillLeavesItUndoable) {
     test::TempDir dir;
     const std::string disk = dir.mkdir("journal-disk");
     const int status = test::withPrivateMounts([&] {
-        if (!test::mountVolume(disk, "size=12k")) return 5;
+        if (!test::mountVolume(disk, "size=16k")) return 5;
         const auto plan = inboxOf(dir, 40);
         OrganizerJournalStore store(disk + "/journal.json");
         const auto run = JournalledRun::organize(plan, Clock::now(), store);

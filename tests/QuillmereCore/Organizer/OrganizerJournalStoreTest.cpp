@@ -394,6 +394,18 @@ TEST(OrganizerJournalStore, KeptBytesAreReadBackAndOldJournalsStillRead) {
          R"(,"rootDevice":2049,"rootInode":7,"rootVolume":99)", "/d/a.png"},
         {"not a volume", R"({"source":"/d/a.png","destination":"/d/Images/a.png"})",
          R"(,"rootDevice":2049,"rootInode":7,"rootVolume":"x")", std::nullopt},
+        {"times kept",
+         R"({"source":"/d/a.png","destination":"/d/Images/a.png","inode":5,"modified":[-5,999999999],"born":[9,0]})", "",
+         "/d/a.png"},
+        {"birth unknown", R"({"source":"/d/a.png","destination":"/d/Images/a.png","modified":[9,0]})", "", "/d/a.png"},
+        {"birth without the rest", R"({"source":"/d/a.png","destination":"/d/Images/a.png","born":[9,0]})", "",
+         std::nullopt},
+        {"not nanoseconds", R"({"source":"/d/a.png","destination":"/d/Images/a.png","modified":[9,1000000000]})", "",
+         std::nullopt},
+        {"not a time", R"({"source":"/d/a.png","destination":"/d/Images/a.png","modified":"2024-05-01"})", "",
+         std::nullopt},
+        {"a time out of range",
+         R"({"source":"/d/a.png","destination":"/d/Images/a.png","modified":[18446744073709551615,0]})", "", std::nullopt},
     };
     for (const auto& c : cases) {
         const auto journal = parsed(c.move, c.extra);
@@ -407,6 +419,11 @@ TEST(OrganizerJournalStore, KeptBytesAreReadBackAndOldJournalsStillRead) {
                                                        : c.label == "volume known" ? std::optional(FolderIdentity{2049, 7, 99})
                                                                                    : std::nullopt;
         EXPECT_EQ(journal->rootIdentity, identity) << c.label;
+        const std::optional<FileTimes> times =
+            c.label == "times kept"      ? std::optional(FileTimes{.modified = {-5, 999'999'999}, .born = FileTime{9, 0}})
+            : c.label == "birth unknown" ? std::optional(FileTimes{.modified = {9, 0}, .born = std::nullopt})
+                                         : std::nullopt;
+        EXPECT_EQ(journal->moves.at(0).times, times) << c.label;
     }
 
     // Written and read again, every byte is back.
@@ -414,7 +431,8 @@ TEST(OrganizerJournalStore, KeptBytesAreReadBackAndOldJournalsStillRead) {
                         .date = 1'714'557'600,
                         .root = "/d/\xC3(",
                         .rootIdentity = FolderIdentity{2049, 7, 99},
-                        .moves = {{"/d/\xC3(/\xFF.png", "/d/\xC3(/Images/\xFF.png"}},
+                        .moves = {{"/d/\xC3(/\xFF.png", "/d/\xC3(/Images/\xFF.png", 12,
+                                   FileTimes{.modified = {1'714'557'600, 5}, .born = FileTime{-1, 7}}}},
                         .createdDirectories = {"/d/\xC3(/Images"}};
     EXPECT_EQ(OrganizerJSON::journal(nlohmann::json(odd)), odd);
 }
