@@ -465,23 +465,25 @@ int syncFolder(int folderFd) {
 namespace {
 
 // A run's folder as its path leads now.
-struct RunFolder {
+struct OpenedRunFolder {
     UniqueFd fd;
     int error = 0;
     std::optional<FolderIdentity> now;
-    bool away = false;
+    RunFolder where = RunFolder::here;
 };
 
-RunFolder openRunFolder(const OrganizeJournal& journal) {
-    RunFolder folder;
+OpenedRunFolder openRunFolder(const OrganizeJournal& journal) {
+    OpenedRunFolder folder;
     if (hasDotParts(journal.root)) return folder;
     folder.fd = openRoot(journal.root, folder.error);
     // The path may lead nowhere now (the folder renamed, its volume unplugged) or elsewhere (a link
     // pointed at another folder, the empty mount point of an unmounted volume): the files there were
     // never this run's, and the run's own wait where they are for the folder to come back.
     folder.now = folder.fd ? identityOf(folder.fd.get()) : std::nullopt;
-    const bool replaced = folder.fd && journal.rootIdentity && !(folder.now && folder.now->sameFolder(*journal.rootIdentity));
-    folder.away = replaced || (!folder.fd && (folder.error == ENOENT || folder.error == ENOTDIR));
+    if (folder.fd && journal.rootIdentity && !(folder.now && folder.now->sameFolder(*journal.rootIdentity)))
+        folder.where = RunFolder::another;
+    else if (!folder.fd && (folder.error == ENOENT || folder.error == ENOTDIR))
+        folder.where = RunFolder::gone;
     return folder;
 }
 
@@ -499,20 +501,20 @@ bool isMovedFile(const struct stat& origin, int rootFd, const char* name, const 
 
 } // namespace
 
-bool folderAway(const OrganizeJournal& journal) { return openRunFolder(journal).away; }
+RunFolder runFolder(const OrganizeJournal& journal) { return openRunFolder(journal).where; }
 
 UndoOutcome undo(const OrganizeJournal& journal, const Env& env, const Sync& sync) {
     const std::string base = baseOf(journal.root);
     const bool rootIsPlain = !hasDotParts(journal.root);
-    RunFolder runFolder = openRunFolder(journal);
-    const UniqueFd& rootFd = runFolder.fd;
-    const int rootError = runFolder.error;
-    const auto& now = runFolder.now;
-    const bool away = runFolder.away;
+    OpenedRunFolder opened = openRunFolder(journal);
+    const UniqueFd& rootFd = opened.fd;
+    const int rootError = opened.error;
+    const auto& now = opened.now;
+    const bool away = opened.where != RunFolder::here;
     KeptFolders kept(env);
     // A place the storage rules keep whole is the reason to tell, wherever the path leads.
     const std::optional<std::string> keptRoot = rootFd ? kept.reason(rootFd.get()) : std::nullopt;
-    UndoOutcome outcome{.folderAway = rootIsPlain && away && !keptRoot};
+    UndoOutcome outcome{.folder = rootIsPlain && !keptRoot ? opened.where : RunFolder::here};
     // The folders below the root that files went back out of, to be synced with it.
     std::set<std::vector<std::string>> left;
 

@@ -136,7 +136,8 @@ void to_json(nlohmann::json& j, const OrganizeOutcome& v) {
 }
 
 void to_json(nlohmann::json& j, const UndoOutcome& v) {
-    j = nlohmann::json{{"restored", v.restored}, {"failures", v.failures}, {"retry", v.retry}, {"folderAway", v.folderAway}};
+    j = nlohmann::json{{"restored", v.restored}, {"failures", v.failures}, {"retry", v.retry}, {"folderAway", v.folderAway()}};
+    if (v.folder == RunFolder::another) j["folderIsAnother"] = true;
     if (v.syncError != 0) j["syncError"] = errorText(v.syncError);
 }
 

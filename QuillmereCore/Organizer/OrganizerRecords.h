@@ -122,6 +122,11 @@ struct FolderIdentity {
     }
 };
 
+// Where a run's folder is now, as its path leads: there; gone (renamed, deleted, its volume
+// unplugged); or another folder in its place (one made anew at the path, the empty mount point of
+// an unmounted volume, a link pointed elsewhere).
+enum class RunFolder { here, gone, another };
+
 // One organize run, enough to undo it.
 struct OrganizeJournal {
     UUID id;
@@ -160,14 +165,15 @@ struct UndoOutcome {
     // in execution order: worth keeping to try again. Files moved or deleted since, or whose
     // name is taken, are not among them.
     std::vector<MoveRecord> retry;
-    // The run's folder can't be found at its path (gone, its volume unmounted, or the path now
-    // leads to another folder): nothing moved, and every record is kept for when it is back.
-    bool folderAway = false;
+    // Where the run's folder is: unless it is there, nothing moved, and every record is kept for
+    // when it is back.
+    RunFolder folder = RunFolder::here;
     // The errno of the sync that failed after the files were moved back: the disk may not keep
     // those moves, so no record of them may be dropped yet. 0 when they are durable.
     int syncError = 0;
 
     bool operator==(const UndoOutcome&) const = default;
+    bool folderAway() const { return folder != RunFolder::here; }
 };
 
 namespace OrganizerPath {

@@ -561,7 +561,7 @@ TEST(FileOrganizer, UndoActsOnlyInTheFolderTheRunWorkedIn) {
     const auto otherBefore = tree(dir / "other");
     const auto undone = FileOrganizer::undo(*outcome.journal);
     EXPECT_EQ(undone.restored, 0);
-    EXPECT_TRUE(undone.folderAway);
+    EXPECT_EQ(undone.folder, RunFolder::another);
     const std::string away(FileOrganizer::kFolderAway);
     EXPECT_EQ(undone.failures, (std::vector<OrganizerFailure>{{"b.png", away}, {"a.pdf", away}}));
     EXPECT_EQ(undone.retry, outcome.journal->moves);
