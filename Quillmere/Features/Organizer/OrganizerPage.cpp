@@ -448,6 +448,9 @@ void OrganizerPage::showWaiting(const std::vector<P::WaitingNote>& notes) {
                         if (journal.id == id) runs.push_back(journal);
                 organizer_.forget(runs);
             });
+            // Reached where they stand: after the header, before the screen below.
+            QWidget* before = waitingLines_.empty() ? static_cast<QWidget*>(choose_) : waitingLines_.back().second;
+            QWidget::setTabOrder(before, forget);
             waitingLines_.emplace_back(text, forget);
         }
     }
