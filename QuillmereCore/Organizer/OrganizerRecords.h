@@ -74,12 +74,32 @@ struct OrganizePlan {
     OrganizePlan removing(const std::set<std::string>& sources) const;
 };
 
+// An instant as a file system keeps it.
+struct FileTime {
+    int64_t seconds = 0; // since 1970
+    uint32_t nanoseconds = 0;
+
+    bool operator==(const FileTime&) const = default;
+};
+
+// When a file was last written and when it was made. A rename keeps both, while a new file given
+// an inode number freed since gets its own.
+struct FileTimes {
+    FileTime modified;
+    std::optional<FileTime> born; // absent where the file system keeps no birth time
+
+    bool operator==(const FileTimes&) const = default;
+};
+
 struct MoveRecord {
     std::string source;
     std::string destination;
     // The moved file's inode, on the organized folder's file system; absent in journals of older
     // versions.
     std::optional<uint64_t> inode;
+    // Its times when it moved, which tell it from a later file that took its inode number; absent
+    // in journals of older versions.
+    std::optional<FileTimes> times;
 
     bool operator==(const MoveRecord&) const = default;
 };
@@ -101,6 +121,11 @@ struct FolderIdentity {
         return volume != 0 && other.volume != 0 ? volume == other.volume : device == other.device;
     }
 };
+
+// Where a run's folder is now, as its path leads: there; gone (renamed, deleted, its volume
+// unplugged); or another folder in its place (one made anew at the path, the empty mount point of
+// an unmounted volume, a link pointed elsewhere).
+enum class RunFolder { here, gone, another };
 
 // One organize run, enough to undo it.
 struct OrganizeJournal {
@@ -140,14 +165,15 @@ struct UndoOutcome {
     // in execution order: worth keeping to try again. Files moved or deleted since, or whose
     // name is taken, are not among them.
     std::vector<MoveRecord> retry;
-    // The run's folder can't be found at its path (gone, its volume unmounted, or the path now
-    // leads to another folder): nothing moved, and every record is kept for when it is back.
-    bool folderAway = false;
+    // Where the run's folder is: unless it is there, nothing moved, and every record is kept for
+    // when it is back.
+    RunFolder folder = RunFolder::here;
     // The errno of the sync that failed after the files were moved back: the disk may not keep
     // those moves, so no record of them may be dropped yet. 0 when they are durable.
     int syncError = 0;
 
     bool operator==(const UndoOutcome&) const = default;
+    bool folderAway() const { return folder != RunFolder::here; }
 };
 
 namespace OrganizerPath {

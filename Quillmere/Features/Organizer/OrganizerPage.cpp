@@ -139,6 +139,13 @@ void OrganizerPage::build() {
     hbox(banner_)->addWidget(bannerText_, 1);
     addCard(banner_, CardSpan::full);
 
+    // The runs that wait for their folder, each folder's with its Forget.
+    waiting_ = new QWidget(this);
+    auto* notes = new QVBoxLayout(waiting_);
+    notes->setContentsMargins(0, 0, 0, 0);
+    notes->setSpacing(6);
+    addCard(waiting_, CardSpan::full);
+
     // Idle: what the page is for, and its own "Choose Folder…", which a run or an undo in progress
     // never disables (only the header's waits for it).
     idle_ = new EmptyState(qs(P::kIdleTitle), "tray.2", qs(P::kIdleText), this);
@@ -377,7 +384,7 @@ void OrganizerPage::refresh() {
     }
     choose_->setEnabled(header.chooseEnabled);
 
-    const auto banner = P::banner(state, organizer_.home());
+    const auto banner = P::banner(state);
     banner_->setVisible(banner.has_value());
     if (banner && banner != shownBanner_) {
         delete bannerIcon_;
@@ -388,6 +395,7 @@ void OrganizerPage::refresh() {
         bannerText_->setTextIfChanged(qs(banner->text));
     }
     shownBanner_ = banner;
+    showWaiting(P::waitingNotes(state, organizer_.home()));
 
     const P::Context ctx = context();
     const auto phase = state.phase;
@@ -409,6 +417,50 @@ void OrganizerPage::refresh() {
     if (preview) showPreview(*preview);
     if (review) showReview(*review);
     if (done) showDone(*done);
+}
+
+void OrganizerPage::showWaiting(const std::vector<P::WaitingNote>& notes) {
+    waiting_->setVisible(!notes.empty());
+    if (notes == shownWaiting_) return;
+    const bool sameLines = notes.size() == shownWaiting_.size();
+    shownWaiting_ = notes;
+    if (!sameLines) {
+        for (auto& [text, forget] : waitingLines_) delete text->parentWidget();
+        waitingLines_.clear();
+        for (const auto& note : notes) {
+            auto* line = row(waiting_, 8);
+            hbox(line)->addWidget(
+                Symbols::themedLabel(note.symbol, [] { return Theme::shared().figure(P::kWaitingHue); }, 16, line), 0,
+                Qt::AlignVCenter);
+            auto* text = new Label({}, Theme::font(TextStyle::callout), P::kWaitingHue, line);
+            text->setWordWrap(true);
+            hbox(line)->addWidget(text, 1, Qt::AlignVCenter);
+            auto* forget = new Button({}, Button::Role::secondary, line);
+            forget->setControlSize(Button::Size::small);
+            hbox(line)->addWidget(forget, 0, Qt::AlignVCenter);
+            waiting_->layout()->addWidget(line);
+            const size_t index = waitingLines_.size();
+            connect(forget, &Button::clicked, this, [this, index] {
+                if (index >= shownWaiting_.size()) return;
+                std::vector<OrganizeJournal> runs;
+                for (const auto& id : shownWaiting_[index].runs)
+                    for (const auto& journal : organizer_.history())
+                        if (journal.id == id) runs.push_back(journal);
+                organizer_.forget(runs);
+            });
+            // Reached where they stand: after the header, before the screen below.
+            QWidget* before = waitingLines_.empty() ? static_cast<QWidget*>(choose_) : waitingLines_.back().second;
+            QWidget::setTabOrder(before, forget);
+            waitingLines_.emplace_back(text, forget);
+        }
+    }
+    for (size_t i = 0; i < notes.size(); ++i) {
+        auto& [text, forget] = waitingLines_[i];
+        text->setTextIfChanged(qs(notes[i].text));
+        forget->setText(qs(notes[i].forget));
+        forget->setEnabled(notes[i].forgetEnabled);
+        setPlainToolTip(forget, qs(notes[i].forgetHelp));
+    }
 }
 
 void OrganizerPage::showPreview(const P::Preview& view) {

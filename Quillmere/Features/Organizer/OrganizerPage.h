@@ -4,6 +4,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "DesignSystem/Confirmer.h"
 #include "DesignSystem/PageScaffold.h"
@@ -67,6 +69,9 @@ public:
     AfterCard* afterCard() const { return after_; }
     BeforeCard* beforeCard() const { return before_; }
     Label* bannerLabel() const { return bannerText_; }
+    QWidget* waitingNotes() const { return waiting_; }
+    // Each waiting note's text and its Forget button, in the notes' order.
+    const std::vector<std::pair<Label*, Button*>>& waitingLines() const { return waitingLines_; }
     Label* summaryLine() const { return summaryLine_; }
     Label* headline() const { return headline_; }
     Card* filesCard() const { return files_; }
@@ -81,6 +86,7 @@ private:
     void showPreview(const OrganizerPresenter::Preview& view);
     void showReview(const OrganizerPresenter::Review& view);
     void showDone(const OrganizerPresenter::Done& view);
+    void showWaiting(const std::vector<OrganizerPresenter::WaitingNote>& notes);
     OrganizerPresenter::Context context() const;
 
     AppModel& model_;
@@ -96,6 +102,9 @@ private:
     QWidget* bannerIcon_ = nullptr;
     Label* bannerText_ = nullptr;
     std::optional<OrganizerPresenter::Banner> shownBanner_;
+    QWidget* waiting_ = nullptr;
+    std::vector<std::pair<Label*, Button*>> waitingLines_;
+    std::vector<OrganizerPresenter::WaitingNote> shownWaiting_;
     EmptyState* idle_ = nullptr;
     QWidget* scanningRow_ = nullptr;
     Label* scanningText_ = nullptr;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fstream>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -55,10 +56,14 @@ bool exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-std::optional<uint64_t> inodeOf(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
-    return st.st_ino;
+// The record of a file moved to `destination`: its inode and its times there.
+MoveRecord recordOf(const std::string& source, const std::string& destination) {
+    struct statx st {};
+    EXPECT_EQ(::statx(AT_FDCWD, destination.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_MTIME | STATX_BTIME, &st), 0);
+    auto time = [](const statx_timestamp& t) { return FileTime{.seconds = t.tv_sec, .nanoseconds = t.tv_nsec}; };
+    FileTimes times{.modified = time(st.stx_mtime)};
+    if (st.stx_mask & STATX_BTIME) times.born = time(st.stx_btime);
+    return {.source = source, .destination = destination, .inode = st.stx_ino, .times = times};
 }
 
 // Every item below a folder: "file:<content>@<modified>", "folder" or "link:<target>".
@@ -369,8 +374,7 @@ TEST(FileOrganizer, ExecuteThenUndoRestoresTheTreeExactly) {
     EXPECT_EQ(journal.date, now);
     ASSERT_EQ(journal.moves.size(), plan.moves.size());
     for (size_t i = 0; i < plan.moves.size(); ++i) {
-        EXPECT_EQ(journal.moves[i], (MoveRecord{plan.moves[i].source, plan.moves[i].destination,
-                                                inodeOf(plan.moves[i].destination)}));
+        EXPECT_EQ(journal.moves[i], recordOf(plan.moves[i].source, plan.moves[i].destination));
         EXPECT_FALSE(exists(plan.moves[i].source));
         EXPECT_TRUE(exists(plan.moves[i].destination));
     }
@@ -398,7 +402,7 @@ TEST(FileOrganizer, FileAppearingAtTheDestinationSurvives) {
     EXPECT_EQ(contentOf(dir / "Documents/b.pdf"), "b");
     ASSERT_TRUE(outcome.journal);
     EXPECT_EQ(outcome.journal->moves,
-              (std::vector<MoveRecord>{{dir / "b.pdf", dir / "Documents/b.pdf", inodeOf(dir / "Documents/b.pdf")}}));
+              std::vector<MoveRecord>{recordOf(dir / "b.pdf", dir / "Documents/b.pdf")});
     EXPECT_TRUE(outcome.journal->createdDirectories.empty());
 }
 
@@ -536,6 +540,56 @@ TEST(FileOrganizer, UndoLeavesWhatChangedSince) {
     EXPECT_TRUE(tree(gone.path()).empty());
 }
 
+// A file at a record's origin is the one the run moved, put back by an undo cut short, only while it
+// has the times that file had when it moved: ext4 gives a freed inode number to the next new file,
+// so the number alone may name a file the run never touched. Records of older versions have no
+// times: a file written after their run is not the one it moved.
+TEST(FileOrganizer, AFileAtItsOriginCountsAsRestoredOnlyIfItIsTheOneThatMoved) {
+    struct Case {
+        const char* label;
+        // What the record says of the file now at the origin, which carries its inode number.
+        std::function<void(MoveRecord&, OrganizeJournal&)> change;
+        bool restored;
+    };
+    const std::vector<Case> cases{
+        {"the moved file", [](MoveRecord&, OrganizeJournal&) {}, true},
+        {"written at another time", [](MoveRecord& r, OrganizeJournal&) { r.times->modified.seconds -= 60; }, false},
+        {"written at the same time, made at another", // a copy that kept the time of what it copied
+         [](MoveRecord& r, OrganizeJournal&) {
+             if (r.times->born) r.times->born->nanoseconds = (r.times->born->nanoseconds + 1) % 1'000'000'000;
+             else r.times->modified.nanoseconds = (r.times->modified.nanoseconds + 1) % 1'000'000'000;
+         },
+         false},
+        {"older record, written before its run", [](MoveRecord& r, OrganizeJournal&) { r.times.reset(); }, true},
+        {"older record, written after its run",
+         [](MoveRecord& r, OrganizeJournal& j) {
+             r.times.reset();
+             j.date = kLongAgo - 60;
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        files(dir, {{"a.pdf", "a"}, {"b.png", "b"}});
+        auto outcome = FileOrganizer::execute(FileOrganizer::plan(dir.path(), OrganizeGrouping::kind, 30, Clock::now()),
+                                              Clock::now());
+        ASSERT_TRUE(outcome.journal && outcome.journal->moves.size() == 2) << c.label;
+        OrganizeJournal journal = *outcome.journal;
+        MoveRecord& record = journal.moves[0];
+        ASSERT_EQ(record.source, dir / "a.pdf");
+        ASSERT_TRUE(record.times) << c.label;
+        fs::rename(record.destination, record.source);
+        c.change(record, journal);
+
+        const auto undone = FileOrganizer::undo(journal);
+        EXPECT_EQ(undone.restored, c.restored ? 2 : 1) << c.label;
+        const std::vector<OrganizerFailure> failures{{"a.pdf", std::string(FileOrganizer::kMovedSince)}};
+        EXPECT_EQ(undone.failures, c.restored ? std::vector<OrganizerFailure>{} : failures) << c.label;
+        EXPECT_EQ(contentOf(dir / "a.pdf"), "a") << c.label;
+        EXPECT_EQ(contentOf(dir / "b.png"), "b") << c.label;
+    }
+}
+
 // A volume plugged in again, or an image mounted anew, may come back under another device number;
 // the file system's own id still knows it. Where either side has no id, the device decides.
 TEST(FolderIdentity, TheSameFolderIsKnownByItsFileSystemWhereTheDeviceChanged) {
@@ -579,7 +633,7 @@ TEST(FileOrganizer, UndoActsOnlyInTheFolderTheRunWorkedIn) {
     const auto otherBefore = tree(dir / "other");
     const auto undone = FileOrganizer::undo(*outcome.journal);
     EXPECT_EQ(undone.restored, 0);
-    EXPECT_TRUE(undone.folderAway);
+    EXPECT_EQ(undone.folder, RunFolder::another);
     const std::string away(FileOrganizer::kFolderAway);
     EXPECT_EQ(undone.failures, (std::vector<OrganizerFailure>{{"b.png", away}, {"a.pdf", away}}));
     EXPECT_EQ(undone.retry, outcome.journal->moves);
@@ -604,7 +658,7 @@ TEST(FileOrganizer, UndoNamesWhatTheSystemRefusedForALaterTry) {
     if (::geteuid() == 0) ::chown((dir / "Audio").c_str(), 0, 0);
     fs::permissions(dir / "Audio", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
     if (::geteuid() != 0) fs::permissions(dir / "Audio", fs::perms::owner_read | fs::perms::owner_exec);
-    const MoveRecord audio{dir / "d.mp3", dir / "Audio/d.mp3", inodeOf(dir / "Audio/d.mp3")};
+    const MoveRecord audio = recordOf(dir / "d.mp3", dir / "Audio/d.mp3");
 
     const int answer = test::asOrdinaryUser([&] {
         const auto undone = FileOrganizer::undo(*outcome.journal);

@@ -112,7 +112,7 @@ bool countsAsSafe(const Section& section) { return section.safety == Safety::saf
 uint64_t safeTotal(const std::vector<Section>& sections) {
     uint64_t sum = 0;
     for (const auto& section : sections)
-        if (countsAsSafe(section)) sum += section.listedBytes();
+        if (countsAsSafe(section)) sum += section.bytes();
     return sum;
 }
 

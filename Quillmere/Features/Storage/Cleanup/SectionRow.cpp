@@ -246,8 +246,9 @@ void SectionRow::setRow(const P::Row& row) {
     headerClick_->setEnabled(row.expandable);
     if (row.expandable && row.chevron) headerClick_->setExpanded(*row.chevron);
 
+    // Set whether or not the items show, so a row first shown closed has them under its name once opened.
+    if (first || before.indent != row.indent) items_->layout()->setContentsMargins(row.indent, 0, 0, 0);
     if (row.showsItems) {
-        if (first || before.indent != row.indent) items_->layout()->setContentsMargins(row.indent, 0, 0, 0);
         if (first || before.items != row.items) {
             // Only ticks changed: mark them in place, so the list neither resets nor jumps.
             bool ticksOnly = before.items.size() == row.items.size();

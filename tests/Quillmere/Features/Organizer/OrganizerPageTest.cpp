@@ -326,6 +326,45 @@ TEST(OrganizerPage, TheDoneScreenOffersUndoAnotherFolderAndDone) {
     EXPECT_EQ(f.model->organizer().folder(), f.downloads);
 }
 
+// A run whose folder went stands as a note on the idle screen, not above the others, and its
+// Forget lets it go.
+TEST(OrganizerPage, ARunWaitingForItsFolderIsToldOnTheIdleScreenAndForgotten) {
+    PageFixture f;
+    if (f.home.empty()) GTEST_SKIP() << "no folder the organizer accepts could be made";
+    f.organizeAll(f.downloads);
+    fs::rename(f.downloads, f.home + "/Gone");
+    f.page->doneButton()->click();
+    f.page->hide(); // shown again, the page looks again where each run's folder is
+    f.page->show();
+    f.settle();
+    ASSERT_EQ(f.phase(), OrganizerPhase::idle);
+    ASSERT_TRUE(f.page->waitingNotes()->isVisible());
+    ASSERT_EQ(f.page->waitingLines().size(), 1u);
+    const auto [text, forget] = f.page->waitingLines().front();
+    EXPECT_EQ(text->text(), QStringLiteral("The run in ~/Downloads waits for its folder to come back."));
+    EXPECT_FALSE(f.page->bannerLabel()->isVisible());
+    EXPECT_FALSE(f.page->undoButton()->isVisible()) << "no run whose folder is there";
+
+    fs::create_directories(f.downloads);
+    f.pick = f.downloads;
+    f.page->chooseButton()->click();
+    f.settle();
+    EXPECT_FALSE(f.page->waitingNotes()->isVisible()) << "the preview is about another folder";
+    f.model->organizer().reset();
+    f.page->hide();
+    f.page->show();
+    f.settle();
+    ASSERT_EQ(f.page->waitingLines().size(), 1u);
+    EXPECT_EQ(f.page->waitingLines().front().first->text(),
+              QStringLiteral("The run in ~/Downloads waits for its own folder to come back: ~/Downloads is another "
+                             "folder now."));
+    f.page->waitingLines().front().second->click();
+    f.settle();
+    EXPECT_TRUE(f.model->organizer().history().empty());
+    EXPECT_FALSE(f.page->waitingNotes()->isVisible());
+    EXPECT_TRUE(fs::exists(f.home + "/Gone/Documents/a.pdf"));
+}
+
 // A folder whose name is not UTF-8 (an old Latin-1 archive) comes back from the chooser without
 // its bytes; the page still finds it, plans what it holds (never "This folder is empty.") and
 // ticks its files by their exact paths.

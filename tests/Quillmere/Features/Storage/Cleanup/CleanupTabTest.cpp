@@ -83,6 +83,7 @@ TEST(CleanupTab, ShowsThePagesOwnScansRowByRow) {
     f.click(caches->header());
     EXPECT_TRUE(caches->list()->isVisible());
     EXPECT_EQ(caches->list()->model()->rowCount(), 2);
+    EXPECT_EQ(caches->list()->mapTo(caches, QPoint()).x(), CleanupPresenter::kSelectableIndent) << "under the name";
     EXPECT_TRUE(header->state().expanded);
     caches->list()->setCurrentIndex(caches->list()->model()->index(0));
     QTest::keyClick(caches->list(), Qt::Key_Space); // the first item alone
