@@ -67,7 +67,8 @@ Header header(const OrganizerState& state, const std::string& home) {
     Header out{.undo = std::nullopt, .chooseEnabled = !state.running};
     if (state.phase == OrganizerPhase::done) return out;
     if (const OrganizeJournal* newest = state.newestUndoable())
-        out.undo = UndoButton{.help = "Restore " + plural(static_cast<int>(newest->moves.size()), "file") + " in " +
+        // The help keeps "files" for a single file too: its wording is fixed.
+        out.undo = UndoButton{.help = "Restore " + std::to_string(newest->moves.size()) + " files in " +
                                       HomePath::abbreviated(newest->root, home),
                               .enabled = !state.running};
     return out;

@@ -49,7 +49,7 @@ TEST(OrganizerPresenter, SubtitlesHeaderAndBanner) {
     EXPECT_EQ(header(state, kHome), (Header{.undo = std::nullopt, .chooseEnabled = true}));
     OrganizeJournal journal{.id = {}, .date = 0, .root = kDownloads, .moves = {{"a", "b"}}, .createdDirectories = {}};
     state.history = {journal};
-    EXPECT_EQ(header(state, kHome).undo, (UndoButton{.help = "Restore 1 file in ~/Downloads", .enabled = true}));
+    EXPECT_EQ(header(state, kHome).undo, (UndoButton{.help = "Restore 1 files in ~/Downloads", .enabled = true}));
     state.history[0].moves.push_back({"c", "d"});
     state.running = true;
     EXPECT_EQ(header(state, kHome), (Header{.undo = UndoButton{.help = "Restore 2 files in ~/Downloads", .enabled = false},
