@@ -19,6 +19,7 @@
 
 #include "Organizer/OrganizerLocation.h"
 #include "Platform/Linux/ErrorText.h"
+#include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/SafeRename.h"
 #include "Platform/Linux/UniqueFd.h"
 #include "Storage/StorageCleaner.h"
@@ -85,13 +86,28 @@ uint64_t volumeId(const struct statfs& fs) {
     return id;
 }
 
+// FAT and exFAT number an inode afresh each time they read it, in the kernel and through FUSE
+// (whose daemons mostly hand out numbers as they go, so FUSE counts whatever it serves), and so
+// do VirtualBox's shared folders.
+bool inodeNumbersLast(const struct statfs& fs) {
+    constexpr decltype(fs.f_type) kFuse = 0x65735546, kMsdos = 0x4d44, kExfat = 0x2011BAB0, kVboxsf = 0x786f4256;
+    return fs.f_type != kFuse && fs.f_type != kMsdos && fs.f_type != kExfat && fs.f_type != kVboxsf;
+}
+
 std::optional<FolderIdentity> identityOf(int fd) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) return std::nullopt;
     struct statfs fs {};
-    return FolderIdentity{.device = static_cast<uint64_t>(st.st_dev),
-                          .inode = static_cast<uint64_t>(st.st_ino),
-                          .volume = ::fstatfs(fd, &fs) == 0 ? volumeId(fs) : 0};
+    const bool known = ::fstatfs(fd, &fs) == 0;
+    FolderIdentity identity{.device = static_cast<uint64_t>(st.st_dev),
+                            .inode = static_cast<uint64_t>(st.st_ino),
+                            .volume = known ? volumeId(fs) : 0};
+    // The path the open folder really has; without it (no /proc) the numbers judge, as elsewhere.
+    if (known && !inodeNumbersLast(fs))
+        if (auto path = FileRead::link("/proc/self/fd/" + std::to_string(fd)); path && path->starts_with('/'))
+            identity.place = FolderIdentity::Place{.path = std::move(*path),
+                                                   .fileSystem = static_cast<uint64_t>(fs.f_type)};
+    return identity;
 }
 
 FileTime fileTime(const struct statx_timestamp& t) {
@@ -373,7 +389,8 @@ OrganizeJournal intendedJournal(const OrganizePlan& plan, Date now) {
         journal.moves.push_back(MoveRecord{.source = move.source,
                                            .destination = move.destination,
                                            .inode = regular ? std::optional<uint64_t>(file.st_ino) : std::nullopt,
-                                           .times = regular ? timesAt(AT_FDCWD, move.source.c_str()) : std::nullopt});
+                                           .times = regular ? timesAt(AT_FDCWD, move.source.c_str()) : std::nullopt,
+                                           .size = regular ? std::optional<uint64_t>(file.st_size) : std::nullopt});
         const auto parts = componentsInside(base, move.destination);
         if (!parts) continue;
         std::string folder = base;
@@ -441,7 +458,8 @@ OrganizeOutcome execute(const OrganizePlan& plan, Date now, const UUID& id, cons
         records.push_back(MoveRecord{.source = move.source,
                                      .destination = move.destination,
                                      .inode = st.st_ino,
-                                     .times = timesAt(parent.fd.get(), destination->back().c_str())});
+                                     .times = timesAt(parent.fd.get(), destination->back().c_str()),
+                                     .size = static_cast<uint64_t>(st.st_size)});
     }
 
     // With nothing moved there is no journal to take them away again.
@@ -485,7 +503,7 @@ OpenedRunFolder openRunFolder(const OrganizeJournal& journal) {
     // pointed at another folder, the empty mount point of an unmounted volume): the files there were
     // never this run's, and the run's own wait where they are for the folder to come back.
     folder.now = folder.fd ? identityOf(folder.fd.get()) : std::nullopt;
-    if (folder.fd && journal.rootIdentity && !(folder.now && folder.now->sameFolder(*journal.rootIdentity)))
+    if (folder.fd && journal.rootIdentity && !(folder.now && journal.rootIdentity->sameFolder(*folder.now)))
         folder.where = RunFolder::another;
     else if (!folder.fd && (folder.error == ENOENT || folder.error == ENOTDIR))
         folder.where = RunFolder::gone;
@@ -495,9 +513,14 @@ OpenedRunFolder openRunFolder(const OrganizeJournal& journal) {
 // Whether the file standing at a record's origin is the one the run moved (an undo cut short put
 // it back): its inode number, and the times a rename keeps, since a file made after the run may be
 // given the number the moved one freed. A record of an older version has no times: a file written
-// after its run is not the one it moved.
-bool isMovedFile(const struct stat& origin, int rootFd, const char* name, const MoveRecord& record, Date runDate) {
-    if (!record.inode || origin.st_ino != *record.inode || !S_ISREG(origin.st_mode)) return false;
+// after its run is not the one it moved. Where inode numbers don't last, the number of the file
+// now tells nothing: its size stands in for it.
+bool isMovedFile(const struct stat& origin, int rootFd, const char* name, const MoveRecord& record, Date runDate,
+                 bool numbersLast) {
+    if (!S_ISREG(origin.st_mode)) return false;
+    if (numbersLast ? !record.inode || origin.st_ino != *record.inode
+                    : !record.times || !record.size || static_cast<uint64_t>(origin.st_size) != *record.size)
+        return false;
     if (!record.times) return static_cast<double>(origin.st_mtim.tv_sec) <= runDate;
     const auto times = timesAt(rootFd, name);
     if (!times || times->modified != record.times->modified) return false;
@@ -516,6 +539,7 @@ UndoOutcome undo(const OrganizeJournal& journal, const Env& env, const Sync& syn
     const int rootError = opened.error;
     const auto& now = opened.now;
     const bool away = opened.where != RunFolder::here;
+    const bool numbersLast = !journal.rootIdentity || !journal.rootIdentity->place;
     KeptFolders kept(env);
     // A place the storage rules keep whole is the reason to tell, wherever the path leads.
     const std::optional<std::string> keptRoot = rootFd ? kept.reason(rootFd.get()) : std::nullopt;
@@ -560,7 +584,7 @@ UndoOutcome undo(const OrganizeJournal& journal, const Env& env, const Sync& syn
         // folder is the run's own, so its file system is the file's. A run cut short may never have
         // moved it: that is no restore.
         if (atOrigin && !journal.pending && now && static_cast<uint64_t>(origin.st_dev) == now->device &&
-            isMovedFile(origin, rootFd.get(), name.c_str(), *it, journal.date)) {
+            isMovedFile(origin, rootFd.get(), name.c_str(), *it, journal.date, numbersLast)) {
             ++outcome.restored;
             left.insert(folder);
             continue;

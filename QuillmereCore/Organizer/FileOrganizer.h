@@ -61,8 +61,8 @@ int syncFolder(int folderFd);
 // Moves a run's files back, newest first, then removes the folders it created if empty. The
 // outcome names the records that may still be undone later. A file that already stands at its
 // origin, the very one the run moved (an undo cut short put it back: the same inode with the times
-// it had when it moved), counts as restored. Once
-// files are back, the organized folder and each folder they left are synced, so the caller drops
+// it had when it moved; where inode numbers don't last, the same size and times), counts as
+// restored. Once files are back, the organized folder and each folder they left are synced, so the caller drops
 // their records only when the disk keeps the moves (`syncError` says when it may not). Of a pending journal (its run was cut
 // short), a move that never happened is no failure: the file is still where it was. Nothing moves
 // within a folder the storage rules keep whole; such records stay to be undone later. Nothing moves

@@ -81,6 +81,7 @@ void to_json(nlohmann::json& j, const MoveRecord& v) {
         j["modified"] = timeJSON(v.times->modified);
         if (v.times->born) j["born"] = timeJSON(*v.times->born);
     }
+    if (v.size) j["size"] = *v.size;
 }
 
 void to_json(nlohmann::json& j, const OrganizeJournal& v) {
@@ -90,6 +91,10 @@ void to_json(nlohmann::json& j, const OrganizeJournal& v) {
         j["rootDevice"] = v.rootIdentity->device;
         j["rootInode"] = v.rootIdentity->inode;
         if (v.rootIdentity->volume != 0) j["rootVolume"] = v.rootIdentity->volume;
+        if (const auto& place = v.rootIdentity->place) {
+            putText(j, "rootPath", place->path);
+            j["rootFileSystem"] = place->fileSystem;
+        }
     }
     j["moves"] = v.moves;
     putTexts(j, "createdDirectories", v.createdDirectories);
@@ -169,6 +174,15 @@ std::optional<OrganizeJournal> OrganizerJSON::journal(const nlohmann::json& j) {
             out.rootIdentity->volume = volume->get<uint64_t>();
         }
     }
+    // Where the folder is, on a file system whose inode numbers don't last: the undo judges by it
+    // alone, so half of it, or it without the rest of the identity, is no journal of ours.
+    const auto* fileSystem = JSONMember::find(j, "rootFileSystem");
+    if (fileSystem || JSONMember::find(j, "rootPath")) {
+        auto path = textMember(j, "rootPath");
+        if (!out.rootIdentity || !fileSystem || !fileSystem->is_number_unsigned() || !path || path->empty())
+            return std::nullopt;
+        out.rootIdentity->place = FolderIdentity::Place{.path = std::move(*path), .fileSystem = fileSystem->get<uint64_t>()};
+    }
     for (const auto& move : *moves) {
         if (!move.is_object()) return std::nullopt;
         auto source = textMember(move, "source");
@@ -189,6 +203,10 @@ std::optional<OrganizeJournal> OrganizerJSON::journal(const nlohmann::json& j) {
             if (born && !(record.times->born = fileTimeOf(*born))) return std::nullopt;
         } else if (born) {
             return std::nullopt;
+        }
+        if (const auto* size = JSONMember::find(move, "size")) {
+            if (!size->is_number_unsigned()) return std::nullopt;
+            record.size = size->get<uint64_t>();
         }
         out.moves.push_back(std::move(record));
     }

@@ -100,6 +100,9 @@ struct MoveRecord {
     // Its times when it moved, which tell it from a later file that took its inode number; absent
     // in journals of older versions.
     std::optional<FileTimes> times;
+    // Its size when it moved, which a rename keeps too: beside the times it stands in for the inode
+    // where inode numbers don't last. Absent in journals of older versions.
+    std::optional<uint64_t> size;
 
     bool operator==(const MoveRecord&) const = default;
 };
@@ -112,13 +115,25 @@ struct FolderIdentity {
     // derive it from their UUID, so it outlives the device number, which a volume plugged in
     // again or a loop image mounted anew may not keep.
     uint64_t volume = 0;
+    // Where the file system numbers an inode afresh whenever it reads it again (FAT and exFAT, FUSE:
+    // a folder dropped from the cache, a stick plugged in again), the numbers above are only the
+    // run's. What lasts there is where the folder is: the path that really leads to it, no link on
+    // the way, and the file system's type (statfs's f_type). Absent on other file systems.
+    struct Place {
+        std::string path;
+        uint64_t fileSystem = 0;
+
+        bool operator==(const Place&) const = default;
+    };
+    std::optional<Place> place;
 
     bool operator==(const FolderIdentity&) const = default;
-    // The same folder: the same inode on the same file system, known by its id where both have
-    // one, else by the device.
-    bool sameFolder(const FolderIdentity& other) const {
-        if (inode != other.inode) return false;
-        return volume != 0 && other.volume != 0 ? volume == other.volume : device == other.device;
+    // Whether `now` is this folder, as recorded: at the same place where it has one, else the same
+    // inode on the same file system, known by its id where both have one, else by the device.
+    bool sameFolder(const FolderIdentity& now) const {
+        if (place) return now.place == place;
+        if (inode != now.inode) return false;
+        return volume != 0 && now.volume != 0 ? volume == now.volume : device == now.device;
     }
 };
 

@@ -56,14 +56,16 @@ bool exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-// The record of a file moved to `destination`: its inode and its times there.
+// The record of a file moved to `destination`: its inode, its times and its size there.
 MoveRecord recordOf(const std::string& source, const std::string& destination) {
     struct statx st {};
-    EXPECT_EQ(::statx(AT_FDCWD, destination.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_MTIME | STATX_BTIME, &st), 0);
+    EXPECT_EQ(::statx(AT_FDCWD, destination.c_str(), AT_SYMLINK_NOFOLLOW,
+                      STATX_INO | STATX_MTIME | STATX_BTIME | STATX_SIZE, &st),
+              0);
     auto time = [](const statx_timestamp& t) { return FileTime{.seconds = t.tv_sec, .nanoseconds = t.tv_nsec}; };
     FileTimes times{.modified = time(st.stx_mtime)};
     if (st.stx_mask & STATX_BTIME) times.born = time(st.stx_btime);
-    return {.source = source, .destination = destination, .inode = st.stx_ino, .times = times};
+    return {.source = source, .destination = destination, .inode = st.stx_ino, .times = times, .size = st.stx_size};
 }
 
 // Every item below a folder: "file:<content>@<modified>", "folder" or "link:<target>".
@@ -504,6 +506,107 @@ TEST(FileOrganizer, OrganizesAFatVolumeThroughFuse) {
     for (const auto& [kind, status] : runs) EXPECT_EQ(status, 0) << test::nameOf(kind);
 }
 
+// FAT and exFAT number their files and folders afresh whenever they read them again, as when the
+// stick is plugged in again: the run's folder is known there by where it is, its files by their
+// size and times. A file put back by an undo cut short counts as restored where the driver keeps
+// its times, one made since under its name stays as it is, and a path that leads through a link to
+// another folder moves nothing.
+TEST(FileOrganizer, UndoesARunOnAFatVolumePluggedInAgain) {
+    test::TempDir dir;
+    std::string skipped;
+    const auto runs = test::onFuseVolumes(dir.path(), [](test::FuseVolume kind, const std::string& volume,
+                                                         test::FuseMount& mount) {
+        test::ChildChecks check{.label = test::nameOf(kind)};
+        // These drivers ignore a time left as it is, so both are given.
+        auto dated = [](const std::string& path, Date when) {
+            const timespec times[2]{{.tv_sec = static_cast<time_t>(when)}, {.tv_sec = static_cast<time_t>(when)}};
+            return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+        };
+        // The files have no links on the volume: the way to it has one.
+        const std::string stick = volume + "-stick";
+        fs::create_directory_symlink(volume, stick);
+        const std::string inbox = stick + "/inbox";
+        fs::create_directories(inbox);
+        for (const char* name : {"a.pdf", "b.png", "c.pdf", "d.pdf"}) {
+            std::ofstream(inbox + "/" + name) << name[0];
+            check(dated(inbox + "/" + name, kLongAgo), "dated");
+        }
+        fs::create_directories(volume + "/aside/deeper");
+        const Date later = Clock::now() + 60;
+        const auto run = FileOrganizer::execute(FileOrganizer::plan(inbox, OrganizeGrouping::kind, 0, later), Clock::now());
+        if (!run.journal || run.journal->moves.size() != 4 || !run.failures.empty()) {
+            check(false, "the run moved every file");
+            return check.status();
+        }
+        // b.png put back by an undo cut short; c.pdf and d.pdf too, then replaced by files of their
+        // name, one with the times the moved one had but another size, one with its size but
+        // written later. (Made anew: fusefat loses the data of a file emptied and written again.)
+        for (const char* name : {"Images/b.png", "Documents/c.pdf", "Documents/d.pdf"})
+            fs::rename(inbox + "/" + name, inbox + "/" + std::string(OrganizerPath::lastComponent(name)));
+        fs::remove(inbox + "/c.pdf");
+        fs::remove(inbox + "/d.pdf");
+        std::ofstream(inbox + "/c.pdf") << "another c";
+        std::ofstream(inbox + "/d.pdf") << "D";
+        check(dated(inbox + "/c.pdf", kLongAgo) && dated(inbox + "/d.pdf", kLongAgo + 60), "dated");
+
+        if (!mount.remount()) {
+            check(false, "mounted again");
+            return check.status();
+        }
+        // What the driver reads first takes the numbers the run's folder and files had.
+        for (const auto& entry : fs::recursive_directory_iterator(volume + "/aside")) (void)entry.path();
+        struct stat folder {};
+        check(::stat(inbox.c_str(), &folder) == 0 && folder.st_ino != run.journal->rootIdentity->inode,
+              "the volume numbered the folder afresh");
+        const auto undone = FileOrganizer::undo(*run.journal);
+        check(undone.folder == RunFolder::here, "the run's folder is known where it is");
+        // fusefat dates a file anew when it moves, so there the one put back is known no better than
+        // one made since: it is told as moved since, and stays where it is all the same.
+        const bool timesKept = kind == test::FuseVolume::exfat;
+        const std::string movedSince(FileOrganizer::kMovedSince);
+        std::vector<OrganizerFailure> failures{{"d.pdf", movedSince}, {"c.pdf", movedSince}};
+        if (!timesKept) failures.push_back({"b.png", movedSince});
+        check(undone.restored == (timesKept ? 2 : 1), "a.pdf moved back, b.png found back where its times last");
+        check(undone.failures == failures, "the files made since are not the ones moved");
+        check(contentOf(inbox + "/a.pdf") == "a" && contentOf(inbox + "/b.png") == "b" &&
+                  contentOf(inbox + "/c.pdf") == "another c" && contentOf(inbox + "/d.pdf") == "D",
+              "every file where it belongs, with its content");
+        check(!exists(inbox + "/Documents") && !exists(inbox + "/Images"), "the run's folders gone");
+
+        // Another run; when the path leads through the link to another folder holding the same
+        // names, nothing moves there and the run waits for its own folder.
+        const auto second = FileOrganizer::execute(FileOrganizer::plan(inbox, OrganizeGrouping::kind, 0, later), Clock::now());
+        if (!second.journal || second.journal->moves.size() != 4) {
+            check(false, "the second run");
+            return check.status();
+        }
+        const std::string other = volume + "/aside/inbox";
+        for (const char* name : {"Documents/a.pdf", "Images/b.png", "Documents/c.pdf", "Documents/d.pdf"}) {
+            fs::create_directories(fs::path(other + "/" + name).parent_path());
+            std::ofstream(other + "/" + name) << "not the run's";
+        }
+        if (!mount.remount()) {
+            check(false, "mounted again");
+            return check.status();
+        }
+        const auto otherBefore = tree(other);
+        fs::remove(stick);
+        fs::create_directory_symlink(volume + "/aside", stick);
+        const auto elsewhere = FileOrganizer::undo(*second.journal);
+        check(elsewhere.folder == RunFolder::another && elsewhere.restored == 0 && tree(other) == otherBefore,
+              "nothing moved in another folder at the path");
+        check(elsewhere.retry.size() == 4, "every record kept");
+        fs::remove(stick);
+        fs::create_directory_symlink(volume, stick);
+        const auto back = FileOrganizer::undo(*second.journal);
+        check(back.restored == 4 && back.failures.empty() && contentOf(volume + "/inbox/c.pdf") == "another c",
+              "undone once the path leads to it again");
+        return check.status();
+    }, skipped);
+    if (runs.empty()) GTEST_SKIP() << skipped;
+    for (const auto& [kind, status] : runs) EXPECT_EQ(status, 0) << test::nameOf(kind);
+}
+
 TEST(FileOrganizer, UndoLeavesWhatChangedSince) {
     test::TempDir dir;
     files(dir, {{"a.png", "a"}, {"b.png", "b"}, {"c.png", "c"}, {"d.pdf", "d"}, {"e.mp3", "e"}});
@@ -591,14 +694,22 @@ TEST(FileOrganizer, AFileAtItsOriginCountsAsRestoredOnlyIfItIsTheOneThatMoved) {
 }
 
 // A volume plugged in again, or an image mounted anew, may come back under another device number;
-// the file system's own id still knows it. Where either side has no id, the device decides.
+// the file system's own id still knows it. Where either side has no id, the device decides. Where
+// the run's file system numbered its inodes afresh, only the place it recorded counts.
 TEST(FolderIdentity, TheSameFolderIsKnownByItsFileSystemWhereTheDeviceChanged) {
     struct Case {
         const char* label;
         FolderIdentity then, now;
         bool same;
     };
+    constexpr uint64_t kFuse = 0x65735546;
+    const FolderIdentity::Place stick{.path = "/media/u/STICK/inbox", .fileSystem = kFuse};
     for (const auto& c : std::vector<Case>{
+             {"numbered afresh, at its place", {41, 2, 0, stick}, {43, 6, 0, stick}, true},
+             {"numbered afresh, another path", {41, 2, 0, stick}, {41, 2, 0, FolderIdentity::Place{"/media/u/STICK/other", kFuse}}, false},
+             {"numbered afresh, another kind of file system there", {41, 2, 0, stick}, {41, 2, 0, FolderIdentity::Place{stick.path, 0x4d44}}, false},
+             {"numbered afresh, now on a disk that keeps its numbers", {41, 2, 0, stick}, {41, 2, 0}, false},
+             {"recorded without a place: the numbers decide", {41, 2, 0}, {41, 2, 0, stick}, true},
              {"unchanged", {2049, 12, 77}, {2049, 12, 77}, true},
              {"another device, the same file system", {2049, 12, 77}, {2065, 12, 77}, true},
              {"another file system on the same device", {2049, 12, 77}, {2049, 12, 78}, false},

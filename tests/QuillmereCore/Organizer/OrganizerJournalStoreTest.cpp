@@ -394,6 +394,16 @@ TEST(OrganizerJournalStore, KeptBytesAreReadBackAndOldJournalsStillRead) {
          R"(,"rootDevice":2049,"rootInode":7,"rootVolume":99)", "/d/a.png"},
         {"not a volume", R"({"source":"/d/a.png","destination":"/d/Images/a.png"})",
          R"(,"rootDevice":2049,"rootInode":7,"rootVolume":"x")", std::nullopt},
+        {"place known", R"({"source":"/d/a.png","destination":"/d/Images/a.png"})",
+         R"(,"rootDevice":41,"rootInode":2,"rootPath":"/media/u/STICK/d","rootFileSystem":1702057286)", "/d/a.png"},
+        {"a place without its file system", R"({"source":"/d/a.png","destination":"/d/Images/a.png"})",
+         R"(,"rootDevice":41,"rootInode":2,"rootPath":"/media/u/STICK/d")", std::nullopt},
+        {"a place without its path", R"({"source":"/d/a.png","destination":"/d/Images/a.png"})",
+         R"(,"rootDevice":41,"rootInode":2,"rootFileSystem":1702057286)", std::nullopt},
+        {"a place without the folder", R"({"source":"/d/a.png","destination":"/d/Images/a.png"})",
+         R"(,"rootPath":"/media/u/STICK/d","rootFileSystem":1702057286)", std::nullopt},
+        {"size kept", R"({"source":"/d/a.png","destination":"/d/Images/a.png","size":5})", "", "/d/a.png"},
+        {"not a size", R"({"source":"/d/a.png","destination":"/d/Images/a.png","size":-5})", "", std::nullopt},
         {"times kept",
          R"({"source":"/d/a.png","destination":"/d/Images/a.png","inode":5,"modified":[-5,999999999],"born":[9,0]})", "",
          "/d/a.png"},
@@ -415,10 +425,13 @@ TEST(OrganizerJournalStore, KeptBytesAreReadBackAndOldJournalsStillRead) {
         if (c.label == "folders kept") {
             EXPECT_EQ(journal->createdDirectories, std::vector<std::string>{"/d/Images\xFF"});
         }
+        const FolderIdentity::Place stick{.path = "/media/u/STICK/d", .fileSystem = 0x65735546};
         const std::optional<FolderIdentity> identity = c.label == "folder known"   ? std::optional(FolderIdentity{2049, 7})
                                                        : c.label == "volume known" ? std::optional(FolderIdentity{2049, 7, 99})
+                                                       : c.label == "place known"  ? std::optional(FolderIdentity{41, 2, 0, stick})
                                                                                    : std::nullopt;
         EXPECT_EQ(journal->rootIdentity, identity) << c.label;
+        EXPECT_EQ(journal->moves.at(0).size, c.label == "size kept" ? std::optional<uint64_t>(5) : std::nullopt) << c.label;
         const std::optional<FileTimes> times =
             c.label == "times kept"      ? std::optional(FileTimes{.modified = {-5, 999'999'999}, .born = FileTime{9, 0}})
             : c.label == "birth unknown" ? std::optional(FileTimes{.modified = {9, 0}, .born = std::nullopt})
@@ -430,9 +443,9 @@ TEST(OrganizerJournalStore, KeptBytesAreReadBackAndOldJournalsStillRead) {
     OrganizeJournal odd{.id = UUID::random(),
                         .date = 1'714'557'600,
                         .root = "/d/\xC3(",
-                        .rootIdentity = FolderIdentity{2049, 7, 99},
+                        .rootIdentity = FolderIdentity{2049, 7, 99, FolderIdentity::Place{"/m/\xC3(", 0x4d44}},
                         .moves = {{"/d/\xC3(/\xFF.png", "/d/\xC3(/Images/\xFF.png", 12,
-                                   FileTimes{.modified = {1'714'557'600, 5}, .born = FileTime{-1, 7}}}},
+                                   FileTimes{.modified = {1'714'557'600, 5}, .born = FileTime{-1, 7}}, 3}},
                         .createdDirectories = {"/d/\xC3(/Images"}};
     EXPECT_EQ(OrganizerJSON::journal(nlohmann::json(odd)), odd);
 }
