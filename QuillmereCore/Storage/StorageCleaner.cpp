@@ -559,10 +559,14 @@ RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env
             continue;
         }
         if (permanently) {
+            // What goes is the item judged here, listed or not: taken out of its name first, so
+            // what another program swaps in afterwards is never erased.
+            const TreeRemoval::Chosen judged = [seen = ItemIdentity::of(st.st_mode, st.st_dev, st.st_ino)](
+                                                   const struct stat& now) { return isChosen(seen, now); };
             TreeRemoval::Tally tally;
-            const int failed = TreeRemoval::removeAt(parentFd.get(), name.c_str(), &tally, chosen);
+            const int failed = TreeRemoval::removeTakenOut(parentFd.get(), name, &tally, judged);
             report.freed += tally.freed;
-            if (failed == ESTALE && chosen && tally == TreeRemoval::Tally{}) {
+            if (failed == ESTALE && tally == TreeRemoval::Tally{}) {
                 fail(item.path, changedSinceListed(name));
                 continue;
             }
