@@ -670,6 +670,80 @@ TEST(StorageCleaner, AFolderSwappedInOverAndOverIsNeverRemoved) {
     }
 }
 
+// The other program exchanges the chosen item's name with one of its own over and over
+// (renameat2 RENAME_EXCHANGE) while the user deletes the chosen item again and again. What it
+// swaps in is never erased, whatever it is: another file, a hard link of another file (whose
+// link count would drop), a link into the Trash, an empty folder for a folder. A delete that
+// met the other item says so, and no name the deletion used is left behind.
+TEST(StorageCleaner, ADeleteNeverErasesWhatAnotherProgramSwapsIn) {
+    struct Case {
+        const char* what;
+        bool folder;                                // the chosen items are folders, else files
+        std::function<void(const Home&)> makeTheirs; // puts their item at Downloads/Q.doc
+    };
+    const std::vector<Case> cases{
+        {"another file", false, [](const Home& home) { home.dir.write("home/Downloads/Q.doc", "theirs"); }},
+        {"a hard link of another file", false,
+         [](const Home& home) {
+             fs::create_directories(home / "Downloads");
+             fs::create_hard_link(home.dir.write("home/keep/Q.doc", "theirs"), home / "Downloads/Q.doc");
+         }},
+        {"a link into the Trash", false,
+         [](const Home& home) {
+             home.dir.write("home/.local/share/Trash/files/old.log", "trashed");
+             fs::create_directories(home / "Downloads");
+             fs::create_directory_symlink(home.trash("files"), home / "Downloads/Q.doc");
+         }},
+        {"an empty folder", true, [](const Home& home) { fs::create_directories(home / "Downloads/Q.doc"); }},
+    };
+    auto described = [](const std::string& path) {
+        const auto st = fs::symlink_status(path);
+        if (fs::is_symlink(st)) return "link to " + fs::read_symlink(path).string();
+        if (fs::is_directory(st)) return "folder of " + std::to_string(std::distance(fs::directory_iterator(path), {}));
+        return read(path) + ", " + std::to_string(fs::hard_link_count(path)) + " links";
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Home home;
+        const std::string name = home / "Downloads/x.iso";
+        const std::string other = home / "Downloads/Q.doc";
+        c.makeTheirs(home);
+        const auto theirs = ItemIdentity::at(other);
+        const std::string theirsBefore = described(other);
+        std::atomic<bool> stop{false};
+        std::thread swapper([&] {
+            while (!stop) ::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
+        });
+        int removed = 0;
+        std::optional<ItemIdentity> mine;
+        for (int i = 0; i < 200; ++i) {
+            if (!mine) {
+                // With one name free the swapper stands still: a new item of ours, made aside, takes it.
+                const std::string made = c.folder ? fs::path(home.dir.write("home/new/mine.txt", "mine")).parent_path().string()
+                                                  : home.dir.write("home/new", "mine");
+                mine = ItemIdentity::at(made);
+                const std::string vacant = fs::exists(fs::symlink_status(name)) ? other : name;
+                ASSERT_EQ(::renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, vacant.c_str(), RENAME_NOREPLACE), 0);
+            }
+            const auto report = StorageCleaner::remove({{.path = name, .identity = mine}}, true, home.env);
+            for (const auto& failure : report.failures)
+                EXPECT_EQ(failure.reason, "\u201Cx.iso\u201D changed since it was listed");
+            if (!report.removed.empty()) {
+                ++removed;
+                mine.reset();
+            }
+        }
+        stop = true;
+        swapper.join();
+        const std::string theirsNow = ItemIdentity::at(name) == theirs ? name : other;
+        EXPECT_EQ(ItemIdentity::at(theirsNow), theirs);
+        EXPECT_EQ(described(theirsNow), theirsBefore);
+        EXPECT_GT(removed, 0);
+        for (const auto& entry : fs::directory_iterator(home / "Downloads"))
+            EXPECT_TRUE(entry.path() == name || entry.path() == other) << entry.path();
+    }
+}
+
 TEST(StorageCleaner, PermanentRemovalNeverFollowsLinksInsideTheTree) {
     Home home;
     TempDir outside;
