@@ -79,7 +79,7 @@ FileRowList::FileRowList(QWidget* parent, QDBusConnection bus)
     setFocusPolicy(Qt::StrongFocus);
     setTabKeyNavigation(false);
     MinimalScroller::apply(this);
-    PaintedItems::enable();
+    PaintedItems::enable(this);
     connect(delegate_, &FileRow::toggleRequested, this, &FileRowList::toggleRequested);
     connect(delegate_, &FileRow::openRequested, this, &FileRowList::openRequested);
     connect(delegate_, &FileRow::removeRequested, this, &FileRowList::removeRequested);

@@ -84,7 +84,7 @@ TreemapView::TreemapView(QWidget* parent, QDBusConnection bus) : QWidget(parent)
     setMouseTracking(true);
     // One Tab stop: the arrows move from tile to tile.
     setFocusPolicy(Qt::StrongFocus);
-    PaintedItems::enable();
+    PaintedItems::enable(this);
     setAccessibleName(qs(P::kAccessibleName));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
