@@ -23,6 +23,7 @@
 #include "DesignSystem/ConfirmDialog.h"
 #include "DesignSystem/EmptyState.h"
 #include "DesignSystem/Figures.h"
+#include "DesignSystem/Focus/PressKeys.h"
 #include "DesignSystem/Lists/ListHeader.h"
 #include "DesignSystem/Lists/ListTable.h"
 #include "DesignSystem/Lists/Roles.h"
@@ -242,7 +243,7 @@ void OrganizerPage::build() {
         table_->setAccessibleName(QStringLiteral("All items"));
         table_->installEventFilter(new KeyFilter(table_, [this, toggle](QKeyEvent* key) {
             if (key->key() != Qt::Key_Space || key->modifiers() != Qt::NoModifier || !table_->currentIndex().isValid()) return false;
-            toggle(table_->currentIndex());
+            if (PressKeys::of(key) == PressKeys::Press::once) toggle(table_->currentIndex());
             return true;
         }));
         files_->addContent(table_);

@@ -17,6 +17,7 @@
 #include <QToolTip>
 
 #include "DesignSystem/Button.h"
+#include "DesignSystem/Clickable.h"
 #include "DesignSystem/EmptyState.h"
 #include "DesignSystem/Lists/KeyedRowsModel.h"
 #include "DesignSystem/Lists/ListHeader.h"
@@ -32,6 +33,7 @@
 #include "DesignSystem/Theme.h"
 #include "DesignSystem/Toggle.h"
 #include "DesignSystem/ToolbarRow.h"
+#include "support/HeldKey.h"
 
 using namespace quillmere;
 
@@ -342,6 +344,35 @@ TEST(Stepper, EndsDisableTheirButtonAndEmitNothing) {
     QTest::keyClick(&stepper, Qt::Key_Up);
     EXPECT_EQ(stepper.value(), 2);
     EXPECT_TRUE(stepper.decrementButton()->isEnabled() && stepper.incrementButton()->isEnabled());
+}
+
+// Every control that presses takes Space and Return alike, and a key held down presses once: a
+// tick under a held Space does not flicker on and off with the key's repeats. Ctrl+Return is some
+// shortcut's, not a press.
+TEST(Controls, SpaceAndReturnPressOnceHoweverLongTheyAreHeld) {
+    QWidget window;
+    Button button(QStringLiteral("Scan"), Button::Role::secondary, &window);
+    TabStripButton tab({.title = QStringLiteral("Cleanup")}, &window);
+    QWidget row(&window);
+    Clickable* click = Clickable::attach(&row);
+    int buttonPresses = 0, tabPresses = 0, rowPresses = 0;
+    QObject::connect(&button, &Button::clicked, [&] { ++buttonPresses; });
+    QObject::connect(&tab, &TabStripButton::clicked, [&] { ++tabPresses; });
+    QObject::connect(click, &Clickable::clicked, [&] { ++rowPresses; });
+    struct Case {
+        const char* name;
+        QWidget* widget;
+        int& presses;
+    };
+    for (const Case& c : {Case{"button", &button, buttonPresses}, Case{"tab", &tab, tabPresses}, Case{"row", &row, rowPresses}}) {
+        for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+            c.presses = 0;
+            test::holdKey(c.widget, key, 4);
+            EXPECT_EQ(c.presses, 1) << c.name << " " << key;
+        }
+        test::holdKey(c.widget, Qt::Key_Return, 0, Qt::ControlModifier);
+        EXPECT_EQ(c.presses, 1) << c.name << " with Ctrl";
+    }
 }
 
 TEST(Toggle, ClickAndSpaceSwitchIt) {
