@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include "DesignSystem/Confirmer.h"
+#include "DesignSystem/FocusHandOff.h"
 #include "DesignSystem/Text.h"
 #include "Features/History/HistoryPresenter.h"
 #include "Platform/Linux/ErrorText.h"
@@ -38,9 +39,11 @@ SavePanel savePanel(QWidget* parent) {
         if (!parent) return std::nullopt;
         // The dialog would not ask about a dangling link, and asks about the name as typed, which
         // may lack its extension: destination() asks about what will be written instead.
-        const QString chosen = QFileDialog::getSaveFileName(parent, QStringLiteral("Export"),
-                                                            QDir(startFolder()).filePath(suggestedName), filter,
-                                                            nullptr, QFileDialog::DontConfirmOverwrite);
+        QFileDialog dialog(parent, QStringLiteral("Export"), QDir(startFolder()).filePath(suggestedName), filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        if (FocusHandOff::exec(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+        const QString chosen = dialog.selectedFiles().front();
         if (chosen.isEmpty()) return std::nullopt;
         lastFolder() = QFileInfo(chosen).absolutePath();
         return chosen;

@@ -24,6 +24,7 @@
 #include "DesignSystem/EmptyState.h"
 #include "DesignSystem/Figures.h"
 #include "DesignSystem/Focus/PressKeys.h"
+#include "DesignSystem/FocusHandOff.h"
 #include "DesignSystem/Lists/ListHeader.h"
 #include "DesignSystem/Lists/ListTable.h"
 #include "DesignSystem/Lists/Roles.h"
@@ -53,7 +54,8 @@ OrganizerPage::Dialogs defaultDialogs(QWidget* page) {
                     dialog.setFileMode(QFileDialog::Directory);
                     dialog.setOption(QFileDialog::ShowDirsOnly, true);
                     dialog.setLabelText(QFileDialog::Accept, qs(P::kPanelAccept));
-                    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+                    if (FocusHandOff::exec(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+                        return std::nullopt;
                     return QFile::encodeName(dialog.selectedFiles().front()).toStdString();
                 },
             .alert = [page](const AlertText& alert) { runAlert(alert, page); }};
