@@ -100,6 +100,24 @@ void stepBack(QWidget* leaving) {
         }
 }
 
+void resume(const QWidget* within, QWidget* heir) {
+    const QWidget* focus = QApplication::focusWidget();
+    if (heir && heir->isVisible() && focus && focus != heir && focus->focusPolicy() == Qt::NoFocus && within->isAncestorOf(focus))
+        heir->setFocus(reason());
+}
+
+void outcomeLine(QWidget* line, QWidget* ringed, FocusRing ring) {
+    LastInput::shared();
+    // Focus it can be given, and a click may give it; Tab passes it by.
+    line->setFocusPolicy(Qt::ClickFocus);
+    ring.holder = line;
+    ringFocus(ringed ? ringed : line, std::move(ring));
+}
+
+void toOutcome(QWidget* line) {
+    if (line && line->isVisible() && !line->hasFocus()) line->setFocus(reason());
+}
+
 int exec(QDialog& dialog) {
     LastInput::shared();
     const QPointer<QWidget> window = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;

@@ -4,6 +4,8 @@
 
 #include <Qt>
 
+#include "DesignSystem/FocusRing.h"
+
 class QDialog;
 class QWidget;
 
@@ -11,7 +13,7 @@ class QWidget;
 // prompt by its list), Qt moves the focus to the next control of the window, which can be the
 // sidebar's search field: a caret starts blinking there and typing searches pages. These keep it
 // where the user was, or bring it where the user goes on: the control that takes the place of the
-// one that went.
+// one that went, or the line that says how an action ended.
 //
 // A hand-off brings the focus as the keyboard would, ring and all, when the user last pressed a
 // key rather than a pointer's button.
@@ -26,6 +28,18 @@ void keepOnHide(QWidget* widget, std::vector<QWidget*> heirs = {});
 // When `leaving` holds the focus and stops being a stop, the stop before it takes the focus, as
 // Shift+Tab would bring it there.
 void stepBack(QWidget* leaving);
+// When the focus waits in `within` on a widget that is no stop (a parent keeping it as what it was
+// on went, until what replaces it shows), `heir` takes it.
+void resume(const QWidget* within, QWidget* heir);
+
+// A line that says how an action ended or what it is about to do (a banner, a run's headline): a
+// place the focus is handed to after the action, so the keyboard goes on from there and a screen
+// reader reads the line as the focus comes. It is no Tab stop of its own. The ring shows around
+// `ring`'s target (the line itself unless given) while the line holds the focus.
+void outcomeLine(QWidget* line, QWidget* ringed = nullptr, FocusRing ring = {.outset = {4, 2, 4, 2}});
+// Gives the focus to `line` (an outcomeLine, shown). Where it holds the focus already, a reader
+// hears its new text as its name changes.
+void toOutcome(QWidget* line);
 
 // Runs `dialog` (modal) and leaves its parent's window active again when it closes, the focus
 // back where it was. Qt forgets to: a dialog closed by a key that also closes a popup of its own
