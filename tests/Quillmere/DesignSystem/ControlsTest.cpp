@@ -346,6 +346,42 @@ TEST(Stepper, EndsDisableTheirButtonAndEmitNothing) {
     EXPECT_TRUE(stepper.decrementButton()->isEnabled() && stepper.incrementButton()->isEnabled());
 }
 
+// The keyboard's focus rings the capsule of − and + with 2 px that stand at 3:1 or more from the
+// ground round it, in both schemes; a change of the edge's colour alone came to 1.5:1.
+TEST(Stepper, TheKeyboardsFocusRingsItsButtons) {
+    for (bool dark : {false, true}) {
+        Theme::shared().setAppearance(dark ? Theme::Appearance::dark : Theme::Appearance::light);
+        const QColor ground = Theme::surfaces(dark)[1].color;
+        QWidget window;
+        window.setAutoFillBackground(true);
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, ground);
+        window.setPalette(palette);
+        auto* other = new QPushButton(QStringLiteral("Other"), &window);
+        other->setGeometry(4, 4, 60, 20);
+        auto* stepper = new Stepper(60, 180, 60, &window);
+        stepper->setGeometry(40, 50, 140, stepper->sizeHint().height());
+        window.resize(240, 120);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        const auto above = [&] {
+            QCoreApplication::processEvents();
+            const QImage shot = window.grab().toImage();
+            const QPoint top = stepper->incrementButton()->mapTo(&window, QPoint(stepper->incrementButton()->width() / 2, 0));
+            double most = 1;
+            for (int dy = 1; dy <= 3; ++dy) most = std::max(most, Theme::contrast(shot.pixelColor(top.x(), top.y() - dy), ground));
+            return most;
+        };
+        stepper->setFocus(Qt::MouseFocusReason);
+        EXPECT_LT(above(), 1.2) << dark << ": a click's focus draws no ring";
+        other->setFocus(Qt::TabFocusReason);
+        stepper->setFocus(Qt::TabFocusReason);
+        EXPECT_GE(above(), 3.0) << dark;
+    }
+    Theme::shared().setAppearance(Theme::Appearance::system);
+}
+
 // Every control that presses takes Space and Return alike, and a key held down presses once: a
 // tick under a held Space does not flicker on and off with the key's repeats. Ctrl+Return is some
 // shortcut's, not a press.
