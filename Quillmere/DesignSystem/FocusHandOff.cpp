@@ -120,15 +120,20 @@ void toOutcome(QWidget* line) {
 
 int exec(QDialog& dialog) {
     LastInput::shared();
-    const QPointer<QWidget> window = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
+    const QPointer<QWidget> owner = dialog.parentWidget();
     const int result = dialog.exec();
+    afterDialog(owner);
+    return result;
+}
+
+void afterDialog(QWidget* owner) {
+    QWidget* window = owner ? owner->window() : nullptr;
     const QWidget* active = QApplication::activeWindow();
-    if (!window || !window->isVisible() || active == window || (active && active->isVisible())) return result;
+    if (!window || !window->isVisible() || active == window || (active && active->isVisible())) return;
     // Qt dropped the window's activation while the popup still showed, or left the popup active
     // once it hid; made active now, the window gives the focus back to the control that had it.
     QApplication::setActiveWindow(window);
     if (QGuiApplication::focusWindow() != window->windowHandle()) window->activateWindow();
-    return result;
 }
 
 } // namespace quillmere::FocusHandOff

@@ -46,6 +46,8 @@ void toOutcome(QWidget* line);
 // (Return in a path field with its completion list open) leaves the window inactive, and no key
 // reaches it.
 int exec(QDialog& dialog);
+// The same after a dialog run elsewhere (a static QFileDialog function) over `owner`'s window.
+void afterDialog(QWidget* owner);
 
 // The reason a hand-off gives: a keyboard's when the user last pressed a key.
 Qt::FocusReason reason();

@@ -39,11 +39,10 @@ SavePanel savePanel(QWidget* parent) {
         if (!parent) return std::nullopt;
         // The dialog would not ask about a dangling link, and asks about the name as typed, which
         // may lack its extension: destination() asks about what will be written instead.
-        QFileDialog dialog(parent, QStringLiteral("Export"), QDir(startFolder()).filePath(suggestedName), filter);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setOption(QFileDialog::DontConfirmOverwrite);
-        if (FocusHandOff::exec(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-        const QString chosen = dialog.selectedFiles().front();
+        const QString chosen = QFileDialog::getSaveFileName(parent, QStringLiteral("Export"),
+                                                            QDir(startFolder()).filePath(suggestedName), filter,
+                                                            nullptr, QFileDialog::DontConfirmOverwrite);
+        FocusHandOff::afterDialog(parent);
         if (chosen.isEmpty()) return std::nullopt;
         lastFolder() = QFileInfo(chosen).absolutePath();
         return chosen;
