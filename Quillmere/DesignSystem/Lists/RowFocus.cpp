@@ -51,15 +51,13 @@ public:
             connect(bar, &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
         if (QItemSelectionModel* selection = view->selectionModel())
             connect(selection, &QItemSelectionModel::currentChanged, this, &RowRing::currentMoved);
-        // Rows that move under a re-sort or a tick take the current one along; rows that come or
-        // go may leave the view empty, or fill it again.
+        // Rows that move under a re-sort or a tick take the current one along.
         if (QAbstractItemModel* model = view->model()) {
             connect(model, &QAbstractItemModel::layoutChanged, this, qOverload<>(&QWidget::update));
-            for (auto changed : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-                connect(model, changed, this, &RowRing::rowsChanged);
-            connect(model, &QAbstractItemModel::modelReset, this, &RowRing::rowsChanged);
+            connect(model, &QAbstractItemModel::rowsInserted, this, qOverload<>(&QWidget::update));
+            connect(model, &QAbstractItemModel::rowsRemoved, this, qOverload<>(&QWidget::update));
+            connect(model, &QAbstractItemModel::modelReset, this, qOverload<>(&QWidget::update));
         }
-        rowsChanged();
         follow();
         show();
     }
@@ -111,22 +109,6 @@ protected:
     }
 
 private:
-    // An empty view has no row to show the focus on or to read: it leaves the Tab order until
-    // rows come, as a list replaced by its empty state does, and hands the focus back if it held it.
-    void rowsChanged() {
-        update();
-        const QAbstractItemModel* model = view_->model();
-        const bool empty = !model || model->rowCount(view_->rootIndex()) == 0;
-        if (empty && !policy_) {
-            policy_ = view_->focusPolicy();
-            FocusHandOff::stepBack(view_);
-            view_->setFocusPolicy(Qt::NoFocus);
-        } else if (!empty && policy_) {
-            view_->setFocusPolicy(*policy_);
-            policy_.reset();
-        }
-    }
-
     // Over the viewport, wherever the header and the scroll bars leave it.
     void follow() {
         setGeometry(view_->viewport()->geometry());
@@ -207,6 +189,36 @@ private:
 
     QAbstractItemView* view_;
     bool keyboard_ = false; // the ring shows only while the keyboard brought or moves the focus
+};
+
+// An empty view has no row to show the focus on or to read: it leaves the Tab order until rows
+// come, as a list replaced by its empty state does, and hands the focus back if it held it.
+class EmptyIsNoStop final : public QObject {
+public:
+    explicit EmptyIsNoStop(QAbstractItemView* view) : QObject(view), view_(view) {
+        if (QAbstractItemModel* model = view->model()) {
+            for (auto changed : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+                connect(model, changed, this, &EmptyIsNoStop::follow);
+            connect(model, &QAbstractItemModel::modelReset, this, &EmptyIsNoStop::follow);
+        }
+        follow();
+    }
+
+private:
+    void follow() {
+        const QAbstractItemModel* model = view_->model();
+        const bool empty = !model || model->rowCount(view_->rootIndex()) == 0;
+        if (empty && !policy_) {
+            policy_ = view_->focusPolicy();
+            FocusHandOff::stepBack(view_);
+            view_->setFocusPolicy(Qt::NoFocus);
+        } else if (!empty && policy_) {
+            view_->setFocusPolicy(*policy_);
+            policy_.reset();
+        }
+    }
+
+    QAbstractItemView* view_;
     std::optional<Qt::FocusPolicy> policy_; // the view's own, while it is empty
 };
 
@@ -215,6 +227,7 @@ private:
 void apply(QAbstractItemView* view) {
     view->setTabKeyNavigation(false);
     new RowRing(view);
+    new EmptyIsNoStop(view);
 }
 
 } // namespace quillmere::RowFocus
