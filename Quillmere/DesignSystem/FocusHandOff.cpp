@@ -23,6 +23,12 @@ bool takesFocus(const QWidget* widget) {
     return widget && widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus);
 }
 
+// An heir named for the focus may be no Tab stop (an outcome line); it must show and take focus.
+bool canTake(const QWidget* widget) {
+    while (widget && widget->focusProxy()) widget = widget->focusProxy();
+    return widget && widget->isVisible() && widget->isEnabled() && widget->focusPolicy() != Qt::NoFocus;
+}
+
 // Notes whether the user last pressed a key or a pointer's button; it looks at nothing else.
 class LastInput final : public QObject {
 public:
@@ -66,7 +72,7 @@ protected:
         auto* widget = static_cast<QWidget*>(watched);
         if (!holdsFocus(widget)) return false;
         for (QWidget* heir : heirs_)
-            if (takesFocus(heir) && !widget->isAncestorOf(heir)) {
+            if (canTake(heir) && !widget->isAncestorOf(heir)) {
                 heir->setFocus(reason());
                 return false;
             }

@@ -22,8 +22,8 @@ namespace quillmere::FocusHandOff {
 // When `leaving` or one of its children holds the focus, `heir` takes it (the control that
 // replaces it). Call before hiding or disabling `leaving`, with `heir` shown.
 void pass(QWidget* leaving, QWidget* heir);
-// Whenever `widget` hides while it or a child holds the focus, the first of `heirs` that takes
-// the focus (shown, enabled, a Tab stop) takes it; with none, its parent keeps the focus.
+// Whenever `widget` hides while it or a child holds the focus, the first of `heirs` that can take
+// the focus (shown, enabled, taking focus at all) takes it; with none, its parent keeps it.
 void keepOnHide(QWidget* widget, std::vector<QWidget*> heirs = {});
 // When `leaving` holds the focus and stops being a stop, the stop before it takes the focus, as
 // Shift+Tab would bring it there.

@@ -45,7 +45,7 @@ TEST(FocusHandOff, TheWindowUnderADialogIsActiveWhenItCloses) {
 }
 
 // A control that goes away while it holds the focus hands it to the first of its heirs that can
-// take it (shown, enabled, a stop), else to its parent: never on to the next stop of the window,
+// take it (shown, enabled, taking focus), else to its parent: never on to the next stop of the window,
 // which can be another page's.
 TEST(FocusHandOff, AControlThatGoesHandsTheFocusToItsFirstAbleHeir) {
     QWidget window;

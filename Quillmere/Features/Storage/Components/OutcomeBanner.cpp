@@ -139,6 +139,7 @@ OutcomeBanner::OutcomeBanner(const Outcome& outcome, QWidget* parent)
     emptyTrash_ = new Button(qs(P::kEmptyTrash), Button::Role::secondary, this);
     emptyTrash_->setControlSize(Button::Size::small);
     connect(emptyTrash_, &Button::clicked, this, &OutcomeBanner::emptyTrashChosen);
+    FocusHandOff::keepOnHide(emptyTrash_, {message_}); // the Trash emptied: its outcome is read
     row->addWidget(emptyTrash_, 0, Qt::AlignVCenter);
     dismiss_ = new Button(QString(), Button::Role::link, this);
     dismiss_->setSymbol(std::string(P::kDismissSymbol));
