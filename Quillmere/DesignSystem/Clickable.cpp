@@ -7,6 +7,8 @@
 #include <QTextDocumentFragment>
 #include <QWidget>
 
+#include "DesignSystem/Focus/PressKeys.h"
+
 namespace quillmere {
 
 namespace {
@@ -142,6 +144,14 @@ QString plainText(const QString& text) {
     return Qt::mightBeRichText(text) ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
 }
 
+void setName(QWidget* widget, const QString& name) {
+    if (widget->accessibleName() != name) widget->setAccessibleName(name);
+}
+
+void setDescription(QWidget* widget, const QString& description) {
+    if (widget->accessibleDescription() != description) widget->setAccessibleDescription(description);
+}
+
 } // namespace Accessibility
 
 AccessibleControl::AccessibleControl(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
@@ -250,12 +260,12 @@ bool Clickable::eventFilter(QObject*, QEvent* event) {
         return true;
     }
     case QEvent::KeyPress:
-        switch (static_cast<QKeyEvent*>(event)->key()) {
-        case Qt::Key_Space:
-        case Qt::Key_Return:
-        case Qt::Key_Enter: emit clicked(); return true;
-        default: return false;
+        switch (PressKeys::of(static_cast<QKeyEvent*>(event))) {
+        case PressKeys::Press::once: emit clicked(); return true;
+        case PressKeys::Press::held: return true;
+        case PressKeys::Press::none: return false;
         }
+        return false;
     case QEvent::FocusIn:
     case QEvent::FocusOut: widget_->update(); return false;
     default: return false;

@@ -12,7 +12,7 @@
 namespace quillmere {
 
 // Makes any widget act as a button: a left click that starts and ends inside its shape, or Space
-// or Return while it has the keyboard focus, emits clicked(). It gives the widget a pointing hand
+// or Return while it has the keyboard focus (PressKeys), emits clicked(). It gives the widget a pointing hand
 // and tab focus, and repaints it when the focus comes and goes so it can draw a focus ring.
 //
 // A screen reader hears the widget as a push button (or the role set here), named by its
@@ -103,6 +103,11 @@ void install();
 void combine(QWidget* widget, QAccessible::Role role = QAccessible::StaticText);
 // Rich text (a tooltip's) as the plain words a screen reader reads.
 QString plainText(const QString& text);
+// Name and describe a widget for a screen reader. Qt announces every call, and a reader speaks a
+// new name of the element it rests on, so a text that did not change is not set again: a tick may
+// call these with the same figure as often as it likes.
+void setName(QWidget* widget, const QString& name);
+void setDescription(QWidget* widget, const QString& description);
 
 // Installs `factory` once, however often it is called.
 template <QAccessible::InterfaceFactory factory>

@@ -74,6 +74,7 @@ public:
     const std::vector<std::pair<Label*, Button*>>& waitingLines() const { return waitingLines_; }
     Label* summaryLine() const { return summaryLine_; }
     Label* headline() const { return headline_; }
+    Label* reviewSentence() const { return sentence_; }
     Card* filesCard() const { return files_; }
     EmptyState* idleState() const { return idle_; }
 
@@ -83,6 +84,8 @@ protected:
 
 private:
     void build();
+    // Where the keyboard goes on when what it is on goes: the line that leads the screen shown.
+    QWidget* continuation() const;
     void showPreview(const OrganizerPresenter::Preview& view);
     void showReview(const OrganizerPresenter::Review& view);
     void showDone(const OrganizerPresenter::Done& view);
@@ -142,6 +145,11 @@ private:
 
     BeforeCard* before_ = nullptr;
     AfterCard* after_ = nullptr;
+
+    // What the user's last action waits for; once it shows, the focus goes to it.
+    enum class Awaited { review, done, banner };
+    std::optional<Awaited> awaited_;
+    std::optional<OrganizerPresenter::Banner> heardBanner_; // as the last refresh left it
 };
 
 } // namespace quillmere

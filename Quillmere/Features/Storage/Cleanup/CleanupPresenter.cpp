@@ -215,8 +215,10 @@ Row row(const Section& section, const RowState& state, const std::string& home) 
     case State::notScanned:
         if (section.category) {
             out.button = std::string(kScan);
+            out.buttonName = std::string(kScan) + " " + section.name;
         } else {
             out.button = std::string(kAnalyze);
+            out.buttonName = std::string(kAnalyze);
             out.buttonAction = ButtonAction::analyze;
             out.buttonEnabled = !state.scanning;
         }

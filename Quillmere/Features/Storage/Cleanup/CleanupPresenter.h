@@ -136,6 +136,7 @@ struct Row {
     // The trailing controls, in order.
     bool spinner = false;
     std::optional<std::string> button; // "Scan" or "Analyze Storage"
+    std::string buttonName;            // as a screen reader hears it: "Scan Trash", not every row's "Scan"
     ButtonAction buttonAction = ButtonAction::scan;
     bool buttonEnabled = true;
     std::optional<std::string> size;

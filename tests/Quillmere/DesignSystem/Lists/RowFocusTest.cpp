@@ -34,13 +34,14 @@ struct FileLine {
 // stands in a page that scrolls, as the applications list does.
 struct Window {
     QWidget window;
+    KeyedRowsModel<FileLine>* model = nullptr;
     QLineEdit* before = nullptr;
     ListTable* table = nullptr;
     QPushButton* after = nullptr;
     QScrollArea* page = nullptr;
 
     explicit Window(int rows, bool tallTable = false) {
-        auto* model = new KeyedRowsModel<FileLine>(&window);
+        model = new KeyedRowsModel<FileLine>(&window);
         std::vector<FileLine> lines;
         for (int i = 0; i < rows; ++i) lines.push_back({"file " + std::to_string(i), std::to_string(i) + " KB"});
         model->setRows(std::move(lines));
@@ -144,4 +145,22 @@ TEST(RowFocus, ThePageAroundATallTableFollowsTheCurrentRow) {
     QApplication::processEvents(); // the page scrolls once the focus has settled
     EXPECT_EQ(QApplication::focusWidget(), w.table);
     EXPECT_TRUE(rowShown()) << "the current row, not the table's top";
+}
+
+// A table with no row has nothing to show the focus on or to read: Tab passes it by until rows
+// come, and a table emptied while it holds the focus (its rows filtered away) hands it back to the
+// stop before it rather than keep it where nothing shows.
+TEST(RowFocus, AnEmptyTableIsNoStop) {
+    Window w(2);
+    w.before->setFocus(Qt::TabFocusReason);
+    tab();
+    ASSERT_EQ(QApplication::focusWidget(), w.table);
+    w.model->setRows({});
+    EXPECT_EQ(QApplication::focusWidget(), w.before);
+    tab();
+    EXPECT_EQ(QApplication::focusWidget(), w.after);
+
+    w.model->setRows({{"file 9", "9 KB"}});
+    tab(true);
+    EXPECT_EQ(QApplication::focusWidget(), w.table);
 }

@@ -21,6 +21,7 @@
 #include "DesignSystem/Button.h"
 #include "DesignSystem/EmptyState.h"
 #include "DesignSystem/Lists/ListTable.h"
+#include "DesignSystem/MenuPicker.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
 #include "Features/Organizer/OrganizerPage.h"
@@ -413,4 +414,53 @@ TEST(OrganizerPage, ItemsLeftInPlaceShowTheirKindAndTheirWholeReason) {
     EXPECT_EQ(kinds, (std::map<std::string, std::string>{
                          {"a.pdf", "Documents"}, {"b.png", "Images"}, {"c.zip", "Archives"}, {"Images", "Other"},
                          {"Stuff", "Folder"}}));
+}
+
+// Each step hands the keyboard on to the line that says what it did or will do, which a screen
+// reader reads as the focus comes: never on to the sidebar's search field, or to whatever control
+// follows the one that went. Tab goes on from the line to the buttons of its screen.
+TEST(OrganizerPage, TheKeyboardGoesOnAtTheLineThatSaysWhatEachStepDid) {
+    PageFixture f;
+    if (f.home.empty()) GTEST_SKIP() << "no folder the organizer accepts could be made";
+    f.page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.page.get()));
+    const auto press = [](QWidget* button) {
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, Qt::Key_Space);
+    };
+    const auto heard = [] {
+        QAccessibleInterface* focus = QAccessible::queryAccessibleInterface(QApplication::focusWidget());
+        return focus ? focus->text(QAccessible::Name).toStdString() : std::string();
+    };
+
+    f.pick = f.downloads;
+    press(f.page->idleState()->actionButton()); // goes with the idle screen
+    f.settle();
+    EXPECT_EQ(QApplication::focusWidget(), f.page->summaryLine());
+    EXPECT_EQ(heard(), "3 of 4 items will move into 3 folders inside Downloads. 1 stay where they are.");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), f.page->groupingPicker());
+
+    press(f.page->organizeButton());
+    EXPECT_EQ(QApplication::focusWidget(), f.page->reviewSentence());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), f.page->backButton());
+
+    press(f.page->confirmButton());
+    f.settle();
+    EXPECT_EQ(QApplication::focusWidget(), f.page->headline());
+    EXPECT_EQ(heard(), "Moved 3 files into 3 folders inside ~/Downloads.");
+
+    press(f.page->runUndoButton());
+    f.settle();
+    EXPECT_EQ(QApplication::focusWidget(), f.page->bannerLabel());
+    EXPECT_EQ(heard(), "Restored 3 files to ~/Downloads.");
+
+    // Back from the review is back at the preview's line; Done, at the idle screen's chooser.
+    press(f.page->organizeButton());
+    press(f.page->backButton());
+    EXPECT_EQ(QApplication::focusWidget(), f.page->summaryLine());
+    f.organizeAll(f.downloads);
+    press(f.page->doneButton());
+    EXPECT_EQ(QApplication::focusWidget(), f.page->idleState()->actionButton());
 }

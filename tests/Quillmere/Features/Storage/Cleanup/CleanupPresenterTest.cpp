@@ -96,6 +96,8 @@ TEST(CleanupSections, FreshStartWaitsRowByRowAndLeavesOutWhatLinuxLacks) {
     const Row trash = rowOf(find(s, "trash"));
     EXPECT_EQ(trash.summary, "Not scanned yet.");
     EXPECT_EQ(trash.button, "Scan");
+    EXPECT_EQ(trash.buttonName, "Scan Trash"); // heard apart from the other rows' Scan
+    EXPECT_EQ(rowOf(find(s, "docker")).buttonName, "Scan Docker & Containers");
     EXPECT_EQ(trash.buttonAction, ButtonAction::scan);
     const Row artifacts = rowOf(find(s, "artifacts"));
     EXPECT_EQ(artifacts.summary, "Run Analyze Storage to find these.");

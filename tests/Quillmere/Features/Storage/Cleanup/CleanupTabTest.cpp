@@ -66,6 +66,7 @@ TEST(CleanupTab, ShowsThePagesOwnScansRowByRow) {
     SectionRow* trash = f.tab.row("trash");
     ASSERT_TRUE(trash);
     EXPECT_EQ(trash->stateButton()->text(), "Scan");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(trash->stateButton())->text(QAccessible::Name), "Scan Trash");
     EXPECT_FALSE(trash->tickBox()->isVisible());
     EXPECT_EQ(f.tab.row("artifacts")->stateButton()->text(), "Analyze Storage");
     EXPECT_FALSE(f.tab.row("mailcache")); // no place on Linux
