@@ -738,7 +738,16 @@ TEST(StorageCleaner, ADeleteNeverErasesWhatAnotherProgramSwapsIn) {
         const std::string theirsNow = ItemIdentity::at(name) == theirs ? name : other;
         EXPECT_EQ(ItemIdentity::at(theirsNow), theirs);
         EXPECT_EQ(described(theirsNow), theirsBefore);
+        // How many went while the swapper ran depends on the machine's load; with it stopped, ours
+        // goes wherever it stands.
+        if (mine) {
+            const std::string ours = theirsNow == name ? other : name;
+            const auto last = StorageCleaner::remove({{.path = ours, .identity = mine}}, true, home.env);
+            EXPECT_EQ(last.removed, std::vector<std::string>{ours});
+            removed += static_cast<int>(last.removed.size());
+        }
         EXPECT_GT(removed, 0);
+        EXPECT_EQ(ItemIdentity::at(theirsNow), theirs);
         for (const auto& entry : fs::directory_iterator(home / "Downloads"))
             EXPECT_TRUE(entry.path() == name || entry.path() == other) << entry.path();
     }
