@@ -74,7 +74,7 @@ std::string described(const std::string& path) {
     return out;
 }
 
-std::vector<std::string> namesIn(const std::string& folder) {
+std::vector<std::string> sortedNamesIn(const std::string& folder) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
@@ -145,13 +145,13 @@ TEST(TreeRemoval, WhatIsSwappedInForTheChosenEntryIsNeverRemoved) {
             if (answer == 0) {
                 EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(mineNow)));
                 EXPECT_EQ(tally.freed, mineBlocks);
-                EXPECT_EQ(namesIn(dir / "d"), std::vector<std::string>{std::filesystem::path(theirsNow).filename()});
+                EXPECT_EQ(sortedNamesIn(dir / "d"), std::vector<std::string>{std::filesystem::path(theirsNow).filename()});
             } else {
                 EXPECT_EQ(answer, ESTALE) << std::strerror(answer);
                 EXPECT_EQ(tally, TreeRemoval::Tally{});
                 EXPECT_EQ(inodeAt(mineNow), mine);
                 EXPECT_EQ(described(mineNow), mineBefore);
-                EXPECT_EQ(namesIn(dir / "d"), (std::vector<std::string>{"theirs", "x"}));
+                EXPECT_EQ(sortedNamesIn(dir / "d"), (std::vector<std::string>{"theirs", "x"}));
             }
             if (looks < swapAt) break;
         }
@@ -190,7 +190,7 @@ TEST(TreeRemoval, AFolderSwappedInWhileTheChosenOneIsEmptiedStays) {
     EXPECT_EQ(answer, 0) << std::strerror(answer);
     const std::string kept = inodeAt(x) == theirs ? x : dir / "d/theirs";
     EXPECT_EQ(inodeAt(kept), theirs);
-    EXPECT_EQ(namesIn(dir / "d"), std::vector<std::string>{std::filesystem::path(kept).filename()});
+    EXPECT_EQ(sortedNamesIn(dir / "d"), std::vector<std::string>{std::filesystem::path(kept).filename()});
 }
 
 // The name an entry is deleted under is one of its own: an entry already called so stays as it
@@ -216,7 +216,7 @@ TEST(TreeRemoval, AnEntryIsDeletedUnderAFreeNameBesideIt) {
         EXPECT_EQ(FileRead::file(second), "kept");
         std::vector<std::string> left{TreeRemoval::stagedName(name, 1), TreeRemoval::stagedName(name, 2)};
         std::sort(left.begin(), left.end());
-        EXPECT_EQ(namesIn(dir / "d"), left);
+        EXPECT_EQ(sortedNamesIn(dir / "d"), left);
     }
 }
 
