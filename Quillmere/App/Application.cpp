@@ -14,6 +14,7 @@
 #include "App/MainWindow.h"
 #include "App/UpdatePrompts.h"
 #include "DesignSystem/ConfirmDialog.h"
+#include "DesignSystem/FocusHandOff.h"
 #include "DesignSystem/Logo.h"
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Text.h"
@@ -154,7 +155,7 @@ void Application::bringUp(const LaunchPlan& plan) {
 
 void Application::showAbout() {
     std::unique_ptr<ConfirmDialog> about(ConfirmDialog::about(aboutText(), windows_->window()));
-    about->exec();
+    FocusHandOff::exec(*about);
 }
 
 void Application::openDisclaimer() {

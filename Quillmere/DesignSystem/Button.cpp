@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 
 #include "DesignSystem/Clickable.h"
+#include "DesignSystem/Focus/PressKeys.h"
 #include "DesignSystem/FocusRing.h"
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Text.h"
@@ -177,6 +179,10 @@ bool Button::event(QEvent* event) {
     // Alt+Space); a title here is plain text.
     if (event->type() == QEvent::Shortcut) return true;
     return QPushButton::event(event);
+}
+
+void Button::keyPressEvent(QKeyEvent* event) {
+    if (!PressKeys::returnPresses(this, event)) QPushButton::keyPressEvent(event);
 }
 
 void Button::paintEvent(QPaintEvent*) {

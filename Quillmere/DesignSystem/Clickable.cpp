@@ -8,6 +8,8 @@
 #include <QTextDocumentFragment>
 #include <QWidget>
 
+#include "DesignSystem/Focus/PressKeys.h"
+
 namespace quillmere {
 
 namespace {
@@ -308,12 +310,12 @@ bool Clickable::eventFilter(QObject*, QEvent* event) {
         return true;
     }
     case QEvent::KeyPress:
-        switch (static_cast<QKeyEvent*>(event)->key()) {
-        case Qt::Key_Space:
-        case Qt::Key_Return:
-        case Qt::Key_Enter: emit clicked(); return true;
-        default: return false;
+        switch (PressKeys::of(static_cast<QKeyEvent*>(event))) {
+        case PressKeys::Press::once: emit clicked(); return true;
+        case PressKeys::Press::held: return true;
+        case PressKeys::Press::none: return false;
         }
+        return false;
     case QEvent::FocusIn:
     case QEvent::FocusOut: widget_->update(); return false;
     default: return false;

@@ -12,7 +12,7 @@
 namespace quillmere {
 
 // Makes any widget act as a button: a left click that starts and ends inside its shape, or Space
-// or Return while it has the keyboard focus, emits clicked(). It gives the widget a pointing hand
+// or Return while it has the keyboard focus (PressKeys), emits clicked(). It gives the widget a pointing hand
 // and tab focus, and repaints it when the focus comes and goes so it can draw a focus ring.
 //
 // A screen reader hears the widget as a push button (or the role set here), named by its

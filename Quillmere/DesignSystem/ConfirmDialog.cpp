@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "DesignSystem/Button.h"
+#include "DesignSystem/FocusHandOff.h"
 #include "DesignSystem/Logo.h"
 #include "DesignSystem/Surface.h"
 #include "DesignSystem/Symbols.h"
@@ -190,7 +191,7 @@ ConfirmDialog* ConfirmDialog::about(const About& about, QWidget* parent) {
 
 std::optional<size_t> DialogConfirmer::confirm(const ConfirmRequest& request) {
     ConfirmDialog dialog(request, QApplication::activeWindow());
-    dialog.exec();
+    FocusHandOff::exec(dialog);
     return dialog.answer();
 }
 
@@ -199,7 +200,7 @@ int runAlert(const AlertText& text, QWidget* parent, bool floating) {
     dialog.show();
     dialog.raise();
     dialog.activateWindow();
-    dialog.exec();
+    FocusHandOff::exec(dialog);
     const int escape = text.buttons.empty() ? 0 : static_cast<int>(text.buttons.size()) - 1;
     return dialog.answer() ? static_cast<int>(*dialog.answer()) : escape;
 }

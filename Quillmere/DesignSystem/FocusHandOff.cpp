@@ -1,8 +1,11 @@
 #include "DesignSystem/FocusHandOff.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
+#include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 namespace quillmere::FocusHandOff {
 
@@ -13,28 +16,130 @@ bool holdsFocus(const QWidget* widget) {
     return focus && (focus == widget || widget->isAncestorOf(focus));
 }
 
-// Qt sends the hide event before it moves the focus on, so the parent can take it first.
-class HideWatcher : public QObject {
+// A stop Tab could bring the focus to now; a compound control (a search field) by the part it
+// hands its focus to.
+bool takesFocus(const QWidget* widget) {
+    while (widget && widget->focusProxy()) widget = widget->focusProxy();
+    return widget && widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus);
+}
+
+// An heir named for the focus may be no Tab stop (an outcome line); it must show and take focus.
+bool canTake(const QWidget* widget) {
+    while (widget && widget->focusProxy()) widget = widget->focusProxy();
+    return widget && widget->isVisible() && widget->isEnabled() && widget->focusPolicy() != Qt::NoFocus;
+}
+
+// Notes whether the user last pressed a key or a pointer's button; it looks at nothing else.
+class LastInput final : public QObject {
 public:
-    explicit HideWatcher(QWidget* widget) : QObject(widget) { widget->installEventFilter(this); }
+    static LastInput& shared() {
+        static auto* input = [] {
+            auto* made = new LastInput(qApp);
+            qApp->installEventFilter(made);
+            return made;
+        }();
+        return *input;
+    }
+    bool keyboard() const { return keyboard_; }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Hide) {
-            auto* widget = static_cast<QWidget*>(watched);
-            if (QWidget* parent = widget->parentWidget(); parent && parent->isVisible() && holdsFocus(widget))
-                parent->setFocus(Qt::OtherFocusReason);
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress: keyboard_ = true; break;
+        case QEvent::MouseButtonPress:
+        case QEvent::TouchBegin: keyboard_ = false; break;
+        default: break;
         }
         return false;
     }
+
+private:
+    using QObject::QObject;
+    bool keyboard_ = false;
+};
+
+// Qt sends the hide event before it moves the focus on, so an heir can take it first.
+class HideWatcher : public QObject {
+public:
+    HideWatcher(QWidget* widget, std::vector<QWidget*> heirs) : QObject(widget) {
+        for (QWidget* heir : heirs) heirs_.emplace_back(heir);
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Hide) return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (!holdsFocus(widget)) return false;
+        for (QWidget* heir : heirs_)
+            if (canTake(heir) && !widget->isAncestorOf(heir)) {
+                heir->setFocus(reason());
+                return false;
+            }
+        if (QWidget* parent = widget->parentWidget(); parent && parent->isVisible()) parent->setFocus(reason());
+        return false;
+    }
+
+private:
+    std::vector<QPointer<QWidget>> heirs_;
 };
 
 } // namespace
 
+Qt::FocusReason reason() { return LastInput::shared().keyboard() ? Qt::TabFocusReason : Qt::OtherFocusReason; }
+
 void pass(QWidget* leaving, QWidget* heir) {
-    if (leaving && heir && holdsFocus(leaving)) heir->setFocus(Qt::OtherFocusReason);
+    if (leaving && heir && holdsFocus(leaving)) heir->setFocus(reason());
 }
 
-void keepOnHide(QWidget* widget) { new HideWatcher(widget); }
+void keepOnHide(QWidget* widget, std::vector<QWidget*> heirs) {
+    LastInput::shared();
+    new HideWatcher(widget, std::move(heirs));
+}
+
+void stepBack(QWidget* leaving) {
+    if (!leaving || !holdsFocus(leaving)) return;
+    for (QWidget* w = leaving->previousInFocusChain(); w && w != leaving; w = w->previousInFocusChain())
+        if (takesFocus(w) && !leaving->isAncestorOf(w) && w->window() == leaving->window()) {
+            w->setFocus(reason() == Qt::TabFocusReason ? Qt::BacktabFocusReason : Qt::OtherFocusReason);
+            return;
+        }
+}
+
+void resume(const QWidget* within, QWidget* heir) {
+    const QWidget* focus = QApplication::focusWidget();
+    if (heir && heir->isVisible() && focus && focus != heir && focus->focusPolicy() == Qt::NoFocus && within->isAncestorOf(focus))
+        heir->setFocus(reason());
+}
+
+void outcomeLine(QWidget* line, QWidget* ringed, FocusRing ring) {
+    LastInput::shared();
+    // Focus it can be given, and a click may give it; Tab passes it by.
+    line->setFocusPolicy(Qt::ClickFocus);
+    ring.holder = line;
+    ringFocus(ringed ? ringed : line, std::move(ring));
+}
+
+void toOutcome(QWidget* line) {
+    if (line && line->isVisible() && !line->hasFocus()) line->setFocus(reason());
+}
+
+int exec(QDialog& dialog) {
+    LastInput::shared();
+    const QPointer<QWidget> owner = dialog.parentWidget();
+    const int result = dialog.exec();
+    afterDialog(owner);
+    return result;
+}
+
+void afterDialog(QWidget* owner) {
+    QWidget* window = owner ? owner->window() : nullptr;
+    const QWidget* active = QApplication::activeWindow();
+    if (!window || !window->isVisible() || active == window || (active && active->isVisible())) return;
+    // Qt dropped the window's activation while the popup still showed, or left the popup active
+    // once it hid; made active now, the window gives the focus back to the control that had it.
+    QApplication::setActiveWindow(window);
+    if (QGuiApplication::focusWindow() != window->windowHandle()) window->activateWindow();
+}
 
 } // namespace quillmere::FocusHandOff

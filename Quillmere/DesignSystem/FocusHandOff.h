@@ -1,17 +1,55 @@
 #pragma once
 
+#include <vector>
+
+#include <Qt>
+
+#include "DesignSystem/FocusRing.h"
+
+class QDialog;
 class QWidget;
 
 // When a control that holds the keyboard focus goes away (a button replaced by a spinner, a
 // prompt by its list), Qt moves the focus to the next control of the window, which can be the
 // sidebar's search field: a caret starts blinking there and typing searches pages. These keep it
-// where the user was.
+// where the user was, or bring it where the user goes on: the control that takes the place of the
+// one that went, or the line that says how an action ended.
+//
+// A hand-off brings the focus as the keyboard would, ring and all, when the user last pressed a
+// key rather than a pointer's button.
 namespace quillmere::FocusHandOff {
 
 // When `leaving` or one of its children holds the focus, `heir` takes it (the control that
-// replaces it). Call before hiding `leaving`, with `heir` shown.
+// replaces it). Call before hiding or disabling `leaving`, with `heir` shown.
 void pass(QWidget* leaving, QWidget* heir);
-// Whenever `widget` hides while it or a child holds the focus, its parent keeps the focus.
-void keepOnHide(QWidget* widget);
+// Whenever `widget` hides while it or a child holds the focus, the first of `heirs` that can take
+// the focus (shown, enabled, taking focus at all) takes it; with none, its parent keeps it.
+void keepOnHide(QWidget* widget, std::vector<QWidget*> heirs = {});
+// When `leaving` holds the focus and stops being a stop, the stop before it takes the focus, as
+// Shift+Tab would bring it there.
+void stepBack(QWidget* leaving);
+// When the focus waits in `within` on a widget that is no stop (a parent keeping it as what it was
+// on went, until what replaces it shows), `heir` takes it.
+void resume(const QWidget* within, QWidget* heir);
+
+// A line that says how an action ended or what it is about to do (a banner, a run's headline): a
+// place the focus is handed to after the action, so the keyboard goes on from there and a screen
+// reader reads the line as the focus comes. It is no Tab stop of its own. The ring shows around
+// `ring`'s target (the line itself unless given) while the line holds the focus.
+void outcomeLine(QWidget* line, QWidget* ringed = nullptr, FocusRing ring = {.outset = {4, 2, 4, 2}});
+// Gives the focus to `line` (an outcomeLine, shown). Where it holds the focus already, a reader
+// hears its new text as its name changes.
+void toOutcome(QWidget* line);
+
+// Runs `dialog` (modal) and leaves its parent's window active again when it closes, the focus
+// back where it was. Qt forgets to: a dialog closed by a key that also closes a popup of its own
+// (Return in a path field with its completion list open) leaves the window inactive, and no key
+// reaches it.
+int exec(QDialog& dialog);
+// The same after a dialog run elsewhere (a static QFileDialog function) over `owner`'s window.
+void afterDialog(QWidget* owner);
+
+// The reason a hand-off gives: a keyboard's when the user last pressed a key.
+Qt::FocusReason reason();
 
 } // namespace quillmere::FocusHandOff

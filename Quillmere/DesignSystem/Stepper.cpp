@@ -10,6 +10,7 @@
 
 #include "DesignSystem/Clickable.h"
 #include "DesignSystem/ControlEdge.h"
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
 
@@ -19,6 +20,7 @@ namespace {
 
 constexpr int kHeight = 26;
 constexpr int kButtonWidth = 24;
+constexpr int kRadius = 7;
 
 // A − or + drawn as strokes: the fonts' minus signs sit at different heights.
 QIcon signIcon(bool plus, const QColor& color, qreal ratio) {
@@ -33,12 +35,15 @@ QIcon signIcon(bool plus, const QColor& color, qreal ratio) {
     return QIcon(pixmap);
 }
 
-class StepperAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+// Heard as the screen shows it ("60 min cooldown", not 3600): its text is the shown one, which a
+// reader prefers to the bare number of its value.
+class StepperAccessible : public QAccessibleWidget, public QAccessibleValueInterface, public QAccessibleTextInterface {
 public:
     explicit StepperAccessible(Stepper* stepper) : QAccessibleWidget(stepper, QAccessible::SpinBox) {}
 
     void* interface_cast(QAccessible::InterfaceType type) override {
         if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+        if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
         return QAccessibleWidget::interface_cast(type);
     }
     QString text(QAccessible::Text t) const override {
@@ -74,6 +79,29 @@ public:
     QVariant minimumValue() const override { return stepper()->minimum(); }
     QVariant minimumStepSize() const override { return stepper()->step(); }
 
+    // The shown text, read only, with nothing selected.
+    QString text(int startOffset, int endOffset) const override {
+        const QString shown = stepper()->text();
+        startOffset = std::clamp(startOffset, 0, static_cast<int>(shown.size()));
+        endOffset = endOffset < 0 ? static_cast<int>(shown.size()) : std::clamp(endOffset, startOffset, static_cast<int>(shown.size()));
+        return shown.mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return static_cast<int>(stepper()->text().size()); }
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    void selection(int, int* startOffset, int* endOffset) const override { *startOffset = *endOffset = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int* startOffset, int* endOffset) const override {
+        *startOffset = *endOffset = offset;
+        return {};
+    }
+
 private:
     Stepper* stepper() const { return static_cast<Stepper*>(widget()); }
 };
@@ -104,10 +132,19 @@ Stepper::Stepper(int minimum, int maximum, int step, QWidget* parent)
         b->setAutoRepeat(true);
         return b;
     };
+    // The buttons share one capsule, which wears the focus ring.
+    capsule_ = new QWidget(this);
+    auto* pair = new QHBoxLayout(capsule_);
+    pair->setContentsMargins(0, 0, 0, 0);
+    pair->setSpacing(0);
     down_ = makeButton(QStringLiteral("Decrease"));
     up_ = makeButton(QStringLiteral("Increase"));
-    row->addWidget(down_);
-    row->addWidget(up_);
+    down_->setParent(capsule_);
+    up_->setParent(capsule_);
+    pair->addWidget(down_);
+    pair->addWidget(up_);
+    row->addWidget(capsule_);
+    ringFocus(capsule_, {.shape = GlassShape::rounded(kRadius), .outset = {3, 3, 3, 3}, .holder = this});
     connect(down_, &QToolButton::clicked, this, [this] { stepBy(-1); });
     connect(up_, &QToolButton::clicked, this, [this] { stepBy(1); });
     connect(&Theme::shared(), &Theme::changed, this, &Stepper::refresh);
@@ -149,8 +186,10 @@ void Stepper::refresh() {
     const QString before = text_->text();
     text_->setTextIfChanged(formatter_ ? formatter_(value_) : QString::number(value_));
     if (QAccessible::isActive() && text_->text() != before) {
-        QAccessibleValueChangeEvent event(this, value_);
-        QAccessible::updateAccessibility(&event);
+        QAccessibleValueChangeEvent value(this, value_);
+        QAccessible::updateAccessibility(&value);
+        QAccessibleTextUpdateEvent shown(this, 0, before, text_->text());
+        QAccessible::updateAccessibility(&shown);
     }
     down_->setEnabled(value_ > minimum_);
     up_->setEnabled(value_ < maximum_);
@@ -167,17 +206,17 @@ void Stepper::keyPressEvent(QKeyEvent* event) {
     event->accept();
 }
 
-// The buttons share one capsule, split by a hairline; its edge is the control's at rest, or the
-// accent while it has the focus.
+// The buttons share one capsule, split by a hairline, with the control's edge; the keyboard's
+// focus rings it (a change of edge colour alone would barely show).
 void Stepper::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const bool dark = Theme::darkFor(this);
-    const QRect buttons = down_->geometry().united(up_->geometry());
-    const QPainterPath shape = controlOutline(buttons, 7);
+    const QRect buttons = capsule_->geometry();
+    const QPainterPath shape = controlOutline(buttons, kRadius);
     p.fillPath(shape, Theme::controlFill(dark));
-    p.strokePath(shape, QPen(hasFocus() ? Theme::focusEdge(dark) : Theme::controlEdge(dark), 1));
-    const double mid = up_->geometry().left() + 0.5;
+    p.strokePath(shape, QPen(Theme::controlEdge(dark), 1));
+    const double mid = buttons.left() + up_->geometry().left() + 0.5;
     p.setPen(QPen(Theme::withAlpha(Theme::primary(dark), 0.12), 1));
     p.drawLine(QPointF(mid, buttons.top() + 5), QPointF(mid, buttons.bottom() - 4));
 }

@@ -23,8 +23,9 @@ class Label;
 // At an end its button is disabled, so a press there changes and emits nothing. `valueChanged`
 // fires for the user's presses and arrow keys only, never for setValue.
 //
-// A screen reader hears a spin button with the value's text and + and − as its actions; the page
-// names it by what it sets (setAccessibleName), since several may show the same value.
+// A screen reader hears a spin button with the value's text as shown and + and − as its actions;
+// the page names it by what it sets (setAccessibleName), since several may show the same value.
+// The keyboard's focus rings the buttons' capsule.
 class Stepper : public QWidget {
     Q_OBJECT
 public:
@@ -63,6 +64,7 @@ private:
     int value_;
     std::function<QString(int)> formatter_;
     Label* text_ = nullptr;
+    QWidget* capsule_ = nullptr;
     QToolButton* down_ = nullptr;
     QToolButton* up_ = nullptr;
 };

@@ -5,10 +5,12 @@
 #include <QAccessibleWidget>
 #include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 #include "DesignSystem/Clickable.h"
+#include "DesignSystem/Focus/PressKeys.h"
 #include "DesignSystem/FocusRing.h"
 #include "DesignSystem/Surface.h"
 #include "DesignSystem/Symbols.h"
@@ -118,6 +120,10 @@ void TabStripButton::paintEvent(QPaintEvent*) {
 void TabStripButton::focusInEvent(QFocusEvent* event) {
     keyboardFocus_ = showsRing(event->reason(), keyboardFocus_);
     QAbstractButton::focusInEvent(event);
+}
+
+void TabStripButton::keyPressEvent(QKeyEvent* event) {
+    if (!PressKeys::returnPresses(this, event)) QAbstractButton::keyPressEvent(event);
 }
 
 int TabStripButton::contentWidth(const QFontMetrics& title) const {

@@ -19,6 +19,7 @@
 
 #include "Organizer/OrganizerLocation.h"
 #include "Platform/Linux/ErrorText.h"
+#include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/SafeRename.h"
 #include "Platform/Linux/UniqueFd.h"
 #include "Storage/StorageCleaner.h"
@@ -85,13 +86,43 @@ uint64_t volumeId(const struct statfs& fs) {
     return id;
 }
 
+// FAT and exFAT number an inode afresh each time they read it, in the kernel and through FUSE
+// (whose daemons mostly hand out numbers as they go, so FUSE counts whatever it serves), and so
+// do VirtualBox's shared folders.
+bool inodeNumbersLast(const struct statfs& fs) {
+    constexpr decltype(fs.f_type) kFuse = 0x65735546, kMsdos = 0x4d44, kExfat = 0x2011BAB0, kVboxsf = 0x786f4256;
+    return fs.f_type != kFuse && fs.f_type != kMsdos && fs.f_type != kExfat && fs.f_type != kVboxsf;
+}
+
 std::optional<FolderIdentity> identityOf(int fd) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) return std::nullopt;
     struct statfs fs {};
-    return FolderIdentity{.device = static_cast<uint64_t>(st.st_dev),
-                          .inode = static_cast<uint64_t>(st.st_ino),
-                          .volume = ::fstatfs(fd, &fs) == 0 ? volumeId(fs) : 0};
+    const bool known = ::fstatfs(fd, &fs) == 0;
+    FolderIdentity identity{.device = static_cast<uint64_t>(st.st_dev),
+                            .inode = static_cast<uint64_t>(st.st_ino),
+                            .volume = known ? volumeId(fs) : 0};
+    // The path the open folder really has; without it (no /proc) the numbers judge, as elsewhere.
+    if (known && !inodeNumbersLast(fs))
+        if (auto path = FileRead::link("/proc/self/fd/" + std::to_string(fd)); path && path->starts_with('/'))
+            identity.place = FolderIdentity::Place{.path = std::move(*path),
+                                                   .fileSystem = static_cast<uint64_t>(fs.f_type)};
+    return identity;
+}
+
+FileTime fileTime(const struct statx_timestamp& t) {
+    return {.seconds = t.tv_sec, .nanoseconds = t.tv_nsec};
+}
+
+// The times of `name` in the folder, never through a link; absent when they can't be read.
+std::optional<FileTimes> timesAt(int folderFd, const char* name) {
+    struct statx st {};
+    if (::statx(folderFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_MTIME | STATX_BTIME, &st) != 0 ||
+        !(st.stx_mask & STATX_MTIME))
+        return std::nullopt;
+    FileTimes times{.modified = fileTime(st.stx_mtime)};
+    if (st.stx_mask & STATX_BTIME) times.born = fileTime(st.stx_btime);
+    return times;
 }
 
 UniqueFd openRoot(const std::string& root, int& error) {
@@ -357,7 +388,9 @@ OrganizeJournal intendedJournal(const OrganizePlan& plan, Date now) {
         const bool regular = ::lstat(move.source.c_str(), &file) == 0 && S_ISREG(file.st_mode);
         journal.moves.push_back(MoveRecord{.source = move.source,
                                            .destination = move.destination,
-                                           .inode = regular ? std::optional<uint64_t>(file.st_ino) : std::nullopt});
+                                           .inode = regular ? std::optional<uint64_t>(file.st_ino) : std::nullopt,
+                                           .times = regular ? timesAt(AT_FDCWD, move.source.c_str()) : std::nullopt,
+                                           .size = regular ? std::optional<uint64_t>(file.st_size) : std::nullopt});
         const auto parts = componentsInside(base, move.destination);
         if (!parts) continue;
         std::string folder = base;
@@ -422,8 +455,17 @@ OrganizeOutcome execute(const OrganizePlan& plan, Date now, const UUID& id, cons
             fail(errorText(error));
             continue;
         }
-        records.push_back(MoveRecord{.source = move.source, .destination = move.destination, .inode = st.st_ino});
+        records.push_back(MoveRecord{.source = move.source,
+                                     .destination = move.destination,
+                                     .inode = st.st_ino,
+                                     .times = timesAt(parent.fd.get(), destination->back().c_str()),
+                                     .size = static_cast<uint64_t>(st.st_size)});
     }
+
+    // With nothing moved there is no journal to take them away again.
+    if (records.empty())
+        for (auto it = created.rbegin(); it != created.rend(); ++it)
+            if (auto parts = componentsInside(base, *it)) removeIfEmpty(rootFd.get(), base, *parts);
 
     OrganizeOutcome outcome{.failures = std::move(failures)};
     if (!records.empty())
@@ -446,42 +488,62 @@ int syncFolder(int folderFd) {
 namespace {
 
 // A run's folder as its path leads now.
-struct RunFolder {
+struct OpenedRunFolder {
     UniqueFd fd;
     int error = 0;
     std::optional<FolderIdentity> now;
-    bool away = false;
+    RunFolder where = RunFolder::here;
 };
 
-RunFolder openRunFolder(const OrganizeJournal& journal) {
-    RunFolder folder;
+OpenedRunFolder openRunFolder(const OrganizeJournal& journal) {
+    OpenedRunFolder folder;
     if (hasDotParts(journal.root)) return folder;
     folder.fd = openRoot(journal.root, folder.error);
     // The path may lead nowhere now (the folder renamed, its volume unplugged) or elsewhere (a link
     // pointed at another folder, the empty mount point of an unmounted volume): the files there were
     // never this run's, and the run's own wait where they are for the folder to come back.
     folder.now = folder.fd ? identityOf(folder.fd.get()) : std::nullopt;
-    const bool replaced = folder.fd && journal.rootIdentity && !(folder.now && folder.now->sameFolder(*journal.rootIdentity));
-    folder.away = replaced || (!folder.fd && (folder.error == ENOENT || folder.error == ENOTDIR));
+    if (folder.fd && journal.rootIdentity && !(folder.now && journal.rootIdentity->sameFolder(*folder.now)))
+        folder.where = RunFolder::another;
+    else if (!folder.fd && (folder.error == ENOENT || folder.error == ENOTDIR))
+        folder.where = RunFolder::gone;
     return folder;
+}
+
+// Whether the file standing at a record's origin is the one the run moved (an undo cut short put
+// it back): its inode number, and the times a rename keeps, since a file made after the run may be
+// given the number the moved one freed. A record of an older version has no times: a file written
+// after its run is not the one it moved. Where inode numbers don't last, the number of the file
+// now tells nothing: its size stands in for it.
+bool isMovedFile(const struct stat& origin, int rootFd, const char* name, const MoveRecord& record, Date runDate,
+                 bool numbersLast) {
+    if (!S_ISREG(origin.st_mode)) return false;
+    if (numbersLast ? !record.inode || origin.st_ino != *record.inode
+                    : !record.times || !record.size || static_cast<uint64_t>(origin.st_size) != *record.size)
+        return false;
+    if (!record.times) return static_cast<double>(origin.st_mtim.tv_sec) <= runDate;
+    const auto times = timesAt(rootFd, name);
+    if (!times || times->modified != record.times->modified) return false;
+    return !times->born || !record.times->born || *times->born == *record.times->born;
 }
 
 } // namespace
 
-bool folderAway(const OrganizeJournal& journal) { return openRunFolder(journal).away; }
+RunFolder runFolder(const OrganizeJournal& journal) { return openRunFolder(journal).where; }
 
 UndoOutcome undo(const OrganizeJournal& journal, const Env& env, const Sync& sync) {
     const std::string base = baseOf(journal.root);
     const bool rootIsPlain = !hasDotParts(journal.root);
-    RunFolder runFolder = openRunFolder(journal);
-    const UniqueFd& rootFd = runFolder.fd;
-    const int rootError = runFolder.error;
-    const auto& now = runFolder.now;
-    const bool away = runFolder.away;
+    OpenedRunFolder opened = openRunFolder(journal);
+    const UniqueFd& rootFd = opened.fd;
+    const int rootError = opened.error;
+    const auto& now = opened.now;
+    const bool away = opened.where != RunFolder::here;
+    const bool numbersLast = !journal.rootIdentity || !journal.rootIdentity->place;
     KeptFolders kept(env);
     // A place the storage rules keep whole is the reason to tell, wherever the path leads.
     const std::optional<std::string> keptRoot = rootFd ? kept.reason(rootFd.get()) : std::nullopt;
-    UndoOutcome outcome{.folderAway = rootIsPlain && away && !keptRoot};
+    UndoOutcome outcome{.folder = rootIsPlain && !keptRoot ? opened.where : RunFolder::here};
     // The folders below the root that files went back out of, to be synced with it.
     std::set<std::vector<std::string>> left;
 
@@ -519,10 +581,10 @@ UndoOutcome undo(const OrganizeJournal& journal, const Env& env, const Sync& syn
         struct stat origin {};
         const bool atOrigin = ::fstatat(rootFd.get(), name.c_str(), &origin, AT_SYMLINK_NOFOLLOW) == 0;
         // The file the run moved is back already (an undo cut short put it there): restored. The
-        // folder is the run's own, so the inode on its file system is the file. A run cut short
-        // may never have moved it: that is no restore.
-        if (atOrigin && !journal.pending && it->inode && now && S_ISREG(origin.st_mode) &&
-            origin.st_ino == *it->inode && static_cast<uint64_t>(origin.st_dev) == now->device) {
+        // folder is the run's own, so its file system is the file's. A run cut short may never have
+        // moved it: that is no restore.
+        if (atOrigin && !journal.pending && now && static_cast<uint64_t>(origin.st_dev) == now->device &&
+            isMovedFile(origin, rootFd.get(), name.c_str(), *it, journal.date, numbersLast)) {
             ++outcome.restored;
             left.insert(folder);
             continue;

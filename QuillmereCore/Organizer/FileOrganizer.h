@@ -39,7 +39,8 @@ std::string monthFolder(Date date);
 std::string uniqueDestination(const std::string& directory, const std::string& name,
                               std::unordered_set<std::string>& taken);
 
-// Carries out the plan's moves in order. Missing folders are created; nothing is overwritten.
+// Carries out the plan's moves in order. Missing folders are created, and taken away again when
+// nothing moved; nothing is overwritten.
 // Nothing moves out of or into a folder the storage rules keep whole, judged where the folders
 // opened for the run really are (one swapped for a link or a mount since planning included).
 OrganizeOutcome execute(const OrganizePlan& plan, Date now);
@@ -49,9 +50,8 @@ OrganizeOutcome execute(const OrganizePlan& plan, Date now, const UUID& id, cons
 // pending: every planned move, and the folders it needs that do not exist yet. Written before the run, it lets
 // the run be undone even when the journal cannot be written afterwards.
 OrganizeJournal intendedJournal(const OrganizePlan& plan, Date now);
-// Whether the run's folder can't be found at its path now: gone, its volume unmounted, or the path
-// leading to another folder. Its undo then waits for it.
-bool folderAway(const OrganizeJournal& journal);
+// Where the run's folder is now, as its path leads. Unless it is there, its undo waits for it.
+RunFolder runFolder(const OrganizeJournal& journal);
 
 // Makes what moved in one open folder durable on its disk: 0, or the errno of the failure.
 using Sync = std::function<int(int folderFd)>;
@@ -60,12 +60,13 @@ int syncFolder(int folderFd);
 
 // Moves a run's files back, newest first, then removes the folders it created if empty. The
 // outcome names the records that may still be undone later. A file that already stands at its
-// origin, the very one the run moved (an undo cut short put it back), counts as restored. Once
-// files are back, the organized folder and each folder they left are synced, so the caller drops
+// origin, the very one the run moved (an undo cut short put it back: the same inode with the times
+// it had when it moved; where inode numbers don't last, the same size and times), counts as
+// restored. Once files are back, the organized folder and each folder they left are synced, so the caller drops
 // their records only when the disk keeps the moves (`syncError` says when it may not). Of a pending journal (its run was cut
 // short), a move that never happened is no failure: the file is still where it was. Nothing moves
 // within a folder the storage rules keep whole; such records stay to be undone later. Nothing moves
-// either while the run's folder can't be found at its path (`folderAway`): every record stays.
+// either while the run's folder isn't at its path (`runFolder`): every record stays.
 UndoOutcome undo(const OrganizeJournal& journal, const Env& env = Env::current(), const Sync& sync = syncFolder);
 
 // Per-file reasons of the organizer's own (the others are the system's error texts).

@@ -3,7 +3,6 @@
 #include <cerrno>
 
 #include "Organizer/FileOrganizer.h"
-#include "Platform/Linux/ErrorText.h"
 #include "Platform/Linux/FileLock.h"
 #include "Storage/StorageCleaner.h"
 
@@ -96,12 +95,8 @@ Undone undo(const OrganizeJournal& journal, OrganizerJournalStore& store, const 
         return result;
     }
     result.outcome = FileOrganizer::undo(journal, env, sync);
-    if (result.outcome.syncError != 0) {
-        result.journalError = "The disk of " + quoted(journal.root) + " didn't confirm the files moved back (" +
-                              errorText(result.outcome.syncError) +
-                              "), so the run stays listed. Undo it again once the disk works.";
-        return result;
-    }
+    // The journal stays whole: the outcome's syncError says why.
+    if (result.outcome.syncError != 0) return result;
     OrganizerJournalStore::Write write;
     if (result.outcome.retry.empty()) {
         write = store.remove(journal.id);
@@ -120,6 +115,20 @@ Undone undo(const OrganizeJournal& journal, OrganizerJournalStore& store, const 
     if (!write.ok())
         result.journalError = "The journal could not be brought up to date (" + *write.error +
                               "): it still lists moves that were undone.";
+    return result;
+}
+
+Forgotten forget(const OrganizeJournal& journal, OrganizerJournalStore& store) {
+    Forgotten result;
+    // Looked at again now: a folder back since the user was told is one whose run can be undone.
+    if (FileOrganizer::runFolder(journal) == RunFolder::here) {
+        result.folderBack = true;
+        return result;
+    }
+    // Only this run's entry goes, under the file's lock, whatever other runs wrote meanwhile.
+    const auto write = store.remove(journal.id);
+    keepSetAside(result.setAside, write);
+    if (!write.ok()) result.journalError = "The run could not be forgotten (" + *write.error + ").";
     return result;
 }
 

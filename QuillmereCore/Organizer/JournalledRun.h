@@ -42,9 +42,22 @@ struct Undone {
 Organized organize(const OrganizePlan& plan, Date now, OrganizerJournalStore& store, const Env& env = Env::current());
 // Undoes the run, then drops its journal, or keeps only the moves the system refused to undo
 // for a later try. Nothing is dropped before the organized folder's disk has synced the moves
-// back (`sync`); when it can't, the journal stays whole, and a later undo finds the files that
-// made it back where they belong.
+// back (`sync`); when it can't (the outcome's syncError), the journal stays whole, and a later
+// undo finds the files that made it back where they belong.
 Undone undo(const OrganizeJournal& journal, OrganizerJournalStore& store, const Env& env = Env::current(),
             const FileOrganizer::Sync& sync = FileOrganizer::syncFolder);
+
+struct Forgotten {
+    // The run's folder is at its path again: the run can be undone, so it stays.
+    bool folderBack = false;
+    std::optional<std::string> journalError;
+    std::optional<std::string> setAside;
+
+    bool operator==(const Forgotten&) const = default;
+};
+
+// Lets go of a run whose folder isn't at its path: its journal is dropped and its files stay
+// where the run put them.
+Forgotten forget(const OrganizeJournal& journal, OrganizerJournalStore& store);
 
 } // namespace quillmere::JournalledRun

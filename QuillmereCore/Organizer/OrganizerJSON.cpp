@@ -1,6 +1,8 @@
 #include "Organizer/OrganizerJSON.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include "Platform/Linux/ErrorText.h"
 #include "Utilities/JSONMember.h"
@@ -56,6 +58,18 @@ std::optional<std::string> textMember(const nlohmann::json& object, std::string_
     return PercentEncoding::decode(exact->get_ref<const std::string&>());
 }
 
+nlohmann::json timeJSON(const FileTime& time) { return nlohmann::json::array({time.seconds, time.nanoseconds}); }
+
+// [seconds, nanoseconds]; absent when it is anything else.
+std::optional<FileTime> fileTimeOf(const nlohmann::json& j) {
+    if (!j.is_array() || j.size() != 2 || !j[0].is_number_integer() || !j[1].is_number_unsigned()) return std::nullopt;
+    if (j[0].is_number_unsigned() && j[0].get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+        return std::nullopt;
+    const auto nanoseconds = j[1].get<uint64_t>();
+    if (nanoseconds >= 1'000'000'000) return std::nullopt;
+    return FileTime{.seconds = j[0].get<int64_t>(), .nanoseconds = static_cast<uint32_t>(nanoseconds)};
+}
+
 } // namespace
 
 void to_json(nlohmann::json& j, const MoveRecord& v) {
@@ -63,6 +77,11 @@ void to_json(nlohmann::json& j, const MoveRecord& v) {
     putText(j, "source", v.source);
     putText(j, "destination", v.destination);
     if (v.inode) j["inode"] = *v.inode;
+    if (v.times) {
+        j["modified"] = timeJSON(v.times->modified);
+        if (v.times->born) j["born"] = timeJSON(*v.times->born);
+    }
+    if (v.size) j["size"] = *v.size;
 }
 
 void to_json(nlohmann::json& j, const OrganizeJournal& v) {
@@ -72,6 +91,10 @@ void to_json(nlohmann::json& j, const OrganizeJournal& v) {
         j["rootDevice"] = v.rootIdentity->device;
         j["rootInode"] = v.rootIdentity->inode;
         if (v.rootIdentity->volume != 0) j["rootVolume"] = v.rootIdentity->volume;
+        if (const auto& place = v.rootIdentity->place) {
+            putText(j, "rootPath", place->path);
+            j["rootFileSystem"] = place->fileSystem;
+        }
     }
     j["moves"] = v.moves;
     putTexts(j, "createdDirectories", v.createdDirectories);
@@ -118,7 +141,8 @@ void to_json(nlohmann::json& j, const OrganizeOutcome& v) {
 }
 
 void to_json(nlohmann::json& j, const UndoOutcome& v) {
-    j = nlohmann::json{{"restored", v.restored}, {"failures", v.failures}, {"retry", v.retry}, {"folderAway", v.folderAway}};
+    j = nlohmann::json{{"restored", v.restored}, {"failures", v.failures}, {"retry", v.retry}, {"folderAway", v.folderAway()}};
+    if (v.folder == RunFolder::another) j["folderIsAnother"] = true;
     if (v.syncError != 0) j["syncError"] = errorText(v.syncError);
 }
 
@@ -150,6 +174,15 @@ std::optional<OrganizeJournal> OrganizerJSON::journal(const nlohmann::json& j) {
             out.rootIdentity->volume = volume->get<uint64_t>();
         }
     }
+    // Where the folder is, on a file system whose inode numbers don't last: the undo judges by it
+    // alone, so half of it, or it without the rest of the identity, is no journal of ours.
+    const auto* fileSystem = JSONMember::find(j, "rootFileSystem");
+    if (fileSystem || JSONMember::find(j, "rootPath")) {
+        auto path = textMember(j, "rootPath");
+        if (!out.rootIdentity || !fileSystem || !fileSystem->is_number_unsigned() || !path || path->empty())
+            return std::nullopt;
+        out.rootIdentity->place = FolderIdentity::Place{.path = std::move(*path), .fileSystem = fileSystem->get<uint64_t>()};
+    }
     for (const auto& move : *moves) {
         if (!move.is_object()) return std::nullopt;
         auto source = textMember(move, "source");
@@ -159,6 +192,21 @@ std::optional<OrganizeJournal> OrganizerJSON::journal(const nlohmann::json& j) {
         if (const auto* inode = JSONMember::find(move, "inode")) {
             if (!inode->is_number_unsigned()) return std::nullopt;
             record.inode = inode->get<uint64_t>();
+        }
+        // Times that can't be read would let the undo take a later file for the one that moved.
+        const auto* modified = JSONMember::find(move, "modified");
+        const auto* born = JSONMember::find(move, "born");
+        if (modified) {
+            auto time = fileTimeOf(*modified);
+            if (!time) return std::nullopt;
+            record.times = FileTimes{.modified = *time};
+            if (born && !(record.times->born = fileTimeOf(*born))) return std::nullopt;
+        } else if (born) {
+            return std::nullopt;
+        }
+        if (const auto* size = JSONMember::find(move, "size")) {
+            if (!size->is_number_unsigned()) return std::nullopt;
+            record.size = size->get<uint64_t>();
         }
         out.moves.push_back(std::move(record));
     }

@@ -49,7 +49,9 @@ OrganizerJournalStore OrganizerJournalStore::inDataFolder(const std::string& dat
         return store;
     }
     makePrivateFolder(dataFolder);
-    return OrganizerJournalStore(dataFolder + "/" + std::string(kFileName), limit);
+    OrganizerJournalStore store(dataFolder + "/" + std::string(kFileName), limit);
+    store.folder_ = dataFolder;
+    return store;
 }
 
 OrganizerJournalStore::Contents OrganizerJournalStore::read() const {
@@ -198,6 +200,12 @@ OrganizerJournalStore::Write OrganizerJournalStore::update(Change change) {
     if (path_) {
         int error = 0;
         lock = FileLock::wait(*path_ + ".lock", error);
+        // A data folder that could not be made earlier (a full disk) is tried again, and why it
+        // can't be made is what the user needs to hear.
+        if (!lock.held() && error == ENOENT && folder_) {
+            if (const int made = makePrivateFolder(*folder_)) error = made;
+            else lock = FileLock::wait(*path_ + ".lock", error);
+        }
         // Without its lock the file cannot be changed safely: as good as a write that failed.
         if (!lock.held()) return {.error = fmt::format("{} could not be written: {}", *path_, errorText(error))};
     }

@@ -55,8 +55,9 @@ public:
 
     // The file at `path`, exactly; nothing on disk is touched until the first write.
     explicit OrganizerJournalStore(std::string path, int limit = kDefaultLimit);
-    // kFileName in our data folder ($XDG_DATA_HOME/Quillmere), which is created private (0700).
-    // Without a data folder (empty text) the journals live in memory for this process only.
+    // kFileName in our data folder ($XDG_DATA_HOME/Quillmere), which is created private (0700),
+    // and again by a write that finds it missing. Without a data folder (empty text) the journals
+    // live in memory for this process only.
     static OrganizerJournalStore inDataFolder(const std::string& dataFolder, int limit = kDefaultLimit);
 
     OrganizerJournalStore(OrganizerJournalStore&&) = default;
@@ -106,6 +107,7 @@ private:
     Write update(Change change);
 
     std::optional<std::string> path_;          // absent: in memory only
+    std::optional<std::string> folder_;        // our data folder, made again when it went missing
     int limit_ = kDefaultLimit;
     std::vector<OrganizeJournal> memory_;      // the journals when there is no file
 };

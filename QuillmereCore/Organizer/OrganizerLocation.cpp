@@ -56,12 +56,11 @@ bool OrganizerLocation::isPackageName(std::string_view name) {
 }
 
 std::vector<std::string> OrganizerLocation::systemRoots(const std::string& home) {
-    std::vector<std::string> roots{"/System", "/Library", "/usr", "/bin", "/sbin", "/private", "/etc",
-                                   "/var", "/opt", "/Applications", home + "/Library",
-                                   // Linux: the rest of the system, and the home's settings and caches.
-                                   "/boot", "/dev", "/lib", "/lib32", "/lib64", "/proc", "/root", "/run",
-                                   "/snap", "/srv", "/sys", "/tmp", home + "/.config", home + "/.local",
-                                   home + "/.cache", home + "/snap"};
+    std::vector<std::string> roots(kSystemFolders.begin(), kSystemFolders.end());
+    // The administrator's home, unless it is home, and the home's settings and caches.
+    for (const auto& root : {std::string("/root"), home + "/Library", home + "/.config", home + "/.local",
+                             home + "/.cache", home + "/snap"})
+        roots.push_back(root);
     return roots;
 }
 
@@ -86,11 +85,13 @@ std::optional<std::string> OrganizerLocation::refusalReason(const std::string& p
     // Home may be given through a link (HOME a link, /home a link to var/home): its real folder
     // is the same home. Without a home, "/" stands for it and every rule holds.
     const HomeFolder home = HomeFolder::of(s.home);
-    if (r == "/" || r == home.given || r == home.real) return std::string(kHomeSentence);
+    // A home that is the system's own folder (HOME=/etc) makes nothing in it home: its roots hold.
+    const bool isHome = !home.isSystemFolder();
+    if (r == "/" || (isHome && (r == home.given || r == home.real))) return std::string(kHomeSentence);
 
     // What lies in home is judged by home's rules: the roots on the way to it (/var of /var/home)
     // refuse nothing in it. Home's own roots hold where home really is, too.
-    const bool inHome = home.holds(r);
+    const bool inHome = isHome && home.holds(r);
     for (const auto& root : s.systemRoots) {
         if (inHome && home.isHeldBy(root)) continue;
         const bool ownRoot = home.linked() && root.size() > home.given.size() && atOrBelow(root, home.given);

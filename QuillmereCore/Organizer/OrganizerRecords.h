@@ -74,12 +74,35 @@ struct OrganizePlan {
     OrganizePlan removing(const std::set<std::string>& sources) const;
 };
 
+// An instant as a file system keeps it.
+struct FileTime {
+    int64_t seconds = 0; // since 1970
+    uint32_t nanoseconds = 0;
+
+    bool operator==(const FileTime&) const = default;
+};
+
+// When a file was last written and when it was made. A rename keeps both, while a new file given
+// an inode number freed since gets its own.
+struct FileTimes {
+    FileTime modified;
+    std::optional<FileTime> born; // absent where the file system keeps no birth time
+
+    bool operator==(const FileTimes&) const = default;
+};
+
 struct MoveRecord {
     std::string source;
     std::string destination;
     // The moved file's inode, on the organized folder's file system; absent in journals of older
     // versions.
     std::optional<uint64_t> inode;
+    // Its times when it moved, which tell it from a later file that took its inode number; absent
+    // in journals of older versions.
+    std::optional<FileTimes> times;
+    // Its size when it moved, which a rename keeps too: beside the times it stands in for the inode
+    // where inode numbers don't last. Absent in journals of older versions.
+    std::optional<uint64_t> size;
 
     bool operator==(const MoveRecord&) const = default;
 };
@@ -92,15 +115,32 @@ struct FolderIdentity {
     // derive it from their UUID, so it outlives the device number, which a volume plugged in
     // again or a loop image mounted anew may not keep.
     uint64_t volume = 0;
+    // Where the file system numbers an inode afresh whenever it reads it again (FAT and exFAT, FUSE:
+    // a folder dropped from the cache, a stick plugged in again), the numbers above are only the
+    // run's. What lasts there is where the folder is: the path that really leads to it, no link on
+    // the way, and the file system's type (statfs's f_type). Absent on other file systems.
+    struct Place {
+        std::string path;
+        uint64_t fileSystem = 0;
+
+        bool operator==(const Place&) const = default;
+    };
+    std::optional<Place> place;
 
     bool operator==(const FolderIdentity&) const = default;
-    // The same folder: the same inode on the same file system, known by its id where both have
-    // one, else by the device.
-    bool sameFolder(const FolderIdentity& other) const {
-        if (inode != other.inode) return false;
-        return volume != 0 && other.volume != 0 ? volume == other.volume : device == other.device;
+    // Whether `now` is this folder, as recorded: at the same place where it has one, else the same
+    // inode on the same file system, known by its id where both have one, else by the device.
+    bool sameFolder(const FolderIdentity& now) const {
+        if (place) return now.place == place;
+        if (inode != now.inode) return false;
+        return volume != 0 && now.volume != 0 ? volume == now.volume : device == now.device;
     }
 };
+
+// Where a run's folder is now, as its path leads: there; gone (renamed, deleted, its volume
+// unplugged); or another folder in its place (one made anew at the path, the empty mount point of
+// an unmounted volume, a link pointed elsewhere).
+enum class RunFolder { here, gone, another };
 
 // One organize run, enough to undo it.
 struct OrganizeJournal {
@@ -140,14 +180,15 @@ struct UndoOutcome {
     // in execution order: worth keeping to try again. Files moved or deleted since, or whose
     // name is taken, are not among them.
     std::vector<MoveRecord> retry;
-    // The run's folder can't be found at its path (gone, its volume unmounted, or the path now
-    // leads to another folder): nothing moved, and every record is kept for when it is back.
-    bool folderAway = false;
+    // Where the run's folder is: unless it is there, nothing moved, and every record is kept for
+    // when it is back.
+    RunFolder folder = RunFolder::here;
     // The errno of the sync that failed after the files were moved back: the disk may not keep
     // those moves, so no record of them may be dropped yet. 0 when they are durable.
     int syncError = 0;
 
     bool operator==(const UndoOutcome&) const = default;
+    bool folderAway() const { return folder != RunFolder::here; }
 };
 
 namespace OrganizerPath {

@@ -89,8 +89,10 @@ public:
                     const uint64_t length = static_cast<uint64_t>(std::max<off_t>(now.st_size, 0));
                     return std::min(end, length) <= at || zeros(std::min(end, length) - at);
                 }
-                if (found < 0) {
-                    seeksHoles_ = false; // the file system cannot tell: everything is read
+                // A file system that cannot tell, or answers behind where it was asked, would be
+                // asked again for ever: the rest is read as it is.
+                if (found < 0 || static_cast<uint64_t>(found) < at) {
+                    seeksHoles_ = false;
                 } else {
                     const uint64_t dataAt = std::min(static_cast<uint64_t>(found), end);
                     if (dataAt > at && !zeros(dataAt - at)) return fail();
@@ -98,7 +100,8 @@ public:
                     if (at >= end) break;
                     const off_t hole = ::lseek(fd_, static_cast<off_t>(at), SEEK_HOLE);
                     if (hole < 0 && errno == ENXIO) return true; // cut short since
-                    if (hole < 0) seeksHoles_ = false;
+                    // A hole where data was just found is no step forward either.
+                    if (hole < 0 || static_cast<uint64_t>(hole) <= at) seeksHoles_ = false;
                     else dataEnd = std::min(static_cast<uint64_t>(hole), end);
                 }
             }

@@ -33,6 +33,9 @@ namespace quillmere::StorageCleaner {
 // The places the rules protect, written from one form of the home folder.
 struct Places {
     std::string home;
+    // False for a home that is "/" or one of the system's own folders (HOME=/etc): nothing below
+    // it is the user's.
+    bool holdsHome = true;
     Trash::Trashes trashes;                         // which paths lie in one of the user's Trashes
     std::set<std::string, std::less<>> homeFolders; // names directly in home
     std::vector<std::string> subtrees;              // absolute
@@ -137,7 +140,10 @@ std::vector<std::string> mountPoints(const std::vector<MountEntry>& mounts) {
 
 Places places(const Env& env, bool resolveLinks, Trash::Trashes trashes) {
     const std::string home = standardized(env.home);
-    Places out{.home = resolveLinks ? resolved(home) : home, .trashes = std::move(trashes)};
+    const HomeFolder forms{.given = home, .real = resolved(home)};
+    Places out{.home = resolveLinks ? forms.real : home,
+               .holdsHome = !forms.isSystemFolder(),
+               .trashes = std::move(trashes)};
     out.homeFolders.insert(kProtectedHomeFolders.begin(), kProtectedHomeFolders.end());
     const UserDirs& dirs = env.userDirs;
     for (const auto* dir : {&dirs.desktop, &dirs.download, &dirs.documents, &dirs.music, &dirs.pictures, &dirs.videos,
@@ -169,7 +175,7 @@ std::optional<Verdict> judge(const std::string& path, const Places& at) {
         if (parts.size() == 1 && parts.front().ends_with(".app")) return Verdict::allow();
         return Verdict::refuse(std::string(kWholeApps));
     }
-    const bool inHome = home != "/" && startsWith(path, home + "/");
+    const bool inHome = at.holdsHome && startsWith(path, home + "/");
     // The user's own Trashes are theirs wherever XDG_DATA_HOME or a volume puts them.
     const auto trash = at.trashes.locate(path);
     const bool inOwnTrash = trash && !trash->shared;
@@ -334,27 +340,38 @@ UniqueFd shownWhole(const MountEntry& top, const struct stat& folder, const std:
 template <typename Judge>
 std::optional<std::string> firstAbove(int folderFd, const std::vector<MountEntry>& mounts, Judge judge) {
     UniqueFd at(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
+    // A step up carries what it saw of the folder above into the next step: every removal walks
+    // this way twice, and asking each folder once keeps that cheap.
+    std::optional<struct stat> seen;
+    std::optional<std::optional<uint64_t>> seenMount;
     for (int steps = 0; at && steps < 4096; ++steps) {
         struct stat here {};
-        if (::fstat(at.get(), &here) != 0) break;
+        if (seen) here = *seen;
+        else if (::fstat(at.get(), &here) != 0) break;
         if (auto answer = judge(here)) return answer;
         UniqueFd up(::openat(at.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
         struct stat above {};
         if (!up || ::fstat(up.get(), &above) != 0) break;
         const bool isRoot = identity(above) == identity(here);
-        const auto mount = mountOf(at.get());
-        if (mount && (isRoot || mount != mountOf(up.get()))) {
+        const auto mount = seenMount ? *seenMount : mountOf(at.get());
+        std::optional<std::optional<uint64_t>> aboveMount;
+        if (mount && !isRoot) aboveMount = mountOf(up.get());
+        if (mount && (isRoot || mount != *aboveMount)) {
             const auto entry = std::find_if(mounts.begin(), mounts.end(), [&](const MountEntry& m) {
                 return static_cast<uint64_t>(m.mountID) == *mount;
             });
             if (entry != mounts.end() && entry->root != "/")
                 if (UniqueFd whole = shownWhole(*entry, here, mounts)) {
                     at = std::move(whole);
+                    seen.reset();
+                    seenMount.reset();
                     continue;
                 }
         }
         if (isRoot) break;
         at = std::move(up);
+        seen = above;
+        seenMount = aboveMount;
     }
     return std::nullopt;
 }
@@ -559,10 +576,14 @@ RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env
             continue;
         }
         if (permanently) {
+            // What goes is the item judged here, listed or not: taken out of its name first, so
+            // what another program swaps in afterwards is never erased.
+            const TreeRemoval::Chosen judged = [seen = ItemIdentity::of(st.st_mode, st.st_dev, st.st_ino)](
+                                                   const struct stat& now) { return isChosen(seen, now); };
             TreeRemoval::Tally tally;
-            const int failed = TreeRemoval::removeAt(parentFd.get(), name.c_str(), &tally, chosen);
+            const int failed = TreeRemoval::removeTakenOut(parentFd.get(), name, &tally, judged);
             report.freed += tally.freed;
-            if (failed == ESTALE && chosen && tally == TreeRemoval::Tally{}) {
+            if (failed == ESTALE && tally == TreeRemoval::Tally{}) {
                 fail(item.path, changedSinceListed(name));
                 continue;
             }

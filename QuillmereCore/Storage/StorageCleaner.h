@@ -57,7 +57,7 @@ struct Verdict {
 struct Item {
     std::string path;
     uint64_t bytes = 0; // the caller's size, only added up
-    // What the user chose. Absent, whatever the path names at removal goes, as with rm.
+    // What the user chose. Absent, whatever the path names when the removal looks at it goes, as with rm.
     std::optional<ItemIdentity> identity;
 
     bool operator==(const Item&) const = default;
@@ -129,8 +129,9 @@ private:
 // it changes nothing, and erasing it is asked for only as such. Each item is acted on through
 // its opened parent folder, checked to be the folder that was judged, whatever the length of its
 // path. An item that is gone is skipped silently; one whose name now holds another item than
-// the one chosen is left alone, a failure naming it. A folder that could be deleted only in part
-// is a failure that says what went and what stayed.
+// the one chosen is left alone, a failure naming it. An item deleted for good is taken out of its
+// name before it is looked at last, so what another program puts there meanwhile is never erased.
+// A folder that could be deleted only in part is a failure that says what went and what stayed.
 RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env& env = Env::current());
 
 // For each path, whether it names an item already in one of the user's Trashes, judged where

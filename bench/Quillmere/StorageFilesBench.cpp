@@ -73,7 +73,7 @@ BENCHMARK(BM_FolderTabPresent)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 // a keystroke.
 static void BM_RemovableListRows(benchmark::State& state) {
     StorageModel store;
-    TabColumn column; // as in the tabs: the list is as tall as its rows, the column scrolls
+    TabColumn column(QStringLiteral("Large Files")); // as in the tabs: the list is as tall as its rows, the column scrolls
     auto* list = new RemovableList(store, &column);
     column.add(list);
     column.resize(1000, 700);

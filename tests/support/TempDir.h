@@ -8,11 +8,12 @@
 
 namespace quillmere::test {
 
-// A fresh folder under /tmp, removed with everything in it when the test ends.
+// A fresh folder under /tmp (or under `parent`), removed with everything in it when the test ends.
 class TempDir {
 public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quillmere-test-XXXXXX").string();
+    TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
+    explicit TempDir(const std::filesystem::path& parent) {
+        std::string pattern = (parent / "quillmere-test-XXXXXX").string();
         char* made = ::mkdtemp(pattern.data());
         path_ = made ? std::string(made) : std::string();
     }

@@ -119,15 +119,23 @@ int main(int argc, char** argv) {
                 print(nlohmann::json{{"error", *undone.refused}});
                 return 1;
             }
-            if (undone.outcome.folderAway)
+            if (undone.outcome.folder == RunFolder::gone)
                 std::fprintf(stderr, "quillmere-organize: %s isn't there now; its run stays journalled.\n",
                              journal.root.c_str());
+            if (undone.outcome.folder == RunFolder::another)
+                std::fprintf(stderr, "quillmere-organize: %s is another folder now; its run stays journalled.\n",
+                             journal.root.c_str());
+            if (undone.outcome.syncError != 0)
+                std::fprintf(stderr,
+                             "quillmere-organize: the disk reported an error while saving the moves back (%s); the "
+                             "run stays journalled.\n",
+                             errorText(undone.outcome.syncError).c_str());
             tellAboutJournal(undone.journalError, undone.setAside);
             print(nlohmann::json{{"journal", journal},
                                  {"undo", undone.outcome},
                                  {"journalError", optionalText(undone.journalError)},
                                  {"journalSetAside", optionalText(undone.setAside)}});
-            return undone.outcome.failures.empty() && !undone.journalError ? 0 : 1;
+            return undone.outcome.failures.empty() && !undone.journalError && undone.outcome.syncError == 0 ? 0 : 1;
         }
         // A journal that cannot be read is not the same as no run: its runs may be in it.
         if (loaded.damage) {

@@ -1,9 +1,11 @@
 #include "App/Organizer/OrganizerModel.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "Organizer/FileOrganizer.h"
 #include "Organizer/JournalledRun.h"
+#include "Platform/Linux/ErrorText.h"
 #include "Utilities/HomePath.h"
 
 namespace quillmere {
@@ -40,19 +42,20 @@ bool assign(T& field, U&& value) {
     return true;
 }
 
-// The runs whose folder isn't there now. Looked at on the journal lane, never the main thread:
-// opening a folder on a network mount that stopped answering can hang.
-std::set<UUID> waitingRuns(const std::vector<OrganizeJournal>& history) {
-    std::set<UUID> waiting;
+// The runs whose folder isn't at its path now. Looked at on the journal lane, never the main
+// thread: opening a folder on a network mount that stopped answering can hang.
+std::map<UUID, RunFolder> waitingRuns(const std::vector<OrganizeJournal>& history) {
+    std::map<UUID, RunFolder> waiting;
     for (const auto& journal : history)
-        if (FileOrganizer::folderAway(journal)) waiting.insert(journal.id);
+        if (const RunFolder where = FileOrganizer::runFolder(journal); where != RunFolder::here)
+            waiting.emplace(journal.id, where);
     return waiting;
 }
 
 // The journal's runs, newest first, and those of them that wait for their folder.
 struct Listed {
     std::vector<OrganizeJournal> history;
-    std::set<UUID> waiting;
+    std::map<UUID, RunFolder> waiting;
 };
 
 Listed listed(std::vector<OrganizeJournal> history) {
@@ -71,7 +74,7 @@ OrganizerModel::OrganizerModel(Setup setup, QObject* parent)
     reload();
 }
 
-bool OrganizerModel::setHistory(std::vector<OrganizeJournal> history, std::set<UUID> waiting) {
+bool OrganizerModel::setHistory(std::vector<OrganizeJournal> history, std::map<UUID, RunFolder> waiting) {
     const bool changedHistory = assign(state_.history, std::move(history));
     return assign(state_.waiting, std::move(waiting)) || changedHistory;
 }
@@ -83,7 +86,7 @@ void OrganizerModel::reload() {
                auto waiting = waitingRuns(loaded.journals);
                return std::make_pair(std::move(loaded), std::move(waiting));
            },
-           [this](std::pair<OrganizerJournalStore::Loaded, std::set<UUID>> result) {
+           [this](std::pair<OrganizerJournalStore::Loaded, std::map<UUID, RunFolder>> result) {
                auto& [loaded, waiting] = result;
                bool changedNow = setHistory(std::move(loaded.journals), std::move(waiting));
                if (loaded.damage && !state_.banner) {
@@ -220,22 +223,26 @@ void OrganizerModel::undo(const OrganizeJournal& journal, OrganizeGrouping group
                 emit changed();
                 return;
             }
-            std::string text = undone.outcome.folderAway
-                                   ? awayText(journal.root, env_.home)
-                                   : undoText(undone.outcome.restored, undone.outcome.failures, journal.root, env_.home);
-            bool isError = undone.outcome.folderAway || (!undone.outcome.failures.empty() && undone.outcome.restored == 0);
+            const bool away = undone.outcome.folderAway();
+            std::string text = away ? awayText(journal.root, env_.home, undone.outcome.folder)
+                                    : undoText(undone.outcome.restored, undone.outcome.failures, journal.root,
+                                               env_.home, undone.outcome.syncError);
+            bool isError = away || (!undone.outcome.failures.empty() && undone.outcome.restored == 0);
             if (auto note = journalNote(undone.journalError, undone.setAside, env_.home)) {
                 text += " " + *note;
                 isError = true;
             }
+            // The files are back; only the disk's word on them is missing.
+            const bool isWarning = !isError && undone.outcome.syncError != 0;
             state_.banner = Banner{.text = std::move(text),
                                    .isError = isError,
-                                   .awayRun = undone.outcome.folderAway ? std::optional(journal.id) : std::nullopt};
+                                   .isWarning = isWarning,
+                                   .awayRun = away ? std::optional(journal.id) : std::nullopt};
             state_.running = false;
             // The ticks and the run belong to the folder on screen: they go only when the page
             // turns to the undone folder. Nothing changed on disk while the folder was away, so
             // the page stays as it was.
-            if (!undone.outcome.folderAway && (state_.folder == journal.root || state_.phase == Phase::done)) {
+            if (!away && (state_.folder == journal.root || state_.phase == Phase::done)) {
                 state_.run.reset();
                 state_.excluded.clear();
                 state_.folder = journal.root;
@@ -244,6 +251,46 @@ void OrganizerModel::undo(const OrganizeJournal& journal, OrganizeGrouping group
                 emit changed();
                 scan(grouping);
                 return;
+            }
+            emit changed();
+        });
+}
+
+void OrganizerModel::forget(const std::vector<OrganizeJournal>& runs) {
+    if (state_.running || runs.empty()) return;
+    state_.running = true;
+    emit changed();
+    launch(
+        journalLane_,
+        [runs, lane = journal_] {
+            auto& store = lane->get();
+            std::vector<std::pair<OrganizeJournal, JournalledRun::Forgotten>> done;
+            for (const auto& run : runs) done.emplace_back(run, JournalledRun::forget(run, store));
+            return std::make_pair(std::move(done), listed(store.load()));
+        },
+        [this](std::pair<std::vector<std::pair<OrganizeJournal, JournalledRun::Forgotten>>, Listed> result) {
+            auto& [done, runs] = result;
+            setHistory(std::move(runs.history), std::move(runs.waiting));
+            state_.running = false;
+            std::vector<std::string> notes;
+            bool failed = false;
+            for (const auto& [run, forgotten] : done) {
+                if (forgotten.folderBack)
+                    notes.push_back(HomePath::abbreviated(run.root, env_.home) +
+                                    " is back, so its run stays listed and can be undone.");
+                if (auto note = journalNote(forgotten.journalError, forgotten.setAside, env_.home)) {
+                    notes.push_back(std::move(*note));
+                    failed = failed || forgotten.journalError.has_value();
+                }
+            }
+            // The same folder told once, though several of its runs were kept.
+            std::vector<std::string> told;
+            for (auto& note : notes)
+                if (std::find(told.begin(), told.end(), note) == told.end()) told.push_back(std::move(note));
+            if (!told.empty()) {
+                std::string text;
+                for (const auto& note : told) text += (text.empty() ? "" : " ") + note;
+                state_.banner = Banner{.text = std::move(text), .isError = failed};
             }
             emit changed();
         });
@@ -261,15 +308,24 @@ void OrganizerModel::reset() {
     emit changed();
 }
 
-std::string OrganizerModel::awayText(const std::string& root, const std::string& home) {
-    return "Nothing was moved back: " + HomePath::abbreviated(root, home) +
-           " isn't there now. The run stays listed and can be undone once the folder is back.";
+std::string OrganizerModel::awayText(const std::string& root, const std::string& home, RunFolder where) {
+    const std::string shown = HomePath::abbreviated(root, home);
+    if (where == RunFolder::another)
+        return "Nothing was moved back: " + shown +
+               " is another folder now. The run stays listed and can be undone once its own folder is back.";
+    return "Nothing was moved back: " + shown + " isn't there now. The run stays listed and can be undone once the "
+           "folder is back.";
 }
 
 std::string OrganizerModel::undoText(int restored, const std::vector<OrganizerFailure>& failures,
-                                     const std::string& root, const std::string& home) {
+                                     const std::string& root, const std::string& home, int syncError) {
     std::string text = "Restored " + std::to_string(restored) + " file" + (restored == 1 ? "" : "s") + " to " +
-                       HomePath::abbreviated(root, home) + ".";
+                       HomePath::abbreviated(root, home);
+    // The files are where they belong; the disk has yet to keep them there.
+    if (syncError != 0)
+        text += ", but the disk reported an error while saving the moves (" + errorText(syncError) +
+                "), so the run stays listed. Undo it again once the disk works";
+    text += ".";
     if (!failures.empty()) {
         text += " " + std::to_string(failures.size()) + " left in place: ";
         for (size_t i = 0; i < failures.size() && i < 2; ++i) {

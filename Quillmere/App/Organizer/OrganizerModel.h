@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -64,8 +65,8 @@ public:
     const std::optional<Run>& run() const { return state_.run; }
     // Newest first.
     const std::vector<OrganizeJournal>& history() const { return state_.history; }
-    // The runs whose folder isn't there, as last looked.
-    const std::set<UUID>& waiting() const { return state_.waiting; }
+    // The runs whose folder isn't at its path, as last looked: gone, or another folder there.
+    const std::map<UUID, RunFolder>& waiting() const { return state_.waiting; }
     std::optional<OrganizePlan> chosen() const { return state_.chosen(); }
     const std::string& home() const { return env_.home; }
     const Env& env() const { return env_; }
@@ -74,16 +75,19 @@ public:
     void scan(OrganizeGrouping grouping);
     void confirm(OrganizeGrouping grouping);
     void undo(const OrganizeJournal& journal, OrganizeGrouping grouping);
+    // Lets go of runs that wait for their folder: their journals go, their files stay where the
+    // runs put them. A run whose folder is back by then stays, to be undone.
+    void forget(const std::vector<OrganizeJournal>& runs);
     void reset();
     // Reads the journal again and looks whether each run's folder is there (a volume plugged in
     // or out, a folder deleted since).
     void reload();
 
-    // The undo banner's sentence.
+    // The undo banner's sentence; `syncError`: the disk failed to keep the moves back.
     static std::string undoText(int restored, const std::vector<OrganizerFailure>& failures, const std::string& root,
-                                const std::string& home);
-    // The banner's sentence when the run's folder can't be found.
-    static std::string awayText(const std::string& root, const std::string& home);
+                                const std::string& home, int syncError = 0);
+    // The banner's sentence when the run's folder isn't at its path.
+    static std::string awayText(const std::string& root, const std::string& home, RunFolder where = RunFolder::gone);
 
     // Whether no worker is busy; for checks that must see every result land.
     bool idle() const;
@@ -95,7 +99,7 @@ private:
     template <typename Work, typename Done>
     void launch(QThreadPool& pool, Work work, Done done);
     // The history and its waiting runs; true when either changed.
-    bool setHistory(std::vector<OrganizeJournal> history, std::set<UUID> waiting);
+    bool setHistory(std::vector<OrganizeJournal> history, std::map<UUID, RunFolder> waiting);
 
     const Env env_;
     const double minimumAge_;

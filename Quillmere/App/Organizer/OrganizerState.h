@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -17,6 +18,7 @@ enum class OrganizerPhase { idle, preview, review, done };
 struct OrganizerBanner {
     std::string text;
     bool isError = false;
+    bool isWarning = false;      // done, with something to see to later: neither a success nor an error
     std::optional<UUID> awayRun; // the run it says is waiting for its folder
     bool operator==(const OrganizerBanner&) const = default;
 };
@@ -42,8 +44,9 @@ struct OrganizerState {
     std::optional<OrganizerBanner> banner;
     std::optional<OrganizerRun> run;
     std::vector<OrganizeJournal> history; // newest first
-    // The runs of `history` whose folder isn't there (as last looked): their undo waits for it.
-    std::set<UUID> waiting;
+    // The runs of `history` whose folder isn't at its path (as last looked), gone or another
+    // folder in its place: their undo waits for it.
+    std::map<UUID, RunFolder> waiting;
 
     // The newest run whose folder is there: what "Undo last organize" undoes.
     const OrganizeJournal* newestUndoable() const {

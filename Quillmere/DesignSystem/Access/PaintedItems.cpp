@@ -211,7 +211,11 @@ QAccessibleInterface* factory(const QString&, QObject* object) {
 
 } // namespace
 
-void PaintedItems::enable() { Accessibility::installOnce<&factory>(); }
+void PaintedItems::enable(QWidget* widget) {
+    Accessibility::installOnce<&factory>();
+    QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(widget);
+    if (heard && !dynamic_cast<ContainerAccessible*>(heard)) QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(heard));
+}
 
 void PaintedItems::itemsReset(QWidget* widget) {
     if (ContainerAccessible* container = containers().value(widget)) container->drop();

@@ -18,7 +18,7 @@ namespace quillmere {
 // actions to assistive technology, which calls act().
 //
 //   class TileMap : public QWidget, public PaintedItems {
-//       ... TileMap() { PaintedItems::enable(); }
+//       ... TileMap() { PaintedItems::enable(this); }
 //       int itemCount() const override { return int(tiles_.size()); }
 //       ...
 //   };
@@ -50,8 +50,10 @@ public:
     // Carries out `action` of the item at `index`, or of its part `part` (-1: the item itself).
     virtual void act(int index, int part, const QString& action) = 0;
 
-    // Makes widgets deriving from this heard as their items; once, before the first is shown.
-    static void enable();
+    // Makes `widget`, which derives from this, heard as its items; called by its constructor. A
+    // reader may have asked about it while its base class was being built (Qt tells a listening
+    // reader of a list's model as it is set), when it was a plain widget: that answer is dropped.
+    static void enable(QWidget* widget);
     // The items came, went or moved: the accessible children are made anew.
     static void itemsReset(QWidget* widget);
     // The keyboard moved to item `index` of the widget that has the focus.

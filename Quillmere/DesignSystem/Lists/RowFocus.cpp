@@ -1,6 +1,7 @@
 #include "DesignSystem/Lists/RowFocus.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <QAbstractItemView>
 #include <QFocusEvent>
@@ -13,6 +14,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include "DesignSystem/FocusHandOff.h"
 #include "DesignSystem/FocusRing.h"
 #include "DesignSystem/Theme.h"
 
@@ -206,11 +208,43 @@ private:
     QRect drawn_;           // where the ring stands now
 };
 
+// An empty view has no row to show the focus on or to read: it leaves the Tab order until rows
+// come, as a list replaced by its empty state does, and hands the focus back if it held it.
+class EmptyIsNoStop final : public QObject {
+public:
+    explicit EmptyIsNoStop(QAbstractItemView* view) : QObject(view), view_(view) {
+        if (QAbstractItemModel* model = view->model()) {
+            for (auto changed : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+                connect(model, changed, this, &EmptyIsNoStop::follow);
+            connect(model, &QAbstractItemModel::modelReset, this, &EmptyIsNoStop::follow);
+        }
+        follow();
+    }
+
+private:
+    void follow() {
+        const QAbstractItemModel* model = view_->model();
+        const bool empty = !model || model->rowCount(view_->rootIndex()) == 0;
+        if (empty && !policy_) {
+            policy_ = view_->focusPolicy();
+            FocusHandOff::stepBack(view_);
+            view_->setFocusPolicy(Qt::NoFocus);
+        } else if (!empty && policy_) {
+            view_->setFocusPolicy(*policy_);
+            policy_.reset();
+        }
+    }
+
+    QAbstractItemView* view_;
+    std::optional<Qt::FocusPolicy> policy_; // the view's own, while it is empty
+};
+
 } // namespace
 
 void apply(QAbstractItemView* view) {
     view->setTabKeyNavigation(false);
     new RowRing(view);
+    new EmptyIsNoStop(view);
 }
 
 } // namespace quillmere::RowFocus

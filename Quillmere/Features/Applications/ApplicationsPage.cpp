@@ -10,6 +10,7 @@
 #include "DesignSystem/Card.h"
 #include "DesignSystem/CardGrid.h"
 #include "DesignSystem/Focus/FocusOrder.h"
+#include "DesignSystem/FocusHandOff.h"
 #include "DesignSystem/Lists/ListHeader.h"
 #include "DesignSystem/Lists/ListTable.h"
 #include "DesignSystem/MenuPicker.h"
@@ -121,6 +122,8 @@ ApplicationsPage::ApplicationsPage(AppModel& model, QWidget* parent, AppDetail::
         if (!syncing_) showSelection();
     });
 
+    // An application that quits, or a detail closed, leaves the keyboard in the list below.
+    FocusHandOff::keepOnHide(detailSlot_, {table_, filter_});
     refreshOn(&model_, &AppModel::snapshotApplied);
     refreshOn(&model_, &AppModel::hasFirstSampleChanged);
     refreshOn(&model_.navigation(), &Navigation::selectedAppKeyChanged);

@@ -29,7 +29,8 @@ HealthCard::HealthCard(const HealthPresenter::Card& card, QWidget* parent)
     setLines(card.lines);
     click_->setEnabled(card.destination.has_value());
     setOpensPage(card.destination.has_value());
-    setAccessibleName(qs(card.title) + QStringLiteral(", ") + qs(card.badge));
+    // The badge inside is heard as it says itself ("Status: High"), not as its bare word.
+    Accessibility::setName(this, qs(card.title) + QStringLiteral(", ") + badge_->accessibleName());
 }
 
 void HealthCard::setCard(const HealthPresenter::Card& card) {
@@ -39,7 +40,7 @@ void HealthCard::setCard(const HealthPresenter::Card& card) {
     if (card.lines != card_.lines) setLines(card.lines);
     click_->setEnabled(card.destination.has_value());
     setOpensPage(card.destination.has_value());
-    Accessibility::setName(this, qs(card.title) + QStringLiteral(", ") + qs(card.badge));
+    Accessibility::setName(this, qs(card.title) + QStringLiteral(", ") + badge_->accessibleName());
     card_ = card;
 }
 

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include "DesignSystem/Confirmer.h"
+#include "DesignSystem/FocusHandOff.h"
 #include "DesignSystem/Text.h"
 #include "Features/History/HistoryPresenter.h"
 #include "Platform/Linux/ErrorText.h"
@@ -41,6 +42,7 @@ SavePanel savePanel(QWidget* parent) {
         const QString chosen = QFileDialog::getSaveFileName(parent, QStringLiteral("Export"),
                                                             QDir(startFolder()).filePath(suggestedName), filter,
                                                             nullptr, QFileDialog::DontConfirmOverwrite);
+        FocusHandOff::afterDialog(parent);
         if (chosen.isEmpty()) return std::nullopt;
         lastFolder() = QFileInfo(chosen).absolutePath();
         return chosen;

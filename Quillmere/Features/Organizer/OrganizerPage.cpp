@@ -3,6 +3,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include <QApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileDialog>
@@ -23,6 +24,9 @@
 #include "DesignSystem/ConfirmDialog.h"
 #include "DesignSystem/EmptyState.h"
 #include "DesignSystem/Figures.h"
+#include "DesignSystem/Focus/FocusOrder.h"
+#include "DesignSystem/Focus/PressKeys.h"
+#include "DesignSystem/FocusHandOff.h"
 #include "DesignSystem/Lists/ListHeader.h"
 #include "DesignSystem/Lists/ListTable.h"
 #include "DesignSystem/Lists/Roles.h"
@@ -52,7 +56,8 @@ OrganizerPage::Dialogs defaultDialogs(QWidget* page) {
                     dialog.setFileMode(QFileDialog::Directory);
                     dialog.setOption(QFileDialog::ShowDirsOnly, true);
                     dialog.setLabelText(QFileDialog::Accept, qs(P::kPanelAccept));
-                    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+                    if (FocusHandOff::exec(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+                        return std::nullopt;
                     return QFile::encodeName(dialog.selectedFiles().front()).toStdString();
                 },
             .alert = [page](const AlertText& alert) { runAlert(alert, page); }};
@@ -127,8 +132,10 @@ void OrganizerPage::build() {
     hbox(accessory)->addWidget(choose_, 0, Qt::AlignVCenter);
     setAccessory(accessory);
     connect(undo_, &Button::clicked, this, [this] {
-        if (const OrganizeJournal* run = organizer_.state().newestUndoable())
+        if (const OrganizeJournal* run = organizer_.state().newestUndoable()) {
+            awaited_ = Awaited::banner;
             organizer_.undo(*run, model_.settings().organizerGrouping());
+        }
     });
     connect(choose_, &Button::clicked, this, [this] { chooseFolder(); });
 
@@ -136,8 +143,17 @@ void OrganizerPage::build() {
     banner_ = row(this, 8);
     bannerText_ = new Label({}, Theme::font(TextStyle::callout), Hue::green, banner_);
     bannerText_->setWordWrap(true);
+    // The lines that say what an action did or will do take the focus after it (FocusHandOff).
+    FocusHandOff::outcomeLine(bannerText_, banner_);
     hbox(banner_)->addWidget(bannerText_, 1);
     addCard(banner_, CardSpan::full);
+
+    // The runs that wait for their folder, each folder's with its Forget.
+    waiting_ = new QWidget(this);
+    auto* notes = new QVBoxLayout(waiting_);
+    notes->setContentsMargins(0, 0, 0, 0);
+    notes->setSpacing(6);
+    addCard(waiting_, CardSpan::full);
 
     // Idle: what the page is for, and its own "Choose Folder…", which a run or an undo in progress
     // never disables (only the header's waits for it).
@@ -150,6 +166,7 @@ void OrganizerPage::build() {
     scanningRow_ = row(this, 8);
     hbox(scanningRow_)->addWidget(new Spinner(scanningRow_));
     scanningText_ = new Label({}, Theme::font(TextStyle::body), Foreground::secondary, scanningRow_);
+    FocusHandOff::outcomeLine(scanningText_);
     hbox(scanningRow_)->addWidget(scanningText_, 1);
     addCard(scanningRow_, CardSpan::full);
 
@@ -186,6 +203,7 @@ void OrganizerPage::build() {
         seal_ = Symbols::themedLabel("checkmark.seal", [] { return Theme::shared().secondary(); }, 16, line);
         summaryLine_ = new Label({}, Theme::font(TextStyle::body), Foreground::primary, line);
         summaryLine_->setWordWrap(true);
+        FocusHandOff::outcomeLine(summaryLine_);
         hbox(line)->addWidget(seal_, 0, Qt::AlignTop);
         hbox(line)->addWidget(summaryLine_, 1);
         summary_->addContent(line);
@@ -242,7 +260,7 @@ void OrganizerPage::build() {
         table_->setAccessibleName(QStringLiteral("All items"));
         table_->installEventFilter(new KeyFilter(table_, [this, toggle](QKeyEvent* key) {
             if (key->key() != Qt::Key_Space || key->modifiers() != Qt::NoModifier || !table_->currentIndex().isValid()) return false;
-            toggle(table_->currentIndex());
+            if (PressKeys::of(key) == PressKeys::Press::once) toggle(table_->currentIndex());
             return true;
         }));
         files_->addContent(table_);
@@ -262,12 +280,15 @@ void OrganizerPage::build() {
         review_ = new Card(QStringLiteral("Review changes"), "eye", trailing, true, this);
         sentence_ = new Label({}, Theme::font(TextStyle::body), Foreground::primary, review_);
         sentence_->setWordWrap(true);
+        FocusHandOff::outcomeLine(sentence_);
         review_->addContent(sentence_);
         reviewRows_ = new CategoryRowsView(review_);
         review_->addContent(reviewRows_);
         connect(back_, &Button::clicked, this, [this] { organizer_.setPhase(OrganizerPhase::preview); });
-        connect(confirm_, &Button::clicked, this,
-                [this] { organizer_.confirm(model_.settings().organizerGrouping()); });
+        connect(confirm_, &Button::clicked, this, [this] {
+            awaited_ = Awaited::done;
+            organizer_.confirm(model_.settings().organizerGrouping());
+        });
         addCard(review_);
     }
 
@@ -285,6 +306,7 @@ void OrganizerPage::build() {
         done_ = new Card(QStringLiteral("Done"), "checkmark.circle.fill", trailing, true, this);
         headline_ = new Label({}, Theme::font(TextStyle::headline), Foreground::primary, done_);
         headline_->setWordWrap(true);
+        FocusHandOff::outcomeLine(headline_);
         done_->addContent(headline_);
         figures_ = new StatGrid(5, done_);
         done_->addContent(figures_);
@@ -306,8 +328,10 @@ void OrganizerPage::build() {
         v->addWidget(failureLines_);
         done_->addContent(failures_);
         connect(undoRun_, &Button::clicked, this, [this] {
-            if (organizer_.run() && organizer_.run()->journal)
+            if (organizer_.run() && organizer_.run()->journal) {
+                awaited_ = Awaited::banner;
                 organizer_.undo(*organizer_.run()->journal, model_.settings().organizerGrouping());
+            }
         });
         // Unlike the header's chooser, neither waits for an undo: the undo lands wherever the page
         // is by then.
@@ -325,6 +349,11 @@ void OrganizerPage::build() {
         expanded_ = open;
         requestRefresh();
     });
+
+    // From the line that leads a screen, Tab goes on to the buttons in that screen's heading.
+    FocusOrder::chain({summaryLine_, grouping_, organize_});
+    FocusOrder::chain({sentence_, back_, confirm_});
+    FocusOrder::chain({headline_, undoRun_, another_, finish_});
 }
 
 void OrganizerPage::chooseFolder() {
@@ -348,6 +377,7 @@ void OrganizerPage::chooseFolder(const std::string& path) {
 
 void OrganizerPage::organize() {
     expanded_.clear();
+    awaited_ = Awaited::review;
     organizer_.setPhase(OrganizerPhase::review);
     requestRefresh();
 }
@@ -370,6 +400,9 @@ void OrganizerPage::refresh() {
     setSubtitle(qs(P::subtitle(state.phase)));
 
     const auto header = P::header(state, organizer_.home());
+    // The header's buttons wait while a run or an undo goes on: the keyboard waits on the screen.
+    if (!header.undo || !header.undo->enabled) FocusHandOff::pass(undo_, continuation());
+    if (!header.chooseEnabled) FocusHandOff::pass(choose_, continuation());
     undo_->setVisible(header.undo.has_value());
     if (header.undo) {
         undo_->setEnabled(header.undo->enabled);
@@ -377,7 +410,7 @@ void OrganizerPage::refresh() {
     }
     choose_->setEnabled(header.chooseEnabled);
 
-    const auto banner = P::banner(state, organizer_.home());
+    const auto banner = P::banner(state);
     banner_->setVisible(banner.has_value());
     if (banner && banner != shownBanner_) {
         delete bannerIcon_;
@@ -388,27 +421,111 @@ void OrganizerPage::refresh() {
         bannerText_->setTextIfChanged(qs(banner->text));
     }
     shownBanner_ = banner;
+    showWaiting(P::waitingNotes(state, organizer_.home()));
 
     const P::Context ctx = context();
     const auto phase = state.phase;
-    idle_->setVisible(phase == OrganizerPhase::idle);
     std::optional<P::Preview> preview;
     std::optional<P::Review> review;
     std::optional<P::Done> done;
     if (phase == OrganizerPhase::preview) preview = P::preview(state, sortOrder_, ctx);
     if (phase == OrganizerPhase::review) review = P::review(state, expanded_, ctx);
     if (phase == OrganizerPhase::done) done = P::done(state, expanded_, ctx);
-
-    scanningRow_->setVisible(preview && preview->scanning);
-    summary_->setVisible(preview && preview->summary);
-    files_->setVisible(preview && preview->summary);
-    review_->setVisible(review.has_value());
-    done_->setVisible(done.has_value());
-    before_->setVisible(review || done);
-    after_->setVisible(review || done);
+    // The texts first: a line that takes the focus is read as it now stands.
     if (preview) showPreview(*preview);
     if (review) showReview(*review);
     if (done) showDone(*done);
+
+    // The new screen shows before the old one hides, so the focus can go from one to the other
+    // rather than on to whatever comes next in the window.
+    const std::pair<QWidget*, bool> screens[] = {
+        {idle_, phase == OrganizerPhase::idle}, {scanningRow_, preview && preview->scanning},
+        {summary_, preview && preview->summary}, {files_, preview && preview->summary},
+        {review_, review.has_value()}, {done_, done.has_value()}, {before_, review || done}, {after_, review || done}};
+    for (const auto& [screen, shown] : screens)
+        if (shown) screen->setVisible(true);
+    const bool bannerChanged = shownBanner_ && shownBanner_ != heardBanner_;
+    heardBanner_ = shownBanner_;
+    QWidget* const next = bannerChanged                  ? bannerText_
+                          : review                       ? sentence_
+                          : done                         ? headline_
+                          : preview && preview->summary  ? summaryLine_
+                          : preview && preview->scanning ? scanningText_
+                          : phase == OrganizerPhase::idle ? static_cast<QWidget*>(idle_->actionButton())
+                                                         : nullptr;
+    for (const auto& [screen, shown] : screens)
+        if (!shown) {
+            FocusHandOff::pass(screen, next);
+            screen->setVisible(false);
+        }
+    FocusHandOff::resume(this, next); // the folder chosen from the idle screen shows only now
+
+    // The outcome of the user's last action, once it shows, is where the keyboard goes on and what
+    // a screen reader reads: unless the user has gone elsewhere meanwhile.
+    QWidget* outcome = !awaited_                                 ? nullptr
+                       : bannerChanged                           ? bannerText_ // also an error in its place
+                       : awaited_ == Awaited::review && review   ? sentence_
+                       : awaited_ == Awaited::done && done       ? headline_
+                                                                 : nullptr;
+    if (outcome) {
+        awaited_.reset();
+        const QWidget* focus = QApplication::focusWidget();
+        if (!focus || isAncestorOf(focus)) FocusHandOff::toOutcome(outcome);
+    }
+}
+
+QWidget* OrganizerPage::continuation() const {
+    // The screen shown now, which the one to come replaces later in the refresh.
+    if (review_->isVisible()) return sentence_;
+    if (done_->isVisible()) return headline_;
+    if (summary_->isVisible()) return summaryLine_;
+    if (scanningRow_->isVisible()) return scanningText_;
+    if (idle_->isVisible()) return idle_->actionButton();
+    return nullptr;
+}
+
+void OrganizerPage::showWaiting(const std::vector<P::WaitingNote>& notes) {
+    waiting_->setVisible(!notes.empty());
+    if (notes == shownWaiting_) return;
+    const bool sameLines = notes.size() == shownWaiting_.size();
+    shownWaiting_ = notes;
+    if (!sameLines) {
+        for (auto& [text, forget] : waitingLines_) delete text->parentWidget();
+        waitingLines_.clear();
+        for (const auto& note : notes) {
+            auto* line = row(waiting_, 8);
+            hbox(line)->addWidget(
+                Symbols::themedLabel(note.symbol, [] { return Theme::shared().figure(P::kWaitingHue); }, 16, line), 0,
+                Qt::AlignVCenter);
+            auto* text = new Label({}, Theme::font(TextStyle::callout), P::kWaitingHue, line);
+            text->setWordWrap(true);
+            hbox(line)->addWidget(text, 1, Qt::AlignVCenter);
+            auto* forget = new Button({}, Button::Role::secondary, line);
+            forget->setControlSize(Button::Size::small);
+            hbox(line)->addWidget(forget, 0, Qt::AlignVCenter);
+            waiting_->layout()->addWidget(line);
+            const size_t index = waitingLines_.size();
+            connect(forget, &Button::clicked, this, [this, index] {
+                if (index >= shownWaiting_.size()) return;
+                std::vector<OrganizeJournal> runs;
+                for (const auto& id : shownWaiting_[index].runs)
+                    for (const auto& journal : organizer_.history())
+                        if (journal.id == id) runs.push_back(journal);
+                organizer_.forget(runs);
+            });
+            // Reached where they stand: after the header, before the screen below.
+            QWidget* before = waitingLines_.empty() ? static_cast<QWidget*>(choose_) : waitingLines_.back().second;
+            QWidget::setTabOrder(before, forget);
+            waitingLines_.emplace_back(text, forget);
+        }
+    }
+    for (size_t i = 0; i < notes.size(); ++i) {
+        auto& [text, forget] = waitingLines_[i];
+        text->setTextIfChanged(qs(notes[i].text));
+        forget->setText(qs(notes[i].forget));
+        forget->setEnabled(notes[i].forgetEnabled);
+        setPlainToolTip(forget, qs(notes[i].forgetHelp));
+    }
 }
 
 void OrganizerPage::showPreview(const P::Preview& view) {
@@ -441,6 +558,9 @@ void OrganizerPage::showPreview(const P::Preview& view) {
 
 void OrganizerPage::showReview(const P::Review& view) {
     sentence_->setTextIfChanged(qs(view.sentence));
+    // While the run goes on, the keyboard waits on what it does.
+    if (!view.backEnabled) FocusHandOff::pass(back_, sentence_);
+    if (!view.confirmEnabled) FocusHandOff::pass(confirm_, sentence_);
     back_->setEnabled(view.backEnabled);
     confirm_->setText(qs(view.confirmLabel));
     confirm_->setEnabled(view.confirmEnabled);
@@ -460,6 +580,7 @@ void OrganizerPage::showDone(const P::Done& view) {
         for (const auto& line : view.failures) lines << qs(line);
         failureLines_->setTextIfChanged(lines.join(QLatin1Char('\n')));
     }
+    if (!view.showsUndo || !view.undoEnabled) FocusHandOff::pass(undoRun_, headline_);
     undoRun_->setVisible(view.showsUndo);
     undoRun_->setEnabled(view.undoEnabled);
     before_->setCard(view.before);

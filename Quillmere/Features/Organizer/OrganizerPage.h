@@ -4,6 +4,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "DesignSystem/Confirmer.h"
 #include "DesignSystem/PageScaffold.h"
@@ -67,8 +69,12 @@ public:
     AfterCard* afterCard() const { return after_; }
     BeforeCard* beforeCard() const { return before_; }
     Label* bannerLabel() const { return bannerText_; }
+    QWidget* waitingNotes() const { return waiting_; }
+    // Each waiting note's text and its Forget button, in the notes' order.
+    const std::vector<std::pair<Label*, Button*>>& waitingLines() const { return waitingLines_; }
     Label* summaryLine() const { return summaryLine_; }
     Label* headline() const { return headline_; }
+    Label* reviewSentence() const { return sentence_; }
     Card* filesCard() const { return files_; }
     EmptyState* idleState() const { return idle_; }
 
@@ -78,9 +84,12 @@ protected:
 
 private:
     void build();
+    // Where the keyboard goes on when what it is on goes: the line that leads the screen shown.
+    QWidget* continuation() const;
     void showPreview(const OrganizerPresenter::Preview& view);
     void showReview(const OrganizerPresenter::Review& view);
     void showDone(const OrganizerPresenter::Done& view);
+    void showWaiting(const std::vector<OrganizerPresenter::WaitingNote>& notes);
     OrganizerPresenter::Context context() const;
 
     AppModel& model_;
@@ -96,6 +105,9 @@ private:
     QWidget* bannerIcon_ = nullptr;
     Label* bannerText_ = nullptr;
     std::optional<OrganizerPresenter::Banner> shownBanner_;
+    QWidget* waiting_ = nullptr;
+    std::vector<std::pair<Label*, Button*>> waitingLines_;
+    std::vector<OrganizerPresenter::WaitingNote> shownWaiting_;
     EmptyState* idle_ = nullptr;
     QWidget* scanningRow_ = nullptr;
     Label* scanningText_ = nullptr;
@@ -133,6 +145,11 @@ private:
 
     BeforeCard* before_ = nullptr;
     AfterCard* after_ = nullptr;
+
+    // What the user's last action waits for; once it shows, the focus goes to it.
+    enum class Awaited { review, done, banner };
+    std::optional<Awaited> awaited_;
+    std::optional<OrganizerPresenter::Banner> heardBanner_; // as the last refresh left it
 };
 
 } // namespace quillmere

@@ -67,39 +67,55 @@ Header header(const OrganizerState& state, const std::string& home) {
     Header out{.undo = std::nullopt, .chooseEnabled = !state.running};
     if (state.phase == OrganizerPhase::done) return out;
     if (const OrganizeJournal* newest = state.newestUndoable())
+        // The help keeps "files" for a single file too: its wording is fixed.
         out.undo = UndoButton{.help = "Restore " + std::to_string(newest->moves.size()) + " files in " +
                                       HomePath::abbreviated(newest->root, home),
                               .enabled = !state.running};
     return out;
 }
 
-std::optional<std::string> waitingText(const OrganizerState& state, const std::string& home) {
-    std::vector<std::string> folders;
-    int runs = 0;
+std::vector<WaitingNote> waitingNotes(const OrganizerState& state, const std::string& home) {
+    std::vector<WaitingNote> notes;
+    if (state.phase != OrganizerPhase::idle) return notes;
+    // Runs of one folder wait together, apart from runs of a folder that stood at the same path before.
+    struct Folder {
+        std::string shown;
+        RunFolder where;
+        std::vector<UUID> runs;
+    };
+    std::vector<Folder> folders;
     for (const auto& journal : state.history) {
-        // The banner already tells of the run it just tried.
-        if (!state.waiting.contains(journal.id) || (state.banner && state.banner->awayRun == journal.id)) continue;
-        ++runs;
+        const auto waiting = state.waiting.find(journal.id);
+        if (waiting == state.waiting.end() || (state.banner && state.banner->awayRun == journal.id)) continue;
         const std::string shown = HomePath::abbreviated(journal.root, home);
-        if (std::find(folders.begin(), folders.end(), shown) == folders.end()) folders.push_back(shown);
+        auto folder = std::find_if(folders.begin(), folders.end(),
+                                   [&](const Folder& f) { return f.shown == shown && f.where == waiting->second; });
+        if (folder == folders.end()) folder = folders.insert(folders.end(), {.shown = shown, .where = waiting->second, .runs = {}});
+        folder->runs.push_back(journal.id);
     }
-    if (runs == 0) return std::nullopt;
-    if (runs == 1) return "The run in " + folders.front() + " waits for its folder to come back.";
-    std::string list;
-    for (size_t i = 0; i < folders.size(); ++i) list += (i == 0 ? "" : ", ") + folders[i];
-    return std::to_string(runs) + " runs wait for their folder" + (folders.size() == 1 ? "" : "s") +
-           " to come back: " + list + ".";
+    for (auto& folder : folders) {
+        const bool one = folder.runs.size() == 1;
+        const std::string runs = one ? "The run in " + folder.shown + " waits for its"
+                                     : std::to_string(folder.runs.size()) + " runs in " + folder.shown + " wait for their";
+        WaitingNote note{.text = folder.where == RunFolder::another
+                                     ? runs + " own folder to come back: " + folder.shown + " is another folder now."
+                                     : runs + " folder to come back.",
+                         .forget = "Forget",
+                         .forgetHelp = one ? "Forget this run. Its files stay where it put them, and it can't be undone."
+                                           : "Forget these runs. Their files stay where they put them, and they can't be "
+                                             "undone.",
+                         .forgetEnabled = !state.running,
+                         .runs = std::move(folder.runs)};
+        notes.push_back(std::move(note));
+    }
+    return notes;
 }
 
-std::optional<Banner> banner(const OrganizerState& state, const std::string& home) {
-    const auto waiting = waitingText(state, home);
-    if (!state.banner) {
-        if (!waiting) return std::nullopt;
-        return Banner{.symbol = "info.circle.fill", .text = *waiting, .hue = Hue::secondary};
-    }
-    return Banner{.symbol = state.banner->isError ? "exclamationmark.triangle.fill" : "checkmark.circle.fill",
-                  .text = waiting ? state.banner->text + " " + *waiting : state.banner->text,
-                  .hue = state.banner->isError ? Hue::red : Hue::green};
+std::optional<Banner> banner(const OrganizerState& state) {
+    if (!state.banner) return std::nullopt;
+    if (state.banner->isError) return Banner{"exclamationmark.triangle.fill", state.banner->text, Hue::red};
+    if (state.banner->isWarning) return Banner{"exclamationmark.triangle.fill", state.banner->text, Hue::orange};
+    return Banner{"checkmark.circle.fill", state.banner->text, Hue::green};
 }
 
 std::vector<CategoryRow> categoryRows(const std::vector<PlannedMove>& moves, bool showRenames) {

@@ -63,11 +63,23 @@ struct Banner {
     Hue hue = Hue::green;
     bool operator==(const Banner&) const = default;
 };
-// The model's banner, then the runs that wait for their folder. Those alone stand in the banner as
-// a note, neither a success nor an error.
-std::optional<Banner> banner(const OrganizerState& state, const std::string& home);
-// "The run in ~/b waits for its folder to come back."; absent when none waits.
-std::optional<std::string> waitingText(const OrganizerState& state, const std::string& home);
+// The model's banner: an error, a warning (done, with something to see to later) or a success.
+std::optional<Banner> banner(const OrganizerState& state);
+
+// The runs of one folder that wait for it, and what lets them go.
+struct WaitingNote {
+    std::string symbol = "info.circle.fill";
+    std::string text;       // "The run in ~/b waits for its folder to come back."
+    std::string forget;     // the button
+    std::string forgetHelp; // what forgetting does
+    bool forgetEnabled = true;
+    std::vector<UUID> runs; // newest first
+    bool operator==(const WaitingNote&) const = default;
+};
+inline constexpr Hue kWaitingHue = Hue::secondary;
+// One note for each folder whose runs wait, where the undo is offered: on the idle screen. The run
+// an undo just found away is the banner's to tell.
+std::vector<WaitingNote> waitingNotes(const OrganizerState& state, const std::string& home);
 
 struct CategoryRow {
     std::string symbol;

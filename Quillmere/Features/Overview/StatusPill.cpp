@@ -87,12 +87,13 @@ QWidget* StatusPill::detailView(const OverviewPresenter::StatusDetail& detail,
         head->addWidget(name, 0, Qt::AlignVCenter);
         head->addStretch(1);
         head->addSpacing(8);
-        head->addWidget(new StatusBadge(qs(row.label), row.status, button), 0, Qt::AlignVCenter);
+        auto* badge = new StatusBadge(qs(row.label), row.status, button);
+        head->addWidget(badge, 0, Qt::AlignVCenter);
         text->addLayout(head);
         for (const auto& evidence : row.evidence) text->addWidget(wrappingLine(qs(evidence), button));
         for (QObject* child : button->children())
             if (auto* w = qobject_cast<QWidget*>(child)) w->setAttribute(Qt::WA_TransparentForMouseEvents);
-        button->setAccessibleName(qs(row.name) + QStringLiteral(", ") + qs(row.label));
+        Accessibility::setName(button, qs(row.name) + QStringLiteral(", ") + badge->accessibleName()); // "Status: High"
         const std::optional<Page> destination = row.destination;
         QObject::connect(button, &SurfaceButton::clicked, button, [choose, destination] { choose(destination); });
         column->addWidget(button);

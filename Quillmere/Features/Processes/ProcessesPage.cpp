@@ -17,6 +17,7 @@
 #include "DesignSystem/Button.h"
 #include "DesignSystem/Card.h"
 #include "DesignSystem/CardGrid.h"
+#include "DesignSystem/FocusHandOff.h"
 #include "DesignSystem/Lists/ListTable.h"
 #include "DesignSystem/SearchField.h"
 #include "DesignSystem/Text.h"
@@ -116,6 +117,10 @@ ProcessesPage::ProcessesPage(AppModel& model, QWidget* parent, Actions actions)
     column->addWidget(below);
     addCard(content, CardSpan::full);
     scrollArea()->viewport()->installEventFilter(this);
+
+    // A process that quits takes its row and the actions with it: the keyboard goes on in the
+    // table, on the row that took its place, or in the filter when no row is left.
+    FocusHandOff::keepOnHide(actions_, {table_, filter_});
 
     connect(reveal_, &Button::clicked, this, [this] {
         if (shown_ && shown_->path) FileManager::reveal(qdata(*shown_->path), bus_.value_or(QDBusConnection::sessionBus()));

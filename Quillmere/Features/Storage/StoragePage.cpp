@@ -1,11 +1,13 @@
 #include "Features/Storage/StoragePage.h"
 
+#include <QApplication>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
 #include "App/AppModel.h"
 #include "App/Storage/StorageModel.h"
 #include "DesignSystem/Focus/FocusOrder.h"
+#include "DesignSystem/FocusHandOff.h"
 #include "Features/Root/PageFrame.h"
 #include "Features/Storage/Components/OutcomeBanner.h"
 #include "Features/Storage/Components/ScanControls.h"
@@ -43,6 +45,12 @@ StoragePage::StoragePage(AppModel& model, QWidget* parent)
     });
     refreshOn(&store_, &StorageModel::cleanupChanged);
     refreshOn(&store_, &StorageModel::outcomeChanged);
+    // Once the banner shows it: the outcome of what the user just did is where the keyboard goes
+    // on, and what a screen reader reads, unless the user has gone elsewhere meanwhile.
+    connect(&store_, &StorageModel::outcomeChanged, this, [this] {
+        const QWidget* focus = QApplication::focusWidget();
+        if (banner_ && banner_->isVisible() && (!focus || isAncestorOf(focus))) FocusHandOff::toOutcome(banner_->messageLine());
+    });
 }
 
 void StoragePage::showEvent(QShowEvent* event) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -13,6 +15,12 @@ std::string standardized(std::string_view path);
 // Every link resolved in the part of a standardized path that exists; the rest appended as written.
 std::string resolved(const std::string& standard);
 } // namespace RealPath
+
+// The system's own top folders, each with everything below it. /root is not one: it is the
+// administrator's home.
+inline constexpr std::array<std::string_view, 21> kSystemFolders{
+    "/System", "/Library", "/usr", "/bin",  "/sbin", "/private", "/etc", "/var",  "/opt",  "/Applications", "/boot",
+    "/dev",    "/lib",     "/lib32", "/lib64", "/proc", "/run",   "/snap", "/srv", "/sys", "/tmp"};
 
 // The home folder as it is given and where it really is. A home reached through a link (HOME set
 // to a link, /home a link to var/home) is home written either way: what lies below either form
@@ -28,6 +36,14 @@ struct HomeFolder {
     }
 
     bool linked() const { return given != real; }
+    // Whether home, in either form, is "/" or one of the system's own folders: then nothing in it
+    // is the user's, and no rule for home's folders applies there. A home below one is a home.
+    bool isSystemFolder() const {
+        auto isOne = [](std::string_view form) {
+            return form == "/" || std::find(kSystemFolders.begin(), kSystemFolders.end(), form) != kSystemFolders.end();
+        };
+        return isOne(given) || isOne(real);
+    }
     // Whether a standardized path is home or lies below it, in either form.
     bool holds(std::string_view path) const { return atOrBelow(path, given) || atOrBelow(path, real); }
     // Whether the path lies in home as written from its real form only.

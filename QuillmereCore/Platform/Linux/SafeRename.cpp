@@ -7,17 +7,38 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Platform/Linux/UniqueFd.h"
+
 namespace quillmere::SafeRename {
+
+namespace {
+
+// Whether a link cannot take the item where a rename could: not a regular file, or a file system
+// without hard links (FUSE answers EPERM, others EOPNOTSUPP or ENOSYS).
+bool linkImpossible(int error) {
+    return error == EINVAL || error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK;
+}
+
+// Whether the destination still is the claim as made: the same item, of the same kind, and for a
+// file still empty. A folder that received anything is refused by the rename itself.
+bool stillClaim(int toDir, const char* toName, const struct stat& claim) {
+    struct stat now {};
+    return ::fstatat(toDir, toName, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == claim.st_dev &&
+           now.st_ino == claim.st_ino && (now.st_mode & S_IFMT) == (claim.st_mode & S_IFMT) &&
+           (S_ISDIR(now.st_mode) || now.st_size == 0);
+}
+
+} // namespace
 
 int move(int fromDir, const char* fromName, int toDir, const char* toName) {
     if (::renameat2(fromDir, fromName, toDir, toName, RENAME_NOREPLACE) == 0) return 0;
-    int error = errno;
-    if (error == EINVAL || error == ENOSYS) {
-        int fallback = moveByLink(fromDir, fromName, toDir, toName);
-        // A directory (or anything else link cannot take) keeps renameat2's own answer.
-        return fallback == EINVAL ? error : fallback;
-    }
-    return error;
+    const int error = errno;
+    if (error != EINVAL && error != ENOSYS) return error;
+    const int linked = moveByLink(fromDir, fromName, toDir, toName);
+    if (!linkImpossible(linked)) return linked;
+    const int claimed = moveOntoClaim(fromDir, fromName, toDir, toName);
+    // An item no rename takes (a folder into itself) keeps renameat2's own answer.
+    return claimed == EINVAL ? error : claimed;
 }
 
 int moveByLink(int fromDir, const char* fromName, int toDir, const char* toName) {
@@ -31,6 +52,37 @@ int moveByLink(int fromDir, const char* fromName, int toDir, const char* toName)
         return error;
     }
     return 0;
+}
+
+int moveOntoClaim(int fromDir, const char* fromName, int toDir, const char* toName) {
+    struct stat item {};
+    if (::fstatat(fromDir, fromName, &item, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    const bool folder = S_ISDIR(item.st_mode);
+    // The claim is made only where the name is free, as one step of the file system's own, so
+    // another mover or creator at the same time finds it taken.
+    struct stat claim {};
+    if (folder) {
+        if (::mkdirat(toDir, toName, 0700) != 0) return errno;
+        UniqueFd made(::openat(toDir, toName, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!made || ::fstat(made.get(), &claim) != 0) return EEXIST;
+    } else {
+        UniqueFd made(::openat(toDir, toName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!made) return errno;
+        if (::fstat(made.get(), &claim) != 0) {
+            const int error = errno;
+            ::unlinkat(toDir, toName, 0);
+            return error;
+        }
+        // Closed before the rename: a FUSE file system keeps a file replaced while open under
+        // a hidden name of its own.
+    }
+    // Looked at once more just before the rename, which replaces only this empty claim.
+    if (!stillClaim(toDir, toName, claim)) return EEXIST;
+    if (::renameat(fromDir, fromName, toDir, toName) == 0) return 0;
+    const int error = errno;
+    if (stillClaim(toDir, toName, claim)) ::unlinkat(toDir, toName, folder ? AT_REMOVEDIR : 0);
+    // A folder claim something was put in meanwhile is another's now.
+    return folder && error == ENOTEMPTY ? EEXIST : error;
 }
 
 } // namespace quillmere::SafeRename

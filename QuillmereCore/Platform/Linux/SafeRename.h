@@ -3,13 +3,22 @@
 namespace quillmere::SafeRename {
 
 // Moves an item between two open folders without ever replacing what is at the destination:
-// renameat2 with RENAME_NOREPLACE, and on a file system without it (EINVAL, ENOSYS) a hard link
-// and unlink for a regular file. Never plain rename(2); a move across file systems fails (EXDEV).
+// renameat2 with RENAME_NOREPLACE; on a file system without it (EINVAL, ENOSYS) a hard link and
+// unlink for a regular file; where neither is possible (FAT-family volumes through FUSE, a folder
+// where the kernel's flag is missing) the name is claimed first and the item renamed onto its
+// own claim. Never onto a name it did not claim; a move across file systems fails (EXDEV).
 // Returns 0 or the errno of the failure.
 int move(int fromDir, const char* fromName, int toDir, const char* toName);
 
 // The link-and-unlink form on its own: regular files only (else EINVAL); linkat refuses an
 // existing destination; when the unlink fails the new link is taken back.
 int moveByLink(int fromDir, const char* fromName, int toDir, const char* toName);
+
+// The claiming form on its own, for any kind of item: the destination name is taken by an empty
+// file (a folder for a folder) made only if the name is free, then the item is renamed over it
+// once that is seen to be still the untouched claim. EEXIST when the name is taken, or the claim
+// was changed or taken over meanwhile (it is left as it is then). A claim the rename could not
+// fill is taken back.
+int moveOntoClaim(int fromDir, const char* fromName, int toDir, const char* toName);
 
 } // namespace quillmere::SafeRename

@@ -16,10 +16,10 @@
 
 #include <fmt/format.h>
 
+#include "Platform/Linux/ChosenMove.h"
 #include "Platform/Linux/ErrorText.h"
 #include "Platform/Linux/FileReplace.h"
 #include "Platform/Linux/MountInfo.h"
-#include "Platform/Linux/SafeRename.h"
 #include "Platform/Linux/TreeRemoval.h"
 #include "Platform/Linux/UniqueFd.h"
 #include "Utilities/NameFit.h"
@@ -53,14 +53,6 @@ UniqueFd openSubfolder(int trashFd, const char* name, int& error) {
     UniqueFd fd(::openat(trashFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd) error = errno;
     return fd;
-}
-
-// Whether the entry `name` of `folderFd` is the chosen item; true without a question.
-bool holdsChosen(int folderFd, const char* name, const TreeRemoval::Chosen& chosen) {
-    if (!chosen) return true;
-    struct stat st {};
-    // A name emptied meanwhile is the move's own failure to report.
-    return ::fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || chosen(st);
 }
 
 // Moves the entry into one trash folder; the recorded path is `recorded`. 0 or an errno; for a
@@ -99,27 +91,20 @@ int place(int parentFd, const std::string& name, int trashFd, const std::string&
             trashPart = trashPath + "/info";
             return writeError;
         }
-        // Looked at last just before the rename, and once more where it landed: an item put at
-        // the name between the two goes back, so only the chosen one stays in the trash.
-        if (!holdsChosen(parentFd, name.c_str(), chosen)) {
-            ::unlinkat(info.get(), infoName.c_str(), 0);
-            changed = true;
-            return ESTALE;
-        }
-        const int moved = SafeRename::move(parentFd, name.c_str(), files.get(), candidate.c_str());
-        if (moved == 0 && !holdsChosen(files.get(), candidate.c_str(), chosen)) {
+        // Only the chosen item stays in the trash; another one put at the name goes back.
+        const auto taken = ChosenMove::move(parentFd, name, files.get(), candidate, chosen);
+        if (taken.changed) {
             changed = true;
             // When the name was taken again meanwhile, it stays in the trash, restorable with its info.
-            if (SafeRename::move(files.get(), candidate.c_str(), parentFd, name.c_str()) == 0)
-                ::unlinkat(info.get(), infoName.c_str(), 0);
+            if (!taken.leftThere) ::unlinkat(info.get(), infoName.c_str(), 0);
             return ESTALE;
         }
-        if (moved == 0) {
+        if (taken.error == 0) {
             location = trashPath + "/files/" + candidate;
             return 0;
         }
         ::unlinkat(info.get(), infoName.c_str(), 0);
-        if (moved != EEXIST) return moved;
+        if (taken.error != EEXIST) return taken.error;
     }
     return EEXIST;
 }

@@ -1,6 +1,7 @@
 #include "Platform/Linux/TreeRemoval.h"
 
 #include <cerrno>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -9,11 +10,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
+
+#include "Platform/Linux/ChosenMove.h"
+#include "Platform/Linux/SafeRename.h"
 #include "Platform/Linux/UniqueFd.h"
+#include "Utilities/NameFit.h"
 
 namespace quillmere::TreeRemoval {
 
 namespace {
+
+constexpr int kMaxStaged = 100;
 
 void keepFirst(int& first, int error) {
     if (first == 0) first = error;
@@ -37,6 +45,16 @@ int listNames(int dirfd, std::vector<std::string>& names) {
         names.emplace_back(name);
     }
     return error;
+}
+
+// Unlinks an entry that is no folder, `st` being what a look just saw of it; its blocks count as
+// freed when its last link goes. 0 or the errno; one someone else removed meanwhile is no failure.
+int unlinkFile(int dirfd, const char* name, const struct stat& st, Tally& tally) {
+    if (::unlinkat(dirfd, name, 0) != 0) return errno == ENOENT ? 0 : errno;
+    ++tally.gone;
+    // Another link keeps the blocks; the last one to go gives them back.
+    if (st.st_nlink == 1) tally.freed += static_cast<uint64_t>(st.st_blocks) * 512;
+    return 0;
 }
 
 // The folder `name` of `dirfd`, opened without following a link and checked to be the one
@@ -94,13 +112,8 @@ int removeEntries(UniqueFd top, std::vector<std::string> entries, Tally& tally, 
             const bool atTop = levels.size() == 1;
             if (atTop && chosen && !chosen(st)) return ESTALE;
             if (!S_ISDIR(st.st_mode)) {
-                if (::unlinkat(current.get(), entry.c_str(), 0) == 0) {
-                    ++tally.gone;
-                    // Another link keeps the blocks; the last one to go gives them back.
-                    if (st.st_nlink == 1) tally.freed += static_cast<uint64_t>(st.st_blocks) * 512;
-                } else if (errno != ENOENT) {
-                    stays(tally.stayedFiles, errno);
-                }
+                if (const int error = unlinkFile(current.get(), entry.c_str(), st, tally); error != 0)
+                    stays(tally.stayedFiles, error);
                 continue;
             }
             // Another file system mounted here: its contents are not part of this folder.
@@ -170,6 +183,40 @@ int removeAt(int dirfd, const char* name, Tally* tally, const Chosen& chosen) {
     if (!own) return errno;
     Tally ignored;
     return removeEntries(std::move(own), {name}, tally ? *tally : ignored, chosen);
+}
+
+std::string stagedName(const std::string& name, int number) {
+    const std::string suffix =
+        number <= 1 ? std::string(" (being deleted by Quillmere)") : fmt::format(" (being deleted by Quillmere, {})", number);
+    return NameFit::cut(name, NAME_MAX - suffix.size()) + suffix;
+}
+
+int removeTakenOut(int dirfd, const std::string& name, Tally* tally, const Chosen& chosen) {
+    for (int number = 1; number <= kMaxStaged; ++number) {
+        const std::string staged = stagedName(name, number);
+        const auto taken = ChosenMove::move(dirfd, name, dirfd, staged, chosen);
+        if (taken.changed) return ESTALE;
+        if (taken.error == EEXIST) continue;
+        // Gone meanwhile, as removeAt finds it.
+        if (taken.error == ENOENT) return 0;
+        if (taken.error != 0) break;
+        int failed = 0;
+        // A file just looked at where it arrived needs no second look.
+        if (taken.arrived && !S_ISDIR(taken.arrived->st_mode)) {
+            Tally ignored;
+            Tally& counted = tally ? *tally : ignored;
+            failed = unlinkFile(dirfd, staged.c_str(), *taken.arrived, counted);
+            if (failed != 0) ++counted.stayedFiles;
+        } else {
+            failed = removeAt(dirfd, staged.c_str(), tally, chosen);
+        }
+        // What stayed stands under its own name again.
+        struct stat st {};
+        if (failed != 0 && ::fstatat(dirfd, staged.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            SafeRename::move(dirfd, staged.c_str(), dirfd, name.c_str());
+        return failed;
+    }
+    return removeAt(dirfd, name.c_str(), tally, chosen);
 }
 
 } // namespace quillmere::TreeRemoval

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include <sys/stat.h>
 
@@ -30,6 +31,19 @@ using Chosen = std::function<bool(const struct stat&)>;
 // and before anything inside it goes; when it is not the one chosen nothing is touched, and the
 // answer is ESTALE with nothing tallied.
 int removeAt(int dirfd, const char* name, Tally* tally = nullptr, const Chosen& chosen = {});
+
+// Removes the entry as removeAt does, after taking it out of its name: it is renamed beside itself
+// (stagedName, never replacing anything) when it is the chosen one, what was taken is asked
+// about, and only that is removed, so an item another program puts at the name meanwhile is never
+// touched. What was taken and not removed whole (another item than the chosen one, a folder
+// deleted in part) goes back under its name. An entry that can't be renamed (a mount point, no
+// room left for one more name) is removed in place by removeAt.
+int removeTakenOut(int dirfd, const std::string& name, Tally* tally = nullptr, const Chosen& chosen = {});
+
+// The name an entry has while it is being deleted, in its own folder so the rename stays on its
+// volume, and in words that tell a user what it is should it ever be left behind:
+// "report.pdf (being deleted by Quillmere)", then "…, 2)"; cut to fit one name's limit.
+std::string stagedName(const std::string& name, int number);
 
 // Everything inside an open folder; the folder itself stays. 0 or the first errno.
 int removeContents(int dirfd, Tally* tally = nullptr);

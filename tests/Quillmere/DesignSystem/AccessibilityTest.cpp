@@ -305,6 +305,10 @@ TEST(Accessibility, StepperIsASpinButton) {
     EXPECT_EQ(a->role(), QAccessible::SpinBox);
     EXPECT_EQ(a->text(QAccessible::Name), QStringLiteral("CPU usage cooldown")); // not its value
     EXPECT_EQ(a->text(QAccessible::Value), QStringLiteral("1 min cooldown"));
+    // Its text is what the screen shows, which a reader reads rather than the bare 60.
+    QAccessibleTextInterface* shown = a->textInterface();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text(0, shown->characterCount()), QStringLiteral("1 min cooldown"));
     EXPECT_EQ(a->childCount(), 0);
     QAccessibleValueInterface* value = a->valueInterface();
     ASSERT_NE(value, nullptr);
@@ -315,6 +319,7 @@ TEST(Accessibility, StepperIsASpinButton) {
     press(a, QAccessibleActionInterface::increaseAction());
     EXPECT_EQ(value->currentValue().toInt(), 120);
     EXPECT_EQ(a->text(QAccessible::Value), QStringLiteral("2 min cooldown"));
+    EXPECT_EQ(shown->text(0, -1), QStringLiteral("2 min cooldown"));
     press(a, QAccessibleActionInterface::increaseAction());
     press(a, QAccessibleActionInterface::increaseAction()); // the top: nothing
     EXPECT_EQ(changed.count(), 2);

@@ -17,6 +17,7 @@
 #include <QToolTip>
 
 #include "DesignSystem/Button.h"
+#include "DesignSystem/Clickable.h"
 #include "DesignSystem/EmptyState.h"
 #include "DesignSystem/Lists/KeyedRowsModel.h"
 #include "DesignSystem/Lists/ListHeader.h"
@@ -32,6 +33,7 @@
 #include "DesignSystem/Theme.h"
 #include "DesignSystem/Toggle.h"
 #include "DesignSystem/ToolbarRow.h"
+#include "support/HeldKey.h"
 
 using namespace quillmere;
 
@@ -342,6 +344,71 @@ TEST(Stepper, EndsDisableTheirButtonAndEmitNothing) {
     QTest::keyClick(&stepper, Qt::Key_Up);
     EXPECT_EQ(stepper.value(), 2);
     EXPECT_TRUE(stepper.decrementButton()->isEnabled() && stepper.incrementButton()->isEnabled());
+}
+
+// The keyboard's focus rings the capsule of − and + with 2 px that stand at 3:1 or more from the
+// ground round it, in both schemes; a change of the edge's colour alone came to 1.5:1.
+TEST(Stepper, TheKeyboardsFocusRingsItsButtons) {
+    for (bool dark : {false, true}) {
+        Theme::shared().setAppearance(dark ? Theme::Appearance::dark : Theme::Appearance::light);
+        const QColor ground = Theme::surfaces(dark)[1].color;
+        QWidget window;
+        window.setAutoFillBackground(true);
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, ground);
+        window.setPalette(palette);
+        auto* other = new QPushButton(QStringLiteral("Other"), &window);
+        other->setGeometry(4, 4, 60, 20);
+        auto* stepper = new Stepper(60, 180, 60, &window);
+        stepper->setGeometry(40, 50, 140, stepper->sizeHint().height());
+        window.resize(240, 120);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        const auto above = [&] {
+            QCoreApplication::processEvents();
+            const QImage shot = window.grab().toImage();
+            const QPoint top = stepper->incrementButton()->mapTo(&window, QPoint(stepper->incrementButton()->width() / 2, 0));
+            double most = 1;
+            for (int dy = 1; dy <= 3; ++dy) most = std::max(most, Theme::contrast(shot.pixelColor(top.x(), top.y() - dy), ground));
+            return most;
+        };
+        stepper->setFocus(Qt::MouseFocusReason);
+        EXPECT_LT(above(), 1.2) << dark << ": a click's focus draws no ring";
+        other->setFocus(Qt::TabFocusReason);
+        stepper->setFocus(Qt::TabFocusReason);
+        EXPECT_GE(above(), 3.0) << dark;
+    }
+    Theme::shared().setAppearance(Theme::Appearance::system);
+}
+
+// Every control that presses takes Space and Return alike, and a key held down presses once: a
+// tick under a held Space does not flicker on and off with the key's repeats. Ctrl+Return is some
+// shortcut's, not a press.
+TEST(Controls, SpaceAndReturnPressOnceHoweverLongTheyAreHeld) {
+    QWidget window;
+    Button button(QStringLiteral("Scan"), Button::Role::secondary, &window);
+    TabStripButton tab({.title = QStringLiteral("Cleanup")}, &window);
+    QWidget row(&window);
+    Clickable* click = Clickable::attach(&row);
+    int buttonPresses = 0, tabPresses = 0, rowPresses = 0;
+    QObject::connect(&button, &Button::clicked, [&] { ++buttonPresses; });
+    QObject::connect(&tab, &TabStripButton::clicked, [&] { ++tabPresses; });
+    QObject::connect(click, &Clickable::clicked, [&] { ++rowPresses; });
+    struct Case {
+        const char* name;
+        QWidget* widget;
+        int& presses;
+    };
+    for (const Case& c : {Case{"button", &button, buttonPresses}, Case{"tab", &tab, tabPresses}, Case{"row", &row, rowPresses}}) {
+        for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+            c.presses = 0;
+            test::holdKey(c.widget, key, 4);
+            EXPECT_EQ(c.presses, 1) << c.name << " " << key;
+        }
+        test::holdKey(c.widget, Qt::Key_Return, 0, Qt::ControlModifier);
+        EXPECT_EQ(c.presses, 1) << c.name << " with Ctrl";
+    }
 }
 
 TEST(Toggle, ClickAndSpaceSwitchIt) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <set>
 
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -18,6 +21,7 @@
 #include "Platform/Linux/FileRead.h"
 #include "QuillmereCore/Storage/StorageTestSupport.h"
 #include "Utilities/UTF8.h"
+#include "support/FuseVolumes.h"
 #include "support/OrdinaryUser.h"
 #include "support/PrivateMounts.h"
 #include "support/TempDir.h"
@@ -52,10 +56,16 @@ bool exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-std::optional<uint64_t> inodeOf(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
-    return st.st_ino;
+// The record of a file moved to `destination`: its inode, its times and its size there.
+MoveRecord recordOf(const std::string& source, const std::string& destination) {
+    struct statx st {};
+    EXPECT_EQ(::statx(AT_FDCWD, destination.c_str(), AT_SYMLINK_NOFOLLOW,
+                      STATX_INO | STATX_MTIME | STATX_BTIME | STATX_SIZE, &st),
+              0);
+    auto time = [](const statx_timestamp& t) { return FileTime{.seconds = t.tv_sec, .nanoseconds = t.tv_nsec}; };
+    FileTimes times{.modified = time(st.stx_mtime)};
+    if (st.stx_mask & STATX_BTIME) times.born = time(st.stx_btime);
+    return {.source = source, .destination = destination, .inode = st.stx_ino, .times = times, .size = st.stx_size};
 }
 
 // Every item below a folder: "file:<content>@<modified>", "folder" or "link:<target>".
@@ -366,8 +376,7 @@ TEST(FileOrganizer, ExecuteThenUndoRestoresTheTreeExactly) {
     EXPECT_EQ(journal.date, now);
     ASSERT_EQ(journal.moves.size(), plan.moves.size());
     for (size_t i = 0; i < plan.moves.size(); ++i) {
-        EXPECT_EQ(journal.moves[i], (MoveRecord{plan.moves[i].source, plan.moves[i].destination,
-                                                inodeOf(plan.moves[i].destination)}));
+        EXPECT_EQ(journal.moves[i], recordOf(plan.moves[i].source, plan.moves[i].destination));
         EXPECT_FALSE(exists(plan.moves[i].source));
         EXPECT_TRUE(exists(plan.moves[i].destination));
     }
@@ -395,7 +404,7 @@ TEST(FileOrganizer, FileAppearingAtTheDestinationSurvives) {
     EXPECT_EQ(contentOf(dir / "Documents/b.pdf"), "b");
     ASSERT_TRUE(outcome.journal);
     EXPECT_EQ(outcome.journal->moves,
-              (std::vector<MoveRecord>{{dir / "b.pdf", dir / "Documents/b.pdf", inodeOf(dir / "Documents/b.pdf")}}));
+              std::vector<MoveRecord>{recordOf(dir / "b.pdf", dir / "Documents/b.pdf")});
     EXPECT_TRUE(outcome.journal->createdDirectories.empty());
 }
 
@@ -426,6 +435,176 @@ TEST(FileOrganizer, ExecuteFailuresAndEmptyPlans) {
                                              {"c.png", std::string(FileOrganizer::kOutsideFolder)}}));
     EXPECT_TRUE(tree(outside.path()).empty());
     EXPECT_EQ(contentOf(dir / "c.png"), "c");
+}
+
+// Folders made for moves that then all failed (here each into a volume of its own) are taken
+// away again: with nothing moved there is no run to undo them.
+TEST(FileOrganizer, ARunThatMovesNothingLeavesNoNewFolder) {
+    test::TempDir dir;
+    files(dir, {{"a.pdf", "a"}, {"b.png", "b"}, {"Documents/kept.txt", "kept"}});
+    fs::create_directory(dir / "Images");
+    const auto plan = FileOrganizer::plan(dir.path(), listing(dir.path(), {{"a.pdf", kMay2024}, {"b.png", kMay2024}}),
+                                          OrganizeGrouping::kindAndMonth, 30, Clock::now());
+    ASSERT_EQ(plan.moves.size(), 2u);
+    const int status = test::withPrivateMounts([&] {
+        if (!test::mountVolume(dir / "Documents") || !test::mountVolume(dir / "Images")) return 10;
+        const auto outcome = FileOrganizer::execute(plan, Clock::now());
+        const bool failedBoth = !outcome.journal && outcome.failures.size() == 2 &&
+                                outcome.failures[0].reason == std::strerror(EXDEV);
+        const bool noneLeft = fs::is_empty(dir / "Documents") && fs::is_empty(dir / "Images");
+        return failedBoth && noneLeft && contentOf(dir / "a.pdf") == "a" ? 0 : 11;
+    });
+    if (status == test::kNoPrivateMounts) GTEST_SKIP() << test::noPrivateMountsReason();
+    ASSERT_NE(status, 10) << "no volume could be mounted";
+    EXPECT_EQ(status, 0);
+}
+
+// On a FAT-family volume through FUSE (no no-replace rename, no hard links) a folder is organized,
+// a file that took a destination name after planning is kept, a second run takes what is left, a
+// run with nothing to do changes nothing, and undo brings every file back.
+TEST(FileOrganizer, OrganizesAFatVolumeThroughFuse) {
+    test::TempDir dir;
+    std::string skipped;
+    const auto runs = test::onFuseVolumes(dir.path(), [](test::FuseVolume kind, const std::string& volume) {
+        test::ChildChecks check{.label = test::nameOf(kind)};
+        const std::string inbox = volume + "/inbox";
+        fs::create_directories(inbox);
+        for (const char* name : {"a.pdf", "b.png", "c.pdf"}) std::ofstream(inbox + "/" + name) << name;
+        const Date later = Clock::now() + 60;
+
+        const auto first = FileOrganizer::plan(inbox, OrganizeGrouping::kind, 0, later);
+        check(first.moves.size() == 3, "three files planned");
+        fs::create_directory(inbox + "/Documents");
+        std::ofstream(inbox + "/Documents/c.pdf") << "theirs";
+        const auto run = FileOrganizer::execute(first, Clock::now());
+        check(run.failures == std::vector<OrganizerFailure>{{"c.pdf", std::strerror(EEXIST)}}, "only c.pdf failed");
+        check(contentOf(inbox + "/Documents/c.pdf") == "theirs" && contentOf(inbox + "/c.pdf") == "c.pdf",
+              "the file at the name and the one planned for it are both kept");
+        check(contentOf(inbox + "/Documents/a.pdf") == "a.pdf" && contentOf(inbox + "/Images/b.png") == "b.png",
+              "the others moved");
+
+        const auto second =
+            FileOrganizer::execute(FileOrganizer::plan(inbox, OrganizeGrouping::kind, 0, later), Clock::now());
+        check(second.failures.empty() && contentOf(inbox + "/Documents/c 2.pdf") == "c.pdf", "the second run");
+        const auto before = tree(inbox);
+        const auto idle = FileOrganizer::plan(inbox, OrganizeGrouping::kindAndMonth, 0, later);
+        check(idle.moves.empty() && !FileOrganizer::execute(idle, Clock::now()).journal && tree(inbox) == before,
+              "a run with nothing to move changes nothing");
+
+        for (const auto* done : {&second, &run})
+            check(done->journal && FileOrganizer::undo(*done->journal).failures.empty(), "undo");
+        std::set<std::string> names;
+        for (const auto& [name, what] : tree(inbox)) names.insert(name);
+        check(names == std::set<std::string>{"Documents", "Documents/c.pdf", "a.pdf", "b.png", "c.pdf"},
+              "every file back, the folder the runs made gone");
+        check(contentOf(inbox + "/a.pdf") == "a.pdf" && contentOf(inbox + "/b.png") == "b.png" &&
+                  contentOf(inbox + "/c.pdf") == "c.pdf" && contentOf(inbox + "/Documents/c.pdf") == "theirs",
+              "with their content");
+        return check.status();
+    }, skipped);
+    if (runs.empty()) GTEST_SKIP() << skipped;
+    for (const auto& [kind, status] : runs) EXPECT_EQ(status, 0) << test::nameOf(kind);
+}
+
+// FAT and exFAT number their files and folders afresh whenever they read them again, as when the
+// stick is plugged in again: the run's folder is known there by where it is, its files by their
+// size and times. A file put back by an undo cut short counts as restored where the driver keeps
+// its times, one made since under its name stays as it is, and a path that leads through a link to
+// another folder moves nothing.
+TEST(FileOrganizer, UndoesARunOnAFatVolumePluggedInAgain) {
+    test::TempDir dir;
+    std::string skipped;
+    const auto runs = test::onFuseVolumes(dir.path(), [](test::FuseVolume kind, const std::string& volume,
+                                                         test::FuseMount& mount) {
+        test::ChildChecks check{.label = test::nameOf(kind)};
+        // These drivers ignore a time left as it is, so both are given.
+        auto dated = [](const std::string& path, Date when) {
+            const timespec times[2]{{.tv_sec = static_cast<time_t>(when)}, {.tv_sec = static_cast<time_t>(when)}};
+            return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+        };
+        // The files have no links on the volume: the way to it has one.
+        const std::string stick = volume + "-stick";
+        fs::create_directory_symlink(volume, stick);
+        const std::string inbox = stick + "/inbox";
+        fs::create_directories(inbox);
+        for (const char* name : {"a.pdf", "b.png", "c.pdf", "d.pdf"}) {
+            std::ofstream(inbox + "/" + name) << name[0];
+            check(dated(inbox + "/" + name, kLongAgo), "dated");
+        }
+        fs::create_directories(volume + "/aside/deeper");
+        const Date later = Clock::now() + 60;
+        const auto run = FileOrganizer::execute(FileOrganizer::plan(inbox, OrganizeGrouping::kind, 0, later), Clock::now());
+        if (!run.journal || run.journal->moves.size() != 4 || !run.failures.empty()) {
+            check(false, "the run moved every file");
+            return check.status();
+        }
+        // b.png put back by an undo cut short; c.pdf and d.pdf too, then replaced by files of their
+        // name, one with the times the moved one had but another size, one with its size but
+        // written later. (Made anew: fusefat loses the data of a file emptied and written again.)
+        for (const char* name : {"Images/b.png", "Documents/c.pdf", "Documents/d.pdf"})
+            fs::rename(inbox + "/" + name, inbox + "/" + std::string(OrganizerPath::lastComponent(name)));
+        fs::remove(inbox + "/c.pdf");
+        fs::remove(inbox + "/d.pdf");
+        std::ofstream(inbox + "/c.pdf") << "another c";
+        std::ofstream(inbox + "/d.pdf") << "D";
+        check(dated(inbox + "/c.pdf", kLongAgo) && dated(inbox + "/d.pdf", kLongAgo + 60), "dated");
+
+        if (!mount.remount()) {
+            check(false, "mounted again");
+            return check.status();
+        }
+        // What the driver reads first takes the numbers the run's folder and files had.
+        for (const auto& entry : fs::recursive_directory_iterator(volume + "/aside")) (void)entry.path();
+        struct stat folder {};
+        check(::stat(inbox.c_str(), &folder) == 0 && folder.st_ino != run.journal->rootIdentity->inode,
+              "the volume numbered the folder afresh");
+        const auto undone = FileOrganizer::undo(*run.journal);
+        check(undone.folder == RunFolder::here, "the run's folder is known where it is");
+        // fusefat dates a file anew when it moves, so there the one put back is known no better than
+        // one made since: it is told as moved since, and stays where it is all the same.
+        const bool timesKept = kind == test::FuseVolume::exfat;
+        const std::string movedSince(FileOrganizer::kMovedSince);
+        std::vector<OrganizerFailure> failures{{"d.pdf", movedSince}, {"c.pdf", movedSince}};
+        if (!timesKept) failures.push_back({"b.png", movedSince});
+        check(undone.restored == (timesKept ? 2 : 1), "a.pdf moved back, b.png found back where its times last");
+        check(undone.failures == failures, "the files made since are not the ones moved");
+        check(contentOf(inbox + "/a.pdf") == "a" && contentOf(inbox + "/b.png") == "b" &&
+                  contentOf(inbox + "/c.pdf") == "another c" && contentOf(inbox + "/d.pdf") == "D",
+              "every file where it belongs, with its content");
+        check(!exists(inbox + "/Documents") && !exists(inbox + "/Images"), "the run's folders gone");
+
+        // Another run; when the path leads through the link to another folder holding the same
+        // names, nothing moves there and the run waits for its own folder.
+        const auto second = FileOrganizer::execute(FileOrganizer::plan(inbox, OrganizeGrouping::kind, 0, later), Clock::now());
+        if (!second.journal || second.journal->moves.size() != 4) {
+            check(false, "the second run");
+            return check.status();
+        }
+        const std::string other = volume + "/aside/inbox";
+        for (const char* name : {"Documents/a.pdf", "Images/b.png", "Documents/c.pdf", "Documents/d.pdf"}) {
+            fs::create_directories(fs::path(other + "/" + name).parent_path());
+            std::ofstream(other + "/" + name) << "not the run's";
+        }
+        if (!mount.remount()) {
+            check(false, "mounted again");
+            return check.status();
+        }
+        const auto otherBefore = tree(other);
+        fs::remove(stick);
+        fs::create_directory_symlink(volume + "/aside", stick);
+        const auto elsewhere = FileOrganizer::undo(*second.journal);
+        check(elsewhere.folder == RunFolder::another && elsewhere.restored == 0 && tree(other) == otherBefore,
+              "nothing moved in another folder at the path");
+        check(elsewhere.retry.size() == 4, "every record kept");
+        fs::remove(stick);
+        fs::create_directory_symlink(volume, stick);
+        const auto back = FileOrganizer::undo(*second.journal);
+        check(back.restored == 4 && back.failures.empty() && contentOf(volume + "/inbox/c.pdf") == "another c",
+              "undone once the path leads to it again");
+        return check.status();
+    }, skipped);
+    if (runs.empty()) GTEST_SKIP() << skipped;
+    for (const auto& [kind, status] : runs) EXPECT_EQ(status, 0) << test::nameOf(kind);
 }
 
 TEST(FileOrganizer, UndoLeavesWhatChangedSince) {
@@ -464,15 +643,73 @@ TEST(FileOrganizer, UndoLeavesWhatChangedSince) {
     EXPECT_TRUE(tree(gone.path()).empty());
 }
 
+// A file at a record's origin is the one the run moved, put back by an undo cut short, only while it
+// has the times that file had when it moved: ext4 gives a freed inode number to the next new file,
+// so the number alone may name a file the run never touched. Records of older versions have no
+// times: a file written after their run is not the one it moved.
+TEST(FileOrganizer, AFileAtItsOriginCountsAsRestoredOnlyIfItIsTheOneThatMoved) {
+    struct Case {
+        const char* label;
+        // What the record says of the file now at the origin, which carries its inode number.
+        std::function<void(MoveRecord&, OrganizeJournal&)> change;
+        bool restored;
+    };
+    const std::vector<Case> cases{
+        {"the moved file", [](MoveRecord&, OrganizeJournal&) {}, true},
+        {"written at another time", [](MoveRecord& r, OrganizeJournal&) { r.times->modified.seconds -= 60; }, false},
+        {"written at the same time, made at another", // a copy that kept the time of what it copied
+         [](MoveRecord& r, OrganizeJournal&) {
+             if (r.times->born) r.times->born->nanoseconds = (r.times->born->nanoseconds + 1) % 1'000'000'000;
+             else r.times->modified.nanoseconds = (r.times->modified.nanoseconds + 1) % 1'000'000'000;
+         },
+         false},
+        {"older record, written before its run", [](MoveRecord& r, OrganizeJournal&) { r.times.reset(); }, true},
+        {"older record, written after its run",
+         [](MoveRecord& r, OrganizeJournal& j) {
+             r.times.reset();
+             j.date = kLongAgo - 60;
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        files(dir, {{"a.pdf", "a"}, {"b.png", "b"}});
+        auto outcome = FileOrganizer::execute(FileOrganizer::plan(dir.path(), OrganizeGrouping::kind, 30, Clock::now()),
+                                              Clock::now());
+        ASSERT_TRUE(outcome.journal && outcome.journal->moves.size() == 2) << c.label;
+        OrganizeJournal journal = *outcome.journal;
+        MoveRecord& record = journal.moves[0];
+        ASSERT_EQ(record.source, dir / "a.pdf");
+        ASSERT_TRUE(record.times) << c.label;
+        fs::rename(record.destination, record.source);
+        c.change(record, journal);
+
+        const auto undone = FileOrganizer::undo(journal);
+        EXPECT_EQ(undone.restored, c.restored ? 2 : 1) << c.label;
+        const std::vector<OrganizerFailure> failures{{"a.pdf", std::string(FileOrganizer::kMovedSince)}};
+        EXPECT_EQ(undone.failures, c.restored ? std::vector<OrganizerFailure>{} : failures) << c.label;
+        EXPECT_EQ(contentOf(dir / "a.pdf"), "a") << c.label;
+        EXPECT_EQ(contentOf(dir / "b.png"), "b") << c.label;
+    }
+}
+
 // A volume plugged in again, or an image mounted anew, may come back under another device number;
-// the file system's own id still knows it. Where either side has no id, the device decides.
+// the file system's own id still knows it. Where either side has no id, the device decides. Where
+// the run's file system numbered its inodes afresh, only the place it recorded counts.
 TEST(FolderIdentity, TheSameFolderIsKnownByItsFileSystemWhereTheDeviceChanged) {
     struct Case {
         const char* label;
         FolderIdentity then, now;
         bool same;
     };
+    constexpr uint64_t kFuse = 0x65735546;
+    const FolderIdentity::Place stick{.path = "/media/u/STICK/inbox", .fileSystem = kFuse};
     for (const auto& c : std::vector<Case>{
+             {"numbered afresh, at its place", {41, 2, 0, stick}, {43, 6, 0, stick}, true},
+             {"numbered afresh, another path", {41, 2, 0, stick}, {41, 2, 0, FolderIdentity::Place{"/media/u/STICK/other", kFuse}}, false},
+             {"numbered afresh, another kind of file system there", {41, 2, 0, stick}, {41, 2, 0, FolderIdentity::Place{stick.path, 0x4d44}}, false},
+             {"numbered afresh, now on a disk that keeps its numbers", {41, 2, 0, stick}, {41, 2, 0}, false},
+             {"recorded without a place: the numbers decide", {41, 2, 0}, {41, 2, 0, stick}, true},
              {"unchanged", {2049, 12, 77}, {2049, 12, 77}, true},
              {"another device, the same file system", {2049, 12, 77}, {2065, 12, 77}, true},
              {"another file system on the same device", {2049, 12, 77}, {2049, 12, 78}, false},
@@ -507,7 +744,7 @@ TEST(FileOrganizer, UndoActsOnlyInTheFolderTheRunWorkedIn) {
     const auto otherBefore = tree(dir / "other");
     const auto undone = FileOrganizer::undo(*outcome.journal);
     EXPECT_EQ(undone.restored, 0);
-    EXPECT_TRUE(undone.folderAway);
+    EXPECT_EQ(undone.folder, RunFolder::another);
     const std::string away(FileOrganizer::kFolderAway);
     EXPECT_EQ(undone.failures, (std::vector<OrganizerFailure>{{"b.png", away}, {"a.pdf", away}}));
     EXPECT_EQ(undone.retry, outcome.journal->moves);
@@ -532,7 +769,7 @@ TEST(FileOrganizer, UndoNamesWhatTheSystemRefusedForALaterTry) {
     if (::geteuid() == 0) ::chown((dir / "Audio").c_str(), 0, 0);
     fs::permissions(dir / "Audio", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
     if (::geteuid() != 0) fs::permissions(dir / "Audio", fs::perms::owner_read | fs::perms::owner_exec);
-    const MoveRecord audio{dir / "d.mp3", dir / "Audio/d.mp3", inodeOf(dir / "Audio/d.mp3")};
+    const MoveRecord audio = recordOf(dir / "d.mp3", dir / "Audio/d.mp3");
 
     const int answer = test::asOrdinaryUser([&] {
         const auto undone = FileOrganizer::undo(*outcome.journal);

@@ -82,7 +82,7 @@ TEST(JournalledRun, AJournalDiskThatFillsDuringTheRunStillLeavesItUndoable) {
     test::TempDir dir;
     const std::string disk = dir.mkdir("journal-disk");
     const int status = test::withPrivateMounts([&] {
-        if (!test::mountVolume(disk, "size=12k")) return 5;
+        if (!test::mountVolume(disk, "size=16k")) return 5;
         const auto plan = inboxOf(dir, 40);
         OrganizerJournalStore store(disk + "/journal.json");
         const auto run = JournalledRun::organize(plan, Clock::now(), store);
@@ -240,7 +240,7 @@ struct AfterUndo {
 
 AfterUndo undoNewest(OrganizerJournalStore& store) {
     const auto undone = JournalledRun::undo(store.load().at(0), store);
-    return {undone.outcome.restored, undone.outcome.folderAway, store.load()};
+    return {undone.outcome.restored, undone.outcome.folderAway(), store.load()};
 }
 
 } // namespace
@@ -258,7 +258,7 @@ TEST(JournalledRun, UndoWaitsForARenamedFolderToComeBack) {
     fs::rename(dir / "inbox", dir / "renamed");
     const auto away = JournalledRun::undo(journals.at(0), store);
     EXPECT_EQ(away.outcome.restored, 0);
-    EXPECT_TRUE(away.outcome.folderAway);
+    EXPECT_EQ(away.outcome.folder, RunFolder::gone);
     EXPECT_EQ(away.outcome.failures.size(), 3u);
     for (const auto& failure : away.outcome.failures) EXPECT_EQ(failure.reason, FileOrganizer::kFolderAway);
     EXPECT_EQ(away.journalError, std::nullopt);
@@ -270,6 +270,37 @@ TEST(JournalledRun, UndoWaitsForARenamedFolderToComeBack) {
     EXPECT_EQ(undoNewest(store), (AfterUndo{3, false, {}}));
     EXPECT_EQ(inboxFiles(dir), 3);
     EXPECT_FALSE(fs::exists(dir / "inbox/Documents"));
+}
+
+// A run whose folder is gone for good is let go: its entry leaves the journal file and its files
+// stay where it put them. Every other run stays listed, one another process wrote meanwhile too.
+// A run whose folder is back by then stays, to be undone.
+TEST(JournalledRun, ARunWaitingForItsFolderIsLetGoAndNoOtherWithIt) {
+    test::TempDir dir;
+    const auto plan = inboxOf(dir, 2);
+    OrganizerJournalStore store(dir / "journal.json");
+    ASSERT_TRUE(JournalledRun::organize(plan, Clock::now(), store).outcome.journal);
+    const OrganizeJournal waiting = store.load().at(0);
+    // The other process: its own store of the same file.
+    dir.write("other/c.pdf", "c");
+    OrganizerJournalStore theirs(dir / "journal.json");
+    ASSERT_TRUE(JournalledRun::organize(FileOrganizer::plan(dir / "other", OrganizeGrouping::kind, 0, Clock::now() + 60),
+                                        Clock::now(), theirs)
+                    .outcome.journal);
+    const OrganizeJournal other = theirs.load().at(0);
+
+    // Its folder is there (back since the user was told): the run stays.
+    EXPECT_EQ(JournalledRun::forget(waiting, store), (JournalledRun::Forgotten{.folderBack = true}));
+    EXPECT_EQ(store.load(), (std::vector<OrganizeJournal>{other, waiting}));
+
+    fs::rename(dir / "inbox", dir / "moved");
+    EXPECT_EQ(FileOrganizer::runFolder(waiting), RunFolder::gone);
+    fs::create_directory(dir / "inbox");
+    ASSERT_EQ(FileOrganizer::runFolder(waiting), RunFolder::another);
+    EXPECT_EQ(JournalledRun::forget(waiting, store), JournalledRun::Forgotten{});
+    EXPECT_EQ(store.load(), std::vector<OrganizeJournal>{other});
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "moved/Documents"), fs::directory_iterator()), 2)
+        << "its files stay where it put them";
 }
 
 // A folder on a volume that was unmounted: the run's folder is the mount point itself (an empty
@@ -386,9 +417,8 @@ TEST(JournalledRun, RecordsAreDroppedOnlyOnceTheDiskHasTheMovesBack) {
     journal = organized(dir, store, names);
     undone = JournalledRun::undo(journal, store, Env::current(), observed(journal, EIO));
     EXPECT_EQ(undone.outcome.restored, 3);
-    EXPECT_EQ(undone.journalError, "The disk of \u201Cinbox\u201D didn't confirm the files moved back (" +
-                                       std::string(std::strerror(EIO)) +
-                                       "), so the run stays listed. Undo it again once the disk works.");
+    EXPECT_EQ(undone.outcome.syncError, EIO);
+    EXPECT_EQ(undone.journalError, std::nullopt) << "the journal itself is as it should be";
     EXPECT_EQ(syncs, (std::vector<std::pair<std::string, bool>>{{inbox, true}}));
     EXPECT_EQ(store.load(), std::vector<OrganizeJournal>{journal}) << "every record kept";
     EXPECT_EQ(inboxFiles(dir), 3);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -12,6 +14,7 @@
 #include "Organizer/OrganizerJournalStore.h"
 #include "Platform/Linux/FileRead.h"
 #include "support/OrdinaryUser.h"
+#include "support/PrivateMounts.h"
 #include "support/TempDir.h"
 
 using namespace quillmere;
@@ -277,6 +280,30 @@ TEST(OrganizerJournalStore, AWriteThatFailsSaysWhy) {
     EXPECT_FALSE(store.remove(UUID::random()).ok());
 }
 
+// A data folder that could not be made (the first run ever, on a full disk) is why the journal
+// can't be written, and the write says so rather than that the file's folder is missing; with room
+// again, the next write makes it.
+TEST(OrganizerJournalStore, ADataFolderThatCantBeMadeIsWhatTheWriteTells) {
+    test::TempDir dir;
+    const std::string disk = dir.mkdir("disk");
+    const int status = test::withPrivateMounts([&] {
+        // Room for one folder more than the volume's own.
+        if (!test::mountVolume(disk, "size=1m,nr_inodes=2")) return 10;
+        auto store = OrganizerJournalStore::inDataFolder(disk + "/.local/share/Quillmere");
+        const auto written = store.append(journal("/a"));
+        const std::string expected = *store.path() + " could not be written: " + std::strerror(ENOSPC);
+        if (written.error != expected) {
+            std::fprintf(stderr, "said: %s\n", written.error.value_or("nothing").c_str());
+            return 11;
+        }
+        if (::mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT, "size=1m,nr_inodes=50") != 0) return 12;
+        if (!store.append(journal("/b")).ok() || roots(store.load()) != std::vector<std::string>{"/b"}) return 13;
+        return 0;
+    });
+    if (status == test::kNoPrivateMounts) GTEST_SKIP() << test::noPrivateMountsReason();
+    EXPECT_EQ(status, 0);
+}
+
 TEST(OrganizerJournalStore, WithoutADataFolderJournalsStayInMemory) {
     auto store = OrganizerJournalStore::inDataFolder("");
     EXPECT_FALSE(store.path());
@@ -367,6 +394,28 @@ TEST(OrganizerJournalStore, KeptBytesAreReadBackAndOldJournalsStillRead) {
          R"(,"rootDevice":2049,"rootInode":7,"rootVolume":99)", "/d/a.png"},
         {"not a volume", R"({"source":"/d/a.png","destination":"/d/Images/a.png"})",
          R"(,"rootDevice":2049,"rootInode":7,"rootVolume":"x")", std::nullopt},
+        {"place known", R"({"source":"/d/a.png","destination":"/d/Images/a.png"})",
+         R"(,"rootDevice":41,"rootInode":2,"rootPath":"/media/u/STICK/d","rootFileSystem":1702057286)", "/d/a.png"},
+        {"a place without its file system", R"({"source":"/d/a.png","destination":"/d/Images/a.png"})",
+         R"(,"rootDevice":41,"rootInode":2,"rootPath":"/media/u/STICK/d")", std::nullopt},
+        {"a place without its path", R"({"source":"/d/a.png","destination":"/d/Images/a.png"})",
+         R"(,"rootDevice":41,"rootInode":2,"rootFileSystem":1702057286)", std::nullopt},
+        {"a place without the folder", R"({"source":"/d/a.png","destination":"/d/Images/a.png"})",
+         R"(,"rootPath":"/media/u/STICK/d","rootFileSystem":1702057286)", std::nullopt},
+        {"size kept", R"({"source":"/d/a.png","destination":"/d/Images/a.png","size":5})", "", "/d/a.png"},
+        {"not a size", R"({"source":"/d/a.png","destination":"/d/Images/a.png","size":-5})", "", std::nullopt},
+        {"times kept",
+         R"({"source":"/d/a.png","destination":"/d/Images/a.png","inode":5,"modified":[-5,999999999],"born":[9,0]})", "",
+         "/d/a.png"},
+        {"birth unknown", R"({"source":"/d/a.png","destination":"/d/Images/a.png","modified":[9,0]})", "", "/d/a.png"},
+        {"birth without the rest", R"({"source":"/d/a.png","destination":"/d/Images/a.png","born":[9,0]})", "",
+         std::nullopt},
+        {"not nanoseconds", R"({"source":"/d/a.png","destination":"/d/Images/a.png","modified":[9,1000000000]})", "",
+         std::nullopt},
+        {"not a time", R"({"source":"/d/a.png","destination":"/d/Images/a.png","modified":"2024-05-01"})", "",
+         std::nullopt},
+        {"a time out of range",
+         R"({"source":"/d/a.png","destination":"/d/Images/a.png","modified":[18446744073709551615,0]})", "", std::nullopt},
     };
     for (const auto& c : cases) {
         const auto journal = parsed(c.move, c.extra);
@@ -376,18 +425,27 @@ TEST(OrganizerJournalStore, KeptBytesAreReadBackAndOldJournalsStillRead) {
         if (c.label == "folders kept") {
             EXPECT_EQ(journal->createdDirectories, std::vector<std::string>{"/d/Images\xFF"});
         }
+        const FolderIdentity::Place stick{.path = "/media/u/STICK/d", .fileSystem = 0x65735546};
         const std::optional<FolderIdentity> identity = c.label == "folder known"   ? std::optional(FolderIdentity{2049, 7})
                                                        : c.label == "volume known" ? std::optional(FolderIdentity{2049, 7, 99})
+                                                       : c.label == "place known"  ? std::optional(FolderIdentity{41, 2, 0, stick})
                                                                                    : std::nullopt;
         EXPECT_EQ(journal->rootIdentity, identity) << c.label;
+        EXPECT_EQ(journal->moves.at(0).size, c.label == "size kept" ? std::optional<uint64_t>(5) : std::nullopt) << c.label;
+        const std::optional<FileTimes> times =
+            c.label == "times kept"      ? std::optional(FileTimes{.modified = {-5, 999'999'999}, .born = FileTime{9, 0}})
+            : c.label == "birth unknown" ? std::optional(FileTimes{.modified = {9, 0}, .born = std::nullopt})
+                                         : std::nullopt;
+        EXPECT_EQ(journal->moves.at(0).times, times) << c.label;
     }
 
     // Written and read again, every byte is back.
     OrganizeJournal odd{.id = UUID::random(),
                         .date = 1'714'557'600,
                         .root = "/d/\xC3(",
-                        .rootIdentity = FolderIdentity{2049, 7, 99},
-                        .moves = {{"/d/\xC3(/\xFF.png", "/d/\xC3(/Images/\xFF.png"}},
+                        .rootIdentity = FolderIdentity{2049, 7, 99, FolderIdentity::Place{"/m/\xC3(", 0x4d44}},
+                        .moves = {{"/d/\xC3(/\xFF.png", "/d/\xC3(/Images/\xFF.png", 12,
+                                   FileTimes{.modified = {1'714'557'600, 5}, .born = FileTime{-1, 7}}, 3}},
                         .createdDirectories = {"/d/\xC3(/Images"}};
     EXPECT_EQ(OrganizerJSON::journal(nlohmann::json(odd)), odd);
 }

@@ -5,6 +5,7 @@
 
 #include "Organizer/FileOrganizer.h"
 #include "Organizer/OrganizerLocation.h"
+#include "Storage/StorageCleaner.h"
 #include "Utilities/PathComponents.h"
 #include "support/PrivateMounts.h"
 #include "support/TempDir.h"
@@ -186,6 +187,52 @@ TEST(OrganizerLocation, AHomeUnderSrvCanBeOrganized) {
     if (status == test::kNoPrivateMounts) GTEST_SKIP() << test::noPrivateMountsReason();
     if (status == 10) GTEST_SKIP() << "no volume could be mounted at /srv here";
     EXPECT_EQ(status, 0);
+}
+
+// A home that is "/" or one of the system's own folders (HOME=/etc, or a link to it) makes
+// nothing in it home: the organizer refuses its folders as system folders and the storage rules
+// take them as outside home. A home below one (/var/home/u, /srv/v/u) is home as ever.
+TEST(OrganizerLocation, AHomeThatIsASystemFolderMakesNothingInItHome) {
+    const std::string kTopLevel = "This is a top-level folder.";
+    const std::string kOutside = "Files outside your home folder aren't touched.";
+    const std::string kNeeded = "Linux or another app needs this location.";
+    test::TempDir tmp;
+    std::filesystem::create_directory_symlink("/etc", tmp / "etc-link");
+    struct Case {
+        std::string home;
+        std::string path;
+        std::optional<std::string> organizer; // the refusal; none: may be organized
+        std::optional<std::string> storage;   // the verdict's refusal; none: may be removed
+    };
+    for (const auto& c : std::vector<Case>{
+             {"/", "/", kHome, kTopLevel},
+             {"/", "/etc/ssl", kSystem, kOutside},
+             {"/", "/usr/bin", kSystem, kOutside},
+             {"/usr", "/usr", kSystem, kTopLevel},
+             {"/usr", "/usr/bin", kSystem, kOutside},
+             {"/usr", "/usr/share/doc/Documents", kSystem, kOutside},
+             {"/var", "/var/log", kSystem, kOutside},
+             {"/var", "/var/log/dpkg.log", kSystem, kOutside},
+             {"/var", "/var/home/u/Downloads", kSystem, kOutside},
+             {"/etc", "/etc/ssl", kSystem, kOutside},
+             {"/etc", "/etc/passwd", kSystem, kOutside},
+             {"/etc", "/etc/Documents/report.pdf", kSystem, kOutside},
+             {tmp / "etc-link", tmp / "etc-link/ssl", kSystem, kOutside},
+             {tmp / "etc-link", "/etc/passwd", kSystem, kOutside},
+             {"/var/home/u", "/var/home/u", kHome, kTopLevel},
+             {"/var/home/u", "/var/home/u/Downloads/a.pdf", std::nullopt, std::nullopt},
+             {"/var/home/u", "/var/home/u/.config/app", kNeeded, kNeeded},
+             {"/var/home/u", "/var/home/other", kSystem, kOutside},
+             {"/var/home/u", "/var/log", kSystem, kOutside},
+             {"/srv/v/u", "/srv/v/u/Downloads/a.pdf", std::nullopt, std::nullopt},
+             {"/srv/v/u", "/srv/v/other", kSystem, kOutside},
+         }) {
+        const Env env = Env::make(c.home);
+        EXPECT_EQ(OrganizerLocation::refusalReason(c.path, env), c.organizer) << "HOME=" << c.home << " " << c.path;
+        const auto verdict = StorageCleaner::verdict(c.path, env);
+        EXPECT_EQ(verdict.allowed ? std::nullopt : std::optional(verdict.reason), c.storage)
+            << "HOME=" << c.home << " " << c.path;
+    }
 }
 
 TEST(OrganizerLocation, ThisMachine) {

@@ -64,13 +64,21 @@ void removeChain(const std::string& parent, const std::string& top) {
     if (above) ::unlinkat(above.get(), top.c_str(), AT_REMOVEDIR);
 }
 
+// Where a tree this deep is quick to make: on a disk each of its folders is a block written and
+// later discarded, minutes on a busy disk, while in memory it takes seconds. Depth is what is
+// tested, not the disk.
+fs::path inMemory() {
+    const fs::path shm = "/dev/shm";
+    return ::access(shm.c_str(), W_OK | X_OK) == 0 ? shm : fs::temp_directory_path();
+}
+
 } // namespace
 
 // A tree 100,000 folders deep, which any user can leave in /tmp or home, is scanned, listed,
 // measured, moved to the Trash and emptied away without running any thread out of stack.
 TEST(DeepTree, IsScannedListedTrashedAndEmptied) {
     constexpr int kLevels = 100'000;
-    test::TempDir dir;
+    test::TempDir dir(inMemory());
     const std::string home = fs::canonical(dir.path()).string() + "/home";
     fs::create_directories(home);
     const Env env = Env::make(home, home + "/.local/share");

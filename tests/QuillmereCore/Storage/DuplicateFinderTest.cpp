@@ -369,6 +369,35 @@ TEST(DuplicateFinder, HolesAreNeverReadAndCountAsTheirZeros) {
     EXPECT_EQ(StorageScanner::contentFingerprint(written), StorageScanner::contentFingerprint(holed));
 }
 
+// A seek answer that makes no step forward (data behind where it was asked, a hole right where
+// data was found) is not asked again for ever: the rest is read as it is, with the same outcome.
+TEST(DuplicateFinder, SeekAnswersWithoutAStepForwardReadTheRestPlainly) {
+    TempDir dir;
+    std::string content = patterned(6'000'000, 6);
+    std::fill(content.begin() + 1'000'000, content.begin() + 4'000'000, '\0');
+    const std::string written = dir.write("written.bin", content);
+    const std::string holed = dir.write("holed.bin", content);
+    punchHole(holed, 1'000'000, 3'000'000);
+    const std::string empty = sparseFile(dir / "empty.img", 6'000'000);
+    std::vector<std::optional<std::string>> truly;
+    for (const auto& path : {written, holed, empty}) {
+        truly.push_back(StorageScanner::contentFingerprint(path));
+        truly.push_back(StorageScanner::fingerprint(path, 6'000'000));
+    }
+    ASSERT_EQ(truly[0], truly[2]);
+
+    for (const auto answer : {StuckHoleSeeking::Answer::dataBehind, StuckHoleSeeking::Answer::holeWhereAsked}) {
+        StuckHoleSeeking stuck(answer);
+        std::vector<std::optional<std::string>> read;
+        for (const auto& path : {written, holed, empty}) {
+            read.push_back(StorageScanner::contentFingerprint(path));
+            read.push_back(StorageScanner::fingerprint(path, 6'000'000));
+        }
+        EXPECT_FALSE(stuck.exhausted()) << "asked again and again, answer " << static_cast<int>(answer);
+        EXPECT_EQ(read, truly) << static_cast<int>(answer);
+    }
+}
+
 // Cancellation ends the reading within the file being read, not after it, and a cancelled
 // confirmation groups nothing.
 TEST(DuplicateFinder, CancellationEndsTheReadingMidFile) {

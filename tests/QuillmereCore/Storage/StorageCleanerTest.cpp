@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -26,6 +27,7 @@
 #include "Storage/StorageCleaner.h"
 #include "Platform/Linux/MountInfo.h"
 #include "StorageTestSupport.h"
+#include "support/FuseVolumes.h"
 #include "support/PrivateMounts.h"
 #include "Utilities/TextNumbers.h"
 #include "support/TempDir.h"
@@ -668,6 +670,89 @@ TEST(StorageCleaner, AFolderSwappedInOverAndOverIsNeverRemoved) {
     }
 }
 
+// The other program exchanges the chosen item's name with one of its own over and over
+// (renameat2 RENAME_EXCHANGE) while the user deletes the chosen item again and again. What it
+// swaps in is never erased, whatever it is: another file, a hard link of another file (whose
+// link count would drop), a link into the Trash, an empty folder for a folder. A delete that
+// met the other item says so, and no name the deletion used is left behind.
+TEST(StorageCleaner, ADeleteNeverErasesWhatAnotherProgramSwapsIn) {
+    struct Case {
+        const char* what;
+        bool folder;                                // the chosen items are folders, else files
+        std::function<void(const Home&)> makeTheirs; // puts their item at Downloads/Q.doc
+    };
+    const std::vector<Case> cases{
+        {"another file", false, [](const Home& home) { home.dir.write("home/Downloads/Q.doc", "theirs"); }},
+        {"a hard link of another file", false,
+         [](const Home& home) {
+             fs::create_directories(home / "Downloads");
+             fs::create_hard_link(home.dir.write("home/keep/Q.doc", "theirs"), home / "Downloads/Q.doc");
+         }},
+        {"a link into the Trash", false,
+         [](const Home& home) {
+             home.dir.write("home/.local/share/Trash/files/old.log", "trashed");
+             fs::create_directories(home / "Downloads");
+             fs::create_directory_symlink(home.trash("files"), home / "Downloads/Q.doc");
+         }},
+        {"an empty folder", true, [](const Home& home) { fs::create_directories(home / "Downloads/Q.doc"); }},
+    };
+    auto described = [](const std::string& path) {
+        const auto st = fs::symlink_status(path);
+        if (fs::is_symlink(st)) return "link to " + fs::read_symlink(path).string();
+        if (fs::is_directory(st)) return "folder of " + std::to_string(std::distance(fs::directory_iterator(path), {}));
+        return read(path) + ", " + std::to_string(fs::hard_link_count(path)) + " links";
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Home home;
+        const std::string name = home / "Downloads/x.iso";
+        const std::string other = home / "Downloads/Q.doc";
+        c.makeTheirs(home);
+        const auto theirs = ItemIdentity::at(other);
+        const std::string theirsBefore = described(other);
+        std::atomic<bool> stop{false};
+        std::thread swapper([&] {
+            while (!stop) ::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
+        });
+        int removed = 0;
+        std::optional<ItemIdentity> mine;
+        for (int i = 0; i < 200; ++i) {
+            if (!mine) {
+                // With one name free the swapper stands still: a new item of ours, made aside, takes it.
+                const std::string made = c.folder ? fs::path(home.dir.write("home/new/mine.txt", "mine")).parent_path().string()
+                                                  : home.dir.write("home/new", "mine");
+                mine = ItemIdentity::at(made);
+                const std::string vacant = fs::exists(fs::symlink_status(name)) ? other : name;
+                ASSERT_EQ(::renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, vacant.c_str(), RENAME_NOREPLACE), 0);
+            }
+            const auto report = StorageCleaner::remove({{.path = name, .identity = mine}}, true, home.env);
+            for (const auto& failure : report.failures)
+                EXPECT_EQ(failure.reason, "\u201Cx.iso\u201D changed since it was listed");
+            if (!report.removed.empty()) {
+                ++removed;
+                mine.reset();
+            }
+        }
+        stop = true;
+        swapper.join();
+        const std::string theirsNow = ItemIdentity::at(name) == theirs ? name : other;
+        EXPECT_EQ(ItemIdentity::at(theirsNow), theirs);
+        EXPECT_EQ(described(theirsNow), theirsBefore);
+        // How many went while the swapper ran depends on the machine's load; with it stopped, ours
+        // goes wherever it stands.
+        if (mine) {
+            const std::string ours = theirsNow == name ? other : name;
+            const auto last = StorageCleaner::remove({{.path = ours, .identity = mine}}, true, home.env);
+            EXPECT_EQ(last.removed, std::vector<std::string>{ours});
+            removed += static_cast<int>(last.removed.size());
+        }
+        EXPECT_GT(removed, 0);
+        EXPECT_EQ(ItemIdentity::at(theirsNow), theirs);
+        for (const auto& entry : fs::directory_iterator(home / "Downloads"))
+            EXPECT_TRUE(entry.path() == name || entry.path() == other) << entry.path();
+    }
+}
+
 TEST(StorageCleaner, PermanentRemovalNeverFollowsLinksInsideTheTree) {
     Home home;
     TempDir outside;
@@ -1181,6 +1266,52 @@ TEST(StorageCleaner, ItemsOnAnotherFileSystemUseThatVolumesTrash) {
               "The volume at " + volume + " has no Trash that can take this item (Not a directory).");
     EXPECT_EQ(read(volume + "/stays.txt"), "stays");
     EXPECT_FALSE(fs::exists(home.trash("files/stays.txt")));
+}
+
+// A FAT-family volume through FUSE (no no-replace rename, no hard links): a file and a folder go
+// to the volume's Trash whole, with their info, as trash-list sees them; a second item of the same
+// name never replaces the first. fusefat would empty a folder it renamed onto another, so there
+// a folder may be refused instead, its content kept.
+TEST(StorageCleaner, MoveToTrashOnAFatVolumeThroughFuse) {
+    Home home;
+    std::string skipped;
+    const auto runs = onFuseVolumes(home.path, [&home](FuseVolume kind, const std::string& volume) {
+        ChildChecks check{.label = nameOf(kind)};
+        const std::string trash = volume + "/.Trash-" + std::to_string(::getuid());
+        fs::create_directories(volume + "/album/trip");
+        std::ofstream(volume + "/report.pdf") << "first";
+        std::ofstream(volume + "/album/trip/x.jpg") << "x";
+        auto report =
+            StorageCleaner::remove({{.path = volume + "/report.pdf"}, {.path = volume + "/album"}}, false, home.env);
+        const bool folderTrashed = report.failures.empty();
+        check(!report.removed.empty() && report.removed.front() == volume + "/report.pdf" && report.failures.size() <= 1,
+              report.failures.empty() ? "trashed" : report.failures.front().reason);
+        check(read(trash + "/files/report.pdf") == "first", "the file in the Trash");
+        check(read(trash + "/info/report.pdf.trashinfo").starts_with("[Trash Info]\nPath=report.pdf\nDeletionDate="),
+              "its info");
+        check(kind == FuseVolume::fat || folderTrashed, "the folder trashed");
+        check(read((folderTrashed ? trash + "/files" : volume) + "/album/trip/x.jpg") == "x", "the folder's content");
+        check(!folderTrashed || read(trash + "/info/album.trashinfo").starts_with("[Trash Info]\nPath=album\n"),
+              "the folder's info");
+
+        std::ofstream(volume + "/report.pdf") << "second";
+        report = StorageCleaner::remove({{.path = volume + "/report.pdf"}}, false, home.env);
+        check(report.failures.empty() && read(trash + "/files/report 2.pdf") == "second" &&
+                  read(trash + "/files/report.pdf") == "first" && fs::exists(trash + "/info/report 2.pdf.trashinfo"),
+              "the same name again");
+
+        std::multiset<std::string> listed;
+        std::istringstream lines(commandOutput("cd / && env HOME='" + home.path + "' XDG_DATA_HOME='" + home.data +
+                                               "' trash-list 2>/dev/null"));
+        for (std::string line; std::getline(lines, line);)
+            if (const auto at = line.find(volume + "/"); at != std::string::npos) listed.insert(line.substr(at));
+        std::multiset<std::string> expected{volume + "/report.pdf", volume + "/report.pdf"};
+        if (folderTrashed) expected.insert(volume + "/album");
+        check(!haveCommand("trash-list") || listed == expected, "what trash-list lists");
+        return check.status();
+    }, skipped);
+    if (runs.empty()) GTEST_SKIP() << skipped;
+    for (const auto& [kind, status] : runs) EXPECT_EQ(status, 0) << nameOf(kind);
 }
 
 // Whatever is wrong with the home Trash, an item on another volume goes to that volume's own

@@ -24,6 +24,9 @@ std::atomic<bool> listingArmed{false};
 std::mutex listingLock; // guards listing
 Listing listing;
 std::atomic<bool> seekingRefused{false};
+constexpr long kStuckAnswers = 10'000;
+std::atomic<int> stuckSeeking{0}; // 0 off, else 1 + the StuckHoleSeeking::Answer
+std::atomic<long> stuckAnswersLeft{0};
 
 template <typename Function>
 Function next(const char* name) {
@@ -62,6 +65,11 @@ off_t seekOrRefuse(int fd, off_t offset, int whence, off_t (*real)(int, off_t, i
         errno = EINVAL;
         return -1;
     }
+    using Answer = quillmere::test::StuckHoleSeeking::Answer;
+    const int stuck = stuckSeeking.load(std::memory_order_relaxed);
+    const bool dataBehind = stuck == 1 + static_cast<int>(Answer::dataBehind) && whence == SEEK_DATA && offset > 0;
+    const bool holeWhereAsked = stuck == 1 + static_cast<int>(Answer::holeWhereAsked) && whence == SEEK_HOLE;
+    if ((dataBehind || holeWhereAsked) && stuckAnswersLeft.fetch_sub(1) > 0) return dataBehind ? offset - 1 : offset;
     return real(fd, offset, whence);
 }
 
@@ -107,5 +115,12 @@ ListingFault::~ListingFault() {
 
 NoHoleSeeking::NoHoleSeeking() { seekingRefused = true; }
 NoHoleSeeking::~NoHoleSeeking() { seekingRefused = false; }
+
+StuckHoleSeeking::StuckHoleSeeking(Answer answer) {
+    stuckAnswersLeft = kStuckAnswers;
+    stuckSeeking = 1 + static_cast<int>(answer);
+}
+StuckHoleSeeking::~StuckHoleSeeking() { stuckSeeking = 0; }
+bool StuckHoleSeeking::exhausted() const { return stuckAnswersLeft.load() <= 0; }
 
 } // namespace quillmere::test

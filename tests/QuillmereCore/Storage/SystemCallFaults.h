@@ -29,4 +29,19 @@ public:
     NoHoleSeeking& operator=(const NoHoleSeeking&) = delete;
 };
 
+// lseek answers SEEK_DATA or SEEK_HOLE with no step forward: SEEK_DATA one byte behind where it
+// was asked (truly from the start of the file), or SEEK_HOLE right where it was asked. After
+// 10,000 such answers it answers truly, so a reader that keeps asking still ends.
+class StuckHoleSeeking {
+public:
+    enum class Answer { dataBehind, holeWhereAsked };
+    explicit StuckHoleSeeking(Answer answer);
+    ~StuckHoleSeeking();
+    StuckHoleSeeking(const StuckHoleSeeking&) = delete;
+    StuckHoleSeeking& operator=(const StuckHoleSeeking&) = delete;
+
+    // Whether every stuck answer was given: the reader kept asking.
+    bool exhausted() const;
+};
+
 } // namespace quillmere::test

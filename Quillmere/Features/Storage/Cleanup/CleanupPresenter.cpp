@@ -112,7 +112,7 @@ bool countsAsSafe(const Section& section) { return section.safety == Safety::saf
 uint64_t safeTotal(const std::vector<Section>& sections) {
     uint64_t sum = 0;
     for (const auto& section : sections)
-        if (countsAsSafe(section)) sum += section.listedBytes();
+        if (countsAsSafe(section)) sum += section.bytes();
     return sum;
 }
 
@@ -215,8 +215,10 @@ Row row(const Section& section, const RowState& state, const std::string& home) 
     case State::notScanned:
         if (section.category) {
             out.button = std::string(kScan);
+            out.buttonName = std::string(kScan) + " " + section.name;
         } else {
             out.button = std::string(kAnalyze);
+            out.buttonName = std::string(kAnalyze);
             out.buttonAction = ButtonAction::analyze;
             out.buttonEnabled = !state.scanning;
         }

@@ -96,8 +96,9 @@ std::vector<Section> sections(const Inputs& inputs);
 std::map<std::string, Removable> allItems(const std::vector<Section>& sections);
 // The selected paths that a selectable row still offers, in the selection's order.
 std::vector<Removable> selectedItems(const std::vector<Section>& sections, const std::set<std::string>& selection);
-// Bytes of the listed items of the rows that are safe (not merely "Review first") and not the
-// Trash: what "Select Safe Items" ticks.
+// Bytes of the rows that are safe (not merely "Review first") and not the Trash, each row's whole
+// as its own figure states it. "Select Safe Items" ticks what they list; the rest comes up once
+// those are cleared.
 uint64_t safeTotal(const std::vector<Section>& sections);
 // "Select Safe Items": the whole new selection, replacing any ticks made before.
 std::set<std::string> safeSelection(const std::vector<Section>& sections);
@@ -135,6 +136,7 @@ struct Row {
     // The trailing controls, in order.
     bool spinner = false;
     std::optional<std::string> button; // "Scan" or "Analyze Storage"
+    std::string buttonName;            // as a screen reader hears it: "Scan Trash", not every row's "Scan"
     ButtonAction buttonAction = ButtonAction::scan;
     bool buttonEnabled = true;
     std::optional<std::string> size;

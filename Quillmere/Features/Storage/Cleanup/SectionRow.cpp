@@ -8,6 +8,7 @@
 #include "DesignSystem/Button.h"
 #include "DesignSystem/CheckBox.h"
 #include "DesignSystem/Clickable.h"
+#include "DesignSystem/FocusHandOff.h"
 #include "DesignSystem/FocusRing.h"
 #include "DesignSystem/IconChip.h"
 #include "DesignSystem/Spinner.h"
@@ -174,6 +175,9 @@ SectionRow::SectionRow(QWidget* parent, QDBusConnection bus) : QWidget(parent) {
     connect(headerClick_, &Clickable::clicked, this, [this] {
         if (row_.expandable) emit expandToggled();
     });
+    // A scan puts a spinner in the button's place: the keyboard stays on the row, heard by its name
+    // and then by what the scan found.
+    FocusHandOff::keepOnHide(button_);
     connect(button_, &Button::clicked, this, [this] {
         if (row_.buttonAction == P::ButtonAction::scan) emit scanChosen();
         else emit analyzeChosen();
@@ -222,6 +226,7 @@ void SectionRow::setRow(const P::Row& row) {
     button_->setVisible(row.button.has_value());
     if (row.button) {
         button_->setText(qs(*row.button));
+        Accessibility::setName(button_, qs(row.buttonName));
         button_->setEnabled(row.buttonEnabled);
     }
     size_->setVisible(row.size.has_value());
@@ -246,8 +251,9 @@ void SectionRow::setRow(const P::Row& row) {
     headerClick_->setEnabled(row.expandable);
     if (row.expandable && row.chevron) headerClick_->setExpanded(*row.chevron);
 
+    // Set whether or not the items show, so a row first shown closed has them under its name once opened.
+    if (first || before.indent != row.indent) items_->layout()->setContentsMargins(row.indent, 0, 0, 0);
     if (row.showsItems) {
-        if (first || before.indent != row.indent) items_->layout()->setContentsMargins(row.indent, 0, 0, 0);
         if (first || before.items != row.items) {
             // Only ticks changed: mark them in place, so the list neither resets nor jumps.
             bool ticksOnly = before.items.size() == row.items.size();

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QScrollArea>
 
+#include "DesignSystem/Focus/PressKeys.h"
 #include "DesignSystem/FocusRing.h"
 #include "DesignSystem/MinimalScroller.h"
 #include "DesignSystem/Text.h"
@@ -79,7 +80,7 @@ FileRowList::FileRowList(QWidget* parent, QDBusConnection bus)
     setFocusPolicy(Qt::StrongFocus);
     setTabKeyNavigation(false);
     MinimalScroller::apply(this);
-    PaintedItems::enable();
+    PaintedItems::enable(this);
     connect(delegate_, &FileRow::toggleRequested, this, &FileRowList::toggleRequested);
     connect(delegate_, &FileRow::openRequested, this, &FileRowList::openRequested);
     connect(delegate_, &FileRow::removeRequested, this, &FileRowList::removeRequested);
@@ -185,10 +186,13 @@ void FileRowList::keyPressEvent(QKeyEvent* event) {
         const bool shift = event->modifiers() & Qt::ShiftModifier;
         switch (event->key()) {
         case Qt::Key_Space:
-            if (item->toggles && item->selected) delegate_->perform(P::Part::tick, current);
+            if (item->toggles && item->selected && PressKeys::of(event) == PressKeys::Press::once)
+                delegate_->perform(P::Part::tick, current);
             return event->accept();
         case Qt::Key_Return:
-        case Qt::Key_Enter: delegate_->perform(P::doubleClick(*item), current); return event->accept();
+        case Qt::Key_Enter:
+            if (PressKeys::of(event) == PressKeys::Press::once) delegate_->perform(P::doubleClick(*item), current);
+            return event->accept();
         case Qt::Key_Delete:
             if (item->removes) delegate_->perform(P::Part::remove, current);
             return event->accept();

@@ -8,6 +8,8 @@
 #include <QTextLayout>
 
 #include "DesignSystem/Button.h"
+#include "DesignSystem/Clickable.h"
+#include "DesignSystem/FocusHandOff.h"
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
@@ -131,10 +133,13 @@ OutcomeBanner::OutcomeBanner(const Outcome& outcome, QWidget* parent)
     symbol_ = symbol;
     row->addWidget(symbol, 0, Qt::AlignVCenter);
     message_ = new Message(this);
+    Accessibility::combine(message_);
+    FocusHandOff::outcomeLine(message_, this, {.shape = GlassShape::rounded(16), .outset = {3, 3, 3, 3}});
     row->addWidget(message_, 1);
     emptyTrash_ = new Button(qs(P::kEmptyTrash), Button::Role::secondary, this);
     emptyTrash_->setControlSize(Button::Size::small);
     connect(emptyTrash_, &Button::clicked, this, &OutcomeBanner::emptyTrashChosen);
+    FocusHandOff::keepOnHide(emptyTrash_, {message_}); // the Trash emptied: its outcome is read
     row->addWidget(emptyTrash_, 0, Qt::AlignVCenter);
     dismiss_ = new Button(QString(), Button::Role::link, this);
     dismiss_->setSymbol(std::string(P::kDismissSymbol));
@@ -154,12 +159,15 @@ void OutcomeBanner::setOutcome(const Outcome& outcome) {
     view_ = P::present(outcome);
     static_cast<StatusSymbol*>(symbol_)->set(view_.symbol, view_.hue);
     message_->setText(qs(view_.message));
+    Accessibility::setName(message_, qs(view_.message));
     emptyTrash_->setVisible(view_.offersEmptyTrash);
     setTint(Theme::shared().color(view_.hue));
     setAccessibleName(qs(view_.message));
 }
 
 QStringList OutcomeBanner::shownLines() const { return message_->lines(); }
+
+QWidget* OutcomeBanner::messageLine() const { return message_; }
 
 } // namespace quillmere
 

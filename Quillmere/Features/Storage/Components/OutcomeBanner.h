@@ -14,7 +14,8 @@ class Button;
 // The result of the last removal, Trash emptying or cleanup tool, on a glass surface tinted green
 // (or orange for an error): its symbol, the model's message (at most three lines) and, when items
 // went to the Trash, "Empty Trash…"; a close button asks the host to dismiss it. The banner never
-// hides itself: the host clears the outcome and removes it.
+// hides itself: the host clears the outcome and removes it. Its message is an outcome line
+// (FocusHandOff): after an action the host hands it the focus, and a screen reader reads it.
 //
 //   auto* banner = new OutcomeBanner(*store.outcome(), this);
 //   connect(banner, &OutcomeBanner::emptyTrashChosen, &store, &StorageModel::emptyTrash);
@@ -28,6 +29,8 @@ public:
     const OutcomeBannerPresenter::View& view() const { return view_; }
     Button* emptyTrashButton() const { return emptyTrash_; }
     Button* dismissButton() const { return dismiss_; }
+    // The message, where the focus goes on after the action; heard as its text.
+    QWidget* messageLine() const;
     // The message as shown at the current width, one entry per line.
     QStringList shownLines() const;
 

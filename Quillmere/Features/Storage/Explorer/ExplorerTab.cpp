@@ -255,7 +255,7 @@ void ExplorerTab::chooseFolder() {
     // The native dialogs of some desktops replace the accept label.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setLabelText(QFileDialog::Accept, qs(P::kChoosePrompt));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    if (FocusHandOff::exec(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     const std::string path = ss(dialog.selectedFiles().front());
     if (path.empty()) return;
     store_.setExplorerRoot(path);

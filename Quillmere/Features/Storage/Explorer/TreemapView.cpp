@@ -15,6 +15,7 @@
 #include <QTextLayout>
 #include <QToolTip>
 
+#include "DesignSystem/Focus/PressKeys.h"
 #include "DesignSystem/FocusRing.h"
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Text.h"
@@ -84,7 +85,7 @@ TreemapView::TreemapView(QWidget* parent, QDBusConnection bus) : QWidget(parent)
     setMouseTracking(true);
     // One Tab stop: the arrows move from tile to tile.
     setFocusPolicy(Qt::StrongFocus);
-    PaintedItems::enable();
+    PaintedItems::enable(this);
     setAccessibleName(qs(P::kAccessibleName));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
@@ -271,7 +272,9 @@ void TreemapView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_End: setCurrent(tiles_.size() - 1); break;
     case Qt::Key_Space:
     case Qt::Key_Return:
-    case Qt::Key_Enter: click(at); break;
+    case Qt::Key_Enter:
+        if (PressKeys::of(event) == PressKeys::Press::once) click(at);
+        break;
     case Qt::Key_Delete: {
         const FolderEntry entry = entries_[tiles_[at].entry];
         for (const auto& item : P::menu(entry, !removable_ || removable_(entry.path)))

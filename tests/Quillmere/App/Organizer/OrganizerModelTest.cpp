@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -322,7 +323,7 @@ TEST(OrganizerModel, ARunWhoseFolderIsAwayNeverBlocksTheOthers) {
     f.model->undo(*f.model->state().newestUndoable(), OrganizeGrouping::kind);
     f.settle();
     EXPECT_EQ(f.model->banner()->awayRun, runB.id);
-    EXPECT_EQ(f.model->waiting(), std::set<UUID>{runB.id});
+    EXPECT_EQ(f.model->waiting(), (std::map<UUID, RunFolder>{{runB.id, RunFolder::gone}}));
     ASSERT_TRUE(f.model->state().newestUndoable());
     EXPECT_EQ(f.model->state().newestUndoable()->id, runA.id);
 
@@ -333,7 +334,7 @@ TEST(OrganizerModel, ARunWhoseFolderIsAwayNeverBlocksTheOthers) {
     EXPECT_FALSE(f.model->state().newestUndoable());
     EXPECT_EQ(inventory(a), before);
     // A model made now (the program started again) knows from the start.
-    EXPECT_EQ(f.make()->waiting(), std::set<UUID>{runB.id});
+    EXPECT_EQ(f.make()->waiting(), (std::map<UUID, RunFolder>{{runB.id, RunFolder::gone}}));
 
     fs::rename(f.home / "B elsewhere", b);
     f.model->reload();
@@ -343,6 +344,40 @@ TEST(OrganizerModel, ARunWhoseFolderIsAwayNeverBlocksTheOthers) {
     f.settle();
     EXPECT_EQ(f.model->banner()->text, "Restored 2 files to ~/B.");
     EXPECT_TRUE(f.model->history().empty());
+}
+
+// A run whose folder is gone for good is let go from the idle screen: its journal goes from the
+// file, the other runs stay, and its files stay where it put them. One whose folder came back
+// meanwhile stays, and the banner says why.
+TEST(OrganizerModel, ARunWaitingForItsFolderCanBeForgotten) {
+    Fixture f;
+    for (const std::string folder : {"A", "B"}) {
+        f.home.write(folder + "/x.pdf", "x");
+        f.planned(f.home / folder);
+        f.model->confirm(OrganizeGrouping::kind);
+        f.settle();
+    }
+    f.model->reset();
+    const OrganizeJournal runB = f.model->history()[0];
+    const OrganizeJournal runA = f.model->history()[1];
+    fs::rename(f.home / "A", f.home / "A elsewhere");
+    fs::rename(f.home / "B", f.home / "B elsewhere");
+    fs::create_directory(f.home / "B");
+    f.model->reload();
+    f.settle();
+    EXPECT_EQ(f.model->waiting(),
+              (std::map<UUID, RunFolder>{{runA.id, RunFolder::gone}, {runB.id, RunFolder::another}}));
+
+    fs::rename(f.home / "A elsewhere", f.home / "A"); // back before the click lands
+    f.model->forget({runB, runA});
+    f.settle();
+    EXPECT_EQ(f.model->history(), std::vector<OrganizeJournal>{runA});
+    EXPECT_EQ(f.make()->history(), std::vector<OrganizeJournal>{runA}) << "in the file too";
+    EXPECT_TRUE(f.model->waiting().empty());
+    EXPECT_EQ(f.model->banner(),
+              (OrganizerBanner{.text = "~/A is back, so its run stays listed and can be undone.", .isError = false}));
+    EXPECT_TRUE(fs::exists(f.home / "B elsewhere/Documents/x.pdf"));
+    EXPECT_EQ(f.model->phase(), OrganizerPhase::idle);
 }
 
 TEST(OrganizerModel, UndoFromIdleOrAnotherFolderKeepsWhatIsOnScreen) {
@@ -475,4 +510,18 @@ TEST(OrganizerModel, UndoBannerTexts) {
               "Restored 1 file to ~/Desktop. 1 left in place: b.zip (It was moved or deleted since)."},
              {0, {}, "/srv/files", "Restored 0 files to /srv/files."}})
         EXPECT_EQ(OrganizerModel::undoText(c.restored, c.failures, c.root, home), c.expected);
+
+    // The files are back, but their folder's disk didn't keep the moves: one message, the folder
+    // named once.
+    const std::string eio = std::strerror(EIO);
+    EXPECT_EQ(OrganizerModel::undoText(2, {}, "/home/robin/d", home, EIO),
+              "Restored 2 files to ~/d, but the disk reported an error while saving the moves (" + eio +
+                  "), so the run stays listed. Undo it again once the disk works.");
+    EXPECT_EQ(OrganizerModel::undoText(1, {{"b.zip", "It was moved or deleted since"}}, "/home/robin/d", home, EIO),
+              "Restored 1 file to ~/d, but the disk reported an error while saving the moves (" + eio +
+                  "), so the run stays listed. Undo it again once the disk works. 1 left in place: b.zip (It was moved "
+                  "or deleted since).");
+    EXPECT_EQ(OrganizerModel::awayText("/home/robin/b", home, RunFolder::another),
+              "Nothing was moved back: ~/b is another folder now. The run stays listed and can be undone once its own "
+              "folder is back.");
 }

@@ -192,3 +192,21 @@ TEST(RowFocus, ATickRepaintsTheTableOnce) {
         }
     }
 }
+
+// A table with no row has nothing to show the focus on or to read: Tab passes it by until rows
+// come, and a table emptied while it holds the focus (its rows filtered away) hands it back to the
+// stop before it rather than keep it where nothing shows.
+TEST(RowFocus, AnEmptyTableIsNoStop) {
+    Window w(2);
+    w.before->setFocus(Qt::TabFocusReason);
+    tab();
+    ASSERT_EQ(QApplication::focusWidget(), w.table);
+    w.model->setRows({});
+    EXPECT_EQ(QApplication::focusWidget(), w.before);
+    tab();
+    EXPECT_EQ(QApplication::focusWidget(), w.after);
+
+    w.model->setRows({{"file 9", "9 KB"}});
+    tab(true);
+    EXPECT_EQ(QApplication::focusWidget(), w.table);
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QHeaderView>
 #include <QMenu>
 #include <QSortFilterProxyModel>
@@ -178,13 +179,18 @@ TEST(ApplicationsPage, ARowClickOpensAndClosesTheDetail) {
     EXPECT_EQ(f.nav().selectedAppKey(), std::nullopt);
     EXPECT_EQ(f.page->detail(), nullptr);
 
-    // An application that quit takes its detail, not the selection, along.
+    // An application that quit takes its detail, not the selection, along; the keyboard that was
+    // on its Quit… goes on in the list.
     f.page->filterField()->setText(QString());
     f.clickRow("/b.desktop");
+    f.page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.page.get()));
+    f.page->detail()->quitButton()->setFocus(Qt::TabFocusReason);
     SystemSnapshot without = sample();
     without.applications.erase(without.applications.begin() + 1);
     f.model->apply(without);
     EXPECT_EQ(f.page->detail(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), f.page->table());
     EXPECT_EQ(f.nav().selectedAppKey(), "/b.desktop");
     f.model->apply(sample());
     ASSERT_NE(f.page->detail(), nullptr);

@@ -21,6 +21,7 @@
 #include "DesignSystem/Button.h"
 #include "DesignSystem/EmptyState.h"
 #include "DesignSystem/Lists/ListTable.h"
+#include "DesignSystem/MenuPicker.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
 #include "Features/Organizer/OrganizerPage.h"
@@ -326,6 +327,45 @@ TEST(OrganizerPage, TheDoneScreenOffersUndoAnotherFolderAndDone) {
     EXPECT_EQ(f.model->organizer().folder(), f.downloads);
 }
 
+// A run whose folder went stands as a note on the idle screen, not above the others, and its
+// Forget lets it go.
+TEST(OrganizerPage, ARunWaitingForItsFolderIsToldOnTheIdleScreenAndForgotten) {
+    PageFixture f;
+    if (f.home.empty()) GTEST_SKIP() << "no folder the organizer accepts could be made";
+    f.organizeAll(f.downloads);
+    fs::rename(f.downloads, f.home + "/Gone");
+    f.page->doneButton()->click();
+    f.page->hide(); // shown again, the page looks again where each run's folder is
+    f.page->show();
+    f.settle();
+    ASSERT_EQ(f.phase(), OrganizerPhase::idle);
+    ASSERT_TRUE(f.page->waitingNotes()->isVisible());
+    ASSERT_EQ(f.page->waitingLines().size(), 1u);
+    const auto [text, forget] = f.page->waitingLines().front();
+    EXPECT_EQ(text->text(), QStringLiteral("The run in ~/Downloads waits for its folder to come back."));
+    EXPECT_FALSE(f.page->bannerLabel()->isVisible());
+    EXPECT_FALSE(f.page->undoButton()->isVisible()) << "no run whose folder is there";
+
+    fs::create_directories(f.downloads);
+    f.pick = f.downloads;
+    f.page->chooseButton()->click();
+    f.settle();
+    EXPECT_FALSE(f.page->waitingNotes()->isVisible()) << "the preview is about another folder";
+    f.model->organizer().reset();
+    f.page->hide();
+    f.page->show();
+    f.settle();
+    ASSERT_EQ(f.page->waitingLines().size(), 1u);
+    EXPECT_EQ(f.page->waitingLines().front().first->text(),
+              QStringLiteral("The run in ~/Downloads waits for its own folder to come back: ~/Downloads is another "
+                             "folder now."));
+    f.page->waitingLines().front().second->click();
+    f.settle();
+    EXPECT_TRUE(f.model->organizer().history().empty());
+    EXPECT_FALSE(f.page->waitingNotes()->isVisible());
+    EXPECT_TRUE(fs::exists(f.home + "/Gone/Documents/a.pdf"));
+}
+
 // A folder whose name is not UTF-8 (an old Latin-1 archive) comes back from the chooser without
 // its bytes; the page still finds it, plans what it holds (never "This folder is empty.") and
 // ticks its files by their exact paths.
@@ -374,4 +414,53 @@ TEST(OrganizerPage, ItemsLeftInPlaceShowTheirKindAndTheirWholeReason) {
     EXPECT_EQ(kinds, (std::map<std::string, std::string>{
                          {"a.pdf", "Documents"}, {"b.png", "Images"}, {"c.zip", "Archives"}, {"Images", "Other"},
                          {"Stuff", "Folder"}}));
+}
+
+// Each step hands the keyboard on to the line that says what it did or will do, which a screen
+// reader reads as the focus comes: never on to the sidebar's search field, or to whatever control
+// follows the one that went. Tab goes on from the line to the buttons of its screen.
+TEST(OrganizerPage, TheKeyboardGoesOnAtTheLineThatSaysWhatEachStepDid) {
+    PageFixture f;
+    if (f.home.empty()) GTEST_SKIP() << "no folder the organizer accepts could be made";
+    f.page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.page.get()));
+    const auto press = [](QWidget* button) {
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, Qt::Key_Space);
+    };
+    const auto heard = [] {
+        QAccessibleInterface* focus = QAccessible::queryAccessibleInterface(QApplication::focusWidget());
+        return focus ? focus->text(QAccessible::Name).toStdString() : std::string();
+    };
+
+    f.pick = f.downloads;
+    press(f.page->idleState()->actionButton()); // goes with the idle screen
+    f.settle();
+    EXPECT_EQ(QApplication::focusWidget(), f.page->summaryLine());
+    EXPECT_EQ(heard(), "3 of 4 items will move into 3 folders inside Downloads. 1 stay where they are.");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), f.page->groupingPicker());
+
+    press(f.page->organizeButton());
+    EXPECT_EQ(QApplication::focusWidget(), f.page->reviewSentence());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), f.page->backButton());
+
+    press(f.page->confirmButton());
+    f.settle();
+    EXPECT_EQ(QApplication::focusWidget(), f.page->headline());
+    EXPECT_EQ(heard(), "Moved 3 files into 3 folders inside ~/Downloads.");
+
+    press(f.page->runUndoButton());
+    f.settle();
+    EXPECT_EQ(QApplication::focusWidget(), f.page->bannerLabel());
+    EXPECT_EQ(heard(), "Restored 3 files to ~/Downloads.");
+
+    // Back from the review is back at the preview's line; Done, at the idle screen's chooser.
+    press(f.page->organizeButton());
+    press(f.page->backButton());
+    EXPECT_EQ(QApplication::focusWidget(), f.page->summaryLine());
+    f.organizeAll(f.downloads);
+    press(f.page->doneButton());
+    EXPECT_EQ(QApplication::focusWidget(), f.page->idleState()->actionButton());
 }

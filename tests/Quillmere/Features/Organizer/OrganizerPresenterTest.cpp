@@ -50,49 +50,76 @@ TEST(OrganizerPresenter, SubtitlesHeaderAndBanner) {
     OrganizeJournal journal{.id = {}, .date = 0, .root = kDownloads, .moves = {{"a", "b"}}, .createdDirectories = {}};
     state.history = {journal};
     EXPECT_EQ(header(state, kHome).undo, (UndoButton{.help = "Restore 1 files in ~/Downloads", .enabled = true}));
+    state.history[0].moves.push_back({"c", "d"});
     state.running = true;
-    EXPECT_EQ(header(state, kHome), (Header{.undo = UndoButton{.help = "Restore 1 files in ~/Downloads", .enabled = false},
+    EXPECT_EQ(header(state, kHome), (Header{.undo = UndoButton{.help = "Restore 2 files in ~/Downloads", .enabled = false},
                                             .chooseEnabled = false}));
     state.phase = OrganizerPhase::done; // the done screen has its own undo
     EXPECT_FALSE(header(state, kHome).undo);
 
-    EXPECT_FALSE(banner(state, kHome));
-    state.banner = OrganizerBanner{.text = "Restored 0 files to ~/A.", .isError = true};
-    EXPECT_EQ(banner(state, kHome), (Banner{"exclamationmark.triangle.fill", "Restored 0 files to ~/A.", Hue::red}));
+    EXPECT_FALSE(banner(state));
+    struct Case {
+        OrganizerBanner banner;
+        Banner shown;
+    };
+    for (const auto& c : std::vector<Case>{
+             {{.text = "Restored 0 files to ~/A.", .isError = true},
+              {"exclamationmark.triangle.fill", "Restored 0 files to ~/A.", Hue::red}},
+             {{.text = "Restored 2 files to ~/A, but…", .isWarning = true},
+              {"exclamationmark.triangle.fill", "Restored 2 files to ~/A, but…", Hue::orange}},
+             {{.text = "Restored 2 files to ~/A."}, {"checkmark.circle.fill", "Restored 2 files to ~/A.", Hue::green}},
+         }) {
+        state.banner = c.banner;
+        EXPECT_EQ(banner(state), c.shown) << c.banner.text;
+    }
 }
 
 // A run whose folder is away never blocks the others: the header undoes the newest run whose folder
-// is there, and the banner names the runs that wait, after what the last undo said.
-TEST(OrganizerPresenter, RunsWaitingForTheirFolderNeitherBlockNorGoUnsaid) {
+// is there. The idle screen, where the undo is offered, tells of the runs that wait, each folder
+// with its Forget, and says whether the path now leads to another folder; the run an undo just
+// found away is the banner's to tell, in the banner's own colour.
+TEST(OrganizerPresenter, RunsWaitingForTheirFolderAreToldWhereTheUndoIs) {
     auto run = [](const std::string& folder, size_t moves) {
         return OrganizeJournal{.id = UUID::random(), .root = kHome + "/" + folder,
                                .moves = std::vector<MoveRecord>(moves, MoveRecord{"x", "y"})};
     };
-    const OrganizeJournal c = run("c", 1), b = run("b", 3), a = run("a", 2);
-    OrganizerState state{.history = {c, b, a}, .waiting = {c.id, b.id}};
+    const OrganizeJournal c = run("c", 1), b = run("b", 3), b2 = run("b", 2), a = run("a", 2);
+    OrganizerState state{.history = {c, b2, b, a}, .waiting = {{c.id, RunFolder::gone}, {b2.id, RunFolder::gone}, {b.id, RunFolder::another}}};
     EXPECT_EQ(header(state, kHome).undo, (UndoButton{.help = "Restore 2 files in ~/a", .enabled = true}));
-    EXPECT_EQ(banner(state, kHome),
-              (Banner{"info.circle.fill", "2 runs wait for their folders to come back: ~/c, ~/b.", Hue::secondary}));
+    const std::string one = "Forget this run. Its files stay where it put them, and it can't be undone.";
+    EXPECT_EQ(waitingNotes(state, kHome),
+              (std::vector<WaitingNote>{
+                  {.text = "The run in ~/c waits for its folder to come back.", .forget = "Forget", .forgetHelp = one,
+                   .runs = {c.id}},
+                  {.text = "The run in ~/b waits for its folder to come back.", .forget = "Forget", .forgetHelp = one,
+                   .runs = {b2.id}},
+                  {.text = "The run in ~/b waits for its own folder to come back: ~/b is another folder now.",
+                   .forget = "Forget", .forgetHelp = one, .runs = {b.id}}}));
 
-    // The banner of an undo that found c away tells of c itself; the note names the others.
-    const std::string away = "Nothing was moved back: ~/c isn't there now. The run stays listed and can be undone "
-                             "once the folder is back.";
-    state.banner = OrganizerBanner{.text = away, .isError = true, .awayRun = c.id};
-    EXPECT_EQ(banner(state, kHome), (Banner{"exclamationmark.triangle.fill",
-                                            away + " The run in ~/b waits for its folder to come back.", Hue::red}));
-    state.banner = OrganizerBanner{.text = "Restored 2 files to ~/a.", .isError = false};
-    state.history = {c, b};
-    EXPECT_EQ(banner(state, kHome)->text,
-              "Restored 2 files to ~/a. 2 runs wait for their folders to come back: ~/c, ~/b.");
+    state.waiting[b2.id] = RunFolder::another;
+    state.running = true;
+    const auto notes = waitingNotes(state, kHome);
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[1].text, "2 runs in ~/b wait for their own folder to come back: ~/b is another folder now.");
+    EXPECT_EQ(notes[1].forgetHelp,
+              "Forget these runs. Their files stay where they put them, and they can't be undone.");
+    EXPECT_EQ(notes[1].runs, (std::vector<UUID>{b2.id, b.id}));
+    EXPECT_FALSE(notes[1].forgetEnabled) << "while a run or an undo is under way";
+
+    // The banner of an undo that found c away tells of c itself, and keeps its colour.
+    state.running = false;
+    state.banner = OrganizerBanner{.text = "Nothing was moved back…", .isError = true, .awayRun = c.id};
+    EXPECT_EQ(waitingNotes(state, kHome).size(), 1u);
+    EXPECT_EQ(banner(state), (Banner{"exclamationmark.triangle.fill", "Nothing was moved back…", Hue::red}));
+    // Elsewhere than the idle screen, the user is about another folder.
+    for (const auto phase : {OrganizerPhase::preview, OrganizerPhase::review, OrganizerPhase::done}) {
+        state.phase = phase;
+        EXPECT_TRUE(waitingNotes(state, kHome).empty());
+    }
     // With every run waiting there is nothing for the header to undo.
+    state.phase = OrganizerPhase::idle;
+    state.history = {c, b};
     EXPECT_FALSE(header(state, kHome).undo);
-
-    const OrganizeJournal b2 = run("b", 1);
-    state = OrganizerState{.history = {b2, b}, .waiting = {b2.id, b.id}};
-    EXPECT_EQ(waitingText(state, kHome), "2 runs wait for their folder to come back: ~/b.");
-    state.waiting = {b.id};
-    EXPECT_EQ(waitingText(state, kHome), "The run in ~/b waits for its folder to come back.");
-    EXPECT_EQ(header(state, kHome).undo->help, "Restore 1 files in ~/b");
 }
 
 TEST(OrganizerPresenter, PreviewSentenceAndTiles) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QTest>
 
@@ -235,6 +236,9 @@ TEST(OverviewPage, StatusPillNamesTheWorstCategoryAndItsDetailLeadsToThePage) {
     ASSERT_TRUE(pill->isDetailOpen());
     auto rows = pill->popup()->findChildren<SurfaceButton*>();
     ASSERT_FALSE(rows.empty());
+    // Each row is heard with its badge as the badge says itself, not as a bare word after the name.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(rows.front())->text(QAccessible::Name),
+              QStringLiteral("Storage, Status: Low Space"));
     click(rows.front());
     EXPECT_FALSE(pill->isDetailOpen());
     EXPECT_EQ(f.model->navigation().selectedPage(), Page::storage);
@@ -276,6 +280,8 @@ TEST(HealthPage, EvaluatingUntilCategoriesThenOneCardEachThatOpensItsPage) {
     HealthCard* storage = page.cards()[2];
     ASSERT_EQ(storage->card().id, "storage");
     EXPECT_TRUE(storage->opensPage()); // a chevron says so
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(storage)->text(QAccessible::Name),
+              QStringLiteral("Storage, Status: ") + qs(health[2].label));
     click(storage);
     EXPECT_EQ(f.model->navigation().selectedPage(), Page::storage);
 }

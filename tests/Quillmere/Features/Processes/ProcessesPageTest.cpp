@@ -221,11 +221,14 @@ TEST(ProcessesPage, QuitAndForceQuitEndRealProcesses) {
         Button* button;
         int signal;
     } cases[] = {{gentle, f.page->quitButton(), SIGTERM}, {stubborn, f.page->forceQuitButton(), SIGKILL}};
+    f.page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.page.get()));
     for (const auto& c : cases) {
         const std::string pid = std::to_string(c.child.pid);
         ASSERT_TRUE(f.page->table()->selectKey(pid)) << pid;
         ASSERT_TRUE(c.button->isEnabled());
         const size_t asked = f.confirmer.asked.size();
+        c.button->setFocus(Qt::TabFocusReason);
         c.button->click();
         ASSERT_EQ(f.confirmer.asked.size(), asked + 1);
         EXPECT_EQ(f.confirmer.asked.back().message,
@@ -240,6 +243,8 @@ TEST(ProcessesPage, QuitAndForceQuitEndRealProcesses) {
         f.model->apply(next);
         EXPECT_EQ(f.cell(pid, ProcessesPresenter::name), QStringLiteral("(none)"));
         EXPECT_TRUE(f.hintShown());
+        // The buttons went with the row: the keyboard goes on in the table, not in some field.
+        EXPECT_EQ(QApplication::focusWidget(), f.page->table());
     }
 }
 

@@ -7,7 +7,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QApplication>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTest>
 
@@ -159,6 +161,32 @@ TEST(StoragePage, BannerFollowsTheOutcomeAndDismissClearsIt) {
     EXPECT_EQ(f.page->banner(), nullptr);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(banner.isNull());
+}
+
+// The outcome of what the user did is where the keyboard goes on and what a screen reader reads:
+// the banner's message takes the focus from the page (the button that acted may go with its row),
+// and a later outcome is heard as its name changes. A user who went elsewhere meanwhile stays.
+TEST(StoragePage, TheOutcomeTakesTheFocusAndIsHeard) {
+    Fixture f;
+    auto* elsewhere = new QLineEdit(&f.window); // the sidebar's search field
+    elsewhere->show();
+    f.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
+    f.page->scanControls()->button()->setFocus(Qt::TabFocusReason);
+
+    f.store().setOutcome(Outcome{.message = "Emptied the Trash and freed 314.6 MB."});
+    QWidget* line = f.page->banner()->messageLine();
+    EXPECT_EQ(QApplication::focusWidget(), line);
+    QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(line);
+    ASSERT_NE(heard, nullptr);
+    EXPECT_EQ(heard->text(QAccessible::Name), "Emptied the Trash and freed 314.6 MB.");
+    EXPECT_TRUE(heard->state().focused);
+    f.store().setOutcome(Outcome{.message = "Couldn't remove it.", .isError = true});
+    EXPECT_EQ(heard->text(QAccessible::Name), "Couldn't remove it.");
+
+    elsewhere->setFocus(Qt::TabFocusReason);
+    f.store().setOutcome(Outcome{.message = "Moved 2 items to the Trash.", .offersEmptyTrash = true});
+    EXPECT_EQ(QApplication::focusWidget(), elsewhere);
 }
 
 TEST(StoragePage, CleanupBadgeAppearsWithTheScans) {

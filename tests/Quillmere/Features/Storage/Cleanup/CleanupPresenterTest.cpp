@@ -96,6 +96,8 @@ TEST(CleanupSections, FreshStartWaitsRowByRowAndLeavesOutWhatLinuxLacks) {
     const Row trash = rowOf(find(s, "trash"));
     EXPECT_EQ(trash.summary, "Not scanned yet.");
     EXPECT_EQ(trash.button, "Scan");
+    EXPECT_EQ(trash.buttonName, "Scan Trash"); // heard apart from the other rows' Scan
+    EXPECT_EQ(rowOf(find(s, "docker")).buttonName, "Scan Docker & Containers");
     EXPECT_EQ(trash.buttonAction, ButtonAction::scan);
     const Row artifacts = rowOf(find(s, "artifacts"));
     EXPECT_EQ(artifacts.summary, "Run Analyze Storage to find these.");
@@ -197,9 +199,10 @@ TEST(CleanupSections, SafeTotalAndSelectionCountOnlyWhatTheirRowsAllow) {
     EXPECT_EQ(present(s, selection).selectedBytes, 600u);
 }
 
-// Items past the listed ones count in the row's summary and size, but only listed items can be
-// ticked, so the safe total and "Select Safe Items" stay with them.
-TEST(CleanupSections, ItemsPastTheListedOnesCountInTheRowButNotInTheSafeTotal) {
+// Items past the listed ones count in the row's summary and size, and so in the safe total, which
+// adds up what the safe rows state (as the tab's badge does); only listed items can be ticked, so
+// "Select Safe Items" takes those, and the rest come up once they are cleared.
+TEST(CleanupSections, ItemsPastTheListedOnesCountInTheRowAndTheSafeTotal) {
     Fixture f;
     f.scanned("caches", 2, 100);
     f.inputs.unlisted["caches"] = {.count = 1600, .bytes = 800'000'000};
@@ -215,7 +218,9 @@ TEST(CleanupSections, ItemsPastTheListedOnesCountInTheRowButNotInTheSafeTotal) {
     const Row caches = rowOf(find(s, "caches"));
     EXPECT_EQ(caches.summary, "1602 items. " + find(s, "caches").explanation);
     EXPECT_EQ(caches.size, Formatters::storage(800'000'200));
-    EXPECT_EQ(safeTotal(s), 200u);
+    EXPECT_EQ(safeTotal(s), 800'000'200u + 300u);
+    EXPECT_EQ(present(s, {}).safeTotal, Formatters::storage(800'000'500));
+    EXPECT_EQ(present(s, safeSelection(s)).selectedCount, 2);
 
     const Row logs = rowOf(find(s, "logs"));
     EXPECT_EQ(logs.summary, "3 items. " + find(s, "logs").explanation);

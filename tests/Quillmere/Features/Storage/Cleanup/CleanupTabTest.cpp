@@ -66,6 +66,7 @@ TEST(CleanupTab, ShowsThePagesOwnScansRowByRow) {
     SectionRow* trash = f.tab.row("trash");
     ASSERT_TRUE(trash);
     EXPECT_EQ(trash->stateButton()->text(), "Scan");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(trash->stateButton())->text(QAccessible::Name), "Scan Trash");
     EXPECT_FALSE(trash->tickBox()->isVisible());
     EXPECT_EQ(f.tab.row("artifacts")->stateButton()->text(), "Analyze Storage");
     EXPECT_FALSE(f.tab.row("mailcache")); // no place on Linux
@@ -83,6 +84,7 @@ TEST(CleanupTab, ShowsThePagesOwnScansRowByRow) {
     f.click(caches->header());
     EXPECT_TRUE(caches->list()->isVisible());
     EXPECT_EQ(caches->list()->model()->rowCount(), 2);
+    EXPECT_EQ(caches->list()->mapTo(caches, QPoint()).x(), CleanupPresenter::kSelectableIndent) << "under the name";
     EXPECT_TRUE(header->state().expanded);
     caches->list()->setCurrentIndex(caches->list()->model()->index(0));
     QTest::keyClick(caches->list(), Qt::Key_Space); // the first item alone

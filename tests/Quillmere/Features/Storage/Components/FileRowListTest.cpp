@@ -16,6 +16,7 @@
 #include "DesignSystem/Theme.h"
 #include "support/EventLoop.h"
 #include "support/FakeFileManager.h"
+#include "support/HeldKey.h"
 #include "support/TempDir.h"
 
 using namespace quillmere;
@@ -215,6 +216,8 @@ TEST(FileRowList, KeysTickOpenAndReachWhatARowsButtonsDo) {
     QTest::keyClick(&f.list, Qt::Key_Space);
     ASSERT_EQ(toggled.count(), 1);
     EXPECT_EQ(toggled[0][0].toString(), QString::fromStdString(f.file));
+    test::holdKey(&f.list, Qt::Key_Space, 5); // ticks once, not with every repeat
+    EXPECT_EQ(toggled.count(), 2);
     QTest::keyClick(&f.list, Qt::Key_Delete);
     ASSERT_EQ(removed.count(), 1);
     EXPECT_EQ(removed[0][0].toString(), QString::fromStdString(f.file));
@@ -226,7 +229,7 @@ TEST(FileRowList, KeysTickOpenAndReachWhatARowsButtonsDo) {
     EXPECT_FALSE(f.list.showsFocus(f.index(0)));
     QTest::keyClick(&f.list, Qt::Key_Space);
     QTest::keyClick(&f.list, Qt::Key_Delete);
-    EXPECT_EQ(toggled.count() + removed.count(), 2);
+    EXPECT_EQ(toggled.count() + removed.count(), 3);
     QTest::keyClick(&f.list, Qt::Key_Return);
     ASSERT_EQ(opened.count(), 1);
     EXPECT_EQ(opened[0][0].toString(), QString::fromStdString(f.folder));

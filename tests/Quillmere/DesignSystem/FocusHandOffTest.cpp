@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCompleter>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStringListModel>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "DesignSystem/FocusHandOff.h"
+
+using namespace quillmere;
+
+// A dialog closed by the Return that also closes its path field's completion list: the window
+// under it is active again and its button has the focus back, so the keys reach it.
+TEST(FocusHandOff, TheWindowUnderADialogIsActiveWhenItCloses) {
+    QWidget window;
+    auto* choose = new QPushButton(QStringLiteral("Choose Folder…"), &window);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    choose->setFocus(Qt::TabFocusReason);
+
+    QDialog dialog(&window);
+    auto* path = new QLineEdit(&dialog);
+    (new QVBoxLayout(&dialog))->addWidget(path);
+    auto* completer = new QCompleter(new QStringListModel({QStringLiteral("/home/u/Downloads")}, &dialog), &dialog);
+    path->setCompleter(completer);
+    QObject::connect(path, &QLineEdit::returnPressed, &dialog, &QDialog::accept);
+    QTimer::singleShot(0, &dialog, [&] {
+        path->setFocus();
+        QTest::keyClicks(path, QStringLiteral("/home/u/Down"));
+        EXPECT_TRUE(completer->popup()->isVisible());
+        QTest::keyClick(completer->popup(), Qt::Key_Return);
+    });
+
+    EXPECT_EQ(FocusHandOff::exec(dialog), QDialog::Accepted);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &window);
+    EXPECT_EQ(QApplication::focusWidget(), choose);
+}
+
+// A control that goes away while it holds the focus hands it to the first of its heirs that can
+// take it (shown, enabled, taking focus), else to its parent: never on to the next stop of the window,
+// which can be another page's.
+TEST(FocusHandOff, AControlThatGoesHandsTheFocusToItsFirstAbleHeir) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* hidden = new QPushButton(QStringLiteral("Hidden"), &window);
+    auto* disabled = new QPushButton(QStringLiteral("Disabled"), &window);
+    auto* table = new QPushButton(QStringLiteral("Table"), &window);
+    auto* actions = new QWidget(&window);
+    auto* quit = new QPushButton(QStringLiteral("Quit…"), actions);
+    (new QVBoxLayout(actions))->addWidget(quit);
+    auto* search = new QLineEdit(&window);
+    for (QWidget* w : std::initializer_list<QWidget*>{hidden, disabled, table, actions, search}) column->addWidget(w);
+    FocusHandOff::keepOnHide(actions, {hidden, disabled, table});
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    hidden->hide();
+    disabled->setEnabled(false);
+
+    quit->setFocus(Qt::TabFocusReason);
+    actions->hide();
+    EXPECT_EQ(QApplication::focusWidget(), table);
+
+    // With no heir able to, the parent keeps it.
+    actions->show();
+    quit->setFocus(Qt::TabFocusReason);
+    table->hide();
+    actions->hide();
+    EXPECT_EQ(QApplication::focusWidget(), &window);
+}
