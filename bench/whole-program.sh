@@ -19,6 +19,12 @@
 #                        minutes. 30 gives the issue's figure.
 #   ONLY (all)           "rounds", "startup" or "slope": one part alone
 #   APP                  the program to measure (default BUILD_DIR/Quillmere/quillmere)
+#   PAGE (overview)      the page the window opens on ("processes", "storage", …)
+#   OLD                  another build of the program: its window runs in the same rounds on the
+#                        same page, started first in every other round, and "window / old" is
+#                        its paired ratio
+#   PEERS (htop btop top) the peers to run beside it; "" runs none
+#   SHOWN (tray window popover) the program's forms to run
 #
 # CPU is user + system time from /proc/PID/stat (waited-for children included). The machine's
 # load changes every figure: the ratios, taken between programs that ran side by side, move
@@ -36,8 +42,12 @@ startup_runs=${STARTUP_RUNS:-7}
 slope_minutes=${SLOPE_MINUTES:-0}
 slope_warmup=${SLOPE_WARMUP:-5}
 only=${ONLY:-all}
+page_args=()
+[ -z "${PAGE:-}" ] || page_args=(--page "$PAGE")
 
 app=$(realpath "${APP:-$build/Quillmere/quillmere}")
+old=${OLD:+$(realpath "$OLD")}
+[ -z "$old" ] || [ -x "$old" ] || { echo "missing $OLD" >&2; exit 1; }
 timer=$(realpath "$build/bench/first-frame-timer" 2>/dev/null || true)
 [ -x "$app" ] || { echo "missing $app: build the project first" >&2; exit 1; }
 command -v Xvfb >/dev/null || { echo "Xvfb is needed" >&2; exit 1; }
@@ -72,12 +82,12 @@ new_home() { # name
   echo "$home"
 }
 
-# Starts the program; sets pid.
+# Starts the program (or, with `program`, that build of it); sets pid.
 start_app() { # home display args...
   local home=$1 display=$2; shift 2
   env -u DBUS_SESSION_BUS_ADDRESS HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
     XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime" DISPLAY=":$display" QT_QPA_PLATFORM=xcb \
-    "$app" "$@" >"$home/log" 2>&1 &
+    "${program:-$app}" "$@" >"$home/log" 2>&1 &
   pid=$!
 }
 
@@ -104,26 +114,32 @@ open_popover() { # display
 have_popover_tools=1
 command -v trayer >/dev/null && command -v xdotool >/dev/null && command -v xwininfo >/dev/null || have_popover_tools=0
 
-apps=("tray" "window" "popover")
-[ $have_popover_tools = 1 ] || { echo "note: trayer, xdotool or xwininfo missing: tray and popover skipped"; apps=("window"); }
+read -ra apps <<<"${SHOWN-tray window popover}"
+if [ $have_popover_tools = 0 ]; then
+  echo "note: trayer, xdotool or xwininfo missing: tray and popover skipped"
+  for i in "${!apps[@]}"; do [ "${apps[$i]}" = window ] || unset "apps[$i]"; done
+fi
 peers=()
-for peer in htop btop top; do
+for peer in ${PEERS-htop btop top}; do
   if command -v "$peer" >/dev/null; then peers+=("$peer"); else echo "note: $peer not installed, skipped"; fi
 done
+[ -z "$old" ] || peers+=("old")
 refreshes_per_minute() { # program
   case $1 in
     tray) awk 'BEGIN { print 60 / 5 }' ;;
-    window | popover) awk 'BEGIN { print 60 / 2 }' ;;
+    window | popover | old) awk 'BEGIN { print 60 / 2 }' ;;
     *) awk -v s="$interval" 'BEGIN { print 60 / s }' ;;
   esac
 }
 
 declare -A display=()
 setup_displays() {
-  for name in "${apps[@]}"; do
+  local names=("${apps[@]}")
+  [ -z "$old" ] || names+=("old")
+  for name in "${names[@]}"; do
     new_display
     display[$name]=$display_number
-    [ "$name" = window ] || start_tray "${display[$name]}"
+    [ "$name" = window ] || [ "$name" = old ] || start_tray "${display[$name]}"
   done
   sleep 1
 }
@@ -131,7 +147,8 @@ setup_displays() {
 start_program() { # name; sets pid
   case $1 in
     tray) start_app "$(new_home tray)" "${display[tray]}" --background ;;
-    window) start_app "$(new_home window)" "${display[window]}" ;;
+    window) start_app "$(new_home window)" "${display[window]}" "${page_args[@]}" ;;
+    old) program=$old start_app "$(new_home old)" "${display[old]}" "${page_args[@]}" ;;
     popover) start_app "$(new_home popover)" "${display[popover]}" --background ;;
     htop) in_terminal htop htop -d "$tenths" ;;
     btop) in_terminal btop btop ;;
@@ -145,7 +162,11 @@ rounds() { # label
   local loads=() counts=()
   for round in $(seq "$runs"); do
     declare -A pids=() before=()
-    for name in "${apps[@]}" "${peers[@]}"; do
+    local order=("${apps[@]}" "${peers[@]}")
+    # The earlier build goes first in every other round, so neither build always starts second.
+    [ -n "$old" ] && [ $((round % 2)) = 0 ] && order=("old" "${apps[@]}" "${peers[@]/old/}")
+    for name in "${order[@]}"; do
+      [ -n "$name" ] || continue
       start_program "$name"
       started+=("$pid")
       pids[$name]=$pid
@@ -191,6 +212,7 @@ rounds() { # label
     per=$(awk -v c="${med[$name]}" -v r="$(refreshes_per_minute "$name")" 'BEGIN { printf "%.1f", c * 1000 / r }')
     printf '%-10s %10.3f %12s %9s %9s   %s\n' "$name" "${med[$name]}" "$per" "$mb" "$pmb" "${cpu[$name]}"
   done
+  [ ${#peers[@]} -gt 0 ] || return 0
   # Paired ratios: round by round, then their median.
   for name in "${apps[@]}"; do
     local line="$name / " peer
@@ -201,6 +223,7 @@ rounds() { # label
         ratios+=("$(awk -v x="${a[$i]}" -v y="${b[$i]}" 'BEGIN { if (y > 0) printf "%.3f", x / y }')")
       done
       line+="$peer $(printf '%s\n' "${ratios[@]}" | grep . | median | awk '{ printf "%.2f", $1 }')   "
+      [ "$peer" = old ] && line+="(by round: ${ratios[*]})   "
     done
     echo "$line"
   done

@@ -8,6 +8,7 @@
 
 #include "App/UpdateChecker.h"
 #include "DesignSystem/Button.h"
+#include "DesignSystem/Clickable.h"
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
@@ -83,7 +84,7 @@ void UpdateBadge::refresh() {
     get_->setVisible(checker_.availableDownload().has_value());
     const QString text = QStringLiteral("Update ") + qs(update->version) + QStringLiteral(" available");
     text_->setTextIfChanged(text);
-    setAccessibleName(text);
+    Accessibility::setName(this, text);
     updateGeometry();
 }
 

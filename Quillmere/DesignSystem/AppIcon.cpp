@@ -143,7 +143,7 @@ void AppShareRow::setData(const Data& data) {
     value_->setTextIfChanged(data.value);
     bar_->setFraction(data.fraction);
     bar_->setHue(data.hue);
-    setAccessibleName(data.name + QStringLiteral(", ") + data.value);
+    Accessibility::setName(this, data.name + QStringLiteral(", ") + data.value);
     data_ = data;
 }
 

@@ -35,7 +35,7 @@ void StatusBadge::setStatus(const QString& label, HealthCategory::Status status)
     const bool resized = label != label_;
     label_ = label;
     status_ = status;
-    setAccessibleName(QStringLiteral("Status: ") + label_);
+    Accessibility::setName(this, QStringLiteral("Status: ") + label_);
     if (resized) updateGeometry();
     update();
 }

@@ -20,6 +20,7 @@ namespace {
 class UsageBarAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
 public:
     explicit UsageBarAccessible(UsageBar* bar) : QAccessibleWidget(bar, QAccessible::ProgressBar) {}
+    bool isValid() const override { return QAccessibleWidget::isValid() && !Accessibility::isFolded(widget()); }
     void* interface_cast(QAccessible::InterfaceType type) override {
         if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
         return QAccessibleWidget::interface_cast(type);
@@ -57,7 +58,7 @@ double UsageBar::fillWidth(double fraction, double width) {
 void UsageBar::setFraction(double fraction) {
     if (fraction == fraction_) return;
     fraction_ = fraction;
-    setAccessibleDescription(qs(Formatters::percent(fraction, 0)));
+    Accessibility::setDescription(this, qs(Formatters::percent(fraction, 0)));
     update();
 }
 

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QSet>
 #include <QTextDocumentFragment>
 #include <QWidget>
 
@@ -14,6 +15,19 @@ namespace quillmere {
 namespace {
 
 constexpr const char* kCombined = "quillmereCombined";
+
+// The clickable and combined widgets, so that whether a widget lies folded in one is found
+// without asking each widget above it for its children and properties.
+QSet<const QWidget*>& folds() {
+    static QSet<const QWidget*> all;
+    return all;
+}
+
+void foldInto(QWidget* widget) {
+    if (folds().contains(widget)) return;
+    folds().insert(widget);
+    QObject::connect(widget, &QObject::destroyed, [widget] { folds().remove(widget); });
+}
 
 // The texts a widget shows, its own first when it is a label (a crumb), then its labels' in the
 // order it holds them: the name of a clickable or combined element that was given none.
@@ -36,6 +50,18 @@ bool takesFocus(const QWidget* widget) {
         if (child->focusPolicy() & Qt::TabFocus || Clickable::of(child)) return true;
     return false;
 }
+
+// A label that is part of the element above it: heard only within that element's name.
+class FoldedLabelAccessible : public QAccessibleWidget {
+public:
+    explicit FoldedLabelAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+    bool isValid() const override { return QAccessibleWidget::isValid() && !Accessibility::isFolded(widget()); }
+    QString text(QAccessible::Text t) const override {
+        if (t != QAccessible::Name || !widget()->accessibleName().isEmpty()) return QAccessibleWidget::text(t);
+        const auto* label = static_cast<const QLabel*>(widget());
+        return label->textFormat() == Qt::PlainText ? label->text() : Accessibility::plainText(label->text());
+    }
+};
 
 // A clickable widget: a leaf whose labels and icons make its name, except for the controls it
 // holds (a tick box on a row), which stay children of their own.
@@ -98,6 +124,7 @@ private:
 class CombinedAccessible : public QAccessibleWidget {
 public:
     CombinedAccessible(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
+    bool isValid() const override { return QAccessibleWidget::isValid() && !Accessibility::isFolded(widget()); }
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name) {
             const QString name = widget()->accessibleName();
@@ -125,7 +152,15 @@ QAccessibleInterface* accessibleFor(const QString&, QObject* object) {
     if (Clickable* click = Clickable::of(widget)) return new ClickableAccessible(widget, click);
     if (const QVariant role = widget->property(kCombined); role.isValid())
         return new CombinedAccessible(widget, static_cast<QAccessible::Role>(role.toInt()));
+    if (auto* label = qobject_cast<QLabel*>(widget); label && Accessibility::isFolded(label))
+        return new FoldedLabelAccessible(label);
     return nullptr;
+}
+
+// Labels made before the element above them became one are heard as its parts from now on.
+void foldLabels(QWidget* widget) {
+    for (QLabel* label : widget->findChildren<QLabel*>())
+        if (Accessibility::isFolded(label)) replaceHeard<FoldedLabelAccessible>(label);
 }
 
 } // namespace
@@ -137,7 +172,18 @@ void install() { installOnce<&accessibleFor>(); }
 void combine(QWidget* widget, QAccessible::Role role) {
     install();
     widget->setProperty(kCombined, static_cast<int>(role));
+    foldInto(widget);
     replaceHeard<CombinedAccessible>(widget);
+    foldLabels(widget);
+}
+
+bool isFolded(const QWidget* widget) {
+    for (const QWidget* below = widget; !below->isWindow() && below->parentWidget(); below = below->parentWidget()) {
+        // What can take the focus stays an element of its own, as a clickable keeps the controls
+        // it holds.
+        if (folds().contains(below->parentWidget()) && !takesFocus(below)) return true;
+    }
+    return false;
 }
 
 QString plainText(const QString& text) {
@@ -155,6 +201,8 @@ void setDescription(QWidget* widget, const QString& description) {
 } // namespace Accessibility
 
 AccessibleControl::AccessibleControl(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
+
+bool AccessibleControl::isValid() const { return QAccessibleWidget::isValid() && !Accessibility::isFolded(widget()); }
 
 QString AccessibleControl::text(QAccessible::Text t) const {
     if (t == QAccessible::Description) return Accessibility::plainText(QAccessibleWidget::text(t));
@@ -183,7 +231,9 @@ QStringList AccessibleControl::keyBindingsForAction(const QString& action) const
 Clickable* Clickable::attach(QWidget* widget, Hit hit) {
     Accessibility::install();
     auto* click = new Clickable(widget, std::move(hit));
+    foldInto(widget);
     replaceHeard<ClickableAccessible>(widget);
+    foldLabels(widget);
     return click;
 }
 

@@ -83,6 +83,7 @@ class AccessibleControl : public QAccessibleWidget {
 public:
     AccessibleControl(QWidget* widget, QAccessible::Role role);
 
+    bool isValid() const override;
     QString text(QAccessible::Text t) const override;
     QStringList actionNames() const override;
     void doAction(const QString& action) override;
@@ -101,6 +102,10 @@ void install();
 // The widget and what it holds are heard as one element, named by the widget's accessible name
 // (a badge, a labelled figure, a chart), rather than as an unnamed panel of loose labels.
 void combine(QWidget* widget, QAccessible::Role role = QAccessible::StaticText);
+// Whether `widget` is heard only as part of a clickable or combined element above it (a tile's
+// figure, a row's bar), not being a control that takes the focus. Such a part is no element of
+// its own, and a change of its text or name is not announced.
+bool isFolded(const QWidget* widget);
 // Rich text (a tooltip's) as the plain words a screen reader reads.
 QString plainText(const QString& text);
 // Name and describe a widget for a screen reader. Qt announces every call, and a reader speaks a

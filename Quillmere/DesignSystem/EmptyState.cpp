@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "DesignSystem/Button.h"
+#include "DesignSystem/Clickable.h"
 #include "DesignSystem/FocusHandOff.h"
 #include "DesignSystem/Spinner.h"
 #include "DesignSystem/Symbols.h"
@@ -75,8 +76,8 @@ void EmptyState::setTexts(const QString& title, const QString& message) {
     message_->setTextIfChanged(message);
     message_->setVisible(!message.isEmpty());
     balanceMessage();
-    setAccessibleName(title.isEmpty() ? message : title);
-    setAccessibleDescription(title.isEmpty() ? QString() : message);
+    Accessibility::setName(this, title.isEmpty() ? message : title);
+    Accessibility::setDescription(this, title.isEmpty() ? QString() : message);
 }
 
 QString EmptyState::title() const { return title_->text(); }

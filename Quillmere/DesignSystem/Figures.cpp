@@ -24,7 +24,7 @@ void showValue(QWidget* owner, const Label* name, Label* label, const QString& v
     if (value == label->text()) return;
     label->setText(value);
     label->setForeground(figureForeground(value));
-    owner->setAccessibleName(name->text() + QStringLiteral(": ") + value);
+    Accessibility::setName(owner, name->text() + QStringLiteral(": ") + value);
 }
 
 } // namespace
@@ -66,8 +66,8 @@ void BigFigure::setFigure(const QString& value, std::optional<QString> unit, std
     value_ = value;
     unit_ = std::move(unit);
     caption_ = std::move(caption);
-    setAccessibleName(value_ + (unit_ ? QLatin1Char(' ') + *unit_ : QString()) +
-                      (caption_ ? QStringLiteral(", ") + *caption_ : QString()));
+    Accessibility::setName(this, value_ + (unit_ ? QLatin1Char(' ') + *unit_ : QString()) +
+                                     (caption_ ? QStringLiteral(", ") + *caption_ : QString()));
     if (sizeHint() != before) updateGeometry(); // digits are tabular, so usually no relayout
     update();
 }

@@ -6,6 +6,7 @@
 
 #include "DesignSystem/Bars.h"
 #include "DesignSystem/Charts/Sparkline.h"
+#include "DesignSystem/Clickable.h"
 #include "DesignSystem/IconChip.h"
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Text.h"
@@ -101,8 +102,8 @@ void MetricTile::applyTexts() {
     QString name = data_.title;
     if (!data_.absent) name += QStringLiteral(", ") + data_.value;
     if (data_.caption) name += QStringLiteral(", ") + *data_.caption;
-    setAccessibleName(name);
-    setAccessibleDescription(data_.hint);
+    Accessibility::setName(this, name);
+    Accessibility::setDescription(this, data_.hint);
     setPlainToolTip(this, data_.hint);
 }
 

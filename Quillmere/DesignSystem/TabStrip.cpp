@@ -134,7 +134,7 @@ int TabStripButton::contentWidth(const QFontMetrics& title) const {
 }
 
 void TabStripButton::describe() {
-    setAccessibleName(tab_.title + (tab_.badge ? QStringLiteral(", ") + *tab_.badge : QString()));
+    Accessibility::setName(this, tab_.title + (tab_.badge ? QStringLiteral(", ") + *tab_.badge : QString()));
 }
 
 namespace {

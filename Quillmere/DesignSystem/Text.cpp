@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "DesignSystem/Clickable.h"
 #include "DesignSystem/StatusStyle.h"
 #include "DesignSystem/Theme.h"
 
@@ -43,7 +44,7 @@ void setPlainToolTip(QWidget* widget, const QString& text) {
     static constexpr const char* kFromToolTip = "quillmereToolTipDescription";
     const QString given = widget->accessibleDescription();
     if (given.isEmpty() || given == widget->property(kFromToolTip).toString()) {
-        widget->setAccessibleDescription(text);
+        Accessibility::setDescription(widget, text);
         widget->setProperty(kFromToolTip, text);
     }
 }

@@ -7,6 +7,7 @@
 #include <QFocusEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
@@ -39,7 +40,9 @@ bool movesCurrent(int key) {
 }
 
 // Drawn over the viewport, which would paint its cells over a ring drawn beneath them; a child of
-// the view rather than of the viewport, which moves its children as it scrolls.
+// the view rather than of the viewport, which moves its children as it scrolls. It shows only while
+// the keyboard holds the view, and then repaints only where the ring was and goes: a layer over
+// the whole viewport would have every tick repaint every cell and the card beneath them.
 class RowRing final : public QWidget {
 public:
     explicit RowRing(QAbstractItemView* view) : QWidget(view), view_(view) {
@@ -48,18 +51,18 @@ public:
         view->installEventFilter(this);
         view->viewport()->installEventFilter(this);
         for (QScrollBar* bar : {view->verticalScrollBar(), view->horizontalScrollBar()})
-            connect(bar, &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
+            connect(bar, &QScrollBar::valueChanged, this, &RowRing::refresh);
         if (QItemSelectionModel* selection = view->selectionModel())
             connect(selection, &QItemSelectionModel::currentChanged, this, &RowRing::currentMoved);
         // Rows that move under a re-sort or a tick take the current one along.
         if (QAbstractItemModel* model = view->model()) {
-            connect(model, &QAbstractItemModel::layoutChanged, this, qOverload<>(&QWidget::update));
-            connect(model, &QAbstractItemModel::rowsInserted, this, qOverload<>(&QWidget::update));
-            connect(model, &QAbstractItemModel::rowsRemoved, this, qOverload<>(&QWidget::update));
-            connect(model, &QAbstractItemModel::modelReset, this, qOverload<>(&QWidget::update));
+            connect(model, &QAbstractItemModel::layoutChanged, this, &RowRing::refresh);
+            connect(model, &QAbstractItemModel::rowsInserted, this, &RowRing::refresh);
+            connect(model, &QAbstractItemModel::rowsRemoved, this, &RowRing::refresh);
+            connect(model, &QAbstractItemModel::modelReset, this, &RowRing::refresh);
         }
+        hide(); // also once the view shows
         follow();
-        show();
     }
 
 protected:
@@ -68,13 +71,13 @@ protected:
         case QEvent::FocusIn:
             if (watched == view_) focusArrived(static_cast<QFocusEvent*>(event)->reason());
             break;
-        case QEvent::FocusOut: update(); break;
+        case QEvent::FocusOut: refresh(); break;
         case QEvent::KeyPress: {
             if (watched != view_) break;
             auto* key = static_cast<QKeyEvent*>(event);
             if (movesCurrent(key->key()) && !keyboard_) {
                 keyboard_ = true;
-                update();
+                refresh();
             }
             // A table of rows goes to its first or last row, as a list does, not to the row's ends.
             if ((key->key() == Qt::Key_Home || key->key() == Qt::Key_End) && key->modifiers() == Qt::NoModifier &&
@@ -87,7 +90,7 @@ protected:
         case QEvent::MouseButtonPress:
             if (keyboard_) {
                 keyboard_ = false;
-                update();
+                refresh();
             }
             break;
         case QEvent::Resize:
@@ -98,8 +101,11 @@ protected:
         return false;
     }
 
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
         const QRect row = currentRow();
+        // Painted whole (as the view repaints after a tick has moved its rows), the layer shows
+        // the ring where the current row now stands and nowhere else.
+        if (event->rect() == rect()) drawn_ = row;
         if (row.isEmpty()) return;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -113,7 +119,17 @@ private:
     void follow() {
         setGeometry(view_->viewport()->geometry());
         raise();
-        update();
+        refresh();
+    }
+
+    void refresh() {
+        setVisible(keyboard_ && view_->hasFocus());
+        const QRect row = currentRow();
+        if (row == drawn_) return;
+        // The pen's antialiased edge may reach a pixel beyond the row.
+        for (const QRect& r : {drawn_, row})
+            if (!r.isEmpty()) update(r.adjusted(-1, -1, 1, 1));
+        drawn_ = row;
     }
 
     // The current row across every column, in viewport coordinates; empty while none shows.
@@ -130,7 +146,7 @@ private:
 
     void focusArrived(Qt::FocusReason reason) {
         // A menu or another window handing the focus back leaves the ring as it was.
-        if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason) return update();
+        if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason) return refresh();
         keyboard_ = showsRing(reason, keyboard_);
         if (keyboard_) {
             ensureCurrent();
@@ -140,7 +156,7 @@ private:
                 if (ring) ring->reveal();
             });
         }
-        update();
+        refresh();
     }
 
     // The selected row, else the first: the arrows then start from what the user sees chosen.
@@ -167,7 +183,7 @@ private:
     }
 
     void currentMoved() {
-        update();
+        refresh();
         if (keyboard_ && view_->hasFocus()) reveal();
     }
 
@@ -189,6 +205,7 @@ private:
 
     QAbstractItemView* view_;
     bool keyboard_ = false; // the ring shows only while the keyboard brought or moves the focus
+    QRect drawn_;           // where the ring stands now
 };
 
 // An empty view has no row to show the focus on or to read: it leaves the Tab order until rows

@@ -6,6 +6,7 @@
 #include "App/ProcessActions.h"
 #include "DesignSystem/Button.h"
 #include "DesignSystem/CardGrid.h"
+#include "DesignSystem/Clickable.h"
 #include "DesignSystem/EmptyState.h"
 #include "DesignSystem/Figures.h"
 #include "DesignSystem/Text.h"
@@ -49,7 +50,7 @@ void AICard::fill(const P::Card& card) {
     stats_->setItems(items);
     stop_->parentWidget()->setVisible(card.hasProcess);
     stop_->setEnabled(card.canStop);
-    setAccessibleName(qs(card.title));
+    Accessibility::setName(this, qs(card.title));
     card_ = card;
 }
 

@@ -8,6 +8,7 @@
 #include "DesignSystem/Badges.h"
 #include "DesignSystem/Bars.h"
 #include "DesignSystem/CardGrid.h"
+#include "DesignSystem/Clickable.h"
 #include "DesignSystem/EmptyState.h"
 #include "DesignSystem/Figures.h"
 #include "DesignSystem/Text.h"
@@ -73,7 +74,7 @@ void DeviceCard::setCard(const DevicesPresenter::Card& card) {
     batteryText_->setTextIfChanged(qs(card.batteryText));
     note_->setVisible(card.noBatteryNote);
     if (card.stats != card_.stats) setStats(card.stats);
-    setAccessibleName(qs(card.title) + QStringLiteral(", ") + qs(card.state));
+    Accessibility::setName(this, qs(card.title) + QStringLiteral(", ") + qs(card.state));
     card_ = card;
 }
 

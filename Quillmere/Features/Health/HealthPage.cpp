@@ -59,7 +59,7 @@ void HealthCard::setLines(const std::vector<std::string>& lines) {
         spoken << label->text();
     }
     // The section is heard as one button; its sentences follow its name.
-    setAccessibleDescription(spoken.join(QLatin1Char(' ')));
+    Accessibility::setDescription(this, spoken.join(QLatin1Char(' ')));
 }
 
 std::vector<QString> HealthCard::lines() const {

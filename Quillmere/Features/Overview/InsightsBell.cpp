@@ -89,7 +89,7 @@ void InsightsBell::refresh() {
     badge_->setTextIfChanged(qs(bell_.badge));
     badge_->setVisible(!bell_.badge.empty());
     placeBadge();
-    button_->setAccessibleName(qs(bell_.accessibleLabel));
+    Accessibility::setName(button_, qs(bell_.accessibleLabel));
     if (isListOpen() && listChanged) popup_->setContent(listView(bell_)); // an open list follows the insights
 }
 

@@ -63,7 +63,7 @@ void StatusPill::refresh() {
     title_->setTextIfChanged(qs(status_.title));
     dot_->setHue(status_.hue);
     setTint(Theme::shared().color(status_.hue));
-    setAccessibleName(title_->text());
+    Accessibility::setName(this, title_->text());
     if (isDetailOpen()) refreshDetail(); // an open detail follows the evaluation
 }
 

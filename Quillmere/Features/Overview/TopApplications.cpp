@@ -5,6 +5,7 @@
 
 #include "DesignSystem/AppIcon.h"
 #include "DesignSystem/Button.h"
+#include "DesignSystem/Clickable.h"
 #include "DesignSystem/SurfaceButton.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
@@ -98,7 +99,7 @@ void TopApplications::refresh() {
             cells_[i].row->setData(data);
         }
         cells_[i].key = c.key;
-        cells_[i].button->setAccessibleName(qs(c.name) + QStringLiteral(", ") + qs(c.value));
+        Accessibility::setName(cells_[i].button, qs(c.name) + QStringLiteral(", ") + qs(c.value));
     }
     collecting_->setVisible(apps_.collecting);
     layoutCells();

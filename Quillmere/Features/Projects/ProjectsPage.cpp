@@ -9,6 +9,7 @@
 #include "DesignSystem/Badges.h"
 #include "DesignSystem/Button.h"
 #include "DesignSystem/CardGrid.h"
+#include "DesignSystem/Clickable.h"
 #include "DesignSystem/EmptyState.h"
 #include "DesignSystem/Figures.h"
 #include "DesignSystem/Focus/FocusOrder.h"
@@ -153,7 +154,7 @@ void ProjectCardWidget::fill(const P::ProjectCard& card) {
     // The servers stand above the card's buttons, also when made after them.
     if (servers_->setRows(card.servers)) FocusOrder::chain({servers_, showInFiles_->parentWidget()});
     stopAll_->setVisible(card.stopAll);
-    setAccessibleName(qs(card.title));
+    Accessibility::setName(this, qs(card.title));
     card_ = card;
 }
 

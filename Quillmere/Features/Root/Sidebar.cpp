@@ -96,9 +96,9 @@ void SidebarRow::applyColors() {
 }
 
 void SidebarRow::describe() {
-    setAccessibleName(title_->text());
+    Accessibility::setName(this, title_->text());
     // The whole count, also beyond what the row shows.
-    setAccessibleDescription(qs(SidebarPresenter::badgeAccessibleValue(badge_)));
+    Accessibility::setDescription(this, qs(SidebarPresenter::badgeAccessibleValue(badge_)));
     click_->setSelected(selected_);
 }
 

@@ -73,7 +73,7 @@ void SessionRowWidget::setRow(const P::Row& row) {
     row_ = row;
     name_->setTextIfChanged(qs(row.name));
     detail_->setTextIfChanged(qs(row.detail));
-    label_->setAccessibleName(qs(row.name));
+    Accessibility::setName(label_, qs(row.name));
 }
 
 // A faint wash under the pointer shows what a click picks.

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "DesignSystem/Clickable.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
 #include "Features/Settings/IconTile.h"
@@ -40,7 +41,7 @@ void SettingRow::setRow(const SettingsPresenter::Row& row) {
     title_->setTextIfChanged(qs(row.title));
     detail_->setTextIfChanged(qs(row.detail.value_or("")));
     detail_->setVisible(row.detail.has_value());
-    setAccessibleName(qs(row.title));
+    Accessibility::setName(this, qs(row.title));
     row_ = row;
 }
 

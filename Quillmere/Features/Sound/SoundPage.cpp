@@ -12,6 +12,7 @@
 
 #include "App/AppModel.h"
 #include "DesignSystem/Card.h"
+#include "DesignSystem/Clickable.h"
 #include "DesignSystem/EmptyState.h"
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Text.h"
@@ -86,7 +87,7 @@ void SoundRow::setSymbol(const std::string& symbol, Hue hue) {
 void SoundRow::setRow(const SoundPresenter::Row& row) {
     if (row.symbol != row_.symbol || row.symbolHue != row_.symbolHue) setSymbol(row.symbol, row.symbolHue);
     name_->setTextIfChanged(qs(row.name));
-    slider_->setAccessibleName(qs(row.name));
+    Accessibility::setName(slider_, qs(row.name));
     current_->setVisible(row.isDefault);
     slider_->setVisible(row.slider.has_value());
     percent_->setVisible(row.slider.has_value());

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include <QAccessible>
 #include <QAccessibleValueInterface>
 #include <QHBoxLayout>
@@ -7,10 +11,15 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 
+#include "DesignSystem/Bars.h"
 #include "DesignSystem/Button.h"
 #include "DesignSystem/Clickable.h"
 #include "DesignSystem/MenuPicker.h"
+#include "DesignSystem/MetricTile.h"
 #include "DesignSystem/SegmentedControl.h"
 #include "DesignSystem/Stepper.h"
 #include "DesignSystem/SurfaceButton.h"
@@ -28,6 +37,45 @@ void press(QAccessibleInterface* iface, const QString& action = QAccessibleActio
     ASSERT_TRUE(iface->actionInterface()->actionNames().contains(action));
     iface->actionInterface()->doAction(action);
 }
+
+// The name and description changes Qt hands a screen reader while this lives. Qt hands out none
+// until a reader listens, which the offscreen platform never says, so listening is switched on
+// here and off again after.
+class Announcements {
+public:
+    Announcements() {
+        heard().clear();
+        platform()->setActive(true);
+        before_ = QAccessible::installUpdateHandler(&Announcements::hear);
+    }
+    ~Announcements() {
+        QAccessible::installUpdateHandler(before_);
+        platform()->setActive(false);
+    }
+    Announcements(const Announcements&) = delete;
+    Announcements& operator=(const Announcements&) = delete;
+
+    void clear() { heard().clear(); }
+    long count() const { return static_cast<long>(heard().size()); }
+    long count(QObject* object, QAccessible::Event type) const {
+        return std::count(heard().begin(), heard().end(), std::make_pair(object, type));
+    }
+
+private:
+    static QPlatformAccessibility* platform() { return QGuiApplicationPrivate::platformIntegration()->accessibility(); }
+    static std::vector<std::pair<QObject*, QAccessible::Event>>& heard() {
+        static std::vector<std::pair<QObject*, QAccessible::Event>> events;
+        return events;
+    }
+    // As the platform does: an event whose element is not there for a reader is dropped.
+    static void hear(QAccessibleEvent* event) {
+        if ((event->type() == QAccessible::NameChanged || event->type() == QAccessible::DescriptionChanged) &&
+            event->accessibleInterface())
+            heard().emplace_back(event->object(), event->type());
+    }
+
+    QAccessible::UpdateHandler before_ = nullptr;
+};
 
 } // namespace
 
@@ -108,6 +156,43 @@ TEST(Accessibility, ClickableStatesAreStates) {
     QSignalSpy clicked(click, &Clickable::clicked);
     press(a, QAccessibleActionInterface::toggleAction());
     EXPECT_EQ(clicked.count(), 1);
+}
+
+// A reader speaks the new name of the element it rests on, so a tick that gives a tile, a bar or
+// a pill the text it already has announces nothing; a changed figure still is announced, once, by
+// the element a reader meets (the tile), not by the label and bar folded into it.
+TEST(Accessibility, OnlyChangedNamesAndDescriptionsAreAnnounced) {
+    Announcements heard;
+    QWidget pill;
+    Accessibility::setName(&pill, QStringLiteral("All Systems Normal"));
+    Accessibility::setDescription(&pill, QStringLiteral("Shows what needs attention"));
+    Accessibility::setName(&pill, QStringLiteral("All Systems Normal"));
+    Accessibility::setDescription(&pill, QStringLiteral("Shows what needs attention"));
+    EXPECT_EQ(heard.count(&pill, QAccessible::NameChanged), 1);
+    EXPECT_EQ(heard.count(&pill, QAccessible::DescriptionChanged), 1);
+    Accessibility::setName(&pill, QStringLiteral("Attention Needed"));
+    EXPECT_EQ(heard.count(&pill, QAccessible::NameChanged), 2);
+    EXPECT_EQ(pill.accessibleName(), QStringLiteral("Attention Needed"));
+
+    // Through the components: a tile given the same figure again, and a bar whose share moved
+    // within the same whole percent.
+    MetricTile::Data data{.title = QStringLiteral("CPU"), .symbol = "cpu", .value = QStringLiteral("1%"),
+                          .progress = 0.011, .hint = QStringLiteral("Opens CPU details")};
+    MetricTile tile(data, false);
+    UsageBar bar(0.011, Hue::blue, 6);
+    heard.clear();
+    data.progress = 0.012;
+    tile.setData(data);
+    bar.setFraction(0.012);
+    EXPECT_EQ(heard.count(), 0);
+    data.value = QStringLiteral("2%");
+    data.progress = 0.02;
+    tile.setData(data);
+    bar.setFraction(0.02);
+    EXPECT_EQ(heard.count(&tile, QAccessible::NameChanged), 1);
+    EXPECT_EQ(heard.count(&bar, QAccessible::DescriptionChanged), 1);
+    EXPECT_EQ(heard.count(), 2);
+    EXPECT_EQ(tile.valueLabel()->text(), QStringLiteral("2%"));
 }
 
 // A button is heard by the title it shows, an ampersand included, and an ampersand marks no

@@ -37,7 +37,7 @@ public:
     void setTick(const P::Tick& tick) {
         if (tick == tick_) return;
         tick_ = tick;
-        setAccessibleName(qs(tick.accessibleLabel));
+        Accessibility::setName(this, qs(tick.accessibleLabel));
         if (Clickable* click = Clickable::of(this))
             click->setCheckState(state() == CheckBox::State::on      ? Qt::Checked
                                  : state() == CheckBox::State::mixed ? Qt::PartiallyChecked
@@ -275,11 +275,11 @@ void SectionRow::setRow(const P::Row& row) {
         if (row.more) more_->setText(qs(*row.more));
     }
     items_->setVisible(row.showsItems);
-    setAccessibleName(qs(row.name));
+    Accessibility::setName(this, qs(row.name));
     // The line is a stop while it opens and closes the items: named as the row, with its summary.
-    header_->setAccessibleName(qs(row.name));
-    header_->setAccessibleDescription(row.summary ? qs(*row.summary) : QString());
-    list_->setAccessibleName(qs(row.name));
+    Accessibility::setName(header_, qs(row.name));
+    Accessibility::setDescription(header_, row.summary ? qs(*row.summary) : QString());
+    Accessibility::setName(list_, qs(row.name));
 }
 
 } // namespace quillmere

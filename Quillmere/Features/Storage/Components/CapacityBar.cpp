@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QToolTip>
 
+#include "DesignSystem/Clickable.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
 #include "Features/Storage/Components/CapacityBarPresenter.h"
@@ -27,7 +28,7 @@ CapacityBar::CapacityBar(std::vector<CapacitySegment> segments, int height, QWid
 void CapacityBar::setSegments(std::vector<CapacitySegment> segments) {
     if (segments == segments_ && !accessibleDescription().isNull()) return;
     segments_ = std::move(segments);
-    setAccessibleDescription(qs(P::spokenValue(segments_)));
+    Accessibility::setDescription(this, qs(P::spokenValue(segments_)));
     update();
 }
 

@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include "DesignSystem/Clickable.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
 #include "Features/Storage/Components/KindColor.h"
@@ -32,7 +33,7 @@ KindChip::KindChip(StorageKind kind, QWidget* parent) : QWidget(parent), kind_(k
 void KindChip::setKind(StorageKind kind) {
     if (kind == kind_) return;
     kind_ = kind;
-    setAccessibleName(qs(name(kind)));
+    Accessibility::setName(this, qs(name(kind)));
     updateGeometry();
     update();
 }

@@ -47,7 +47,7 @@ void Legend::setItems(const std::vector<CapacitySegment>& items, std::optional<u
     entries_ = std::move(entries);
     QStringList spoken;
     for (const auto& e : entries_) spoken << qs(e.label + " " + e.size);
-    setAccessibleName(spoken.join(QStringLiteral(", ")));
+    Accessibility::setName(this, spoken.join(QStringLiteral(", ")));
     if (resized) updateGeometry();
     update();
 }

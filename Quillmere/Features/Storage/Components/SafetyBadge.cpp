@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "DesignSystem/Clickable.h"
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
@@ -30,7 +31,7 @@ SafetyBadge::SafetyBadge(Safety safety, QWidget* parent) : QWidget(parent), safe
 void SafetyBadge::setSafety(Safety safety) {
     if (safety == safety_) return;
     safety_ = safety;
-    setAccessibleName(text());
+    Accessibility::setName(this, text());
     updateGeometry();
     update();
 }

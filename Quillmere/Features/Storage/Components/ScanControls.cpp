@@ -4,6 +4,7 @@
 #include <QLocale>
 
 #include "DesignSystem/Button.h"
+#include "DesignSystem/Clickable.h"
 #include "DesignSystem/Spinner.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
@@ -67,7 +68,7 @@ void ScanControls::setView(const P::View& view) {
     button_->setSymbol(view.symbol);
     button_->setRole(view.prominent ? Button::Role::primary : Button::Role::secondary);
     button_->setControlSize(view.small ? Button::Size::small : Button::Size::regular);
-    button_->setAccessibleName(qs(view.button));
+    Accessibility::setName(button_, qs(view.button));
 }
 
 } // namespace quillmere

@@ -10,6 +10,7 @@
 #include <QVariantAnimation>
 
 #include "DesignSystem/Button.h"
+#include "DesignSystem/Clickable.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
 
@@ -107,8 +108,8 @@ void SelectionBar::apply() {
     count_->setTextIfChanged(qs(view_.count));
     size_->setTextIfChanged(qs(view_.size));
     action_->setText(qs(view_.actionTitle));
-    action_->setAccessibleName(qs(view_.actionTitle));
-    setAccessibleName(qs(view_.count + ", " + view_.size));
+    Accessibility::setName(action_, qs(view_.actionTitle));
+    Accessibility::setName(this, qs(view_.count + ", " + view_.size));
 }
 
 bool SelectionBar::isAnimating() const { return slide_->state() == QAbstractAnimation::Running; }

@@ -327,8 +327,7 @@ void ExplorerTab::refresh() {
         rebuildCrumbs();
     }
     // The list is named as the folder it lists.
-    if (!crumbs_.empty() && list_->list()->accessibleName() != qs(crumbs_.back().name))
-        list_->list()->setAccessibleName(qs(crumbs_.back().name));
+    if (!crumbs_.empty()) Accessibility::setName(list_->list(), qs(crumbs_.back().name));
 
     const auto listing = store_.entries(path);
     measuring_->setVisible(!listing);

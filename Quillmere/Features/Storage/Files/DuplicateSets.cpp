@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "DesignSystem/Button.h"
+#include "DesignSystem/Clickable.h"
 #include "DesignSystem/Divider.h"
 #include "DesignSystem/EmptyState.h"
 #include "DesignSystem/Focus/FocusOrder.h"
@@ -73,7 +74,7 @@ void DuplicateSets::setView(const P::DuplicatesView& view, const std::set<std::s
             stack->addLayout(head);
             auto* list = new FileRowList(set, bus_);
             list->setGrowsWithContent(true);
-            list->setAccessibleName(qs(group.title));
+            Accessibility::setName(list, qs(group.title));
             std::vector<FileRowItem> items;
             for (const auto& file : group.files)
                 items.push_back({.row = file, .selected = false, .toggles = true, .opens = false, .removes = true});

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 
+#include "DesignSystem/Clickable.h"
 #include "DesignSystem/Focus/FocusOrder.h"
 #include "DesignSystem/MenuPicker.h"
 #include "DesignSystem/SearchField.h"
@@ -66,7 +67,7 @@ void FilterBar::setKinds(const std::vector<StorageKind>& kinds) {
         for (const auto& entry : entries_) titles.push_back(qs(entry.title));
         kind_ = new MenuPicker(std::move(titles), this);
         kind_->setFixedWidth(P::kKindMenuWidth);
-        kind_->setAccessibleName(QStringLiteral("Kind"));
+        Accessibility::setName(kind_, QStringLiteral("Kind"));
         for (size_t i = 0; i < entries_.size(); ++i) {
             if (!entries_[i].symbol.empty()) kind_->setOptionSymbol(static_cast<int>(i), entries_[i].symbol);
             if (entries_[i].separatorBefore) kind_->addSeparatorBefore(static_cast<int>(i));

@@ -6,6 +6,7 @@
 
 #include "App/Storage/StorageModel.h"
 #include "DesignSystem/Card.h"
+#include "DesignSystem/Clickable.h"
 #include "DesignSystem/SegmentedControl.h"
 #include "DesignSystem/Spinner.h"
 #include "DesignSystem/Text.h"
@@ -163,7 +164,7 @@ void LargeFilesTab::apply(const P::View& view) {
         list_->setOptions({.opens = false, .showKind = view.showKind});
         list_->setRows(view.visible, selection_);
         // The list is named as the mode it lists.
-        if (list_->list()->accessibleName() != qs(toString(mode_))) list_->list()->setAccessibleName(qs(toString(mode_)));
+        Accessibility::setName(list_->list(), qs(toString(mode_)));
     }
     if (view.body == P::Body::duplicates) duplicates_->setView(view.duplicates, selection_);
     uint64_t bytes = 0;

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 
+#include "DesignSystem/Clickable.h"
 #include "DesignSystem/SurfaceButton.h"
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Text.h"
@@ -41,10 +42,10 @@ void QuickPickButton::setPick(const FolderTabPresenter::QuickPick& pick) {
     title_->setTextIfChanged(qs(pick.title));
     sum_->setTextIfChanged(qs(pick.sum));
     setPlainToolTip(this, qs(pick.tooltip));
-    setAccessibleName(qs(pick.title));
+    Accessibility::setName(this, qs(pick.title));
     // The capsule takes the focus: it is what a reader names.
-    button_->setAccessibleName(qs(pick.title) + QStringLiteral(", ") + qs(pick.sum));
-    button_->setAccessibleDescription(qs(pick.tooltip));
+    Accessibility::setName(button_, qs(pick.title) + QStringLiteral(", ") + qs(pick.sum));
+    Accessibility::setDescription(button_, qs(pick.tooltip));
 }
 
 } // namespace quillmere

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -73,6 +74,19 @@ struct Window {
 
     int currentRow() const { return table->currentIndex().row(); }
     QImage look() const { return table->grab().toImage(); }
+};
+
+// The paint events a widget receives.
+class Paints : public QObject {
+public:
+    explicit Paints(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++count;
+        return false;
+    }
 };
 
 void tab(bool backward = false) {
@@ -145,6 +159,38 @@ TEST(RowFocus, ThePageAroundATallTableFollowsTheCurrentRow) {
     QApplication::processEvents(); // the page scrolls once the focus has settled
     EXPECT_EQ(QApplication::focusWidget(), w.table);
     EXPECT_TRUE(rowShown()) << "the current row, not the table's top";
+}
+
+// A tick that adds, drops and re-sorts rows repaints the table once, ringed or not: the ring's
+// layer asks for no repaint of its own while no ring shows, and a shown ring follows its row in
+// the view's own repaint.
+TEST(RowFocus, ATickRepaintsTheTableOnce) {
+    for (bool ringed : {false, true}) {
+        SCOPED_TRACE(ringed ? "ringed" : "no ring");
+        Window w(6);
+        if (ringed) {
+            w.before->setFocus(Qt::TabFocusReason);
+            tab();
+            QTest::keyClick(w.table, Qt::Key_Down);
+        } else {
+            w.after->setFocus(Qt::TabFocusReason);
+        }
+        QTest::qWait(50);
+        Paints viewport(w.table->viewport());
+        for (int tick = 1; tick <= 3; ++tick) {
+            std::vector<FileLine> lines;
+            for (int i = 0; i < 6; ++i)
+                lines.push_back({"file " + std::to_string((i + tick) % 7), std::to_string(i + tick) + " KB"});
+            w.model->setRows(std::move(lines));
+            QTest::qWait(50);
+            EXPECT_EQ(viewport.count, 1) << "tick " << tick;
+            // What the window shows is what a fresh paint of it gives: the ring stands on its row.
+            const QImage shown = w.window.screen()->grabWindow(w.window.winId()).toImage();
+            EXPECT_EQ(shown.convertToFormat(QImage::Format_RGB32), w.window.grab().toImage().convertToFormat(QImage::Format_RGB32))
+                << "tick " << tick;
+            viewport.count = 0; // grabbing paints too
+        }
+    }
 }
 
 // A table with no row has nothing to show the focus on or to read: Tab passes it by until rows
