@@ -20,6 +20,7 @@
 #include "DesignSystem/Badges.h"
 #include "DesignSystem/Button.h"
 #include "DesignSystem/Card.h"
+#include "DesignSystem/Clickable.h"
 #include "DesignSystem/CardGrid.h"
 #include "DesignSystem/ConfirmDialog.h"
 #include "DesignSystem/EmptyState.h"
@@ -525,6 +526,8 @@ void OrganizerPage::showWaiting(const std::vector<P::WaitingNote>& notes) {
         forget->setText(qs(notes[i].forget));
         forget->setEnabled(notes[i].forgetEnabled);
         setPlainToolTip(forget, qs(notes[i].forgetHelp));
+        // Every note's button is "Forget": heard from the keyboard, it says which run it lets go.
+        Accessibility::setDescription(forget, qs(notes[i].text) + QLatin1Char(' ') + qs(notes[i].forgetHelp));
     }
 }
 

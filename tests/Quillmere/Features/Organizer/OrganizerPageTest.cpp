@@ -343,6 +343,7 @@ TEST(OrganizerPage, ARunWaitingForItsFolderIsToldOnTheIdleScreenAndForgotten) {
     ASSERT_EQ(f.page->waitingLines().size(), 1u);
     const auto [text, forget] = f.page->waitingLines().front();
     EXPECT_EQ(text->text(), QStringLiteral("The run in ~/Downloads waits for its folder to come back."));
+    EXPECT_TRUE(forget->accessibleDescription().startsWith(text->text())) << "heard with the run it forgets";
     EXPECT_FALSE(f.page->bannerLabel()->isVisible());
     EXPECT_FALSE(f.page->undoButton()->isVisible()) << "no run whose folder is there";
 
