@@ -37,6 +37,22 @@
 
 using namespace quillmere;
 
+namespace {
+
+// The scheme set and `window` filled with a card's ground, the ground a focus ring must stand out
+// from; returns that ground.
+QColor onCardGround(QWidget& window, bool dark) {
+    Theme::shared().setAppearance(dark ? Theme::Appearance::dark : Theme::Appearance::light);
+    const QColor ground = Theme::surfaces(dark)[1].color;
+    window.setAutoFillBackground(true);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, ground);
+    window.setPalette(palette);
+    return ground;
+}
+
+} // namespace
+
 TEST(Button, RolesPaintFromTheTheme) {
     const bool dark = Theme::shared().isDark();
     Button primary(QStringLiteral("Analyze"), Button::Role::primary);
@@ -113,13 +129,8 @@ TEST(Button, HoverFillsStayWithinOpacity) {
 // An unfilled button draws its ring inside, as before.
 TEST(Button, FilledButtonsRingOutsideTheirFill) {
     for (bool dark : {false, true}) {
-        Theme::shared().setAppearance(dark ? Theme::Appearance::dark : Theme::Appearance::light);
-        const QColor ground = Theme::surfaces(dark)[1].color;
         QWidget window;
-        window.setAutoFillBackground(true);
-        QPalette palette = window.palette();
-        palette.setColor(QPalette::Window, ground);
-        window.setPalette(palette);
+        const QColor ground = onCardGround(window, dark);
         auto* slot = new QWidget(&window);
         auto* filled = new Button(QStringLiteral("Analyze Storage"), Button::Role::primary, slot);
         slot->setGeometry(40, 30, filled->sizeHint().width(), filled->sizeHint().height());
@@ -350,13 +361,8 @@ TEST(Stepper, EndsDisableTheirButtonAndEmitNothing) {
 // ground round it, in both schemes; a change of the edge's colour alone came to 1.5:1.
 TEST(Stepper, TheKeyboardsFocusRingsItsButtons) {
     for (bool dark : {false, true}) {
-        Theme::shared().setAppearance(dark ? Theme::Appearance::dark : Theme::Appearance::light);
-        const QColor ground = Theme::surfaces(dark)[1].color;
         QWidget window;
-        window.setAutoFillBackground(true);
-        QPalette palette = window.palette();
-        palette.setColor(QPalette::Window, ground);
-        window.setPalette(palette);
+        const QColor ground = onCardGround(window, dark);
         auto* other = new QPushButton(QStringLiteral("Other"), &window);
         other->setGeometry(4, 4, 60, 20);
         auto* stepper = new Stepper(60, 180, 60, &window);
