@@ -16,18 +16,20 @@ bool holdsFocus(const QWidget* widget) {
     return focus && (focus == widget || widget->isAncestorOf(focus));
 }
 
-// A stop Tab could bring the focus to now; a compound control (a search field) by the part it
-// hands its focus to.
-bool takesFocus(const QWidget* widget) {
+// The widget that takes the focus for `widget`: a compound control (a search field) hands it on.
+const QWidget* taker(const QWidget* widget) {
     while (widget && widget->focusProxy()) widget = widget->focusProxy();
-    return widget && widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus);
+    return widget;
 }
 
 // An heir named for the focus may be no Tab stop (an outcome line); it must show and take focus.
 bool canTake(const QWidget* widget) {
-    while (widget && widget->focusProxy()) widget = widget->focusProxy();
+    widget = taker(widget);
     return widget && widget->isVisible() && widget->isEnabled() && widget->focusPolicy() != Qt::NoFocus;
 }
+
+// A stop Tab could bring the focus to now.
+bool takesFocus(const QWidget* widget) { return canTake(widget) && (taker(widget)->focusPolicy() & Qt::TabFocus); }
 
 // Notes whether the user last pressed a key or a pointer's button; it looks at nothing else.
 class LastInput final : public QObject {
