@@ -447,13 +447,12 @@ void OrganizerPage::refresh() {
         if (shown) screen->setVisible(true);
     const bool bannerChanged = shownBanner_ && shownBanner_ != heardBanner_;
     heardBanner_ = shownBanner_;
-    QWidget* const next = bannerChanged                  ? bannerText_
-                          : review                       ? sentence_
-                          : done                         ? headline_
-                          : preview && preview->summary  ? summaryLine_
-                          : preview && preview->scanning ? scanningText_
-                          : phase == OrganizerPhase::idle ? static_cast<QWidget*>(idle_->actionButton())
-                                                         : nullptr;
+    QWidget* const next = bannerChanged ? bannerText_
+                                        : leadOf({.review = review.has_value(),
+                                                  .done = done.has_value(),
+                                                  .summary = preview && preview->summary,
+                                                  .scanning = preview && preview->scanning,
+                                                  .idle = phase == OrganizerPhase::idle});
     for (const auto& [screen, shown] : screens)
         if (!shown) {
             FocusHandOff::pass(screen, next);
@@ -475,14 +474,22 @@ void OrganizerPage::refresh() {
     }
 }
 
+QWidget* OrganizerPage::leadOf(Screens shown) const {
+    if (shown.review) return sentence_;
+    if (shown.done) return headline_;
+    if (shown.summary) return summaryLine_;
+    if (shown.scanning) return scanningText_;
+    if (shown.idle) return idle_->actionButton();
+    return nullptr;
+}
+
 QWidget* OrganizerPage::continuation() const {
     // The screen shown now, which the one to come replaces later in the refresh.
-    if (review_->isVisible()) return sentence_;
-    if (done_->isVisible()) return headline_;
-    if (summary_->isVisible()) return summaryLine_;
-    if (scanningRow_->isVisible()) return scanningText_;
-    if (idle_->isVisible()) return idle_->actionButton();
-    return nullptr;
+    return leadOf({.review = review_->isVisible(),
+                   .done = done_->isVisible(),
+                   .summary = summary_->isVisible(),
+                   .scanning = scanningRow_->isVisible(),
+                   .idle = idle_->isVisible()});
 }
 
 void OrganizerPage::showWaiting(const std::vector<P::WaitingNote>& notes) {

@@ -84,7 +84,12 @@ protected:
 
 private:
     void build();
-    // Where the keyboard goes on when what it is on goes: the line that leads the screen shown.
+    // The line that leads a screen, where the keyboard goes on when what it is on goes.
+    struct Screens {
+        bool review = false, done = false, summary = false, scanning = false, idle = false;
+    };
+    QWidget* leadOf(Screens shown) const;
+    // That of the screen shown now.
     QWidget* continuation() const;
     void showPreview(const OrganizerPresenter::Preview& view);
     void showReview(const OrganizerPresenter::Review& view);
