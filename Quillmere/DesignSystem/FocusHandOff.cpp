@@ -122,7 +122,9 @@ void outcomeLine(QWidget* line, QWidget* ringed, FocusRing ring) {
     ringFocus(ringed ? ringed : line, std::move(ring));
 }
 
-void toOutcome(QWidget* line) {
+void toOutcome(QWidget* line, const QWidget* within) {
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus && !within->isAncestorOf(focus)) return;
     if (line && line->isVisible() && !line->hasFocus()) line->setFocus(reason());
 }
 

@@ -37,9 +37,10 @@ void resume(const QWidget* within, QWidget* heir);
 // reader reads the line as the focus comes. It is no Tab stop of its own. The ring shows around
 // `ring`'s target (the line itself unless given) while the line holds the focus.
 void outcomeLine(QWidget* line, QWidget* ringed = nullptr, FocusRing ring = {.outset = {4, 2, 4, 2}});
-// Gives the focus to `line` (an outcomeLine, shown). Where it holds the focus already, a reader
-// hears its new text as its name changes.
-void toOutcome(QWidget* line);
+// Gives the focus to `line` (an outcomeLine, shown) once an action ends, unless the user has gone
+// on outside `within` (the page) meanwhile. Where it holds the focus already, a reader hears its
+// new text as its name changes.
+void toOutcome(QWidget* line, const QWidget* within);
 
 // Runs `dialog` (modal) and leaves its parent's window active again when it closes, the focus
 // back where it was. Qt forgets to: a dialog closed by a key that also closes a popup of its own

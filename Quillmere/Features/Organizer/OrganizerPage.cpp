@@ -3,7 +3,6 @@
 #include <memory>
 #include <unordered_map>
 
-#include <QApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileDialog>
@@ -469,8 +468,7 @@ void OrganizerPage::refresh() {
                                                                  : nullptr;
     if (outcome) {
         awaited_.reset();
-        const QWidget* focus = QApplication::focusWidget();
-        if (!focus || isAncestorOf(focus)) FocusHandOff::toOutcome(outcome);
+        FocusHandOff::toOutcome(outcome, this);
     }
 }
 

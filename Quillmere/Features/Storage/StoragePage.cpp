@@ -1,6 +1,5 @@
 #include "Features/Storage/StoragePage.h"
 
-#include <QApplication>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -48,8 +47,7 @@ StoragePage::StoragePage(AppModel& model, QWidget* parent)
     // Once the banner shows it: the outcome of what the user just did is where the keyboard goes
     // on, and what a screen reader reads, unless the user has gone elsewhere meanwhile.
     connect(&store_, &StorageModel::outcomeChanged, this, [this] {
-        const QWidget* focus = QApplication::focusWidget();
-        if (banner_ && banner_->isVisible() && (!focus || isAncestorOf(focus))) FocusHandOff::toOutcome(banner_->messageLine());
+        if (banner_) FocusHandOff::toOutcome(banner_->messageLine(), this);
     });
 }
 
