@@ -44,8 +44,18 @@ public:
         }
         bool ok = false;
         const int number = QString::fromUtf8(server_.readLine()).trimmed().toInt(&ok);
-        if (!ok) problem_ = "Xvfb printed no display number";
-        else name_ = QStringLiteral(":%1").arg(number);
+        if (!ok) {
+            problem_ = "Xvfb printed no display number";
+            return;
+        }
+        name_ = QStringLiteral(":%1").arg(number);
+        // A server that just ended on the same number (another test's) can turn away the first
+        // clients of this one for a moment: the display counts as up once a client got in.
+        for (int i = 0; i < 100; ++i) {
+            if (!tree().isEmpty()) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        problem_ = "Xvfb on " + name_.toStdString() + " took no client";
     }
 
     ~VirtualDisplay() {
@@ -81,17 +91,24 @@ public:
             return false;
         }
         tray_.setProcessEnvironment(environment());
-        tray_.start(QStringLiteral("trayer"),
-                    {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
-                     QStringLiteral("--widthtype"), QStringLiteral("request"), QStringLiteral("--height"),
-                     QString::number(kPanelHeight), QStringLiteral("--transparent"), QStringLiteral("true"),
-                     QStringLiteral("--alpha"), QStringLiteral("0"), QStringLiteral("--tint"),
-                     QStringLiteral("0x%1").arg(tint, 6, 16, QLatin1Char('0'))});
-        // Generous: a loaded machine may take its time.
+        const QStringList arguments{
+            QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
+            QStringLiteral("--widthtype"), QStringLiteral("request"), QStringLiteral("--height"),
+            QString::number(kPanelHeight), QStringLiteral("--transparent"), QStringLiteral("true"),
+            QStringLiteral("--alpha"), QStringLiteral("0"), QStringLiteral("--tint"),
+            QStringLiteral("0x%1").arg(tint, 6, 16, QLatin1Char('0'))};
+        // Generous: a loaded machine may take its time. A trayer that ends without its panel (it
+        // could not reach the display for a moment) is started again, twice at most.
+        int starts = 0;
         for (int i = 0; i < 600; ++i) {
+            if (tray_.state() == QProcess::NotRunning) {
+                if (++starts > 3) break;
+                tray_.start(QStringLiteral("trayer"), arguments);
+                tray_.waitForStarted(5000);
+            }
             if (tree().contains(QStringLiteral("\"panel\": (\"panel\" \"trayer\")"))) return true;
-            if (tray_.state() == QProcess::NotRunning) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            // Waiting on the process rather than sleeping notices it ending.
+            tray_.waitForFinished(50);
         }
         problem_ = "trayer did not show its panel on " + name_.toStdString() +
                    (tray_.state() == QProcess::NotRunning ? " (it ended): " : ": ") +
