@@ -22,6 +22,7 @@
 #include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/SafeRename.h"
 #include "Platform/Linux/UniqueFd.h"
+#include "Platform/Linux/VolumeTraits.h"
 #include "Storage/StorageCleaner.h"
 #include "Utilities/Ascii.h"
 #include "Utilities/NameFit.h"
@@ -79,21 +80,6 @@ std::optional<std::vector<std::string>> componentsInside(const std::string& base
     return parts;
 }
 
-uint64_t volumeId(const struct statfs& fs) {
-    uint64_t id = 0;
-    static_assert(sizeof(fs.f_fsid) == sizeof(id));
-    std::memcpy(&id, &fs.f_fsid, sizeof(id));
-    return id;
-}
-
-// FAT and exFAT number an inode afresh each time they read it, in the kernel and through FUSE
-// (whose daemons mostly hand out numbers as they go, so FUSE counts whatever it serves), and so
-// do VirtualBox's shared folders.
-bool inodeNumbersLast(const struct statfs& fs) {
-    constexpr decltype(fs.f_type) kFuse = 0x65735546, kMsdos = 0x4d44, kExfat = 0x2011BAB0, kVboxsf = 0x786f4256;
-    return fs.f_type != kFuse && fs.f_type != kMsdos && fs.f_type != kExfat && fs.f_type != kVboxsf;
-}
-
 std::optional<FolderIdentity> identityOf(int fd) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) return std::nullopt;
@@ -101,18 +87,16 @@ std::optional<FolderIdentity> identityOf(int fd) {
     const bool known = ::fstatfs(fd, &fs) == 0;
     FolderIdentity identity{.device = static_cast<uint64_t>(st.st_dev),
                             .inode = static_cast<uint64_t>(st.st_ino),
-                            .volume = known ? volumeId(fs) : 0};
+                            .volume = known ? VolumeTraits::fileSystemId(fs) : 0};
     // The path the open folder really has; without it (no /proc) the numbers judge, as elsewhere.
-    if (known && !inodeNumbersLast(fs))
+    if (known && !VolumeTraits::inodeNumbersLast(fs))
         if (auto path = FileRead::link("/proc/self/fd/" + std::to_string(fd)); path && path->starts_with('/'))
             identity.place = FolderIdentity::Place{.path = std::move(*path),
                                                    .fileSystem = static_cast<uint64_t>(fs.f_type)};
     return identity;
 }
 
-FileTime fileTime(const struct statx_timestamp& t) {
-    return {.seconds = t.tv_sec, .nanoseconds = t.tv_nsec};
-}
+FileTime fileTime(const struct statx_timestamp& t) { return {.seconds = t.tv_sec, .nanoseconds = t.tv_nsec}; }
 
 // The times of `name` in the folder, never through a link; absent when they can't be read.
 std::optional<FileTimes> timesAt(int folderFd, const char* name) {

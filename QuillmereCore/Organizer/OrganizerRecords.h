@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Organizer/FileCategory.h"
+#include "Platform/Linux/ItemIdentity.h"
 #include "Utilities/TextOrder.h"
 #include "Utilities/Time.h"
 #include "Utilities/UUID.h"
@@ -72,14 +73,6 @@ struct OrganizePlan {
         const TextOrder::Compare& order = TextOrder::standard) const;
     // The same plan without the moves whose source is in the set.
     OrganizePlan removing(const std::set<std::string>& sources) const;
-};
-
-// An instant as a file system keeps it.
-struct FileTime {
-    int64_t seconds = 0; // since 1970
-    uint32_t nanoseconds = 0;
-
-    bool operator==(const FileTime&) const = default;
 };
 
 // When a file was last written and when it was made. A rename keeps both, while a new file given

@@ -32,13 +32,14 @@ std::vector<Child> children(const std::string& folder) {
     const int fd = ::dirfd(dir.get());
     while (const dirent* entry = ::readdir(dir.get())) {
         if (entry->d_name[0] == '.') continue;
-        struct stat st {};
-        if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        const auto seen = ItemIdentity::at(fd, entry->d_name);
+        if (!seen) continue;
         Child child{.name = entry->d_name,
-                    .isDirectory = S_ISDIR(st.st_mode),
-                    .isFile = S_ISREG(st.st_mode),
-                    .identity = ItemIdentity::of(st.st_mode, st.st_dev, st.st_ino)};
-        if (S_ISLNK(st.st_mode) && ::fstatat(fd, entry->d_name, &st, 0) == 0) child.isFile = S_ISREG(st.st_mode);
+                    .isDirectory = seen->type == ItemIdentity::Type::folder,
+                    .identity = *seen};
+        struct stat st {};
+        // A link to a regular file counts as the file.
+        child.isFile = seen->type != ItemIdentity::Type::folder && ::fstatat(fd, entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
         out.push_back(std::move(child));
     }
     std::sort(out.begin(), out.end(), [](const Child& a, const Child& b) { return a.name < b.name; });

@@ -267,10 +267,10 @@ std::optional<Verdict> malformed(const std::string& path) {
 
 Identity identity(const struct stat& st) { return {st.st_dev, st.st_ino}; }
 
-// Whether lstat's answer for a name is the item the user chose.
-bool isChosen(const ItemIdentity& chosen, const struct stat& st) {
-    const ItemIdentity now = ItemIdentity::of(st.st_mode, st.st_dev, st.st_ino);
-    return now.type == chosen.type && (!chosen.inode || now.inode == chosen.inode);
+// Whether what a look saw at a name is the item seen before: where a rename just put it, a volume
+// may have given it the present as its modification time.
+bool isChosen(const ItemIdentity& chosen, const ItemIdentity& now, TreeRemoval::Look look) {
+    return chosen.matches(now, look == TreeRemoval::Look::arrived ? ItemIdentity::modifiedTime : ItemIdentity::none);
 }
 
 std::string changedSinceListed(const std::string& name) {
@@ -554,16 +554,19 @@ RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env
             continue;
         }
 
-        struct stat st {};
-        if (::fstatat(parentFd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        const auto seen = ItemIdentity::at(parentFd.get(), name.c_str());
+        if (!seen) {
             if (errno != ENOENT) fail(item.path, errorText(errno));
             continue;
         }
         // Another program may have put something else at the name since the list was made. It is
         // asked again at the last step, as the name can change under us at any moment.
         TreeRemoval::Chosen chosen;
-        if (item.identity) chosen = [&expected = *item.identity](const struct stat& now) { return isChosen(expected, now); };
-        if (chosen && !chosen(st)) {
+        if (item.identity)
+            chosen = [&expected = *item.identity](const ItemIdentity& now, TreeRemoval::Look look) {
+                return isChosen(expected, now, look);
+            };
+        if (chosen && !chosen(*seen, TreeRemoval::Look::before)) {
             fail(item.path, changedSinceListed(name));
             continue;
         }
@@ -578,8 +581,9 @@ RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env
         if (permanently) {
             // What goes is the item judged here, listed or not: taken out of its name first, so
             // what another program swaps in afterwards is never erased.
-            const TreeRemoval::Chosen judged = [seen = ItemIdentity::of(st.st_mode, st.st_dev, st.st_ino)](
-                                                   const struct stat& now) { return isChosen(seen, now); };
+            const TreeRemoval::Chosen judged = [&seen = *seen](const ItemIdentity& now, TreeRemoval::Look look) {
+                return isChosen(seen, now, look);
+            };
             TreeRemoval::Tally tally;
             const int failed = TreeRemoval::removeTakenOut(parentFd.get(), name, &tally, judged);
             report.freed += tally.freed;

@@ -51,17 +51,6 @@ std::string join(std::string_view folder, std::string_view name) {
 
 } // namespace StoragePath
 
-ItemIdentity ItemIdentity::of(unsigned mode, uint64_t device, uint64_t inode) {
-    const Type type = S_ISDIR(mode) ? Type::folder : S_ISLNK(mode) ? Type::link : Type::file;
-    return {.type = type, .inode = Inode{.device = device, .number = inode}};
-}
-
-std::optional<ItemIdentity> ItemIdentity::at(const std::string& path) {
-    struct stat st {};
-    if (PathWalk::lstat(path, st) != 0) return std::nullopt;
-    return of(st.st_mode, st.st_dev, st.st_ino);
-}
-
 std::optional<Date> FileEntry::lastUsed() const {
     if (accessed && modified) return std::max(*accessed, *modified);
     return accessed ? accessed : modified;

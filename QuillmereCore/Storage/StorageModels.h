@@ -12,6 +12,7 @@
 
 #include "Models/DiskSnapshot.h"
 #include "Platform/Linux/FsRoot.h"
+#include "Platform/Linux/ItemIdentity.h"
 #include "Storage/StorageKind.h"
 #include "Utilities/Time.h"
 
@@ -25,30 +26,6 @@ std::string parent(std::string_view path);
 // folder + "/" + name, without doubling the slash of "/".
 std::string join(std::string_view folder, std::string_view name);
 } // namespace StoragePath
-
-// What stood at a path when a list saw it. A removal acts on the path only while the same item
-// is still there, so whatever another program put at that name since is left alone.
-struct ItemIdentity {
-    enum class Type : uint8_t { file, folder, link }; // "file" is anything but a folder or a link
-    struct Inode {
-        uint64_t device = 0;
-        uint64_t number = 0;
-
-        bool operator==(const Inode&) const = default;
-    };
-
-    Type type = Type::file;
-    std::optional<Inode> inode; // absent where the list does not know it: the type alone must match
-
-    bool operator==(const ItemIdentity&) const = default;
-
-    // From what lstat gives: st_mode, st_dev, st_ino.
-    static ItemIdentity of(unsigned mode, uint64_t device, uint64_t inode);
-    // What is at the path now, a link not followed; absent when nothing is.
-    static std::optional<ItemIdentity> at(const std::string& path);
-    // The type alone, for a list that knows no more.
-    static ItemIdentity ofType(bool isDirectory) { return {.type = isDirectory ? Type::folder : Type::file}; }
-};
 
 // One file, bundle or folder found by a scan. Sizes are allocated bytes on disk.
 struct FileEntry {

@@ -14,6 +14,7 @@
 #include "Aggregation/ProjectMarkers.h"
 #include "Platform/Linux/Env.h"
 #include "Platform/Linux/FolderOpen.h"
+#include "Platform/Linux/ItemIdentity.h"
 #include "Platform/Linux/PathWalk.h"
 #include "Platform/Linux/UniqueFd.h"
 #include "Storage/ConcurrentLoop.h"
@@ -25,13 +26,16 @@ namespace {
 
 constexpr double kProgressInterval = 0.2;
 
-Date dateOf(const timespec& ts) {
+Date dateOf(const struct statx_timestamp& ts) {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
+// What the walk reads of each child, its identity included.
+constexpr unsigned kLook = ItemIdentity::kMask | STATX_NLINK | STATX_BLOCKS | STATX_ATIME;
+
 size_t indexOf(StorageKind kind) { return static_cast<size_t>(kind); }
 
-// One child of a folder, from a single fstatat relative to the open folder.
+// One child of a folder, from a single statx relative to the open folder.
 struct Item {
     std::string name;
     bool isDir = false;
@@ -238,7 +242,7 @@ enum class Listed {
     cancelled
 };
 
-// Lists a folder with one fstatat per child, relative to the open folder. Links are left out,
+// Lists a folder with one statx per child, relative to the open folder. Links are left out,
 // and so are the paths of a file with several links that an earlier part of the walk already
 // charged, and children gone since the folder was read. A folder that stops letting its
 // entries be read or looked at (its modes changed, a failing disk) is listed in part, never
@@ -255,21 +259,21 @@ Listed readFolder(DIR* dir, const Context& ctx, Accumulator& acc, std::vector<It
         if (!entry) return errno != 0 || refused ? Listed::part : Listed::whole;
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-        struct stat st {};
-        if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
-            if (errno != ENOENT) refused = true;
+        struct statx st {};
+        if (const int error = lookAt(fd, name, st, kLook); error != 0) {
+            if (error != ENOENT) refused = true;
             continue;
         }
-        if (S_ISLNK(st.st_mode)) continue;
-        const bool isDir = S_ISDIR(st.st_mode);
-        if (!isDir && st.st_nlink > 1 && !acc.claim(st.st_dev, st.st_ino)) continue;
+        if (S_ISLNK(st.stx_mode)) continue;
+        const bool isDir = S_ISDIR(st.stx_mode);
+        if (!isDir && st.stx_nlink > 1 && !acc.claim(deviceOf(st), st.stx_ino)) continue;
         Item item{.name = name,
                   .isDir = isDir,
-                  .size = static_cast<uint64_t>(st.st_blocks) * 512,
-                  .length = static_cast<uint64_t>(std::max<off_t>(st.st_size, 0)),
-                  .modified = dateOf(st.st_mtim),
-                  .accessed = dateOf(st.st_atim),
-                  .identity = ItemIdentity::of(st.st_mode, st.st_dev, st.st_ino)};
+                  .size = st.stx_blocks * 512,
+                  .length = st.stx_size,
+                  .modified = dateOf(st.stx_mtime),
+                  .accessed = dateOf(st.stx_atime),
+                  .identity = ItemIdentity::of(st)};
         if (isDir) item.isPackage = StorageKinds::isBundleExtension(
                        StorageKinds::lowerCased(StorageKinds::pathExtension(item.name)));
         items.push_back(std::move(item));

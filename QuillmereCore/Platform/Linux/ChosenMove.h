@@ -13,7 +13,7 @@ struct Outcome {
     int error = 0;          // 0 when the chosen item moved, else an errno (ESTALE when `changed`)
     bool changed = false;   // the name held another item than the chosen one, which was not kept at the destination
     bool leftThere = false; // with `changed`: that item could not go back, its name being taken again, and stays there
-    std::optional<struct stat> arrived; // what the last look saw at the destination, when it looked
+    std::optional<struct statx> arrived; // what the last look saw at the destination, when it looked
 };
 
 // Moves the entry `fromName` of the open folder `fromDir` to `toName` in `toDir`, never replacing

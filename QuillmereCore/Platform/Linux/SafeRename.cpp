@@ -2,11 +2,13 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Platform/Linux/ItemIdentity.h"
 #include "Platform/Linux/UniqueFd.h"
 
 namespace quillmere::SafeRename {
@@ -19,13 +21,14 @@ bool linkImpossible(int error) {
     return error == EINVAL || error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK;
 }
 
-// Whether the destination still is the claim as made: the same item, of the same kind, and for a
-// file still empty. A folder that received anything is refused by the rename itself.
-bool stillClaim(int toDir, const char* toName, const struct stat& claim) {
-    struct stat now {};
-    return ::fstatat(toDir, toName, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == claim.st_dev &&
-           now.st_ino == claim.st_ino && (now.st_mode & S_IFMT) == (claim.st_mode & S_IFMT) &&
-           (S_ISDIR(now.st_mode) || now.st_size == 0);
+// The claim as made, looked at through the descriptor that made it.
+std::optional<ItemIdentity> claimOf(int madeFd) { return ItemIdentity::at(madeFd, ""); }
+
+// Whether the destination still is the claim as made: the same item, untouched since (a file
+// still empty and unwritten). A folder that received anything is refused by the rename itself.
+bool stillClaim(int toDir, const char* toName, const ItemIdentity& claim) {
+    const auto now = ItemIdentity::at(toDir, toName);
+    return now && claim.matches(*now) && now->size.value_or(0) == 0;
 }
 
 } // namespace
@@ -60,15 +63,15 @@ int moveOntoClaim(int fromDir, const char* fromName, int toDir, const char* toNa
     const bool folder = S_ISDIR(item.st_mode);
     // The claim is made only where the name is free, as one step of the file system's own, so
     // another mover or creator at the same time finds it taken.
-    struct stat claim {};
+    std::optional<ItemIdentity> claim;
     if (folder) {
         if (::mkdirat(toDir, toName, 0700) != 0) return errno;
         UniqueFd made(::openat(toDir, toName, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!made || ::fstat(made.get(), &claim) != 0) return EEXIST;
+        if (!made || !(claim = claimOf(made.get()))) return EEXIST;
     } else {
         UniqueFd made(::openat(toDir, toName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!made) return errno;
-        if (::fstat(made.get(), &claim) != 0) {
+        if (!(claim = claimOf(made.get()))) {
             const int error = errno;
             ::unlinkat(toDir, toName, 0);
             return error;
@@ -77,10 +80,10 @@ int moveOntoClaim(int fromDir, const char* fromName, int toDir, const char* toNa
         // a hidden name of its own.
     }
     // Looked at once more just before the rename, which replaces only this empty claim.
-    if (!stillClaim(toDir, toName, claim)) return EEXIST;
+    if (!stillClaim(toDir, toName, *claim)) return EEXIST;
     if (::renameat(fromDir, fromName, toDir, toName) == 0) return 0;
     const int error = errno;
-    if (stillClaim(toDir, toName, claim)) ::unlinkat(toDir, toName, folder ? AT_REMOVEDIR : 0);
+    if (stillClaim(toDir, toName, *claim)) ::unlinkat(toDir, toName, folder ? AT_REMOVEDIR : 0);
     // A folder claim something was put in meanwhile is another's now.
     return folder && error == ENOTEMPTY ? EEXIST : error;
 }

@@ -19,6 +19,7 @@
 #include "Platform/Linux/ChosenMove.h"
 #include "Platform/Linux/ErrorText.h"
 #include "Platform/Linux/FileReplace.h"
+#include "Platform/Linux/ItemIdentity.h"
 #include "Platform/Linux/MountInfo.h"
 #include "Platform/Linux/TreeRemoval.h"
 #include "Platform/Linux/UniqueFd.h"
@@ -339,25 +340,27 @@ std::string storedName(const std::string& name, int number) {
 
 Result moveAt(int parentFd, const std::string& parentPath, const std::string& name, const Env& env, Date deletionDate,
               const TreeRemoval::Chosen& chosen) {
-    struct stat item {};
+    struct statx looked {};
     struct stat parent {};
-    if (::fstatat(parentFd, name.c_str(), &item, AT_SYMLINK_NOFOLLOW) != 0) return {.error = errorText(errno)};
-    if (chosen && !chosen(item)) return {.error = errorText(ESTALE), .changed = true};
+    if (const int error = lookAt(parentFd, name.c_str(), looked); error != 0) return {.error = errorText(error)};
+    if (chosen && !chosen(ItemIdentity::of(looked), TreeRemoval::Look::before))
+        return {.error = errorText(ESTALE), .changed = true};
     if (::fstat(parentFd, &parent) != 0) return {.error = errorText(errno)};
+    const dev_t device = deviceOf(looked);
     // A mount point cannot be renamed.
-    if (item.st_dev != parent.st_dev) return {.error = errorText(EBUSY)};
+    if (device != parent.st_dev) return {.error = errorText(EBUSY)};
     const std::string original = (parentPath == "/" ? std::string() : parentPath) + "/" + name;
 
     Result result;
     const std::string home = homeTrash(env);
     // Only an item on the home Trash's own device needs it: one on another volume goes to that
     // volume's Trash whatever state the home Trash is in.
-    if (const auto device = homeDevice(home); !device || *device == item.st_dev) {
+    if (const auto homeOn = homeDevice(home); !homeOn || *homeOn == device) {
         int homeError = 0;
         UniqueFd homeFd = openHome(env, true, homeError);
         if (!homeFd) return {.error = homeProblem(home, homeError)};
         struct stat homeStat {};
-        if (::fstat(homeFd.get(), &homeStat) == 0 && homeStat.st_dev == item.st_dev) {
+        if (::fstat(homeFd.get(), &homeStat) == 0 && homeStat.st_dev == device) {
             std::string trashPart;
             const int error = place(parentFd, name, homeFd.get(), home, original, deletionDate, chosen, result.location,
                                     trashPart, result.changed);
@@ -369,7 +372,7 @@ Result moveAt(int parentFd, const std::string& parentPath, const std::string& na
         }
     }
 
-    const std::string top = topFolder(parentFd, parentPath, item.st_dev);
+    const std::string top = topFolder(parentFd, parentPath, device);
     // Relative to the top, as the volume may be mounted elsewhere next time.
     const std::string recorded = top == "/"                          ? original.substr(1)
                                  : original.starts_with(top + "/") ? original.substr(top.size() + 1)

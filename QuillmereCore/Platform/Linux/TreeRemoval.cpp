@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "Platform/Linux/ChosenMove.h"
+#include "Platform/Linux/ItemIdentity.h"
 #include "Platform/Linux/SafeRename.h"
 #include "Platform/Linux/UniqueFd.h"
 #include "Utilities/NameFit.h"
@@ -47,19 +48,22 @@ int listNames(int dirfd, std::vector<std::string>& names) {
     return error;
 }
 
+// What a look at an entry asks for: its identity, and what removing it frees.
+constexpr unsigned kLook = ItemIdentity::kMask | STATX_NLINK | STATX_BLOCKS;
+
 // Unlinks an entry that is no folder, `st` being what a look just saw of it; its blocks count as
 // freed when its last link goes. 0 or the errno; one someone else removed meanwhile is no failure.
-int unlinkFile(int dirfd, const char* name, const struct stat& st, Tally& tally) {
+int unlinkFile(int dirfd, const char* name, const struct statx& st, Tally& tally) {
     if (::unlinkat(dirfd, name, 0) != 0) return errno == ENOENT ? 0 : errno;
     ++tally.gone;
     // Another link keeps the blocks; the last one to go gives them back.
-    if (st.st_nlink == 1) tally.freed += static_cast<uint64_t>(st.st_blocks) * 512;
+    if (st.stx_nlink == 1) tally.freed += st.stx_blocks * 512;
     return 0;
 }
 
 // The folder `name` of `dirfd`, opened without following a link and checked to be the one
 // fstatat saw; ESTALE when it was swapped in between.
-UniqueFd openFolder(int dirfd, const char* name, const struct stat& seen, int& error) {
+UniqueFd openFolder(int dirfd, const char* name, const struct statx& seen, int& error) {
     UniqueFd folder(::openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder) {
         error = errno;
@@ -67,7 +71,7 @@ UniqueFd openFolder(int dirfd, const char* name, const struct stat& seen, int& e
     }
     struct stat opened {};
     if (::fstat(folder.get(), &opened) != 0) error = errno;
-    else if (opened.st_dev != seen.st_dev || opened.st_ino != seen.st_ino) error = ESTALE;
+    else if (opened.st_dev != deviceOf(seen) || opened.st_ino != seen.stx_ino) error = ESTALE;
     else return folder;
     return UniqueFd();
 }
@@ -103,21 +107,21 @@ int removeEntries(UniqueFd top, std::vector<std::string> entries, Tally& tally, 
         if (auto& pending = levels.back().entries; !pending.empty()) {
             const std::string entry = std::move(pending.back());
             pending.pop_back();
-            struct stat st {};
-            if (::fstatat(current.get(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                if (errno != ENOENT) stays(tally.stayedFiles, errno);
+            struct statx st {};
+            if (const int looked = lookAt(current.get(), entry.c_str(), st, kLook); looked != 0) {
+                if (looked != ENOENT) stays(tally.stayedFiles, looked);
                 continue;
             }
             // Only the top entries are the caller's to judge; below them the walk checks itself.
             const bool atTop = levels.size() == 1;
-            if (atTop && chosen && !chosen(st)) return ESTALE;
-            if (!S_ISDIR(st.st_mode)) {
+            if (atTop && chosen && !chosen(ItemIdentity::of(st), Look::before)) return ESTALE;
+            if (!S_ISDIR(st.stx_mode)) {
                 if (const int error = unlinkFile(current.get(), entry.c_str(), st, tally); error != 0)
                     stays(tally.stayedFiles, error);
                 continue;
             }
             // Another file system mounted here: its contents are not part of this folder.
-            if (st.st_dev != topStat.st_dev) {
+            if (deviceOf(st) != topStat.st_dev) {
                 stays(tally.stayedFolders, EXDEV);
                 continue;
             }
@@ -132,7 +136,7 @@ int removeEntries(UniqueFd top, std::vector<std::string> entries, Tally& tally, 
                 else if (error == ESTALE || errno != ENOENT) stays(tally.stayedFolders, error);
                 continue;
             }
-            Level below{.name = entry, .device = st.st_dev, .inode = st.st_ino};
+            Level below{.name = entry, .device = deviceOf(st), .inode = st.stx_ino};
             // A folder listed only in part keeps what was not listed, unseen: it counts itself.
             if (const int listed = listNames(child.get(), below.entries); listed != 0) {
                 below.kept = true;
@@ -202,13 +206,16 @@ int removeTakenOut(int dirfd, const std::string& name, Tally* tally, const Chose
         if (taken.error != 0) break;
         int failed = 0;
         // A file just looked at where it arrived needs no second look.
-        if (taken.arrived && !S_ISDIR(taken.arrived->st_mode)) {
+        if (taken.arrived && !S_ISDIR(taken.arrived->stx_mode)) {
             Tally ignored;
             Tally& counted = tally ? *tally : ignored;
             failed = unlinkFile(dirfd, staged.c_str(), *taken.arrived, counted);
             if (failed != 0) ++counted.stayedFiles;
         } else {
-            failed = removeAt(dirfd, staged.c_str(), tally, chosen);
+            // Every look from here on is at where the rename put it.
+            TreeRemoval::Chosen arrived;
+            if (chosen) arrived = [&chosen](const ItemIdentity& now, Look) { return chosen(now, Look::arrived); };
+            failed = removeAt(dirfd, staged.c_str(), tally, arrived);
         }
         // What stayed stands under its own name again.
         struct stat st {};

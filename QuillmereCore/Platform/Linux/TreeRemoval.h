@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include "Platform/Linux/ItemIdentity.h"
+
 namespace quillmere::TreeRemoval {
 
 // What a removal did, counted as it went.
@@ -18,8 +20,11 @@ struct Tally {
     bool operator==(const Tally&) const = default;
 };
 
-// Whether what the name holds (as lstat sees it) is the item the caller means to remove.
-using Chosen = std::function<bool(const struct stat&)>;
+// Which look at an item the question is about: before it is moved or removed, or where a rename
+// just put it (some volumes give a renamed file the present as its modification time).
+enum class Look { before, arrived };
+// Whether what the name holds, as a look just saw it, is the item the caller means to remove.
+using Chosen = std::function<bool(const ItemIdentity& now, Look look)>;
 
 // Removes the entry `name` of the open folder `dirfd`, and for a folder everything below it.
 // Every step goes through a descriptor of an already opened folder and no link is ever

@@ -129,8 +129,8 @@ TEST(TreeRemoval, WhatIsSwappedInForTheChosenEntryIsNeverRemoved) {
 
             UniqueFd parent(::open((dir / "d").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             int looks = 0;
-            const TreeRemoval::Chosen chosen = [&](const struct stat& st) {
-                const bool same = Inode{st.st_dev, st.st_ino} == *mine;
+            const TreeRemoval::Chosen chosen = [&](const ItemIdentity& now, TreeRemoval::Look) {
+                const bool same = now.inode && Inode{now.inode->device, now.inode->number} == *mine;
                 if (++looks == swapAt)
                     ::renameat2(parent.get(), "x", parent.get(), "theirs", RENAME_EXCHANGE);
                 return same;
@@ -174,8 +174,8 @@ TEST(TreeRemoval, AFolderSwappedInWhileTheChosenOneIsEmptiedStays) {
     const auto theirs = inodeAt(dir / "d/theirs");
 
     UniqueFd parent(::open((dir / "d").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    const TreeRemoval::Chosen chosen = [&](const struct stat& st) {
-        return st.st_dev == before.st_dev && st.st_ino == before.st_ino;
+    const TreeRemoval::Chosen chosen = [&](const ItemIdentity& now, TreeRemoval::Look) {
+        return now.inode && now.inode->device == before.st_dev && now.inode->number == before.st_ino;
     };
     int answer = -1;
     std::atomic<bool> done{false};

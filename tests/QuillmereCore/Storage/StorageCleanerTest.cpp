@@ -571,8 +571,8 @@ TEST(StorageCleaner, AMoveToTheTrashTakesOnlyTheChosenItemWhenTheNameChangesHand
         ASSERT_TRUE(mine);
         UniqueFd parent(::open((home / "Downloads").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         int asked = 0;
-        const auto chosen = [&](const struct stat& st) {
-            const bool same = st.st_dev == mine->inode->device && st.st_ino == mine->inode->number;
+        const TreeRemoval::Chosen chosen = [&](const ItemIdentity& now, TreeRemoval::Look) {
+            const bool same = now.inode == mine->inode;
             if (++asked == swapAt) {
                 ::renameat2(AT_FDCWD, at.c_str(), AT_FDCWD, (home / "mine.iso").c_str(), RENAME_NOREPLACE);
                 ::renameat2(AT_FDCWD, (home / "theirs").c_str(), AT_FDCWD, at.c_str(), RENAME_NOREPLACE);
@@ -608,8 +608,8 @@ TEST(StorageCleaner, ADeleteEntersOnlyTheChosenFolder) {
     const auto mine = ItemIdentity::at(home / "Downloads/big");
     ASSERT_TRUE(mine);
     UniqueFd parent(::open((home / "Downloads").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    const auto chosen = [&](const struct stat& st) {
-        const bool same = st.st_dev == mine->inode->device && st.st_ino == mine->inode->number;
+    const TreeRemoval::Chosen chosen = [&](const ItemIdentity& now, TreeRemoval::Look) {
+        const bool same = now.inode == mine->inode;
         ::renameat2(AT_FDCWD, (home / "Downloads/big").c_str(), AT_FDCWD, (home / "theirs").c_str(), RENAME_EXCHANGE);
         return same;
     };
@@ -641,12 +641,10 @@ TEST(StorageCleaner, AFolderSwappedInOverAndOverIsNeverRemoved) {
                 // With one name free the swapper stands still: a new file takes that name.
                 UniqueFd file(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
                 if (!file) file = UniqueFd(::open(other.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-                struct stat st {};
-                if (!file || ::fstat(file.get(), &st) != 0) {
+                if (!file || !(mine = ItemIdentity::at(file.get(), ""))) {
                     ADD_FAILURE() << "no name was free for a new file";
                     break;
                 }
-                mine = ItemIdentity::of(st.st_mode, st.st_dev, st.st_ino);
             }
             const auto report = StorageCleaner::remove({{.path = name, .identity = mine}}, permanently, home.env);
             if (!report.removed.empty()) {
