@@ -5,6 +5,7 @@
 #include "Organizer/FileOrganizer.h"
 #include "Platform/Linux/FileLock.h"
 #include "Storage/StorageCleaner.h"
+#include "Utilities/HomePath.h"
 
 namespace quillmere::JournalledRun {
 
@@ -31,12 +32,12 @@ std::optional<std::string> claim(const std::string& root, FileLock& lock) {
 // Writes a journal that went missing from the file while its files were moving (another run
 // trimmed or rewrote the file) back in, so the run can still be undone; says what happened.
 std::string writtenAgain(const OrganizeJournal& journal, OrganizerJournalStore& store,
-                         std::optional<std::string>& setAside) {
+                         std::optional<std::string>& setAside, const std::string& home) {
     const auto again = store.append(journal);
     keepSetAside(setAside, again);
     if (again.ok()) return "This run's journal was lost while it ran (journal lost); it has been written again.";
     return "This run's journal was lost while it ran (journal lost), and it could not be written again (" +
-           *again.error + ").";
+           store.failure(again, home) + ").";
 }
 
 } // namespace
@@ -59,7 +60,7 @@ Organized organize(const OrganizePlan& plan, Date now, OrganizerJournalStore& st
     keepSetAside(result.setAside, first);
     if (!first.ok()) {
         result.journalError = "Nothing was moved: the journal that lets this run be undone could not be written (" +
-                              *first.error + ").";
+                              store.failure(first, env.home) + ").";
         return result;
     }
 
@@ -68,15 +69,17 @@ Organized organize(const OrganizePlan& plan, Date now, OrganizerJournalStore& st
         const auto done = store.replace(*result.outcome.journal);
         keepSetAside(result.setAside, done);
         if (done.lost)
-            result.journalError = writtenAgain(*result.outcome.journal, store, result.setAside);
+            result.journalError = writtenAgain(*result.outcome.journal, store, result.setAside, env.home);
         else if (!done.ok())
-            result.journalError = "The files were moved, but their journal could not be completed (" + *done.error +
+            result.journalError = "The files were moved, but their journal could not be completed (" +
+                                  store.failure(done, env.home) +
                                   "). It still lists every planned move, so the run can be undone.";
     } else {
         const auto dropped = store.remove(intended.id);
         keepSetAside(result.setAside, dropped);
         if (!dropped.ok())
-            result.journalError = "Nothing was moved, but the journal still lists this run (" + *dropped.error + ").";
+            result.journalError =
+                "Nothing was moved, but the journal still lists this run (" + store.failure(dropped, env.home) + ").";
     }
     return result;
 }
@@ -107,18 +110,18 @@ Undone undo(const OrganizeJournal& journal, OrganizerJournalStore& store, const 
         // What is left to try again must stay journalled, even if the entry went meanwhile.
         if (write.lost) {
             keepSetAside(result.setAside, write);
-            result.journalError = writtenAgain(rest, store, result.setAside);
+            result.journalError = writtenAgain(rest, store, result.setAside, env.home);
             return result;
         }
     }
     keepSetAside(result.setAside, write);
     if (!write.ok())
-        result.journalError = "The journal could not be brought up to date (" + *write.error +
+        result.journalError = "The journal could not be brought up to date (" + store.failure(write, env.home) +
                               "): it still lists moves that were undone.";
     return result;
 }
 
-Forgotten forget(const OrganizeJournal& journal, OrganizerJournalStore& store) {
+Forgotten forget(const OrganizeJournal& journal, OrganizerJournalStore& store, const Env& env) {
     Forgotten result;
     // Looked at again now: a folder back since the user was told is one whose run can be undone.
     if (FileOrganizer::runFolder(journal) == RunFolder::here) {
@@ -128,7 +131,10 @@ Forgotten forget(const OrganizeJournal& journal, OrganizerJournalStore& store) {
     // Only this run's entry goes, under the file's lock, whatever other runs wrote meanwhile.
     const auto write = store.remove(journal.id);
     keepSetAside(result.setAside, write);
-    if (!write.ok()) result.journalError = "The run could not be forgotten (" + *write.error + ").";
+    if (!write.ok())
+        result.journalError = "The run in " + HomePath::abbreviated(journal.root, env.home) +
+                              " stays listed: the journal could not be written (" + store.failure(write, env.home) +
+                              "). Forget it again once the journal can be written.";
     return result;
 }
 

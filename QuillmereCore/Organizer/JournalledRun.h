@@ -58,6 +58,6 @@ struct Forgotten {
 
 // Lets go of a run whose folder isn't at its path: its journal is dropped and its files stay
 // where the run put them.
-Forgotten forget(const OrganizeJournal& journal, OrganizerJournalStore& store);
+Forgotten forget(const OrganizeJournal& journal, OrganizerJournalStore& store, const Env& env = Env::current());
 
 } // namespace quillmere::JournalledRun

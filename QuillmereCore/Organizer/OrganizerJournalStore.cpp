@@ -119,6 +119,12 @@ std::string OrganizerJournalStore::keptAsideText(const std::string& where) {
     return "The journal of earlier runs could not be read whole; what was in it is kept at " + where + ".";
 }
 
+std::string OrganizerJournalStore::failure(const Write& write, const std::string& home) const {
+    // A journal kept in memory is never written, so never fails.
+    const std::string file = path_ ? HomePath::abbreviated(*path_, home) : std::string("the journal");
+    return file + (write.notKeptAside ? " could not be read whole, nor kept aside: " : ": ") + write.error.value_or("");
+}
+
 std::string OrganizerJournalStore::damagedName(const std::string& stamp, int number) const {
     const std::string_view name = OrganizerPath::lastComponent(*path_);
     const std::string_view extension = OrganizerPath::extension(name);
@@ -182,15 +188,15 @@ OrganizerJournalStore::Write OrganizerJournalStore::save(const std::vector<Organ
             if (error == ENOENT) error = 0; // gone meanwhile: nothing left to keep
         }
         if (!write.setAside && error != 0) {
-            write.error = fmt::format("{} could not be read, nor kept aside: {}", *path_, errorText(error));
+            write.error = errorText(error);
+            write.notKeptAside = true;
             return write;
         }
     }
     // Non-UTF-8 bytes in a path are replaced rather than failing the whole write.
     std::string bytes = nlohmann::json(journals).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     // A reader sees the old file or the new one, never half of one.
-    if (const int error = FileReplace::write(*path_, bytes, FileReplace::Access::owner))
-        write.error = fmt::format("{} could not be written: {}", *path_, errorText(error));
+    if (const int error = FileReplace::write(*path_, bytes, FileReplace::Access::owner)) write.error = errorText(error);
     return write;
 }
 
@@ -207,7 +213,7 @@ OrganizerJournalStore::Write OrganizerJournalStore::update(Change change) {
             else lock = FileLock::wait(*path_ + ".lock", error);
         }
         // Without its lock the file cannot be changed safely: as good as a write that failed.
-        if (!lock.held()) return {.error = fmt::format("{} could not be written: {}", *path_, errorText(error))};
+        if (!lock.held()) return {.error = errorText(error)};
     }
     Contents before = read();
     std::vector<OrganizeJournal> journals = before.journals;

@@ -21,7 +21,9 @@ class OrganizerJournalStore {
 public:
     // What became of one write.
     struct Write {
-        std::optional<std::string> error;    // why the file could not be written; absent when it was
+        // Why the file could not be written, in the system's words; absent when it was.
+        std::optional<std::string> error;
+        bool notKeptAside = false;            // it could not be read whole, nor kept aside: it was left as it was
         std::optional<std::string> setAside; // where a file that could not be read whole was kept first
         bool lost = false;                    // the journal to replace was no longer there
 
@@ -49,6 +51,9 @@ public:
 
     // Said after a write that first kept a file it could not read whole: `where` it is now.
     static std::string keptAsideText(const std::string& where);
+    // The file and why a write failed ("~/.local/share/Quillmere/organizer-journal.json: No space
+    // left on device"), the file shown with "~" for `home` (none: whole).
+    std::string failure(const Write& write, const std::string& home = {}) const;
 
     static constexpr int kDefaultLimit = 10;
     static constexpr std::string_view kFileName = "organizer-journal.json";

@@ -52,12 +52,10 @@ bool CleanupCategory::needsPermission() const {
 }
 
 uint64_t CleanupScan::bytes() const {
-    uint64_t sum = unlisted.bytes;
+    uint64_t sum = 0;
     for (const auto& entry : entries) sum += entry.bytes;
     return sum;
 }
-
-int64_t CleanupScan::itemCount() const { return static_cast<int64_t>(entries.size()) + unlisted.count; }
 
 namespace CleanupCatalog {
 

@@ -73,26 +73,15 @@ inline constexpr std::array allCleanupGroups{CleanupCategory::Group::system, Cle
 std::string_view toString(CleanupCategory::Group group);
 std::optional<CleanupCategory::Group> cleanupGroupFromString(std::string_view text);
 
-// Items a category holds past its listed rows.
-struct CleanupRest {
-    int64_t count = 0;
-    uint64_t bytes = 0;
-
-    bool operator==(const CleanupRest&) const = default;
-};
-
-// What one category holds now. Each source lists its largest items only (a screen's worth);
-// the rest is counted and sized in `unlisted`, so the totals are the whole category's.
+// What one category holds now: every item of it, so what its row counts, sizes and offers are
+// the same items.
 struct CleanupScan {
     std::vector<FolderEntry> entries;
     StorageScanner::Access access = StorageScanner::Access::missing;
-    CleanupRest unlisted;
 
     bool operator==(const CleanupScan&) const = default;
 
-    // Every item's, listed or not.
     uint64_t bytes() const;
-    int64_t itemCount() const;
 };
 
 namespace CleanupCatalog {

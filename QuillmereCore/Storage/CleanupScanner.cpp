@@ -41,22 +41,14 @@ CleanupScan scan(const CleanupCategory& category, const StorageScanner::IsCancel
             if (result.access != Access::ok) result.access = Access::denied;
             continue;
         }
-        // Every child is measured, so the totals are whole and the exclusions hold past the
-        // listed rows too; only the largest are listed.
-        auto rows = StorageScanner::listing(source.path, isCancelled, home, -1);
-        std::erase_if(rows, [&](const FolderEntry& row) {
-            return row.isRemainder ||
-                   std::any_of(category.excludedPrefixes.begin(), category.excludedPrefixes.end(),
-                               [&](const std::string& prefix) { return row.name.starts_with(prefix); });
-        });
-        for (size_t i = 0; i < rows.size(); ++i) {
-            if (i >= static_cast<size_t>(StorageScanner::kListedRows)) {
-                ++result.unlisted.count;
-                result.unlisted.bytes += rows[i].bytes;
+        // Not folded as the explorer's listing is: a row counts, sizes and selects every item the
+        // category holds, and removes what it selects.
+        for (auto& row : StorageScanner::listing(source.path, isCancelled, home, -1)) {
+            if (std::any_of(category.excludedPrefixes.begin(), category.excludedPrefixes.end(),
+                            [&](const std::string& prefix) { return row.name.starts_with(prefix); }))
                 continue;
-            }
-            if (source.label) rows[i].name = *source.label + " \u00B7 " + rows[i].name;
-            result.entries.push_back(std::move(rows[i]));
+            if (source.label) row.name = *source.label + " \u00B7 " + row.name;
+            result.entries.push_back(std::move(row));
         }
         result.access = Access::ok;
     }

@@ -131,8 +131,7 @@ int cleanScanCommand(std::span<const std::string_view> args) {
            {"command", command},
            {"access", std::string(StorageScanner::toString(scan.access))},
            {"bytes", scan.bytes()},
-           {"items", scan.itemCount()},
-           {"unlisted", {{"count", scan.unlisted.count}, {"bytes", scan.unlisted.bytes}}},
+           {"items", scan.entries.size()},
            {"entries", scan.entries}});
     return 0;
 }

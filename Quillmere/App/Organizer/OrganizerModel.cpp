@@ -262,10 +262,10 @@ void OrganizerModel::forget(const std::vector<OrganizeJournal>& runs) {
     emit changed();
     launch(
         journalLane_,
-        [runs, lane = journal_] {
+        [runs, lane = journal_, env = env_] {
             auto& store = lane->get();
             std::vector<std::pair<OrganizeJournal, JournalledRun::Forgotten>> done;
-            for (const auto& run : runs) done.emplace_back(run, JournalledRun::forget(run, store));
+            for (const auto& run : runs) done.emplace_back(run, JournalledRun::forget(run, store, env));
             return std::make_pair(std::move(done), listed(store.load()));
         },
         [this](std::pair<std::vector<std::pair<OrganizeJournal, JournalledRun::Forgotten>>, Listed> result) {

@@ -66,14 +66,11 @@ void assign(StorageModel* model, T& member, T value, Signal signal) {
     emit(model->*signal)();
 }
 
-// The cleanup categories with a listed item the paths cover; with `unlistedOnly`, only those
-// that hold more than they list.
-std::vector<std::string> holding(const std::map<std::string, CleanupScan>& scans, const StoragePruning::Removed& paths,
-                                 bool unlistedOnly) {
+// The cleanup categories with an item the paths cover.
+std::vector<std::string> holding(const std::map<std::string, CleanupScan>& scans, const StoragePruning::Removed& paths) {
     std::vector<std::string> out;
     for (const auto& [id, scan] : scans)
-        if ((!unlistedOnly || scan.unlisted.count > 0) &&
-            std::any_of(scan.entries.begin(), scan.entries.end(), [&](const FolderEntry& e) { return paths.covers(e.path); }))
+        if (std::any_of(scan.entries.begin(), scan.entries.end(), [&](const FolderEntry& e) { return paths.covers(e.path); }))
             out.push_back(id);
     return out;
 }
@@ -449,17 +446,12 @@ void StorageModel::confirmRemoval(const std::vector<Removable>& items, const std
         Lane::userInitiated,
         [pairs, permanently = *permanently, env = env_] { return StorageCleaner::remove(pairs, permanently, env); },
         [this, sizes](RemovalReport report) {
-            // A category that holds more than it lists is measured again once listed items are
-            // gone, so the next ones come up.
-            const auto refill = holding(cleanup_, StoragePruning::Removed(report.removed), true);
             forget(report.removed, sizes);
             forgetPart(report.failures);
             setOutcome(StorageTexts::removalOutcome(report));
             refreshCapacity();
             if (report.trashedItems > 0)
                 if (auto trash = category("trash")) scanCategory(*trash);
-            for (const auto& id : refill)
-                if (auto found = category(id)) scanCategory(*found);
         });
 }
 
@@ -528,7 +520,7 @@ void StorageModel::forgetPart(const std::vector<RemovalFailure>& failures) {
     // The explorer may be inside one: it is read again.
     if (touched.covers(explorerPath_)) open(explorerPath_, false);
     // A cleanup category that held one measures it again.
-    for (const auto& id : holding(cleanup_, touched, false))
+    for (const auto& id : holding(cleanup_, touched))
         if (auto found = category(id)) scanCategory(*found);
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "Platform/Linux/FileRead.h"
+#include "Utilities/PathComponents.h"
 #include "Utilities/TextNumbers.h"
 
 namespace quillmere {
@@ -30,6 +31,19 @@ std::vector<std::string> splitPaths(const std::string& text) {
     while (std::getline(stream, part, ':'))
         if (!part.empty() && part.front() == '/') out.push_back(part);
     return out;
+}
+
+// HOME may be written with a trailing or doubled slash ("/home/u/", "/home/u//"): the same
+// folder, and every rule compares paths made from it as text.
+std::string plainFolder(const std::string& path) {
+    if (!path.starts_with('/')) return path;
+    std::string out;
+    for (const auto part : pathComponents(path)) {
+        if (part == ".") continue;
+        out += '/';
+        out += part;
+    }
+    return out.empty() ? "/" : out;
 }
 
 UserDirs defaultUserDirs(const std::string& home) {
@@ -76,9 +90,10 @@ UserDirs UserDirsFile::parse(const std::string& text, const std::string& home) {
     return dirs;
 }
 
-Env Env::make(const std::string& home, const std::string& dataHome, const std::string& configHome,
+Env Env::make(const std::string& givenHome, const std::string& dataHome, const std::string& configHome,
               const std::string& stateHome, const std::string& cacheHome, const std::string& runtimeDir,
               const std::string& dataDirs) {
+    const std::string home = plainFolder(givenHome);
     Env env;
     env.home = home;
     env.dataHome = orDefault(dataHome, home + "/.local/share");

@@ -38,7 +38,8 @@ struct Env {
 
     // This process's environment, built on first use.
     static const Env& current();
-    // Built from explicit values (tests): empty XDG values take their defaults.
+    // Built from explicit values (tests): empty XDG values take their defaults. An absolute home is
+    // written plainly, without a trailing or doubled "/" or a "." ("..", which a link may precede, stays).
     static Env make(const std::string& home, const std::string& dataHome = {}, const std::string& configHome = {},
                     const std::string& stateHome = {}, const std::string& cacheHome = {},
                     const std::string& runtimeDir = {}, const std::string& dataDirs = {});

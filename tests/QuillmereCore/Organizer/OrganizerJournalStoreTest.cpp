@@ -276,7 +276,9 @@ TEST(OrganizerJournalStore, AWriteThatFailsSaysWhy) {
     OrganizerJournalStore store(blocked);
     const auto written = store.append(journal("/a"));
     EXPECT_FALSE(written.ok());
-    EXPECT_EQ(written.error, blocked + " could not be written: Not a directory");
+    EXPECT_EQ(written.error, "Not a directory");
+    EXPECT_EQ(store.failure(written), blocked + ": Not a directory");
+    EXPECT_EQ(store.failure(written, data.path()), "~/file/journal.json: Not a directory");
     EXPECT_FALSE(store.remove(UUID::random()).ok());
 }
 
@@ -291,9 +293,9 @@ TEST(OrganizerJournalStore, ADataFolderThatCantBeMadeIsWhatTheWriteTells) {
         if (!test::mountVolume(disk, "size=1m,nr_inodes=2")) return 10;
         auto store = OrganizerJournalStore::inDataFolder(disk + "/.local/share/Quillmere");
         const auto written = store.append(journal("/a"));
-        const std::string expected = *store.path() + " could not be written: " + std::strerror(ENOSPC);
-        if (written.error != expected) {
-            std::fprintf(stderr, "said: %s\n", written.error.value_or("nothing").c_str());
+        const std::string expected = *store.path() + ": " + std::strerror(ENOSPC);
+        if (store.failure(written) != expected) {
+            std::fprintf(stderr, "said: %s\n", store.failure(written).c_str());
             return 11;
         }
         if (::mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT, "size=1m,nr_inodes=50") != 0) return 12;

@@ -6,6 +6,7 @@
 #include "Organizer/FileOrganizer.h"
 #include "Organizer/OrganizerLocation.h"
 #include "Storage/StorageCleaner.h"
+#include "Utilities/HomePath.h"
 #include "Utilities/PathComponents.h"
 #include "support/PrivateMounts.h"
 #include "support/TempDir.h"
@@ -232,6 +233,39 @@ TEST(OrganizerLocation, AHomeThatIsASystemFolderMakesNothingInItHome) {
         const auto verdict = StorageCleaner::verdict(c.path, env);
         EXPECT_EQ(verdict.allowed ? std::nullopt : std::optional(verdict.reason), c.storage)
             << "HOME=" << c.home << " " << c.path;
+    }
+}
+
+// HOME written with a trailing or doubled slash is the same home: its settings and caches are
+// refused as ever, its own folders may be organized and removed, and it shows as "~".
+TEST(OrganizerLocation, AHomeWrittenWithATrailingSlashIsTheSameHome) {
+    const std::string kTopLevel = "This is a top-level folder.";
+    const std::string kNeeded = "Linux or another app needs this location.";
+    struct Case {
+        std::string path;
+        std::optional<std::string> organizer;
+        std::optional<std::string> storage;
+    };
+    const std::vector<Case> cases{
+        {"/home/u", kHome, kTopLevel},
+        {"/home/u/.cache/thumbnails", kSystem, std::nullopt},
+        {"/home/u/.local/share/app", kSystem, std::nullopt},
+        {"/home/u/.config/app", kNeeded, kNeeded},
+        {"/home/u/Downloads", std::nullopt, "\u201CDownloads\u201D is a standard Linux folder."},
+        {"/home/u/Downloads/inbox", std::nullopt, std::nullopt},
+    };
+    for (const std::string home : {"/home/u", "/home/u/", "/home/u//", "/home//u/./"}) {
+        const Env env = Env::make(home);
+        EXPECT_EQ(env.home, "/home/u") << home;
+        EXPECT_EQ(env.cacheHome, "/home/u/.cache") << home;
+        EXPECT_EQ(env.userDirs.download, "/home/u/Downloads") << home;
+        EXPECT_EQ(HomePath::abbreviated("/home/u/Downloads", env.home), "~/Downloads") << home;
+        for (const auto& c : cases) {
+            EXPECT_EQ(OrganizerLocation::refusalReason(c.path, env), c.organizer) << "HOME=" << home << " " << c.path;
+            const auto verdict = StorageCleaner::verdict(c.path, env);
+            EXPECT_EQ(verdict.allowed ? std::nullopt : std::optional(verdict.reason), c.storage)
+                << "HOME=" << home << " " << c.path;
+        }
     }
 }
 

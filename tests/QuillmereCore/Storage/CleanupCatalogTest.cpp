@@ -146,9 +146,9 @@ TEST(CleanupScanner, ChildrenAndWholeSourcesWithLabelsAndExclusions) {
         << "cancelled before the first source";
 }
 
-// A Trash of 2,000 items lists its 400 largest; its count and size are still the whole Trash's,
-// and a category's exclusions hold past the listed rows too.
-TEST(CleanupScanner, CountAndSizeIncludeTheItemsPastTheListedRows) {
+// A category holding more than a folder's listing shows (a Trash of 2,000 items, 450 caches) has
+// every item as a row, largest first, and its exclusions hold among them all.
+TEST(CleanupScanner, EveryItemIsARowHoweverMany) {
     TempDir dir;
     const std::string home = dir.mkdir("home");
     const Env env = Env::make(home);
@@ -160,20 +160,18 @@ TEST(CleanupScanner, CountAndSizeIncludeTheItemsPastTheListedRows) {
         whole += allocated(allocate(files + "/item" + std::to_string(i), size));
     }
     const auto trash = CleanupScanner::scan(category("trash", env), {}, home);
-    ASSERT_EQ(trash.entries.size(), static_cast<size_t>(StorageScanner::kListedRows));
-    EXPECT_EQ(trash.itemCount(), 2000);
-    EXPECT_EQ(trash.unlisted.count, 1600);
+    ASSERT_EQ(trash.entries.size(), 2000u);
     EXPECT_EQ(trash.bytes(), whole);
     EXPECT_TRUE(std::none_of(trash.entries.begin(), trash.entries.end(), [](const FolderEntry& e) { return e.isRemainder; }));
-    EXPECT_GE(trash.entries.back().bytes, allocated(files + "/item1999")) << "the largest are listed";
+    EXPECT_TRUE(std::is_sorted(trash.entries.begin(), trash.entries.end(),
+                               [](const FolderEntry& a, const FolderEntry& b) { return a.bytes > b.bytes; }));
 
-    // A small excluded cache among 450 larger ones is neither listed nor counted.
+    // A small excluded cache among 450 larger ones is left out.
     for (int i = 0; i < 450; ++i) allocate(home + "/.cache/app" + std::to_string(i) + "/data", 8'192);
     allocate(home + "/.cache/pip/http/wheel.whl", 4'096);
     const uint64_t each = StorageScanner::measure(home + "/.cache/app0", {}, home).bytes;
     const auto caches = CleanupScanner::scan(category("caches", env), {}, home);
-    EXPECT_EQ(caches.itemCount(), 450);
-    EXPECT_EQ(caches.unlisted, (CleanupRest{.count = 50, .bytes = 50 * each}));
+    EXPECT_EQ(caches.entries.size(), 450u);
     EXPECT_EQ(caches.bytes(), 450 * each);
 }
 

@@ -100,8 +100,7 @@ TEST(OrganizeTool, AMissingFolderOrAnUnwritableJournalIsSaid) {
     EXPECT_EQ(FileRead::file(home + "/inbox/letter.pdf"), "words");
     const auto told = test::runTool("quillmere-organize", home, run, true);
     EXPECT_TRUE(told.text.starts_with("quillmere-organize: Nothing was moved: the journal that lets this run be "
-                                      "undone could not be written (" + journal + " could not be written: Not a "
-                                      "directory)."))
+                                      "undone could not be written (~/file/journal.json: Not a directory)."))
         << told.text;
 }
 

@@ -37,15 +37,11 @@ bool keepsEmptyRow(const CleanupCategory& category, bool toolInstalled, const In
 
 } // namespace
 
-uint64_t Section::listedBytes() const {
+uint64_t Section::bytes() const {
     uint64_t sum = 0;
     for (const auto& item : items) sum += item.bytes;
     return sum;
 }
-
-uint64_t Section::bytes() const { return listedBytes() + unlisted.bytes; }
-
-int64_t Section::itemCount() const { return static_cast<int64_t>(items.size()) + unlisted.count; }
 
 std::vector<Section> sections(const Inputs& inputs) {
     std::vector<Section> out;
@@ -54,12 +50,8 @@ std::vector<Section> sections(const Inputs& inputs) {
         if (category.sources.empty()) continue;
         const State state = stateOf(category, inputs);
         auto items = inputs.items ? inputs.items(category) : std::vector<Removable>{};
-        const auto rest = inputs.unlisted.find(category.id);
-        const CleanupRest unlisted = rest == inputs.unlisted.end() ? CleanupRest{} : rest->second;
         const bool toolInstalled = category.command && category.command->resolved().has_value();
-        if (state == State::ready && items.empty() && unlisted.count == 0 &&
-            !keepsEmptyRow(category, toolInstalled, inputs))
-            continue;
+        if (state == State::ready && items.empty() && !keepsEmptyRow(category, toolInstalled, inputs)) continue;
         out.push_back({.id = category.id,
                        .name = category.name,
                        .symbol = category.symbol,
@@ -67,7 +59,6 @@ std::vector<Section> sections(const Inputs& inputs) {
                        .safety = category.safety,
                        .explanation = category.explanation,
                        .items = std::move(items),
-                       .unlisted = unlisted,
                        .state = state,
                        .category = category,
                        .isTrash = category.isTrash,
@@ -151,7 +142,7 @@ std::optional<std::string> summary(const Section& section) {
     case State::denied: return std::nullopt; // nothing to grant on Linux, so nothing to say
     case State::ready: break;
     }
-    const int64_t n = section.itemCount();
+    const size_t n = section.items.size();
     if (n == 0) return section.explanation;
     return std::to_string(n) + (n == 1 ? " item. " : " items. ") + section.explanation;
 }
@@ -226,7 +217,7 @@ Row row(const Section& section, const RowState& state, const std::string& home) 
     case State::denied: out.emptyTrash = section.isTrash; break;
     case State::ready:
         out.size = Formatters::storage(section.bytes());
-        out.sizeMuted = section.itemCount() == 0;
+        out.sizeMuted = !hasItems;
         out.emptyTrash = section.isTrash;
         if (section.category && section.category->command && section.toolInstalled)
             out.tool = Tool{.title = section.category->command->title,

@@ -60,7 +60,6 @@ struct Section {
     Safety safety = Safety::safe;
     std::string explanation;
     std::vector<Removable> items;
-    CleanupRest unlisted; // what the category holds past its listed items
     State state = State::loading;
     std::optional<CleanupCategory> category; // absent for the build folders row
     bool isTrash = false;
@@ -70,11 +69,7 @@ struct Section {
 
     // Rows whose items the selection bar counts: neither the Trash nor a tool's own.
     bool selectable() const { return safety != Safety::unsafe && !isTrash; }
-    // The whole category's, its unlisted items included.
     uint64_t bytes() const;
-    int64_t itemCount() const;
-    // What its listed items add up to: all that can be ticked.
-    uint64_t listedBytes() const;
 };
 
 // What the tab reads of the storage model.
@@ -83,7 +78,6 @@ struct Inputs {
     std::map<std::string, StorageScanner::Access> scanned; // categories whose scan has finished
     std::set<std::string> busy;                             // categories being scanned
     std::function<std::vector<Removable>(const CleanupCategory&)> items;
-    std::map<std::string, CleanupRest> unlisted; // by category id, of the finished scans
     std::vector<Removable> artifacts;
     bool analyzed = false; // a full analysis result exists
     // Whether a path exists (following links); the file system when not given.
@@ -96,9 +90,8 @@ std::vector<Section> sections(const Inputs& inputs);
 std::map<std::string, Removable> allItems(const std::vector<Section>& sections);
 // The selected paths that a selectable row still offers, in the selection's order.
 std::vector<Removable> selectedItems(const std::vector<Section>& sections, const std::set<std::string>& selection);
-// Bytes of the rows that are safe (not merely "Review first") and not the Trash, each row's whole
-// as its own figure states it. "Select Safe Items" ticks what they list; the rest comes up once
-// those are cleared.
+// Bytes of the rows that are safe (not merely "Review first") and not the Trash: what "Select
+// Safe Items" ticks.
 uint64_t safeTotal(const std::vector<Section>& sections);
 // "Select Safe Items": the whole new selection, replacing any ticks made before.
 std::set<std::string> safeSelection(const std::vector<Section>& sections);

@@ -126,16 +126,11 @@ const P::Section* CleanupTab::section(const std::string& id) const {
 void CleanupTab::refresh() {
     stale_ = false;
     std::map<std::string, StorageScanner::Access> scanned;
-    std::map<std::string, CleanupRest> unlisted;
-    for (const auto& [id, scan] : store_.cleanup()) {
-        scanned[id] = scan.access;
-        unlisted[id] = scan.unlisted;
-    }
+    for (const auto& [id, scan] : store_.cleanup()) scanned[id] = scan.access;
     P::Inputs inputs{.catalog = store_.catalog(),
                      .scanned = std::move(scanned),
                      .busy = store_.cleanupBusy(),
                      .items = [this](const CleanupCategory& c) { return store_.items(c); },
-                     .unlisted = std::move(unlisted),
                      .artifacts = store_.artifactItems(),
                      .analyzed = store_.scan().has_value(),
                      .exists = {}};

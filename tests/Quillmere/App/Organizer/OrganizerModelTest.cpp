@@ -380,6 +380,34 @@ TEST(OrganizerModel, ARunWaitingForItsFolderCanBeForgotten) {
     EXPECT_EQ(f.model->phase(), OrganizerPhase::idle);
 }
 
+// A run that can't be let go names its folder as the page does, says why and what to do, and stays
+// in the journal.
+TEST(OrganizerModel, ARunThatCantBeForgottenSaysWhichAndStays) {
+    Fixture f;
+    f.home.write("B/x.pdf", "x");
+    f.planned(f.home / "B");
+    f.model->confirm(OrganizeGrouping::kind);
+    f.settle();
+    f.model->reset();
+    const OrganizeJournal run = f.model->history().at(0);
+    fs::rename(f.home / "B", f.home / "B elsewhere");
+    // A file where the data folder was: the journal can be neither locked nor written.
+    const std::string data = f.home / ".local/share/Quillmere";
+    fs::rename(data, data + " kept");
+    f.home.write(".local/share/Quillmere", "");
+
+    f.model->forget({run});
+    f.settle();
+    EXPECT_EQ(f.model->banner(),
+              (OrganizerBanner{.text = "The run in ~/B stays listed: the journal could not be written "
+                                       "(~/.local/share/Quillmere/organizer-journal.json: Not a directory). Forget it "
+                                       "again once the journal can be written.",
+                               .isError = true}));
+    fs::remove(data);
+    fs::rename(data + " kept", data);
+    EXPECT_EQ(f.make()->history(), std::vector<OrganizeJournal>{run});
+}
+
 TEST(OrganizerModel, UndoFromIdleOrAnotherFolderKeepsWhatIsOnScreen) {
     Fixture f;
     const std::string a = f.home.mkdir("A");

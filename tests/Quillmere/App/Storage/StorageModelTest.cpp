@@ -627,7 +627,7 @@ TEST(StorageModel, EmptyTrashReportsWhatItHeldWhenErased) {
     EXPECT_TRUE(m.cleanup().at("trash").entries.empty());
 }
 
-// A Trash of more items than its row lists: the row counts and sizes them all, the question
+// A Trash of more items than a folder's listing shows: its row holds them all, the question
 // states the whole size, and the outcome frees the same.
 TEST(StorageModel, TheWholeTrashIsCountedAndAskedAbout) {
     StorageModelHarness h;
@@ -637,10 +637,8 @@ TEST(StorageModel, TheWholeTrashIsCountedAndAskedAbout) {
         whole += allocated(allocate(h.trash("item" + std::to_string(i)), i < 100 ? 64'000 : 8'192));
     m.scanCategory(*m.category("trash"));
     ASSERT_TRUE(settle(m));
-    const auto& scan = m.cleanup().at("trash");
-    EXPECT_EQ(m.items(*m.category("trash")).size(), static_cast<size_t>(StorageScanner::kListedRows));
-    EXPECT_EQ(scan.itemCount(), 2000);
-    EXPECT_EQ(scan.bytes(), whole);
+    EXPECT_EQ(m.items(*m.category("trash")).size(), 2000u);
+    EXPECT_EQ(m.cleanup().at("trash").bytes(), whole);
 
     h.confirmer->answers = {0};
     m.emptyTrash();
@@ -649,25 +647,6 @@ TEST(StorageModel, TheWholeTrashIsCountedAndAskedAbout) {
               Formatters::storage(whole) + " will be erased for good. This can't be undone.");
     EXPECT_EQ(m.outcome(), (Outcome{.message = "Emptied the Trash and freed " + Formatters::storage(whole) + "."}));
     EXPECT_TRUE(fs::is_empty(h.trash()));
-}
-
-// Removing the listed items of a category that holds more brings up the next ones.
-TEST(StorageModel, ACategoryListsItsNextItemsOnceTheListedOnesAreGone) {
-    StorageModelHarness h;
-    StorageModel& m = *h.model;
-    for (int i = 0; i < 450; ++i) allocate(h / (".cache/app" + std::to_string(i) + "/data"), i < 400 ? 24'000 : 8'192);
-    m.scanCategory(*m.category("caches"));
-    ASSERT_TRUE(settle(m));
-    ASSERT_EQ(m.cleanup().at("caches").unlisted.count, 50);
-    const auto listed = m.items(*m.category("caches"));
-
-    h.confirmer->answers = {1}; // Delete Immediately
-    m.remove(listed);
-    ASSERT_TRUE(settle(m));
-    const auto& after = m.cleanup().at("caches");
-    EXPECT_EQ(after.entries.size(), 50u);
-    EXPECT_EQ(after.itemCount(), 50);
-    EXPECT_EQ(after.unlisted, CleanupRest{});
 }
 
 // XDG_DATA_HOME outside home: the Trash there is emptied like one inside it.

@@ -7,12 +7,13 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 
 #include "App/Storage/StorageModel.h"
 #include "DesignSystem/ConfirmDialog.h"
 #include "QuillmereCore/Storage/StorageTestSupport.h"
+#include "support/ModalScript.h"
 #include "support/StorageModelHarness.h"
 
 using namespace quillmere;
@@ -23,25 +24,21 @@ namespace {
 
 const std::string kMakeHome = std::string(QUILLMERE_FIXTURES) + "/../support/make-storage-home";
 
-// Clicks a button of the confirmation dialog once it is up, as the user would.
-void clickWhenShown(const QString& title) {
-    auto attempt = std::make_shared<std::function<void(int)>>();
-    // Only the pending timer owns the attempt; holding itself would leak it.
-    std::weak_ptr<std::function<void(int)>> self = attempt;
-    *attempt = [title, self](int left) {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            auto* dialog = qobject_cast<ConfirmDialog*>(top);
-            if (!dialog || !dialog->isVisible()) continue;
-            for (auto* button : dialog->findChildren<QPushButton*>())
-                if (button->text() == title) {
-                    QTest::mouseClick(button, Qt::LeftButton);
-                    return;
-                }
-        }
-        if (auto again = self.lock(); again && left > 0)
-            QTimer::singleShot(20, [again, left] { (*again)(left - 1); });
+// The user's answer to a confirmation: the button of that title, pressed.
+test::ModalScript::Step press(const QString& title) {
+    return [title](QWidget* dialog) {
+        for (auto* button : dialog->findChildren<QPushButton*>())
+            if (button->text() == title) return QTest::mouseClick(button, Qt::LeftButton);
+        ADD_FAILURE() << "no button " << title.toStdString();
+        dialog->close();
     };
-    QTimer::singleShot(0, [attempt] { (*attempt)(250); });
+}
+
+// Runs events until the model has told an outcome since `told` was made, then until what its
+// telling started (measuring the Trash again) has landed. The outcome comes once the removal's
+// work is done, however long its question stayed open: no pause of the model's workers means it.
+bool untilTold(StorageModel& model, const QSignalSpy& told) {
+    return waitFor([&] { return !told.isEmpty() && model.outcome(); }, 60'000) && settle(model);
 }
 
 // The lines of trash-list (run with this home) that name something below it.
@@ -90,11 +87,14 @@ TEST(StorageHomeCheck, AnalyseTrashAndEmptyThroughTheDialogs) {
     const auto large = std::find_if(scan.largest.begin(), scan.largest.end(),
                                     [&](const FileEntry& e) { return e.path == iso; });
     ASSERT_NE(large, scan.largest.end());
-    clickWhenShown(QStringLiteral("Move to Trash"));
-    model.remove({{.path = large->path, .name = large->name, .bytes = large->bytes, .chosen = large->chosen()}},
-                 "large files");
-    ASSERT_TRUE(settle(model));
-    ASSERT_TRUE(model.outcome());
+    {
+        test::ModalScript user({press(QStringLiteral("Move to Trash"))});
+        QSignalSpy told(&model, &StorageModel::outcomeChanged);
+        model.remove({{.path = large->path, .name = large->name, .bytes = large->bytes, .chosen = large->chosen()}},
+                     "large files");
+        ASSERT_TRUE(untilTold(model, told));
+        EXPECT_EQ(user.played(), 1u);
+    }
     EXPECT_EQ(model.outcome()->message, "Moved 41 MB to the Trash \u2014 empty it to reclaim the space.");
     EXPECT_FALSE(fs::exists(iso));
     const auto listed = trashList(home);
@@ -102,10 +102,13 @@ TEST(StorageHomeCheck, AnalyseTrashAndEmptyThroughTheDialogs) {
     EXPECT_EQ(std::count_if(listed.begin(), listed.end(), [&](const std::string& l) { return l.ends_with(" " + iso); }),
               1);
 
-    clickWhenShown(QStringLiteral("Empty Trash"));
-    model.emptyTrash();
-    ASSERT_TRUE(settle(model));
-    ASSERT_TRUE(model.outcome());
+    {
+        test::ModalScript user({press(QStringLiteral("Empty Trash"))});
+        QSignalSpy told(&model, &StorageModel::outcomeChanged);
+        model.emptyTrash();
+        ASSERT_TRUE(untilTold(model, told));
+        EXPECT_EQ(user.played(), 1u);
+    }
     EXPECT_FALSE(model.outcome()->isError) << model.outcome()->message;
     EXPECT_TRUE(model.outcome()->message.starts_with("Emptied the Trash and freed ")) << model.outcome()->message;
     EXPECT_TRUE(trashList(home).empty());

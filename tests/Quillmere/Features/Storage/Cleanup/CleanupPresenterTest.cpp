@@ -199,36 +199,6 @@ TEST(CleanupSections, SafeTotalAndSelectionCountOnlyWhatTheirRowsAllow) {
     EXPECT_EQ(present(s, selection).selectedBytes, 600u);
 }
 
-// Items past the listed ones count in the row's summary and size, and so in the safe total, which
-// adds up what the safe rows state (as the tab's badge does); only listed items can be ticked, so
-// "Select Safe Items" takes those, and the rest come up once they are cleared.
-TEST(CleanupSections, ItemsPastTheListedOnesCountInTheRowAndTheSafeTotal) {
-    Fixture f;
-    f.scanned("caches", 2, 100);
-    f.inputs.unlisted["caches"] = {.count = 1600, .bytes = 800'000'000};
-    f.scanned("trash", 400, 2'000'000);
-    f.inputs.unlisted["trash"] = {.count = 1600, .bytes = 1'600'000'000};
-    f.scanned("logs");
-    f.inputs.unlisted["logs"] = {.count = 3, .bytes = 300}; // its listed items all removed since
-    const auto s = f.build();
-
-    const Row trash = rowOf(find(s, "trash"));
-    EXPECT_EQ(trash.summary, "2000 items. " + find(s, "trash").explanation);
-    EXPECT_EQ(trash.size, Formatters::storage(2'400'000'000));
-    const Row caches = rowOf(find(s, "caches"));
-    EXPECT_EQ(caches.summary, "1602 items. " + find(s, "caches").explanation);
-    EXPECT_EQ(caches.size, Formatters::storage(800'000'200));
-    EXPECT_EQ(safeTotal(s), 800'000'200u + 300u);
-    EXPECT_EQ(present(s, {}).safeTotal, Formatters::storage(800'000'500));
-    EXPECT_EQ(present(s, safeSelection(s)).selectedCount, 2);
-
-    const Row logs = rowOf(find(s, "logs"));
-    EXPECT_EQ(logs.summary, "3 items. " + find(s, "logs").explanation);
-    EXPECT_EQ(logs.size, "300 bytes");
-    EXPECT_FALSE(logs.sizeMuted);
-    EXPECT_FALSE(logs.expandable);
-}
-
 TEST(CleanupSections, ALaterRowsItemReplacesAnEarlierOneOfTheSamePath) {
     const Section a = readySection(1);
     Section b = readySection(1, Safety::caution);

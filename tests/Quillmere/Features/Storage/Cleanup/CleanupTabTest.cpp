@@ -15,6 +15,7 @@
 #include "Features/Storage/Components/FileRowList.h"
 #include "Features/Storage/Components/FileRowModel.h"
 #include "Features/Storage/Components/SelectionBar.h"
+#include "Utilities/Formatters.h"
 #include "support/StorageModelHarness.h"
 
 using namespace quillmere;
@@ -138,6 +139,48 @@ TEST(CleanupTab, SelectSafeItemsThenCleanUpMovesThemToTheTrash) {
     QApplication::processEvents();
     EXPECT_TRUE(fs::is_empty(f.h.trash()));
     EXPECT_FALSE(f.tab.row("trash"));
+}
+
+// A category of more items than a folder's listing shows (450 caches): its row counts, sizes,
+// offers and ticks every one of them, as the safe figure does, and Clean Up removes them all.
+TEST(CleanupTab, ACategoryOfManyItemsCountsShowsSelectsAndRemovesThemAll) {
+    StorageModelHarness h;
+    StorageModel& m = *h.model;
+    for (int i = 0; i < 450; ++i) h.dir.write("home/.cache/app" + std::to_string(i) + "/data", std::string(4'096, 'x'));
+    CleanupTab tab{m};
+    tab.resize(1000, 800);
+    tab.show();
+    m.autoScan();
+    ASSERT_TRUE(settle(m));
+    QApplication::processEvents();
+    SectionRow* caches = tab.row("caches");
+    ASSERT_TRUE(caches);
+    const std::string size = Formatters::storage(m.cleanup().at("caches").bytes());
+    EXPECT_EQ(caches->row().summary, "450 items. " + m.category("caches")->explanation);
+    EXPECT_EQ(caches->row().size, size);
+    EXPECT_EQ(tab.safeFigure()->value(), QString::fromStdString(size));
+
+    QTest::mouseClick(caches->header(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(caches->moreButton()->text(), "Show all 450 items");
+    QTest::mouseClick(caches->moreButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(caches->list()->model()->rowCount(), 450);
+
+    QTest::mouseClick(tab.selectSafeButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(m.cleanupSelection().size(), 450u);
+    EXPECT_EQ(caches->row().tick->symbol, "checkmark.circle.fill");
+    EXPECT_EQ(tab.view().selectedBytes, m.cleanup().at("caches").bytes());
+
+    h.confirmer->answers = {1}; // Delete Immediately
+    ASSERT_TRUE(waitFor([&] { return tab.selectionBar()->actionButton()->isVisible(); }));
+    QTest::mouseClick(tab.selectionBar()->actionButton(), Qt::LeftButton);
+    ASSERT_TRUE(settle(m));
+    QApplication::processEvents();
+    EXPECT_EQ(h.confirmer->asked.at(0).message, "Remove 450 items?");
+    EXPECT_TRUE(fs::is_empty(h / ".cache"));
+    EXPECT_FALSE(tab.row("caches"));
 }
 
 TEST(CleanupTab, AHiddenTabWaitsUntilShown) {
