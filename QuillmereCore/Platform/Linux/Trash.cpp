@@ -20,6 +20,7 @@
 #include "Platform/Linux/ErrorText.h"
 #include "Platform/Linux/FileReplace.h"
 #include "Platform/Linux/ItemIdentity.h"
+#include "Platform/Linux/ModifiedTime.h"
 #include "Platform/Linux/MountInfo.h"
 #include "Platform/Linux/TreeRemoval.h"
 #include "Platform/Linux/UniqueFd.h"
@@ -56,12 +57,13 @@ UniqueFd openSubfolder(int trashFd, const char* name, int& error) {
     return fd;
 }
 
-// Moves the entry into one trash folder; the recorded path is `recorded`. 0 or an errno; for a
-// failure of the trash's own folders rather than of the move, `trashPart` is the folder's path.
-// ESTALE with `changed` set when the name held another item than the chosen one.
-int place(int parentFd, const std::string& name, int trashFd, const std::string& trashPath, const std::string& recorded,
-          Date deletionDate, const TreeRemoval::Chosen& chosen, std::string& location, std::string& trashPart,
-          bool& changed) {
+// Moves the entry into one trash folder; the recorded path is `recorded`, `looked` what a look at
+// the entry saw before, its times included. 0 or an errno; for a failure of the trash's own
+// folders rather than of the move, `trashPart` is the folder's path. ESTALE with `changed` set
+// when the name held another item than the chosen one.
+int place(int parentFd, const std::string& name, const struct statx& looked, int trashFd, const std::string& trashPath,
+          const std::string& recorded, Date deletionDate, const TreeRemoval::Chosen& chosen, std::string& location,
+          std::string& trashPart, bool& changed) {
     int error = 0;
     UniqueFd files = openSubfolder(trashFd, "files", error);
     if (!files) {
@@ -102,6 +104,8 @@ int place(int parentFd, const std::string& name, int trashFd, const std::string&
         }
         if (taken.error == 0) {
             location = trashPath + "/files/" + candidate;
+            // Restored later, it comes back as old as it went.
+            if (ModifiedTime::mayRedate(files.get())) ModifiedTime::putBack(files.get(), candidate.c_str(), looked);
             return 0;
         }
         ::unlinkat(info.get(), infoName.c_str(), 0);
@@ -342,7 +346,8 @@ Result moveAt(int parentFd, const std::string& parentPath, const std::string& na
               const TreeRemoval::Chosen& chosen) {
     struct statx looked {};
     struct stat parent {};
-    if (const int error = lookAt(parentFd, name.c_str(), looked); error != 0) return {.error = errorText(error)};
+    if (const int error = lookAt(parentFd, name.c_str(), looked, ItemIdentity::kMask | STATX_ATIME); error != 0)
+        return {.error = errorText(error)};
     if (chosen && !chosen(ItemIdentity::of(looked), TreeRemoval::Look::before))
         return {.error = errorText(ESTALE), .changed = true};
     if (::fstat(parentFd, &parent) != 0) return {.error = errorText(errno)};
@@ -362,8 +367,8 @@ Result moveAt(int parentFd, const std::string& parentPath, const std::string& na
         struct stat homeStat {};
         if (::fstat(homeFd.get(), &homeStat) == 0 && homeStat.st_dev == device) {
             std::string trashPart;
-            const int error = place(parentFd, name, homeFd.get(), home, original, deletionDate, chosen, result.location,
-                                    trashPart, result.changed);
+            const int error = place(parentFd, name, looked, homeFd.get(), home, original, deletionDate, chosen,
+                                    result.location, trashPart, result.changed);
             // One file system mounted twice still refuses the rename: go to the volume's trash.
             if (error != EXDEV) {
                 if (error != 0) result.error = trashPart.empty() ? errorText(error) : homeProblem(trashPart, error);
@@ -390,8 +395,8 @@ Result moveAt(int parentFd, const std::string& parentPath, const std::string& na
             continue;
         }
         std::string trashPart;
-        error = place(parentFd, name, trashFd.get(), trash, recorded, deletionDate, chosen, result.location, trashPart,
-                      result.changed);
+        error = place(parentFd, name, looked, trashFd.get(), trash, recorded, deletionDate, chosen, result.location,
+                      trashPart, result.changed);
         if (error == 0) return result;
         // The move itself failed (its own folder read-only, say): another Trash would fare no better.
         if (trashPart.empty() && error != EXDEV) return {.error = errorText(error), .changed = result.changed};
