@@ -646,8 +646,9 @@ std::vector<bool> inTrash(const std::vector<std::string>& paths, const Env& env)
 }
 
 EmptyReport emptyTrash(const Env& env, const std::vector<MountEntry>& mounts) {
-    EmptyReport report;
-    for (const auto& found : Trash::all(env, mounts)) {
+    auto survey = Trash::survey(env, mounts);
+    EmptyReport report{.unreached = std::move(survey.unreached)};
+    for (const auto& found : survey.found) {
         // Counted as it goes: with another emptier at work, what this run found is not what it deleted.
         TreeRemoval::Tally tally;
         const auto error = Trash::emptyFolder(found.path, env, &tally);
