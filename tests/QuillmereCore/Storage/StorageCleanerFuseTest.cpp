@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -50,6 +52,9 @@ std::optional<FileTime> modifiedOf(const std::string& path) {
     return seen ? seen->modified : std::nullopt;
 }
 
+// The user's own Trash at the top of a volume.
+std::string trashOn(const std::string& volume) { return volume + "/.Trash-" + std::to_string(::getuid()); }
+
 // What the storage list holds of an item: its path and the identity it saw.
 StorageCleaner::Item listed(const std::string& path) { return {.path = path, .identity = ItemIdentity::at(path)}; }
 
@@ -81,7 +86,21 @@ std::string reasons(const std::vector<RemovalFailure>& failures) {
     return out;
 }
 
-void expectPassed(const std::vector<std::pair<FuseVolume, int>>& runs, const std::string& skipped) {
+// Runs `checks` once for each kind of volume, mounted below a fresh home, in a child with a mount
+// namespace of its own. Passes when every kind tried passed; skipped when none could be tried.
+using VolumeChecks =
+    std::function<void(const VolumeHome&, FuseVolume, const std::string& volume, FuseMount&, ChildChecks&)>;
+void onVolumes(std::initializer_list<FuseVolume> kinds, const VolumeChecks& checks) {
+    VolumeHome home;
+    std::string skipped;
+    const auto runs = onFuseVolumes(
+        home.path,
+        [&](FuseVolume kind, const std::string& volume, FuseMount& mount) {
+            ChildChecks check{.label = nameOf(kind)};
+            checks(home, kind, volume, mount, check);
+            return check.status();
+        },
+        skipped, kinds);
     if (runs.empty()) GTEST_SKIP() << skipped;
     for (const auto& [kind, status] : runs) EXPECT_EQ(status, 0) << nameOf(kind);
     if (!skipped.empty()) std::fprintf(stderr, "not tried: %s\n", skipped.c_str());
@@ -95,13 +114,10 @@ void expectPassed(const std::vector<std::pair<FuseVolume, int>>& runs, const std
 // deleted; Empty Trash empties that Trash and frees what the Trash's measure said it held.
 // Nothing else on the volume is touched.
 TEST(StorageCleaner, ListedItemsAreTrashedDeletedAndEmptied) {
-    VolumeHome home;
-    std::string skipped;
-    const auto runs = onFuseVolumes(
-        home.path,
-        [&home](FuseVolume kind, const std::string& volume, FuseMount& mount) {
-            ChildChecks check{.label = nameOf(kind)};
-            const std::string trash = volume + "/.Trash-" + std::to_string(::getuid());
+    onVolumes(
+        kEveryFuseVolume,
+        [](const VolumeHome& home, FuseVolume kind, const std::string& volume, FuseMount& mount, ChildChecks& check) {
+            const std::string trash = trashOn(volume);
             std::ofstream(volume + "/keep.txt") << "keep";
             std::ofstream(volume + "/old.txt") << std::string(3000, 'o');
             // An even second: FAT keeps modification times to two seconds.
@@ -115,7 +131,7 @@ TEST(StorageCleaner, ListedItemsAreTrashedDeletedAndEmptied) {
             const auto old = modifiedOf(volume + "/old.txt");
             const std::vector<StorageCleaner::Item> toTrash{listed(volume + "/old.txt"), listed(volume + "/album")};
             const std::vector<StorageCleaner::Item> toDelete{listed(volume + "/b.txt"), listed(volume + "/build")};
-            if (!mount.remount()) return 20;
+            check(mount.remount(), "plugged in again");
 
             const bool foldersMove = kind != FuseVolume::fat;
             const auto trashed = StorageCleaner::remove(toTrash, false, home.env);
@@ -134,7 +150,7 @@ TEST(StorageCleaner, ListedItemsAreTrashedDeletedAndEmptied) {
             check(!foldersMove || contentOf(trash + "/info/album.trashinfo").starts_with("[Trash Info]\nPath=album\n"),
                   "the folder's info");
             // Seen afresh, not as the driver's cache had it just after the move.
-            if (!mount.remount()) return 21;
+            check(mount.remount(), "plugged in again");
             check(modifiedOf(trash + "/files/old.txt") == old, "the file as old as it was");
 
             const auto deleted = StorageCleaner::remove(toDelete, true, home.env);
@@ -155,27 +171,21 @@ TEST(StorageCleaner, ListedItemsAreTrashedDeletedAndEmptied) {
                   "freed " + std::to_string(emptied.freed) + " where the Trash held " + std::to_string(known));
             check(nothingIn(trash + "/files") && nothingIn(trash + "/info"), "the Trash empty");
 
-            std::vector<std::string> left{".Trash-" + std::to_string(::getuid()), "keep.txt"};
+            std::vector<std::string> left{fs::path(trash).filename(), "keep.txt"};
             if (!foldersMove) left.insert(left.begin() + 1, "album");
             check(namesIn(volume) == left, "nothing left but the Trash and what was kept");
             check(contentOf(volume + "/keep.txt") == "keep" && modifiedOf(volume + "/keep.txt") == kept,
                   "the kept file untouched");
-            return check.status();
-        },
-        skipped, kEveryFuseVolume);
-    expectPassed(runs, skipped);
+        });
 }
 
 // The inode number these volumes forgive is all they forgive: another file put at a listed name
 // since, as a program saving a new version does, stays where it is, whether the listed one was to
 // be trashed or deleted.
 TEST(StorageCleaner, AFileSavedOverAListedOneStays) {
-    VolumeHome home;
-    std::string skipped;
-    const auto runs = onFuseVolumes(
-        home.path,
-        [&home](FuseVolume kind, const std::string& volume) {
-            ChildChecks check{.label = nameOf(kind)};
+    onVolumes(
+        kEveryFuseVolume,
+        [](const VolumeHome& home, FuseVolume, const std::string& volume, FuseMount&, ChildChecks& check) {
             for (const bool permanently : {false, true}) {
                 const std::string which = permanently ? "Delete Immediately" : "Move to Trash";
                 const std::string path = volume + "/notes.txt";
@@ -190,26 +200,20 @@ TEST(StorageCleaner, AFileSavedOverAListedOneStays) {
                 check(contentOf(path) == "the saved version", which + ": the saved version stays");
                 fs::remove(path);
             }
-            const std::string trashed = volume + "/.Trash-" + std::to_string(::getuid()) + "/files";
+            const std::string trashed = trashOn(volume) + "/files";
             std::error_code error;
             check(!fs::exists(trashed, error) || nothingIn(trashed), "nothing went to the Trash");
-            return check.status();
-        },
-        skipped, kEveryFuseVolume);
-    expectPassed(runs, skipped);
+        });
 }
 
 // A volume that doesn't answer (its server gone, its driver stopped) holds Empty Trash up only
 // for as long as it is waited for: it is named as unreached, its Trash stays as it was, and the
 // home Trash is emptied all the same.
 TEST(StorageCleaner, EmptyTrashNamesAVolumeThatDoesNotAnswer) {
-    VolumeHome home;
-    std::string skipped;
-    const auto runs = onFuseVolumes(
-        home.path,
-        [&home](FuseVolume kind, const std::string& volume, FuseMount& mount) {
-            ChildChecks check{.label = nameOf(kind)};
-            const std::string trash = volume + "/.Trash-" + std::to_string(::getuid());
+    onVolumes(
+        {FuseVolume::sshfs},
+        [](const VolumeHome& home, FuseVolume, const std::string& volume, FuseMount& mount, ChildChecks& check) {
+            const std::string trash = trashOn(volume);
             std::ofstream(volume + "/film.mkv") << "film";
             std::ofstream(home.path + "/old.txt") << "old";
             const auto trashed = StorageCleaner::remove(
@@ -229,8 +233,5 @@ TEST(StorageCleaner, EmptyTrashNamesAVolumeThatDoesNotAnswer) {
             const auto again = StorageCleaner::emptyTrash(home.env, mounts);
             check(again.unreached.empty() && again.failures.empty() && nothingIn(trash + "/files"),
                   "emptied once it answers");
-            return check.status();
-        },
-        skipped, {FuseVolume::sshfs});
-    expectPassed(runs, skipped);
+        });
 }
