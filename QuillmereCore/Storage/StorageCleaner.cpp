@@ -24,6 +24,7 @@
 #include "Platform/Linux/Trash.h"
 #include "Platform/Linux/TreeRemoval.h"
 #include "Platform/Linux/UniqueFd.h"
+#include "Platform/Linux/VolumeTraits.h"
 #include "Storage/FolderAccess.h"
 #include "Utilities/PathComponents.h"
 #include "Utilities/UTF8.h"
@@ -269,8 +270,10 @@ Identity identity(const struct stat& st) { return {st.st_dev, st.st_ino}; }
 
 // Whether what a look saw at a name is the item seen before: where a rename just put it, a volume
 // may have given it the present as its modification time.
-bool isChosen(const ItemIdentity& chosen, const ItemIdentity& now, TreeRemoval::Look look) {
-    return chosen.matches(now, look == TreeRemoval::Look::arrived ? ItemIdentity::modifiedTime : ItemIdentity::none);
+bool isChosen(const ItemIdentity& chosen, const ItemIdentity& now, TreeRemoval::Look look,
+              unsigned leeway = ItemIdentity::none) {
+    const unsigned renamed = look == TreeRemoval::Look::arrived ? ItemIdentity::modifiedTime : ItemIdentity::none;
+    return chosen.matches(now, leeway | renamed);
 }
 
 std::string changedSinceListed(const std::string& name) {
@@ -562,10 +565,15 @@ RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env
         // Another program may have put something else at the name since the list was made. It is
         // asked again at the last step, as the name can change under us at any moment.
         TreeRemoval::Chosen chosen;
-        if (item.identity)
-            chosen = [&expected = *item.identity](const ItemIdentity& now, TreeRemoval::Look look) {
-                return isChosen(expected, now, look);
+        if (item.identity) {
+            // Where the volume numbers inodes afresh (FAT, exFAT, most FUSE), the listed number may
+            // since have changed or gone to another item: the listed item is known by its size and times.
+            const unsigned leeway =
+                VolumeTraits::inodeNumbersLast(parentFd.get()) ? ItemIdentity::none : ItemIdentity::inodeNumber;
+            chosen = [&expected = *item.identity, leeway](const ItemIdentity& now, TreeRemoval::Look look) {
+                return isChosen(expected, now, look, leeway);
             };
+        }
         if (chosen && !chosen(*seen, TreeRemoval::Look::before)) {
             fail(item.path, changedSinceListed(name));
             continue;
@@ -638,8 +646,9 @@ std::vector<bool> inTrash(const std::vector<std::string>& paths, const Env& env)
 }
 
 EmptyReport emptyTrash(const Env& env, const std::vector<MountEntry>& mounts) {
-    EmptyReport report;
-    for (const auto& found : Trash::all(env, mounts)) {
+    auto survey = Trash::survey(env, mounts);
+    EmptyReport report{.unreached = std::move(survey.unreached)};
+    for (const auto& found : survey.found) {
         // Counted as it goes: with another emptier at work, what this run found is not what it deleted.
         TreeRemoval::Tally tally;
         const auto error = Trash::emptyFolder(found.path, env, &tally);

@@ -67,6 +67,7 @@ struct Item {
 struct EmptyReport {
     uint64_t freed = 0;                   // the blocks of each file this run deleted whose last link went
     std::vector<RemovalFailure> failures; // each Trash that could not be emptied, with the first failure
+    std::vector<std::string> unreached;   // mount points of volumes that didn't answer: their Trashes stay
 
     bool operator==(const EmptyReport&) const = default;
 };
@@ -140,8 +141,10 @@ RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env
 std::vector<bool> inTrash(const std::vector<std::string>& paths, const Env& env = Env::current());
 
 // Deletes everything in every Trash of the user's on the mounted volumes (the home Trash and each
-// volume's), each opened by the same rule that fills it, and counts what that freed. What another
-// program empties at the same time is neither a failure nor counted here.
+// volume's, network and FUSE ones included), each opened by the same rule that fills it, and
+// counts what that freed. A volume that doesn't answer within Trash::kPatience seconds is not
+// waited for: it is named as unreached. What another program empties at the same time is neither
+// a failure nor counted here.
 EmptyReport emptyTrash(const Env& env, const std::vector<MountEntry>& mounts);
 
 // Runs the command's tool with its arguments, standard output and error together, for at most

@@ -2,12 +2,16 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -22,14 +26,26 @@
 #include <unistd.h>
 
 #include "support/PrivateMounts.h"
+#include "support/SshServer.h"
 
 namespace quillmere::test {
 
-// The FAT family as a plugged-in stick is often mounted: through FUSE, whose rename cannot refuse
-// to replace, on a file system without hard links.
-enum class FuseVolume { exfat, fat };
+// Volumes through FUSE: the FAT family as a plugged-in stick is often mounted, whose rename cannot
+// refuse to replace, on a file system without hard links; and a folder of another computer
+// through sshfs, whose hard links are new items with numbers of their own.
+enum class FuseVolume { exfat, fat, sshfs };
+inline constexpr std::initializer_list<FuseVolume> kFatVolumes{FuseVolume::exfat, FuseVolume::fat};
+inline constexpr std::initializer_list<FuseVolume> kEveryFuseVolume{FuseVolume::exfat, FuseVolume::fat,
+                                                                     FuseVolume::sshfs};
 
-inline const char* nameOf(FuseVolume kind) { return kind == FuseVolume::exfat ? "exFAT" : "FAT"; }
+inline const char* nameOf(FuseVolume kind) {
+    switch (kind) {
+    case FuseVolume::exfat: return "exFAT";
+    case FuseVolume::fat: return "FAT";
+    case FuseVolume::sshfs: return "sshfs";
+    }
+    return "";
+}
 
 inline int sbinShell(const std::string& command) {
     return std::system(("PATH=/usr/sbin:/sbin:/usr/bin:/bin; { " + command + "; } >/dev/null 2>&1").c_str());
@@ -39,10 +55,20 @@ inline int sbinShell(const std::string& command) {
 inline std::string fuseVolumeMissing(FuseVolume kind) {
     if (::geteuid() != 0) return "mounting needs root";
     if (::access("/dev/fuse", R_OK | W_OK) != 0) return "no /dev/fuse here";
+    if (kind == FuseVolume::sshfs) {
+        if (installedProgram("sshfs").empty()) return "sshfs not installed (scripts/install-deps)";
+        return sshServerMissing();
+    }
     const std::string tools = kind == FuseVolume::exfat ? "mkfs.exfat mount.exfat-fuse" : "mkfs.vfat fusefat";
     if (sbinShell("for tool in " + tools + "; do command -v $tool || exit 1; done") != 0)
         return tools + " not installed (scripts/install-deps)";
     return {};
+}
+
+inline std::string quotedForShell(const std::string& text) {
+    std::string out = "'";
+    for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
 }
 
 // The processes whose parent is this one.
@@ -65,31 +91,54 @@ inline std::set<pid_t> childProcesses() {
     return children;
 }
 
-// A 16 MiB volume made in `image` and mounted at `folder` in the calling child's own mount
-// namespace (withPrivateMounts): exFAT on a loop device, as its driver wants a block device, FAT
-// straight from the file. Unmounted when the object goes, which ends the driver too.
+// A volume mounted at `folder` in the calling child's own mount namespace (withPrivateMounts),
+// kept in `store`: for the FAT family a 16 MiB image made there, exFAT on a loop device, as its
+// driver wants a block device, FAT straight from the file; for sshfs a folder whose "served"
+// folder an sshd of the test's own (SshServer, its files beside it) lends to sshfs. Unmounted when
+// the object goes, which ends the driver too.
 class FuseMount {
 public:
-    FuseMount(FuseVolume kind, const std::string& image, const std::string& folder) : folder_(folder) {
+    FuseMount(FuseVolume kind, const std::string& store, const std::string& folder) : folder_(folder) {
         // The drivers leave their starter behind: they become this process's children, to be
         // waited for once unmounted (fusefat writes its tables only then).
         ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-        const std::string made = kind == FuseVolume::exfat ? "mkfs.exfat '" + image + "'" : "mkfs.vfat '" + image + "'";
-        mount_ = kind == FuseVolume::exfat ? "mount -t exfat-fuse -o loop '" + image + "' '" + folder + "'"
-                                           : "fusefat -o rw+ '" + image + "' '" + folder + "'";
-        attach("truncate -s 16M '" + image + "' && " + made + " && " + mount_);
+        if (kind == FuseVolume::sshfs) {
+            served_ = store + "/served";
+            std::filesystem::create_directories(served_);
+            server_ = std::make_unique<SshServer>(store + "/sshd");
+            if (!server_->running()) return;
+            mount_ = "sshfs";
+            for (const auto& option : server_->clientOptions()) mount_ += " " + quotedForShell(option);
+            mount_ += " " + quotedForShell(server_->user() + "@127.0.0.1:" + served_) + " " + quotedForShell(folder);
+            attach(mount_);
+            return;
+        }
+        const std::string made = kind == FuseVolume::exfat ? "mkfs.exfat '" + store + "'" : "mkfs.vfat '" + store + "'";
+        mount_ = kind == FuseVolume::exfat ? "mount -t exfat-fuse -o loop '" + store + "' '" + folder + "'"
+                                           : "fusefat -o rw+ '" + store + "' '" + folder + "'";
+        attach("truncate -s 16M '" + store + "' && " + made + " && " + mount_);
     }
     ~FuseMount() { detach(); }
     FuseMount(const FuseMount&) = delete;
     FuseMount& operator=(const FuseMount&) = delete;
 
     bool mounted() const { return mounted_; }
+    // Why it isn't, where that is known.
+    std::string failure() const { return server_ && !server_->running() ? server_->failure() : std::string(); }
     // Unmounted and mounted again from the same image, as a stick unplugged and plugged in: the
     // driver starts afresh, with nothing it knew of the files before.
     bool remount() {
         detach();
         attach(mount_);
         return mounted_;
+    }
+    // The driver stops, as one whose server has gone away: whatever asks the volume anything waits
+    // until it answers again.
+    void stopAnswering() {
+        for (const pid_t driver : drivers_) ::kill(driver, SIGSTOP);
+    }
+    void answerAgain() {
+        for (const pid_t driver : drivers_) ::kill(driver, SIGCONT);
     }
 
 private:
@@ -105,6 +154,7 @@ private:
         mounted_ = ::statfs(folder_.c_str(), &fs) == 0 && fs.f_type == kFuseMagic;
     }
     void detach() {
+        answerAgain();
         if (attached_ && ::umount(folder_.c_str()) != 0) ::umount2(folder_.c_str(), MNT_DETACH);
         attached_ = mounted_ = false;
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -116,6 +166,8 @@ private:
 
     std::string folder_;
     std::string mount_;
+    std::string served_;
+    std::unique_ptr<SshServer> server_;
     std::vector<pid_t> drivers_;
     bool attached_ = false;
     bool mounted_ = false;
@@ -139,21 +191,34 @@ struct ChildChecks {
 // that could not be tried here are left out, and why is added to `skipped`.
 inline std::vector<std::pair<FuseVolume, int>> onFuseVolumes(
     const std::string& dir, const std::function<int(FuseVolume, const std::string& volume, FuseMount&)>& body,
-    std::string& skipped) {
+    std::string& skipped, std::initializer_list<FuseVolume> kinds = kFatVolumes) {
     std::vector<std::pair<FuseVolume, int>> runs;
-    for (const auto kind : {FuseVolume::exfat, FuseVolume::fat}) {
+    for (const auto kind : kinds) {
         const std::string name = nameOf(kind);
         std::string missing = fuseVolumeMissing(kind);
         if (missing.empty()) {
             const std::string volume = dir + "/" + name;
             ::mkdir(volume.c_str(), 0755);
+            // Why the volume could not be mounted, told from the child.
+            const std::string why = dir + "/" + name + ".failure";
             const int status = withPrivateMounts([&] {
-                FuseMount mount(kind, dir + "/" + name + ".img", volume);
-                return mount.mounted() ? body(kind, volume, mount) : 10;
+                FuseMount mount(kind, dir + "/" + name + (kind == FuseVolume::sshfs ? ".store" : ".img"), volume);
+                if (!mount.mounted()) std::ofstream(why) << mount.failure();
+                if (!mount.mounted()) return 10;
+                // Thrown out of the child, it would go on as a second run of the tests.
+                try {
+                    return body(kind, volume, mount);
+                } catch (const std::exception& e) {
+                    std::fprintf(stderr, "%s: %s\n", name.c_str(), e.what());
+                    return 12;
+                }
             });
             if (status == kNoPrivateMounts) missing = noPrivateMountsReason();
-            else if (status == 10) missing = "no volume could be mounted here (a loop device?)";
-            else runs.emplace_back(kind, status);
+            else if (status == 10) {
+                std::ifstream file(why);
+                missing = std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+                if (missing.empty()) missing = "no volume could be mounted here (a loop device?)";
+            } else runs.emplace_back(kind, status);
         }
         if (!missing.empty()) skipped += name + ": " + missing + "; ";
     }
@@ -161,9 +226,10 @@ inline std::vector<std::pair<FuseVolume, int>> onFuseVolumes(
 }
 
 inline std::vector<std::pair<FuseVolume, int>> onFuseVolumes(
-    const std::string& dir, const std::function<int(FuseVolume, const std::string& volume)>& body, std::string& skipped) {
+    const std::string& dir, const std::function<int(FuseVolume, const std::string& volume)>& body, std::string& skipped,
+    std::initializer_list<FuseVolume> kinds = kFatVolumes) {
     return onFuseVolumes(
-        dir, [&](FuseVolume kind, const std::string& volume, FuseMount&) { return body(kind, volume); }, skipped);
+        dir, [&](FuseVolume kind, const std::string& volume, FuseMount&) { return body(kind, volume); }, skipped, kinds);
 }
 
 } // namespace quillmere::test

@@ -92,12 +92,14 @@ int emptyTrashCommand(std::span<const std::string_view> args) {
         complain("empty-trash: only --root DIR is taken");
         return 2;
     }
-    // Every Trash of the user's on the mounted volumes; each that could not be emptied is named.
+    // Every Trash of the user's on the mounted volumes; each that could not be emptied is named,
+    // and each volume that didn't answer.
     const auto report = StorageCleaner::emptyTrash(Env::current(), MountInfo::read(root));
     nlohmann::json failures = nlohmann::json::array();
     for (const auto& failure : report.failures) failures.push_back({{"trash", failure.path}, {"reason", failure.reason}});
-    print({{"emptied", report.failures.empty()}, {"freed", report.freed}, {"failures", failures}});
-    return report.failures.empty() ? 0 : 1;
+    const bool emptied = report.failures.empty() && report.unreached.empty();
+    print({{"emptied", emptied}, {"freed", report.freed}, {"failures", failures}, {"unreached", report.unreached}});
+    return emptied ? 0 : 1;
 }
 
 // One cleanup category measured; with no id, the catalog's ids.

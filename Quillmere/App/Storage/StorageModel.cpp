@@ -229,10 +229,11 @@ void StorageModel::scanCategory(const CleanupCategory& category) {
     launch(
         Lane::utility,
         [category, isCancelled = polling(flag, closing_), env = env_, root = systemRoot_] {
-            // The Trash is every Trash of the user's, those on other volumes too.
+            // The Trash is every Trash of the user's, those on other volumes too: the ones Empty
+            // Trash empties, so the size its question states is what it erases.
             if (!category.isTrash) return CleanupScanner::scan(category, isCancelled, env.home);
             CleanupCategory every = category;
-            for (const auto& found : Trash::all(env, MountInfo::read(root)))
+            for (const auto& found : Trash::survey(env, MountInfo::read(root)).found)
                 if (!found.top.empty())
                     every.sources.push_back({.label = found.top == "/" ? std::string("Startup Disk")
                                                                        : StoragePath::lastComponent(found.top),

@@ -163,16 +163,29 @@ ConfirmRequest emptyTrash(uint64_t known) {
 }
 
 Outcome emptyTrashOutcome(const StorageCleaner::EmptyReport& report, const std::string& home) {
-    if (report.failures.empty())
+    if (report.failures.empty() && report.unreached.empty())
         return {.message = report.freed > 0 ? "Emptied the Trash and freed " + size(report.freed) + "."
                                             : "Emptied the Trash."};
-    std::vector<std::string> which;
-    for (const auto& failure : report.failures)
-        which.push_back(shown(HomePath::abbreviated(failure.path, home)) + ": " + failure.reason);
-    std::string message = fmt::format("Couldn't empty the Trash: {}.", fmt::join(which, "; "));
+    std::vector<std::string> sentences;
+    if (!report.failures.empty()) {
+        std::vector<std::string> which;
+        for (const auto& failure : report.failures)
+            which.push_back(shown(HomePath::abbreviated(failure.path, home)) + ": " + failure.reason);
+        sentences.push_back(fmt::format("Couldn't empty the Trash: {}.", fmt::join(which, "; ")));
+    }
+    if (!report.unreached.empty()) {
+        std::vector<std::string> volumes;
+        for (const auto& volume : report.unreached) volumes.push_back(shown(HomePath::abbreviated(volume, home)));
+        const std::string last = volumes.back();
+        volumes.pop_back();
+        const std::string named = volumes.empty() ? last : fmt::format("{} and {}", fmt::join(volumes, ", "), last);
+        sentences.push_back(volumes.empty()
+                                ? fmt::format("The Trash on {} couldn't be reached: the volume didn't answer.", named)
+                                : fmt::format("The Trashes on {} couldn't be reached: the volumes didn't answer.", named));
+    }
     // What the other Trashes gave back is still worth knowing.
-    if (report.freed > 0) message += " Freed " + size(report.freed) + ".";
-    return {.message = std::move(message), .isError = true};
+    if (report.freed > 0) sentences.push_back("Freed " + size(report.freed) + ".");
+    return {.message = fmt::format("{}", fmt::join(sentences, " ")), .isError = true};
 }
 
 } // namespace quillmere::StorageTexts

@@ -35,7 +35,8 @@ Outcome commandOutcome(const CleanupCommand& command, const StorageCleaner::Comm
 
 // `known` is the Trash's last measured size, 0 when unknown.
 ConfirmRequest emptyTrash(uint64_t known);
-// What emptying every Trash did; a Trash that could not be emptied is named, with home as "~".
+// What emptying every Trash did; a Trash that could not be emptied, and a volume whose Trash
+// couldn't be reached, is named, with home as "~".
 Outcome emptyTrashOutcome(const StorageCleaner::EmptyReport& report, const std::string& home);
 
 } // namespace quillmere::StorageTexts

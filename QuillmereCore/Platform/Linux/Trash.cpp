@@ -3,11 +3,17 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
+#include <system_error>
+#include <thread>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -20,6 +26,7 @@
 #include "Platform/Linux/ErrorText.h"
 #include "Platform/Linux/FileReplace.h"
 #include "Platform/Linux/ItemIdentity.h"
+#include "Platform/Linux/ModifiedTime.h"
 #include "Platform/Linux/MountInfo.h"
 #include "Platform/Linux/TreeRemoval.h"
 #include "Platform/Linux/UniqueFd.h"
@@ -56,12 +63,13 @@ UniqueFd openSubfolder(int trashFd, const char* name, int& error) {
     return fd;
 }
 
-// Moves the entry into one trash folder; the recorded path is `recorded`. 0 or an errno; for a
-// failure of the trash's own folders rather than of the move, `trashPart` is the folder's path.
-// ESTALE with `changed` set when the name held another item than the chosen one.
-int place(int parentFd, const std::string& name, int trashFd, const std::string& trashPath, const std::string& recorded,
-          Date deletionDate, const TreeRemoval::Chosen& chosen, std::string& location, std::string& trashPart,
-          bool& changed) {
+// Moves the entry into one trash folder; the recorded path is `recorded`, `looked` what a look at
+// the entry saw before, its times included. 0 or an errno; for a failure of the trash's own
+// folders rather than of the move, `trashPart` is the folder's path. ESTALE with `changed` set
+// when the name held another item than the chosen one.
+int place(int parentFd, const std::string& name, const struct statx& looked, int trashFd, const std::string& trashPath,
+          const std::string& recorded, Date deletionDate, const TreeRemoval::Chosen& chosen, std::string& location,
+          std::string& trashPart, bool& changed) {
     int error = 0;
     UniqueFd files = openSubfolder(trashFd, "files", error);
     if (!files) {
@@ -102,6 +110,8 @@ int place(int parentFd, const std::string& name, int trashFd, const std::string&
         }
         if (taken.error == 0) {
             location = trashPath + "/files/" + candidate;
+            // Restored later, it comes back as old as it went.
+            if (ModifiedTime::mayRedate(files.get())) ModifiedTime::putBack(files.get(), candidate.c_str(), looked);
             return 0;
         }
         ::unlinkat(info.get(), infoName.c_str(), 0);
@@ -295,14 +305,118 @@ int emptyAt(int trashFd, TreeRemoval::Tally* tally) {
     return first;
 }
 
-// Kernel file systems hold no Trash; on network and FUSE ones a stat can hang; a squashfs is
-// read-only.
+// Kernel file systems hold no Trash; a squashfs is read-only; a name looked up below an autofs
+// trigger is taken for a volume to mount.
 bool mayHoldTrash(std::string_view fsType) {
-    static constexpr std::array<std::string_view, 19> never{
+    static constexpr std::array<std::string_view, 20> never{
         "proc",   "sysfs",  "devtmpfs", "devpts",  "cgroup",      "cgroup2", "squashfs",
         "securityfs", "debugfs", "tracefs", "bpf", "pstore",      "configfs", "mqueue",
-        "hugetlbfs", "binfmt_misc", "efivarfs", "fusectl", "nsfs"};
-    return !MountInfo::isNetworkOrFuse(fsType) && std::find(never.begin(), never.end(), fsType) == never.end();
+        "hugetlbfs", "binfmt_misc", "efivarfs", "fusectl", "nsfs", "autofs"};
+    return std::find(never.begin(), never.end(), fsType) == never.end();
+}
+
+// A Trash folder of the user's with the identity of what was opened, so a volume mounted twice
+// gives its Trash once.
+struct Opened {
+    std::string path;
+    std::pair<dev_t, ino_t> identity;
+};
+
+// The user's Trashes at the top of one volume: the folder in a shared .Trash first, then .Trash-$uid.
+std::vector<Opened> trashesAt(const std::string& mountPoint, const std::string& uid) {
+    std::vector<Opened> out;
+    const std::string base = mountPoint == "/" ? std::string() : mountPoint;
+    for (const std::string& trash : {base + "/.Trash/" + uid, base + "/.Trash-" + uid}) {
+        int error = 0;
+        struct stat st {};
+        if (UniqueFd fd = openVolume(trash, false, error); fd && ::fstat(fd.get(), &st) == 0)
+            out.push_back({.path = trash, .identity = {st.st_dev, st.st_ino}});
+    }
+    return out;
+}
+
+// Looks at volumes that may not answer, each on a thread of its own. What a thread is given it
+// owns, with the answers it shares: one that outlives the wait for it touches nothing else.
+class DistantLooks {
+public:
+    DistantLooks(const std::vector<std::string>& mountPoints, const std::string& uid)
+        : answers_(std::make_shared<Answers>()) {
+        answers_->looked.resize(mountPoints.size());
+        for (size_t i = 0; i < mountPoints.size(); ++i) {
+            {
+                std::lock_guard hold(answers_->lock);
+                ++answers_->left;
+            }
+            try {
+                std::thread([answers = answers_, i, point = mountPoints[i], uid] {
+                    auto found = trashesAt(point, uid);
+                    std::lock_guard hold(answers->lock);
+                    answers->looked[i] = std::move(found);
+                    --answers->left;
+                    answers->arrived.notify_all();
+                }).detach();
+            } catch (const std::system_error&) {
+                // No thread to be had: that volume goes unlooked at, as one that doesn't answer.
+                std::lock_guard hold(answers_->lock);
+                --answers_->left;
+            }
+        }
+    }
+
+    // What each look found by `deadline`; absent for a volume that hadn't answered.
+    std::vector<std::optional<std::vector<Opened>>> by(std::chrono::steady_clock::time_point deadline) const {
+        std::unique_lock hold(answers_->lock);
+        answers_->arrived.wait_until(hold, deadline, [this] { return answers_->left == 0; });
+        return answers_->looked;
+    }
+
+private:
+    struct Answers {
+        std::mutex lock; // guards looked and left
+        std::condition_variable arrived;
+        std::vector<std::optional<std::vector<Opened>>> looked;
+        size_t left = 0; // looks under way
+    };
+    std::shared_ptr<Answers> answers_;
+};
+
+// Every Trash of the user's; with `patience`, those of network and FUSE volumes too.
+Survey lookForTrashes(const Env& env, const std::vector<MountEntry>& mounts, std::optional<double> patience) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(patience.value_or(0)));
+    const std::string uid = std::to_string(::getuid());
+    std::vector<std::string> distant;
+    std::vector<std::optional<size_t>> distantAt; // per mount: its place among the distant ones
+    for (const auto& mount : mounts) {
+        const bool isDistant = mayHoldTrash(mount.fsType) && MountInfo::isNetworkOrFuse(mount.fsType);
+        distantAt.push_back(isDistant && patience ? std::optional(distant.size()) : std::nullopt);
+        if (distantAt.back()) distant.push_back(mount.mountPoint);
+    }
+    // Started first, so they take their time while the others are looked at.
+    const DistantLooks looks(distant, uid);
+
+    Survey out;
+    std::set<std::pair<dev_t, ino_t>> seen;
+    auto add = [&](const std::vector<Opened>& trashes, const std::string& top) {
+        for (const auto& trash : trashes)
+            if (seen.insert(trash.identity).second) out.found.push_back({.path = trash.path, .top = top});
+    };
+    int error = 0;
+    struct stat st {};
+    if (UniqueFd home = openHome(env, false, error); home && ::fstat(home.get(), &st) == 0)
+        add({{.path = homeTrash(env), .identity = {st.st_dev, st.st_ino}}}, {});
+    std::vector<std::vector<Opened>> local(mounts.size());
+    for (size_t i = 0; i < mounts.size(); ++i)
+        if (mayHoldTrash(mounts[i].fsType) && !MountInfo::isNetworkOrFuse(mounts[i].fsType))
+            local[i] = trashesAt(mounts[i].mountPoint, uid);
+    const auto answered = looks.by(deadline);
+    for (size_t i = 0; i < mounts.size(); ++i) {
+        if (!distantAt[i]) add(local[i], mounts[i].mountPoint);
+        else if (const auto& looked = answered[*distantAt[i]]) add(*looked, mounts[i].mountPoint);
+        else out.unreached.push_back(mounts[i].mountPoint);
+    }
+    return out;
 }
 
 } // namespace
@@ -342,7 +456,8 @@ Result moveAt(int parentFd, const std::string& parentPath, const std::string& na
               const TreeRemoval::Chosen& chosen) {
     struct statx looked {};
     struct stat parent {};
-    if (const int error = lookAt(parentFd, name.c_str(), looked); error != 0) return {.error = errorText(error)};
+    if (const int error = lookAt(parentFd, name.c_str(), looked, ItemIdentity::kMask | STATX_ATIME); error != 0)
+        return {.error = errorText(error)};
     if (chosen && !chosen(ItemIdentity::of(looked), TreeRemoval::Look::before))
         return {.error = errorText(ESTALE), .changed = true};
     if (::fstat(parentFd, &parent) != 0) return {.error = errorText(errno)};
@@ -362,8 +477,8 @@ Result moveAt(int parentFd, const std::string& parentPath, const std::string& na
         struct stat homeStat {};
         if (::fstat(homeFd.get(), &homeStat) == 0 && homeStat.st_dev == device) {
             std::string trashPart;
-            const int error = place(parentFd, name, homeFd.get(), home, original, deletionDate, chosen, result.location,
-                                    trashPart, result.changed);
+            const int error = place(parentFd, name, looked, homeFd.get(), home, original, deletionDate, chosen,
+                                    result.location, trashPart, result.changed);
             // One file system mounted twice still refuses the rename: go to the volume's trash.
             if (error != EXDEV) {
                 if (error != 0) result.error = trashPart.empty() ? errorText(error) : homeProblem(trashPart, error);
@@ -390,8 +505,8 @@ Result moveAt(int parentFd, const std::string& parentPath, const std::string& na
             continue;
         }
         std::string trashPart;
-        error = place(parentFd, name, trashFd.get(), trash, recorded, deletionDate, chosen, result.location, trashPart,
-                      result.changed);
+        error = place(parentFd, name, looked, trashFd.get(), trash, recorded, deletionDate, chosen, result.location,
+                      trashPart, result.changed);
         if (error == 0) return result;
         // The move itself failed (its own folder read-only, say): another Trash would fare no better.
         if (trashPart.empty() && error != EXDEV) return {.error = errorText(error), .changed = result.changed};
@@ -411,24 +526,12 @@ std::optional<std::string> emptyFolder(const std::string& trash, const Env& env,
 
 std::optional<std::string> empty(const Env& env) { return emptyFolder(homeTrash(env), env); }
 
+Survey survey(const Env& env, const std::vector<MountEntry>& mounts, double patience) {
+    return lookForTrashes(env, mounts, patience);
+}
+
 std::vector<Found> all(const Env& env, const std::vector<MountEntry>& mounts) {
-    std::vector<Found> out;
-    std::set<std::pair<dev_t, ino_t>> seen;
-    auto add = [&](const std::string& trash, const std::string& top, const UniqueFd& fd) {
-        struct stat st {};
-        if (::fstat(fd.get(), &st) == 0 && seen.emplace(st.st_dev, st.st_ino).second)
-            out.push_back({.path = trash, .top = top});
-    };
-    int error = 0;
-    if (UniqueFd home = openHome(env, false, error)) add(homeTrash(env), {}, home);
-    const std::string uid = std::to_string(::getuid());
-    for (const auto& mount : mounts) {
-        if (!mayHoldTrash(mount.fsType)) continue;
-        const std::string base = mount.mountPoint == "/" ? std::string() : mount.mountPoint;
-        for (const std::string& trash : {base + "/.Trash/" + uid, base + "/.Trash-" + uid})
-            if (UniqueFd fd = openVolume(trash, false, error)) add(trash, mount.mountPoint, fd);
-    }
-    return out;
+    return lookForTrashes(env, mounts, std::nullopt).found;
 }
 
 Trashes::Trashes(std::string homeTrash, std::vector<std::string> mountPoints, uid_t uid, std::string resolvedHomeTrash)

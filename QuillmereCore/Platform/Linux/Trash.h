@@ -66,14 +66,28 @@ private:
 
 // The user's Trashes that exist, the home Trash first, then each volume's in mount order, each
 // folder once. A volume's Trash counts only as a real folder of the user's (and a shared .Trash
-// only as a sticky real folder), the same rule that filling it follows. Network and FUSE file
-// systems (where a stat can hang) and kernel file systems are not looked at.
+// only as a sticky real folder), the same rule that filling it follows. Kernel file systems hold
+// none and are not looked at.
 struct Found {
     std::string path; // the Trash folder
     std::string top;  // the volume's mount point; empty for the home Trash
 
     bool operator==(const Found&) const = default;
 };
+// Those on network and FUSE volumes too, where Move to Trash puts items as anywhere else. A look
+// there can hang for as long as the volume doesn't answer (a server gone, a stopped driver): each
+// such volume is looked at on a thread of its own, and one that hasn't answered within `patience`
+// seconds is left out as unreached, its thread left waiting for it.
+struct Survey {
+    std::vector<Found> found;
+    std::vector<std::string> unreached; // mount points of the volumes that didn't answer in time
+
+    bool operator==(const Survey&) const = default;
+};
+inline constexpr double kPatience = 5.0;
+Survey survey(const Env& env, const std::vector<MountEntry>& mounts, double patience = kPatience);
+// Only the Trashes of volumes that can't hang a look: for what is asked before every removal, which
+// a volume that doesn't answer must not hold up.
 std::vector<Found> all(const Env& env, const std::vector<MountEntry>& mounts);
 
 // Moves the entry `name` of the open folder `parentFd` into the trash of its file system: its

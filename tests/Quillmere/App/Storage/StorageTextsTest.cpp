@@ -254,6 +254,26 @@ TEST(StorageTexts, EmptyTrashDialogAndOutcome) {
     EXPECT_EQ(StorageTexts::emptyTrashOutcome(
                   Report{.failures = {{.path = "/home/u/.local/share/Trash", .reason = "Permission denied"}}}, "/home/u"),
               (Outcome{.message = "Couldn't empty the Trash: ~/.local/share/Trash: Permission denied.", .isError = true}));
+    // A volume that didn't answer is named, never said to be emptied.
+    struct Case {
+        Report report;
+        std::string message;
+    };
+    for (const auto& c : std::vector<Case>{
+             {{.freed = 102'000, .unreached = {"/home/u/mnt/box"}},
+              "The Trash on ~/mnt/box couldn't be reached: the volume didn't answer. Freed 102 KB."},
+             {{.unreached = {"/home/u/mnt/box", "/media/u/nas"}},
+              "The Trashes on ~/mnt/box and /media/u/nas couldn't be reached: the volumes didn't answer."},
+             {{.unreached = {"/home/u/a", "/home/u/b", "/mnt/c"}},
+              "The Trashes on ~/a, ~/b and /mnt/c couldn't be reached: the volumes didn't answer."},
+             {{.freed = 3'000'000,
+               .failures = {{.path = "/media/u/stick/.Trash-1000", .reason = "Read-only file system"}},
+               .unreached = {"/home/u/mnt/box"}},
+              "Couldn't empty the Trash: /media/u/stick/.Trash-1000: Read-only file system. The Trash on ~/mnt/box "
+              "couldn't be reached: the volume didn't answer. Freed 3 MB."},
+         })
+        EXPECT_EQ(StorageTexts::emptyTrashOutcome(c.report, "/home/u"), (Outcome{.message = c.message, .isError = true}))
+            << c.message;
 }
 
 TEST(StorageTab, LabelsAreTheOnlyNames) {

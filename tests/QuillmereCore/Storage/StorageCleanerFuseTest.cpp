@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Platform/Linux/Env.h"
+#include "Platform/Linux/FileRead.h"
+#include "Platform/Linux/ItemIdentity.h"
+#include "Platform/Linux/MountInfo.h"
+#include "Platform/Linux/Trash.h"
+#include "Storage/CleanupScanner.h"
+#include "Storage/StorageCleaner.h"
+#include "StorageTestSupport.h"
+#include "support/FuseVolumes.h"
+#include "support/TempDir.h"
+
+using namespace quillmere;
+using namespace quillmere::test;
+namespace fs = std::filesystem;
+
+// Removal on volumes through FUSE as the storage page asks for it: each item with the identity its
+// list took, on exFAT and FAT sticks and on a folder of another computer through sshfs.
+namespace {
+
+// A temporary home holding the volumes, its data folder inside.
+struct VolumeHome {
+    TempDir dir;
+    std::string path = fs::canonical(dir.path()).string() + "/home";
+    Env env;
+
+    VolumeHome() {
+        fs::create_directories(path);
+        env = Env::make(path, path + "/.local/share");
+    }
+};
+
+std::string contentOf(const std::string& path) { return FileRead::file(path).value_or("<missing>"); }
+
+std::optional<FileTime> modifiedOf(const std::string& path) {
+    const auto seen = ItemIdentity::at(path);
+    return seen ? seen->modified : std::nullopt;
+}
+
+// The user's own Trash at the top of a volume.
+std::string trashOn(const std::string& volume) { return volume + "/.Trash-" + std::to_string(::getuid()); }
+
+// What the storage list holds of an item: its path and the identity it saw.
+StorageCleaner::Item listed(const std::string& path) { return {.path = path, .identity = ItemIdentity::at(path)}; }
+
+// The mounts of this test alone: the machine's own Trashes are nobody's test data.
+std::vector<MountEntry> mountsBelow(const std::string& folder) {
+    std::vector<MountEntry> mounts;
+    for (auto& mount : MountInfo::read())
+        if (mount.mountPoint.starts_with(folder + "/")) mounts.push_back(std::move(mount));
+    return mounts;
+}
+
+// A folder that is there and holds nothing.
+bool nothingIn(const std::string& folder) {
+    std::error_code error;
+    return fs::is_empty(folder, error) && !error;
+}
+
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string reasons(const std::vector<RemovalFailure>& failures) {
+    std::string out;
+    for (const auto& failure : failures) out += failure.path + ": " + failure.reason + "; ";
+    return out;
+}
+
+// Runs `checks` once for each kind of volume, mounted below a fresh home, in a child with a mount
+// namespace of its own. Passes when every kind tried passed; skipped when none could be tried.
+using VolumeChecks =
+    std::function<void(const VolumeHome&, FuseVolume, const std::string& volume, FuseMount&, ChildChecks&)>;
+void onVolumes(std::initializer_list<FuseVolume> kinds, const VolumeChecks& checks) {
+    VolumeHome home;
+    std::string skipped;
+    const auto runs = onFuseVolumes(
+        home.path,
+        [&](FuseVolume kind, const std::string& volume, FuseMount& mount) {
+            ChildChecks check{.label = nameOf(kind)};
+            checks(home, kind, volume, mount, check);
+            return check.status();
+        },
+        skipped, kinds);
+    if (runs.empty()) GTEST_SKIP() << skipped;
+    for (const auto& [kind, status] : runs) EXPECT_EQ(status, 0) << nameOf(kind);
+    if (!skipped.empty()) std::fprintf(stderr, "not tried: %s\n", skipped.c_str());
+}
+
+} // namespace
+
+// Listed, then the volume unplugged and plugged in, so the inode numbers the list took are stale:
+// a file and a folder go to the volume's Trash, the file as old as it was (fusefat, which can't
+// move a folder into another, keeps the folder whole where it is); a file and a folder are
+// deleted; Empty Trash empties that Trash and frees what the Trash's measure said it held.
+// Nothing else on the volume is touched.
+TEST(StorageCleaner, ListedItemsAreTrashedDeletedAndEmptied) {
+    onVolumes(
+        kEveryFuseVolume,
+        [](const VolumeHome& home, FuseVolume kind, const std::string& volume, FuseMount& mount, ChildChecks& check) {
+            const std::string trash = trashOn(volume);
+            std::ofstream(volume + "/keep.txt") << "keep";
+            std::ofstream(volume + "/old.txt") << std::string(3000, 'o');
+            // An even second: FAT keeps modification times to two seconds.
+            setTimes(volume + "/old.txt", 1'577'880'000, 1'577'880'000);
+            std::ofstream(volume + "/b.txt") << "bee";
+            fs::create_directories(volume + "/album/trip");
+            std::ofstream(volume + "/album/trip/x.jpg") << "x";
+            fs::create_directories(volume + "/build/obj");
+            std::ofstream(volume + "/build/obj/main.o") << "object";
+            const auto kept = modifiedOf(volume + "/keep.txt");
+            const auto old = modifiedOf(volume + "/old.txt");
+            const std::vector<StorageCleaner::Item> toTrash{listed(volume + "/old.txt"), listed(volume + "/album")};
+            const std::vector<StorageCleaner::Item> toDelete{listed(volume + "/b.txt"), listed(volume + "/build")};
+            check(mount.remount(), "plugged in again");
+
+            const bool foldersMove = kind != FuseVolume::fat;
+            const auto trashed = StorageCleaner::remove(toTrash, false, home.env);
+            const std::vector<std::string> refused = foldersMove ? std::vector<std::string>{}
+                                                                 : std::vector<std::string>{volume + "/album"};
+            std::vector<std::string> failed;
+            for (const auto& failure : trashed.failures) failed.push_back(failure.path);
+            check(failed == refused, "Move to Trash: " + reasons(trashed.failures));
+            check(trashed.removed == (foldersMove ? std::vector<std::string>{volume + "/old.txt", volume + "/album"}
+                                                  : std::vector<std::string>{volume + "/old.txt"}),
+                  "trashed");
+            check(contentOf(trash + "/files/old.txt") == std::string(3000, 'o'), "the file in the Trash");
+            check(contentOf(trash + "/info/old.txt.trashinfo").starts_with("[Trash Info]\nPath=old.txt\n"), "its info");
+            check(contentOf((foldersMove ? trash + "/files" : volume) + "/album/trip/x.jpg") == "x",
+                  "the folder whole");
+            check(!foldersMove || contentOf(trash + "/info/album.trashinfo").starts_with("[Trash Info]\nPath=album\n"),
+                  "the folder's info");
+            // Seen afresh, not as the driver's cache had it just after the move.
+            check(mount.remount(), "plugged in again");
+            check(modifiedOf(trash + "/files/old.txt") == old, "the file as old as it was");
+
+            const auto deleted = StorageCleaner::remove(toDelete, true, home.env);
+            check(deleted.failures.empty(), "Delete Immediately: " + reasons(deleted.failures));
+            check(deleted.removed == std::vector<std::string>{volume + "/b.txt", volume + "/build"} &&
+                      deleted.freed > 0,
+                  "both deleted, space freed");
+
+            // What the Trash's row and Empty Trash's question state: every Trash Empty Trash empties.
+            const auto mounts = mountsBelow(home.path);
+            CleanupCategory category{.id = "trash", .mode = CleanupCategory::Mode::children, .isTrash = true};
+            for (const auto& found : Trash::survey(home.env, mounts).found)
+                category.sources.push_back({.path = found.path + "/files"});
+            const uint64_t known = CleanupScanner::scan(category, {}, home.path).bytes();
+            const auto emptied = StorageCleaner::emptyTrash(home.env, mounts);
+            check(emptied.failures.empty() && emptied.unreached.empty(), "Empty Trash: " + reasons(emptied.failures));
+            check(known > 0 && emptied.freed == known,
+                  "freed " + std::to_string(emptied.freed) + " where the Trash held " + std::to_string(known));
+            check(nothingIn(trash + "/files") && nothingIn(trash + "/info"), "the Trash empty");
+
+            std::vector<std::string> left{fs::path(trash).filename(), "keep.txt"};
+            if (!foldersMove) left.insert(left.begin() + 1, "album");
+            check(namesIn(volume) == left, "nothing left but the Trash and what was kept");
+            check(contentOf(volume + "/keep.txt") == "keep" && modifiedOf(volume + "/keep.txt") == kept,
+                  "the kept file untouched");
+        });
+}
+
+// The inode number these volumes forgive is all they forgive: another file put at a listed name
+// since, as a program saving a new version does, stays where it is, whether the listed one was to
+// be trashed or deleted.
+TEST(StorageCleaner, AFileSavedOverAListedOneStays) {
+    onVolumes(
+        kEveryFuseVolume,
+        [](const VolumeHome& home, FuseVolume, const std::string& volume, FuseMount&, ChildChecks& check) {
+            for (const bool permanently : {false, true}) {
+                const std::string which = permanently ? "Delete Immediately" : "Move to Trash";
+                const std::string path = volume + "/notes.txt";
+                std::ofstream(path) << "draft";
+                const auto item = listed(path);
+                fs::remove(path);
+                std::ofstream(path) << "the saved version";
+                const auto report = StorageCleaner::remove({item}, permanently, home.env);
+                check(report.removed.empty() && report.failures.size() == 1 &&
+                          report.failures.front().reason.find("changed since it was listed") != std::string::npos,
+                      which + ": " + reasons(report.failures));
+                check(contentOf(path) == "the saved version", which + ": the saved version stays");
+                fs::remove(path);
+            }
+            const std::string trashed = trashOn(volume) + "/files";
+            std::error_code error;
+            check(!fs::exists(trashed, error) || nothingIn(trashed), "nothing went to the Trash");
+        });
+}
+
+// A volume that doesn't answer (its server gone, its driver stopped) holds Empty Trash up only
+// for as long as it is waited for: it is named as unreached, its Trash stays as it was, and the
+// home Trash is emptied all the same.
+TEST(StorageCleaner, EmptyTrashNamesAVolumeThatDoesNotAnswer) {
+    onVolumes(
+        {FuseVolume::sshfs},
+        [](const VolumeHome& home, FuseVolume, const std::string& volume, FuseMount& mount, ChildChecks& check) {
+            const std::string trash = trashOn(volume);
+            std::ofstream(volume + "/film.mkv") << "film";
+            std::ofstream(home.path + "/old.txt") << "old";
+            const auto trashed = StorageCleaner::remove(
+                {{.path = volume + "/film.mkv"}, {.path = home.path + "/old.txt"}}, false, home.env);
+            check(trashed.failures.empty(), "Move to Trash: " + reasons(trashed.failures));
+            const auto mounts = mountsBelow(home.path);
+
+            mount.stopAnswering();
+            const auto emptied = StorageCleaner::emptyTrash(home.env, mounts);
+            mount.answerAgain();
+            check(emptied.unreached == std::vector<std::string>{volume} && emptied.failures.empty(),
+                  "the volume named as unreached: " + reasons(emptied.failures));
+            check(nothingIn(Trash::homeTrash(home.env) + "/files") && emptied.freed > 0, "the home Trash emptied");
+            check(contentOf(trash + "/files/film.mkv") == "film", "the volume's Trash as it was");
+
+            // Answering again, it is emptied.
+            const auto again = StorageCleaner::emptyTrash(home.env, mounts);
+            check(again.unreached.empty() && again.failures.empty() && nothingIn(trash + "/files"),
+                  "emptied once it answers");
+        });
+}
