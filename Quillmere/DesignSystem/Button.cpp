@@ -74,6 +74,7 @@ private:
 
 Button::Button(const QString& title, Role role, QWidget* parent) : QPushButton(title, parent), role_(role) {
     Accessibility::hearAs<Button, ButtonAccessible>();
+    PressKeys::guardHeldKeys(); // a press may open a question or a menu
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setFont(Theme::font(metrics(size_).text, QFont::Medium));

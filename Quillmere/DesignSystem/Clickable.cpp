@@ -230,6 +230,7 @@ QStringList AccessibleControl::keyBindingsForAction(const QString& action) const
 
 Clickable* Clickable::attach(QWidget* widget, Hit hit) {
     Accessibility::install();
+    PressKeys::guardHeldKeys();
     auto* click = new Clickable(widget, std::move(hit));
     foldInto(widget);
     replaceHeard<ClickableAccessible>(widget);
