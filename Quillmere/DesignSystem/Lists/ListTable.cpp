@@ -1,7 +1,10 @@
 #include "DesignSystem/Lists/ListTable.h"
 
+#include <algorithm>
+
 #include <QCollator>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -110,6 +113,20 @@ bool ListTable::selectKey(const std::string& key) {
         return true;
     }
     return false;
+}
+
+// Qt hands the place of a current row that goes to the row below it (else above) by selecting that
+// row: one the user never chose (another process) would stand selected, shown and heard so, while
+// the page knows of no choice. The place moves on; the selection goes with its row.
+void ListTable::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
+    const QModelIndex current = currentIndex();
+    if (selectionModel() && current.isValid() && current.parent() == parent && current.row() >= start && current.row() <= end) {
+        // The row that will stand where the current one stood, else the last below, else the one above.
+        int heir = std::min(end + 1 + current.row() - start, model()->rowCount(parent) - 1);
+        if (heir <= end) heir = start - 1;
+        if (heir >= 0) selectionModel()->setCurrentIndex(model()->index(heir, current.column(), parent), QItemSelectionModel::NoUpdate);
+    }
+    QTableView::rowsAboutToBeRemoved(parent, start, end);
 }
 
 void ListTable::setHovered(int row) {
