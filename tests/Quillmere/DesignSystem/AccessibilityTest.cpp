@@ -6,6 +6,7 @@
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
+#include <QAbstractTableModel>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 #include "DesignSystem/Bars.h"
 #include "DesignSystem/Button.h"
 #include "DesignSystem/Clickable.h"
+#include "DesignSystem/Lists/ListTable.h"
 #include "DesignSystem/MenuPicker.h"
 #include "DesignSystem/MetricTile.h"
 #include "DesignSystem/SegmentedControl.h"
@@ -45,6 +47,7 @@ class Announcements {
 public:
     Announcements() {
         heard().clear();
+        ticked().clear();
         platform()->setActive(true);
         before_ = QAccessible::installUpdateHandler(&Announcements::hear);
     }
@@ -69,9 +72,19 @@ private:
     }
     // As the platform does: an event whose element is not there for a reader is dropped.
     static void hear(QAccessibleEvent* event) {
-        if ((event->type() == QAccessible::NameChanged || event->type() == QAccessible::DescriptionChanged) &&
-            event->accessibleInterface())
+        QAccessibleInterface* element = event->accessibleInterface();
+        if (!element) return;
+        if (event->type() == QAccessible::NameChanged || event->type() == QAccessible::DescriptionChanged)
             heard().emplace_back(event->object(), event->type());
+        if (event->type() == QAccessible::StateChanged && static_cast<QAccessibleStateChangeEvent*>(event)->changedStates().checked)
+            ticked().push_back(element->text(QAccessible::Name));
+    }
+
+public:
+    // The names of the elements whose tick was announced, in order.
+    static std::vector<QString>& ticked() {
+        static std::vector<QString> names;
+        return names;
     }
 
     QAccessible::UpdateHandler before_ = nullptr;
@@ -79,7 +92,31 @@ private:
 
 } // namespace
 
-// Whatever is made clickable is a push button to a screen reader, named by its name or else by the
+// Rows of files with a tick each, as the organizer's table keeps them: a tick's change comes as a
+// change of the whole row, as a model that updates its rows by key sends it.
+class TickedFiles : public QAbstractTableModel {
+public:
+    std::vector<std::pair<QString, bool>> rows{{QStringLiteral("a.txt"), false}, {QStringLiteral("b.txt"), false}};
+
+    int rowCount(const QModelIndex& = {}) const override { return static_cast<int>(rows.size()); }
+    int columnCount(const QModelIndex& = {}) const override { return 2; }
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto& [name, ticked] = rows.at(static_cast<size_t>(index.row()));
+        if (index.column() == 1) return role == Qt::DisplayRole ? QVariant(name) : QVariant();
+        if (role == Qt::CheckStateRole) return ticked ? Qt::Checked : Qt::Unchecked;
+        if (role == Qt::AccessibleTextRole) return name;
+        return {};
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        return QAbstractTableModel::flags(index) | (index.column() == 0 ? Qt::ItemIsUserCheckable : Qt::NoItemFlags);
+    }
+    void toggle(int row) {
+        rows.at(static_cast<size_t>(row)).second ^= true;
+        emit dataChanged(index(row, 0), index(row, 1));
+    }
+};
+
+ to a screen reader, named by its name or else by the
 // texts it shows, whose press does what a click does; its labels are folded into it, while a
 // control inside it stays a child of its own.
 TEST(Accessibility, ClickableSurfacesAreButtonsThatPress) {
@@ -193,6 +230,38 @@ TEST(Accessibility, OnlyChangedNamesAndDescriptionsAreAnnounced) {
     EXPECT_EQ(heard.count(&bar, QAccessible::DescriptionChanged), 1);
     EXPECT_EQ(heard.count(), 2);
     EXPECT_EQ(tile.valueLabel()->text(), QStringLiteral("2%"));
+}
+
+// A tick is heard in both states and as it changes. Qt's bridge sends "checked" but no
+// "checkable", so an unticked cell says so in its description; and Qt announces nothing when a
+// cell's tick flips, so the table does, for the row the keyboard rests on.
+TEST(Accessibility, ATablesTicksAreHeardInBothStatesAndAsTheyFlip) {
+    TickedFiles files;
+    ListTable table;
+    table.setSourceModel(&files);
+    table.resize(300, 200);
+    table.show();
+    table.setFocus(Qt::TabFocusReason);
+    table.setCurrentIndex(table.model()->index(0, 0));
+    QAccessibleTableInterface* cells = reader(&table)->tableInterface();
+    ASSERT_NE(cells, nullptr);
+    QAccessibleInterface* a = cells->cellAt(0, 0);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->text(QAccessible::Name), QStringLiteral("a.txt"));
+    EXPECT_FALSE(a->state().checked);
+    EXPECT_EQ(a->text(QAccessible::Description), QStringLiteral("Not selected"));
+    EXPECT_EQ(cells->cellAt(0, 1)->text(QAccessible::Description), QString()); // no tick, no word
+
+    Announcements heard;
+    files.toggle(0);
+    EXPECT_TRUE(a->state().checked);
+    EXPECT_EQ(a->text(QAccessible::Description), QString());
+    files.toggle(0);
+    files.toggle(1); // not where the keyboard is
+    EXPECT_EQ(Announcements::ticked(), (std::vector<QString>{QStringLiteral("a.txt"), QStringLiteral("a.txt")}));
+    QTest::keyClick(&table, Qt::Key_Down);
+    files.toggle(1);
+    EXPECT_EQ(Announcements::ticked().size(), 3u);
 }
 
 // A button is heard by the title it shows, an ampersand included, and an ampersand marks no
