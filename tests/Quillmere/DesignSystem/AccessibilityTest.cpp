@@ -63,6 +63,11 @@ public:
     long count(QObject* object, QAccessible::Event type) const {
         return std::count(heard().begin(), heard().end(), std::make_pair(object, type));
     }
+    // The names of the elements whose tick was announced, in order.
+    static std::vector<QString>& ticked() {
+        static std::vector<QString> names;
+        return names;
+    }
 
 private:
     static QPlatformAccessibility* platform() { return QGuiApplicationPrivate::platformIntegration()->accessibility(); }
@@ -78,13 +83,6 @@ private:
             heard().emplace_back(event->object(), event->type());
         if (event->type() == QAccessible::StateChanged && static_cast<QAccessibleStateChangeEvent*>(event)->changedStates().checked)
             ticked().push_back(element->text(QAccessible::Name));
-    }
-
-public:
-    // The names of the elements whose tick was announced, in order.
-    static std::vector<QString>& ticked() {
-        static std::vector<QString> names;
-        return names;
     }
 
     QAccessible::UpdateHandler before_ = nullptr;
