@@ -57,6 +57,8 @@ protected:
 
 private:
     void refresh();
+    // Tells a reader of the value, when its text is no longer `before`.
+    void announce(const QString& before);
 
     int minimum_;
     int maximum_;
@@ -67,6 +69,7 @@ private:
     QWidget* capsule_ = nullptr;
     QToolButton* down_ = nullptr;
     QToolButton* up_ = nullptr;
+    bool quiet_ = false; // while a step is being taken: it is announced once, when done
 };
 
 } // namespace quillmere

@@ -48,6 +48,7 @@ public:
     Announcements() {
         heard().clear();
         ticked().clear();
+        valued().clear();
         platform()->setActive(true);
         before_ = QAccessible::installUpdateHandler(&Announcements::hear);
     }
@@ -68,6 +69,11 @@ public:
         static std::vector<QString> names;
         return names;
     }
+    // The objects whose value was announced, once for each time.
+    static std::vector<QObject*>& valued() {
+        static std::vector<QObject*> objects;
+        return objects;
+    }
 
 private:
     static QPlatformAccessibility* platform() { return QGuiApplicationPrivate::platformIntegration()->accessibility(); }
@@ -83,6 +89,7 @@ private:
             heard().emplace_back(event->object(), event->type());
         if (event->type() == QAccessible::StateChanged && static_cast<QAccessibleStateChangeEvent*>(event)->changedStates().checked)
             ticked().push_back(element->text(QAccessible::Name));
+        if (event->type() == QAccessible::ValueChanged) valued().push_back(event->object());
     }
 
     QAccessible::UpdateHandler before_ = nullptr;
@@ -396,4 +403,28 @@ TEST(Accessibility, StepperIsASpinButton) {
     EXPECT_EQ(cooldown.value(), 60);
     EXPECT_EQ(changed.count(), 4);
     EXPECT_EQ(a->text(QAccessible::Name), QStringLiteral("CPU usage cooldown"));
+}
+
+// A step is heard once, as the stepper shows it when the page is done with it: the alerts page
+// shows the stored cooldown again until the new one is stored, at once or a moment later.
+TEST(Accessibility, AStepIsAnnouncedOnce) {
+    for (const bool later : {false, true}) {
+        Stepper cooldown(60, 180, 60);
+        cooldown.setValue(60);
+        int stored = 60;
+        QObject::connect(&cooldown, &Stepper::valueChanged, &cooldown, [&](int value) {
+            cooldown.setValue(stored);
+            const auto store = [&cooldown, &stored, value] {
+                stored = value;
+                cooldown.setValue(stored);
+            };
+            if (later) QMetaObject::invokeMethod(&cooldown, store, Qt::QueuedConnection);
+            else store();
+        });
+        Announcements heard;
+        QTest::keyClick(&cooldown, Qt::Key_Up);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(cooldown.value(), 120) << later;
+        EXPECT_EQ(Announcements::valued(), std::vector<QObject*>{&cooldown}) << later;
+    }
 }
