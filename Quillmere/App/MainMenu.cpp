@@ -45,6 +45,13 @@ MainMenu::MainMenu(MainWindow& window, AppModel& model, WindowManager& windows, 
     buildGoMenu(bar);
     buildWindowMenu(bar);
     buildHelpMenu(bar);
+    // F10 opens the first menu, as on the desktop's other programs; the arrows go on from there.
+    auto* f10 = new QAction(&window);
+    f10->setShortcut(Qt::Key_F10);
+    window.addAction(f10);
+    connect(f10, &QAction::triggered, bar, [bar] {
+        if (!bar->actions().isEmpty()) bar->setActiveAction(bar->actions().front());
+    });
 
     Navigation& nav = model_.navigation();
     connect(&nav, &Navigation::stacksChanged, this, &MainMenu::validate);
