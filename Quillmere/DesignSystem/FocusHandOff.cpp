@@ -86,6 +86,29 @@ private:
     std::vector<QPointer<QWidget>> heirs_;
 };
 
+// While no control holds the focus of `window`, a key pressed there gives it to `heir` first, and
+// does its work from there (Tab goes on to the stop after it). Ends once anything takes the focus.
+class OutcomeWait final : public QObject {
+public:
+    OutcomeWait(QWidget* window, QWidget* heir) : QObject(heir), window_(window), heir_(heir) {
+        window->installEventFilter(this);
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            if (now) deleteLater();
+        });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && event->type() == QEvent::KeyPress && !QApplication::focusWidget() && canTake(heir_))
+            heir_->setFocus(Qt::TabFocusReason);
+        return false;
+    }
+
+private:
+    QPointer<QWidget> window_;
+    QWidget* heir_; // the parent
+};
+
 } // namespace
 
 Qt::FocusReason reason() { return LastInput::shared().keyboard() ? Qt::TabFocusReason : Qt::OtherFocusReason; }
@@ -126,6 +149,12 @@ void toOutcome(QWidget* line, const QWidget* within) {
     const QWidget* focus = QApplication::focusWidget();
     if (focus && !within->isAncestorOf(focus)) return;
     if (line && line->isVisible() && !line->hasFocus()) line->setFocus(reason());
+}
+
+void awaitOutcome(QWidget* leaving, QWidget* heir) {
+    if (!leaving || !heir || !holdsFocus(leaving)) return;
+    new OutcomeWait(leaving->window(), heir);
+    QApplication::focusWidget()->clearFocus();
 }
 
 int exec(QDialog& dialog) {

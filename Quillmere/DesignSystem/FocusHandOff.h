@@ -42,6 +42,12 @@ void outcomeLine(QWidget* line, QWidget* ringed = nullptr, FocusRing ring = {.ou
 // new text as its name changes.
 void toOutcome(QWidget* line, const QWidget* within);
 
+// When `leaving` holds the focus and stops taking it as an action starts whose outcome line takes
+// the focus once shown (toOutcome), no control holds the focus meanwhile: a line about to hide
+// would start to be read. A key pressed before the outcome shows finds `heir` (the line that says
+// what the action does) with the focus, and goes on from there.
+void awaitOutcome(QWidget* leaving, QWidget* heir);
+
 // Runs `dialog` (modal) and leaves its parent's window active again when it closes, the focus
 // back where it was. Qt forgets to: a dialog closed by a key that also closes a popup of its own
 // (Return in a path field with its completion list open) leaves the window inactive, and no key
