@@ -23,7 +23,8 @@ namespace quillmere::FocusHandOff {
 // replaces it). Call before hiding or disabling `leaving`, with `heir` shown.
 void pass(QWidget* leaving, QWidget* heir);
 // Whenever `widget` hides while it or a child holds the focus, the first of `heirs` that can take
-// the focus (shown, enabled, taking focus at all) takes it; with none, its parent keeps it.
+// the focus (shown, enabled, taking focus at all) takes it; with none, its parent keeps it, until
+// one of `heirs` shows and takes it (unless the user has gone on meanwhile).
 void keepOnHide(QWidget* widget, std::vector<QWidget*> heirs = {});
 // When `leaving` holds the focus and stops being a stop, the stop before it takes the focus, as
 // Shift+Tab would bring it there.

@@ -7,6 +7,7 @@
 #include "App/Storage/StorageModel.h"
 #include "DesignSystem/Card.h"
 #include "DesignSystem/Clickable.h"
+#include "DesignSystem/FocusHandOff.h"
 #include "DesignSystem/SegmentedControl.h"
 #include "DesignSystem/Spinner.h"
 #include "DesignSystem/Text.h"
@@ -82,6 +83,8 @@ LargeFilesTab::LargeFilesTab(StorageModel& store, FilesMode mode, QWidget* paren
         emit modeChosen(allFilesModes.at(static_cast<size_t>(index)));
     });
     connect(prompt_, &ScanPrompt::actionChosen, &store_, &StorageModel::analyze);
+    // An analysis started from the prompt leaves the keyboard on the list it brings.
+    FocusHandOff::keepOnHide(prompt_, {list_->list()});
     connect(filterBar_, &FilterBar::filterChanged, this, [this](const ListFilter& filter) {
         filter_ = filter;
         refresh();
