@@ -121,7 +121,7 @@ public:
     }
 };
 
- to a screen reader, named by its name or else by the
+// Whatever is made clickable is a push button to a screen reader, named by its name or else by the
 // texts it shows, whose press does what a click does; its labels are folded into it, while a
 // control inside it stays a child of its own.
 TEST(Accessibility, ClickableSurfacesAreButtonsThatPress) {
