@@ -10,6 +10,7 @@
 #include "App/AppModel.h"
 #include "App/MainWindow.h"
 #include "App/WindowManager.h"
+#include "DesignSystem/Focus/MenuFocus.h"
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Text.h"
 
@@ -38,6 +39,7 @@ QAction* addItem(QMenu* menu, const QString& title, const QKeySequence& key, std
 
 MainMenu::MainMenu(MainWindow& window, AppModel& model, WindowManager& windows, MenuCommands commands)
     : QObject(&window), window_(window), model_(model), windows_(windows), commands_(std::move(commands)) {
+    MenuFocus::install();
     QMenuBar* bar = window.menuBar();
     buildApplicationMenu(bar);
     buildEditMenu(bar);

@@ -27,7 +27,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
-        case QEvent::KeyPress: keyboard_ = true; break;
+        case QEvent::KeyPress:
+        case QEvent::ShortcutOverride: keyboard_ = true; break; // a shortcut's key never comes as a press
         case QEvent::MouseButtonPress:
         case QEvent::TouchBegin: keyboard_ = false; break;
         case QEvent::Show:
