@@ -153,8 +153,6 @@ void LargeFilesTab::refresh() {
 void LargeFilesTab::apply(const P::View& view) {
     modes_->setCurrent(view.mode);
     explanation_->setTextIfChanged(qs(view.explanation));
-    prompt_->setVisible(view.body == P::Body::prompt);
-    prompt_->setBusy(view.busy);
     measuring_->setVisible(view.body == P::Body::measuring);
     listBody_->setVisible(view.body == P::Body::list);
     duplicates_->setVisible(view.body == P::Body::duplicates);
@@ -174,6 +172,9 @@ void LargeFilesTab::apply(const P::View& view) {
     for (const auto& item : view.removables) bytes += item.bytes;
     bar_->setSelection(static_cast<int64_t>(view.removables.size()), bytes);
     bar_->setPresent(!view.removables.empty());
+    // Last, with what comes in its place filled: the keyboard passes straight to the list.
+    prompt_->setVisible(view.body == P::Body::prompt);
+    prompt_->setBusy(view.busy);
 }
 
 } // namespace quillmere
