@@ -6,10 +6,25 @@
 #include <QHash>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QtGui/qguiapplication_platform.h>
+
+// Xlib's, declared here: its header's macros (KeyPress, Bool…) would clash with Qt's names.
+extern "C" int XkbSetDetectableAutoRepeat(Display* display, int detectable, int* supported);
 
 namespace quillmere::PressKeys {
 
 namespace {
+
+// Qt marks a held key's repeats by a release and a press that arrive together, and misses some
+// (the two read apart, a window grabbing the keyboard in between): a repeat then looks like a new
+// press. The X server can send a held key's repeats as presses alone, with no release between,
+// and then only the key coming up is a release.
+void repeatsWithoutReleases() {
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->display()) return;
+    int supported = 0;
+    XkbSetDetectableAutoRepeat(x11->display(), 1, &supported);
+}
 
 class HeldKeys final : public QObject {
 public:
@@ -22,24 +37,33 @@ protected:
         const auto* widget = qobject_cast<const QWidget*>(receiver);
         if (!widget) return false; // the platform window's copy: its widget's is judged
         const auto* key = static_cast<const QKeyEvent*>(event);
-        if (!key->isAutoRepeat() && type != QEvent::KeyRelease) {
-            if (type == QEvent::KeyPress) pressedIn_[key->key()] = widget->window();
-            return false;
+        const QWidget* window = widget->window();
+        Hold& hold = holds_[key->key()];
+        if (type == QEvent::KeyRelease) {
+            if (!key->isAutoRepeat()) hold.up = true; // a repeat's release leaves the key held
+        } else if (type == QEvent::KeyPress && hold.up && !key->isAutoRepeat()) {
+            hold = {.up = false, .window = window}; // a fresh press: the window it went to holds it
         }
-        // A key whose press this window never saw, held from before it showed.
-        if (pressedIn_.value(key->key()) == widget->window()) return false;
+        if (type == QEvent::ShortcutOverride && hold.up) return false; // comes before a fresh press
+        // Pressed while another window showed: held from before this one came.
+        if (hold.window == window) return false;
         event->accept(); // a shortcut override taken: no shortcut fires either
         return true;
     }
 
 private:
-    QHash<int, QPointer<const QWidget>> pressedIn_; // by key: the window its last press went to
+    struct Hold {
+        bool up = true;                  // no press of the key since it last came up
+        QPointer<const QWidget> window;  // the window its last fresh press went to
+    };
+    QHash<int, Hold> holds_;
 };
 
 } // namespace
 
 void guardHeldKeys() {
     static const bool installed = [] {
+        repeatsWithoutReleases();
         qApp->installEventFilter(new HeldKeys(qApp));
         return true;
     }();
