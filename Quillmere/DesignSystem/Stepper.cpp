@@ -178,22 +178,20 @@ QString Stepper::text() const { return text_->text(); }
 void Stepper::stepBy(int steps) {
     const int next = std::clamp(value_ + steps * step_, minimum_, maximum_);
     if (next == value_) return;
-    const QString before = text_->text();
     {
         // A page may show the stored value again until the new one is stored, and then the new
-        // one: a reader hears the step once, as it stands when the page is done.
+        // one: the text changes, and a reader hears the step, once, as it stands when the page is
+        // done.
         const QScopedValueRollback quiet(quiet_, true);
         value_ = next;
         refresh();
         emit valueChanged(value_);
     }
-    announce(before);
+    showText();
 }
 
 void Stepper::refresh() {
-    const QString before = text_->text();
-    text_->setTextIfChanged(formatter_ ? formatter_(value_) : QString::number(value_));
-    if (!quiet_) announce(before);
+    if (!quiet_) showText();
     down_->setEnabled(value_ > minimum_);
     up_->setEnabled(value_ < maximum_);
     const QColor ink = Theme::primary(Theme::darkFor(this));
@@ -202,7 +200,9 @@ void Stepper::refresh() {
     update();
 }
 
-void Stepper::announce(const QString& before) {
+void Stepper::showText() {
+    const QString before = text_->text();
+    text_->setTextIfChanged(formatter_ ? formatter_(value_) : QString::number(value_));
     if (!QAccessible::isActive() || text_->text() == before) return;
     QAccessibleValueChangeEvent value(this, value_);
     QAccessible::updateAccessibility(&value);

@@ -57,8 +57,8 @@ protected:
 
 private:
     void refresh();
-    // Tells a reader of the value, when its text is no longer `before`.
-    void announce(const QString& before);
+    // Shows the value as text, and tells a reader when it reads otherwise than before.
+    void showText();
 
     int minimum_;
     int maximum_;
