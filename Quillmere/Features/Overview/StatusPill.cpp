@@ -99,7 +99,7 @@ QWidget* StatusPill::detailView(const OverviewPresenter::StatusDetail& detail,
             if (auto* w = qobject_cast<QWidget*>(child)) w->setAttribute(Qt::WA_TransparentForMouseEvents);
         Accessibility::setName(button, qs(row.name) + QStringLiteral(", ") + badge->accessibleName()); // "Status: High"
         // Its lines follow its name, as a Health card's do.
-        Accessibility::setDescription(button, spoken.join(QStringLiteral(", ")));
+        Accessibility::setDescription(button, spoken.join(QLatin1Char(' ')));
         const std::optional<Page> destination = row.destination;
         QObject::connect(button, &SurfaceButton::clicked, button, [choose, destination] { choose(destination); });
         column->addWidget(button);

@@ -245,7 +245,7 @@ TEST(OverviewPage, StatusPillNamesTheWorstCategoryAndItsDetailLeadsToThePage) {
         if (row.name == "Storage")
             for (const auto& line : row.evidence) lines << qs(line);
     ASSERT_FALSE(lines.isEmpty());
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(rows.front())->text(QAccessible::Description), lines.join(QStringLiteral(", ")));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(rows.front())->text(QAccessible::Description), lines.join(QLatin1Char(' ')));
     click(rows.front());
     EXPECT_FALSE(pill->isDetailOpen());
     EXPECT_EQ(f.model->navigation().selectedPage(), Page::storage);
