@@ -1,29 +1,34 @@
 #include "DesignSystem/Focus/PressKeys.h"
 
+#include <optional>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QtGui/qguiapplication_platform.h>
 
 // Xlib's, declared here: its header's macros (KeyPress, Bool…) would clash with Qt's names.
-extern "C" int XkbSetDetectableAutoRepeat(Display* display, int detectable, int* supported);
+extern "C" int XQueryKeymap(Display* display, char keys[32]);
 
 namespace quillmere::PressKeys {
 
 namespace {
 
-// Qt marks a held key's repeats by a release and a press that arrive together, and misses some
-// (the two read apart, a window grabbing the keyboard in between): a repeat then looks like a new
-// press. The X server can send a held key's repeats as presses alone, with no release between,
-// and then only the key coming up is a release.
-void repeatsWithoutReleases() {
+// Whether the key of `event` is down at the X server now; absent off X11. Qt marks a held key's
+// repeats by a release and a press that arrive together, and misses some (the two read apart, a
+// window grabbing the keyboard in between): the server's key map tells such a repeat's release
+// from the key coming up.
+std::optional<bool> downAtServer(const QKeyEvent* event) {
     const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->display()) return;
-    int supported = 0;
-    XkbSetDetectableAutoRepeat(x11->display(), 1, &supported);
+    const quint32 code = event->nativeScanCode();
+    if (!x11 || !x11->display() || code == 0 || code > 255) return std::nullopt;
+    char keys[32] = {};
+    XQueryKeymap(x11->display(), keys);
+    return (static_cast<unsigned char>(keys[code / 8]) >> (code % 8)) & 1u;
 }
 
 class HeldKeys final : public QObject {
@@ -40,11 +45,18 @@ protected:
         const QWidget* window = widget->window();
         Hold& hold = holds_[key->key()];
         if (type == QEvent::KeyRelease) {
-            if (!key->isAutoRepeat()) hold.up = true; // a repeat's release leaves the key held
-        } else if (type == QEvent::KeyPress && hold.up && !key->isAutoRepeat()) {
-            hold = {.up = false, .window = window}; // a fresh press: the window it went to holds it
+            // A repeat's release leaves the key held; only its coming up ends the hold.
+            if (!hold.up && !key->isAutoRepeat() && !downAtServer(key).value_or(false)) {
+                hold.up = true;
+                hold.cameUp.start();
+            }
+        } else if (hold.up && !key->isAutoRepeat() &&
+                   // In another window right after the key came up: a repeat read after it did.
+                   (hold.window == window || !hold.cameUp.isValid() || hold.cameUp.elapsed() >= kSettle)) {
+            if (type == QEvent::ShortcutOverride) return false; // comes before a fresh press
+            hold.up = false; // a fresh press: the window it went to holds the key
+            hold.window = window;
         }
-        if (type == QEvent::ShortcutOverride && hold.up) return false; // comes before a fresh press
         // Pressed while another window showed: held from before this one came.
         if (hold.window == window) return false;
         event->accept(); // a shortcut override taken: no shortcut fires either
@@ -52,9 +64,12 @@ protected:
     }
 
 private:
+    static constexpr qint64 kSettle = 150; // ms
+
     struct Hold {
-        bool up = true;                  // no press of the key since it last came up
-        QPointer<const QWidget> window;  // the window its last fresh press went to
+        bool up = true;                 // no press of the key since it last came up
+        QPointer<const QWidget> window; // the window its last fresh press went to
+        QElapsedTimer cameUp;           // since the key last came up
     };
     QHash<int, Hold> holds_;
 };
@@ -63,7 +78,6 @@ private:
 
 void guardHeldKeys() {
     static const bool installed = [] {
-        repeatsWithoutReleases();
         qApp->installEventFilter(new HeldKeys(qApp));
         return true;
     }();
