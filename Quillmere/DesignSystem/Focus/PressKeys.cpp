@@ -46,9 +46,13 @@ protected:
         Hold& hold = holds_[key->key()];
         if (type == QEvent::KeyRelease) {
             // A repeat's release leaves the key held; only its coming up ends the hold.
-            if (!hold.up && !key->isAutoRepeat() && !downAtServer(key).value_or(false)) {
+            const std::optional<bool> down = key->isAutoRepeat() ? std::nullopt : downAtServer(key);
+            if (!hold.up && !key->isAutoRepeat() && !down.value_or(false)) {
                 hold.up = true;
-                hold.cameUp.start();
+                // The server's word may come just after the key came up, with a repeat's press
+                // still to be read: a moment to settle.
+                if (down) hold.cameUp.start();
+                else hold.cameUp.invalidate();
             }
         } else if (hold.up && !key->isAutoRepeat() &&
                    // In another window right after the key came up: a repeat read after it did.
