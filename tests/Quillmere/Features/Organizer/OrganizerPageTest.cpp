@@ -449,7 +449,8 @@ TEST(OrganizerPage, TheKeyboardGoesOnAtTheLineThatSaysWhatEachStepDid) {
 
     // Straight on to the outcome: the line of the screen the run replaces is never the focus.
     std::vector<QWidget*> focused;
-    QObject::connect(qApp, &QApplication::focusChanged, f.page.get(), [&](QWidget*, QWidget* now) { focused.push_back(now); });
+    const QMetaObject::Connection watching =
+        QObject::connect(qApp, &QApplication::focusChanged, f.page.get(), [&](QWidget*, QWidget* now) { focused.push_back(now); });
     press(f.page->confirmButton());
     f.settle();
     EXPECT_EQ(QApplication::focusWidget(), f.page->headline());
@@ -462,6 +463,7 @@ TEST(OrganizerPage, TheKeyboardGoesOnAtTheLineThatSaysWhatEachStepDid) {
     EXPECT_EQ(QApplication::focusWidget(), f.page->bannerLabel());
     EXPECT_EQ(heard(), "Restored 3 files to ~/Downloads.");
     EXPECT_EQ(std::count(focused.begin(), focused.end(), f.page->headline()), 0);
+    QObject::disconnect(watching); // `focused` goes before the page, which moves the focus as it goes
 
     // Back from the review is back at the preview's line; Done, at the idle screen's chooser.
     press(f.page->organizeButton());
