@@ -10,6 +10,7 @@
 #include "App/AppModel.h"
 #include "App/MainWindow.h"
 #include "App/WindowManager.h"
+#include "DesignSystem/Focus/MenuFocus.h"
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Text.h"
 
@@ -38,6 +39,7 @@ QAction* addItem(QMenu* menu, const QString& title, const QKeySequence& key, std
 
 MainMenu::MainMenu(MainWindow& window, AppModel& model, WindowManager& windows, MenuCommands commands)
     : QObject(&window), window_(window), model_(model), windows_(windows), commands_(std::move(commands)) {
+    MenuFocus::install();
     QMenuBar* bar = window.menuBar();
     buildApplicationMenu(bar);
     buildEditMenu(bar);
@@ -45,6 +47,13 @@ MainMenu::MainMenu(MainWindow& window, AppModel& model, WindowManager& windows, 
     buildGoMenu(bar);
     buildWindowMenu(bar);
     buildHelpMenu(bar);
+    // F10 opens the first menu, as on the desktop's other programs; the arrows go on from there.
+    auto* f10 = new QAction(&window);
+    f10->setShortcut(Qt::Key_F10);
+    window.addAction(f10);
+    connect(f10, &QAction::triggered, bar, [bar] {
+        if (!bar->actions().isEmpty()) bar->setActiveAction(bar->actions().front());
+    });
 
     Navigation& nav = model_.navigation();
     connect(&nav, &Navigation::stacksChanged, this, &MainMenu::validate);

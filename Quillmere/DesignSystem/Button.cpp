@@ -9,6 +9,7 @@
 #include <QPainterPath>
 
 #include "DesignSystem/Clickable.h"
+#include "DesignSystem/Focus/MenuFocus.h"
 #include "DesignSystem/Focus/PressKeys.h"
 #include "DesignSystem/FocusRing.h"
 #include "DesignSystem/Symbols.h"
@@ -74,6 +75,8 @@ private:
 
 Button::Button(const QString& title, Role role, QWidget* parent) : QPushButton(title, parent), role_(role) {
     Accessibility::hearAs<Button, ButtonAccessible>();
+    PressKeys::guardHeldKeys(); // a press may open a question or a menu
+    MenuFocus::install();
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setFont(Theme::font(metrics(size_).text, QFont::Medium));

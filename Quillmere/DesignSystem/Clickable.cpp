@@ -198,6 +198,12 @@ void setDescription(QWidget* widget, const QString& description) {
     if (widget->accessibleDescription() != description) widget->setAccessibleDescription(description);
 }
 
+QString describeTick(const QString& description, QAccessible::Role role, bool checkable, bool checked) {
+    if (!checkable || checked || role == QAccessible::CheckBox || role == QAccessible::RadioButton) return description;
+    const QString cue = QStringLiteral("Not selected");
+    return description.isEmpty() ? cue : cue + QStringLiteral(", ") + description;
+}
+
 } // namespace Accessibility
 
 AccessibleControl::AccessibleControl(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
@@ -230,6 +236,7 @@ QStringList AccessibleControl::keyBindingsForAction(const QString& action) const
 
 Clickable* Clickable::attach(QWidget* widget, Hit hit) {
     Accessibility::install();
+    PressKeys::guardHeldKeys();
     auto* click = new Clickable(widget, std::move(hit));
     foldInto(widget);
     replaceHeard<ClickableAccessible>(widget);

@@ -113,6 +113,10 @@ QString plainText(const QString& text);
 // call these with the same figure as often as it likes.
 void setName(QWidget* widget, const QString& name);
 void setDescription(QWidget* widget, const QString& description);
+// Qt's AT-SPI bridge sends "checked" but never "checkable", so a row or cell that can be ticked
+// and is not would be heard with no tick state at all (a check box is heard "not checked" by its
+// role): its description says "Not selected" before what it says already.
+QString describeTick(const QString& description, QAccessible::Role role, bool checkable, bool checked);
 
 // Installs `factory` once, however often it is called.
 template <QAccessible::InterfaceFactory factory>

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "DesignSystem/Button.h"
+#include "DesignSystem/Focus/PressKeys.h"
 #include "DesignSystem/FocusHandOff.h"
 #include "DesignSystem/Logo.h"
 #include "DesignSystem/Surface.h"
@@ -67,6 +68,7 @@ Label* textLabel(const std::string& text, const QFont& font, Foreground foregrou
 
 ConfirmDialog::ConfirmDialog(const ConfirmRequest& request, QWidget* parent, DialogOptions options)
     : QDialog(parent), request_(request) {
+    PressKeys::guardHeldKeys(); // only a key pressed while the question shows answers it
     setWindowModality(Qt::ApplicationModal);
     setWindowTitle(QApplication::applicationDisplayName().isEmpty() ? QStringLiteral("Quillmere")
                                                                      : QApplication::applicationDisplayName());

@@ -95,6 +95,9 @@ void EmptyState::setAction(const QString& title, bool primary, std::string symbo
         spinnerRow->addWidget(new Spinner(spinnerBox), 0, Qt::AlignCenter);
         actionSlot_->addWidget(action_);
         actionSlot_->addWidget(spinnerBox);
+        // While the spinner stands in the button's place, the state holds the keyboard (and is
+        // read): the focus waits there for what the work brings.
+        FocusHandOff::outcomeLine(this);
         auto* column = static_cast<QVBoxLayout*>(layout());
         // Under the message, before the closing stretch.
         column->insertSpacing(column->count() - 1, 6);
@@ -110,7 +113,10 @@ void EmptyState::setAction(const QString& title, bool primary, std::string symbo
 
 void EmptyState::setBusy(bool busy) {
     busy_ = busy;
-    if (actionSlot_) actionSlot_->setCurrentIndex(busy ? 1 : 0);
+    if (!actionSlot_) return;
+    if (busy) FocusHandOff::pass(action_, this);
+    actionSlot_->setCurrentIndex(busy ? 1 : 0);
+    if (!busy && hasFocus()) action_->setFocus(FocusHandOff::reason());
 }
 
 void EmptyState::resizeEvent(QResizeEvent* event) {

@@ -60,30 +60,73 @@ private:
     bool keyboard_ = false;
 };
 
-// Qt sends the hide event before it moves the focus on, so an heir can take it first.
+// Qt sends the hide event before it moves the focus on, so an heir can take it first. With no heir
+// shown yet, the parent keeps the focus until one shows (the list a scan brings), which takes it
+// then unless the user has gone on meanwhile.
 class HideWatcher : public QObject {
 public:
     HideWatcher(QWidget* widget, std::vector<QWidget*> heirs) : QObject(widget) {
-        for (QWidget* heir : heirs) heirs_.emplace_back(heir);
+        for (QWidget* heir : heirs) {
+            heirs_.emplace_back(heir);
+            heir->installEventFilter(this);
+        }
         widget->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::Hide) return false;
+        if (event->type() == QEvent::Show && watched != parent()) {
+            auto* heir = static_cast<QWidget*>(watched);
+            // After the rest of what shows with it has laid out.
+            if (keeper_ && QApplication::focusWidget() == keeper_)
+                QMetaObject::invokeMethod(this, [this, target = QPointer<QWidget>(heir)] {
+                    if (keeper_ && target && QApplication::focusWidget() == keeper_ && canTake(target)) target->setFocus(reason());
+                    keeper_ = nullptr;
+                }, Qt::QueuedConnection);
+            return false;
+        }
+        if (event->type() != QEvent::Hide || watched != parent()) return false;
         auto* widget = static_cast<QWidget*>(watched);
         if (!holdsFocus(widget)) return false;
+        keeper_ = nullptr;
         for (QWidget* heir : heirs_)
             if (canTake(heir) && !widget->isAncestorOf(heir)) {
                 heir->setFocus(reason());
                 return false;
             }
-        if (QWidget* parent = widget->parentWidget(); parent && parent->isVisible()) parent->setFocus(reason());
+        if (QWidget* parent = widget->parentWidget(); parent && parent->isVisible()) {
+            parent->setFocus(reason());
+            if (!heirs_.empty()) keeper_ = parent;
+        }
         return false;
     }
 
 private:
     std::vector<QPointer<QWidget>> heirs_;
+    QPointer<QWidget> keeper_; // the parent keeping the focus until an heir shows
+};
+
+// While no control holds the focus of `window`, a key pressed there gives it to `heir` first, and
+// does its work from there (Tab goes on to the stop after it). Ends once anything takes the focus.
+class OutcomeWait final : public QObject {
+public:
+    OutcomeWait(QWidget* window, QWidget* heir) : QObject(heir), window_(window), heir_(heir) {
+        window->installEventFilter(this);
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            if (now) deleteLater();
+        });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && event->type() == QEvent::KeyPress && !QApplication::focusWidget() && canTake(heir_))
+            heir_->setFocus(Qt::TabFocusReason);
+        return false;
+    }
+
+private:
+    QPointer<QWidget> window_;
+    QWidget* heir_; // the parent
 };
 
 } // namespace
@@ -126,6 +169,12 @@ void toOutcome(QWidget* line, const QWidget* within) {
     const QWidget* focus = QApplication::focusWidget();
     if (focus && !within->isAncestorOf(focus)) return;
     if (line && line->isVisible() && !line->hasFocus()) line->setFocus(reason());
+}
+
+void awaitOutcome(QWidget* leaving, QWidget* heir) {
+    if (!leaving || !heir || !holdsFocus(leaving)) return;
+    new OutcomeWait(leaving->window(), heir);
+    QApplication::focusWidget()->clearFocus();
 }
 
 int exec(QDialog& dialog) {

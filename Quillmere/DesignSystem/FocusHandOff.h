@@ -23,7 +23,8 @@ namespace quillmere::FocusHandOff {
 // replaces it). Call before hiding or disabling `leaving`, with `heir` shown.
 void pass(QWidget* leaving, QWidget* heir);
 // Whenever `widget` hides while it or a child holds the focus, the first of `heirs` that can take
-// the focus (shown, enabled, taking focus at all) takes it; with none, its parent keeps it.
+// the focus (shown, enabled, taking focus at all) takes it; with none, its parent keeps it, until
+// one of `heirs` shows and takes it (unless the user has gone on meanwhile).
 void keepOnHide(QWidget* widget, std::vector<QWidget*> heirs = {});
 // When `leaving` holds the focus and stops being a stop, the stop before it takes the focus, as
 // Shift+Tab would bring it there.
@@ -41,6 +42,12 @@ void outcomeLine(QWidget* line, QWidget* ringed = nullptr, FocusRing ring = {.ou
 // on outside `within` (the page) meanwhile. Where it holds the focus already, a reader hears its
 // new text as its name changes.
 void toOutcome(QWidget* line, const QWidget* within);
+
+// When `leaving` holds the focus and stops taking it as an action starts whose outcome line takes
+// the focus once shown (toOutcome), no control holds the focus meanwhile: a line about to hide
+// would start to be read. A key pressed before the outcome shows finds `heir` (the line that says
+// what the action does) with the focus, and goes on from there.
+void awaitOutcome(QWidget* leaving, QWidget* heir);
 
 // Runs `dialog` (modal) and leaves its parent's window active again when it closes, the focus
 // back where it was. Qt forgets to: a dialog closed by a key that also closes a popup of its own

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopedValueRollback>
 #include <QToolButton>
 
 #include "DesignSystem/Clickable.h"
@@ -177,26 +178,36 @@ QString Stepper::text() const { return text_->text(); }
 void Stepper::stepBy(int steps) {
     const int next = std::clamp(value_ + steps * step_, minimum_, maximum_);
     if (next == value_) return;
-    value_ = next;
-    refresh();
-    emit valueChanged(value_);
+    {
+        // A page may show the stored value again until the new one is stored, and then the new
+        // one: the text changes, and a reader hears the step, once, as it stands when the page is
+        // done.
+        const QScopedValueRollback quiet(quiet_, true);
+        value_ = next;
+        refresh();
+        emit valueChanged(value_);
+    }
+    showText();
 }
 
 void Stepper::refresh() {
-    const QString before = text_->text();
-    text_->setTextIfChanged(formatter_ ? formatter_(value_) : QString::number(value_));
-    if (QAccessible::isActive() && text_->text() != before) {
-        QAccessibleValueChangeEvent value(this, value_);
-        QAccessible::updateAccessibility(&value);
-        QAccessibleTextUpdateEvent shown(this, 0, before, text_->text());
-        QAccessible::updateAccessibility(&shown);
-    }
+    if (!quiet_) showText();
     down_->setEnabled(value_ > minimum_);
     up_->setEnabled(value_ < maximum_);
     const QColor ink = Theme::primary(Theme::darkFor(this));
     down_->setIcon(signIcon(false, ink, devicePixelRatioF()));
     up_->setIcon(signIcon(true, ink, devicePixelRatioF()));
     update();
+}
+
+void Stepper::showText() {
+    const QString before = text_->text();
+    text_->setTextIfChanged(formatter_ ? formatter_(value_) : QString::number(value_));
+    if (!QAccessible::isActive() || text_->text() == before) return;
+    QAccessibleValueChangeEvent value(this, value_);
+    QAccessible::updateAccessibility(&value);
+    QAccessibleTextUpdateEvent shown(this, 0, before, text_->text());
+    QAccessible::updateAccessibility(&shown);
 }
 
 void Stepper::keyPressEvent(QKeyEvent* event) {

@@ -57,6 +57,8 @@ protected:
 
 private:
     void refresh();
+    // Shows the value as text, and tells a reader when it reads otherwise than before.
+    void showText();
 
     int minimum_;
     int maximum_;
@@ -67,6 +69,7 @@ private:
     QWidget* capsule_ = nullptr;
     QToolButton* down_ = nullptr;
     QToolButton* up_ = nullptr;
+    bool quiet_ = false; // while a step is being taken: it is announced once, when done
 };
 
 } // namespace quillmere

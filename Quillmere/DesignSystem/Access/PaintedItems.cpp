@@ -61,7 +61,7 @@ public:
         if (!e) return {};
         switch (t) {
         case QAccessible::Name: return e->name;
-        case QAccessible::Description: return e->description;
+        case QAccessible::Description: return Accessibility::describeTick(e->description, e->role, e->state.checkable, e->state.checked);
         default: return {};
         }
     }
@@ -233,6 +233,15 @@ void PaintedItems::announceState(QWidget* widget, int index, QAccessible::State 
     QAccessibleStateChangeEvent event(widget, changed);
     event.setChild(index);
     QAccessible::updateAccessibility(&event);
+    // Unticked, it is heard by its description ("Not selected, …"), which the bridge's state
+    // change does not carry.
+    if (const auto* items = itemsOf(widget); changed.checked && items && index < items->itemCount()) {
+        if (const Item item = items->item(index); item.state.checkable && !item.state.checked) {
+            QAccessibleEvent described(widget, QAccessible::DescriptionChanged);
+            described.setChild(index);
+            QAccessible::updateAccessibility(&described);
+        }
+    }
     // The parts a reader has met say so too, with their new names ("Deselect …" for "Select …").
     if (ContainerAccessible* container = containers().value(widget))
         for (const QAccessible::Id id : container->knownParts(index)) {

@@ -22,4 +22,10 @@ Press of(const QKeyEvent* event);
 // the key was one of those and is taken.
 bool returnPresses(QAbstractButton* button, QKeyEvent* event);
 
+// From the first call on, a key acts only in the window its press went to: the repeats and the
+// release of a key held while a window opens (a question, a menu its press brought) are dropped
+// there, so a held Return never answers the question it opened. Every control that can open a
+// window on a key calls it; calls after the first do nothing.
+void guardHeldKeys();
+
 } // namespace quillmere::PressKeys

@@ -23,7 +23,7 @@ concept KeyedRow = std::equality_comparable<Row> && requires(const Row& row, int
 };
 
 // A table whose rows persist by key across updates, so selection, sort and scroll survive a tick:
-// rows whose key left are removed, changed rows emit dataChanged, new keys are appended. Sorting
+// new keys are appended, rows whose key left are removed, changed rows emit dataChanged. Sorting
 // is the job of a QSortFilterProxyModel on top (Roles::sort): ListTable brings one, with the
 // themed rows and header (see ListTable.h and Roles.h for what a row answers).
 template <KeyedRow Row>
@@ -35,6 +35,24 @@ public:
         std::unordered_map<std::string, size_t> incoming;
         incoming.reserve(rows.size());
         for (size_t i = 0; i < rows.size(); ++i) incoming.emplace(rows[i].key(), i);
+
+        // New keys come in before the rows whose key left go: rows all replaced in one update never
+        // leave the table empty for a moment, which would hand a view's keyboard focus away.
+        std::vector<bool> used(rows.size(), false); // rows whose key is already in the table
+        for (const Row& row : rows_)
+            if (const auto it = incoming.find(row.key()); it != incoming.end()) used[it->second] = true;
+        std::vector<Row> added;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            // A repeated key keeps its first row.
+            if (used[i] || incoming.at(rows[i].key()) != i) continue;
+            added.push_back(std::move(rows[i]));
+        }
+        if (!added.empty()) {
+            const int first = static_cast<int>(rows_.size());
+            beginInsertRows({}, first, first + static_cast<int>(added.size()) - 1);
+            for (Row& row : added) rows_.push_back(std::move(row));
+            endInsertRows();
+        }
 
         // Back to front, in runs, so the indices of the rows still to visit stay valid.
         for (int end = static_cast<int>(rows_.size()) - 1; end >= 0;) {
@@ -50,28 +68,14 @@ public:
             end = start - 1;
         }
 
-        std::vector<bool> used(rows.size(), false); // rows whose key is already in the table
-        for (size_t i = 0; i < rows_.size(); ++i) {
-            const size_t from = incoming.at(rows_[i].key());
-            used[from] = true;
-            Row& fresh = rows[from];
+        // The kept rows stand first, the added ones after them.
+        const size_t kept = rows_.size() - added.size();
+        for (size_t i = 0; i < kept; ++i) {
+            Row& fresh = rows[incoming.at(rows_[i].key())];
             if (fresh == rows_[i]) continue;
             rows_[i] = std::move(fresh);
             const int r = static_cast<int>(i);
             emit dataChanged(index(r, 0), index(r, Row::columnCount() - 1));
-        }
-
-        std::vector<Row> added;
-        for (size_t i = 0; i < rows.size(); ++i) {
-            // Rows of kept keys may have been moved from above; a repeated key keeps its first row.
-            if (used[i] || incoming.at(rows[i].key()) != i) continue;
-            added.push_back(std::move(rows[i]));
-        }
-        if (!added.empty()) {
-            const int first = static_cast<int>(rows_.size());
-            beginInsertRows({}, first, first + static_cast<int>(added.size()) - 1);
-            for (Row& row : added) rows_.push_back(std::move(row));
-            endInsertRows();
         }
     }
 

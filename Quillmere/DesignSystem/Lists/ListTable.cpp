@@ -1,12 +1,18 @@
 #include "DesignSystem/Lists/ListTable.h"
 
+#include <algorithm>
+#include <utility>
+
+#include <QAccessible>
 #include <QCollator>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSortFilterProxyModel>
 
+#include "DesignSystem/Clickable.h"
 #include "DesignSystem/Lists/ListHeader.h"
 #include "DesignSystem/Lists/Roles.h"
 #include "DesignSystem/Lists/RowDelegate.h"
@@ -26,6 +32,13 @@ class SortProxy final : public QSortFilterProxyModel {
 public:
     explicit SortProxy(QObject* parent) : QSortFilterProxyModel(parent) {
         collator_.setCaseSensitivity(Qt::CaseInsensitive);
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::AccessibleDescriptionRole || !(flags(index) & Qt::ItemIsUserCheckable))
+            return QSortFilterProxyModel::data(index, role);
+        const bool checked = QSortFilterProxyModel::data(index, Qt::CheckStateRole).toInt() == Qt::Checked;
+        return Accessibility::describeTick(QSortFilterProxyModel::data(index, role).toString(), QAccessible::Cell, true, checked);
     }
 
 protected:
@@ -110,6 +123,58 @@ bool ListTable::selectKey(const std::string& key) {
         return true;
     }
     return false;
+}
+
+// Qt hands the place of a current row that goes to the row below it (else above) by selecting that
+// row: one the user never chose (another process) would stand selected, shown and heard so, while
+// the page knows of no choice. The place moves on; the selection goes with its row.
+void ListTable::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
+    const QModelIndex current = currentIndex();
+    if (selectionModel() && current.isValid() && current.parent() == parent && current.row() >= start && current.row() <= end) {
+        // The row that will stand where the current one stood, else the last below, else the one above.
+        int heir = std::min(end + 1 + current.row() - start, model()->rowCount(parent) - 1);
+        if (heir <= end) heir = start - 1;
+        if (heir >= 0) selectionModel()->setCurrentIndex(model()->index(heir, current.column(), parent), QItemSelectionModel::NoUpdate);
+    }
+    QTableView::rowsAboutToBeRemoved(parent, start, end);
+}
+
+// Qt tells a screen reader nothing when a cell's tick changes: the tick of the row the keyboard
+// rests on (Space, a click on its box) is announced as a change of its state.
+void ListTable::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) {
+    QTableView::dataChanged(topLeft, bottomRight, roles);
+    if (!roles.isEmpty() && !roles.contains(Qt::CheckStateRole)) return;
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || current.row() < topLeft.row() || current.row() > bottomRight.row()) return;
+    const std::vector<QVariant> was = std::exchange(ticks_, ticksOf(current));
+    if (!QAccessible::isActive() || was.size() != ticks_.size()) return;
+    auto* table = QAccessible::queryAccessibleInterface(this);
+    QAccessibleTableInterface* cells = table ? table->tableInterface() : nullptr;
+    for (size_t column = 0; cells && column < ticks_.size(); ++column) {
+        if (ticks_[column] == was[column]) continue;
+        QAccessibleInterface* cell = cells->cellAt(current.row(), static_cast<int>(column));
+        if (!cell) continue;
+        QAccessible::State ticked;
+        ticked.checked = true;
+        QAccessibleStateChangeEvent changed(cell, ticked);
+        QAccessible::updateAccessibility(&changed);
+        QAccessibleEvent described(cell, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&described);
+    }
+}
+
+void ListTable::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    ticks_ = ticksOf(current);
+}
+
+// The tick of each cell of `index`'s row, invalid where a cell has none.
+std::vector<QVariant> ListTable::ticksOf(const QModelIndex& index) const {
+    std::vector<QVariant> out;
+    if (!index.isValid()) return out;
+    for (int c = 0; c < model()->columnCount(index.parent()); ++c)
+        out.push_back(model()->index(index.row(), c, index.parent()).data(Qt::CheckStateRole));
+    return out;
 }
 
 void ListTable::setHovered(int row) {

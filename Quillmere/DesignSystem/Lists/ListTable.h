@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QTableView>
 
@@ -47,17 +48,22 @@ signals:
     void rowActivated(const std::string& key);
 
 protected:
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles = {}) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
+    std::vector<QVariant> ticksOf(const QModelIndex& index) const;
     void setHovered(int row);
     void restyle();
 
     QSortFilterProxyModel* proxy_ = nullptr;
     ListHeader* header_ = nullptr;
     int hovered_ = -1;
+    std::vector<QVariant> ticks_; // the current row's ticks, cell by cell
 };
 
 } // namespace quillmere

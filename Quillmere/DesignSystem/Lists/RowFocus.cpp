@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include <QAbstractItemView>
 #include <QFocusEvent>
@@ -239,12 +240,39 @@ private:
     std::optional<Qt::FocusPolicy> policy_; // the view's own, while it is empty
 };
 
+// A model reset (rows all made anew) forgets the current row: while the keyboard holds the view it
+// stays at the place it had, on the row now there (the last, when fewer came back).
+class KeepsPlace final : public QObject {
+public:
+    explicit KeepsPlace(QAbstractItemView* view) : QObject(view), view_(view) {
+        QAbstractItemModel* model = view->model();
+        if (!model) return;
+        connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+            const QModelIndex current = view_->currentIndex();
+            place_ = view_->hasFocus() && current.isValid() ? std::optional(std::pair(current.row(), current.column())) : std::nullopt;
+        });
+        connect(model, &QAbstractItemModel::modelReset, this, [this] {
+            const auto place = std::exchange(place_, std::nullopt);
+            const QAbstractItemModel* model = view_->model();
+            const int rows = model->rowCount(view_->rootIndex());
+            if (!place || rows == 0 || !view_->selectionModel() || view_->currentIndex().isValid()) return;
+            const QModelIndex to = model->index(std::min(place->first, rows - 1), place->second, view_->rootIndex());
+            view_->selectionModel()->setCurrentIndex(to, QItemSelectionModel::NoUpdate);
+        });
+    }
+
+private:
+    QAbstractItemView* view_;
+    std::optional<std::pair<int, int>> place_; // row and column, from the reset's start to its end
+};
+
 } // namespace
 
 void apply(QAbstractItemView* view) {
     view->setTabKeyNavigation(false);
     new RowRing(view);
     new EmptyIsNoStop(view);
+    new KeepsPlace(view);
 }
 
 } // namespace quillmere::RowFocus

@@ -166,7 +166,9 @@ void RuleEditor::setRow(const P::RuleRow& row) {
     title_->setTextIfChanged(qs(row.title));
     kind_->setTextIfChanged(qs(row.kindLabel));
     // Text being typed stays until it is committed, unless the stored value itself changed.
-    if (!field_->hasFocus() || row.threshold != old.threshold) field_->setText(qs(row.thresholdText));
+    // Set only when it reads otherwise: a reader hears every setText, the same text included.
+    if ((!field_->hasFocus() || row.threshold != old.threshold) && field_->text() != qs(row.thresholdText))
+        field_->setText(qs(row.thresholdText));
     if (row.thresholdTip != old.thresholdTip) setPlainToolTip(field_, qs(row.thresholdTip.value_or(std::string())));
     unit_->setTextIfChanged(qs(row.unit.value_or(std::string())));
     field_->setVisible(row.unit.has_value());

@@ -401,7 +401,11 @@ void OrganizerPage::refresh() {
 
     const auto header = P::header(state, organizer_.home());
     // The header's buttons wait while a run or an undo goes on: the keyboard waits on the screen.
-    if (!header.undo || !header.undo->enabled) FocusHandOff::pass(undo_, continuation());
+    if (!header.undo || !header.undo->enabled) {
+        // Pressed, it waits for its outcome rather than put a line about to go before it.
+        if (awaited_) FocusHandOff::awaitOutcome(undo_, continuation());
+        else FocusHandOff::pass(undo_, continuation());
+    }
     if (!header.chooseEnabled) FocusHandOff::pass(choose_, continuation());
     undo_->setVisible(header.undo.has_value());
     if (header.undo) {
@@ -566,9 +570,9 @@ void OrganizerPage::showPreview(const P::Preview& view) {
 
 void OrganizerPage::showReview(const P::Review& view) {
     sentence_->setTextIfChanged(qs(view.sentence));
-    // While the run goes on, the keyboard waits on what it does.
-    if (!view.backEnabled) FocusHandOff::pass(back_, sentence_);
-    if (!view.confirmEnabled) FocusHandOff::pass(confirm_, sentence_);
+    // While the run goes on, the keyboard waits for its outcome, or on what it does.
+    if (!view.backEnabled) FocusHandOff::awaitOutcome(back_, sentence_);
+    if (!view.confirmEnabled) FocusHandOff::awaitOutcome(confirm_, sentence_);
     back_->setEnabled(view.backEnabled);
     confirm_->setText(qs(view.confirmLabel));
     confirm_->setEnabled(view.confirmEnabled);
@@ -588,7 +592,7 @@ void OrganizerPage::showDone(const P::Done& view) {
         for (const auto& line : view.failures) lines << qs(line);
         failureLines_->setTextIfChanged(lines.join(QLatin1Char('\n')));
     }
-    if (!view.showsUndo || !view.undoEnabled) FocusHandOff::pass(undoRun_, headline_);
+    if (!view.showsUndo || !view.undoEnabled) FocusHandOff::awaitOutcome(undoRun_, headline_);
     undoRun_->setVisible(view.showsUndo);
     undoRun_->setEnabled(view.undoEnabled);
     before_->setCard(view.before);

@@ -90,10 +90,16 @@ QWidget* StatusPill::detailView(const OverviewPresenter::StatusDetail& detail,
         auto* badge = new StatusBadge(qs(row.label), row.status, button);
         head->addWidget(badge, 0, Qt::AlignVCenter);
         text->addLayout(head);
-        for (const auto& evidence : row.evidence) text->addWidget(wrappingLine(qs(evidence), button));
+        QStringList spoken;
+        for (const auto& evidence : row.evidence) {
+            text->addWidget(wrappingLine(qs(evidence), button));
+            spoken << qs(evidence);
+        }
         for (QObject* child : button->children())
             if (auto* w = qobject_cast<QWidget*>(child)) w->setAttribute(Qt::WA_TransparentForMouseEvents);
         Accessibility::setName(button, qs(row.name) + QStringLiteral(", ") + badge->accessibleName()); // "Status: High"
+        // Its lines follow its name, as a Health card's do.
+        Accessibility::setDescription(button, spoken.join(QLatin1Char(' ')));
         const std::optional<Page> destination = row.destination;
         QObject::connect(button, &SurfaceButton::clicked, button, [choose, destination] { choose(destination); });
         column->addWidget(button);

@@ -149,6 +149,10 @@ Sidebar::Sidebar(AppModel& model, QWidget* parent) : QWidget(parent), model_(mod
     searchHolder->addWidget(search_);
     column->addLayout(searchHolder);
     connect(search_, &SearchField::textChanged, this, &Sidebar::rebuild);
+    // Return opens the first page the search found, as Tab and then Return would.
+    connect(search_->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        if (!search_->text().isEmpty() && !rows_.empty()) model_.navigation().setSelectedPage(rows_.front()->page());
+    });
 
     // A hairline under the search field once pages have scrolled beneath, so the cut reads as an edge.
     auto* edge = new Divider(this);

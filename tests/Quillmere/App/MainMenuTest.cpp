@@ -112,6 +112,20 @@ TEST(MainMenu, CtrlDigitsAndBackAndForwardDriveTheNavigation) {
     EXPECT_TRUE(f.item(QStringLiteral("Go"), QStringLiteral("Storage"))->isChecked());
 }
 
+// F10 reaches the menu bar, as on the desktop's other programs: its first menu opens on its
+// first item, and Escape closes it.
+TEST(MainMenu, F10OpensTheFirstMenu) {
+    MenuFixture f;
+    QMenu* first = f.menu(QStringLiteral("Quillmere"));
+    ASSERT_NE(first, nullptr);
+    f.press(QKeyCombination(Qt::Key_F10));
+    ASSERT_TRUE(first->isVisible());
+    EXPECT_EQ(f.window->menuBar()->activeAction(), first->menuAction());
+    EXPECT_EQ(first->activeAction(), first->actions().front());
+    QTest::keyClick(first, Qt::Key_Escape);
+    EXPECT_FALSE(first->isVisible());
+}
+
 TEST(MainMenu, SidebarSettingsAndSearchOpenTheWindow) {
     MenuFixture f;
     f.window->close();

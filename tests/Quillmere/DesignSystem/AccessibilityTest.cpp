@@ -6,6 +6,7 @@
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
+#include <QAbstractTableModel>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 #include "DesignSystem/Bars.h"
 #include "DesignSystem/Button.h"
 #include "DesignSystem/Clickable.h"
+#include "DesignSystem/Lists/ListTable.h"
 #include "DesignSystem/MenuPicker.h"
 #include "DesignSystem/MetricTile.h"
 #include "DesignSystem/SegmentedControl.h"
@@ -45,6 +47,8 @@ class Announcements {
 public:
     Announcements() {
         heard().clear();
+        ticked().clear();
+        valued().clear();
         platform()->setActive(true);
         before_ = QAccessible::installUpdateHandler(&Announcements::hear);
     }
@@ -60,6 +64,16 @@ public:
     long count(QObject* object, QAccessible::Event type) const {
         return std::count(heard().begin(), heard().end(), std::make_pair(object, type));
     }
+    // The names of the elements whose tick was announced, in order.
+    static std::vector<QString>& ticked() {
+        static std::vector<QString> names;
+        return names;
+    }
+    // The objects whose value was announced, once for each time.
+    static std::vector<QObject*>& valued() {
+        static std::vector<QObject*> objects;
+        return objects;
+    }
 
 private:
     static QPlatformAccessibility* platform() { return QGuiApplicationPrivate::platformIntegration()->accessibility(); }
@@ -69,15 +83,43 @@ private:
     }
     // As the platform does: an event whose element is not there for a reader is dropped.
     static void hear(QAccessibleEvent* event) {
-        if ((event->type() == QAccessible::NameChanged || event->type() == QAccessible::DescriptionChanged) &&
-            event->accessibleInterface())
+        QAccessibleInterface* element = event->accessibleInterface();
+        if (!element) return;
+        if (event->type() == QAccessible::NameChanged || event->type() == QAccessible::DescriptionChanged)
             heard().emplace_back(event->object(), event->type());
+        if (event->type() == QAccessible::StateChanged && static_cast<QAccessibleStateChangeEvent*>(event)->changedStates().checked)
+            ticked().push_back(element->text(QAccessible::Name));
+        if (event->type() == QAccessible::ValueChanged) valued().push_back(event->object());
     }
 
     QAccessible::UpdateHandler before_ = nullptr;
 };
 
 } // namespace
+
+// Rows of files with a tick each, as the organizer's table keeps them: a tick's change comes as a
+// change of the whole row, as a model that updates its rows by key sends it.
+class TickedFiles : public QAbstractTableModel {
+public:
+    std::vector<std::pair<QString, bool>> rows{{QStringLiteral("a.txt"), false}, {QStringLiteral("b.txt"), false}};
+
+    int rowCount(const QModelIndex& = {}) const override { return static_cast<int>(rows.size()); }
+    int columnCount(const QModelIndex& = {}) const override { return 2; }
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto& [name, ticked] = rows.at(static_cast<size_t>(index.row()));
+        if (index.column() == 1) return role == Qt::DisplayRole ? QVariant(name) : QVariant();
+        if (role == Qt::CheckStateRole) return ticked ? Qt::Checked : Qt::Unchecked;
+        if (role == Qt::AccessibleTextRole) return name;
+        return {};
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        return QAbstractTableModel::flags(index) | (index.column() == 0 ? Qt::ItemIsUserCheckable : Qt::NoItemFlags);
+    }
+    void toggle(int row) {
+        rows.at(static_cast<size_t>(row)).second ^= true;
+        emit dataChanged(index(row, 0), index(row, 1));
+    }
+};
 
 // Whatever is made clickable is a push button to a screen reader, named by its name or else by the
 // texts it shows, whose press does what a click does; its labels are folded into it, while a
@@ -193,6 +235,38 @@ TEST(Accessibility, OnlyChangedNamesAndDescriptionsAreAnnounced) {
     EXPECT_EQ(heard.count(&bar, QAccessible::DescriptionChanged), 1);
     EXPECT_EQ(heard.count(), 2);
     EXPECT_EQ(tile.valueLabel()->text(), QStringLiteral("2%"));
+}
+
+// A tick is heard in both states and as it changes. Qt's bridge sends "checked" but no
+// "checkable", so an unticked cell says so in its description; and Qt announces nothing when a
+// cell's tick flips, so the table does, for the row the keyboard rests on.
+TEST(Accessibility, ATablesTicksAreHeardInBothStatesAndAsTheyFlip) {
+    TickedFiles files;
+    ListTable table;
+    table.setSourceModel(&files);
+    table.resize(300, 200);
+    table.show();
+    table.setFocus(Qt::TabFocusReason);
+    table.setCurrentIndex(table.model()->index(0, 0));
+    QAccessibleTableInterface* cells = reader(&table)->tableInterface();
+    ASSERT_NE(cells, nullptr);
+    QAccessibleInterface* a = cells->cellAt(0, 0);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->text(QAccessible::Name), QStringLiteral("a.txt"));
+    EXPECT_FALSE(a->state().checked);
+    EXPECT_EQ(a->text(QAccessible::Description), QStringLiteral("Not selected"));
+    EXPECT_EQ(cells->cellAt(0, 1)->text(QAccessible::Description), QString()); // no tick, no word
+
+    Announcements heard;
+    files.toggle(0);
+    EXPECT_TRUE(a->state().checked);
+    EXPECT_EQ(a->text(QAccessible::Description), QString());
+    files.toggle(0);
+    files.toggle(1); // not where the keyboard is
+    EXPECT_EQ(Announcements::ticked(), (std::vector<QString>{QStringLiteral("a.txt"), QStringLiteral("a.txt")}));
+    QTest::keyClick(&table, Qt::Key_Down);
+    files.toggle(1);
+    EXPECT_EQ(Announcements::ticked().size(), 3u);
 }
 
 // A button is heard by the title it shows, an ampersand included, and an ampersand marks no
@@ -329,4 +403,28 @@ TEST(Accessibility, StepperIsASpinButton) {
     EXPECT_EQ(cooldown.value(), 60);
     EXPECT_EQ(changed.count(), 4);
     EXPECT_EQ(a->text(QAccessible::Name), QStringLiteral("CPU usage cooldown"));
+}
+
+// A step is heard once, as the stepper shows it when the page is done with it: the alerts page
+// shows the stored cooldown again until the new one is stored, at once or a moment later.
+TEST(Accessibility, AStepIsAnnouncedOnce) {
+    for (const bool later : {false, true}) {
+        Stepper cooldown(60, 180, 60);
+        cooldown.setValue(60);
+        int stored = 60;
+        QObject::connect(&cooldown, &Stepper::valueChanged, &cooldown, [&](int value) {
+            cooldown.setValue(stored);
+            const auto store = [&cooldown, &stored, value] {
+                stored = value;
+                cooldown.setValue(stored);
+            };
+            if (later) QMetaObject::invokeMethod(&cooldown, store, Qt::QueuedConnection);
+            else store();
+        });
+        Announcements heard;
+        QTest::keyClick(&cooldown, Qt::Key_Up);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(cooldown.value(), 120) << later;
+        EXPECT_EQ(Announcements::valued(), std::vector<QObject*>{&cooldown}) << later;
+    }
 }

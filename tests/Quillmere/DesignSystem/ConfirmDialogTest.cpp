@@ -5,9 +5,11 @@
 
 #include "App/BugReporter.h"
 #include "DesignSystem/Button.h"
+#include "DesignSystem/Clickable.h"
 #include "DesignSystem/ConfirmDialog.h"
 #include "DesignSystem/Logo.h"
 #include "App/Storage/StorageTexts.h"
+#include "support/ModalScript.h"
 
 using namespace quillmere;
 
@@ -155,4 +157,49 @@ TEST(ConfirmDialog, AboutShowsVersionCopyrightLicenceAndLinks) {
     ASSERT_EQ(about->buttonCount(), 1u);
     EXPECT_EQ(about->button(0)->text(), QStringLiteral("OK"));
     EXPECT_TRUE(about->button(0)->isDefault());
+}
+
+// A key held down on the control that opens a question goes on repeating into it: those repeats
+// and the key's release never answer it, even for Empty Trash; a key pressed while it shows does.
+TEST(ConfirmDialog, AKeyHeldFromBeforeItShowedNeverAnswersIt) {
+    QWidget window;
+    Button button(QStringLiteral("Empty Trash\u2026"), Button::Role::destructive, &window);
+    QWidget row(&window);
+    Clickable* click = Clickable::attach(&row); // acts as the key goes down, Space included
+    int emptied = 0;
+    const auto ask = [&] {
+        DialogConfirmer confirmer;
+        if (confirmer.confirm(StorageTexts::emptyTrash(3)) == size_t{0}) ++emptied;
+    };
+    QObject::connect(&button, &Button::clicked, ask);
+    QObject::connect(click, &Clickable::clicked, ask);
+    window.show();
+
+    struct Case {
+        Qt::Key key;
+        QWidget* opener;
+    };
+    for (const Case& c : {Case{Qt::Key_Return, &button}, Case{Qt::Key_Enter, &button}, Case{Qt::Key_Space, &row}}) {
+        emptied = 0;
+        const QString text = c.key == Qt::Key_Space ? QStringLiteral(" ") : QString();
+        const auto send = [&](QWidget* to, QEvent::Type type, bool repeat) {
+            QKeyEvent event(type, c.key, Qt::NoModifier, text, repeat);
+            QApplication::sendEvent(to, &event);
+        };
+        bool askingAfterHeld = false;
+        test::ModalScript script({[&](QWidget* dialog) {
+            QWidget* focus = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+            for (int i = 0; i < 30; ++i) { // two seconds of a held key
+                send(focus, QEvent::KeyRelease, true);
+                send(focus, QEvent::KeyPress, true);
+            }
+            send(focus, QEvent::KeyRelease, false);
+            askingAfterHeld = dialog->isVisible() && emptied == 0;
+            QTest::keyClick(focus, c.key);
+        }});
+        send(c.opener, QEvent::KeyPress, false); // returns once the question is answered
+        EXPECT_TRUE(askingAfterHeld) << c.key;
+        EXPECT_EQ(emptied, 1) << c.key << ": a fresh press answers";
+        EXPECT_EQ(script.played(), 1u) << c.key;
+    }
 }

@@ -417,6 +417,39 @@ TEST(Controls, SpaceAndReturnPressOnceHoweverLongTheyAreHeld) {
     }
 }
 
+// A menu opened from the keyboard opens on an item, so a reader hears one and Return takes it: a
+// picker's chosen option, else the first that can be taken. One a click opens stands on none.
+TEST(Controls, MenusOpenedFromTheKeyboardOpenOnAnItem) {
+    QWidget window;
+    MenuPicker sort({QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Date")}, &window);
+    sort.setCurrent(1);
+    Button exporter(QStringLiteral("Export"), Button::Role::secondary, &window);
+    exporter.move(0, 40);
+    auto* menu = new QMenu(&exporter);
+    menu->addAction(QStringLiteral("Heading"))->setEnabled(false);
+    QAction* csv = menu->addAction(QStringLiteral("CSV"));
+    menu->addAction(QStringLiteral("PNG"));
+    exporter.setPopupMenu(menu);
+    window.show();
+    struct Case {
+        QPushButton* button;
+        QAction* expected;
+    };
+    for (const Case& c : {Case{&sort, sort.menu()->actions().at(1)}, Case{&exporter, csv}}) {
+        QMenu* opened = c.button == &sort ? sort.menu() : menu;
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+            QTest::keyClick(c.button, key);
+            ASSERT_TRUE(opened->isVisible()) << c.button->text().toStdString() << " " << key;
+            EXPECT_EQ(opened->activeAction(), c.expected) << c.button->text().toStdString() << " " << key;
+            opened->hide();
+        }
+        QTest::mouseClick(c.button, Qt::LeftButton);
+        ASSERT_TRUE(opened->isVisible()) << c.button->text().toStdString();
+        EXPECT_EQ(opened->activeAction(), nullptr) << c.button->text().toStdString();
+        opened->hide();
+    }
+}
+
 TEST(Toggle, ClickAndSpaceSwitchIt) {
     Toggle toggle;
     toggle.resize(toggle.sizeHint());

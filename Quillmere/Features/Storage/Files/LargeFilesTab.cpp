@@ -7,6 +7,7 @@
 #include "App/Storage/StorageModel.h"
 #include "DesignSystem/Card.h"
 #include "DesignSystem/Clickable.h"
+#include "DesignSystem/FocusHandOff.h"
 #include "DesignSystem/SegmentedControl.h"
 #include "DesignSystem/Spinner.h"
 #include "DesignSystem/Text.h"
@@ -82,6 +83,8 @@ LargeFilesTab::LargeFilesTab(StorageModel& store, FilesMode mode, QWidget* paren
         emit modeChosen(allFilesModes.at(static_cast<size_t>(index)));
     });
     connect(prompt_, &ScanPrompt::actionChosen, &store_, &StorageModel::analyze);
+    // An analysis started from the prompt leaves the keyboard on the list it brings.
+    FocusHandOff::keepOnHide(prompt_, {list_->list()});
     connect(filterBar_, &FilterBar::filterChanged, this, [this](const ListFilter& filter) {
         filter_ = filter;
         refresh();
@@ -150,8 +153,6 @@ void LargeFilesTab::refresh() {
 void LargeFilesTab::apply(const P::View& view) {
     modes_->setCurrent(view.mode);
     explanation_->setTextIfChanged(qs(view.explanation));
-    prompt_->setVisible(view.body == P::Body::prompt);
-    prompt_->setBusy(view.busy);
     measuring_->setVisible(view.body == P::Body::measuring);
     listBody_->setVisible(view.body == P::Body::list);
     duplicates_->setVisible(view.body == P::Body::duplicates);
@@ -171,6 +172,9 @@ void LargeFilesTab::apply(const P::View& view) {
     for (const auto& item : view.removables) bytes += item.bytes;
     bar_->setSelection(static_cast<int64_t>(view.removables.size()), bytes);
     bar_->setPresent(!view.removables.empty());
+    // Last, with what comes in its place filled: the keyboard passes straight to the list.
+    prompt_->setVisible(view.body == P::Body::prompt);
+    prompt_->setBusy(view.busy);
 }
 
 } // namespace quillmere

@@ -128,10 +128,15 @@ StorageHeroCard::StorageHeroCard(QWidget* parent) : QWidget(parent) {
     promptLayout->addWidget(spinner_, 0, Qt::AlignVCenter);
     analyze_ = new Button(qs(P::kAnalyzeButton), Button::Role::primary, promptRow);
     connect(analyze_, &Button::clicked, this, &StorageHeroCard::analyzeChosen);
-    FocusHandOff::keepOnHide(analyze_); // the spinner takes its place; the focus stays in the card
+    // The spinner takes the button's place: the keyboard waits on the prompt's line, and once the
+    // analysis is in, goes on from the card's figure; it stays in the card.
+    FocusHandOff::outcomeLine(text);
+    FocusHandOff::outcomeLine(figure_);
+    FocusHandOff::keepOnHide(analyze_, {text});
     promptLayout->addWidget(analyze_, 0, Qt::AlignVCenter);
     promptColumn->addWidget(promptRow);
     body->addWidget(prompt_);
+    FocusHandOff::keepOnHide(prompt_, {figure_});
 
     card_->addContent(note_);
     card_->addContent(body_);

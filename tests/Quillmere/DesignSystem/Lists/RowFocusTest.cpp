@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QScreen>
+#include <QStringListModel>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -209,4 +210,50 @@ TEST(RowFocus, AnEmptyTableIsNoStop) {
     w.model->setRows({{"file 9", "9 KB"}});
     tab(true);
     EXPECT_EQ(QApplication::focusWidget(), w.table);
+}
+
+// Rows all replaced in one update (a refresh where every key is new, a model made anew) leave the
+// keyboard on the table at the place it had, rather than hand it to the stop before.
+TEST(RowFocus, RowsAllReplacedKeepTheKeyboardInPlace) {
+    Window w(4);
+    w.before->setFocus(Qt::TabFocusReason);
+    tab();
+    QTest::keyClick(w.table, Qt::Key_Down);
+    QTest::keyClick(w.table, Qt::Key_Down);
+    ASSERT_EQ(w.currentRow(), 2);
+    w.model->setRows({{"new 0", "1 KB"}, {"new 1", "1 KB"}, {"new 2", "1 KB"}, {"new 3", "1 KB"}});
+    EXPECT_EQ(QApplication::focusWidget(), w.table);
+    EXPECT_EQ(w.currentRow(), 2);
+    w.model->setRows({{"last", "1 KB"}});
+    EXPECT_EQ(QApplication::focusWidget(), w.table);
+    EXPECT_EQ(w.currentRow(), 0);
+
+    QStringListModel names({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    w.table->setSourceModel(&names);
+    w.table->setCurrentIndex(w.table->model()->index(1, 0));
+    names.setStringList({QStringLiteral("x"), QStringLiteral("y")}); // a reset
+    EXPECT_EQ(QApplication::focusWidget(), w.table);
+    EXPECT_EQ(w.currentRow(), 1);
+    names.setStringList({QStringLiteral("z")});
+    EXPECT_EQ(w.currentRow(), 0);
+}
+
+// The selected row going (its process quit) takes the selection along: the row that takes its
+// place becomes current, not selected, until the user chooses it.
+TEST(RowFocus, TheRowTakingASelectedRowsPlaceIsCurrentButNotChosen) {
+    Window w(4);
+    w.table->setFocus(Qt::TabFocusReason);
+    w.table->selectRow(1);
+    ASSERT_EQ(w.table->selectedKey(), "file 1");
+    w.model->setRows({{"file 0", "0 KB"}, {"file 2", "2 KB"}, {"file 3", "3 KB"}});
+    EXPECT_EQ(w.table->selectedKey(), std::nullopt);
+    EXPECT_EQ(w.currentRow(), 1);
+    EXPECT_EQ(w.table->currentIndex().data(Roles::key).toString(), QStringLiteral("file 2"));
+    QTest::keyClick(w.table, Qt::Key_Space);
+    EXPECT_EQ(w.table->selectedKey(), "file 2");
+
+    w.table->selectRow(2); // the last row: the one above takes its place
+    w.model->setRows({{"file 0", "0 KB"}, {"file 2", "2 KB"}});
+    EXPECT_EQ(w.table->selectedKey(), std::nullopt);
+    EXPECT_EQ(w.table->currentIndex().data(Roles::key).toString(), QStringLiteral("file 2"));
 }

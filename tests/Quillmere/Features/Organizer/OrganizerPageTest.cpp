@@ -447,15 +447,23 @@ TEST(OrganizerPage, TheKeyboardGoesOnAtTheLineThatSaysWhatEachStepDid) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), f.page->backButton());
 
+    // Straight on to the outcome: the line of the screen the run replaces is never the focus.
+    std::vector<QWidget*> focused;
+    const QMetaObject::Connection watching =
+        QObject::connect(qApp, &QApplication::focusChanged, f.page.get(), [&](QWidget*, QWidget* now) { focused.push_back(now); });
     press(f.page->confirmButton());
     f.settle();
     EXPECT_EQ(QApplication::focusWidget(), f.page->headline());
     EXPECT_EQ(heard(), "Moved 3 files into 3 folders inside ~/Downloads.");
+    EXPECT_EQ(std::count(focused.begin(), focused.end(), f.page->reviewSentence()), 0);
 
+    focused.clear();
     press(f.page->runUndoButton());
     f.settle();
     EXPECT_EQ(QApplication::focusWidget(), f.page->bannerLabel());
     EXPECT_EQ(heard(), "Restored 3 files to ~/Downloads.");
+    EXPECT_EQ(std::count(focused.begin(), focused.end(), f.page->headline()), 0);
+    QObject::disconnect(watching); // `focused` goes before the page, which moves the focus as it goes
 
     // Back from the review is back at the preview's line; Done, at the idle screen's chooser.
     press(f.page->organizeButton());

@@ -239,6 +239,13 @@ TEST(OverviewPage, StatusPillNamesTheWorstCategoryAndItsDetailLeadsToThePage) {
     // Each row is heard with its badge as the badge says itself, not as a bare word after the name.
     EXPECT_EQ(QAccessible::queryAccessibleInterface(rows.front())->text(QAccessible::Name),
               QStringLiteral("Storage, Status: Low Space"));
+    // And then with the lines it shows under its name.
+    QStringList lines;
+    for (const auto& row : OverviewPresenter::statusDetail(f.model->health()).rows)
+        if (row.name == "Storage")
+            for (const auto& line : row.evidence) lines << qs(line);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(rows.front())->text(QAccessible::Description), lines.join(QLatin1Char(' ')));
     click(rows.front());
     EXPECT_FALSE(pill->isDetailOpen());
     EXPECT_EQ(f.model->navigation().selectedPage(), Page::storage);

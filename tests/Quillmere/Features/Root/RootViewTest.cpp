@@ -447,6 +447,29 @@ TEST(RootView, TheSidebarIsOneTabStopThatTheArrowsWalk) {
     EXPECT_TRUE(sidebar->isAncestorOf(QApplication::focusWidget())) << describe(QApplication::focusWidget()).toStdString();
 }
 
+// Return in the search field opens the first page it found; with nothing typed, or nothing found,
+// it opens none.
+TEST(RootView, ReturnInTheSearchOpensTheFirstMatch) {
+    Fixture f;
+    Sidebar* sidebar = f.root->sidebar();
+    QLineEdit* field = sidebar->searchField();
+    const Page before = f.nav().selectedPage();
+    field->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(f.nav().selectedPage(), before);
+    QTest::keyClicks(field, QStringLiteral("zzz"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(f.nav().selectedPage(), before);
+    field->clear();
+    QTest::keyClicks(field, QStringLiteral("mem"));
+    ASSERT_FALSE(sidebar->rows().empty());
+    const Page first = sidebar->rows().front()->page();
+    EXPECT_NE(first, before);
+    QTest::keyClick(field, Qt::Key_Return);
+    f.settle();
+    EXPECT_EQ(f.nav().selectedPage(), first);
+}
+
 // The tables of the pages take one Tab stop each, with live rows: Tab from the control before
 // lands on the table, the arrows move its current row, Tab leaves, Shift+Tab comes back to it.
 TEST(RootView, EveryTableIsOneTabStop) {

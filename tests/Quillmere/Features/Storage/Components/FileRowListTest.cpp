@@ -281,7 +281,8 @@ TEST(FileRowList, AScreenReaderHearsTheRowTheKeyboardIsOn) {
     EXPECT_EQ(row->parent(), list);
     EXPECT_EQ(row->role(), QAccessible::ListItem);
     EXPECT_TRUE(row->text(QAccessible::Name).startsWith("photos-2023.zip, 33"));
-    EXPECT_EQ(row->text(QAccessible::Description), "~/Downloads");
+    // The bridge carries no "checkable": the description says the row is unticked.
+    EXPECT_EQ(row->text(QAccessible::Description), "Not selected, ~/Downloads");
     EXPECT_TRUE(row->state().focused);
     EXPECT_TRUE(row->state().checkable);
     EXPECT_FALSE(row->state().checked);
@@ -296,6 +297,7 @@ TEST(FileRowList, AScreenReaderHearsTheRowTheKeyboardIsOn) {
     // The host ticks it: the row and its tick box say so.
     f.list.model()->setSelection({f.file});
     EXPECT_TRUE(row->state().checked);
+    EXPECT_EQ(row->text(QAccessible::Description), "~/Downloads");
     EXPECT_EQ(tick->text(QAccessible::Name), "Deselect photos-2023.zip");
     QAccessibleActionInterface* actions = row->actionInterface();
     ASSERT_NE(actions, nullptr);
