@@ -26,10 +26,12 @@
 namespace quillmere::test {
 
 // The FAT family as a plugged-in stick is often mounted: through FUSE, whose rename cannot refuse
-// to replace, on a file system without hard links.
-enum class FuseVolume { exfat, fat };
+// to replace, on a file system without hard links. NTFS through ntfs-3g keeps its inode numbers.
+enum class FuseVolume { exfat, fat, ntfs };
 
-inline const char* nameOf(FuseVolume kind) { return kind == FuseVolume::exfat ? "exFAT" : "FAT"; }
+inline const char* nameOf(FuseVolume kind) {
+    return kind == FuseVolume::exfat ? "exFAT" : kind == FuseVolume::fat ? "FAT" : "NTFS";
+}
 
 inline int sbinShell(const std::string& command) {
     return std::system(("PATH=/usr/sbin:/sbin:/usr/bin:/bin; { " + command + "; } >/dev/null 2>&1").c_str());
@@ -39,7 +41,9 @@ inline int sbinShell(const std::string& command) {
 inline std::string fuseVolumeMissing(FuseVolume kind) {
     if (::geteuid() != 0) return "mounting needs root";
     if (::access("/dev/fuse", R_OK | W_OK) != 0) return "no /dev/fuse here";
-    const std::string tools = kind == FuseVolume::exfat ? "mkfs.exfat mount.exfat-fuse" : "mkfs.vfat fusefat";
+    const std::string tools = kind == FuseVolume::exfat ? "mkfs.exfat mount.exfat-fuse"
+                              : kind == FuseVolume::fat ? "mkfs.vfat fusefat"
+                                                        : "mkntfs ntfs-3g";
     if (sbinShell("for tool in " + tools + "; do command -v $tool || exit 1; done") != 0)
         return tools + " not installed (scripts/install-deps)";
     return {};
@@ -67,16 +71,20 @@ inline std::set<pid_t> childProcesses() {
 
 // A 16 MiB volume made in `image` and mounted at `folder` in the calling child's own mount
 // namespace (withPrivateMounts): exFAT on a loop device, as its driver wants a block device, FAT
-// straight from the file. Unmounted when the object goes, which ends the driver too.
+// and NTFS straight from the file. Unmounted when the object goes, which ends the driver too.
 class FuseMount {
 public:
     FuseMount(FuseVolume kind, const std::string& image, const std::string& folder) : folder_(folder) {
         // The drivers leave their starter behind: they become this process's children, to be
         // waited for once unmounted (fusefat writes its tables only then).
         ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-        const std::string made = kind == FuseVolume::exfat ? "mkfs.exfat '" + image + "'" : "mkfs.vfat '" + image + "'";
+        const std::string made = kind == FuseVolume::exfat ? "mkfs.exfat '" + image + "'"
+                                 : kind == FuseVolume::fat ? "mkfs.vfat '" + image + "'"
+                                                           // mkntfs takes its serial from the clock
+                                                           : "mkntfs -F -f -q '" + image + "' && ntfslabel --new-serial '" + image + "'";
         mount_ = kind == FuseVolume::exfat ? "mount -t exfat-fuse -o loop '" + image + "' '" + folder + "'"
-                                           : "fusefat -o rw+ '" + image + "' '" + folder + "'";
+                 : kind == FuseVolume::fat ? "fusefat -o rw+ '" + image + "' '" + folder + "'"
+                                           : "ntfs-3g '" + image + "' '" + folder + "'";
         attach("truncate -s 16M '" + image + "' && " + made + " && " + mount_);
     }
     ~FuseMount() { detach(); }
@@ -134,14 +142,15 @@ struct ChildChecks {
     int status() const { return failed == 0 ? 0 : 11; }
 };
 
-// Runs `body` once for each kind of volume, in a child with a mount namespace of its own and a
-// fresh volume mounted at `dir`/<kind>; its answer is the child's status (0: passed). The kinds
-// that could not be tried here are left out, and why is added to `skipped`.
+// Runs `body` once for each kind of volume (the FAT family unless `kinds` says otherwise), in a
+// child with a mount namespace of its own and a fresh volume mounted at `dir`/<kind>; its answer is
+// the child's status (0: passed). The kinds that could not be tried here are left out, and why is
+// added to `skipped`.
 inline std::vector<std::pair<FuseVolume, int>> onFuseVolumes(
     const std::string& dir, const std::function<int(FuseVolume, const std::string& volume, FuseMount&)>& body,
-    std::string& skipped) {
+    std::string& skipped, const std::vector<FuseVolume>& kinds = {FuseVolume::exfat, FuseVolume::fat}) {
     std::vector<std::pair<FuseVolume, int>> runs;
-    for (const auto kind : {FuseVolume::exfat, FuseVolume::fat}) {
+    for (const auto kind : kinds) {
         const std::string name = nameOf(kind);
         std::string missing = fuseVolumeMissing(kind);
         if (missing.empty()) {
@@ -161,9 +170,10 @@ inline std::vector<std::pair<FuseVolume, int>> onFuseVolumes(
 }
 
 inline std::vector<std::pair<FuseVolume, int>> onFuseVolumes(
-    const std::string& dir, const std::function<int(FuseVolume, const std::string& volume)>& body, std::string& skipped) {
+    const std::string& dir, const std::function<int(FuseVolume, const std::string& volume)>& body, std::string& skipped,
+    const std::vector<FuseVolume>& kinds = {FuseVolume::exfat, FuseVolume::fat}) {
     return onFuseVolumes(
-        dir, [&](FuseVolume kind, const std::string& volume, FuseMount&) { return body(kind, volume); }, skipped);
+        dir, [&](FuseVolume kind, const std::string& volume, FuseMount&) { return body(kind, volume); }, skipped, kinds);
 }
 
 } // namespace quillmere::test
