@@ -220,12 +220,17 @@ class Below {
 public:
     enum class What { nothing, folder, other };
 
+    // With the folder's listing made already.
     Below(const std::string& base, const std::vector<ListedItem>& items) : base_(base) {
         Listing& top = *(listings_[""] = std::make_unique<Listing>());
         for (const auto& item : items)
             top.add(item.name, !item.properties       ? std::nullopt
                                : item.properties->isDirectory && !item.properties->isSymlink ? std::optional(What::folder)
                                                                                               : std::optional(What::other));
+    }
+    // Listing the open folder itself.
+    Below(const std::string& base, int folderFd) : base_(base) {
+        listings_[""] = read(UniqueDir::adopt(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0)));
     }
 
     // What is at `relative` ("Images/2024-05/a.png") below the folder, a link not followed.
@@ -258,29 +263,31 @@ private:
         }
     };
 
+    static std::unique_ptr<Listing> read(const UniqueDir& dir) {
+        auto listing = std::make_unique<Listing>();
+        listing->complete = static_cast<bool>(dir);
+        while (dir) {
+            errno = 0;
+            const dirent* entry = ::readdir(dir.get());
+            if (!entry) {
+                listing->complete = errno == 0;
+                break;
+            }
+            const std::string_view entryName = entry->d_name;
+            if (entryName == "." || entryName == "..") continue;
+            listing->add(std::string(entryName), entry->d_type == DT_UNKNOWN ? std::nullopt
+                                                 : entry->d_type == DT_DIR   ? std::optional(What::folder)
+                                                                             : std::optional(What::other));
+        }
+        return listing;
+    }
+
     // The listing of the folder at `relative`; null when no folder is there.
     Listing* listingOf(const std::string& relative) {
         if (auto known = listings_.find(relative); known != listings_.end()) return known->second.get();
         std::unique_ptr<Listing> listing;
-        if (at(relative) == What::folder) {
-            listing = std::make_unique<Listing>();
-            const UniqueDir dir = UniqueDir::adopt(
-                ::open(join(base_, relative).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            listing->complete = static_cast<bool>(dir);
-            while (dir) {
-                errno = 0;
-                const dirent* entry = ::readdir(dir.get());
-                if (!entry) {
-                    listing->complete = errno == 0;
-                    break;
-                }
-                const std::string_view entryName = entry->d_name;
-                if (entryName == "." || entryName == "..") continue;
-                listing->add(std::string(entryName), entry->d_type == DT_UNKNOWN ? std::nullopt
-                                                     : entry->d_type == DT_DIR   ? std::optional(What::folder)
-                                                                                 : std::optional(What::other));
-            }
-        }
+        if (at(relative) == What::folder)
+            listing = read(UniqueDir::adopt(::open(join(base_, relative).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)));
         return (listings_[relative] = std::move(listing)).get();
     }
 
@@ -501,7 +508,8 @@ OrganizePlan plan(const std::string& root, std::vector<ListedItem> items, Organi
                                         .relativeFolder = relativeFolder,
                                         .destination = uniqueName(join(base, relativeFolder), name, taken, inUse),
                                         .bytes = bytes,
-                                        .modified = modified});
+                                        .modified = modified,
+                                        .listed = v ? std::optional(v->identity) : std::nullopt});
     }
     return out;
 }
@@ -513,26 +521,23 @@ OrganizeJournal intendedJournal(const OrganizePlan& plan, Date now) {
     OrganizeJournal journal{.id = UUID::random(), .date = now, .root = plan.root, .pending = true};
     UniqueFd root(::open(plan.root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (root) journal.rootIdentity = identityOf(root.get());
-    std::map<std::string, bool> missing; // each folder a move needs, looked at once
+    std::set<std::string> seen; // each folder a move needs, looked at once
     for (const auto& move : plan.moves) {
+        // As the plan listed it, else as it is now.
+        std::optional<ItemIdentity> moved = move.listed;
         const std::string name(OrganizerPath::lastComponent(move.source));
         struct statx st {};
-        const bool regular = root && isPlainName(name) && lookAt(root.get(), name.c_str(), st) == 0 && S_ISREG(st.stx_mode);
-        journal.moves.push_back(MoveRecord{.source = move.source,
-                                           .destination = move.destination,
-                                           .moved = regular ? std::optional(ItemIdentity::of(st)) : std::nullopt});
+        if (!moved && root && isPlainName(name) && lookAt(root.get(), name.c_str(), st) == 0 && S_ISREG(st.stx_mode))
+            moved = ItemIdentity::of(st);
+        journal.moves.push_back(MoveRecord{.source = move.source, .destination = move.destination, .moved = moved});
         const auto parts = componentsInside(base, move.destination);
         if (!parts) continue;
         std::string folder = base;
         for (size_t i = 0; i + 1 < parts->size(); ++i) {
             folder = join(folder, (*parts)[i]);
-            auto [at, first] = missing.try_emplace(folder, false);
-            if (!first) continue;
             struct stat there {};
-            if (::lstat(folder.c_str(), &there) != 0 && errno == ENOENT) {
-                at->second = true;
+            if (seen.insert(folder).second && ::lstat(folder.c_str(), &there) != 0 && errno == ENOENT)
                 journal.createdDirectories.push_back(folder);
-            }
         }
     }
     return journal;
@@ -674,7 +679,13 @@ UndoOutcome undo(const OrganizeJournal& journal, const Env& env, const Sync& syn
 
     // The folders are closed again before any is synced or taken away.
     std::optional<OpenFolders> folders;
-    if (volume) folders.emplace(rootFd.get(), base, kept, nullptr);
+    // What the run's folder holds, read once: through FUSE a look at a name that isn't there is a
+    // round trip the daemon pays for with a search of the whole folder.
+    std::optional<Below> atOrigins;
+    if (volume) {
+        folders.emplace(rootFd.get(), base, kept, nullptr);
+        atOrigins.emplace(base, rootFd.get());
+    }
     for (auto it = journal.moves.rbegin(); it != journal.moves.rend(); ++it) {
         const std::string name(OrganizerPath::lastComponent(it->source));
         auto fail = [&](std::string reason) {
@@ -707,7 +718,8 @@ UndoOutcome undo(const OrganizeJournal& journal, const Env& env, const Sync& syn
         }
         const std::vector<std::string> folder(destination->begin(), destination->end() - 1);
         struct statx origin {};
-        const bool atOrigin = lookAt(rootFd.get(), name.c_str(), origin) == 0;
+        const bool atOrigin =
+            atOrigins->at(name) != Below::What::nothing && lookAt(rootFd.get(), name.c_str(), origin) == 0;
         // The file the run moved is back already (an undo cut short put it there): restored. What
         // the record knows must tell it: its inode where numbers last, else its size and times. A
         // run cut short may never have moved it: that is no restore.
@@ -753,7 +765,9 @@ UndoOutcome undo(const OrganizeJournal& journal, const Env& env, const Sync& syn
             continue;
         }
         if (int error = SafeRename::moveKnowing(*volume, parent.fd, destinationName, rootFd.get(), name.c_str())) {
-            refused(error);
+            // Taken since the folder was read.
+            if (error == EEXIST) fail(std::string(kNameInUse));
+            else refused(error);
             continue;
         }
         settled(rootFd.get(), name.c_str(), st, *volume);

@@ -46,6 +46,8 @@ struct PlannedMove {
     std::string destination;
     uint64_t bytes = 0;
     std::optional<Date> modified;
+    // The file as the listing saw it; absent where it could not be looked at.
+    std::optional<ItemIdentity> listed;
 
     bool operator==(const PlannedMove&) const = default;
 
