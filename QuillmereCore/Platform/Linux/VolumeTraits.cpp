@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string_view>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -47,20 +48,45 @@ std::optional<MountEntry> mountOf(int fd) {
     return std::nullopt;
 }
 
-// What the mount's source holds: udev's word on a block device where it has one, else the first
-// sector of the device or image itself (root's, or the user's own image).
-std::optional<Source> sourceOf(const MountEntry& mount) {
-    if (!mount.source.starts_with('/')) return std::nullopt;
+// The first sector of a device or image; absent where it can't be read (a device is root's). Never
+// waited on: a FIFO or anything but a device or a file is no volume.
+std::optional<Source> bootSectorOf(const std::string& path) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat st {};
-    if (::stat(mount.source.c_str(), &st) == 0 && S_ISBLK(st.st_mode))
-        if (auto entry = FileRead::file(fmt::format("/run/udev/data/b{}:{}", major(st.st_rdev), minor(st.st_rdev)), 1 << 16))
-            if (auto source = fromUdev(*entry)) return source;
-    // Never waited on: a FIFO or anything but a device or a file is no volume.
-    UniqueFd fd(::open(mount.source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd || ::fstat(fd.get(), &st) != 0 || !(S_ISBLK(st.st_mode) || S_ISREG(st.st_mode))) return std::nullopt;
     char sector[512];
     if (::pread(fd.get(), sector, sizeof sector, 0) != static_cast<ssize_t>(sizeof sector)) return std::nullopt;
     return fromBootSector(std::string_view(sector, sizeof sector));
+}
+
+// The name /dev/disk/by-uuid gives the block device.
+std::optional<std::string> uuidLinkOf(dev_t device) {
+    const UniqueDir dir = UniqueDir::adopt(::open("/dev/disk/by-uuid", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    while (dir) {
+        const dirent* entry = ::readdir(dir.get());
+        if (!entry) break;
+        struct stat st {};
+        if (entry->d_name[0] != '.' && ::fstatat(::dirfd(dir.get()), entry->d_name, &st, 0) == 0 && S_ISBLK(st.st_mode) &&
+            st.st_rdev == device)
+            return std::string(entry->d_name);
+    }
+    return std::nullopt;
+}
+
+// What the mount's source holds: udev's word on a block device where it has one (a desktop user
+// may read it where the device itself is root's), else the device's or image's first sector, else
+// the name /dev/disk/by-uuid gives the device.
+std::optional<Source> sourceOf(const MountEntry& mount) {
+    if (!mount.source.starts_with('/')) return std::nullopt;
+    struct stat st {};
+    const bool device = ::stat(mount.source.c_str(), &st) == 0 && S_ISBLK(st.st_mode);
+    if (device)
+        if (auto entry = FileRead::file(fmt::format("/run/udev/data/b{}:{}", major(st.st_rdev), minor(st.st_rdev)), 1 << 16))
+            if (auto source = fromUdev(*entry)) return source;
+    if (auto source = bootSectorOf(mount.source)) return source;
+    if (!device) return std::nullopt;
+    if (auto uuid = uuidLinkOf(st.st_rdev)) return Source{.serial = std::move(*uuid)};
+    return std::nullopt;
 }
 
 // One mounted volume while it stays mounted; see learned().

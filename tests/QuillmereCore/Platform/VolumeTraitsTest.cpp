@@ -7,13 +7,20 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "Platform/Linux/MountInfo.h"
 #include "Platform/Linux/SafeRename.h"
 #include "Platform/Linux/UniqueFd.h"
 #include "Platform/Linux/VolumeTraits.h"
 #include "support/FuseVolumes.h"
+#include "support/OrdinaryUser.h"
 #include "support/TempDir.h"
 
 using namespace quillmere;
@@ -114,6 +121,50 @@ TEST(VolumeTraits, KnowsAVolumeThroughFuseAndLearnsWhatItLacks) {
         skipped, {test::FuseVolume::exfat, test::FuseVolume::fat, test::FuseVolume::ntfs});
     if (runs.empty()) GTEST_SKIP() << skipped;
     if (!skipped.empty()) std::fprintf(stderr, "not tried: %s\n", skipped.c_str());
+    for (const auto& [kind, status] : runs) EXPECT_EQ(status, 0) << test::nameOf(kind);
+}
+
+// On a desktop the user may not read the stick's device: what udev says of it names it, else the
+// link /dev/disk/by-uuid gives the device (here made in a /run and a /dev of the test's own).
+TEST(VolumeTraits, AStickWhoseDeviceIsRootsIsKnownByUdevsName) {
+    test::TempDir dir;
+    std::string skipped;
+    const auto runs = test::onFuseVolumes(
+        dir.path(),
+        [&](test::FuseVolume kind, const std::string& volume) {
+            test::ChildChecks check{.label = test::nameOf(kind)};
+            struct stat loop {};
+            const auto mount = [&] {
+                for (const auto& entry : MountInfo::read())
+                    if (entry.mountPoint == volume) return entry;
+                return MountEntry{};
+            }();
+            if (::stat(mount.source.c_str(), &loop) != 0 || !S_ISBLK(loop.st_mode)) return 20;
+            // Opened first: the way there is root's.
+            const UniqueFd fd = openedFolder(volume);
+            auto seenByTheUser = [&] {
+                return test::asOrdinaryUser([&] {
+                    const auto described = VolumeTraits::describe(fd.get());
+                    if (!described) return 1;
+                    if (!described->serial) return 2;
+                    return *described->serial == "1A2B-3C4D" ? 0 : 3;
+                });
+            };
+            check(::mount("run", "/run", "tmpfs", 0, "mode=0755") == 0, "a /run of its own");
+            std::filesystem::create_directories("/run/udev/data");
+            std::ofstream(fmt::format("/run/udev/data/b{}:{}", major(loop.st_rdev), minor(loop.st_rdev)))
+                << "E:ID_FS_UUID=1A2B-3C4D\nE:ID_FS_TYPE=exfat\n";
+            check(seenByTheUser() == 0, "named as udev names it");
+
+            check(::umount("/run") == 0 && ::mount("dev", "/dev", "tmpfs", 0, "mode=0755") == 0, "a /dev of its own");
+            check(::mknod(mount.source.c_str(), S_IFBLK | 0600, loop.st_rdev) == 0, "the device, root's");
+            std::filesystem::create_directories("/dev/disk/by-uuid");
+            std::filesystem::create_symlink("../.." + mount.source.substr(4), "/dev/disk/by-uuid/1A2B-3C4D");
+            check(seenByTheUser() == 0, "named as its link in /dev/disk/by-uuid");
+            return check.status();
+        },
+        skipped, {test::FuseVolume::exfat});
+    if (runs.empty()) GTEST_SKIP() << skipped;
     for (const auto& [kind, status] : runs) EXPECT_EQ(status, 0) << test::nameOf(kind);
 }
 
