@@ -82,7 +82,9 @@ std::optional<std::vector<std::string>> componentsInside(const std::string& base
     return parts;
 }
 
-std::optional<FolderIdentity> identityOf(int fd) {
+// The open folder's identity, with its place where the volume numbers its files afresh, or where
+// `withPlace` asks for it (a run recorded by a version that took every FUSE volume for one).
+std::optional<FolderIdentity> identityOf(int fd, bool withPlace = false) {
     const auto folder = ItemIdentity::at(fd, "");
     if (!folder) return std::nullopt;
     const auto volume = VolumeTraits::describe(fd);
@@ -90,7 +92,7 @@ std::optional<FolderIdentity> identityOf(int fd) {
                             .volume = volume ? volume->fileSystemId : 0,
                             .serial = volume ? volume->serial : std::nullopt};
     // The path the open folder really has; without it (no /proc) the numbers judge, as elsewhere.
-    if (volume && !volume->inodeNumbersLast)
+    if (volume && (!volume->inodeNumbersLast || withPlace))
         if (auto path = FileRead::link("/proc/self/fd/" + std::to_string(fd)); path && path->starts_with('/'))
             identity.place = FolderIdentity::Place{.path = std::move(*path), .fileSystem = volume->fileSystemType};
     return identity;
@@ -643,7 +645,7 @@ OpenedRunFolder openRunFolder(const OrganizeJournal& journal) {
     // The path may lead nowhere now (the folder renamed, its volume unplugged) or elsewhere (a link
     // pointed at another folder, the empty mount point of an unmounted volume): the files there were
     // never this run's, and the run's own wait where they are for the folder to come back.
-    folder.now = folder.fd ? identityOf(folder.fd.get()) : std::nullopt;
+    folder.now = folder.fd ? identityOf(folder.fd.get(), journal.rootIdentity && journal.rootIdentity->place) : std::nullopt;
     if (folder.fd && journal.rootIdentity && !(folder.now && journal.rootIdentity->sameFolder(*folder.now)))
         folder.where = RunFolder::another;
     else if (!folder.fd && (folder.error == ENOENT || folder.error == ENOTDIR))

@@ -666,6 +666,19 @@ TEST(FileOrganizer, UndoOnNtfsThroughFuseKeepsTheInodeCheck) {
         check(undone.failures == std::vector<OrganizerFailure>{{"a.pdf", std::string(FileOrganizer::kChangedSince)}},
               "the copy is another file");
         check(exists(inbox + "/Documents/a.pdf") && !exists(inbox + "/a.pdf"), "and stays where it is");
+
+        // A run journalled by a version that knew this folder by its place, as on any FUSE volume.
+        const auto second =
+            FileOrganizer::execute(FileOrganizer::plan(inbox, OrganizeGrouping::kind, 30, Clock::now()), Clock::now());
+        if (!second.journal || second.journal->moves.size() != 1) {
+            check(false, "the second run moved b.png");
+            return check.status();
+        }
+        OrganizeJournal older = *second.journal;
+        older.rootIdentity->serial.reset();
+        older.rootIdentity->place = FolderIdentity::Place{.path = inbox, .fileSystem = 0x65735546};
+        check(mount.remount() && FileOrganizer::undo(older).restored == 1 && exists(inbox + "/b.png"),
+              "an older journal's run undone");
         return check.status();
     }, skipped, {test::FuseVolume::ntfs});
     if (runs.empty()) GTEST_SKIP() << skipped;
