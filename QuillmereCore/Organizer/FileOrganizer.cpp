@@ -7,7 +7,9 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <set>
+#include <unordered_map>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -20,6 +22,7 @@
 #include "Organizer/OrganizerLocation.h"
 #include "Platform/Linux/ErrorText.h"
 #include "Platform/Linux/FileRead.h"
+#include "Platform/Linux/ModifiedTime.h"
 #include "Platform/Linux/SafeRename.h"
 #include "Platform/Linux/UniqueFd.h"
 #include "Platform/Linux/VolumeTraits.h"
@@ -80,33 +83,57 @@ std::optional<std::vector<std::string>> componentsInside(const std::string& base
     return parts;
 }
 
-std::optional<FolderIdentity> identityOf(int fd) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return std::nullopt;
-    struct statfs fs {};
-    const bool known = ::fstatfs(fd, &fs) == 0;
-    FolderIdentity identity{.device = static_cast<uint64_t>(st.st_dev),
-                            .inode = static_cast<uint64_t>(st.st_ino),
-                            .volume = known ? VolumeTraits::fileSystemId(fs) : 0};
+// The open folder's identity, with its place where the volume numbers its files afresh, or where
+// `withPlace` asks for it (a run recorded by a version that took every FUSE volume for one).
+std::optional<FolderIdentity> identityOf(int fd, bool withPlace = false) {
+    const auto folder = ItemIdentity::at(fd, "");
+    if (!folder) return std::nullopt;
+    const auto volume = VolumeTraits::describe(fd);
+    FolderIdentity identity{.folder = *folder,
+                            .volume = volume ? volume->fileSystemId : 0,
+                            .serial = volume ? volume->serial : std::nullopt};
     // The path the open folder really has; without it (no /proc) the numbers judge, as elsewhere.
-    if (known && !VolumeTraits::inodeNumbersLast(fs))
+    if (volume && (!volume->inodeNumbersLast || withPlace))
         if (auto path = FileRead::link("/proc/self/fd/" + std::to_string(fd)); path && path->starts_with('/'))
-            identity.place = FolderIdentity::Place{.path = std::move(*path),
-                                                   .fileSystem = static_cast<uint64_t>(fs.f_type)};
+            identity.place = FolderIdentity::Place{.path = std::move(*path), .fileSystem = volume->fileSystemType};
     return identity;
 }
 
-FileTime fileTime(const struct statx_timestamp& t) { return {.seconds = t.tv_sec, .nanoseconds = t.tv_nsec}; }
+using Seen = VolumeTraits::Learned::Seen;
 
-// The times of `name` in the folder, never through a link; absent when they can't be read.
-std::optional<FileTimes> timesAt(int folderFd, const char* name) {
+// What a move asks of the file it moves: its identity, and the access time to give back with its
+// modification time.
+constexpr unsigned kMoveMask = ItemIdentity::kMask | STATX_ATIME;
+
+// The file as the volume has it, not as the kernel last heard of it: FUSE keeps the times a file
+// had before a rename for a while.
+std::optional<ItemIdentity> freshAt(int folderFd, const char* name) {
     struct statx st {};
-    if (::statx(folderFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_MTIME | STATX_BTIME, &st) != 0 ||
-        !(st.stx_mask & STATX_MTIME))
+    if (::statx(folderFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_FORCE_SYNC, ItemIdentity::kMask, &st) != 0)
         return std::nullopt;
-    FileTimes times{.modified = fileTime(st.stx_mtime)};
-    if (st.stx_mask & STATX_BTIME) times.born = fileTime(st.stx_btime);
-    return times;
+    return ItemIdentity::of(st);
+}
+
+// The identity of a file just moved to `name` in the folder, from what it was before (`before`). A
+// volume that dates a file anew when it renames it (fusefat) has the file's times given back, so
+// the next plan does not take it for one changed a moment ago and its month stays; whether the
+// volume does is seen at its first move of a file older than a moment.
+ItemIdentity settled(int folderFd, const char* name, const struct statx& before, VolumeTraits::Learned& volume) {
+    const ItemIdentity was = ItemIdentity::of(before);
+    const Seen redates = volume.renameRedates;
+    if (redates == Seen::no) return was;
+    if (redates == Seen::unknown) {
+        const auto now = freshAt(folderFd, name);
+        if (!now) return was;
+        if (now->modified == was.modified) {
+            // A file written just now would keep its time all the same.
+            if (before.stx_mtime.tv_sec < ::time(nullptr) - 10) volume.renameRedates = Seen::no;
+            return *now;
+        }
+        volume.renameRedates = Seen::yes;
+    }
+    ModifiedTime::putBack(folderFd, name, before);
+    return freshAt(folderFd, name).value_or(was);
 }
 
 UniqueFd openRoot(const std::string& root, int& error) {
@@ -185,11 +212,105 @@ void removeIfEmpty(int rootFd, const std::string& base, const std::vector<std::s
     ::unlinkat(parent.fd.get(), name, AT_REMOVEDIR);
 }
 
-// A category or month folder that exists as anything but a real folder (a file, or a link
-// that could lead outside the chosen folder) blocks the files meant for it.
-bool isBlockedFolder(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+// What stands at paths below a folder being planned, answered from the folder's own listing and
+// one listing of each category or month folder there, instead of a lookup of every name: through
+// FUSE each lookup is a round trip to the daemon, and one that finds nothing is never remembered.
+// A name listed only in another case is looked up, as a volume that ignores case takes it for the
+// name asked.
+class Below {
+public:
+    enum class What { nothing, folder, other };
+
+    // With the folder's listing made already.
+    Below(const std::string& base, const std::vector<ListedItem>& items) : base_(base) {
+        Listing& top = *(listings_[""] = std::make_unique<Listing>());
+        for (const auto& item : items)
+            top.add(item.name, !item.properties       ? std::nullopt
+                               : item.properties->isDirectory && !item.properties->isSymlink ? std::optional(What::folder)
+                                                                                              : std::optional(What::other));
+    }
+    // Listing the open folder itself.
+    Below(const std::string& base, int folderFd) : base_(base) {
+        listings_[""] = read(UniqueDir::adopt(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0)));
+    }
+
+    // What is at `relative` ("Images/2024-05/a.png") below the folder, a link not followed.
+    What at(std::string_view relative) {
+        const size_t slash = relative.rfind('/');
+        const std::string parent(slash == std::string_view::npos ? std::string_view() : relative.substr(0, slash));
+        const std::string name(slash == std::string_view::npos ? relative : relative.substr(slash + 1));
+        Listing* listing = listingOf(parent);
+        if (!listing) return What::nothing;
+        if (listing->complete) {
+            if (auto exact = listing->exact.find(name); exact != listing->exact.end() && exact->second)
+                return *exact->second;
+            else if (exact == listing->exact.end() && !listing->folded.contains(Ascii::lowercased(name)))
+                return What::nothing;
+        }
+        struct stat st {};
+        if (::lstat(join(base_, relative).c_str(), &st) != 0) return What::nothing;
+        return S_ISDIR(st.st_mode) ? What::folder : What::other;
+    }
+
+private:
+    struct Listing {
+        bool complete = true; // false: read in part, so every name is looked up
+        std::unordered_map<std::string, std::optional<What>> exact; // absent What: to be looked up
+        std::unordered_set<std::string> folded;
+
+        void add(const std::string& name, std::optional<What> what) {
+            exact.emplace(name, what);
+            folded.insert(Ascii::lowercased(name));
+        }
+    };
+
+    static std::unique_ptr<Listing> read(const UniqueDir& dir) {
+        auto listing = std::make_unique<Listing>();
+        listing->complete = static_cast<bool>(dir);
+        while (dir) {
+            errno = 0;
+            const dirent* entry = ::readdir(dir.get());
+            if (!entry) {
+                listing->complete = errno == 0;
+                break;
+            }
+            const std::string_view entryName = entry->d_name;
+            if (entryName == "." || entryName == "..") continue;
+            listing->add(std::string(entryName), entry->d_type == DT_UNKNOWN ? std::nullopt
+                                                 : entry->d_type == DT_DIR   ? std::optional(What::folder)
+                                                                             : std::optional(What::other));
+        }
+        return listing;
+    }
+
+    // The listing of the folder at `relative`; null when no folder is there.
+    Listing* listingOf(const std::string& relative) {
+        if (auto known = listings_.find(relative); known != listings_.end()) return known->second.get();
+        std::unique_ptr<Listing> listing;
+        if (at(relative) == What::folder)
+            listing = read(UniqueDir::adopt(::open(join(base_, relative).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)));
+        return (listings_[relative] = std::move(listing)).get();
+    }
+
+    const std::string& base_;
+    std::map<std::string, std::unique_ptr<Listing>> listings_;
+};
+
+// directory + "/" + name, numbered while `inUse` says the path is taken or its lower-cased form is
+// in `taken`, to which the path returned is added in lower case.
+std::string uniqueName(const std::string& directory, const std::string& name, std::unordered_set<std::string>& taken,
+                       const std::function<bool(const std::string& path)>& inUse) {
+    std::string_view stem = OrganizerPath::stem(name);
+    std::string_view extension = OrganizerPath::extension(name);
+    std::string candidate = join(directory, name);
+    for (int n = 2; inUse(candidate) || taken.contains(Ascii::lowercased(candidate)); ++n) {
+        const std::string number = extension.empty() ? fmt::format(" {}", n) : fmt::format(" {}.{}", n, extension);
+        // A name already as long as a name may be gives up the end of its stem for the number, so
+        // the plan shows the name the run can really make.
+        candidate = join(directory, NameFit::cut(stem, NAME_MAX > number.size() ? NAME_MAX - number.size() : 0) + number);
+    }
+    taken.insert(Ascii::lowercased(candidate));
+    return candidate;
 }
 
 // The storage rules' answer for each folder a run opens, asked once per folder.
@@ -208,6 +329,44 @@ public:
 private:
     StorageCleaner::ProtectedAreas areas_;
     std::map<std::pair<dev_t, ino_t>, std::optional<std::string>> answers_;
+};
+
+// The folders below the root that a run or an undo moves files in, each opened once (one level at
+// a time, as openBelow does) and kept open for the rest of it, with the storage rules' answer for
+// it. A folder that could not be opened is tried again by the next move into it.
+class OpenFolders {
+public:
+    OpenFolders(int rootFd, const std::string& base, KeptFolders& kept, std::vector<std::string>* created)
+        : rootFd_(rootFd), base_(base), kept_(kept), created_(created) {}
+
+    struct Folder {
+        int fd = -1;
+        int error = 0;
+        bool throughLink = false;
+        std::optional<std::string> kept;
+    };
+    // The folder parts[0..count) below the root.
+    Folder open(const std::vector<std::string>& parts, size_t count) {
+        std::vector<std::string> key(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(count));
+        if (auto at = opened_.find(key); at != opened_.end()) return {.fd = at->second.fd.get(), .kept = at->second.kept};
+        Walk walk = openBelow(rootFd_, base_, parts, count, created_);
+        if (!walk.fd) return {.error = walk.error, .throughLink = walk.throughLink};
+        auto kept = kept_.reason(walk.fd.get());
+        const int fd = walk.fd.get();
+        opened_.emplace(std::move(key), Opened{.fd = std::move(walk.fd), .kept = kept});
+        return {.fd = fd, .kept = std::move(kept)};
+    }
+
+private:
+    struct Opened {
+        UniqueFd fd;
+        std::optional<std::string> kept;
+    };
+    int rootFd_;
+    const std::string& base_;
+    KeptFolders& kept_;
+    std::vector<std::string>* created_;
+    std::map<std::vector<std::string>, Opened> opened_;
 };
 
 } // namespace
@@ -247,21 +406,10 @@ std::string monthFolder(Date date) {
 
 std::string uniqueDestination(const std::string& directory, const std::string& name,
                               std::unordered_set<std::string>& taken) {
-    std::string_view stem = OrganizerPath::stem(name);
-    std::string_view extension = OrganizerPath::extension(name);
-    std::string candidate = join(directory, name);
-    auto inUse = [&](const std::string& path) {
+    return uniqueName(directory, name, taken, [](const std::string& path) {
         struct stat st {};
-        return ::lstat(path.c_str(), &st) == 0 || taken.contains(Ascii::lowercased(path));
-    };
-    for (int n = 2; inUse(candidate); ++n) {
-        const std::string number = extension.empty() ? fmt::format(" {}", n) : fmt::format(" {}.{}", n, extension);
-        // A name already as long as a name may be gives up the end of its stem for the number, so
-        // the plan shows the name the run can really make.
-        candidate = join(directory, NameFit::cut(stem, NAME_MAX > number.size() ? NAME_MAX - number.size() : 0) + number);
-    }
-    taken.insert(Ascii::lowercased(candidate));
-    return candidate;
+        return ::lstat(path.c_str(), &st) == 0;
+    });
 }
 
 OrganizePlan plan(const std::string& root, OrganizeGrouping grouping, double minimumAge, Date now,
@@ -281,8 +429,13 @@ OrganizePlan plan(const std::string& root, std::vector<ListedItem> items, Organi
     std::stable_sort(items.begin(), items.end(),
                      [&](const ListedItem& a, const ListedItem& b) { return order(a.name, b.name) < 0; });
     const std::string base = baseOf(root);
+    Below below(base, items);
     std::set<std::string> blocked; // relative folders found taken by something else
     std::unordered_set<std::string> taken;
+    // Whether a destination is taken, asked of what the listings say.
+    auto inUse = [&](const std::string& path) {
+        return below.at(std::string_view(path).substr(base.size() + 1)) != Below::What::nothing;
+    };
 
     for (const auto& item : items) {
         const std::string& name = item.name;
@@ -338,7 +491,9 @@ OrganizePlan plan(const std::string& root, std::vector<ListedItem> items, Organi
         }
         bool isBlocked = false;
         for (const auto& folder : folders) {
-            if (!blocked.contains(folder) && isBlockedFolder(join(base, folder))) blocked.insert(folder);
+            // A category or month folder that exists as anything but a real folder (a file, or a
+            // link that could lead outside the chosen folder) blocks the files meant for it.
+            if (!blocked.contains(folder) && below.at(folder) == Below::What::other) blocked.insert(folder);
             if (blocked.contains(folder)) {
                 isBlocked = true;
                 break;
@@ -352,9 +507,10 @@ OrganizePlan plan(const std::string& root, std::vector<ListedItem> items, Organi
         out.moves.push_back(PlannedMove{.source = path,
                                         .category = *category,
                                         .relativeFolder = relativeFolder,
-                                        .destination = uniqueDestination(join(base, relativeFolder), name, taken),
+                                        .destination = uniqueName(join(base, relativeFolder), name, taken, inUse),
                                         .bytes = bytes,
-                                        .modified = modified});
+                                        .modified = modified,
+                                        .listed = v ? std::optional(v->identity) : std::nullopt});
     }
     return out;
 }
@@ -364,24 +520,24 @@ OrganizeOutcome execute(const OrganizePlan& plan, Date now) { return execute(pla
 OrganizeJournal intendedJournal(const OrganizePlan& plan, Date now) {
     const std::string base = baseOf(plan.root);
     OrganizeJournal journal{.id = UUID::random(), .date = now, .root = plan.root, .pending = true};
-    if (UniqueFd root(::open(plan.root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); root)
-        journal.rootIdentity = identityOf(root.get());
-    std::set<std::string> listed;
+    UniqueFd root(::open(plan.root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (root) journal.rootIdentity = identityOf(root.get());
+    std::set<std::string> seen; // each folder a move needs, looked at once
     for (const auto& move : plan.moves) {
-        struct stat file {};
-        const bool regular = ::lstat(move.source.c_str(), &file) == 0 && S_ISREG(file.st_mode);
-        journal.moves.push_back(MoveRecord{.source = move.source,
-                                           .destination = move.destination,
-                                           .inode = regular ? std::optional<uint64_t>(file.st_ino) : std::nullopt,
-                                           .times = regular ? timesAt(AT_FDCWD, move.source.c_str()) : std::nullopt,
-                                           .size = regular ? std::optional<uint64_t>(file.st_size) : std::nullopt});
+        // As the plan listed it, else as it is now.
+        std::optional<ItemIdentity> moved = move.listed;
+        const std::string name(OrganizerPath::lastComponent(move.source));
+        struct statx st {};
+        if (!moved && root && isPlainName(name) && lookAt(root.get(), name.c_str(), st) == 0 && S_ISREG(st.stx_mode))
+            moved = ItemIdentity::of(st);
+        journal.moves.push_back(MoveRecord{.source = move.source, .destination = move.destination, .moved = moved});
         const auto parts = componentsInside(base, move.destination);
         if (!parts) continue;
         std::string folder = base;
         for (size_t i = 0; i + 1 < parts->size(); ++i) {
             folder = join(folder, (*parts)[i]);
-            struct stat st {};
-            if (::lstat(folder.c_str(), &st) != 0 && errno == ENOENT && listed.insert(folder).second)
+            struct stat there {};
+            if (seen.insert(folder).second && ::lstat(folder.c_str(), &there) != 0 && errno == ENOENT)
                 journal.createdDirectories.push_back(folder);
         }
     }
@@ -394,12 +550,15 @@ OrganizeOutcome execute(const OrganizePlan& plan, Date now, const UUID& id, cons
     int rootError = 0;
     UniqueFd rootFd = rootIsPlain ? openRoot(plan.root, rootError) : UniqueFd();
     KeptFolders kept(env);
+    std::vector<std::string> created;
+    const std::optional<std::string> keptRoot = rootFd ? kept.reason(rootFd.get()) : std::nullopt;
+    const auto volume = rootFd ? VolumeTraits::learned(rootFd.get()) : nullptr;
 
     std::vector<MoveRecord> records;
-    std::vector<std::string> created;
     std::vector<OrganizerFailure> failures;
 
-    for (const auto& move : plan.moves) {
+    // The folders are closed again before any is taken away.
+    for (OpenFolders folders(rootFd.get(), base, kept, &created); const auto& move : plan.moves) {
         const std::string name(OrganizerPath::lastComponent(move.source));
         auto fail = [&](std::string reason) { failures.push_back({.name = name, .reason = std::move(reason)}); };
 
@@ -412,38 +571,37 @@ OrganizeOutcome execute(const OrganizePlan& plan, Date now, const UUID& id, cons
             fail(rootError == ENOENT ? std::string(kFileGone) : errorText(rootError));
             continue;
         }
-        if (auto reason = kept.reason(rootFd.get())) {
-            fail(std::move(*reason));
+        if (keptRoot) {
+            fail(*keptRoot);
             continue;
         }
-        struct stat st {};
-        if (::fstatat(rootFd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            fail(errno == ENOENT ? std::string(kFileGone) : errorText(errno));
+        struct statx st {};
+        if (const int error = lookAt(rootFd.get(), name.c_str(), st, kMoveMask)) {
+            fail(error == ENOENT ? std::string(kFileGone) : errorText(error));
             continue;
         }
-        if (!S_ISREG(st.st_mode)) {
+        if (!S_ISREG(st.stx_mode)) {
             fail(std::string(kNotAFile));
             continue;
         }
-        Walk parent = openBelow(rootFd.get(), base, *destination, destination->size() - 1, &created);
-        if (!parent.fd) {
+        const auto parent = folders.open(*destination, destination->size() - 1);
+        if (parent.fd < 0) {
             fail(parent.throughLink ? std::string(kFolderIsLink) : errorText(parent.error));
             continue;
         }
-        if (auto reason = kept.reason(parent.fd.get())) {
-            fail(std::move(*reason));
+        if (parent.kept) {
+            fail(*parent.kept);
             continue;
         }
+        const char* destinationName = destination->back().c_str();
         // Never replaces: a file that appeared at the destination since planning stays untouched.
-        if (int error = SafeRename::move(rootFd.get(), name.c_str(), parent.fd.get(), destination->back().c_str())) {
+        if (int error = SafeRename::moveKnowing(*volume, rootFd.get(), name.c_str(), parent.fd, destinationName)) {
             fail(errorText(error));
             continue;
         }
         records.push_back(MoveRecord{.source = move.source,
                                      .destination = move.destination,
-                                     .inode = st.st_ino,
-                                     .times = timesAt(parent.fd.get(), destination->back().c_str()),
-                                     .size = static_cast<uint64_t>(st.st_size)});
+                                     .moved = settled(parent.fd, destinationName, st, *volume)});
     }
 
     // With nothing moved there is no journal to take them away again.
@@ -486,29 +644,12 @@ OpenedRunFolder openRunFolder(const OrganizeJournal& journal) {
     // The path may lead nowhere now (the folder renamed, its volume unplugged) or elsewhere (a link
     // pointed at another folder, the empty mount point of an unmounted volume): the files there were
     // never this run's, and the run's own wait where they are for the folder to come back.
-    folder.now = folder.fd ? identityOf(folder.fd.get()) : std::nullopt;
+    folder.now = folder.fd ? identityOf(folder.fd.get(), journal.rootIdentity && journal.rootIdentity->place) : std::nullopt;
     if (folder.fd && journal.rootIdentity && !(folder.now && journal.rootIdentity->sameFolder(*folder.now)))
         folder.where = RunFolder::another;
     else if (!folder.fd && (folder.error == ENOENT || folder.error == ENOTDIR))
         folder.where = RunFolder::gone;
     return folder;
-}
-
-// Whether the file standing at a record's origin is the one the run moved (an undo cut short put
-// it back): its inode number, and the times a rename keeps, since a file made after the run may be
-// given the number the moved one freed. A record of an older version has no times: a file written
-// after its run is not the one it moved. Where inode numbers don't last, the number of the file
-// now tells nothing: its size stands in for it.
-bool isMovedFile(const struct stat& origin, int rootFd, const char* name, const MoveRecord& record, Date runDate,
-                 bool numbersLast) {
-    if (!S_ISREG(origin.st_mode)) return false;
-    if (numbersLast ? !record.inode || origin.st_ino != *record.inode
-                    : !record.times || !record.size || static_cast<uint64_t>(origin.st_size) != *record.size)
-        return false;
-    if (!record.times) return static_cast<double>(origin.st_mtim.tv_sec) <= runDate;
-    const auto times = timesAt(rootFd, name);
-    if (!times || times->modified != record.times->modified) return false;
-    return !times->born || !record.times->born || *times->born == *record.times->born;
 }
 
 } // namespace
@@ -521,16 +662,31 @@ UndoOutcome undo(const OrganizeJournal& journal, const Env& env, const Sync& syn
     OpenedRunFolder opened = openRunFolder(journal);
     const UniqueFd& rootFd = opened.fd;
     const int rootError = opened.error;
-    const auto& now = opened.now;
     const bool away = opened.where != RunFolder::here;
-    const bool numbersLast = !journal.rootIdentity || !journal.rootIdentity->place;
+    // Where the volume numbers its files afresh, a file is known by what else it is.
+    const unsigned leeway =
+        journal.rootIdentity && journal.rootIdentity->place ? ItemIdentity::inodeNumber : ItemIdentity::none;
+    const bool numbersLast = leeway == ItemIdentity::none;
+    // The run's folder is the one at the path, so its file system is the files'.
+    const uint64_t device = opened.now && opened.now->folder.inode ? opened.now->folder.inode->device : 0;
+    auto onDevice = [&](const ItemIdentity& item) { return item.inode && item.inode->device == device; };
     KeptFolders kept(env);
     // A place the storage rules keep whole is the reason to tell, wherever the path leads.
     const std::optional<std::string> keptRoot = rootFd ? kept.reason(rootFd.get()) : std::nullopt;
     UndoOutcome outcome{.folder = rootIsPlain && !keptRoot ? opened.where : RunFolder::here};
+    const auto volume = rootFd && !away && !keptRoot ? VolumeTraits::learned(rootFd.get()) : nullptr;
     // The folders below the root that files went back out of, to be synced with it.
     std::set<std::vector<std::string>> left;
 
+    // The folders are closed again before any is synced or taken away.
+    std::optional<OpenFolders> folders;
+    // What the run's folder holds, read once: through FUSE a look at a name that isn't there is a
+    // round trip the daemon pays for with a search of the whole folder.
+    std::optional<Below> atOrigins;
+    if (volume) {
+        folders.emplace(rootFd.get(), base, kept, nullptr);
+        atOrigins.emplace(base, rootFd.get());
+    }
     for (auto it = journal.moves.rbegin(); it != journal.moves.rend(); ++it) {
         const std::string name(OrganizerPath::lastComponent(it->source));
         auto fail = [&](std::string reason) {
@@ -562,13 +718,16 @@ UndoOutcome undo(const OrganizeJournal& journal, const Env& env, const Sync& syn
             continue;
         }
         const std::vector<std::string> folder(destination->begin(), destination->end() - 1);
-        struct stat origin {};
-        const bool atOrigin = ::fstatat(rootFd.get(), name.c_str(), &origin, AT_SYMLINK_NOFOLLOW) == 0;
-        // The file the run moved is back already (an undo cut short put it there): restored. The
-        // folder is the run's own, so its file system is the file's. A run cut short may never have
-        // moved it: that is no restore.
-        if (atOrigin && !journal.pending && now && static_cast<uint64_t>(origin.st_dev) == now->device &&
-            isMovedFile(origin, rootFd.get(), name.c_str(), *it, journal.date, numbersLast)) {
+        struct statx origin {};
+        const bool atOrigin =
+            atOrigins->at(name) != Below::What::nothing && lookAt(rootFd.get(), name.c_str(), origin) == 0;
+        // The file the run moved is back already (an undo cut short put it there): restored. What
+        // the record knows must tell it: its inode where numbers last, else its size and times. A
+        // run cut short may never have moved it: that is no restore.
+        const bool told = it->moved && (numbersLast ? it->moved->inode.has_value()
+                                                    : it->moved->size && it->moved->modified);
+        if (atOrigin && !journal.pending && told && onDevice(ItemIdentity::of(origin)) &&
+            it->isMovedFile(ItemIdentity::of(origin), leeway, journal.date, device)) {
             ++outcome.restored;
             left.insert(folder);
             continue;
@@ -577,37 +736,46 @@ UndoOutcome undo(const OrganizeJournal& journal, const Env& env, const Sync& syn
         // not at its destination but still at its source was never moved, and there is nothing
         // to put back.
         const bool neverMoved = journal.pending && atOrigin;
-        Walk parent = openBelow(rootFd.get(), base, *destination, destination->size() - 1, nullptr);
-        if (!parent.fd) {
+        const auto parent = folders->open(*destination, destination->size() - 1);
+        if (parent.fd < 0) {
             if (parent.error == ENOENT && neverMoved) continue;
             if (parent.throughLink || parent.error == ENOENT || parent.error == ENOTDIR) fail(std::string(kMovedSince));
             else refused(parent.error);
             continue;
         }
-        if (auto reason = kept.reason(parent.fd.get())) {
-            keptBack(std::move(*reason));
+        if (parent.kept) {
+            keptBack(*parent.kept);
             continue;
         }
         const char* destinationName = destination->back().c_str();
-        struct stat st {};
-        if (::fstatat(parent.fd.get(), destinationName, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            const int error = errno;
+        struct statx st {};
+        if (const int error = lookAt(parent.fd, destinationName, st, kMoveMask)) {
             if (error == ENOENT && neverMoved) continue;
             if (error == ENOENT) fail(std::string(kMovedSince));
             else refused(error);
+            continue;
+        }
+        // Only the file the run moved goes back: one put in its place since stays where it is.
+        const ItemIdentity there = ItemIdentity::of(st);
+        if (!S_ISREG(st.stx_mode) || !onDevice(there) || !it->isMovedFile(there, leeway, journal.date, device)) {
+            if (!neverMoved) fail(std::string(kChangedSince));
             continue;
         }
         if (atOrigin) {
             fail(std::string(kNameInUse));
             continue;
         }
-        if (int error = SafeRename::move(parent.fd.get(), destinationName, rootFd.get(), name.c_str())) {
-            refused(error);
+        if (int error = SafeRename::moveKnowing(*volume, parent.fd, destinationName, rootFd.get(), name.c_str())) {
+            // Taken since the folder was read.
+            if (error == EEXIST) fail(std::string(kNameInUse));
+            else refused(error);
             continue;
         }
+        settled(rootFd.get(), name.c_str(), st, *volume);
         ++outcome.restored;
         left.insert(folder);
     }
+    folders.reset();
 
     // Before the caller forgets a restored record, the disk must hold its move: a volume that
     // fails before writing them back would otherwise leave files in category folders that no

@@ -58,20 +58,24 @@ using Sync = std::function<int(int folderFd)>;
 // fsync(2) of the folder; a file system that syncs no folders (EINVAL) is no failure.
 int syncFolder(int folderFd);
 
-// Moves a run's files back, newest first, then removes the folders it created if empty. The
-// outcome names the records that may still be undone later. A file that already stands at its
-// origin, the very one the run moved (an undo cut short put it back: the same inode with the times
-// it had when it moved; where inode numbers don't last, the same size and times), counts as
-// restored. Once files are back, the organized folder and each folder they left are synced, so the caller drops
-// their records only when the disk keeps the moves (`syncError` says when it may not). Of a pending journal (its run was cut
-// short), a move that never happened is no failure: the file is still where it was. Nothing moves
-// within a folder the storage rules keep whole; such records stay to be undone later. Nothing moves
-// either while the run's folder isn't at its path (`runFolder`): every record stays.
+// Moves a run's files back, newest first, then removes the folders it created if empty. Only the
+// file the run moved goes back: one found at its place that is not it (as its record tells: its
+// inode, birth time, size and modification time, the number left out where inode numbers don't
+// last) stays and is named. The outcome names the records that may still be undone later. A file
+// that already stands at its origin, the very one the run moved (an undo cut short put it back),
+// counts as restored. Once files are back, the organized folder and each folder they left are
+// synced, so the caller drops their records only when the disk keeps the moves (`syncError` says
+// when it may not). Of a pending journal (its run was cut short), a move that never happened is no
+// failure: the file is still where it was. Nothing moves within a folder the storage rules keep
+// whole; such records stay to be undone later. Nothing moves either while the run's folder isn't at
+// its path (`runFolder`): every record stays.
 UndoOutcome undo(const OrganizeJournal& journal, const Env& env = Env::current(), const Sync& sync = syncFolder);
 
 // Per-file reasons of the organizer's own (the others are the system's error texts).
 inline constexpr std::string_view kFileGone = "The file is gone";
 inline constexpr std::string_view kMovedSince = "It was moved or deleted since";
+// Another file stands where the run put this one, or this one was written to since.
+inline constexpr std::string_view kChangedSince = "It was changed or replaced since";
 inline constexpr std::string_view kNameInUse = "Something else now uses the original name";
 inline constexpr std::string_view kOutsideFolder = "Not inside the organized folder";
 inline constexpr std::string_view kFolderIsLink = "A destination folder is a link";

@@ -76,22 +76,24 @@ void to_json(nlohmann::json& j, const MoveRecord& v) {
     j = nlohmann::json::object();
     putText(j, "source", v.source);
     putText(j, "destination", v.destination);
-    if (v.inode) j["inode"] = *v.inode;
-    if (v.times) {
-        j["modified"] = timeJSON(v.times->modified);
-        if (v.times->born) j["born"] = timeJSON(*v.times->born);
-    }
-    if (v.size) j["size"] = *v.size;
+    if (!v.moved) return;
+    if (v.moved->inode) j["inode"] = v.moved->inode->number;
+    if (v.moved->modified) j["modified"] = timeJSON(*v.moved->modified);
+    if (v.moved->born) j["born"] = timeJSON(*v.moved->born);
+    if (v.moved->size) j["size"] = *v.moved->size;
 }
 
 void to_json(nlohmann::json& j, const OrganizeJournal& v) {
     j = nlohmann::json{{"id", v.id.string()}, {"date", ISO8601::format(v.date)}};
     putText(j, "root", v.root);
-    if (v.rootIdentity) {
-        j["rootDevice"] = v.rootIdentity->device;
-        j["rootInode"] = v.rootIdentity->inode;
-        if (v.rootIdentity->volume != 0) j["rootVolume"] = v.rootIdentity->volume;
-        if (const auto& place = v.rootIdentity->place) {
+    if (const auto& root = v.rootIdentity) {
+        const auto inode = root->folder.inode.value_or(ItemIdentity::Inode{});
+        j["rootDevice"] = inode.device;
+        j["rootInode"] = inode.number;
+        if (root->folder.born) j["rootBorn"] = timeJSON(*root->folder.born);
+        if (root->volume != 0) j["rootVolume"] = root->volume;
+        if (root->serial) putText(j, "rootSerial", *root->serial);
+        if (const auto& place = root->place) {
             putText(j, "rootPath", place->path);
             j["rootFileSystem"] = place->fileSystem;
         }
@@ -168,11 +170,22 @@ std::optional<OrganizeJournal> OrganizerJSON::journal(const nlohmann::json& j) {
     if (device || inode) {
         // Half an identity, or not one at all, would let the undo act on a folder it can't tell.
         if (!device || !inode || !device->is_number_unsigned() || !inode->is_number_unsigned()) return std::nullopt;
-        out.rootIdentity = FolderIdentity{.device = device->get<uint64_t>(), .inode = inode->get<uint64_t>()};
+        FolderIdentity root;
+        root.folder.inode = ItemIdentity::Inode{.device = device->get<uint64_t>(), .number = inode->get<uint64_t>()};
+        if (const auto* born = JSONMember::find(j, "rootBorn"))
+            if (!(root.folder.born = fileTimeOf(*born))) return std::nullopt;
         if (const auto* volume = JSONMember::find(j, "rootVolume")) {
             if (!volume->is_number_unsigned()) return std::nullopt;
-            out.rootIdentity->volume = volume->get<uint64_t>();
+            root.volume = volume->get<uint64_t>();
         }
+        if (JSONMember::find(j, "rootSerial")) {
+            auto serial = textMember(j, "rootSerial");
+            if (!serial || serial->empty()) return std::nullopt;
+            root.serial = std::move(*serial);
+        }
+        out.rootIdentity = std::move(root);
+    } else if (JSONMember::find(j, "rootSerial")) {
+        return std::nullopt;
     }
     // Where the folder is, on a file system whose inode numbers don't last: the undo judges by it
     // alone, so half of it, or it without the rest of the identity, is no journal of ours.
@@ -183,31 +196,29 @@ std::optional<OrganizeJournal> OrganizerJSON::journal(const nlohmann::json& j) {
             return std::nullopt;
         out.rootIdentity->place = FolderIdentity::Place{.path = std::move(*path), .fileSystem = fileSystem->get<uint64_t>()};
     }
+    // A moved file's inode lies on the run's folder's device.
+    const uint64_t rootDevice = out.rootIdentity && out.rootIdentity->folder.inode ? out.rootIdentity->folder.inode->device : 0;
     for (const auto& move : *moves) {
         if (!move.is_object()) return std::nullopt;
         auto source = textMember(move, "source");
         auto destination = textMember(move, "destination");
         if (!source || !destination) return std::nullopt;
         MoveRecord record{.source = std::move(*source), .destination = std::move(*destination)};
+        ItemIdentity moved;
         if (const auto* inode = JSONMember::find(move, "inode")) {
             if (!inode->is_number_unsigned()) return std::nullopt;
-            record.inode = inode->get<uint64_t>();
+            moved.inode = ItemIdentity::Inode{.device = rootDevice, .number = inode->get<uint64_t>()};
         }
         // Times that can't be read would let the undo take a later file for the one that moved.
         const auto* modified = JSONMember::find(move, "modified");
         const auto* born = JSONMember::find(move, "born");
-        if (modified) {
-            auto time = fileTimeOf(*modified);
-            if (!time) return std::nullopt;
-            record.times = FileTimes{.modified = *time};
-            if (born && !(record.times->born = fileTimeOf(*born))) return std::nullopt;
-        } else if (born) {
-            return std::nullopt;
-        }
+        if (modified && !(moved.modified = fileTimeOf(*modified))) return std::nullopt;
+        if (born && (!modified || !(moved.born = fileTimeOf(*born)))) return std::nullopt;
         if (const auto* size = JSONMember::find(move, "size")) {
             if (!size->is_number_unsigned()) return std::nullopt;
-            record.size = size->get<uint64_t>();
+            moved.size = size->get<uint64_t>();
         }
+        if (moved != ItemIdentity{}) record.moved = moved;
         out.moves.push_back(std::move(record));
     }
     for (const auto& folder : *created) {

@@ -55,6 +55,28 @@ std::string_view OrganizerPath::stem(std::string_view name) {
     return name.substr(0, dot);
 }
 
+bool MoveRecord::isMovedFile(const ItemIdentity& now, unsigned leeway, Date runDate, uint64_t device) const {
+    if (now.type != ItemIdentity::Type::file) return false;
+    if ((!moved || !moved->modified) && !(now.modified && static_cast<Date>(now.modified->seconds) <= runDate))
+        return false;
+    if (!moved) return true;
+    ItemIdentity expected = *moved;
+    if (expected.inode) expected.inode->device = device;
+    return expected.matches(now, leeway);
+}
+
+bool FolderIdentity::sameFolder(const FolderIdentity& now) const {
+    // Another volume, or one that can't be told now.
+    if (serial && now.serial != serial) return false;
+    if (place) return now.place == place && folder.matches(now.folder, ItemIdentity::inodeNumber);
+    if (volume != 0 && now.volume != 0 && volume != now.volume) return false;
+    // A volume known by its id or serial may come back under another device number.
+    ItemIdentity expected = folder;
+    if ((serial || (volume != 0 && now.volume != 0)) && expected.inode && now.folder.inode)
+        expected.inode->device = now.folder.inode->device;
+    return expected.matches(now.folder);
+}
+
 std::string PlannedMove::name() const { return std::string(OrganizerPath::lastComponent(source)); }
 
 bool PlannedMove::isRenamed() const {

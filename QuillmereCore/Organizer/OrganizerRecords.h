@@ -46,6 +46,8 @@ struct PlannedMove {
     std::string destination;
     uint64_t bytes = 0;
     std::optional<Date> modified;
+    // The file as the listing saw it; absent where it could not be looked at.
+    std::optional<ItemIdentity> listed;
 
     bool operator==(const PlannedMove&) const = default;
 
@@ -75,39 +77,36 @@ struct OrganizePlan {
     OrganizePlan removing(const std::set<std::string>& sources) const;
 };
 
-// When a file was last written and when it was made. A rename keeps both, while a new file given
-// an inode number freed since gets its own.
-struct FileTimes {
-    FileTime modified;
-    std::optional<FileTime> born; // absent where the file system keeps no birth time
-
-    bool operator==(const FileTimes&) const = default;
-};
-
 struct MoveRecord {
     std::string source;
     std::string destination;
-    // The moved file's inode, on the organized folder's file system; absent in journals of older
-    // versions.
-    std::optional<uint64_t> inode;
-    // Its times when it moved, which tell it from a later file that took its inode number; absent
-    // in journals of older versions.
-    std::optional<FileTimes> times;
-    // Its size when it moved, which a rename keeps too: beside the times it stands in for the inode
-    // where inode numbers don't last. Absent in journals of older versions.
-    std::optional<uint64_t> size;
+    // The moved file as it stood at its destination: its inode (on the run folder's device), birth
+    // time, size and modification time, which a rename keeps. Absent in journals of the oldest
+    // versions, and only partly there in later ones (the number alone, or no size).
+    std::optional<ItemIdentity> moved;
 
     bool operator==(const MoveRecord&) const = default;
+
+    // Whether `now`, found at one of the record's places, is the file the run moved, as far as the
+    // record tells: its identity, the inode on `device` (the run's folder's now), without the number
+    // on a volume that numbers its files afresh (`leeway`). Of a record without the file's times,
+    // a file written after its run (`runDate`) is not the one it moved.
+    bool isMovedFile(const ItemIdentity& now, unsigned leeway, Date runDate, uint64_t device) const;
 };
 
 // A folder as the file system knows it, whatever path leads there.
 struct FolderIdentity {
-    uint64_t device = 0;
-    uint64_t inode = 0;
+    // A folder: its inode and, where the volume keeps one, its birth time, which tells it from a
+    // folder made anew at its path that was given the inode number the old one freed.
+    ItemIdentity folder{.type = ItemIdentity::Type::folder};
     // The file system's own id (statfs's f_fsid), 0 where it has none. Most disk file systems
     // derive it from their UUID, so it outlives the device number, which a volume plugged in
     // again or a loop image mounted anew may not keep.
     uint64_t volume = 0;
+    // The volume's UUID or serial as its source gives it, where the id above does not stand for
+    // it (FUSE, FAT, exFAT): another stick of the same label mounted at the same place is another
+    // volume. Absent where none could be read, and in journals of older versions.
+    std::optional<std::string> serial;
     // Where the file system numbers an inode afresh whenever it reads it again (FAT and exFAT, FUSE:
     // a folder dropped from the cache, a stick plugged in again), the numbers above are only the
     // run's. What lasts there is where the folder is: the path that really leads to it, no link on
@@ -121,13 +120,10 @@ struct FolderIdentity {
     std::optional<Place> place;
 
     bool operator==(const FolderIdentity&) const = default;
-    // Whether `now` is this folder, as recorded: at the same place where it has one, else the same
-    // inode on the same file system, known by its id where both have one, else by the device.
-    bool sameFolder(const FolderIdentity& now) const {
-        if (place) return now.place == place;
-        if (inode != now.inode) return false;
-        return volume != 0 && now.volume != 0 ? volume == now.volume : device == now.device;
-    }
+    // Whether `now` is this folder, as recorded: on the same volume where its serial was read, at
+    // the same place where it has one, else the same folder on the same file system, known by its
+    // id where both have one, else by the device.
+    bool sameFolder(const FolderIdentity& now) const;
 };
 
 // Where a run's folder is now, as its path leads: there; gone (renamed, deleted, its volume

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <set>
@@ -31,17 +30,18 @@
 namespace quillmere::test {
 
 // Volumes through FUSE: the FAT family as a plugged-in stick is often mounted, whose rename cannot
-// refuse to replace, on a file system without hard links; and a folder of another computer
-// through sshfs, whose hard links are new items with numbers of their own.
-enum class FuseVolume { exfat, fat, sshfs };
-inline constexpr std::initializer_list<FuseVolume> kFatVolumes{FuseVolume::exfat, FuseVolume::fat};
-inline constexpr std::initializer_list<FuseVolume> kEveryFuseVolume{FuseVolume::exfat, FuseVolume::fat,
-                                                                     FuseVolume::sshfs};
+// refuse to replace, on a file system without hard links; NTFS through ntfs-3g, which keeps its
+// inode numbers; and a folder of another computer through sshfs, whose hard links are new items
+// with numbers of their own.
+enum class FuseVolume { exfat, fat, ntfs, sshfs };
+inline const std::vector<FuseVolume> kFatVolumes{FuseVolume::exfat, FuseVolume::fat};
+inline const std::vector<FuseVolume> kEveryFuseVolume{FuseVolume::exfat, FuseVolume::fat, FuseVolume::sshfs};
 
 inline const char* nameOf(FuseVolume kind) {
     switch (kind) {
     case FuseVolume::exfat: return "exFAT";
     case FuseVolume::fat: return "FAT";
+    case FuseVolume::ntfs: return "NTFS";
     case FuseVolume::sshfs: return "sshfs";
     }
     return "";
@@ -59,7 +59,9 @@ inline std::string fuseVolumeMissing(FuseVolume kind) {
         if (installedProgram("sshfs").empty()) return "sshfs not installed (scripts/install-deps)";
         return sshServerMissing();
     }
-    const std::string tools = kind == FuseVolume::exfat ? "mkfs.exfat mount.exfat-fuse" : "mkfs.vfat fusefat";
+    const std::string tools = kind == FuseVolume::exfat ? "mkfs.exfat mount.exfat-fuse"
+                              : kind == FuseVolume::fat ? "mkfs.vfat fusefat"
+                                                        : "mkntfs ntfs-3g";
     if (sbinShell("for tool in " + tools + "; do command -v $tool || exit 1; done") != 0)
         return tools + " not installed (scripts/install-deps)";
     return {};
@@ -92,10 +94,10 @@ inline std::set<pid_t> childProcesses() {
 }
 
 // A volume mounted at `folder` in the calling child's own mount namespace (withPrivateMounts),
-// kept in `store`: for the FAT family a 16 MiB image made there, exFAT on a loop device, as its
-// driver wants a block device, FAT straight from the file; for sshfs a folder whose "served"
-// folder an sshd of the test's own (SshServer, its files beside it) lends to sshfs. Unmounted when
-// the object goes, which ends the driver too.
+// kept in `store`: for the FAT family and NTFS a 16 MiB image made there, exFAT on a loop device,
+// as its driver wants a block device, FAT and NTFS straight from the file; for sshfs a folder whose
+// "served" folder an sshd of the test's own (SshServer, its files beside it) lends to sshfs.
+// Unmounted when the object goes, which ends the driver too.
 class FuseMount {
 public:
     FuseMount(FuseVolume kind, const std::string& store, const std::string& folder) : folder_(folder) {
@@ -113,9 +115,13 @@ public:
             attach(mount_);
             return;
         }
-        const std::string made = kind == FuseVolume::exfat ? "mkfs.exfat '" + store + "'" : "mkfs.vfat '" + store + "'";
+        const std::string made = kind == FuseVolume::exfat ? "mkfs.exfat '" + store + "'"
+                                 : kind == FuseVolume::fat ? "mkfs.vfat '" + store + "'"
+                                                           // mkntfs takes its serial from the clock
+                                                           : "mkntfs -F -f -q '" + store + "' && ntfslabel --new-serial '" + store + "'";
         mount_ = kind == FuseVolume::exfat ? "mount -t exfat-fuse -o loop '" + store + "' '" + folder + "'"
-                                           : "fusefat -o rw+ '" + store + "' '" + folder + "'";
+                 : kind == FuseVolume::fat ? "fusefat -o rw+ '" + store + "' '" + folder + "'"
+                                           : "ntfs-3g '" + store + "' '" + folder + "'";
         attach("truncate -s 16M '" + store + "' && " + made + " && " + mount_);
     }
     ~FuseMount() { detach(); }
@@ -186,12 +192,13 @@ struct ChildChecks {
     int status() const { return failed == 0 ? 0 : 11; }
 };
 
-// Runs `body` once for each kind of volume, in a child with a mount namespace of its own and a
-// fresh volume mounted at `dir`/<kind>; its answer is the child's status (0: passed). The kinds
-// that could not be tried here are left out, and why is added to `skipped`.
+// Runs `body` once for each kind of volume (the FAT family unless `kinds` says otherwise), in a
+// child with a mount namespace of its own and a fresh volume mounted at `dir`/<kind>; its answer is
+// the child's status (0: passed). The kinds that could not be tried here are left out, and why is
+// added to `skipped`.
 inline std::vector<std::pair<FuseVolume, int>> onFuseVolumes(
     const std::string& dir, const std::function<int(FuseVolume, const std::string& volume, FuseMount&)>& body,
-    std::string& skipped, std::initializer_list<FuseVolume> kinds = kFatVolumes) {
+    std::string& skipped, const std::vector<FuseVolume>& kinds = kFatVolumes) {
     std::vector<std::pair<FuseVolume, int>> runs;
     for (const auto kind : kinds) {
         const std::string name = nameOf(kind);
@@ -227,7 +234,7 @@ inline std::vector<std::pair<FuseVolume, int>> onFuseVolumes(
 
 inline std::vector<std::pair<FuseVolume, int>> onFuseVolumes(
     const std::string& dir, const std::function<int(FuseVolume, const std::string& volume)>& body, std::string& skipped,
-    std::initializer_list<FuseVolume> kinds = kFatVolumes) {
+    const std::vector<FuseVolume>& kinds = kFatVolumes) {
     return onFuseVolumes(
         dir, [&](FuseVolume kind, const std::string& volume, FuseMount&) { return body(kind, volume); }, skipped, kinds);
 }

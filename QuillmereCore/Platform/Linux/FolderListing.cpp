@@ -22,9 +22,9 @@ Date toDate(const statx_timestamp& t) {
 std::optional<ItemProperties> FolderListing::propertiesAt(int dirfd, const char* name) {
     struct statx sx {};
     if (::statx(dirfd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                STATX_TYPE | STATX_MTIME | STATX_BTIME | STATX_BLOCKS, &sx) != 0)
+                ItemIdentity::kMask | STATX_BLOCKS, &sx) != 0)
         return std::nullopt;
-    ItemProperties p;
+    ItemProperties p{.identity = ItemIdentity::of(sx)};
     if (sx.stx_mask & STATX_TYPE) {
         p.isDirectory = S_ISDIR(sx.stx_mode);
         p.isSymlink = S_ISLNK(sx.stx_mode);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Linux/ItemIdentity.h"
 #include "Utilities/Time.h"
 
 namespace quillmere {
@@ -17,6 +18,7 @@ struct ItemProperties {
     uint64_t allocatedBytes = 0;  // blocks × 512
     std::optional<Date> modified; // content modification
     std::optional<Date> created;  // only where the file system records a birth time
+    ItemIdentity identity;        // from the same look
 
     bool operator==(const ItemProperties&) const = default;
 };

@@ -15,10 +15,43 @@ namespace quillmere::SafeRename {
 
 namespace {
 
-// Whether a link cannot take the item where a rename could: not a regular file, or a file system
-// without hard links (FUSE answers EPERM, others EOPNOTSUPP or ENOSYS).
-bool linkImpossible(int error) {
-    return error == EINVAL || error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK;
+using Seen = VolumeTraits::Learned::Seen;
+
+// Link errors that tell of the volume, not of the item: it has no hard links (FUSE answers EPERM).
+bool volumeHasNoLinks(int error) { return error == EPERM || error == EOPNOTSUPP || error == ENOSYS; }
+// Whether a link cannot take the item where a rename could: those, or not a regular file, or one
+// with as many links as it may have.
+bool linkImpossible(int error) { return volumeHasNoLinks(error) || error == EINVAL || error == EMLINK; }
+
+// The link made a new inode number for the same file (sshfs numbers every path apart).
+constexpr int kRenumbered = -1;
+
+// The link-and-unlink form. With `volume` not yet known to keep an item's number in a link, the
+// new link is looked at first: an item that moved under another number would look like another
+// item to whoever checks it after the move.
+int linkThenUnlink(int fromDir, const char* fromName, int toDir, const char* toName, VolumeTraits::Learned* volume) {
+    struct statx item {};
+    if (const int error = lookAt(fromDir, fromName, item)) return error;
+    if (!S_ISREG(item.stx_mode)) return EINVAL;
+    if (::linkat(fromDir, fromName, toDir, toName, 0) != 0) return errno;
+    if (volume && volume->linksKeepNumber != Seen::yes) {
+        const ItemIdentity was = ItemIdentity::of(item);
+        if (const auto linked = ItemIdentity::at(toDir, toName)) {
+            if (linked->inode != was.inode) {
+                // Taken back while it is still this file under its second name.
+                if (was.matches(*linked, ItemIdentity::inodeNumber)) ::unlinkat(toDir, toName, 0);
+                volume->linksKeepNumber = Seen::no;
+                return kRenumbered;
+            }
+            volume->linksKeepNumber = Seen::yes;
+        }
+    }
+    if (::unlinkat(fromDir, fromName, 0) != 0) {
+        const int error = errno;
+        ::unlinkat(toDir, toName, 0);
+        return error;
+    }
+    return 0;
 }
 
 // The claim as made, looked at through the descriptor that made it.
@@ -34,27 +67,37 @@ bool stillClaim(int toDir, const char* toName, const ItemIdentity& claim) {
 } // namespace
 
 int move(int fromDir, const char* fromName, int toDir, const char* toName) {
-    if (::renameat2(fromDir, fromName, toDir, toName, RENAME_NOREPLACE) == 0) return 0;
-    const int error = errno;
-    if (error != EINVAL && error != ENOSYS) return error;
-    const int linked = moveByLink(fromDir, fromName, toDir, toName);
-    if (!linkImpossible(linked)) return linked;
+    return moveKnowing(*VolumeTraits::learned(toDir), fromDir, fromName, toDir, toName);
+}
+
+int moveKnowing(VolumeTraits::Learned& volume, int fromDir, const char* fromName, int toDir, const char* toName) {
+    // renameat2's answer, kept for an item no other way moves either (a folder into itself).
+    int refused = EINVAL;
+    if (const Seen noReplace = volume.noReplaceRename; noReplace != Seen::no) {
+        if (::renameat2(fromDir, fromName, toDir, toName, RENAME_NOREPLACE) == 0) {
+            if (noReplace == Seen::unknown) volume.noReplaceRename = Seen::yes;
+            return 0;
+        }
+        refused = errno;
+        if (refused != EINVAL && refused != ENOSYS) return refused;
+    }
+    // EINVAL also refuses a move no rename makes: the volume lacks the flag only once another way
+    // made the move.
+    auto movedOtherwise = [&](int result) {
+        if (result == 0) volume.noReplaceRename = Seen::no;
+        return result;
+    };
+    if (volume.linksKeepNumber != Seen::no) {
+        const int linked = linkThenUnlink(fromDir, fromName, toDir, toName, &volume);
+        if (volumeHasNoLinks(linked)) volume.linksKeepNumber = Seen::no;
+        if (linked != kRenumbered && !linkImpossible(linked)) return movedOtherwise(linked);
+    }
     const int claimed = moveOntoClaim(fromDir, fromName, toDir, toName);
-    // An item no rename takes (a folder into itself) keeps renameat2's own answer.
-    return claimed == EINVAL ? error : claimed;
+    return claimed == EINVAL ? refused : movedOtherwise(claimed);
 }
 
 int moveByLink(int fromDir, const char* fromName, int toDir, const char* toName) {
-    struct stat st {};
-    if (::fstatat(fromDir, fromName, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-    if (!S_ISREG(st.st_mode)) return EINVAL;
-    if (::linkat(fromDir, fromName, toDir, toName, 0) != 0) return errno;
-    if (::unlinkat(fromDir, fromName, 0) != 0) {
-        int error = errno;
-        ::unlinkat(toDir, toName, 0);
-        return error;
-    }
-    return 0;
+    return linkThenUnlink(fromDir, fromName, toDir, toName, nullptr);
 }
 
 int moveOntoClaim(int fromDir, const char* fromName, int toDir, const char* toName) {

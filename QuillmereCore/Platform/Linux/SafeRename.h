@@ -1,14 +1,19 @@
 #pragma once
 
+#include "Platform/Linux/VolumeTraits.h"
+
 namespace quillmere::SafeRename {
 
 // Moves an item between two open folders without ever replacing what is at the destination:
 // renameat2 with RENAME_NOREPLACE; on a file system without it (EINVAL, ENOSYS) a hard link and
-// unlink for a regular file; where neither is possible (FAT-family volumes through FUSE, a folder
-// where the kernel's flag is missing) the name is claimed first and the item renamed onto its
-// own claim. Never onto a name it did not claim; a move across file systems fails (EXDEV).
-// Returns 0 or the errno of the failure.
+// unlink for a regular file, where the link is the item under the same inode number; where neither
+// is possible (FAT-family volumes through FUSE, sshfs, a folder where the kernel's flag is missing)
+// the name is claimed first and the item renamed onto its own claim. Never onto a name it did not
+// claim; a move across file systems fails (EXDEV). What the volume lacks is learned once for every
+// later move (VolumeTraits::learned). Returns 0 or the errno of the failure.
 int move(int fromDir, const char* fromName, int toDir, const char* toName);
+// The same with what is known of the volume held by the caller, for many moves on one volume.
+int moveKnowing(VolumeTraits::Learned& volume, int fromDir, const char* fromName, int toDir, const char* toName);
 
 // The link-and-unlink form on its own: regular files only (else EINVAL); linkat refuses an
 // existing destination; when the unlink fails the new link is taken back.

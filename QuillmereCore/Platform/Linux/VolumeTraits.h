@@ -1,11 +1,17 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include <sys/statfs.h>
 
-// What a volume keeps and does that the code acting on its files must allow for, read once from
-// the kernel's description of it.
+// What a volume keeps and does that the code acting on its files must allow for: what it is, read
+// from the kernel's description of it and its source, and what it was seen to do, learned from the
+// first move that shows it.
 namespace quillmere::VolumeTraits {
 
 // Whether the volume keeps an item's inode number for as long as the item lasts. FAT and exFAT
@@ -13,10 +19,59 @@ namespace quillmere::VolumeTraits {
 // mostly hand out numbers as they go, so FUSE counts whatever it serves), and so do VirtualBox's
 // shared folders.
 bool inodeNumbersLast(const struct statfs& fs);
-// The same for the volume of an open descriptor; true when it can't be told.
+// The same for the volume of an open descriptor, where FUSE serving NTFS (ntfs-3g, which hands on
+// the volume's own numbers) counts as keeping them; true when it can't be told.
 bool inodeNumbersLast(int fd);
 
 // The file system's own id (statfs's f_fsid), 0 where it has none.
 uint64_t fileSystemId(const struct statfs& fs);
+
+// What a mounted volume is, as its kernel and its source tell now. Read afresh wherever it judges
+// identity: a stick can be swapped for another of its kind at the same place.
+struct Volume {
+    uint64_t fileSystemType = 0; // statfs's f_type
+    uint64_t fileSystemId = 0;   // as fileSystemId
+    bool inodeNumbersLast = true;
+    // The volume's UUID or serial as its source gives it ("1A2B-3C4D" for FAT and exFAT, 16 hex
+    // digits for NTFS, as /dev/disk/by-uuid names it), read where the file system's id does not
+    // already stand for it (FUSE, FAT, exFAT). Absent where the source tells none (not a device or
+    // an image, or unreadable with no udev entry for it).
+    std::optional<std::string> serial;
+
+    bool operator==(const Volume&) const = default;
+};
+// Absent when the descriptor's volume can't be read at all.
+std::optional<Volume> describe(int fd);
+
+// What a mount source holds: its file system as blkid names it ("vfat", "exfat", "ntfs"…) and
+// its UUID or serial in blkid's form.
+struct Source {
+    std::string fileSystem;
+    std::string serial; // empty when it has none
+
+    bool operator==(const Source&) const = default;
+};
+// From the first sector of a FAT, exFAT or NTFS volume; absent for anything else.
+std::optional<Source> fromBootSector(std::string_view firstSector);
+// From udev's entry for a block device (/run/udev/data/b<major>:<minor>, "E:ID_FS_TYPE=…"
+// lines), which a desktop user can read where the device itself is root's; absent without a type.
+std::optional<Source> fromUdev(std::string_view entry);
+
+// What one mounted volume was seen to do, learned by the first move that shows it, for every
+// move after it in any thread.
+struct Learned {
+    enum class Seen : uint8_t { unknown, yes, no };
+    // renameat2 with RENAME_NOREPLACE (FUSE daemons and network file systems mostly lack it).
+    std::atomic<Seen> noReplaceRename{Seen::unknown};
+    // A hard link is the same inode number as the item (sshfs numbers every path afresh; FAT has
+    // no links at all).
+    std::atomic<Seen> linksKeepNumber{Seen::unknown};
+    // A rename sets a file's modification time to the present (fusefat).
+    std::atomic<Seen> renameRedates{Seen::unknown};
+};
+// The same object for every descriptor on one mounted volume for as long as it stays mounted:
+// known by the kernel's unique mount id, or where the kernel has none (before 6.8) by its mount
+// id, device and mount line, since a mount id is handed out again once its volume goes.
+std::shared_ptr<Learned> learned(int fd);
 
 } // namespace quillmere::VolumeTraits

@@ -56,16 +56,11 @@ bool exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-// The record of a file moved to `destination`: its inode, its times and its size there.
+// The record of a file moved to `destination`: its identity there.
 MoveRecord recordOf(const std::string& source, const std::string& destination) {
-    struct statx st {};
-    EXPECT_EQ(::statx(AT_FDCWD, destination.c_str(), AT_SYMLINK_NOFOLLOW,
-                      STATX_INO | STATX_MTIME | STATX_BTIME | STATX_SIZE, &st),
-              0);
-    auto time = [](const statx_timestamp& t) { return FileTime{.seconds = t.tv_sec, .nanoseconds = t.tv_nsec}; };
-    FileTimes times{.modified = time(st.stx_mtime)};
-    if (st.stx_mask & STATX_BTIME) times.born = time(st.stx_btime);
-    return {.source = source, .destination = destination, .inode = st.stx_ino, .times = times, .size = st.stx_size};
+    const auto moved = ItemIdentity::at(destination);
+    EXPECT_TRUE(moved) << destination;
+    return {.source = source, .destination = destination, .moved = moved};
 }
 
 // Every item below a folder: "file:<content>@<modified>", "folder" or "link:<target>".
@@ -459,9 +454,21 @@ TEST(FileOrganizer, ARunThatMovesNothingLeavesNoNewFolder) {
     EXPECT_EQ(status, 0);
 }
 
+namespace {
+
+// The modification time of a file, in whole seconds; -1 when it can't be read.
+int64_t modifiedAt(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mtim.tv_sec : -1;
+}
+
+} // namespace
+
 // On a FAT-family volume through FUSE (no no-replace rename, no hard links) a folder is organized,
 // a file that took a destination name after planning is kept, a second run takes what is left, a
-// run with nothing to do changes nothing, and undo brings every file back.
+// run with nothing to do changes nothing, and undo brings every file back. Every file keeps its
+// modification time, though fusefat dates a file anew when it renames it: the next plan does not
+// take the files back for ones changed a moment ago.
 TEST(FileOrganizer, OrganizesAFatVolumeThroughFuse) {
     test::TempDir dir;
     std::string skipped;
@@ -469,7 +476,17 @@ TEST(FileOrganizer, OrganizesAFatVolumeThroughFuse) {
         test::ChildChecks check{.label = test::nameOf(kind)};
         const std::string inbox = volume + "/inbox";
         fs::create_directories(inbox);
-        for (const char* name : {"a.pdf", "b.png", "c.pdf"}) std::ofstream(inbox + "/" + name) << name;
+        // These drivers ignore a time left as it is, so both are given.
+        const timespec longAgo[2]{{.tv_sec = static_cast<time_t>(kLongAgo)}, {.tv_sec = static_cast<time_t>(kLongAgo)}};
+        for (const char* name : {"a.pdf", "b.png", "c.pdf"}) {
+            std::ofstream(inbox + "/" + name) << name;
+            check(::utimensat(AT_FDCWD, (inbox + "/" + name).c_str(), longAgo, 0) == 0, "dated");
+        }
+        auto datedAsBefore = [&](std::initializer_list<const char*> paths) {
+            for (const char* path : paths)
+                if (modifiedAt(inbox + "/" + path) != static_cast<int64_t>(kLongAgo)) return false;
+            return true;
+        };
         const Date later = Clock::now() + 60;
 
         const auto first = FileOrganizer::plan(inbox, OrganizeGrouping::kind, 0, later);
@@ -482,6 +499,7 @@ TEST(FileOrganizer, OrganizesAFatVolumeThroughFuse) {
               "the file at the name and the one planned for it are both kept");
         check(contentOf(inbox + "/Documents/a.pdf") == "a.pdf" && contentOf(inbox + "/Images/b.png") == "b.png",
               "the others moved");
+        check(datedAsBefore({"Documents/a.pdf", "Images/b.png", "c.pdf"}), "with their times");
 
         const auto second =
             FileOrganizer::execute(FileOrganizer::plan(inbox, OrganizeGrouping::kind, 0, later), Clock::now());
@@ -500,6 +518,9 @@ TEST(FileOrganizer, OrganizesAFatVolumeThroughFuse) {
         check(contentOf(inbox + "/a.pdf") == "a.pdf" && contentOf(inbox + "/b.png") == "b.png" &&
                   contentOf(inbox + "/c.pdf") == "c.pdf" && contentOf(inbox + "/Documents/c.pdf") == "theirs",
               "with their content");
+        check(datedAsBefore({"a.pdf", "b.png", "c.pdf"}), "and their times");
+        check(FileOrganizer::plan(inbox, OrganizeGrouping::kind, 30, Clock::now()).moves.size() == 3,
+              "none taken for a file changed a moment ago");
         return check.status();
     }, skipped);
     if (runs.empty()) GTEST_SKIP() << skipped;
@@ -556,7 +577,7 @@ TEST(FileOrganizer, UndoesARunOnAFatVolumePluggedInAgain) {
         // What the driver reads first takes the numbers the run's folder and files had.
         for (const auto& entry : fs::recursive_directory_iterator(volume + "/aside")) (void)entry.path();
         struct stat folder {};
-        check(::stat(inbox.c_str(), &folder) == 0 && folder.st_ino != run.journal->rootIdentity->inode,
+        check(::stat(inbox.c_str(), &folder) == 0 && folder.st_ino != run.journal->rootIdentity->folder.inode->number,
               "the volume numbered the folder afresh");
         const auto undone = FileOrganizer::undo(*run.journal);
         check(undone.folder == RunFolder::here, "the run's folder is known where it is");
@@ -607,6 +628,63 @@ TEST(FileOrganizer, UndoesARunOnAFatVolumePluggedInAgain) {
     for (const auto& [kind, status] : runs) EXPECT_EQ(status, 0) << test::nameOf(kind);
 }
 
+// NTFS through ntfs-3g keeps its inode numbers: a run there is known by its folder's number and the
+// volume's serial, not by a place, so it is undone on the stick plugged in again under another
+// device number; and a file put where the run put one, of the same size and times, is known for
+// another file by its number, where on FAT it could not be told.
+TEST(FileOrganizer, UndoOnNtfsThroughFuseKeepsTheInodeCheck) {
+    test::TempDir dir;
+    std::string skipped;
+    const auto runs = test::onFuseVolumes(dir.path(), [](test::FuseVolume kind, const std::string& volume,
+                                                         test::FuseMount& mount) {
+        test::ChildChecks check{.label = test::nameOf(kind)};
+        const std::string inbox = volume + "/inbox";
+        fs::create_directories(inbox);
+        for (const char* name : {"a.pdf", "b.png"}) {
+            std::ofstream(inbox + "/" + name) << name;
+            setModified(inbox + "/" + name, kLongAgo);
+        }
+        const auto run =
+            FileOrganizer::execute(FileOrganizer::plan(inbox, OrganizeGrouping::kind, 30, Clock::now()), Clock::now());
+        if (!run.journal || run.journal->moves.size() != 2) {
+            check(false, "the run moved both files");
+            return check.status();
+        }
+        const auto& root = run.journal->rootIdentity;
+        check(root && !root->place && root->serial, "the folder known by its number on a volume of its serial");
+        // A copy made aside and put in the file's place: the same bytes and times, another number.
+        std::ofstream(inbox + "/Documents/copy") << "a.pdf";
+        setModified(inbox + "/Documents/copy", kLongAgo);
+        fs::rename(inbox + "/Documents/copy", inbox + "/Documents/a.pdf");
+
+        if (!mount.remount()) {
+            check(false, "mounted again");
+            return check.status();
+        }
+        const auto undone = FileOrganizer::undo(*run.journal);
+        check(undone.folder == RunFolder::here && undone.restored == 1, "b.png moved back");
+        check(undone.failures == std::vector<OrganizerFailure>{{"a.pdf", std::string(FileOrganizer::kChangedSince)}},
+              "the copy is another file");
+        check(exists(inbox + "/Documents/a.pdf") && !exists(inbox + "/a.pdf"), "and stays where it is");
+
+        // A run journalled by a version that knew this folder by its place, as on any FUSE volume.
+        const auto second =
+            FileOrganizer::execute(FileOrganizer::plan(inbox, OrganizeGrouping::kind, 30, Clock::now()), Clock::now());
+        if (!second.journal || second.journal->moves.size() != 1) {
+            check(false, "the second run moved b.png");
+            return check.status();
+        }
+        OrganizeJournal older = *second.journal;
+        older.rootIdentity->serial.reset();
+        older.rootIdentity->place = FolderIdentity::Place{.path = inbox, .fileSystem = 0x65735546};
+        check(mount.remount() && FileOrganizer::undo(older).restored == 1 && exists(inbox + "/b.png"),
+              "an older journal's run undone");
+        return check.status();
+    }, skipped, {test::FuseVolume::ntfs});
+    if (runs.empty()) GTEST_SKIP() << skipped;
+    for (const auto& [kind, status] : runs) EXPECT_EQ(status, 0) << test::nameOf(kind);
+}
+
 TEST(FileOrganizer, UndoLeavesWhatChangedSince) {
     test::TempDir dir;
     files(dir, {{"a.png", "a"}, {"b.png", "b"}, {"c.png", "c"}, {"d.pdf", "d"}, {"e.mp3", "e"}});
@@ -617,11 +695,17 @@ TEST(FileOrganizer, UndoLeavesWhatChangedSince) {
     dir.write("c.png", "someone else's");
     dir.write("Documents/.DS_Store", "finder");
     dir.mkdir("Audio/kept");
+    // Where the run put e.mp3, a file of today (ext4 gives it the number e.mp3 freed).
+    fs::remove(dir / "Audio/e.mp3");
+    dir.write("Audio/e.mp3", "today's");
 
     auto undone = FileOrganizer::undo(*outcome.journal);
-    EXPECT_EQ(undone.restored, 3);
-    EXPECT_EQ(undone.failures, (std::vector<OrganizerFailure>{{"c.png", std::string(FileOrganizer::kNameInUse)},
+    EXPECT_EQ(undone.restored, 2);
+    EXPECT_EQ(undone.failures, (std::vector<OrganizerFailure>{{"e.mp3", std::string(FileOrganizer::kChangedSince)},
+                                                              {"c.png", std::string(FileOrganizer::kNameInUse)},
                                                               {"b.png", std::string(FileOrganizer::kMovedSince)}}));
+    EXPECT_EQ(contentOf(dir / "Audio/e.mp3"), "today's");
+    EXPECT_FALSE(exists(dir / "e.mp3"));
     EXPECT_EQ(contentOf(dir / "c.png"), "someone else's");
     EXPECT_EQ(contentOf(dir / "Images/c.png"), "c");
     EXPECT_EQ(contentOf(dir / "a.png"), "a");
@@ -656,17 +740,17 @@ TEST(FileOrganizer, AFileAtItsOriginCountsAsRestoredOnlyIfItIsTheOneThatMoved) {
     };
     const std::vector<Case> cases{
         {"the moved file", [](MoveRecord&, OrganizeJournal&) {}, true},
-        {"written at another time", [](MoveRecord& r, OrganizeJournal&) { r.times->modified.seconds -= 60; }, false},
+        {"written at another time", [](MoveRecord& r, OrganizeJournal&) { r.moved->modified->seconds -= 60; }, false},
         {"written at the same time, made at another", // a copy that kept the time of what it copied
          [](MoveRecord& r, OrganizeJournal&) {
-             if (r.times->born) r.times->born->nanoseconds = (r.times->born->nanoseconds + 1) % 1'000'000'000;
-             else r.times->modified.nanoseconds = (r.times->modified.nanoseconds + 1) % 1'000'000'000;
+             if (r.moved->born) r.moved->born->nanoseconds = (r.moved->born->nanoseconds + 1) % 1'000'000'000;
+             else r.moved->modified->nanoseconds = (r.moved->modified->nanoseconds + 1) % 1'000'000'000;
          },
          false},
-        {"older record, written before its run", [](MoveRecord& r, OrganizeJournal&) { r.times.reset(); }, true},
+        {"older record, written before its run", [](MoveRecord& r, OrganizeJournal&) { r.moved = {.inode = r.moved->inode}; }, true},
         {"older record, written after its run",
          [](MoveRecord& r, OrganizeJournal& j) {
-             r.times.reset();
+             r.moved = {.inode = r.moved->inode};
              j.date = kLongAgo - 60;
          },
          false},
@@ -680,7 +764,7 @@ TEST(FileOrganizer, AFileAtItsOriginCountsAsRestoredOnlyIfItIsTheOneThatMoved) {
         OrganizeJournal journal = *outcome.journal;
         MoveRecord& record = journal.moves[0];
         ASSERT_EQ(record.source, dir / "a.pdf");
-        ASSERT_TRUE(record.times) << c.label;
+        ASSERT_TRUE(record.moved && record.moved->modified) << c.label;
         fs::rename(record.destination, record.source);
         c.change(record, journal);
 
@@ -694,30 +778,55 @@ TEST(FileOrganizer, AFileAtItsOriginCountsAsRestoredOnlyIfItIsTheOneThatMoved) {
 }
 
 // A volume plugged in again, or an image mounted anew, may come back under another device number;
-// the file system's own id still knows it. Where either side has no id, the device decides. Where
-// the run's file system numbered its inodes afresh, only the place it recorded counts.
-TEST(FolderIdentity, TheSameFolderIsKnownByItsFileSystemWhereTheDeviceChanged) {
+// the file system's own id, or the serial its source gives, still knows it. Where either side has
+// no id, the device decides. Where the run's file system numbered its inodes afresh, only the place
+// it recorded counts, on the volume of its serial. A folder made anew may get the old one's number,
+// but not its birth time.
+TEST(FolderIdentity, TheSameFolderIsKnownByItsVolumeWhereTheDeviceChanged) {
+    struct Look {
+        uint64_t device, inode, volume = 0;
+        std::optional<FolderIdentity::Place> place = std::nullopt;
+        std::optional<std::string> serial = std::nullopt;
+        std::optional<FileTime> born = std::nullopt;
+    };
+    auto folder = [](const Look& l) {
+        return FolderIdentity{.folder = {.type = ItemIdentity::Type::folder,
+                                         .inode = ItemIdentity::Inode{l.device, l.inode},
+                                         .born = l.born},
+                              .volume = l.volume,
+                              .serial = l.serial,
+                              .place = l.place};
+    };
     struct Case {
         const char* label;
-        FolderIdentity then, now;
+        Look then, now;
         bool same;
     };
     constexpr uint64_t kFuse = 0x65735546;
     const FolderIdentity::Place stick{.path = "/media/u/STICK/inbox", .fileSystem = kFuse};
+    const FolderIdentity::Place other{.path = "/media/u/STICK/other", .fileSystem = kFuse};
     for (const auto& c : std::vector<Case>{
              {"numbered afresh, at its place", {41, 2, 0, stick}, {43, 6, 0, stick}, true},
-             {"numbered afresh, another path", {41, 2, 0, stick}, {41, 2, 0, FolderIdentity::Place{"/media/u/STICK/other", kFuse}}, false},
+             {"numbered afresh, another path", {41, 2, 0, stick}, {41, 2, 0, other}, false},
              {"numbered afresh, another kind of file system there", {41, 2, 0, stick}, {41, 2, 0, FolderIdentity::Place{stick.path, 0x4d44}}, false},
              {"numbered afresh, now on a disk that keeps its numbers", {41, 2, 0, stick}, {41, 2, 0}, false},
              {"recorded without a place: the numbers decide", {41, 2, 0}, {41, 2, 0, stick}, true},
+             {"the same stick plugged in again", {41, 2, 0, stick, "6FAB-FF55"}, {43, 6, 0, stick, "6FAB-FF55"}, true},
+             {"another stick of the same name at the same place", {41, 2, 0, stick, "6FAB-FF55"}, {41, 2, 0, stick, "1C2D-0A0B"}, false},
+             {"a stick whose serial can't be read now", {41, 2, 0, stick, "6FAB-FF55"}, {41, 2, 0, stick}, false},
+             {"recorded before serials were", {41, 2, 0, stick}, {43, 6, 0, stick, "6FAB-FF55"}, true},
+             {"numbers that last, the device not (NTFS through FUSE)", {41, 2, 0, {}, "392AA0644FA6BC8B"}, {43, 2, 0, {}, "392AA0644FA6BC8B"}, true},
+             {"numbers that last, another folder", {41, 2, 0, {}, "392AA0644FA6BC8B"}, {43, 3, 0, {}, "392AA0644FA6BC8B"}, false},
              {"unchanged", {2049, 12, 77}, {2049, 12, 77}, true},
              {"another device, the same file system", {2049, 12, 77}, {2065, 12, 77}, true},
              {"another file system on the same device", {2049, 12, 77}, {2049, 12, 78}, false},
              {"another folder", {2049, 12, 77}, {2049, 13, 77}, false},
+             {"made anew, given the number the old one freed", {2049, 12, 77, {}, {}, FileTime{5, 1}}, {2049, 12, 77, {}, {}, FileTime{9, 3}}, false},
+             {"born when it was", {2049, 12, 77, {}, {}, FileTime{5, 1}}, {2065, 12, 77, {}, {}, FileTime{5, 1}}, true},
              {"no id then: the device decides", {2049, 12, 0}, {2049, 12, 77}, true},
              {"no id now, another device", {2049, 12, 77}, {2065, 12, 0}, false},
          })
-        EXPECT_EQ(c.then.sameFolder(c.now), c.same) << c.label;
+        EXPECT_EQ(folder(c.then).sameFolder(folder(c.now)), c.same) << c.label;
 }
 
 // The journal names the folder by its path; a link there may since lead to another folder holding
@@ -731,13 +840,12 @@ TEST(FileOrganizer, UndoActsOnlyInTheFolderTheRunWorkedIn) {
     const auto outcome =
         FileOrganizer::execute(FileOrganizer::plan(dir / "inbox", OrganizeGrouping::kind, 30, Clock::now()), Clock::now());
     ASSERT_TRUE(outcome.journal && outcome.failures.empty());
-    struct stat mine {};
-    ASSERT_EQ(::stat((dir / "mine").c_str(), &mine), 0);
     struct statfs volume {};
     ASSERT_EQ(::statfs((dir / "mine").c_str(), &volume), 0);
     uint64_t volumeId = 0;
     std::memcpy(&volumeId, &volume.f_fsid, sizeof volumeId);
-    EXPECT_EQ(outcome.journal->rootIdentity, (FolderIdentity{mine.st_dev, mine.st_ino, volumeId}));
+    EXPECT_EQ(outcome.journal->rootIdentity,
+              (FolderIdentity{.folder = ItemIdentity::at(dir / "mine").value(), .volume = volumeId}));
 
     fs::remove(dir / "inbox");
     fs::create_directory_symlink(dir / "other", dir / "inbox");
@@ -801,6 +909,7 @@ TEST(FileOrganizer, UndoRefusesJournalPathsOutsideTheFolder) {
     std::string up = dir / ("../" + fs::path(outside.path()).filename().string());
     OrganizeJournal journal{
         .id = UUID::random(),
+        .date = Clock::now(),
         .root = dir.path(),
         .moves = {{dir / "u.png", dir / "Images/u.png"},
                   {outside / "secret.txt", dir / "Images/x.png"},

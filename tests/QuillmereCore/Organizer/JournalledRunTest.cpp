@@ -10,6 +10,7 @@
 #include <set>
 
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "Platform/Linux/FileLock.h"
 #include "Platform/Linux/FileRead.h"
 #include "QuillmereCore/Storage/StorageTestSupport.h"
+#include "support/FuseVolumes.h"
 #include "support/PrivateMounts.h"
 #include "support/TempDir.h"
 #include "support/ToolRun.h"
@@ -338,6 +340,53 @@ TEST(JournalledRun, UndoWaitsForAnUnmountedVolumeToComeBack) {
     });
     if (status == test::kNoPrivateMounts) GTEST_SKIP() << test::noPrivateMountsReason();
     EXPECT_EQ(status, 0);
+}
+
+// Two sticks of one make and label are mounted in turn at the same place, through FUSE: while the
+// other stick is in, the run's folder is another folder, whose files stay as they are, and the run
+// stays journalled until its own stick is back. Known by the serial their source gives (fusefat
+// names none, so FAT through it is left out).
+TEST(JournalledRun, AnotherStickAtTheSamePlaceIsAnotherFolder) {
+    test::TempDir dir;
+    std::string skipped;
+    const std::string stick = dir.mkdir("media/STICK");
+    const auto runs = test::onFuseVolumes(dir.path(), [&](test::FuseVolume kind, const std::string& mine) {
+        test::ChildChecks check{.label = test::nameOf(kind)};
+        const std::string other = dir.mkdir(std::string("other-") + test::nameOf(kind));
+        test::FuseMount second(kind, other + ".img", other);
+        if (!second.mounted()) return 10;
+        // Each stick in the same slot: the same path, the same kind of file system.
+        auto plugIn = [&](const std::string& volume) {
+            ::umount(stick.c_str());
+            return ::mount(volume.c_str(), stick.c_str(), nullptr, MS_BIND, nullptr) == 0;
+        };
+        for (const auto& volume : {mine, other}) {
+            fs::create_directories(volume + "/inbox/Documents");
+            std::ofstream(volume + "/inbox/" + (volume == mine ? "a.pdf" : "Documents/a.pdf")) << volume;
+        }
+        OrganizerJournalStore store(dir / "journal.json");
+        if (!plugIn(mine)) return 11;
+        const auto plan = FileOrganizer::plan(stick + "/inbox", OrganizeGrouping::kind, 0, Clock::now() + 60);
+        const auto run = JournalledRun::organize(plan, Clock::now(), store);
+        check(run.outcome.journal && run.outcome.failures.empty(), "organized");
+        const auto journals = store.load();
+
+        if (!plugIn(other)) return 12;
+        const auto elsewhere = JournalledRun::undo(journals.at(0), store);
+        check(elsewhere.outcome.folder == RunFolder::another && elsewhere.outcome.restored == 0, "another folder");
+        check(FileRead::file(other + "/inbox/Documents/a.pdf") == other && !fs::exists(other + "/inbox/a.pdf"),
+              "the other stick's file stays where it is");
+        check(store.load() == journals, "the run stays journalled");
+
+        if (!plugIn(mine)) return 13;
+        const auto back = JournalledRun::undo(store.load().at(0), store);
+        check(back.outcome.restored == 1 && back.outcome.failures.empty(), "undone on its own stick");
+        check(FileRead::file(mine + "/inbox/a.pdf") == mine && store.load().empty(), "its file back, its run done");
+        ::umount(stick.c_str());
+        return check.status();
+    }, skipped, {test::FuseVolume::exfat, test::FuseVolume::ntfs});
+    if (runs.empty()) GTEST_SKIP() << skipped;
+    for (const auto& [kind, status] : runs) EXPECT_EQ(status, 0) << test::nameOf(kind);
 }
 
 namespace {

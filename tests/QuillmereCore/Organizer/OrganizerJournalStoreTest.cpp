@@ -398,6 +398,17 @@ TEST(OrganizerJournalStore, KeptBytesAreReadBackAndOldJournalsStillRead) {
          R"(,"rootDevice":2049,"rootInode":7,"rootVolume":"x")", std::nullopt},
         {"place known", R"({"source":"/d/a.png","destination":"/d/Images/a.png"})",
          R"(,"rootDevice":41,"rootInode":2,"rootPath":"/media/u/STICK/d","rootFileSystem":1702057286)", "/d/a.png"},
+        {"birth of the folder known", R"({"source":"/d/a.png","destination":"/d/Images/a.png"})",
+         R"(,"rootDevice":2049,"rootInode":7,"rootBorn":[9,5])", "/d/a.png"},
+        {"not a birth", R"({"source":"/d/a.png","destination":"/d/Images/a.png"})",
+         R"(,"rootDevice":2049,"rootInode":7,"rootBorn":9)", std::nullopt},
+        {"serial known", R"({"source":"/d/a.png","destination":"/d/Images/a.png"})",
+         R"(,"rootDevice":41,"rootInode":2,"rootSerial":"6FAB-FF55","rootPath":"/media/u/STICK/d","rootFileSystem":1702057286)",
+         "/d/a.png"},
+        {"an empty serial", R"({"source":"/d/a.png","destination":"/d/Images/a.png"})",
+         R"(,"rootDevice":41,"rootInode":2,"rootSerial":"")", std::nullopt},
+        {"a serial without the folder", R"({"source":"/d/a.png","destination":"/d/Images/a.png"})",
+         R"(,"rootSerial":"6FAB-FF55")", std::nullopt},
         {"a place without its file system", R"({"source":"/d/a.png","destination":"/d/Images/a.png"})",
          R"(,"rootDevice":41,"rootInode":2,"rootPath":"/media/u/STICK/d")", std::nullopt},
         {"a place without its path", R"({"source":"/d/a.png","destination":"/d/Images/a.png"})",
@@ -428,26 +439,41 @@ TEST(OrganizerJournalStore, KeptBytesAreReadBackAndOldJournalsStillRead) {
             EXPECT_EQ(journal->createdDirectories, std::vector<std::string>{"/d/Images\xFF"});
         }
         const FolderIdentity::Place stick{.path = "/media/u/STICK/d", .fileSystem = 0x65735546};
-        const std::optional<FolderIdentity> identity = c.label == "folder known"   ? std::optional(FolderIdentity{2049, 7})
-                                                       : c.label == "volume known" ? std::optional(FolderIdentity{2049, 7, 99})
-                                                       : c.label == "place known"  ? std::optional(FolderIdentity{41, 2, 0, stick})
-                                                                                   : std::nullopt;
+        auto folder = [](uint64_t device, uint64_t inode) {
+            return FolderIdentity{.folder = {.type = ItemIdentity::Type::folder,
+                                             .inode = ItemIdentity::Inode{.device = device, .number = inode}}};
+        };
+        std::optional<FolderIdentity> identity;
+        if (c.label == "folder known") identity = folder(2049, 7);
+        if (c.label == "volume known") identity = folder(2049, 7), identity->volume = 99;
+        if (c.label == "birth of the folder known") identity = folder(2049, 7), identity->folder.born = FileTime{9, 5};
+        if (c.label == "place known" || c.label == "serial known") identity = folder(41, 2), identity->place = stick;
+        if (c.label == "serial known") identity->serial = "6FAB-FF55";
         EXPECT_EQ(journal->rootIdentity, identity) << c.label;
-        EXPECT_EQ(journal->moves.at(0).size, c.label == "size kept" ? std::optional<uint64_t>(5) : std::nullopt) << c.label;
-        const std::optional<FileTimes> times =
-            c.label == "times kept"      ? std::optional(FileTimes{.modified = {-5, 999'999'999}, .born = FileTime{9, 0}})
-            : c.label == "birth unknown" ? std::optional(FileTimes{.modified = {9, 0}, .born = std::nullopt})
-                                         : std::nullopt;
-        EXPECT_EQ(journal->moves.at(0).times, times) << c.label;
+        // What a move's record knows of the file, its inode on the folder's device (none here).
+        std::optional<ItemIdentity> moved;
+        if (c.label == "size kept") moved = ItemIdentity{.size = 5};
+        if (c.label == "times kept")
+            moved = ItemIdentity{.inode = ItemIdentity::Inode{.number = 5}, .born = FileTime{9, 0}, .modified = FileTime{-5, 999'999'999}};
+        if (c.label == "birth unknown") moved = ItemIdentity{.modified = FileTime{9, 0}};
+        EXPECT_EQ(journal->moves.at(0).moved, moved) << c.label;
     }
 
     // Written and read again, every byte is back.
     OrganizeJournal odd{.id = UUID::random(),
                         .date = 1'714'557'600,
                         .root = "/d/\xC3(",
-                        .rootIdentity = FolderIdentity{2049, 7, 99, FolderIdentity::Place{"/m/\xC3(", 0x4d44}},
-                        .moves = {{"/d/\xC3(/\xFF.png", "/d/\xC3(/Images/\xFF.png", 12,
-                                   FileTimes{.modified = {1'714'557'600, 5}, .born = FileTime{-1, 7}}, 3}},
+                        .rootIdentity = FolderIdentity{.folder = {.type = ItemIdentity::Type::folder,
+                                                                  .inode = ItemIdentity::Inode{2049, 7},
+                                                                  .born = FileTime{4, 2}},
+                                                       .volume = 99,
+                                                       .serial = "STICK \xFF",
+                                                       .place = FolderIdentity::Place{"/m/\xC3(", 0x4d44}},
+                        .moves = {{"/d/\xC3(/\xFF.png", "/d/\xC3(/Images/\xFF.png",
+                                   ItemIdentity{.inode = ItemIdentity::Inode{2049, 12},
+                                                .born = FileTime{-1, 7},
+                                                .size = 3,
+                                                .modified = FileTime{1'714'557'600, 5}}}},
                         .createdDirectories = {"/d/\xC3(/Images"}};
     EXPECT_EQ(OrganizerJSON::journal(nlohmann::json(odd)), odd);
 }
