@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -90,7 +89,7 @@ std::string reasons(const std::vector<RemovalFailure>& failures) {
 // namespace of its own. Passes when every kind tried passed; skipped when none could be tried.
 using VolumeChecks =
     std::function<void(const VolumeHome&, FuseVolume, const std::string& volume, FuseMount&, ChildChecks&)>;
-void onVolumes(std::initializer_list<FuseVolume> kinds, const VolumeChecks& checks) {
+void onVolumes(const std::vector<FuseVolume>& kinds, const VolumeChecks& checks) {
     VolumeHome home;
     std::string skipped;
     const auto runs = onFuseVolumes(
