@@ -246,7 +246,6 @@ TEST(TreeRemoval, EachSubfolderEnteredIsTheOneItsFolderListed) {
         dir.write("d/x/f.txt", "mine");
         dir.write("d/x/other/c.txt", "mine");
         dir.write("keep/k.txt", "kept");
-        const std::string keepBefore = described(dir / "keep");
         UniqueFd parent(::open((dir / "d").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         std::string changed;
         int answer = -1;
