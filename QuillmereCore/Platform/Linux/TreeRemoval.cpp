@@ -192,8 +192,8 @@ int removeEntries(UniqueFd top, std::vector<Entry> entries, MountRoots& roots, T
                 }
                 folder = ItemIdentity::of(st);
             }
-            // Another file system (a volume without a mount table entry, a btrfs subvolume): not
-            // part of this folder either.
+            // Another file system where nothing is mounted (a btrfs subvolume) is a volume of its
+            // own too.
             if (folder->inode && folder->inode->device != topStat.st_dev) {
                 keepMount(entry.name, true);
                 continue;
