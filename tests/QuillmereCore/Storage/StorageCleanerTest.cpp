@@ -1152,7 +1152,8 @@ TEST(StorageCleaner, ItemsDeeperThanTheLongestPathAreRemoved) {
 // mount two folders deep. It is no part of the folder: not in its size; Delete Immediately deletes
 // the rest, keeps it whole and names it; Move to Trash leaves the folder where it is and says why;
 // and emptying a Trash that already holds such a folder (moved there before removals knew better)
-// deletes the rest only, keeping the mount and the item holding it, named.
+// deletes the rest only, keeping the mount and the item holding it, named. Chosen itself, it stays
+// as it is.
 TEST(StorageCleaner, WhatIsMountedInsideAChosenFolderStaysWhole) {
     enum class Kind { folder, volume, file };
     struct Case {
@@ -1238,6 +1239,16 @@ TEST(StorageCleaner, WhatIsMountedInsideAChosenFolderStaysWhole) {
                           "the rest went; the item holding it stays in the Trash, with its info");
                     break;
                 }
+                }
+                // Chosen itself, where it is mounted: nothing is removed or moved.
+                if (act != Act::emptyTrash) {
+                    const auto deleted = StorageCleaner::remove({{.path = point}}, true, home.env);
+                    check(deleted == RemovalReport{.mounts = kept},
+                          "deleted itself: " + described(deleted.failures, deleted.mounts, deleted.freed));
+                    const auto trashed = StorageCleaner::remove({{.path = point}}, false, home.env);
+                    check(trashed == RemovalReport{.failures = {{.path = point,
+                                                                 .reason = "Another volume is mounted here; unmount it first"}}},
+                          "trashed itself: " + described(trashed.failures, trashed.mounts, trashed.freed));
                 }
                 check(isMountPoint(point), "it is still mounted");
                 check(contentsOf(point) == whole, "what is mounted is whole: " + contentsOf(point));
