@@ -23,6 +23,7 @@
 #include "Platform/Linux/ErrorText.h"
 #include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/ModifiedTime.h"
+#include "Platform/Linux/MountRoots.h"
 #include "Platform/Linux/SafeRename.h"
 #include "Platform/Linux/UniqueFd.h"
 #include "Platform/Linux/VolumeTraits.h"
@@ -190,6 +191,8 @@ void removeIfEmpty(int rootFd, const std::string& base, const std::vector<std::s
     Walk parent = openBelow(rootFd, base, parts, parts.size() - 1, nullptr);
     if (!parent.fd) return;
     const char* name = parts.back().c_str();
+    // A volume mounted there since is not the folder the run made.
+    if (struct statx seen {}; lookAt(parent.fd.get(), name, seen) != 0 || MountRoots().at(parent.fd.get(), name, seen)) return;
     UniqueFd folder(::openat(parent.fd.get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder) return;
     const UniqueDir dir = UniqueDir::adopt(::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0));

@@ -18,9 +18,9 @@ enum class Access {
 };
 std::string_view toString(Access access);
 
-// The size on disk and file count of one path: a folder with everything below it (links and
-// skipped folders excluded), a file or a link as itself with a count of 1 (a link's own size,
-// never its target's), nothing as (0, 0). `home` empty means this user's home.
+// The size on disk and file count of one path: a folder with everything below it (links, skipped
+// folders and what is mounted inside excluded), a file or a link as itself with a count of 1 (a
+// link's own size, never its target's), nothing as (0, 0). `home` empty means this user's home.
 WalkTotals measure(const std::string& path, const IsCancelled& isCancelled = {}, const std::string& home = {});
 
 // Rows a folder's listing shows before the rest is folded into one.

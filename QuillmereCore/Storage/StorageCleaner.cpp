@@ -21,6 +21,7 @@
 #include "Platform/Linux/HomeFolder.h"
 #include "Platform/Linux/MountInfo.h"
 #include "Platform/Linux/PathWalk.h"
+#include "Platform/Linux/RemovalErrors.h"
 #include "Platform/Linux/Trash.h"
 #include "Platform/Linux/TreeRemoval.h"
 #include "Platform/Linux/UniqueFd.h"
@@ -276,9 +277,8 @@ bool isChosen(const ItemIdentity& chosen, const ItemIdentity& now, TreeRemoval::
     return chosen.matches(now, leeway | renamed);
 }
 
-std::string changedSinceListed(const std::string& name) {
-    return fmt::format("\u201C{}\u201D changed since it was listed", UTF8::displaySafe(name));
-}
+// Said beside the item's name, which it does not repeat.
+constexpr std::string_view kChangedSinceListed = "Changed since it was listed";
 
 Identities identities(const Places& at, const Env& env, const std::vector<MountEntry>& mounts) {
     Identities out;
@@ -536,6 +536,8 @@ RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env
             fail(item.path, v.reason);
             continue;
         }
+        // Judged as written; what the path leads to is opened next.
+        if (TreeRemoval::pause) TreeRemoval::pause(TreeRemoval::Moment::looked, AT_FDCWD, item.path.c_str());
         const std::string standard = standardized(item.path);
         const std::string name = StoragePath::lastComponent(standard);
 
@@ -562,6 +564,7 @@ RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env
             if (errno != ENOENT) fail(item.path, errorText(errno));
             continue;
         }
+        if (TreeRemoval::pause) TreeRemoval::pause(TreeRemoval::Moment::looked, parentFd.get(), name.c_str());
         // Another program may have put something else at the name since the list was made. It is
         // asked again at the last step, as the name can change under us at any moment.
         TreeRemoval::Chosen chosen;
@@ -575,7 +578,7 @@ RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env
             };
         }
         if (chosen && !chosen(*seen, TreeRemoval::Look::before)) {
-            fail(item.path, changedSinceListed(name));
+            fail(item.path, std::string(kChangedSinceListed));
             continue;
         }
 
@@ -596,15 +599,26 @@ RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env
             const int failed = TreeRemoval::removeTakenOut(parentFd.get(), name, &tally, judged);
             report.freed += tally.freed;
             if (failed == ESTALE && tally == TreeRemoval::Tally{}) {
-                fail(item.path, changedSinceListed(name));
+                fail(item.path, std::string(kChangedSinceListed));
                 continue;
             }
-            if (failed != 0) {
-                if (tally.gone == 0) fail(item.path, errorText(failed));
-                else
-                    report.failures.push_back({.path = item.path, .reason = errorText(failed), .partly = true,
+            // Gone meanwhile, taken by another program: neither removed here nor a failure.
+            if (failed == 0 && tally == TreeRemoval::Tally{}) continue;
+            // Named where the user chose the item, as the rest of the report is.
+            const std::string folder = StoragePath::parent(standard);
+            for (const auto& mount : tally.mounts)
+                report.mounts.push_back({.path = StoragePath::join(folder, mount.path), .folder = mount.folder});
+            const std::string leftAt = tally.leftAs.empty() ? std::string() : StoragePath::join(folder, tally.leftAs);
+            // Held only by what is mounted inside it, which the report names: a failure only when
+            // more of it went, to say what.
+            if (failed != 0 || !tally.mounts.empty()) {
+                const std::string reason = RemovalErrors::text(failed != 0 ? failed : EXDEV);
+                if (tally.gone > 0)
+                    report.failures.push_back({.path = item.path, .reason = reason, .partly = true,
                                                .freed = tally.freed, .stayedFiles = tally.stayedFiles,
-                                               .stayedFolders = tally.stayedFolders});
+                                               .stayedFolders = tally.stayedFolders, .leftAt = leftAt});
+                else if (failed != 0 || !leftAt.empty())
+                    report.failures.push_back({.path = item.path, .reason = reason, .leftAt = leftAt});
                 continue;
             }
             // A trashed item's info goes with it, or the Trash would list a ghost. The parent is
@@ -625,7 +639,7 @@ RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env
                 if (!moved.changed && ::fstatat(parentFd.get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 &&
                     errno == ENOENT)
                     continue;
-                fail(item.path, moved.changed ? changedSinceListed(name) : moved.error);
+                fail(item.path, moved.changed ? std::string(kChangedSinceListed) : moved.error);
                 continue;
             }
             report.removed.push_back(item.path);
@@ -654,6 +668,9 @@ EmptyReport emptyTrash(const Env& env, const std::vector<MountEntry>& mounts) {
         const auto error = Trash::emptyFolder(found.path, env, &tally);
         report.freed += tally.freed;
         if (error) report.failures.push_back({.path = found.path, .reason = *error});
+        // A mount point that travelled into the Trash with its folder stays, and so does that item.
+        for (const auto& mount : tally.mounts)
+            report.mounts.push_back({.path = found.path + "/files/" + mount.path, .folder = mount.folder});
     }
     return report;
 }

@@ -9,6 +9,7 @@
 #include "Platform/Linux/Env.h"
 #include "Platform/Linux/MountInfo.h"
 #include "Platform/Linux/Trash.h"
+#include "Platform/Linux/TreeRemoval.h"
 #include "Storage/CleanupCatalog.h"
 
 namespace quillmere {
@@ -21,6 +22,9 @@ struct RemovalFailure {
     uint64_t freed = 0;        // what the part that went gave back to the disk
     int64_t stayedFiles = 0;   // files left in it
     int64_t stayedFolders = 0; // folders left in it for their own sake, not only for what they hold
+    // Where what stayed stands when it could not have its name back (another item took it while
+    // it was being deleted): "…/Old (being deleted by Quillmere)". Empty when it kept its path.
+    std::string leftAt;
 
     bool operator==(const RemovalFailure&) const = default;
 };
@@ -36,6 +40,9 @@ struct RemovalReport {
     // Left where they are: Move to Trash of what already lies in one of the user's Trashes.
     std::vector<std::string> alreadyInTrash;
     std::vector<RemovalFailure> failures; // items refused, failed or deleted part-way, in request order
+    // What is mounted inside the items deleted for good (another volume, a bind mount), by path:
+    // never entered, so kept whole, with the folders above it.
+    std::vector<TreeRemoval::Mount> mounts;
 
     bool operator==(const RemovalReport&) const = default;
 };
@@ -68,6 +75,9 @@ struct EmptyReport {
     uint64_t freed = 0;                   // the blocks of each file this run deleted whose last link went
     std::vector<RemovalFailure> failures; // each Trash that could not be emptied, with the first failure
     std::vector<std::string> unreached;   // mount points of volumes that didn't answer: their Trashes stay
+    // What is mounted inside a Trash (a mount point that travelled there with its folder), by path:
+    // kept whole, with the trashed item holding it.
+    std::vector<TreeRemoval::Mount> mounts;
 
     bool operator==(const EmptyReport&) const = default;
 };
@@ -133,6 +143,8 @@ private:
 // the one chosen is left alone, a failure naming it. An item deleted for good is taken out of its
 // name before it is looked at last, so what another program puts there meanwhile is never erased.
 // A folder that could be deleted only in part is a failure that says what went and what stayed.
+// What is mounted inside a folder is never entered: a delete keeps it whole and names it, and a
+// folder holding one stays out of the Trash.
 RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env& env = Env::current());
 
 // For each path, whether it names an item already in one of the user's Trashes, judged where

@@ -15,6 +15,7 @@
 #include "Platform/Linux/Env.h"
 #include "Platform/Linux/FolderOpen.h"
 #include "Platform/Linux/ItemIdentity.h"
+#include "Platform/Linux/MountRoots.h"
 #include "Platform/Linux/PathWalk.h"
 #include "Platform/Linux/UniqueFd.h"
 #include "Storage/ConcurrentLoop.h"
@@ -244,10 +245,11 @@ enum class Listed {
 
 // Lists a folder with one statx per child, relative to the open folder. Links are left out,
 // and so are the paths of a file with several links that an earlier part of the walk already
-// charged, and children gone since the folder was read. A folder that stops letting its
-// entries be read or looked at (its modes changed, a failing disk) is listed in part, never
+// charged, children gone since the folder was read, and what is mounted there: another volume's
+// files are not this folder's, and removing the folder keeps them. A folder that stops letting
+// its entries be read or looked at (its modes changed, a failing disk) is listed in part, never
 // silently short.
-Listed readFolder(DIR* dir, const Context& ctx, Accumulator& acc, std::vector<Item>& items) {
+Listed readFolder(DIR* dir, const Context& ctx, Accumulator& acc, MountRoots& mounts, std::vector<Item>& items) {
     // A folder of a million entries takes seconds: cancellation is asked along the way too.
     constexpr size_t kCancelPoll = 4096;
     const int fd = ::dirfd(dir);
@@ -264,7 +266,7 @@ Listed readFolder(DIR* dir, const Context& ctx, Accumulator& acc, std::vector<It
             if (error != ENOENT) refused = true;
             continue;
         }
-        if (S_ISLNK(st.stx_mode)) continue;
+        if (S_ISLNK(st.stx_mode) || mounts.at(fd, name, st)) continue;
         const bool isDir = S_ISDIR(st.stx_mode);
         if (!isDir && st.stx_nlink > 1 && !acc.claim(deviceOf(st), st.stx_ino)) continue;
         Item item{.name = name,
@@ -385,7 +387,7 @@ private:
                int anchorFd, size_t anchorLength) {
         if (ctx_.cancelled()) return false;
         std::vector<Item> items;
-        const Listed reading = dir ? readFolder(dir.get(), ctx_, acc_, items) : Listed::part;
+        const Listed reading = dir ? readFolder(dir.get(), ctx_, acc_, mounts_, items) : Listed::part;
         if (reading == Listed::cancelled) return false;
         if (reading == Listed::part) {
             // Unreadable, though what it gave before it stopped still counts.
@@ -608,6 +610,7 @@ private:
     std::string path_;          // the folder on top of the stack
     std::vector<Frame> stack_;
     size_t openFolders_ = 0;    // frames holding their folder open that are not anchors
+    MountRoots mounts_;
 };
 
 } // namespace

@@ -121,6 +121,7 @@ struct WalkTotals {
 };
 
 // Walks a folder and everything below it into the accumulator and returns the folder's totals.
+// What is mounted below it (another volume, a bind mount) is not entered or counted.
 // Folders below it are opened through an open ancestor, never by their full path, so depth is
 // not limited by PATH_MAX, and the walk keeps its own stack of folders, so any depth costs heap
 // rather than thread stack. Hard-linked files are charged where a sequential walk would charge

@@ -227,14 +227,14 @@ QWidget* storageSheet() {
     auto* banners = new QHBoxLayout();
     banners->setSpacing(12);
     const uint64_t trashed = home.scan.largest.empty() ? 0 : home.scan.largest.front().bytes;
-    banners->addWidget(new OutcomeBanner(StorageTexts::removalOutcome({.removed = {"x"}, .trashed = trashed}), content), 1);
+    banners->addWidget(new OutcomeBanner(StorageTexts::removalOutcome({.removed = {"x"}, .trashed = trashed}, home.path), content), 1);
     RemovalReport failed{.failures = {{.path = home.path + "/Documents/Taxes/2022/return.pdf",
                                        .reason = "Quillmere doesn't remove items in a protected folder, and this one "
                                                  "is inside your Documents folder's tax records that other apps keep "
                                                  "open while they sync with a server you may not know about, so it "
                                                  "stays where it is until you move it yourself"},
                                       {.path = home.path + "/Documents/Reports", .reason = "Permission denied"}}};
-    banners->addWidget(new OutcomeBanner(StorageTexts::removalOutcome(failed), content), 1);
+    banners->addWidget(new OutcomeBanner(StorageTexts::removalOutcome(failed, home.path), content), 1);
     column->addLayout(banners);
 
     auto* columns = new QHBoxLayout();

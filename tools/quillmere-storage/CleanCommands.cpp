@@ -28,6 +28,13 @@ std::string absolute(std::string_view path) {
     return ec ? std::string(path) : (here / std::string(path)).string();
 }
 
+// What was mounted inside and kept whole.
+nlohmann::json mountsJSON(const std::vector<TreeRemoval::Mount>& mounts) {
+    nlohmann::json kept = nlohmann::json::array();
+    for (const auto& mount : mounts) kept.push_back({{"path", mount.path}, {"folder", mount.folder}});
+    return kept;
+}
+
 nlohmann::json reportJSON(const RemovalReport& report) {
     nlohmann::json failures = nlohmann::json::array();
     for (const auto& failure : report.failures) {
@@ -37,6 +44,8 @@ nlohmann::json reportJSON(const RemovalReport& report) {
             entry.update({{"partly", true},
                           {"freed", failure.freed},
                           {"stayed", {{"files", failure.stayedFiles}, {"folders", failure.stayedFolders}}}});
+        // Where what stayed stands when its name was taken meanwhile.
+        if (!failure.leftAt.empty()) entry["leftAt"] = failure.leftAt;
         failures.push_back(std::move(entry));
     }
     return {{"removed", report.removed},
@@ -44,7 +53,8 @@ nlohmann::json reportJSON(const RemovalReport& report) {
             {"trashed", report.trashed},
             {"trashedItems", report.trashedItems},
             {"alreadyInTrash", report.alreadyInTrash},
-            {"failures", failures}};
+            {"failures", failures},
+            {"kept", mountsJSON(report.mounts)}};
 }
 
 } // namespace
@@ -81,7 +91,7 @@ int trashCommand(std::span<const std::string_view> args) {
     }
     const auto report = StorageCleaner::remove(items, permanently);
     print(reportJSON(report));
-    return report.failures.empty() ? 0 : 1;
+    return report.failures.empty() && report.mounts.empty() ? 0 : 1;
 }
 
 int emptyTrashCommand(std::span<const std::string_view> args) {
@@ -97,8 +107,13 @@ int emptyTrashCommand(std::span<const std::string_view> args) {
     const auto report = StorageCleaner::emptyTrash(Env::current(), MountInfo::read(root));
     nlohmann::json failures = nlohmann::json::array();
     for (const auto& failure : report.failures) failures.push_back({{"trash", failure.path}, {"reason", failure.reason}});
-    const bool emptied = report.failures.empty() && report.unreached.empty();
-    print({{"emptied", emptied}, {"freed", report.freed}, {"failures", failures}, {"unreached", report.unreached}});
+    // What is mounted in a Trash stays there, and a volume that didn't answer keeps its Trash: neither is emptied.
+    const bool emptied = report.failures.empty() && report.unreached.empty() && report.mounts.empty();
+    print({{"emptied", emptied},
+           {"freed", report.freed},
+           {"failures", failures},
+           {"unreached", report.unreached},
+           {"kept", mountsJSON(report.mounts)}});
     return emptied ? 0 : 1;
 }
 

@@ -449,7 +449,7 @@ void StorageModel::confirmRemoval(const std::vector<Removable>& items, const std
         [this, sizes](RemovalReport report) {
             forget(report.removed, sizes);
             forgetPart(report.failures);
-            setOutcome(StorageTexts::removalOutcome(report));
+            setOutcome(StorageTexts::removalOutcome(report, env_.home));
             refreshCapacity();
             if (report.trashedItems > 0)
                 if (auto trash = category("trash")) scanCategory(*trash);

@@ -48,6 +48,23 @@ std::string stayed(const RemovalFailure& failure) {
     return fmt::format("{} {}{}", count, noun, count == 1 ? "" : "s");
 }
 
+// What is mounted inside what was removed and stayed whole: "~/proj/build/inner is another
+// volume's folder and was kept".
+std::string keptMounts(const std::vector<TreeRemoval::Mount>& mounts, const std::string& home) {
+    const std::string first = shown(HomePath::abbreviated(mounts.front().path, home));
+    if (mounts.size() == 1)
+        return fmt::format("{} is another volume's {} and was kept", first, mounts.front().folder ? "folder" : "file");
+    const auto folders = std::count_if(mounts.begin(), mounts.end(), [](const auto& mount) { return mount.folder; });
+    const char* kind = folders == static_cast<long>(mounts.size()) ? "folders" : folders == 0 ? "files" : "items";
+    return fmt::format("{} and {} more are other volumes' {} and were kept", first, mounts.size() - 1, kind);
+}
+
+// Where what stayed of an item stands when its name was taken while it was being deleted.
+std::string leftAt(const RemovalFailure& failure, const std::string& home) {
+    return fmt::format("what stayed is now \u201C{}\u201D in {}", shown(StoragePath::lastComponent(failure.leftAt)),
+                       shown(HomePath::abbreviated(StoragePath::parent(failure.leftAt), home)));
+}
+
 } // namespace
 
 RemovalQuestion removal(const std::vector<Removable>& items, const std::vector<bool>& inTrash) {
@@ -101,7 +118,7 @@ std::optional<bool> removesPermanently(const RemovalQuestion& question, std::opt
     return std::nullopt;
 }
 
-Outcome removalOutcome(const RemovalReport& report) {
+Outcome removalOutcome(const RemovalReport& report, const std::string& home) {
     std::vector<const RemovalFailure*> partly;
     std::vector<const RemovalFailure*> failed;
     for (const auto& failure : report.failures) (failure.partly ? partly : failed).push_back(&failure);
@@ -126,16 +143,24 @@ Outcome removalOutcome(const RemovalReport& report) {
         parts.push_back(fmt::format("{} items are already in the Trash", report.alreadyInTrash.size()));
     if (!partly.empty()) {
         const RemovalFailure& first = *partly.front();
-        parts.push_back(fmt::format("{}: {}; {} couldn't be removed: {}", shown(StoragePath::lastComponent(first.path)),
-                                    first.freed > 0 ? size(first.freed) + " freed" : std::string("partly removed"),
-                                    stayed(first), first.reason));
+        std::string said = fmt::format("{}: {}", shown(StoragePath::lastComponent(first.path)),
+                                       first.freed > 0 ? size(first.freed) + " freed" : std::string("partly removed"));
+        // Held only by what is mounted inside it, which is said below.
+        if (first.stayedFiles + first.stayedFolders > 0)
+            said += fmt::format("; {} couldn't be removed: {}", stayed(first), first.reason);
+        if (!first.leftAt.empty()) said += "; " + leftAt(first, home);
+        parts.push_back(std::move(said));
         if (partly.size() > 1)
             parts.push_back(fmt::format("{} more {} only partly removed", partly.size() - 1,
                                         partly.size() == 2 ? "was" : "were"));
     }
-    if (!failed.empty())
-        parts.push_back(fmt::format("{} couldn't be removed ({}: {})", failed.size(),
-                                    shown(StoragePath::lastComponent(failed.front()->path)), failed.front()->reason));
+    if (!failed.empty()) {
+        const RemovalFailure& first = *failed.front();
+        parts.push_back(fmt::format("{} couldn't be removed ({}: {}{})", failed.size(),
+                                    shown(StoragePath::lastComponent(first.path)), first.reason,
+                                    first.leftAt.empty() ? std::string() : "; " + leftAt(first, home)));
+    }
+    if (!report.mounts.empty()) parts.push_back(keptMounts(report.mounts, home));
     return {.message = parts.empty() ? "Nothing was removed." : fmt::format("{}.", fmt::join(parts, ". ")),
             // Part of a folder going is a partial success, not an error.
             .isError = report.removed.empty() && partly.empty() && !failed.empty(),
@@ -163,7 +188,12 @@ ConfirmRequest emptyTrash(uint64_t known) {
 }
 
 Outcome emptyTrashOutcome(const StorageCleaner::EmptyReport& report, const std::string& home) {
-    if (report.failures.empty() && report.unreached.empty())
+    // What is mounted in a Trash stays there, so it is not emptied, and says so.
+    const std::string kept = report.mounts.empty() ? std::string() : keptMounts(report.mounts, home) + ".";
+    const bool whole = report.failures.empty() && report.unreached.empty();
+    if (whole && !kept.empty())
+        return {.message = report.freed > 0 ? "Freed " + size(report.freed) + " from the Trash. " + kept : kept};
+    if (whole)
         return {.message = report.freed > 0 ? "Emptied the Trash and freed " + size(report.freed) + "."
                                             : "Emptied the Trash."};
     std::vector<std::string> sentences;
@@ -185,6 +215,7 @@ Outcome emptyTrashOutcome(const StorageCleaner::EmptyReport& report, const std::
     }
     // What the other Trashes gave back is still worth knowing.
     if (report.freed > 0) sentences.push_back("Freed " + size(report.freed) + ".");
+    if (!kept.empty()) sentences.push_back(kept);
     return {.message = fmt::format("{}", fmt::join(sentences, " ")), .isError = true};
 }
 

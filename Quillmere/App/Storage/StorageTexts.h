@@ -28,7 +28,8 @@ RemovalQuestion removal(const std::vector<Removable>& items, const std::vector<b
 RemovalQuestion removal(const std::vector<Removable>& items, const Trash::Trashes& trashes);
 // Whether the chosen button of `removal` means deleting for good; absent when it removes nothing.
 std::optional<bool> removesPermanently(const RemovalQuestion& question, std::optional<size_t> answer);
-Outcome removalOutcome(const RemovalReport& report);
+// What a removal did; paths it names are written with home as "~".
+Outcome removalOutcome(const RemovalReport& report, const std::string& home);
 
 ConfirmRequest command(const CleanupCommand& command, bool installed);
 Outcome commandOutcome(const CleanupCommand& command, const StorageCleaner::CommandOutcome& result);

@@ -19,7 +19,8 @@ struct Outcome {
 // Moves the entry `fromName` of the open folder `fromDir` to `toName` in `toDir`, never replacing
 // anything there (SafeRename::move), when it is the chosen item. The name can change hands at any
 // moment, so it is asked about just before the move and again about what arrived: what arrived
-// that is not the chosen item goes back under its name. Without `chosen` any item moves.
+// that is not the chosen item goes back under its name, or, where the chosen item took that name
+// meanwhile, trades places with it. Without `chosen` any item moves.
 Outcome move(int fromDir, const std::string& fromName, int toDir, const std::string& toName,
              const TreeRemoval::Chosen& chosen);
 

@@ -18,6 +18,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -28,11 +29,14 @@
 #include "Platform/Linux/ItemIdentity.h"
 #include "Platform/Linux/ModifiedTime.h"
 #include "Platform/Linux/MountInfo.h"
+#include "Platform/Linux/MountRoots.h"
+#include "Platform/Linux/RemovalErrors.h"
 #include "Platform/Linux/TreeRemoval.h"
 #include "Platform/Linux/UniqueFd.h"
 #include "Utilities/NameFit.h"
 #include "Utilities/PathComponents.h"
 #include "Utilities/PercentEncoding.h"
+#include "Utilities/UTF8.h"
 
 namespace quillmere::Trash {
 
@@ -305,6 +309,23 @@ int emptyAt(int trashFd, TreeRemoval::Tally* tally) {
     return first;
 }
 
+// Why a folder with mount points inside it stays out of the Trash, naming where the first one is
+// inside it.
+std::string mountedInside(const std::string& folder, const std::vector<std::string>& mountPoints) {
+    const std::string first = "\u201C" + UTF8::displaySafe(mountPoints.front().substr(folder.size() + 1)) + "\u201D";
+    const std::string where = mountPoints.size() == 1
+                                  ? "Another volume is mounted inside it, at " + first
+                                  : fmt::format("Other volumes are mounted inside it, at {} and {} more places", first,
+                                                mountPoints.size() - 1);
+    return where + "; unmount it first, or choose Delete Immediately, which keeps what is mounted";
+}
+
+bool onFuse(int fd) {
+    constexpr long kFuseMagic = 0x65735546;
+    struct statfs volume {};
+    return ::fstatfs(fd, &volume) == 0 && volume.f_type == kFuseMagic;
+}
+
 // Kernel file systems hold no Trash; a squashfs is read-only; a name looked up below an autofs
 // trigger is taken for a volume to mount.
 bool mayHoldTrash(std::string_view fsType) {
@@ -458,13 +479,22 @@ Result moveAt(int parentFd, const std::string& parentPath, const std::string& na
     struct stat parent {};
     if (const int error = lookAt(parentFd, name.c_str(), looked, ItemIdentity::kMask | STATX_ATIME); error != 0)
         return {.error = errorText(error)};
+    if (TreeRemoval::pause) TreeRemoval::pause(TreeRemoval::Moment::looked, parentFd, name.c_str());
     if (chosen && !chosen(ItemIdentity::of(looked), TreeRemoval::Look::before))
-        return {.error = errorText(ESTALE), .changed = true};
+        return {.error = RemovalErrors::text(ESTALE), .changed = true};
     if (::fstat(parentFd, &parent) != 0) return {.error = errorText(errno)};
     const dev_t device = deviceOf(looked);
     // A mount point cannot be renamed.
-    if (device != parent.st_dev) return {.error = errorText(EBUSY)};
+    if (device != parent.st_dev || MountRoots().at(parentFd, name.c_str(), looked))
+        return {.error = "Another volume is mounted here; unmount it first"};
     const std::string original = (parentPath == "/" ? std::string() : parentPath) + "/" + name;
+    // A folder would carry what is mounted inside it into the Trash, and emptying the Trash would
+    // then reach that volume.
+    if (S_ISDIR(looked.stx_mode))
+        if (const auto inside = mountPointsBelow(original, MountInfo::read()); !inside.empty())
+            return {.error = mountedInside(original, inside)};
+    // fusefat refuses to rename a folder; the words say what to do instead.
+    const RemovalErrors::Context where{.folderIntoFuseTrash = S_ISDIR(looked.stx_mode) && onFuse(parentFd)};
 
     Result result;
     const std::string home = homeTrash(env);
@@ -481,7 +511,8 @@ Result moveAt(int parentFd, const std::string& parentPath, const std::string& na
                                     result.location, trashPart, result.changed);
             // One file system mounted twice still refuses the rename: go to the volume's trash.
             if (error != EXDEV) {
-                if (error != 0) result.error = trashPart.empty() ? errorText(error) : homeProblem(trashPart, error);
+                if (error != 0)
+                    result.error = trashPart.empty() ? RemovalErrors::text(error, where) : homeProblem(trashPart, error);
                 return result;
             }
         }
@@ -509,7 +540,8 @@ Result moveAt(int parentFd, const std::string& parentPath, const std::string& na
                       trashPart, result.changed);
         if (error == 0) return result;
         // The move itself failed (its own folder read-only, say): another Trash would fare no better.
-        if (trashPart.empty() && error != EXDEV) return {.error = errorText(error), .changed = result.changed};
+        if (trashPart.empty() && error != EXDEV)
+            return {.error = RemovalErrors::text(error, where), .changed = result.changed};
         lastError = error;
     }
     return {.error = fmt::format("The volume at {} has no Trash that can take this item ({}).", top,

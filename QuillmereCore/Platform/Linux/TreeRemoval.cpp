@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 
 #include "Platform/Linux/ChosenMove.h"
 #include "Platform/Linux/ItemIdentity.h"
+#include "Platform/Linux/MountRoots.h"
 #include "Platform/Linux/SafeRename.h"
 #include "Platform/Linux/UniqueFd.h"
 #include "Utilities/NameFit.h"
@@ -28,28 +31,68 @@ void keepFirst(int& first, int error) {
     if (first == 0) first = error;
 }
 
-// The entry names of an open folder ("." and ".." left out); 0 or the errno that cut the listing.
-int listNames(int dirfd, std::vector<std::string>& names) {
+// What a look at an entry asks for: its identity, and what removing it frees.
+constexpr unsigned kLook = ItemIdentity::kMask | STATX_NLINK | STATX_BLOCKS;
+
+// What the listing of a folder saw of a subfolder: who it was, and whether something was mounted there.
+struct SeenFolder {
+    ItemIdentity identity;
+    bool mountRoot = false;
+};
+
+// An entry as its folder's listing saw it.
+struct Entry {
+    std::string name;
+    // As readdir or a look at listing gave it; DT_UNKNOWN for the entry a removal was given, which
+    // no listing saw.
+    unsigned char type = DT_UNKNOWN;
+    // A folder is looked at as it is listed, so the walk enters only that folder.
+    std::unique_ptr<SeenFolder> folder;
+};
+
+unsigned char direntType(unsigned mode) {
+    return static_cast<unsigned char>(S_ISDIR(mode) ? DT_DIR : S_ISLNK(mode) ? DT_LNK : DT_REG);
+}
+
+// Whether a listing's type and a look's are the same kind of item: a folder, a link, or anything else.
+bool sameKind(unsigned char listed, unsigned mode) {
+    auto kind = [](unsigned char type) { return type == DT_DIR || type == DT_LNK ? type : static_cast<unsigned char>(DT_REG); };
+    return kind(listed) == direntType(mode);
+}
+
+// The entries of an open folder ("." and ".." left out), each subfolder looked at as it is listed;
+// 0 or the errno that cut the listing.
+int listEntries(int dirfd, std::vector<Entry>& entries, MountRoots& roots) {
     // A descriptor of our own for the listing, so the caller's keeps its position.
     const UniqueDir dir = UniqueDir::adopt(::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir) return errno;
     int error = 0;
     for (;;) {
         errno = 0;
-        const dirent* entry = ::readdir(dir.get());
-        if (!entry) {
+        const dirent* found = ::readdir(dir.get());
+        if (!found) {
             error = errno;
             break;
         }
-        const char* name = entry->d_name;
+        const char* name = found->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-        names.emplace_back(name);
+        Entry entry{.name = name, .type = found->d_type};
+        // Most volumes say which entries are folders; where one doesn't, a look does.
+        if (found->d_type == DT_DIR || found->d_type == DT_UNKNOWN) {
+            struct statx st {};
+            const int looked = lookAt(dirfd, name, st, kLook);
+            if (looked == ENOENT) continue;
+            if (looked == 0) {
+                entry.type = direntType(st.stx_mode);
+                if (S_ISDIR(st.stx_mode))
+                    entry.folder = std::make_unique<SeenFolder>(
+                        SeenFolder{.identity = ItemIdentity::of(st), .mountRoot = roots.at(dirfd, name, st)});
+            }
+        }
+        entries.push_back(std::move(entry));
     }
     return error;
 }
-
-// What a look at an entry asks for: its identity, and what removing it frees.
-constexpr unsigned kLook = ItemIdentity::kMask | STATX_NLINK | STATX_BLOCKS;
 
 // Unlinks an entry that is no folder, `st` being what a look just saw of it; its blocks count as
 // freed when its last link goes. 0 or the errno; one someone else removed meanwhile is no failure.
@@ -61,17 +104,18 @@ int unlinkFile(int dirfd, const char* name, const struct statx& st, Tally& tally
     return 0;
 }
 
-// The folder `name` of `dirfd`, opened without following a link and checked to be the one
-// fstatat saw; ESTALE when it was swapped in between.
-UniqueFd openFolder(int dirfd, const char* name, const struct statx& seen, int& error) {
+// The folder `name` of `dirfd`, opened without following a link and checked to be the one a look
+// saw; ESTALE when another item stands there now.
+UniqueFd openFolder(int dirfd, const char* name, const ItemIdentity& seen, int& error) {
     UniqueFd folder(::openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder) {
-        error = errno;
+        // No folder, or a link, stands there now.
+        error = errno == ENOTDIR || errno == ELOOP ? ESTALE : errno;
         return folder;
     }
-    struct stat opened {};
-    if (::fstat(folder.get(), &opened) != 0) error = errno;
-    else if (opened.st_dev != deviceOf(seen) || opened.st_ino != seen.stx_ino) error = ESTALE;
+    struct statx opened {};
+    if (const int looked = lookAt(folder.get(), "", opened); looked != 0) error = looked;
+    else if (!seen.matches(ItemIdentity::of(opened))) error = ESTALE;
     else return folder;
     return UniqueFd();
 }
@@ -82,14 +126,14 @@ struct Level {
     std::string name;
     dev_t device = 0;
     ino_t inode = 0;
-    std::vector<std::string> entries;
+    std::vector<Entry> entries;
     bool kept = false; // something below it stayed, so it stays too
 };
 
 // Removes the entries of the open folder `top`, and for a folder everything below it. Only the
 // folder being emptied is open: the way back up goes through "..", checked to be the folder we
 // came down from, so any depth works within a few descriptors.
-int removeEntries(UniqueFd top, std::vector<std::string> entries, Tally& tally, const Chosen& chosen = {}) {
+int removeEntries(UniqueFd top, std::vector<Entry> entries, MountRoots& roots, Tally& tally, const Chosen& chosen = {}) {
     struct stat topStat {};
     if (::fstat(top.get(), &topStat) != 0) return errno;
     int first = 0;
@@ -102,47 +146,79 @@ int removeEntries(UniqueFd top, std::vector<std::string> entries, Tally& tally, 
         levels.back().kept = true;
         keepFirst(first, error);
     };
+    // What is mounted there stays whole: named, not entered.
+    auto keepMount = [&](const std::string& name, bool folder) {
+        std::string path;
+        for (size_t i = 1; i < levels.size(); ++i) path += levels[i].name + "/";
+        tally.mounts.push_back({.path = path + name, .folder = folder});
+        levels.back().kept = true;
+    };
 
     for (;;) {
         if (auto& pending = levels.back().entries; !pending.empty()) {
-            const std::string entry = std::move(pending.back());
+            const Entry entry = std::move(pending.back());
             pending.pop_back();
-            struct statx st {};
-            if (const int looked = lookAt(current.get(), entry.c_str(), st, kLook); looked != 0) {
-                if (looked != ENOENT) stays(tally.stayedFiles, looked);
-                continue;
-            }
+            const char* name = entry.name.c_str();
             // Only the top entries are the caller's to judge; below them the walk checks itself.
             const bool atTop = levels.size() == 1;
-            if (atTop && chosen && !chosen(ItemIdentity::of(st), Look::before)) return ESTALE;
-            if (!S_ISDIR(st.stx_mode)) {
-                if (const int error = unlinkFile(current.get(), entry.c_str(), st, tally); error != 0)
-                    stays(tally.stayedFiles, error);
-                continue;
+            std::optional<ItemIdentity> folder;
+            if (entry.folder) {
+                if (entry.folder->mountRoot) {
+                    keepMount(entry.name, true);
+                    continue;
+                }
+                folder = entry.folder->identity;
+            } else {
+                struct statx st {};
+                if (const int looked = lookAt(current.get(), name, st, kLook); looked != 0) {
+                    if (looked != ENOENT) stays(tally.stayedFiles, looked);
+                    continue;
+                }
+                if (pause) pause(Moment::looked, current.get(), name);
+                if (atTop && chosen && !chosen(ItemIdentity::of(st), Look::before)) return ESTALE;
+                // Listed as another kind of item: not what the listing saw.
+                if (entry.type != DT_UNKNOWN && !sameKind(entry.type, st.stx_mode)) {
+                    stays(S_ISDIR(st.stx_mode) ? tally.stayedFolders : tally.stayedFiles, ESTALE);
+                    continue;
+                }
+                if (roots.at(current.get(), name, st)) {
+                    keepMount(entry.name, S_ISDIR(st.stx_mode));
+                    continue;
+                }
+                if (!S_ISDIR(st.stx_mode)) {
+                    if (const int error = unlinkFile(current.get(), name, st, tally); error != 0)
+                        stays(tally.stayedFiles, error);
+                    continue;
+                }
+                folder = ItemIdentity::of(st);
             }
-            // Another file system mounted here: its contents are not part of this folder.
-            if (deviceOf(st) != topStat.st_dev) {
-                stays(tally.stayedFolders, EXDEV);
+            // Another file system where nothing is mounted (a btrfs subvolume) is a volume of its
+            // own too.
+            if (folder->inode && folder->inode->device != topStat.st_dev) {
+                keepMount(entry.name, true);
                 continue;
             }
             int error = 0;
-            UniqueFd child = openFolder(current.get(), entry.c_str(), st, error);
+            UniqueFd child = openFolder(current.get(), name, *folder, error);
             // Swapped between the look and the open: no longer the folder that was chosen.
             if (!child && atTop && chosen && error == ESTALE) return ESTALE;
             if (!child) {
                 if (error == ENOENT) continue;
                 // An empty folder we may not read can still go; a swapped one is left alone.
-                if (error != ESTALE && ::unlinkat(current.get(), entry.c_str(), AT_REMOVEDIR) == 0) ++tally.gone;
+                if (error != ESTALE && ::unlinkat(current.get(), name, AT_REMOVEDIR) == 0) ++tally.gone;
                 else if (error == ESTALE || errno != ENOENT) stays(tally.stayedFolders, error);
                 continue;
             }
-            Level below{.name = entry, .device = deviceOf(st), .inode = st.stx_ino};
+            Level below{.name = entry.name,
+                        .device = static_cast<dev_t>(folder->inode ? folder->inode->device : 0),
+                        .inode = static_cast<ino_t>(folder->inode ? folder->inode->number : 0)};
             // A folder listed only in part keeps what was not listed, unseen: it counts itself.
-            if (const int listed = listNames(child.get(), below.entries); listed != 0) {
+            if (const int listed = listEntries(child.get(), below.entries, roots); listed != 0) {
                 below.kept = true;
                 ++tally.stayedFolders;
                 keepFirst(first, listed);
             }
+            if (pause) pause(Moment::listed, child.get(), "");
             levels.push_back(std::move(below));
             current = std::move(child);
             continue;
@@ -175,18 +251,23 @@ int removeEntries(UniqueFd top, std::vector<std::string> entries, Tally& tally, 
 int removeContents(int dirfd, Tally* tally) {
     UniqueFd own(::fcntl(dirfd, F_DUPFD_CLOEXEC, 0));
     if (!own) return errno;
-    std::vector<std::string> names;
-    const int listed = listNames(own.get(), names);
+    MountRoots roots;
+    std::vector<Entry> entries;
+    const int listed = listEntries(own.get(), entries, roots);
+    if (pause) pause(Moment::listed, own.get(), "");
     Tally ignored;
-    const int removed = removeEntries(std::move(own), std::move(names), tally ? *tally : ignored);
+    const int removed = removeEntries(std::move(own), std::move(entries), roots, tally ? *tally : ignored);
     return listed != 0 ? listed : removed;
 }
 
 int removeAt(int dirfd, const char* name, Tally* tally, const Chosen& chosen) {
     UniqueFd own(::fcntl(dirfd, F_DUPFD_CLOEXEC, 0));
     if (!own) return errno;
+    MountRoots roots;
+    std::vector<Entry> entries;
+    entries.push_back({.name = name});
     Tally ignored;
-    return removeEntries(std::move(own), {name}, tally ? *tally : ignored, chosen);
+    return removeEntries(std::move(own), std::move(entries), roots, tally ? *tally : ignored, chosen);
 }
 
 std::string stagedName(const std::string& name, int number) {
@@ -196,6 +277,9 @@ std::string stagedName(const std::string& name, int number) {
 }
 
 int removeTakenOut(int dirfd, const std::string& name, Tally* tally, const Chosen& chosen) {
+    Tally ignored;
+    Tally& counted = tally ? *tally : ignored;
+    const size_t mountsBefore = counted.mounts.size();
     for (int number = 1; number <= kMaxStaged; ++number) {
         const std::string staged = stagedName(name, number);
         const auto taken = ChosenMove::move(dirfd, name, dirfd, staged, chosen);
@@ -207,20 +291,27 @@ int removeTakenOut(int dirfd, const std::string& name, Tally* tally, const Chose
         int failed = 0;
         // A file just looked at where it arrived needs no second look.
         if (taken.arrived && !S_ISDIR(taken.arrived->stx_mode)) {
-            Tally ignored;
-            Tally& counted = tally ? *tally : ignored;
             failed = unlinkFile(dirfd, staged.c_str(), *taken.arrived, counted);
             if (failed != 0) ++counted.stayedFiles;
         } else {
             // Every look from here on is at where the rename put it.
             TreeRemoval::Chosen arrived;
             if (chosen) arrived = [&chosen](const ItemIdentity& now, Look) { return chosen(now, Look::arrived); };
-            failed = removeAt(dirfd, staged.c_str(), tally, arrived);
+            failed = removeAt(dirfd, staged.c_str(), &counted, arrived);
         }
-        // What stayed stands under its own name again.
+        // What stayed stands under its own name again, unless another item took that meanwhile.
+        std::string standsAs = name;
         struct stat st {};
-        if (failed != 0 && ::fstatat(dirfd, staged.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-            SafeRename::move(dirfd, staged.c_str(), dirfd, name.c_str());
+        if ((failed != 0 || counted.mounts.size() > mountsBefore) &&
+            ::fstatat(dirfd, staged.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            SafeRename::move(dirfd, staged.c_str(), dirfd, name.c_str()) != 0) {
+            standsAs = staged;
+            counted.leftAs = staged;
+        }
+        // The mounts kept inside were named where the walk found them.
+        for (size_t i = mountsBefore; i < counted.mounts.size(); ++i)
+            if (std::string& path = counted.mounts[i].path; path == staged || path.starts_with(staged + "/"))
+                path.replace(0, staged.size(), standsAs);
         return failed;
     }
     return removeAt(dirfd, name.c_str(), tally, chosen);

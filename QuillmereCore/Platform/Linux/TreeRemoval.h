@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -10,12 +11,26 @@
 
 namespace quillmere::TreeRemoval {
 
+// Something mounted inside what a removal was given (another volume, a bind mount of a folder or
+// of a file). It is never entered, emptied or unlinked: it stays whole, and so do the folders
+// above it.
+struct Mount {
+    std::string path; // in a tally: below the folder the removal was given, the entry's own name first
+    bool folder = true;
+
+    bool operator==(const Mount&) const = default;
+};
+
 // What a removal did, counted as it went.
 struct Tally {
     uint64_t freed = 0;        // allocated bytes of the files whose last link went (folders not counted)
     int64_t gone = 0;          // entries removed, folders included
     int64_t stayedFiles = 0;   // files that could not be removed
     int64_t stayedFolders = 0; // folders that could not be entered or removed, though nothing in them stayed
+    std::vector<Mount> mounts; // kept whole, no failure, and counted among neither of the above
+    // What was taken out of its name to be removed and stayed could not have its name back (another
+    // item took it meanwhile): it stays beside it under this name. Empty otherwise.
+    std::string leftAs;
 
     bool operator==(const Tally&) const = default;
 };
@@ -26,12 +41,24 @@ enum class Look { before, arrived };
 // Whether what the name holds, as a look just saw it, is the item the caller means to remove.
 using Chosen = std::function<bool(const ItemIdentity& now, Look look)>;
 
+// The moments at which another program's rename can slip in between a look and the step the look
+// guards. A test of such a race sets `pause` to act at them, so the race happens every time;
+// unset, a removal only tests the pointer.
+enum class Moment {
+    listed, // a folder's entries were listed (`dirfd` is that folder, `name` empty), none yet touched
+    looked, // the entry `name` of `dirfd` was looked at, and is about to be judged, moved, opened or unlinked
+};
+using Pause = void (*)(Moment moment, int dirfd, const char* name);
+inline Pause pause = nullptr;
+
 // Removes the entry `name` of the open folder `dirfd`, and for a folder everything below it.
 // Every step goes through a descriptor of an already opened folder and no link is ever
 // followed: a link is removed as a link, and a folder swapped for anything else while it is
-// being removed is left alone, and a file system mounted inside is not entered (EXDEV). Keeps
-// going past failures; returns 0 or the first errno. An entry someone else removed meanwhile is
-// no failure. `tally`, when given, is added to.
+// being removed is left alone. Each subfolder entered is the one its folder's listing saw: one
+// swapped in or made again since, or an entry whose type changed, stays. Nothing mounted inside
+// is entered or unlinked (`tally` names it). Keeps going past failures; returns 0 or the first
+// errno. An entry someone else removed meanwhile is no failure, nor is a mount kept. `tally`,
+// when given, is added to.
 // With `chosen`, the entry is asked about just before it is unlinked, or once a folder is open
 // and before anything inside it goes; when it is not the one chosen nothing is touched, and the
 // answer is ESTALE with nothing tallied.
@@ -41,8 +68,9 @@ int removeAt(int dirfd, const char* name, Tally* tally = nullptr, const Chosen& 
 // (stagedName, never replacing anything) when it is the chosen one, what was taken is asked
 // about, and only that is removed, so an item another program puts at the name meanwhile is never
 // touched. What was taken and not removed whole (another item than the chosen one, a folder
-// deleted in part) goes back under its name. An entry that can't be renamed (a mount point, no
-// room left for one more name) is removed in place by removeAt.
+// deleted in part or holding a mount) goes back under its name, or stays as `tally.leftAs` says
+// when that name was taken meanwhile. An entry that can't be renamed (a mount point, no room left
+// for one more name) is removed in place by removeAt.
 int removeTakenOut(int dirfd, const std::string& name, Tally* tally = nullptr, const Chosen& chosen = {});
 
 // The name an entry has while it is being deleted, in its own folder so the rename stays on its
@@ -50,7 +78,8 @@ int removeTakenOut(int dirfd, const std::string& name, Tally* tally = nullptr, c
 // "report.pdf (being deleted by Quillmere)", then "…, 2)"; cut to fit one name's limit.
 std::string stagedName(const std::string& name, int number);
 
-// Everything inside an open folder; the folder itself stays. 0 or the first errno.
+// Everything inside an open folder, as removeAt removes each entry; the folder itself stays. 0
+// or the first errno.
 int removeContents(int dirfd, Tally* tally = nullptr);
 
 } // namespace quillmere::TreeRemoval

@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -20,6 +19,7 @@
 #include "Platform/Linux/TreeRemoval.h"
 #include "Platform/Linux/UniqueFd.h"
 #include "support/Children.h"
+#include "support/RemovalMoments.h"
 #include "support/TempDir.h"
 
 using namespace quillmere;
@@ -83,12 +83,13 @@ std::vector<std::string> sortedNamesIn(const std::string& folder) {
 
 } // namespace
 
-// Another program exchanges the chosen entry with one of its own (renameat2 RENAME_EXCHANGE) just
-// after the removal's n-th look at what the name holds; the last look is the one just before the
-// unlink. Whatever n, what was swapped in stays as it was (a hard link's file keeps its link
-// count, a link its target, a folder every file), and the answer is either the chosen entry gone
-// with its blocks counted, or ESTALE with both entries whole and nothing counted. No name the
-// removal used is left behind.
+// Another program puts an entry of its own at the chosen entry's name just after the removal's
+// n-th look at the chosen entry, the last look being the one just before the unlink: it exchanges
+// the two while the chosen entry stands there (renameat2 RENAME_EXCHANGE), and moves its own into
+// the empty name once the removal has taken the chosen one aside. Whatever n, the move happens,
+// what was put there stays as it was (a hard link's file keeps its link count, a link its target,
+// a folder every file), and the answer is either the chosen entry gone with its blocks counted,
+// or ESTALE with both entries whole and nothing counted. No name the removal used is left behind.
 TEST(TreeRemoval, WhatIsSwappedInForTheChosenEntryIsNeverRemoved) {
     struct Case {
         const char* what;
@@ -129,14 +130,19 @@ TEST(TreeRemoval, WhatIsSwappedInForTheChosenEntryIsNeverRemoved) {
 
             UniqueFd parent(::open((dir / "d").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             int looks = 0;
+            bool swapped = false;
             const TreeRemoval::Chosen chosen = [&](const ItemIdentity& now, TreeRemoval::Look) {
                 const bool same = now.inode && Inode{now.inode->device, now.inode->number} == *mine;
-                if (++looks == swapAt)
-                    ::renameat2(parent.get(), "x", parent.get(), "theirs", RENAME_EXCHANGE);
+                if (same && ++looks == swapAt)
+                    swapped = ::renameat2(parent.get(), "x", parent.get(), "theirs", RENAME_EXCHANGE) == 0 ||
+                              (errno == ENOENT &&
+                               ::renameat2(parent.get(), "theirs", parent.get(), "x", RENAME_NOREPLACE) == 0);
                 return same;
             };
             TreeRemoval::Tally tally;
             const int answer = TreeRemoval::removeTakenOut(parent.get(), "x", &tally, chosen);
+            if (looks < swapAt) break;
+            EXPECT_TRUE(swapped) << std::strerror(errno);
 
             const std::string theirsNow = inodeAt(x) == theirs ? x : dir / "d/theirs";
             EXPECT_EQ(inodeAt(theirsNow), theirs);
@@ -153,44 +159,120 @@ TEST(TreeRemoval, WhatIsSwappedInForTheChosenEntryIsNeverRemoved) {
                 EXPECT_EQ(described(mineNow), mineBefore);
                 EXPECT_EQ(sortedNamesIn(dir / "d"), (std::vector<std::string>{"theirs", "x"}));
             }
-            if (looks < swapAt) break;
         }
 }
 
-// Another program swaps an empty folder of its own for the chosen folder while the chosen one's
-// folders are being deleted. The name the deletion ends at is no longer the one it was given, so
-// the empty folder stays, and the chosen one goes whole.
+// Another program puts an empty folder of its own at the chosen folder's name while the chosen
+// one is being emptied, as a build makes its output folder again: it exchanges the two while the
+// chosen one stands there, and moves its own into the empty name once the removal has taken the
+// chosen one aside. The deletion ends at the name it took the chosen one to, so the empty folder
+// stays and the chosen one goes whole.
 TEST(TreeRemoval, AFolderSwappedInWhileTheChosenOneIsEmptiedStays) {
     test::TempDir dir;
     dir.mkdir("d/theirs");
-    const std::string x = dir.mkdir("d/x");
-    constexpr int kFolders = 3000;
-    UniqueFd mine(::open(x.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    for (int i = 0; i < kFolders; ++i) ::mkdirat(mine.get(), std::to_string(i).c_str(), 0755);
-    struct stat before {};
-    ::fstat(mine.get(), &before);
-    // Its link count follows the folders inside it down as they go.
-    if (before.st_nlink != kFolders + 2) GTEST_SKIP() << "this file system does not count folders in links";
+    for (const char* sub : {"a", "b", "c"}) dir.write(std::string("d/x/") + sub + "/f.txt", "mine");
+    const auto mine = inodeAt(dir / "d/x");
     const auto theirs = inodeAt(dir / "d/theirs");
-
     UniqueFd parent(::open((dir / "d").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     const TreeRemoval::Chosen chosen = [&](const ItemIdentity& now, TreeRemoval::Look) {
-        return now.inode && now.inode->device == before.st_dev && now.inode->number == before.st_ino;
+        return now.inode && Inode{now.inode->device, now.inode->number} == *mine;
     };
+    int listings = 0;
+    bool swapped = false;
     int answer = -1;
-    std::atomic<bool> done{false};
-    std::thread removal([&] {
+    {
+        // Halfway: the chosen folder listed, and the first folder inside it too.
+        test::AtRemovalMoments other([&](TreeRemoval::Moment moment, int, const char*) {
+            if (moment != TreeRemoval::Moment::listed || ++listings != 2) return;
+            swapped = ::renameat2(parent.get(), "theirs", parent.get(), "x", RENAME_EXCHANGE) == 0 ||
+                      (errno == ENOENT && ::renameat2(parent.get(), "theirs", parent.get(), "x", RENAME_NOREPLACE) == 0);
+        });
         answer = TreeRemoval::removeTakenOut(parent.get(), "x", nullptr, chosen);
-        done = true;
-    });
-    for (struct stat now {}; !done && ::fstat(mine.get(), &now) == 0 && now.st_nlink == before.st_nlink;) {}
-    ::renameat2(parent.get(), "x", parent.get(), "theirs", RENAME_EXCHANGE);
-    removal.join();
-
+    }
+    ASSERT_TRUE(swapped) << "listed " << listings << " folders";
     EXPECT_EQ(answer, 0) << std::strerror(answer);
-    const std::string kept = inodeAt(x) == theirs ? x : dir / "d/theirs";
-    EXPECT_EQ(inodeAt(kept), theirs);
-    EXPECT_EQ(sortedNamesIn(dir / "d"), std::vector<std::string>{std::filesystem::path(kept).filename()});
+    EXPECT_EQ(inodeAt(dir / "d/x"), theirs);
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "d/x"));
+    EXPECT_EQ(sortedNamesIn(dir / "d"), std::vector<std::string>{"x"});
+}
+
+// Another program changes what a name inside the chosen folder holds after the removal listed the
+// folder and before it reaches the name: it swaps a subfolder with another folder of the user's,
+// makes the subfolder again, puts a file where the subfolder was, or a folder where a file was.
+// The removal enters and removes only what it listed: what stands at the name now stays whole,
+// counted as stayed with ESTALE, and everything else in the chosen folder goes.
+TEST(TreeRemoval, EachSubfolderEnteredIsTheOneItsFolderListed) {
+    struct Case {
+        const char* what;
+        const char* name; // the entry of the chosen folder that changes
+        std::function<void(const test::TempDir&)> change;
+        TreeRemoval::Tally stayed;
+    };
+    const auto inChosen = [](const test::TempDir& dir, const char* name) {
+        return dir / (std::string("d/") + TreeRemoval::stagedName("x", 1) + "/" + name);
+    };
+    const std::vector<Case> cases{
+        {"another folder of the user's swapped in", "sub",
+         [&](const test::TempDir& dir) {
+             ::renameat2(AT_FDCWD, inChosen(dir, "sub").c_str(), AT_FDCWD, (dir / "keep").c_str(), RENAME_EXCHANGE);
+         },
+         {.stayedFolders = 1}},
+        {"the subfolder made again", "sub",
+         [&](const test::TempDir& dir) {
+             std::filesystem::remove_all(inChosen(dir, "sub"));
+             std::filesystem::create_directory(inChosen(dir, "sub"));
+             std::ofstream(inChosen(dir, "sub") + "/new.txt") << "new";
+         },
+         {.stayedFolders = 1}},
+        {"a file where the subfolder was", "sub",
+         [&](const test::TempDir& dir) {
+             std::filesystem::rename(inChosen(dir, "sub"), dir / "keep/sub");
+             std::ofstream(inChosen(dir, "sub")) << "theirs";
+         },
+         {.stayedFolders = 1}},
+        {"a folder where a file was", "f.txt",
+         [&](const test::TempDir& dir) {
+             std::filesystem::rename(inChosen(dir, "f.txt"), dir / "keep/f.txt");
+             std::filesystem::create_directory(inChosen(dir, "f.txt"));
+             std::ofstream(inChosen(dir, "f.txt") + "/theirs.txt") << "theirs";
+         },
+         {.stayedFolders = 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        dir.write("d/x/sub/a.txt", "mine");
+        dir.write("d/x/sub/deep/b.txt", "mine");
+        dir.write("d/x/f.txt", "mine");
+        dir.write("d/x/other/c.txt", "mine");
+        dir.write("keep/k.txt", "kept");
+        UniqueFd parent(::open((dir / "d").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        std::string changed;
+        int answer = -1;
+        TreeRemoval::Tally tally;
+        {
+            test::AtRemovalMoments other([&](TreeRemoval::Moment moment, int, const char*) {
+                if (moment != TreeRemoval::Moment::listed || !changed.empty()) return;
+                c.change(dir);
+                changed = described(inChosen(dir, c.name));
+            });
+            answer = TreeRemoval::removeTakenOut(parent.get(), "x", &tally);
+        }
+        ASSERT_FALSE(changed.empty());
+        EXPECT_EQ(answer, ESTALE) << std::strerror(answer);
+        EXPECT_EQ(tally.stayedFiles, c.stayed.stayedFiles);
+        EXPECT_EQ(tally.stayedFolders, c.stayed.stayedFolders);
+        EXPECT_GT(tally.gone, 0);
+        // The chosen folder stands under its name again, holding only what changed, as it was put there.
+        EXPECT_EQ(sortedNamesIn(dir / "d"), std::vector<std::string>{"x"});
+        EXPECT_EQ(sortedNamesIn(dir / "d/x"), std::vector<std::string>{c.name});
+        EXPECT_EQ(described(dir / "d/x/" + c.name), changed);
+        // What was moved out of the chosen folder stays whole where it went.
+        if (std::string(c.what) == "another folder of the user's swapped in")
+            EXPECT_EQ(described(dir / "keep"), "folder [a.txt: mine (1 links)] [deep: folder [b.txt: mine (1 links)]]");
+        else
+            EXPECT_EQ(described(dir / "keep/k.txt"), "kept (1 links)");
+    }
 }
 
 // The name an entry is deleted under is one of its own: an entry already called so stays as it
@@ -241,37 +323,45 @@ TEST(TreeRemoval, ATreeDeeperThanTheDescriptorLimitIsRemovedWhole) {
     EXPECT_TRUE(std::filesystem::is_empty(dir / "kept")) << "the folder itself stays";
 }
 
-// Two removals of one tree at once, as two windows confirming the same folder: whatever one
-// takes the other finds gone, which is no failure, and between them every entry and every
-// block is counted exactly once.
+// Two removals of one tree at once, as two windows confirming the same folder, the second one
+// running whole at the first one's n-th pause: whatever one takes the other finds gone, which is
+// no failure, and between them every entry and every block is counted exactly once.
 TEST(TreeRemoval, TwoRemovalsOfOneTreeAtOnceCountEachEntryOnce) {
-    test::TempDir dir;
-    const std::string content(9000, 'x');
-    int64_t entries = 1;
-    uint64_t blocks = 0;
-    for (int a = 0; a < 12; ++a)
-        for (int b = 0; b < 4; ++b)
-            for (int f = 0; f < 8; ++f) {
-                const std::string path =
-                    dir.write("tree/" + std::to_string(a) + "/" + std::to_string(b) + "/" + std::to_string(f), content);
-                struct stat st {};
-                ::stat(path.c_str(), &st);
-                blocks += static_cast<uint64_t>(st.st_blocks) * 512;
-            }
-    entries += 12 + 12 * 4 + 12 * 4 * 8;
+    for (int otherAt = 1;; ++otherAt) {
+        SCOPED_TRACE("the other removal at pause " + std::to_string(otherAt));
+        test::TempDir dir;
+        const std::string content(9000, 'x');
+        int64_t entries = 1;
+        uint64_t blocks = 0;
+        for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 2; ++b)
+                for (int f = 0; f < 2; ++f) {
+                    const std::string path = dir.write(
+                        "tree/" + std::to_string(a) + "/" + std::to_string(b) + "/" + std::to_string(f), content);
+                    struct stat st {};
+                    ::stat(path.c_str(), &st);
+                    blocks += static_cast<uint64_t>(st.st_blocks) * 512;
+                }
+        entries += 3 + 3 * 2 + 3 * 2 * 2;
 
-    UniqueFd parent(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    TreeRemoval::Tally first;
-    TreeRemoval::Tally second;
-    int firstError = -1;
-    int secondError = -1;
-    std::thread other([&] { secondError = TreeRemoval::removeAt(parent.get(), "tree", &second); });
-    firstError = TreeRemoval::removeAt(parent.get(), "tree", &first);
-    other.join();
-    EXPECT_EQ(firstError, 0) << std::strerror(firstError);
-    EXPECT_EQ(secondError, 0) << std::strerror(secondError);
-    EXPECT_EQ(first.gone + second.gone, entries);
-    EXPECT_EQ(first.freed + second.freed, blocks);
-    EXPECT_EQ(first.stayedFiles + second.stayedFiles + first.stayedFolders + second.stayedFolders, 0);
-    EXPECT_FALSE(std::filesystem::exists(dir / "tree"));
+        UniqueFd parent(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        TreeRemoval::Tally first;
+        TreeRemoval::Tally second;
+        int firstError = -1;
+        int secondError = -1;
+        int pauses = 0;
+        {
+            test::AtRemovalMoments other([&](TreeRemoval::Moment, int, const char*) {
+                if (++pauses == otherAt) secondError = TreeRemoval::removeAt(parent.get(), "tree", &second);
+            });
+            firstError = TreeRemoval::removeAt(parent.get(), "tree", &first);
+        }
+        if (pauses < otherAt) break;
+        EXPECT_EQ(firstError, 0) << std::strerror(firstError);
+        EXPECT_EQ(secondError, 0) << std::strerror(secondError);
+        EXPECT_EQ(first.gone + second.gone, entries);
+        EXPECT_EQ(first.freed + second.freed, blocks);
+        EXPECT_EQ(first.stayedFiles + second.stayedFiles + first.stayedFolders + second.stayedFolders, 0);
+        EXPECT_FALSE(std::filesystem::exists(dir / "tree"));
+    }
 }

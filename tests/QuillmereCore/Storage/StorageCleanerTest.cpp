@@ -29,6 +29,7 @@
 #include "StorageTestSupport.h"
 #include "support/FuseVolumes.h"
 #include "support/PrivateMounts.h"
+#include "support/RemovalMoments.h"
 #include "Utilities/TextNumbers.h"
 #include "support/TempDir.h"
 
@@ -116,6 +117,39 @@ std::string script(const TempDir& dir, const std::string& name, const std::strin
     const std::string path = dir.write(name, "#!/bin/sh\n" + body + "\n");
     fs::permissions(path, fs::perms::owner_all);
     return path;
+}
+
+// The names and contents below a folder, or a file's content, as one text.
+std::string contentsOf(const std::string& path) {
+    if (!fs::is_directory(fs::symlink_status(path))) return read(path);
+    std::vector<std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(path))
+        entries.push_back(entry.path().string().substr(path.size()) +
+                          (entry.is_directory() ? std::string("/") : ": " + read(entry.path())));
+    std::sort(entries.begin(), entries.end());
+    std::string out;
+    for (const auto& entry : entries) out += entry + "\n";
+    return out;
+}
+
+bool isMountPoint(const std::string& path) {
+    struct statx st {};
+    return ::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &st) == 0 &&
+           (st.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+}
+
+// A report as text, for a check in a child that has no printer for it.
+std::string described(const std::vector<RemovalFailure>& failures, const std::vector<TreeRemoval::Mount>& mounts,
+                      uint64_t freed) {
+    std::string out = "freed " + std::to_string(freed);
+    for (const auto& f : failures)
+        out += "; failure " + f.path + ": " + f.reason + (f.partly ? " (partly, freed " + std::to_string(f.freed) +
+                                                                         ", stayed " + std::to_string(f.stayedFiles) +
+                                                                         " files " + std::to_string(f.stayedFolders) +
+                                                                         " folders)"
+                                                                   : std::string());
+    for (const auto& m : mounts) out += "; kept " + m.path + (m.folder ? " (folder)" : " (file)");
+    return out;
 }
 
 } // namespace
@@ -276,28 +310,30 @@ TEST(StorageCleaner, LinksNeverLeadTheRulesAround) {
     EXPECT_EQ(read(elsewhere + "/secret.txt"), "outside");
 }
 
+// x and y trade places just after the removal's n-th look, and at every look after it: x is the
+// decoy folder one moment, a link to ~/.ssh the next. Judging the path and then removing by path
+// would delete the key; whatever n, the trade happens and the key stays.
 TEST(StorageCleaner, AFolderSwappedForALinkDuringRemovalReachesNothing) {
-    Home home;
-    home.dir.write("home/.ssh/id_ed25519", "private key");
-    home.dir.write("home/work/x/id_ed25519", "decoy");
-    fs::create_symlink("../.ssh", home / "work/y");
-    UniqueFd decoys(::open((home / "work/x").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    ASSERT_TRUE(decoys);
-
-    // x and y trade places over and over: x is the decoy folder one moment, a link to ~/.ssh the
-    // next. Judging the path and then removing by path would sooner or later delete the key.
-    std::atomic<bool> stop{false};
-    std::thread swapper([&] {
-        while (!stop)
-            ::renameat2(AT_FDCWD, (home / "work/x").c_str(), AT_FDCWD, (home / "work/y").c_str(), RENAME_EXCHANGE);
-    });
-    for (int i = 0; i < 3000; ++i) {
-        ::close(::openat(decoys.get(), "id_ed25519", O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
-        StorageCleaner::remove({{.path = home / "work/x/id_ed25519"}}, true, home.env);
+    for (int swapFrom = 1;; ++swapFrom) {
+        SCOPED_TRACE("swapped from look " + std::to_string(swapFrom));
+        Home home;
+        home.dir.write("home/.ssh/id_ed25519", "private key");
+        home.dir.write("home/work/x/id_ed25519", "decoy");
+        fs::create_symlink("../.ssh", home / "work/y");
+        int looks = 0;
+        int swaps = 0;
+        {
+            AtRemovalMoments swapper([&](TreeRemoval::Moment moment, int, const char*) {
+                if (moment == TreeRemoval::Moment::looked && ++looks >= swapFrom)
+                    swaps += ::renameat2(AT_FDCWD, (home / "work/x").c_str(), AT_FDCWD, (home / "work/y").c_str(),
+                                         RENAME_EXCHANGE) == 0;
+            });
+            StorageCleaner::remove({{.path = home / "work/x/id_ed25519"}}, true, home.env);
+        }
+        if (looks < swapFrom) break;
+        EXPECT_GT(swaps, 0);
+        EXPECT_EQ(read(home / ".ssh/id_ed25519"), "private key");
     }
-    stop = true;
-    swapper.join();
-    EXPECT_EQ(read(home / ".ssh/id_ed25519"), "private key");
 }
 
 // A home whose path leads through a link: HOME set to a link, or a home under a linked parent, as
@@ -484,7 +520,7 @@ TEST(StorageCleaner, AHomeReachedThroughALinkKeepsItsProtectionsAcrossBindMounts
 // else at that name. Neither Move to Trash nor Delete Immediately touches what is there now, and
 // the report names the item. Unchanged, the chosen item goes as ever.
 TEST(StorageCleaner, OnlyTheChosenItemIsRemoved) {
-    const std::string changed = "\u201Cbig.iso\u201D changed since it was listed";
+    const std::string changed = "Changed since it was listed";
     using Swap = std::function<void(const Home&, const std::string&)>;
     const Swap keep = [](const Home&, const std::string&) {};
     const Swap folderOfFiles = [](const Home& home, const std::string& at) {
@@ -620,59 +656,56 @@ TEST(StorageCleaner, ADeleteEntersOnlyTheChosenFolder) {
     EXPECT_EQ(read(home / "theirs/mine.txt"), "mine");
 }
 
-// Another program swaps the chosen file and a folder of its own back and forth the whole time.
-// Removal after removal, in both ways, the folder never loses a file and never lands in the
-// Trash; the chosen files go.
+// Another program swaps the chosen file with a folder of its own just after the removal's n-th
+// look, and again after every look that follows; once the removal has taken the file aside, it
+// moves its folder into the empty name. Whatever n, in both ways, the folder never loses a file and
+// never lands in the Trash; the chosen file goes, or stays whole with a failure saying it changed,
+// and goes once the other program stops.
 TEST(StorageCleaner, AFolderSwappedInOverAndOverIsNeverRemoved) {
-    for (const bool permanently : {false, true}) {
-        SCOPED_TRACE(permanently ? "deleted for good" : "moved to the Trash");
-        Home home;
-        const std::string name = home / "Downloads/big.iso";
-        const std::string other = home / "Downloads/other";
-        for (int i = 0; i < 20; ++i) home.dir.write("home/Downloads/other/f" + std::to_string(i), "theirs");
-        std::atomic<bool> stop{false};
-        std::thread swapper([&] {
-            while (!stop) ::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
-        });
-        int removed = 0;
-        std::optional<ItemIdentity> mine; // the file of ours at one of the names, if any
-        for (int i = 0; i < 200; ++i) {
-            if (!mine) {
-                // With one name free the swapper stands still: a new file takes that name.
-                UniqueFd file(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-                if (!file) file = UniqueFd(::open(other.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-                if (!file || !(mine = ItemIdentity::at(file.get(), ""))) {
-                    ADD_FAILURE() << "no name was free for a new file";
-                    break;
-                }
+    for (const bool permanently : {false, true})
+        for (int swapFrom = 1;; ++swapFrom) {
+            SCOPED_TRACE(std::string(permanently ? "deleted for good" : "moved to the Trash") + ", swapped from look " +
+                         std::to_string(swapFrom));
+            Home home;
+            const std::string name = home / "Downloads/big.iso";
+            const std::string other = home / "Downloads/other";
+            for (int i = 0; i < 20; ++i) home.dir.write("home/Downloads/other/f" + std::to_string(i), "theirs");
+            home.dir.write("home/Downloads/big.iso", "mine");
+            const auto mine = ItemIdentity::at(name);
+            int looks = 0;
+            int swaps = 0;
+            RemovalReport report;
+            {
+                AtRemovalMoments swapper([&](TreeRemoval::Moment moment, int, const char*) {
+                    if (moment != TreeRemoval::Moment::looked || ++looks < swapFrom) return;
+                    swaps += ::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE) == 0 ||
+                             (errno == ENOENT &&
+                              ::renameat2(AT_FDCWD, other.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0);
+                });
+                report = StorageCleaner::remove({{.path = name, .identity = mine}}, permanently, home.env);
             }
-            const auto report = StorageCleaner::remove({{.path = name, .identity = mine}}, permanently, home.env);
-            if (!report.removed.empty()) {
-                ++removed;
-                mine.reset();
-            }
+            if (looks < swapFrom) break;
+            EXPECT_GT(swaps, 0);
+            const std::string folder = fs::is_directory(name) ? name : other;
+            EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 20);
+            std::error_code ec;
+            for (const auto& entry : fs::directory_iterator(home.trash("files"), ec))
+                EXPECT_EQ(read(entry.path()), "mine") << entry.path();
+            if (!report.removed.empty()) continue;
+            EXPECT_EQ(report.failures, (std::vector<RemovalFailure>{{.path = name, .reason = "Changed since it was listed"}}));
+            const std::string ours = folder == name ? other : name;
+            EXPECT_EQ(ItemIdentity::at(ours), mine);
+            EXPECT_EQ(StorageCleaner::remove({{.path = ours, .identity = mine}}, permanently, home.env).removed,
+                      std::vector<std::string>{ours});
         }
-        stop = true;
-        swapper.join();
-        const std::string folder = fs::is_directory(name) ? name : other;
-        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 20);
-        EXPECT_GT(removed, 0);
-        if (!permanently) {
-            int trashed = 0;
-            for (const auto& entry : fs::directory_iterator(home.trash("files"))) {
-                EXPECT_TRUE(entry.is_regular_file()) << entry.path();
-                ++trashed;
-            }
-            EXPECT_EQ(trashed, removed);
-        }
-    }
 }
 
-// The other program exchanges the chosen item's name with one of its own over and over
-// (renameat2 RENAME_EXCHANGE) while the user deletes the chosen item again and again. What it
-// swaps in is never erased, whatever it is: another file, a hard link of another file (whose
-// link count would drop), a link into the Trash, an empty folder for a folder. A delete that
-// met the other item says so, and no name the deletion used is left behind.
+// Another program exchanges the chosen item's name with one of its own (renameat2
+// RENAME_EXCHANGE) just after the n-th look the removal takes, and moves its own into the empty
+// name once the removal has taken the chosen item aside. What it swaps in is never erased,
+// whatever it is: another file, a hard link of another file (whose link count would drop), a link
+// into the Trash, an empty folder for a folder. A delete that met the other item says so, the
+// chosen item goes once the other program stops, and no name the deletion used is left behind.
 TEST(StorageCleaner, ADeleteNeverErasesWhatAnotherProgramSwapsIn) {
     struct Case {
         const char* what;
@@ -700,55 +733,45 @@ TEST(StorageCleaner, ADeleteNeverErasesWhatAnotherProgramSwapsIn) {
         if (fs::is_directory(st)) return "folder of " + std::to_string(std::distance(fs::directory_iterator(path), {}));
         return read(path) + ", " + std::to_string(fs::hard_link_count(path)) + " links";
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        Home home;
-        const std::string name = home / "Downloads/x.iso";
-        const std::string other = home / "Downloads/Q.doc";
-        c.makeTheirs(home);
-        const auto theirs = ItemIdentity::at(other);
-        const std::string theirsBefore = described(other);
-        std::atomic<bool> stop{false};
-        std::thread swapper([&] {
-            while (!stop) ::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
-        });
-        int removed = 0;
-        std::optional<ItemIdentity> mine;
-        for (int i = 0; i < 200; ++i) {
-            if (!mine) {
-                // With one name free the swapper stands still: a new item of ours, made aside, takes it.
-                const std::string made = c.folder ? fs::path(home.dir.write("home/new/mine.txt", "mine")).parent_path().string()
-                                                  : home.dir.write("home/new", "mine");
-                mine = ItemIdentity::at(made);
-                const std::string vacant = fs::exists(fs::symlink_status(name)) ? other : name;
-                ASSERT_EQ(::renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, vacant.c_str(), RENAME_NOREPLACE), 0);
+    for (const auto& c : cases)
+        for (int swapAt = 1;; ++swapAt) {
+            SCOPED_TRACE(std::string(c.what) + ", swapped after look " + std::to_string(swapAt));
+            Home home;
+            const std::string name = home / "Downloads/x.iso";
+            const std::string other = home / "Downloads/Q.doc";
+            c.makeTheirs(home);
+            if (c.folder) home.dir.write("home/Downloads/x.iso/mine.txt", "mine");
+            else home.dir.write("home/Downloads/x.iso", "mine");
+            const auto mine = ItemIdentity::at(name);
+            const auto theirs = ItemIdentity::at(other);
+            const std::string theirsBefore = described(other);
+            int looks = 0;
+            bool swapped = false;
+            RemovalReport report;
+            {
+                AtRemovalMoments swapper([&](TreeRemoval::Moment moment, int, const char*) {
+                    if (moment != TreeRemoval::Moment::looked || ++looks != swapAt) return;
+                    swapped = ::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE) == 0 ||
+                              (errno == ENOENT &&
+                               ::renameat2(AT_FDCWD, other.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0);
+                });
+                report = StorageCleaner::remove({{.path = name, .identity = mine}}, true, home.env);
             }
-            const auto report = StorageCleaner::remove({{.path = name, .identity = mine}}, true, home.env);
-            for (const auto& failure : report.failures)
-                EXPECT_EQ(failure.reason, "\u201Cx.iso\u201D changed since it was listed");
-            if (!report.removed.empty()) {
-                ++removed;
-                mine.reset();
+            if (looks < swapAt) break;
+            EXPECT_TRUE(swapped);
+            for (const auto& failure : report.failures) EXPECT_EQ(failure.reason, "Changed since it was listed");
+            const std::string theirsNow = ItemIdentity::at(name) == theirs ? name : other;
+            EXPECT_EQ(ItemIdentity::at(theirsNow), theirs);
+            EXPECT_EQ(described(theirsNow), theirsBefore);
+            if (report.removed.empty()) {
+                const std::string ours = theirsNow == name ? other : name;
+                EXPECT_EQ(StorageCleaner::remove({{.path = ours, .identity = mine}}, true, home.env).removed,
+                          std::vector<std::string>{ours});
             }
+            EXPECT_EQ(ItemIdentity::at(theirsNow), theirs);
+            for (const auto& entry : fs::directory_iterator(home / "Downloads"))
+                EXPECT_EQ(entry.path(), theirsNow);
         }
-        stop = true;
-        swapper.join();
-        const std::string theirsNow = ItemIdentity::at(name) == theirs ? name : other;
-        EXPECT_EQ(ItemIdentity::at(theirsNow), theirs);
-        EXPECT_EQ(described(theirsNow), theirsBefore);
-        // How many went while the swapper ran depends on the machine's load; with it stopped, ours
-        // goes wherever it stands.
-        if (mine) {
-            const std::string ours = theirsNow == name ? other : name;
-            const auto last = StorageCleaner::remove({{.path = ours, .identity = mine}}, true, home.env);
-            EXPECT_EQ(last.removed, std::vector<std::string>{ours});
-            removed += static_cast<int>(last.removed.size());
-        }
-        EXPECT_GT(removed, 0);
-        EXPECT_EQ(ItemIdentity::at(theirsNow), theirs);
-        for (const auto& entry : fs::directory_iterator(home / "Downloads"))
-            EXPECT_TRUE(entry.path() == name || entry.path() == other) << entry.path();
-    }
 }
 
 TEST(StorageCleaner, PermanentRemovalNeverFollowsLinksInsideTheTree) {
@@ -822,6 +845,41 @@ TEST(StorageCleaner, APermanentDeleteStoppedPartWaySaysWhatWentAndWhatStayed) {
     EXPECT_FALSE(fs::exists(home / "build"));
 }
 
+// A folder deleted in part whose name another program takes meanwhile (it makes "Old" again while
+// the old one is being deleted): what stayed cannot have its name back, so it stays under the name
+// it was deleted under, and the report says where. Here what stayed is a subfolder another
+// program swapped for a folder of the user's after the listing: it changed while being removed.
+TEST(StorageCleaner, WhatStayedOfAFolderWhoseNameWasTakenIsNamedWhereItIs) {
+    Home home;
+    const std::string old = home / "Downloads/Old";
+    const uint64_t went = allocated(home.dir.write("home/Downloads/Old/a.bin", std::string(20'000, 'a')));
+    home.dir.write("home/Downloads/Old/sub/b.txt", "mine");
+    home.dir.write("home/keep/k.txt", "kept");
+    const std::string staged = home / ("Downloads/" + TreeRemoval::stagedName("Old", 1));
+    bool acted = false;
+    RemovalReport report;
+    {
+        AtRemovalMoments other([&](TreeRemoval::Moment moment, int, const char*) {
+            if (moment != TreeRemoval::Moment::listed || acted) return;
+            acted = ::renameat2(AT_FDCWD, (staged + "/sub").c_str(), AT_FDCWD, (home / "keep").c_str(),
+                                RENAME_EXCHANGE) == 0;
+            home.dir.write("home/Downloads/Old/new.txt", "new");
+        });
+        report = StorageCleaner::remove({{.path = old}}, true, home.env);
+    }
+    ASSERT_TRUE(acted);
+    EXPECT_EQ(report, (RemovalReport{.freed = went,
+                                     .failures = {{.path = old,
+                                                   .reason = "It changed while it was being removed; try again",
+                                                   .partly = true,
+                                                   .freed = went,
+                                                   .stayedFolders = 1,
+                                                   .leftAt = staged}}}));
+    EXPECT_EQ(read(old + "/new.txt"), "new");
+    EXPECT_EQ(read(staged + "/sub/k.txt"), "kept");
+    EXPECT_EQ(read(home / "keep/b.txt"), "mine");
+}
+
 TEST(StorageCleaner, TrashedItemsAreListedAndRestoredByTheFileManager) {
     Home home;
     const std::string file = home.dir.write("home/work/report.pdf", "first");
@@ -860,30 +918,51 @@ TEST(StorageCleaner, TrashedItemsAreListedAndRestoredByTheFileManager) {
     EXPECT_FALSE(fs::exists(home.trash("info/folder.trashinfo")));
 }
 
-// A Move to Trash beside another removal of the same files (a second window, a file manager):
-// whatever the other one took first is gone as asked, not "No such file or directory".
+// A removal beside another removal of the same files (a second window, a file manager), the other
+// taking the items just after the first one's n-th look at one of them: whatever the other took
+// first is gone as asked, not "No such file or directory", in either way of removing.
 TEST(StorageCleaner, ItemsAnotherRemovalTookFirstAreNoFailure) {
-    for (int round = 0; round < 3; ++round) {
-        Home home;
-        std::vector<StorageCleaner::Item> items;
-        for (int i = 0; i < 1000; ++i) items.push_back({.path = home.dir.write("home/Downloads/f" + std::to_string(i), "x")});
-        std::array<RemovalReport, 2> reports;
-        std::atomic<int> ready{0};
-        std::vector<std::thread> removals;
-        for (const bool permanently : {true, false})
-            removals.emplace_back([&, permanently] {
-                for (++ready; ready < 2;) {}
-                reports[permanently ? 0 : 1] = StorageCleaner::remove(items, permanently, home.env);
-            });
-        for (auto& thread : removals) thread.join();
-        for (const auto& report : reports)
+    for (const bool permanently : {true, false})
+        for (int takenAt = 1;; ++takenAt) {
+            SCOPED_TRACE(std::string(permanently ? "deleted" : "trashed") + ", taken after look " +
+                         std::to_string(takenAt));
+            Home home;
+            std::vector<StorageCleaner::Item> items;
+            for (int i = 0; i < 3; ++i)
+                items.push_back({.path = home.dir.write("home/Downloads/f" + std::to_string(i), "x")});
+            int looks = 0;
+            int mostLooks = 0;
+            std::vector<RemovalReport> reports;
+            RemovalReport report;
+            {
+                AtRemovalMoments other([&](TreeRemoval::Moment moment, int dirfd, const char*) {
+                    if (moment != TreeRemoval::Moment::looked) return;
+                    // Each item's first look is at its path as written.
+                    if (dirfd == AT_FDCWD) looks = 0;
+                    mostLooks = std::max(mostLooks, ++looks);
+                    if (looks == takenAt) reports.push_back(StorageCleaner::remove(items, !permanently, home.env));
+                });
+                report = StorageCleaner::remove(items, permanently, home.env);
+            }
+            if (mostLooks < takenAt) break;
+            ASSERT_FALSE(reports.empty());
+            size_t trashed = 0;
+            size_t removed = report.removed.size();
+            if (!permanently) trashed += report.removed.size();
+            for (const auto& other : reports) {
+                removed += other.removed.size();
+                if (permanently) trashed += other.removed.size();
+                for (const auto& failure : other.failures) ADD_FAILURE() << failure.path << ": " << failure.reason;
+            }
             for (const auto& failure : report.failures) ADD_FAILURE() << failure.path << ": " << failure.reason;
-        EXPECT_TRUE(holdsNothing(home / "Downloads"));
-        // What the Move to Trash says it moved is in the Trash.
-        std::error_code ec;
-        EXPECT_EQ(static_cast<size_t>(std::distance(fs::directory_iterator(home.trash("files"), ec), fs::directory_iterator())),
-                  reports[1].removed.size());
-    }
+            EXPECT_EQ(removed, items.size());
+            EXPECT_TRUE(holdsNothing(home / "Downloads"));
+            // What a Move to Trash says it moved is in the Trash.
+            std::error_code ec;
+            EXPECT_EQ(static_cast<size_t>(std::distance(fs::directory_iterator(home.trash("files"), ec),
+                                                         fs::directory_iterator())),
+                      trashed);
+        }
 }
 
 // An item already in the Trash, named there or reached through a link to the Trash's files (a
@@ -1066,6 +1145,120 @@ TEST(StorageCleaner, ItemsDeeperThanTheLongestPathAreRemoved) {
     EXPECT_EQ(StorageCleaner::remove({{.path = viaLink}}, true, home.env).removed, std::vector<std::string>{viaLink});
     EXPECT_FALSE(fs::exists(home.trash("files/a.bin")));
     EXPECT_FALSE(fs::exists(home.trash("info/a.bin.trashinfo")));
+}
+
+// Something mounted inside a chosen folder: a bind mount of another folder of the same disk (the
+// user's ~/Data at ~/proj/build/inner), a volume of its own, a bind mount of a single file, a bind
+// mount two folders deep. It is no part of the folder: not in its size; Delete Immediately deletes
+// the rest, keeps it whole and names it; Move to Trash leaves the folder where it is and says why;
+// and emptying a Trash that already holds such a folder (moved there before removals knew better)
+// deletes the rest only, keeping the mount and the item holding it, named. Chosen itself, it stays
+// as it is.
+TEST(StorageCleaner, WhatIsMountedInsideAChosenFolderStaysWhole) {
+    enum class Kind { folder, volume, file };
+    struct Case {
+        const char* what;
+        std::string at; // the mount point, below the chosen folder
+        Kind kind;
+    };
+    const std::vector<Case> cases{{"a bind mount of a folder of the same disk", "inner", Kind::folder},
+                                  {"a volume of its own", "inner", Kind::volume},
+                                  {"a bind mount of a single file", "notes.txt", Kind::file},
+                                  {"a bind mount two folders deep", "sub/deeper/inner", Kind::folder}};
+    enum class Act { deleteImmediately, moveToTrash, emptyTrash };
+    for (const auto& c : cases)
+        for (const Act act : {Act::deleteImmediately, Act::moveToTrash, Act::emptyTrash}) {
+            const std::string label = std::string(c.what) + (act == Act::deleteImmediately ? ", deleted immediately"
+                                                             : act == Act::moveToTrash     ? ", moved to the Trash"
+                                                                                           : ", in the Trash emptied");
+            Home home;
+            const std::string chosen = act == Act::emptyTrash ? home.trash("files/build") : home / "proj/build";
+            const std::string point = chosen + "/" + c.at;
+            const std::string relative = chosen.substr(home.path.size() + 1);
+            const uint64_t own = allocated(home.dir.write("home/" + relative + "/a.o", std::string(10'000, 'a'))) +
+                                 allocated(home.dir.write("home/" + relative + "/sub/b.o", std::string(5'000, 'b')));
+            if (act == Act::emptyTrash)
+                home.dir.write("home/.local/share/Trash/info/build.trashinfo",
+                               "[Trash Info]\nPath=" + home / "proj/build" + "\nDeletionDate=2024-05-01T10:00:00\n");
+            home.dir.write("home/Data/keep.txt", "kept");
+            home.dir.write("home/Data/more/deep.txt", "kept too");
+            const int status = withPrivateMounts([&] {
+                ChildChecks check{.label = label};
+                bool mounted = false;
+                if (c.kind == Kind::file) {
+                    std::ofstream(point) << "";
+                    mounted = ::mount((home / "Data/keep.txt").c_str(), point.c_str(), nullptr, MS_BIND, nullptr) == 0;
+                } else {
+                    fs::create_directories(point);
+                    mounted = c.kind == Kind::volume
+                                  ? mountVolume(point) && (std::ofstream(point + "/keep.txt") << "kept").good()
+                                  : ::mount((home / "Data").c_str(), point.c_str(), nullptr, MS_BIND, nullptr) == 0;
+                }
+                if (!mounted) return 10;
+                const std::string whole = contentsOf(point);
+                const std::vector<TreeRemoval::Mount> kept{{.path = point, .folder = c.kind != Kind::file}};
+                switch (act) {
+                case Act::deleteImmediately: {
+                    const uint64_t measured = StorageScanner::measure(chosen).bytes;
+                    check(measured == own, "its size leaves out what is mounted: " + std::to_string(measured));
+                    uint64_t row = 0;
+                    for (const auto& entry : StorageScanner::listing(home / "proj"))
+                        if (entry.name == "build") row = entry.bytes;
+                    check(row == own, "its row's size leaves it out too: " + std::to_string(row));
+                    const auto report = StorageCleaner::remove({{.path = chosen, .bytes = measured}}, true, home.env);
+                    const std::vector<RemovalFailure> partly{{.path = chosen,
+                                                              .reason = "Another volume is mounted inside it",
+                                                              .partly = true,
+                                                              .freed = own}};
+                    check(report == RemovalReport{.freed = own, .failures = partly, .mounts = kept},
+                          described(report.failures, report.mounts, report.freed));
+                    // What leads to it stays, and nothing else.
+                    std::vector<std::string> left;
+                    for (const auto& entry : fs::directory_iterator(chosen)) left.push_back(entry.path().filename());
+                    check(left == std::vector<std::string>{fs::path(c.at).begin()->string()}, "what leads to it stays");
+                    check(!fs::exists(chosen + "/a.o") && !fs::exists(chosen + "/sub/b.o"), "the rest went");
+                    break;
+                }
+                case Act::moveToTrash: {
+                    const auto report = StorageCleaner::remove({{.path = chosen, .bytes = own}}, false, home.env);
+                    const std::vector<RemovalFailure> refused{
+                        {.path = chosen,
+                         .reason = "Another volume is mounted inside it, at \u201C" + c.at +
+                                   "\u201D; unmount it first, or choose Delete Immediately, which keeps what is mounted"}};
+                    check(report == RemovalReport{.failures = refused},
+                          described(report.failures, report.mounts, report.freed));
+                    check(read(chosen + "/a.o") == std::string(10'000, 'a') && holdsNothing(home.trash("files")),
+                          "the folder stays where it is");
+                    break;
+                }
+                case Act::emptyTrash: {
+                    const auto report = StorageCleaner::emptyTrash(home.env, {});
+                    check(report == StorageCleaner::EmptyReport{.freed = own, .mounts = kept},
+                          described(report.failures, report.mounts, report.freed));
+                    check(!fs::exists(chosen + "/a.o") && fs::exists(home.trash("info/build.trashinfo")),
+                          "the rest went; the item holding it stays in the Trash, with its info");
+                    break;
+                }
+                }
+                // Chosen itself, where it is mounted: nothing is removed or moved.
+                if (act != Act::emptyTrash) {
+                    const auto deleted = StorageCleaner::remove({{.path = point}}, true, home.env);
+                    check(deleted == RemovalReport{.mounts = kept},
+                          "deleted itself: " + described(deleted.failures, deleted.mounts, deleted.freed));
+                    const auto trashed = StorageCleaner::remove({{.path = point}}, false, home.env);
+                    check(trashed == RemovalReport{.failures = {{.path = point,
+                                                                 .reason = "Another volume is mounted here; unmount it first"}}},
+                          "trashed itself: " + described(trashed.failures, trashed.mounts, trashed.freed));
+                }
+                check(isMountPoint(point), "it is still mounted");
+                check(contentsOf(point) == whole, "what is mounted is whole: " + contentsOf(point));
+                check(read(home / "Data/keep.txt") == "kept" && read(home / "Data/more/deep.txt") == "kept too",
+                      "the folder bound there is whole");
+                return check.status();
+            });
+            if (status == kNoPrivateMounts) GTEST_SKIP() << noPrivateMountsReason();
+            EXPECT_EQ(status, 0) << label;
+        }
 }
 
 TEST(StorageCleaner, EmptyingTheTrash) {
@@ -1288,6 +1481,11 @@ TEST(StorageCleaner, MoveToTrashOnAFatVolumeThroughFuse) {
         check(read(trash + "/info/report.pdf.trashinfo").starts_with("[Trash Info]\nPath=report.pdf\nDeletionDate="),
               "its info");
         check(kind == FuseVolume::fat || folderTrashed, "the folder trashed");
+        // Refused, it says what to do instead.
+        check(folderTrashed || report.failures.front().reason ==
+                                   "This volume can't move folders into its Trash; delete the folder immediately, or "
+                                   "move the files in it to the Trash",
+              "why the folder stays");
         check(read((folderTrashed ? trash + "/files" : volume) + "/album/trip/x.jpg") == "x", "the folder's content");
         check(!folderTrashed || read(trash + "/info/album.trashinfo").starts_with("[Trash Info]\nPath=album\n"),
               "the folder's info");

@@ -2,10 +2,14 @@
 
 #include <filesystem>
 
+#include <sys/mount.h>
+
 #include <nlohmann/json.hpp>
 
 #include "Platform/Linux/FileRead.h"
 #include "QuillmereCore/Storage/StorageTestSupport.h"
+#include "support/FuseVolumes.h"
+#include "support/PrivateMounts.h"
 #include "support/TempDir.h"
 #include "support/ToolRun.h"
 
@@ -120,4 +124,48 @@ TEST(StorageTool, APermanentDeleteStoppedPartWaySaysWhatWentAndWhatStayed) {
         << run.out.dump();
     EXPECT_FALSE(fs::exists(home + "/go/src"));
     EXPECT_TRUE(fs::exists(home + "/go/pkg/mod/locked/m2"));
+}
+
+// The user's ~/Data bound at ~/proj/build/inner, as the issue's reproduction has it: deleting
+// ~/proj/build for good deletes the rest, keeps ~/Data whole and names what it kept; moving it to
+// the Trash leaves it where it is and says why; a Trash holding such a folder is emptied of the
+// rest only, and not said to be emptied.
+TEST(StorageTool, WhatIsMountedInsideAFolderIsKeptAndNamed) {
+    test::TempDir dir;
+    const std::string home = fs::canonical(dir.path()).string();
+    const uint64_t own = test::allocated(dir.write("proj/build/out.o", std::string(12'000, 'o')));
+    dir.write("Data/thesis.odt", "thesis");
+    const uint64_t trashedOwn = test::allocated(dir.write(".local/share/Trash/files/old/out.o", std::string(7'000, 'o')));
+    dir.write(".local/share/Trash/info/old.trashinfo", "[Trash Info]\nPath=" + home + "/old\nDeletionDate=2024-05-01T10:00:00\n");
+    const int status = test::withPrivateMounts([&] {
+        test::ChildChecks check{.label = "mounted inside"};
+        for (const std::string& point : {home + "/proj/build/inner", home + "/.local/share/Trash/files/old/inner"}) {
+            fs::create_directories(point);
+            if (::mount((home + "/Data").c_str(), point.c_str(), nullptr, MS_BIND, nullptr) != 0) return 10;
+        }
+        const auto deleted = storage(home, {"trash", home + "/proj/build", "--permanently"});
+        check(deleted.status == 1, "a delete that kept something says so in its status");
+        check(deleted.out == json::parse(R"({"removed": [], "freed": )" + std::to_string(own) +
+                                         R"(, "trashed": 0, "trashedItems": 0, "alreadyInTrash": [], "failures": [{"path": ")" +
+                                         home + R"(/proj/build", "reason": "Another volume is mounted inside it", "partly": true, "freed": )" +
+                                         std::to_string(own) + R"(, "stayed": {"files": 0, "folders": 0}}], "kept": [{"path": ")" +
+                                         home + R"(/proj/build/inner", "folder": true}]})"),
+              deleted.out.dump());
+        const auto trashed = storage(home, {"trash", home + "/proj/build"});
+        check(trashed.status == 1 && trashed.out["failures"] ==
+                                         json::parse(R"([{"path": ")" + home +
+                                                     R"(/proj/build", "reason": "Another volume is mounted inside it, at \u201Cinner\u201D; unmount it first, or choose Delete Immediately, which keeps what is mounted"}])"),
+              trashed.out.dump());
+        const auto emptied = storage(home, {"empty-trash", "--root", home + "/no-volumes"});
+        check(emptied.status == 1 && emptied.out == json::parse(R"({"emptied": false, "freed": )" + std::to_string(trashedOwn) +
+                                                                R"(, "failures": [], "kept": [{"path": ")" + home +
+                                                                R"(/.local/share/Trash/files/old/inner", "folder": true}]})"),
+              emptied.out.dump());
+        check(FileRead::file(home + "/Data/thesis.odt") == "thesis" &&
+                  FileRead::file(home + "/proj/build/inner/thesis.odt") == "thesis",
+              "what is mounted is whole");
+        return check.status();
+    });
+    if (status == test::kNoPrivateMounts) GTEST_SKIP() << test::noPrivateMountsReason();
+    EXPECT_EQ(status, 0);
 }

@@ -384,8 +384,7 @@ TEST(StorageModel, AnItemChangedWhileItsQuestionWasOpenIsLeftAlone) {
 
             m.remove({{.path = row->path, .name = row->name, .bytes = row->bytes, .chosen = row->chosen()}}, "Explorer");
             ASSERT_TRUE(settle(m));
-            EXPECT_EQ(m.outcome(), (Outcome{.message = "1 couldn't be removed (big.iso: \u201Cbig.iso\u201D changed "
-                                                       "since it was listed).",
+            EXPECT_EQ(m.outcome(), (Outcome{.message = "1 couldn't be removed (big.iso: Changed since it was listed).",
                                             .isError = true}));
             std::error_code gone;
             EXPECT_EQ(std::distance(fs::directory_iterator(chosen, gone), fs::directory_iterator()), 1000);

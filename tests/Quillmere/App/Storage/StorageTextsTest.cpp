@@ -181,7 +181,7 @@ TEST(StorageTexts, RemovalOutcomes) {
              {{.removed = {"/a"}, .failures = {{"/home/u/bad\nname", "Busy"}}},
               {.message = "Removed 1 item. 1 couldn't be removed (bad\xEF\xBF\xBDname: Busy)."}},
          })
-        EXPECT_EQ(StorageTexts::removalOutcome(c.report), c.outcome) << c.outcome.message;
+        EXPECT_EQ(StorageTexts::removalOutcome(c.report, "/home/u"), c.outcome) << c.outcome.message;
 }
 
 // A folder deleted part-way is a partial success: what it freed, what stayed and the first
@@ -207,7 +207,54 @@ TEST(StorageTexts, OutcomesOfFoldersDeletedPartWay) {
               {.message = "Freed 3 MB. a: 1 MB freed; 2 items couldn't be removed: Permission denied. 2 more were only "
                           "partly removed."}},
          })
-        EXPECT_EQ(StorageTexts::removalOutcome(c.report), c.outcome) << c.outcome.message;
+        EXPECT_EQ(StorageTexts::removalOutcome(c.report, "/home/u"), c.outcome) << c.outcome.message;
+}
+
+// Where things are: what is mounted inside a folder deleted for good and kept whole, named with
+// home as "~"; what stayed of a folder whose name another item took meanwhile, under the name it
+// stays under; and the item's name said once, not again in its reason.
+TEST(StorageTexts, OutcomesSayWhereThingsAre) {
+    struct Case { RemovalReport report; Outcome outcome; };
+    using Mount = TreeRemoval::Mount;
+    const RemovalFailure build{.path = "/home/u/proj/build", .reason = "Another volume is mounted inside it",
+                               .partly = true, .freed = 12'000};
+    const RemovalFailure old{.path = "/home/u/Downloads/Old", .reason = "Permission denied", .partly = true,
+                             .freed = 5'000'000, .stayedFiles = 3,
+                             .leftAt = "/home/u/Downloads/Old (being deleted by Quillmere)"};
+    for (const auto& c : std::vector<Case>{
+             {{.freed = 12'000, .failures = {build}, .mounts = {Mount{.path = "/home/u/proj/build/inner"}}},
+              {.message = "build: 12 KB freed. ~/proj/build/inner is another volume's folder and was kept."}},
+             // The chosen folder held nothing else, or was itself where a volume is mounted.
+             {{.mounts = {Mount{.path = "/home/u/proj/build/inner"}}},
+              {.message = "~/proj/build/inner is another volume's folder and was kept."}},
+             {{.freed = 12'000, .failures = {build},
+               .mounts = {Mount{.path = "/home/u/proj/build/notes.txt", .folder = false}}},
+              {.message = "build: 12 KB freed. ~/proj/build/notes.txt is another volume's file and was kept."}},
+             {{.removed = {"/home/u/a"}, .freed = 20'000'000, .failures = {build},
+               .mounts = {Mount{.path = "/home/u/proj/build/inner"}, Mount{.path = "/srv/x/deep"}}},
+              {.message = "Freed 20 MB. build: 12 KB freed. ~/proj/build/inner and 1 more are other volumes' folders "
+                          "and were kept."}},
+             {{.freed = 5'000'000, .failures = {old}},
+              {.message = "Old: 5 MB freed; 3 files couldn't be removed: Permission denied; what stayed is now \u201COld "
+                          "(being deleted by Quillmere)\u201D in ~/Downloads."}},
+             {{.failures = {{.path = "/home/u/Downloads/Old", .reason = "Permission denied",
+                             .leftAt = "/home/u/Downloads/Old (being deleted by Quillmere)"}}},
+              {.message = "1 couldn't be removed (Old: Permission denied; what stayed is now \u201COld (being deleted by "
+                          "Quillmere)\u201D in ~/Downloads).",
+               .isError = true}},
+             {{.failures = {{.path = "/home/u/Downloads/fonts.tar.xz", .reason = "Changed since it was listed"}}},
+              {.message = "1 couldn't be removed (fonts.tar.xz: Changed since it was listed).", .isError = true}},
+         })
+        EXPECT_EQ(StorageTexts::removalOutcome(c.report, "/home/u"), c.outcome) << c.outcome.message;
+
+    // A Trash holding a mount point that travelled there with its folder is not emptied, and says so.
+    using Report = StorageCleaner::EmptyReport;
+    const std::vector<Mount> inTrash{{.path = "/home/u/.local/share/Trash/files/build/inner"}};
+    EXPECT_EQ(StorageTexts::emptyTrashOutcome(Report{.freed = 12'000, .mounts = inTrash}, "/home/u"),
+              (Outcome{.message = "Freed 12 KB from the Trash. ~/.local/share/Trash/files/build/inner is another volume's "
+                                  "folder and was kept."}));
+    EXPECT_EQ(StorageTexts::emptyTrashOutcome(Report{.mounts = inTrash}, "/home/u"),
+              (Outcome{.message = "~/.local/share/Trash/files/build/inner is another volume's folder and was kept."}));
 }
 
 TEST(StorageTexts, CommandDialogAndOutcome) {
