@@ -194,7 +194,7 @@ TEST(StorageCleaner, AFileSavedOverAListedOneStays) {
                 std::ofstream(path) << "the saved version";
                 const auto report = StorageCleaner::remove({item}, permanently, home.env);
                 check(report.removed.empty() && report.failures.size() == 1 &&
-                          report.failures.front().reason.find("changed since it was listed") != std::string::npos,
+                          report.failures.front().reason == "Changed since it was listed",
                       which + ": " + reasons(report.failures));
                 check(contentOf(path) == "the saved version", which + ": the saved version stays");
                 fs::remove(path);

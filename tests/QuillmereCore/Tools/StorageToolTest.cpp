@@ -158,7 +158,7 @@ TEST(StorageTool, WhatIsMountedInsideAFolderIsKeptAndNamed) {
               trashed.out.dump());
         const auto emptied = storage(home, {"empty-trash", "--root", home + "/no-volumes"});
         check(emptied.status == 1 && emptied.out == json::parse(R"({"emptied": false, "freed": )" + std::to_string(trashedOwn) +
-                                                                R"(, "failures": [], "kept": [{"path": ")" + home +
+                                                                R"(, "failures": [], "unreached": [], "kept": [{"path": ")" + home +
                                                                 R"(/.local/share/Trash/files/old/inner", "folder": true}]})"),
               emptied.out.dump());
         check(FileRead::file(home + "/Data/thesis.odt") == "thesis" &&
