@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -123,7 +125,17 @@ struct Burner {
 inline int inChild(const std::function<int()>& body) {
     const pid_t child = ::fork();
     if (child < 0) return 92;
-    if (child == 0) ::_exit(body());
+    if (child == 0) {
+        // Thrown out of the child, it would go on as a second run of the tests.
+        try {
+            ::_exit(body());
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "in a child: %s\n", e.what());
+        } catch (...) {
+            std::fprintf(stderr, "in a child: an exception\n");
+        }
+        ::_exit(93);
+    }
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -80,8 +81,13 @@ inline std::set<pid_t> childProcesses() {
     for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
         const std::string name = entry.path().filename();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream file(entry.path() / "stat");
-        const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        // Read with read(2): a process gone meanwhile makes the read fail, which a stream throws for.
+        char buffer[1024];
+        const int fd = ::open((entry.path() / "stat").c_str(), O_RDONLY | O_CLOEXEC);
+        const ssize_t got = fd < 0 ? -1 : ::read(fd, buffer, sizeof buffer - 1);
+        if (fd >= 0) ::close(fd);
+        if (got <= 0) continue;
+        const std::string stat(buffer, static_cast<size_t>(got));
         // "pid (name) state ppid …", the name possibly holding spaces and parentheses itself.
         const auto end = stat.rfind(')');
         if (end == std::string::npos) continue;

@@ -235,6 +235,15 @@ QWidget* storageSheet() {
                                                  "stays where it is until you move it yourself"},
                                       {.path = home.path + "/Documents/Reports", .reason = "Permission denied"}}};
     banners->addWidget(new OutcomeBanner(StorageTexts::removalOutcome(failed, home.path), content), 1);
+    // A delete that kept what was mounted inside, and an Empty Trash a volume didn't answer.
+    RemovalReport kept{.freed = trashed,
+                       .failures = {{.path = home.path + "/proj/build",
+                                     .reason = "Another volume is mounted inside it",
+                                     .partly = true,
+                                     .freed = trashed}},
+                       .mounts = {{.path = home.path + "/proj/build/inner", .folder = true}}};
+    banners->addWidget(new OutcomeBanner(StorageTexts::removalOutcome(kept, home.path), content), 1);
+    banners->addWidget(new OutcomeBanner(StorageTexts::emptyTrashOutcome({.freed = trashed, .unreached = {home.path + "/mnt/box"}}, home.path), content), 1);
     column->addLayout(banners);
 
     auto* columns = new QHBoxLayout();

@@ -1,17 +1,14 @@
 #include "Platform/Linux/ModifiedTime.h"
 
+#include "Platform/Linux/VolumeTraits.h"
+
 #include <cerrno>
 
 #include <fcntl.h>
-#include <sys/vfs.h>
 
 namespace quillmere::ModifiedTime {
 
-bool mayRedate(int fd) {
-    constexpr decltype(statfs::f_type) kFuse = 0x65735546;
-    struct statfs fs {};
-    return ::fstatfs(fd, &fs) == 0 && fs.f_type == kFuse;
-}
+bool mayRedate(int fd) { return VolumeTraits::onFuse(fd); }
 
 int putBack(int dirfd, const char* name, const struct statx& before) {
     if ((before.stx_mask & (STATX_ATIME | STATX_MTIME)) != (STATX_ATIME | STATX_MTIME)) return EINVAL;

@@ -18,7 +18,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -32,6 +31,7 @@
 #include "Platform/Linux/MountRoots.h"
 #include "Platform/Linux/RemovalErrors.h"
 #include "Platform/Linux/TreeRemoval.h"
+#include "Platform/Linux/VolumeTraits.h"
 #include "Platform/Linux/UniqueFd.h"
 #include "Utilities/NameFit.h"
 #include "Utilities/PathComponents.h"
@@ -320,12 +320,6 @@ std::string mountedInside(const std::string& folder, const std::vector<std::stri
     return where + "; unmount it first, or choose Delete Immediately, which keeps what is mounted";
 }
 
-bool onFuse(int fd) {
-    constexpr long kFuseMagic = 0x65735546;
-    struct statfs volume {};
-    return ::fstatfs(fd, &volume) == 0 && volume.f_type == kFuseMagic;
-}
-
 // Kernel file systems hold no Trash; a squashfs is read-only; a name looked up below an autofs
 // trigger is taken for a volume to mount.
 bool mayHoldTrash(std::string_view fsType) {
@@ -494,7 +488,7 @@ Result moveAt(int parentFd, const std::string& parentPath, const std::string& na
         if (const auto inside = mountPointsBelow(original, MountInfo::read()); !inside.empty())
             return {.error = mountedInside(original, inside)};
     // fusefat refuses to rename a folder; the words say what to do instead.
-    const RemovalErrors::Context where{.folderIntoFuseTrash = S_ISDIR(looked.stx_mode) && onFuse(parentFd)};
+    const RemovalErrors::Context where{.folderIntoFuseTrash = S_ISDIR(looked.stx_mode) && VolumeTraits::onFuse(parentFd)};
 
     Result result;
     const std::string home = homeTrash(env);

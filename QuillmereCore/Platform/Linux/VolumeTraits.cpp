@@ -126,6 +126,11 @@ bool inodeNumbersLast(const struct statfs& fs) {
            fs.f_type != kVboxsf;
 }
 
+bool onFuse(int fd) {
+    struct statfs fs {};
+    return ::fstatfs(fd, &fs) == 0 && fs.f_type == static_cast<decltype(fs.f_type)>(kFuse);
+}
+
 bool inodeNumbersLast(int fd) {
     const auto volume = describe(fd);
     return !volume || volume->inodeNumbersLast;

@@ -23,6 +23,9 @@ bool inodeNumbersLast(const struct statfs& fs);
 // the volume's own numbers) counts as keeping them; true when it can't be told.
 bool inodeNumbersLast(int fd);
 
+// Whether the descriptor's volume is served through FUSE; false when it can't be told.
+bool onFuse(int fd);
+
 // The file system's own id (statfs's f_fsid), 0 where it has none.
 uint64_t fileSystemId(const struct statfs& fs);
 

@@ -13,6 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include "Platform/Linux/Env.h"
 #include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/ItemIdentity.h"
@@ -226,11 +229,13 @@ TEST(StorageCleaner, EmptyTrashNamesAVolumeThatDoesNotAnswer) {
             check(emptied.unreached == std::vector<std::string>{volume} && emptied.failures.empty(),
                   "the volume named as unreached: " + reasons(emptied.failures));
             check(nothingIn(Trash::homeTrash(home.env) + "/files") && emptied.freed > 0, "the home Trash emptied");
-            check(contentOf(trash + "/files/film.mkv") == "film", "the volume's Trash as it was");
+            check(contentOf(trash + "/files/film.mkv") == "film",
+                  "the volume's Trash as it was: " + fmt::format("{}", namesIn(trash + "/files")));
 
             // Answering again, it is emptied.
             const auto again = StorageCleaner::emptyTrash(home.env, mounts);
             check(again.unreached.empty() && again.failures.empty() && nothingIn(trash + "/files"),
-                  "emptied once it answers");
+                  fmt::format("emptied once it answers: unreached {}, {}, left {}", again.unreached,
+                              reasons(again.failures), namesIn(trash + "/files")));
         });
 }
