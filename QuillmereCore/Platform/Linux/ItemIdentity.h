@@ -9,9 +9,8 @@
 
 namespace quillmere {
 
-// An instant as a file system keeps it. This and Inode are aligned to four bytes: a scan keeps an
-// identity for every item it lists, and aligned to eight, padding was a quarter of it.
-struct [[gnu::packed, gnu::aligned(4)]] FileTime {
+// An instant as a file system keeps it.
+struct FileTime {
     int64_t seconds = 0; // since 1970
     uint32_t nanoseconds = 0;
 
@@ -25,7 +24,7 @@ struct [[gnu::packed, gnu::aligned(4)]] FileTime {
 // listed and judged again before anything moves, removes or puts it back.
 struct ItemIdentity {
     enum class Type : uint8_t { file, folder, link }; // "file" is anything but a folder or a link
-    struct [[gnu::packed, gnu::aligned(4)]] Inode {
+    struct Inode {
         uint64_t device = 0;
         uint64_t number = 0;
 
