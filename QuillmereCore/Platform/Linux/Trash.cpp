@@ -368,6 +368,8 @@ std::string lookedAt(const std::string& mountPoint, const std::string& uid) {
     }
     return answer;
 }
+
+// What the child saw, as lookedAt wrote it.
 std::vector<Opened> readLook(const std::string& answer, const std::string& mountPoint, const std::string& uid) {
     std::vector<Opened> out;
     size_t at = 0;
