@@ -77,9 +77,13 @@ bool waitUntil(int fd, short events, std::chrono::steady_clock::time_point deadl
 
 SingleInstance::SingleInstance(QString socketPath, QObject* parent) : QObject(parent), path_(std::move(socketPath)) {}
 
-SingleInstance::~SingleInstance() {
+SingleInstance::~SingleInstance() { stopListening(); }
+
+void SingleInstance::stopListening() {
     if (!listener_) return;
     delete notifier_; // before the descriptor it watches is closed
+    notifier_ = nullptr;
+    listener_.reset();
     // Our own socket: the next launch then finds none rather than a stale one.
     ::unlink(QFile::encodeName(path_).constData());
 }
@@ -209,7 +213,9 @@ bool SingleInstance::listen() {
     resume_ = new QTimer(this);
     resume_->setSingleShot(true);
     resume_->setInterval(kResumeAfterMs);
-    connect(resume_, &QTimer::timeout, this, [this] { notifier_->setEnabled(clients_ < kMaxClients); });
+    connect(resume_, &QTimer::timeout, this, [this] {
+        if (notifier_) notifier_->setEnabled(clients_ < kMaxClients);
+    });
     return true;
 }
 
@@ -241,7 +247,7 @@ void SingleInstance::serve(UniqueFd client) {
     auto owned = std::make_shared<UniqueFd>(std::move(client));
     connect(connection, &QObject::destroyed, this, [this] {
         --clients_;
-        if (!resume_->isActive()) notifier_->setEnabled(true);
+        if (notifier_ && !resume_->isActive()) notifier_->setEnabled(true);
     });
     const auto drop = [connection, readable, owned] {
         readable->setEnabled(false);

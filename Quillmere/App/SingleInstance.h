@@ -41,6 +41,8 @@ public:
     // is stale (left by a crash) and is replaced; one that is busy is not. Blocks for at most
     // `timeoutMs` on a running peer.
     Role start(const QStringList& arguments, int timeoutMs = 3000);
+    // Listens no more, and the socket goes: for a program ending without its destructors.
+    void stopListening();
 
     // Largest hand-over accepted; anything longer is dropped unread.
     static constexpr qint64 kMaxMessage = 64 * 1024;

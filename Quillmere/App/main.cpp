@@ -1,12 +1,20 @@
 #include <QApplication>
 
+#include <unistd.h>
+
 #include "App/Application.h"
 #include "App/ManifestFetch.h"
 #include "App/SignalQuit.h"
 #include "App/SingleInstance.h"
+#include "App/Storage/StorageModel.h"
 #include "Features/Root/RootView.h"
 #include "Features/Welcome/WelcomeSheet.h"
 #include "Platform/Linux/CrashWriter.h"
+
+namespace {
+// Seconds the storage jobs get to end once the program quits.
+constexpr double kJobsPatience = 2;
+} // namespace
 
 int main(int argc, char* argv[]) {
     using namespace quillmere;
@@ -44,5 +52,12 @@ int main(int argc, char* argv[]) {
     });
     QObject::connect(&instance, &SingleInstance::argumentsReceived, &shell, &Application::handOver);
     shell.launch(arguments);
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    // A storage job still waiting on a volume that doesn't answer would keep the program for as
+    // long; the history is written by now, so the program ends without waiting for it.
+    if (!shell.model().storage().settle(kJobsPatience)) {
+        instance.stopListening();
+        ::_exit(code);
+    }
+    return code;
 }

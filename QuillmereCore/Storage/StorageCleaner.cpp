@@ -665,7 +665,19 @@ EmptyReport emptyTrash(const Env& env, const std::vector<MountEntry>& mounts) {
     for (const auto& found : survey.found) {
         // Counted as it goes: with another emptier at work, what this run found is not what it deleted.
         TreeRemoval::Tally tally;
-        const auto error = Trash::emptyFolder(found.path, env, &tally);
+        std::optional<std::string> error;
+        const MountEntry* volume = found.top.empty() ? nullptr : MountInfo::holding(mounts, found.top);
+        if (volume && MountInfo::mayNotAnswer(volume->fsType)) {
+            // It answered the survey, but may stop answering while it is being emptied.
+            const auto emptied = Trash::emptyFolderApart(found.path, found.top, env, &tally);
+            if (!emptied.answered) {
+                report.unreached.push_back(found.top);
+                continue;
+            }
+            error = emptied.error;
+        } else {
+            error = Trash::emptyFolder(found.path, env, &tally);
+        }
         report.freed += tally.freed;
         if (error) report.failures.push_back({.path = found.path, .reason = *error});
         // A mount point that travelled into the Trash with its folder stays, and so does that item.

@@ -154,9 +154,11 @@ std::vector<bool> inTrash(const std::vector<std::string>& paths, const Env& env 
 
 // Deletes everything in every Trash of the user's on the mounted volumes (the home Trash and each
 // volume's, network and FUSE ones included), each opened by the same rule that fills it, and
-// counts what that freed. A volume that doesn't answer within Trash::kPatience seconds is not
-// waited for: it is named as unreached. What another program empties at the same time is neither
-// a failure nor counted here.
+// counts what that freed. The Trash of a volume that may not answer (network, FUSE) is looked at
+// and emptied by a child process; a volume that goes Trash::kPatience seconds without answering is
+// not waited for: it is named as unreached. What is mounted inside a Trash is neither entered nor
+// looked at: it is kept. What another program empties at the same time is neither a failure nor
+// counted here.
 EmptyReport emptyTrash(const Env& env, const std::vector<MountEntry>& mounts);
 
 // Runs the command's tool with its arguments, standard output and error together, for at most

@@ -253,6 +253,8 @@ Listed readFolder(DIR* dir, const Context& ctx, Accumulator& acc, MountRoots& mo
     // A folder of a million entries takes seconds: cancellation is asked along the way too.
     constexpr size_t kCancelPoll = 4096;
     const int fd = ::dirfd(dir);
+    // Where a volume that may not answer is mounted, even a look would wait on it.
+    const auto distant = mounts.distantIn(fd);
     bool refused = false;
     for (size_t read = 1;; ++read) {
         if (read % kCancelPoll == 0 && ctx.cancelled()) return Listed::cancelled;
@@ -261,6 +263,7 @@ Listed readFolder(DIR* dir, const Context& ctx, Accumulator& acc, MountRoots& mo
         if (!entry) return errno != 0 || refused ? Listed::part : Listed::whole;
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+        if (!distant.empty() && std::find(distant.begin(), distant.end(), name) != distant.end()) continue;
         struct statx st {};
         if (const int error = lookAt(fd, name, st, kLook); error != 0) {
             if (error != ENOENT) refused = true;

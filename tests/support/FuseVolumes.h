@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -183,6 +185,43 @@ private:
     std::vector<pid_t> drivers_;
     bool attached_ = false;
     bool mounted_ = false;
+};
+
+// A volume stopped for a test answers again after `seconds` whatever the test does meanwhile, so
+// what would wait on it for ever ends, late, as a failure of the test rather than a hang.
+class AnswersAgainAfter {
+public:
+    AnswersAgainAfter(FuseMount& mount, double seconds)
+        : watch_([this, &mount, seconds] {
+              std::unique_lock hold(lock_);
+              if (!ended_.wait_for(hold, std::chrono::duration<double>(seconds), [this] { return over_; })) {
+                  fired_ = true;
+                  mount.answerAgain();
+              }
+          }) {}
+    ~AnswersAgainAfter() {
+        {
+            std::lock_guard hold(lock_);
+            over_ = true;
+        }
+        ended_.notify_all();
+        watch_.join();
+    }
+    AnswersAgainAfter(const AnswersAgainAfter&) = delete;
+    AnswersAgainAfter& operator=(const AnswersAgainAfter&) = delete;
+
+    // Whether something waited so long that the volume was made to answer.
+    bool fired() {
+        std::lock_guard hold(lock_);
+        return fired_;
+    }
+
+private:
+    std::mutex lock_; // guards over_ and fired_
+    std::condition_variable ended_;
+    bool over_ = false;
+    bool fired_ = false;
+    std::thread watch_;
 };
 
 // Checks made in a forked child, where a test's own assertions don't reach: each failure is told

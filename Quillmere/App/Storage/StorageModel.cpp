@@ -1,6 +1,7 @@
 #include "App/Storage/StorageModel.h"
 
 #include <algorithm>
+#include <chrono>
 #include <type_traits>
 
 #include <unistd.h>
@@ -108,6 +109,16 @@ StorageModel::~StorageModel() {
 void StorageModel::close() {
     closing_->set();
     cancelFlag_->set();
+}
+
+bool StorageModel::settle(double timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                                   std::chrono::duration<double>(timeout));
+    for (QThreadPool* pool : {&userInitiated_, &utility_, &historyLane_}) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (!pool->waitForDone(static_cast<int>(std::max<int64_t>(left.count(), 0)))) return false;
+    }
+    return true;
 }
 
 template <typename Work, typename Done>

@@ -67,6 +67,10 @@ public:
     // The program quits: every job stops at its next poll (a walk within a folder, a duplicate
     // check within a chunk of a file), so the wait when the model goes is short.
     void close();
+    // Waits at most `timeout` seconds for the running jobs to end; whether they all did. A job
+    // waiting on a volume that doesn't answer (a server gone, a stopped driver) ends only when it
+    // answers, and the program does not wait for that to quit.
+    bool settle(double timeout);
     StorageModel(const StorageModel&) = delete;
     StorageModel& operator=(const StorageModel&) = delete;
 

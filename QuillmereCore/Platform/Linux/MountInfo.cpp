@@ -86,6 +86,8 @@ bool isNetworkOrFuse(std::string_view fsType) {
     return fsType.starts_with("fuse.");
 }
 
+bool mayNotAnswer(std::string_view fsType) { return fsType == "fuseblk" || isNetworkOrFuse(fsType); }
+
 bool isPseudo(std::string_view fsType) {
     static constexpr std::array<std::string_view, 9> pseudo{"proc",  "sysfs",    "devtmpfs", "devpts", "tmpfs",
                                                             "cgroup2", "cgroup", "overlay", "squashfs"};

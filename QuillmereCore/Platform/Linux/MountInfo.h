@@ -38,6 +38,9 @@ const MountEntry* holding(const std::vector<MountEntry>& entries, const std::str
 
 // Network and FUSE file systems, where stat can hang the caller.
 bool isNetworkOrFuse(std::string_view fsType);
+// What a server or a driver of its own answers for, which may stop answering: the network and
+// FUSE file systems above, and a disk served through FUSE (fuseblk: exFAT, NTFS) as well.
+bool mayNotAnswer(std::string_view fsType);
 // Kernel pseudo file systems that hold no user files.
 bool isPseudo(std::string_view fsType);
 

@@ -16,9 +16,32 @@ bool MountRoots::at(int folderFd, const char* name, const struct statx& seen) {
     if (::fstat(folderFd, &folder) == 0 && folder.st_dev != deviceOf(seen)) return true;
     const auto real = FileRead::link("/proc/self/fd/" + std::to_string(folderFd));
     if (!real || !real->starts_with('/')) return false;
-    if (!table_) table_ = MountInfo::read();
     const std::string path = (*real == "/" ? std::string() : *real) + "/" + name;
-    return std::any_of(table_->begin(), table_->end(), [&](const MountEntry& mount) { return mount.mountPoint == path; });
+    const auto& mounts = table();
+    return std::any_of(mounts.begin(), mounts.end(), [&](const MountEntry& mount) { return mount.mountPoint == path; });
+}
+
+const std::vector<MountEntry>& MountRoots::table() {
+    if (!table_) table_ = MountInfo::read();
+    return *table_;
+}
+
+std::vector<std::string> MountRoots::distantIn(int folderFd) {
+    if (!distant_) {
+        distant_.emplace();
+        for (const auto& mount : table())
+            if (mount.mountPoint != "/" && MountInfo::mayNotAnswer(mount.fsType)) distant_->push_back(mount.mountPoint);
+    }
+    if (distant_->empty()) return {};
+    // The kernel's own name for the folder: reading it asks no file system.
+    const auto real = FileRead::link("/proc/self/fd/" + std::to_string(folderFd));
+    if (!real || !real->starts_with('/')) return {};
+    const std::string prefix = *real == "/" ? *real : *real + "/";
+    std::vector<std::string> names;
+    for (const auto& point : *distant_)
+        if (point.size() > prefix.size() && point.starts_with(prefix) && point.find('/', prefix.size()) == std::string::npos)
+            names.push_back(point.substr(prefix.size()));
+    return names;
 }
 
 std::vector<std::string> mountPointsBelow(const std::string& path, const std::vector<MountEntry>& mounts) {

@@ -19,9 +19,16 @@ class MountRoots {
 public:
     // Whether `seen`, a statx of the entry `name` of the open folder `folderFd`, is a mount's top.
     bool at(int folderFd, const char* name, const struct statx& seen);
+    // The names in the open folder where a volume that may not answer (MountInfo::mayNotAnswer) is
+    // mounted, by the mount table alone: a look at such an entry would ask that volume, so it is
+    // never looked at. Empty for nearly every folder, and then found without a system call.
+    std::vector<std::string> distantIn(int folderFd);
 
 private:
+    const std::vector<MountEntry>& table();
+
     std::optional<std::vector<MountEntry>> table_;
+    std::optional<std::vector<std::string>> distant_; // mount points of the volumes that may not answer
 };
 
 // The mount points below the folder at `path` (absolute, its links resolved) in the mount table,

@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <sstream>
 #include <utility>
 
 #include <sys/statvfs.h>
 
+#include <fmt/format.h>
+
 #include "Platform/Linux/BlockDevices.h"
+#include "Platform/Linux/ForkedWork.h"
 #include "Platform/Linux/VolumeNames.h"
 #include "Utilities/Saturating.h"
 
@@ -17,6 +21,24 @@ namespace {
 
 bool isUnder(std::string_view path, std::string_view folder) {
     return path == folder || (path.starts_with(folder) && path.size() > folder.size() && path[folder.size()] == '/');
+}
+
+// The reader's answer as a child process gets it, or absent when the volume kept it waiting.
+std::optional<FsCapacity> measuredApart(const CapacityReader& reader, const std::string& path, double patience) {
+    const auto answer = ForkedWork::run({{.volume = path,
+                                          .work = [&](const auto&) {
+                                              const auto measured = reader(path);
+                                              return measured ? fmt::format("{} {} {}", measured->total,
+                                                                            measured->available, measured->used)
+                                                              : std::string();
+                                          }}},
+                                        patience)
+                            .front();
+    if (!answer) return std::nullopt;
+    std::istringstream fields(*answer);
+    FsCapacity measured;
+    if (!(fields >> measured.total >> measured.available >> measured.used)) return std::nullopt;
+    return measured;
 }
 
 } // namespace
@@ -69,10 +91,13 @@ std::vector<MountEntry> select(const std::vector<MountEntry>& mounts) {
     return out;
 }
 
-std::vector<VolumeResources> list(const FsRoot& root, const CapacityReader& reader) {
+std::vector<VolumeResources> list(const FsRoot& root, const CapacityReader& reader, double patience) {
     std::vector<VolumeResources> out;
     for (const auto& m : select(MountInfo::read(root))) {
-        auto capacity = reader ? reader(root.join(m.mountPoint)) : std::nullopt;
+        const std::string path = root.join(m.mountPoint);
+        auto capacity = !reader                              ? std::nullopt
+                        : MountInfo::mayNotAnswer(m.fsType) ? measuredApart(reader, path, patience)
+                                                             : reader(path);
         if (!capacity) continue;
         const bool ejectable = BlockDevices::isEjectable(m.major, m.minor, root);
         const int64_t available = Saturating::pinned(capacity->available);

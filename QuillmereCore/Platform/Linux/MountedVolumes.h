@@ -63,8 +63,12 @@ std::vector<MountEntry> select(const std::vector<MountEntry>& mounts);
 
 // Resources of every selected mount under root: name from its label (else "Startup Disk" for
 // "/", else the mount point's last part), capacity from reader (a mount it cannot measure is
-// left out), format = the file-system type, ejectable from sysfs.
-std::vector<VolumeResources> list(const FsRoot& root = {}, const CapacityReader& reader = statfs);
+// left out), format = the file-system type, ejectable from sysfs. A disk served through FUSE,
+// whose driver may stop answering, is measured by a child process: one that hasn't answered
+// within `patience` seconds is left out too.
+inline constexpr double kPatience = 2.0;
+std::vector<VolumeResources> list(const FsRoot& root = {}, const CapacityReader& reader = statfs,
+                                  double patience = kPatience);
 
 } // namespace MountedVolumes
 } // namespace quillmere

@@ -3,17 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <chrono>
 #include <climits>
-#include <condition_variable>
 #include <cstring>
 #include <ctime>
-#include <memory>
-#include <mutex>
+#include <functional>
 #include <optional>
 #include <set>
-#include <system_error>
-#include <thread>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -21,10 +16,12 @@
 #include <unistd.h>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "Platform/Linux/ChosenMove.h"
 #include "Platform/Linux/ErrorText.h"
 #include "Platform/Linux/FileReplace.h"
+#include "Platform/Linux/ForkedWork.h"
 #include "Platform/Linux/ItemIdentity.h"
 #include "Platform/Linux/ModifiedTime.h"
 #include "Platform/Linux/MountInfo.h"
@@ -36,6 +33,7 @@
 #include "Utilities/NameFit.h"
 #include "Utilities/PathComponents.h"
 #include "Utilities/PercentEncoding.h"
+#include "Utilities/TextNumbers.h"
 #include "Utilities/UTF8.h"
 
 namespace quillmere::Trash {
@@ -43,6 +41,7 @@ namespace quillmere::Trash {
 namespace {
 
 constexpr int kMaxNumber = 10'000;
+constexpr std::string_view kMountedHere = "Another volume is mounted here; unmount it first";
 constexpr std::string_view kInfoSuffix = ".trashinfo";
 
 // mkdir -p; the folders made get `mode`.
@@ -275,7 +274,7 @@ UniqueFd openTrash(const std::string& trash, const Env& env, bool create, int& e
 
 // Deletes what one open Trash holds; 0 or the first errno. What another emptier took first is
 // no failure, and only what this run unlinked is added to `tally`.
-int emptyAt(int trashFd, TreeRemoval::Tally* tally) {
+int emptyAt(int trashFd, TreeRemoval::Tally* tally, const std::function<void()>& beat = {}) {
     int first = 0;
     auto keep = [&first](int error) {
         if (first == 0 && error != 0) first = error;
@@ -291,6 +290,7 @@ int emptyAt(int trashFd, TreeRemoval::Tally* tally) {
         std::vector<std::string> gone;
         if (const UniqueDir dir = UniqueDir::adopt(::dup(info.get()))) {
             while (const dirent* entry = ::readdir(dir.get())) {
+                if (beat) beat();
                 const std::string_view infoName(entry->d_name);
                 if (infoName.size() <= kInfoSuffix.size() || !infoName.ends_with(kInfoSuffix)) continue;
                 const std::string itemName(infoName.substr(0, infoName.size() - kInfoSuffix.size()));
@@ -337,11 +337,17 @@ struct Opened {
     std::pair<dev_t, ino_t> identity;
 };
 
-// The user's Trashes at the top of one volume: the folder in a shared .Trash first, then .Trash-$uid.
+// Where the user's Trashes at the top of one volume would be: the folder in a shared .Trash first,
+// then .Trash-$uid.
+std::array<std::string, 2> trashPlaces(const std::string& mountPoint, const std::string& uid) {
+    const std::string base = mountPoint == "/" ? std::string() : mountPoint;
+    return {base + "/.Trash/" + uid, base + "/.Trash-" + uid};
+}
+
+// The user's Trashes at the top of one volume.
 std::vector<Opened> trashesAt(const std::string& mountPoint, const std::string& uid) {
     std::vector<Opened> out;
-    const std::string base = mountPoint == "/" ? std::string() : mountPoint;
-    for (const std::string& trash : {base + "/.Trash/" + uid, base + "/.Trash-" + uid}) {
+    for (const std::string& trash : trashPlaces(mountPoint, uid)) {
         int error = 0;
         struct stat st {};
         if (UniqueFd fd = openVolume(trash, false, error); fd && ::fstat(fd.get(), &st) == 0)
@@ -350,86 +356,82 @@ std::vector<Opened> trashesAt(const std::string& mountPoint, const std::string& 
     return out;
 }
 
-// Looks at volumes that may not answer, each on a thread of its own. What a thread is given it
-// owns, with the answers it shares: one that outlives the wait for it touches nothing else.
-class DistantLooks {
-public:
-    DistantLooks(const std::vector<std::string>& mountPoints, const std::string& uid)
-        : answers_(std::make_shared<Answers>()) {
-        answers_->looked.resize(mountPoints.size());
-        for (size_t i = 0; i < mountPoints.size(); ++i) {
-            {
-                std::lock_guard hold(answers_->lock);
-                ++answers_->left;
-            }
-            try {
-                std::thread([answers = answers_, i, point = mountPoints[i], uid] {
-                    auto found = trashesAt(point, uid);
-                    std::lock_guard hold(answers->lock);
-                    answers->looked[i] = std::move(found);
-                    --answers->left;
-                    answers->arrived.notify_all();
-                }).detach();
-            } catch (const std::system_error&) {
-                // No thread to be had: that volume goes unlooked at, as one that doesn't answer.
-                std::lock_guard hold(answers_->lock);
-                --answers_->left;
-            }
-        }
+// The same look made in a child, and its answer read back: a line per place, its identity or "-".
+std::string lookedAt(const std::string& mountPoint, const std::string& uid) {
+    const auto found = trashesAt(mountPoint, uid);
+    std::string answer;
+    for (const std::string& trash : trashPlaces(mountPoint, uid)) {
+        const auto at = std::find_if(found.begin(), found.end(), [&](const Opened& one) { return one.path == trash; });
+        answer += at == found.end() ? std::string("-\n")
+                                    : fmt::format("{} {}\n", static_cast<uint64_t>(at->identity.first),
+                                                  static_cast<uint64_t>(at->identity.second));
     }
+    return answer;
+}
 
-    // What each look found by `deadline`; absent for a volume that hadn't answered.
-    std::vector<std::optional<std::vector<Opened>>> by(std::chrono::steady_clock::time_point deadline) const {
-        std::unique_lock hold(answers_->lock);
-        answers_->arrived.wait_until(hold, deadline, [this] { return answers_->left == 0; });
-        return answers_->looked;
+// What the child saw, as lookedAt wrote it.
+std::vector<Opened> readLook(const std::string& answer, const std::string& mountPoint, const std::string& uid) {
+    std::vector<Opened> out;
+    size_t at = 0;
+    for (const std::string& trash : trashPlaces(mountPoint, uid)) {
+        const auto end = answer.find('\n', at);
+        if (end == std::string::npos) break;
+        const std::string line = answer.substr(at, end - at);
+        at = end + 1;
+        const auto space = line.find(' ');
+        if (space == std::string::npos) continue;
+        const auto device = Text::parseUInt(line.substr(0, space));
+        const auto inode = Text::parseUInt(line.substr(space + 1));
+        if (device && inode)
+            out.push_back({.path = trash, .identity = {static_cast<dev_t>(*device), static_cast<ino_t>(*inode)}});
     }
+    return out;
+}
 
-private:
-    struct Answers {
-        std::mutex lock; // guards looked and left
-        std::condition_variable arrived;
-        std::vector<std::optional<std::vector<Opened>>> looked;
-        size_t left = 0; // looks under way
-    };
-    std::shared_ptr<Answers> answers_;
-};
-
-// Every Trash of the user's; with `patience`, those of network and FUSE volumes too.
+// Every Trash of the user's; with `patience`, those of volumes that may not answer too, each looked
+// at by a child that is left behind when it doesn't answer. A volume mounted inside a Trash (it
+// travelled there with a trashed folder) holds none of the user's Trashes and is never looked at.
 Survey lookForTrashes(const Env& env, const std::vector<MountEntry>& mounts, std::optional<double> patience) {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                               std::chrono::duration<double>(patience.value_or(0)));
     const std::string uid = std::to_string(::getuid());
-    std::vector<std::string> distant;
-    std::vector<std::optional<size_t>> distantAt; // per mount: its place among the distant ones
+    std::vector<std::string> points;
+    for (const auto& mount : mounts) points.push_back(mount.mountPoint);
+    const Trashes trashes(homeTrash(env), points, ::getuid());
+    auto insideATrash = [&](const std::string& point) {
+        const auto location = trashes.locate(point);
+        return location && (location->shared || !location->below.empty());
+    };
+
+    std::vector<ForkedWork::Job> jobs;
+    std::vector<std::optional<size_t>> distantAt; // per mount: its place among the jobs
     for (const auto& mount : mounts) {
-        const bool isDistant = mayHoldTrash(mount.fsType) && MountInfo::isNetworkOrFuse(mount.fsType);
-        distantAt.push_back(isDistant && patience ? std::optional(distant.size()) : std::nullopt);
-        if (distantAt.back()) distant.push_back(mount.mountPoint);
+        const bool distant = patience && mayHoldTrash(mount.fsType) && MountInfo::mayNotAnswer(mount.fsType) &&
+                             !insideATrash(mount.mountPoint);
+        distantAt.push_back(distant ? std::optional(jobs.size()) : std::nullopt);
+        if (distant)
+            jobs.push_back({.volume = mount.mountPoint,
+                            .work = [point = mount.mountPoint, uid](const auto&) { return lookedAt(point, uid); }});
     }
-    // Started first, so they take their time while the others are looked at.
-    const DistantLooks looks(distant, uid);
+    const auto answered = ForkedWork::run(jobs, patience.value_or(0));
 
     Survey out;
     std::set<std::pair<dev_t, ino_t>> seen;
-    auto add = [&](const std::vector<Opened>& trashes, const std::string& top) {
-        for (const auto& trash : trashes)
+    auto add = [&](const std::vector<Opened>& found, const std::string& top) {
+        for (const auto& trash : found)
             if (seen.insert(trash.identity).second) out.found.push_back({.path = trash.path, .top = top});
     };
     int error = 0;
     struct stat st {};
     if (UniqueFd home = openHome(env, false, error); home && ::fstat(home.get(), &st) == 0)
         add({{.path = homeTrash(env), .identity = {st.st_dev, st.st_ino}}}, {});
-    std::vector<std::vector<Opened>> local(mounts.size());
-    for (size_t i = 0; i < mounts.size(); ++i)
-        if (mayHoldTrash(mounts[i].fsType) && !MountInfo::isNetworkOrFuse(mounts[i].fsType))
-            local[i] = trashesAt(mounts[i].mountPoint, uid);
-    const auto answered = looks.by(deadline);
     for (size_t i = 0; i < mounts.size(); ++i) {
-        if (!distantAt[i]) add(local[i], mounts[i].mountPoint);
-        else if (const auto& looked = answered[*distantAt[i]]) add(*looked, mounts[i].mountPoint);
-        else out.unreached.push_back(mounts[i].mountPoint);
+        const auto& mount = mounts[i];
+        if (distantAt[i]) {
+            if (const auto& answer = answered[*distantAt[i]]) add(readLook(*answer, mount.mountPoint, uid), mount.mountPoint);
+            else out.unreached.push_back(mount.mountPoint);
+        } else if (mayHoldTrash(mount.fsType) && !MountInfo::mayNotAnswer(mount.fsType) &&
+                   !insideATrash(mount.mountPoint)) {
+            add(trashesAt(mount.mountPoint, uid), mount.mountPoint);
+        }
     }
     return out;
 }
@@ -471,6 +473,10 @@ Result moveAt(int parentFd, const std::string& parentPath, const std::string& na
               const TreeRemoval::Chosen& chosen) {
     struct statx looked {};
     struct stat parent {};
+    MountRoots roots;
+    // A mount point cannot be renamed; one of a volume that may not answer is known without asking it.
+    if (const auto distant = roots.distantIn(parentFd); std::find(distant.begin(), distant.end(), name) != distant.end())
+        return {.error = std::string(kMountedHere)};
     if (const int error = lookAt(parentFd, name.c_str(), looked, ItemIdentity::kMask | STATX_ATIME); error != 0)
         return {.error = errorText(error)};
     if (TreeRemoval::pause) TreeRemoval::pause(TreeRemoval::Moment::looked, parentFd, name.c_str());
@@ -478,9 +484,7 @@ Result moveAt(int parentFd, const std::string& parentPath, const std::string& na
         return {.error = RemovalErrors::text(ESTALE), .changed = true};
     if (::fstat(parentFd, &parent) != 0) return {.error = errorText(errno)};
     const dev_t device = deviceOf(looked);
-    // A mount point cannot be renamed.
-    if (device != parent.st_dev || MountRoots().at(parentFd, name.c_str(), looked))
-        return {.error = "Another volume is mounted here; unmount it first"};
+    if (device != parent.st_dev || roots.at(parentFd, name.c_str(), looked)) return {.error = std::string(kMountedHere)};
     const std::string original = (parentPath == "/" ? std::string() : parentPath) + "/" + name;
     // A folder would carry what is mounted inside it into the Trash, and emptying the Trash would
     // then reach that volume.
@@ -551,6 +555,47 @@ std::optional<std::string> emptyFolder(const std::string& trash, const Env& env,
 }
 
 std::optional<std::string> empty(const Env& env) { return emptyFolder(homeTrash(env), env); }
+
+Apart emptyFolderApart(const std::string& trash, const std::string& volume, const Env& env, TreeRemoval::Tally* tally,
+                       double patience) {
+    const ForkedWork::Work work = [&trash, &env](const std::function<void()>& beat) {
+        // This process is the child's own: every step of the removal tells the caller it goes on.
+        static const std::function<void()>* beating = nullptr;
+        static TreeRemoval::Pause before = nullptr;
+        beating = &beat;
+        before = TreeRemoval::pause;
+        TreeRemoval::pause = [](TreeRemoval::Moment moment, int dirfd, const char* name) {
+            (*beating)();
+            if (before) before(moment, dirfd, name);
+        };
+        TreeRemoval::Tally counted;
+        int error = 0;
+        int failed = 0;
+        if (UniqueFd trashFd = openTrash(trash, env, false, error)) failed = emptyAt(trashFd.get(), &counted, beat);
+        else if (error != ENOENT) failed = error;
+        nlohmann::json mounts = nlohmann::json::array();
+        for (const auto& mount : counted.mounts) mounts.push_back({mount.path, mount.folder});
+        return nlohmann::json{{"failed", failed}, {"freed", counted.freed}, {"gone", counted.gone},
+                              {"stayedFiles", counted.stayedFiles}, {"stayedFolders", counted.stayedFolders},
+                              {"mounts", mounts}}
+            .dump();
+    };
+    const auto answer = ForkedWork::run({{.volume = volume, .work = work}}, patience).front();
+    if (!answer) return {.answered = false};
+    const auto told = nlohmann::json::parse(*answer, nullptr, false);
+    if (!told.is_object()) return {.answered = false};
+    if (tally) {
+        tally->freed += told.value("freed", uint64_t{0});
+        tally->gone += told.value("gone", int64_t{0});
+        tally->stayedFiles += told.value("stayedFiles", int64_t{0});
+        tally->stayedFolders += told.value("stayedFolders", int64_t{0});
+        for (const auto& mount : told.value("mounts", nlohmann::json::array()))
+            if (mount.is_array() && mount.size() == 2 && mount[0].is_string() && mount[1].is_boolean())
+                tally->mounts.push_back({.path = mount[0].get<std::string>(), .folder = mount[1].get<bool>()});
+    }
+    const int failed = told.value("failed", 0);
+    return {.error = failed != 0 ? std::optional(errorText(failed)) : std::nullopt};
+}
 
 Survey survey(const Env& env, const std::vector<MountEntry>& mounts, double patience) {
     return lookForTrashes(env, mounts, patience);

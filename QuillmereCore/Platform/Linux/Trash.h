@@ -76,8 +76,10 @@ struct Found {
 };
 // Those on network and FUSE volumes too, where Move to Trash puts items as anywhere else. A look
 // there can hang for as long as the volume doesn't answer (a server gone, a stopped driver): each
-// such volume is looked at on a thread of its own, and one that hasn't answered within `patience`
-// seconds is left out as unreached, its thread left waiting for it.
+// such volume is looked at by a child process of its own, and one that hasn't answered within
+// `patience` seconds is left out as unreached, its child killed and left behind; while that child
+// still waits, the volume is unreached at once. What is mounted inside a Trash (it travelled there
+// with a trashed folder) is no Trash of the user's and is never looked at.
 struct Survey {
     std::vector<Found> found;
     std::vector<std::string> unreached; // mount points of the volumes that didn't answer in time
@@ -86,8 +88,8 @@ struct Survey {
 };
 inline constexpr double kPatience = 5.0;
 Survey survey(const Env& env, const std::vector<MountEntry>& mounts, double patience = kPatience);
-// Only the Trashes of volumes that can't hang a look: for what is asked before every removal, which
-// a volume that doesn't answer must not hold up.
+// Only the Trashes of volumes that can't hang a look (MountInfo::mayNotAnswer): for what is asked
+// before every removal, which a volume that doesn't answer must not hold up.
 std::vector<Found> all(const Env& env, const std::vector<MountEntry>& mounts);
 
 // Moves the entry `name` of the open folder `parentFd` into the trash of its file system: its
@@ -111,6 +113,18 @@ Result moveAt(int parentFd, const std::string& parentPath, const std::string& na
 std::optional<std::string> emptyFolder(const std::string& trash, const Env& env, TreeRemoval::Tally* tally = nullptr);
 // The home Trash alone.
 std::optional<std::string> empty(const Env& env);
+
+// emptyFolder done by a child process, for a Trash on the volume at `volume` that may not answer:
+// not `answered` when the volume went `patience` seconds without answering (the child is left
+// behind, and what it had deleted is not counted).
+struct Apart {
+    std::optional<std::string> error;
+    bool answered = true;
+
+    bool operator==(const Apart&) const = default;
+};
+Apart emptyFolderApart(const std::string& trash, const std::string& volume, const Env& env,
+                       TreeRemoval::Tally* tally = nullptr, double patience = kPatience);
 
 // The text of an info file: the path percent-encoded, the date as local time.
 std::string infoText(std::string_view path, Date deletionDate);

@@ -1,5 +1,6 @@
 #include "Platform/Linux/TreeRemoval.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <memory>
@@ -66,6 +67,7 @@ int listEntries(int dirfd, std::vector<Entry>& entries, MountRoots& roots) {
     // A descriptor of our own for the listing, so the caller's keeps its position.
     const UniqueDir dir = UniqueDir::adopt(::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir) return errno;
+    const auto distant = roots.distantIn(dirfd);
     int error = 0;
     for (;;) {
         errno = 0;
@@ -77,6 +79,12 @@ int listEntries(int dirfd, std::vector<Entry>& entries, MountRoots& roots) {
         const char* name = found->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
         Entry entry{.name = name, .type = found->d_type};
+        if (std::find(distant.begin(), distant.end(), entry.name) != distant.end()) {
+            entry.type = DT_DIR;
+            entry.folder = std::make_unique<SeenFolder>(SeenFolder{.mountRoot = true});
+            entries.push_back(std::move(entry));
+            continue;
+        }
         // Most volumes say which entries are folders; where one doesn't, a look does.
         if (found->d_type == DT_DIR || found->d_type == DT_UNKNOWN) {
             struct statx st {};
@@ -266,6 +274,9 @@ int removeAt(int dirfd, const char* name, Tally* tally, const Chosen& chosen) {
     MountRoots roots;
     std::vector<Entry> entries;
     entries.push_back({.name = name});
+    // A volume that may not answer is kept by the mount table's word, never asked.
+    if (const auto distant = roots.distantIn(own.get()); std::find(distant.begin(), distant.end(), name) != distant.end())
+        entries.back().folder = std::make_unique<SeenFolder>(SeenFolder{.mountRoot = true});
     Tally ignored;
     return removeEntries(std::move(own), std::move(entries), roots, tally ? *tally : ignored, chosen);
 }

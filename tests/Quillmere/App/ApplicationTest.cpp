@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <thread>
 
 #include <QApplication>
 #include <QDBusConnectionInterface>
@@ -11,12 +14,17 @@
 #include <QTimer>
 
 #include <sqlite3.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 
 #include "App/MainWindow.h"
 #include "App/SignalQuit.h"
 #include "App/SingleInstance.h"
 #include "Features/Root/RootView.h"
+#include "Platform/Linux/ChildProcess.h"
+#include "Platform/Linux/FileRead.h"
 #include "support/EventLoop.h"
+#include "support/FuseVolumes.h"
 #include "support/PrivateSessionBus.h"
 #include "support/ShellFixture.h"
 
@@ -231,4 +239,63 @@ TEST(Application, AWatcherThatNeverAnswersHoldsNothingUp) {
         EXPECT_TRUE(test::waitFor([&] { return windowShown(*f.app); }, 10000));
         EXPECT_FALSE(f.app->trayHost().usable());
     }
+}
+
+namespace {
+
+// Whether a thread of the process waits on a FUSE volume's answer.
+bool waitsOnFuse(pid_t pid) {
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error))
+        if (FileRead::file(task.path() / "wchan").value_or("") == "request_wait_answer") return true;
+    return false;
+}
+
+} // namespace
+
+// The program is open on Storage while a stick of the user's stops answering (its driver stopped),
+// so a job measuring the npm cache kept there waits on it: SIGTERM still ends the program, its
+// history written, where it once waited for that job for as long as the stick did.
+TEST(Application, SigtermEndsTheProgramWhileAJobWaitsOnAVolume) {
+    test::TempDir dir;
+    const std::string root = std::filesystem::canonical(dir.path()).string();
+    std::string skipped;
+    const auto runs = test::onFuseVolumes(
+        root,
+        [&](test::FuseVolume, const std::string& volume, test::FuseMount& mount) {
+            test::ChildChecks check{.label = "exFAT"};
+            const std::string home = root + "/home";
+            std::filesystem::create_directories(home + "/.npm");
+            check(::mount(volume.c_str(), (home + "/.npm").c_str(), nullptr, MS_MOVE, nullptr) == 0, "the npm cache on it");
+            ::mkdir((root + "/runtime").c_str(), 0700);
+            mount.stopAnswering();
+            test::AnswersAgainAfter guard(mount, 120);
+            auto app = ChildProcess::spawn(
+                "/usr/bin/env", {"HOME=" + home, "XDG_CONFIG_HOME=" + root + "/config", "XDG_DATA_HOME=" + root + "/data",
+                                 "XDG_CACHE_HOME=" + root + "/cache", "XDG_STATE_HOME=" + root + "/state",
+                                 "XDG_RUNTIME_DIR=" + root + "/runtime", "QT_QPA_PLATFORM=offscreen", QUILLMERE_APP,
+                                 "--page", "storage"});
+            if (!app) return 13;
+            bool waiting = false;
+            for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                 !waiting && !app->hasExited() && std::chrono::steady_clock::now() < until;)
+                if (!(waiting = waitsOnFuse(app->pid()))) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            check(waiting, "a job waits on the stick");
+            const auto asked = std::chrono::steady_clock::now();
+            ::kill(app->pid(), SIGTERM);
+            while (!app->hasExited() && std::chrono::steady_clock::now() - asked < std::chrono::seconds(20))
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            check(app->hasExited() && !guard.fired(), "ended while the stick doesn't answer");
+            const bool ended = app->hasExited();
+            mount.answerAgain();
+            if (!ended) app->signalGroup(SIGKILL);
+            const auto ending = app->reap();
+            check(ending.exitStatus == 0, "ended as asked");
+            check(std::filesystem::exists(root + "/data/Quillmere/history.sqlite"), "its history kept");
+            ::umount2((home + "/.npm").c_str(), MNT_DETACH);
+            return check.status();
+        },
+        skipped, {test::FuseVolume::exfat});
+    if (runs.empty()) GTEST_SKIP() << skipped;
+    for (const auto& [kind, status] : runs) EXPECT_EQ(status, 0) << test::nameOf(kind);
 }

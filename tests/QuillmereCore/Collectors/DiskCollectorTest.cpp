@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include "Collectors/DiskCollector.h"
 #include "Platform/Linux/BlockDevices.h"
 #include "Platform/Linux/DiskStats.h"
+#include "Platform/Linux/MountedVolumes.h"
+#include "support/TempDir.h"
 
 using namespace quillmere;
 
@@ -117,6 +121,33 @@ TEST(DiskCollector, AMountThatCannotBeMeasuredIsLeftOut) {
     auto volumes = DiskCollector::volumes(kMachine, capacities({{"/", {.total = 10, .available = 5}}}));
     ASSERT_EQ(volumes.size(), 1u);
     EXPECT_EQ(volumes[0].mountPoint, "/");
+}
+
+// A stick through FUSE whose driver stopped would keep the measure waiting for as long as it
+// doesn't answer: it is left out after the patience, and one that answers is listed as measured.
+TEST(MountedVolumes, ADiskThroughFuseThatDoesNotAnswerIsLeftOut) {
+    test::TempDir dir;
+    dir.write("proc/self/mountinfo",
+              "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
+              "2 1 8:17 / /run/media/ana/Stopped rw - fuseblk /dev/sdb1 rw\n"
+              "3 1 8:33 / /run/media/ana/Answers rw - fuseblk /dev/sdc1 rw\n");
+    const FsRoot root{dir.path()};
+    const auto start = std::chrono::steady_clock::now();
+    const auto volumes = MountedVolumes::list(
+        root,
+        [&](const std::string& path) -> std::optional<FsCapacity> {
+            if (path.ends_with("/Stopped"))
+                for (;;) ::pause();
+            return FsCapacity{.total = 64 * GB, .available = 60 * GB, .used = 4 * GB};
+        },
+        0.5);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    std::vector<std::string> listed;
+    for (const auto& volume : volumes) listed.push_back(volume.path);
+    EXPECT_EQ(listed, (std::vector<std::string>{"/", "/run/media/ana/Answers"}));
+    ASSERT_EQ(volumes.size(), 2u);
+    EXPECT_EQ(volumes[1].totalCapacity, 64 * GB);
+    EXPECT_EQ(volumes[1].usedCapacity, 4 * GB);
 }
 
 TEST(MountedVolumes, OneEntryPerDeviceUnderItsShortestMountPoint) {

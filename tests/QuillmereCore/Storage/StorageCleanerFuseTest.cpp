@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +25,7 @@
 #include "Platform/Linux/Trash.h"
 #include "Storage/CleanupScanner.h"
 #include "Storage/StorageCleaner.h"
+#include "Storage/StorageScanner.h"
 #include "StorageTestSupport.h"
 #include "support/FuseVolumes.h"
 #include "support/TempDir.h"
@@ -210,25 +213,34 @@ TEST(StorageCleaner, AFileSavedOverAListedOneStays) {
 
 // A volume that doesn't answer (its server gone, its driver stopped) holds Empty Trash up only
 // for as long as it is waited for: it is named as unreached, its Trash stays as it was, and the
-// home Trash is emptied all the same.
+// home Trash is emptied all the same. Asked again while it still doesn't answer, the same. The
+// exFAT stick is a disk served through FUSE, whose driver can stop as any other.
 TEST(StorageCleaner, EmptyTrashNamesAVolumeThatDoesNotAnswer) {
     onVolumes(
-        {FuseVolume::sshfs},
+        kEveryFuseVolume,
         [](const VolumeHome& home, FuseVolume, const std::string& volume, FuseMount& mount, ChildChecks& check) {
             const std::string trash = trashOn(volume);
             std::ofstream(volume + "/film.mkv") << "film";
-            std::ofstream(home.path + "/old.txt") << "old";
-            const auto trashed = StorageCleaner::remove(
-                {{.path = volume + "/film.mkv"}, {.path = home.path + "/old.txt"}}, false, home.env);
-            check(trashed.failures.empty(), "Move to Trash: " + reasons(trashed.failures));
             const auto mounts = mountsBelow(home.path);
-
-            mount.stopAnswering();
-            const auto emptied = StorageCleaner::emptyTrash(home.env, mounts);
+            for (int round = 0; round < 2; ++round) {
+                std::ofstream(home.path + "/old.txt") << "old";
+                const auto trashed = StorageCleaner::remove({{.path = home.path + "/old.txt"}}, false, home.env);
+                check(trashed.failures.empty(), "Move to Trash: " + reasons(trashed.failures));
+                if (round == 0) {
+                    check(StorageCleaner::remove({{.path = volume + "/film.mkv"}}, false, home.env).failures.empty(),
+                          "Move to Trash on the volume");
+                    mount.stopAnswering();
+                }
+                const auto start = std::chrono::steady_clock::now();
+                AnswersAgainAfter guard(mount, 60);
+                const auto emptied = StorageCleaner::emptyTrash(home.env, mounts);
+                check(std::chrono::steady_clock::now() - start < std::chrono::seconds(30) && !guard.fired(),
+                      "Empty Trash went on without the volume");
+                check(emptied.unreached == std::vector<std::string>{volume} && emptied.failures.empty(),
+                      "the volume named as unreached: " + reasons(emptied.failures));
+                check(nothingIn(Trash::homeTrash(home.env) + "/files") && emptied.freed > 0, "the home Trash emptied");
+            }
             mount.answerAgain();
-            check(emptied.unreached == std::vector<std::string>{volume} && emptied.failures.empty(),
-                  "the volume named as unreached: " + reasons(emptied.failures));
-            check(nothingIn(Trash::homeTrash(home.env) + "/files") && emptied.freed > 0, "the home Trash emptied");
             check(contentOf(trash + "/files/film.mkv") == "film",
                   "the volume's Trash as it was: " + fmt::format("{}", namesIn(trash + "/files")));
 
@@ -237,5 +249,65 @@ TEST(StorageCleaner, EmptyTrashNamesAVolumeThatDoesNotAnswer) {
             check(again.unreached.empty() && again.failures.empty() && nothingIn(trash + "/files"),
                   fmt::format("emptied once it answers: unreached {}, {}, left {}", again.unreached,
                               reasons(again.failures), namesIn(trash + "/files")));
+        });
+}
+
+// A volume mounted inside a trashed folder is no Trash and nobody chose it: while it doesn't
+// answer, the survey never looks at it, Empty Trash keeps it (and the item holding it) without
+// asking it, the home's analysis leaves it out, and a folder holding it is kept whole by Delete
+// Immediately and refused by Move to Trash, all without waiting on it.
+TEST(StorageCleaner, AVolumeThatDoesNotAnswerInsideWhatIsRemovedIsNeverAsked) {
+    onVolumes(
+        kEveryFuseVolume,
+        [](const VolumeHome& home, FuseVolume kind, const std::string& volume, FuseMount& mount, ChildChecks& check) {
+            const std::string files = Trash::homeTrash(home.env) + "/files";
+            fs::create_directories(home.path + "/old/net");
+            fs::create_directories(home.path + "/proj/net");
+            std::ofstream(home.path + "/old/notes.txt") << "notes";
+            std::ofstream(home.path + "/proj/main.c") << "int main;";
+            std::ofstream(home.path + "/gone.txt") << "gone";
+            check(StorageCleaner::remove({{.path = home.path + "/old"}, {.path = home.path + "/gone.txt"}}, false, home.env)
+                      .failures.empty(),
+                  "trashed");
+            // The volume that was mounted for the test moves inside the trashed folder, and a
+            // second one inside a folder of the home.
+            check(::mount(volume.c_str(), (files + "/old/net").c_str(), nullptr, MS_MOVE, nullptr) == 0, "moved into the Trash");
+            std::ofstream(files + "/old/net/remote.txt") << "remote";
+            const auto mounts = mountsBelow(home.path);
+            FuseMount inHome(kind, home.path + "/second" + (kind == FuseVolume::sshfs ? ".store" : ".img"), home.path + "/proj/net");
+            check(inHome.mounted(), "a second volume in the home");
+            mount.stopAnswering();
+            inHome.stopAnswering();
+            AnswersAgainAfter guard(mount, 90);
+            AnswersAgainAfter guardHome(inHome, 90);
+            const auto start = std::chrono::steady_clock::now();
+
+            const auto survey = Trash::survey(home.env, mounts);
+            check(survey.unreached.empty() && survey.found.size() == 1, "only the home Trash, nothing unreached");
+            const auto emptied = StorageCleaner::emptyTrash(home.env, mounts);
+            check(emptied.unreached.empty() && emptied.failures.empty(), "nothing unreached: " + reasons(emptied.failures));
+            check(emptied.mounts == std::vector<TreeRemoval::Mount>{{.path = files + "/old/net", .folder = true}},
+                  "the volume kept");
+            check(namesIn(files) == std::vector<std::string>{"old"}, "the rest emptied");
+
+            const auto scan = StorageScanner::scan(home.path);
+            for (const auto& [folder, rows] : scan.listings)
+                check(!folder.starts_with(files + "/old/net") && !folder.starts_with(home.path + "/proj/net"),
+                      "the home analysed without the volumes: " + folder);
+
+            const auto trashed = StorageCleaner::remove({{.path = home.path + "/proj"}}, false, home.env);
+            check(trashed.removed.empty() && trashed.failures.size() == 1, "Move to Trash refused");
+            const auto deleted = StorageCleaner::remove({{.path = home.path + "/proj"}}, true, home.env);
+            check(deleted.mounts == std::vector<TreeRemoval::Mount>{{.path = home.path + "/proj/net", .folder = true}} &&
+                      !fs::exists(home.path + "/proj/main.c"),
+                  "Delete Immediately kept the volume: " + reasons(deleted.failures));
+
+            check(std::chrono::steady_clock::now() - start < std::chrono::seconds(60) && !guard.fired() &&
+                      !guardHome.fired(),
+                  "nothing waited on the volumes");
+            mount.answerAgain();
+            inHome.answerAgain();
+            check(contentOf(files + "/old/net/remote.txt") == "remote", "what is on the volume is whole");
+            ::umount2((files + "/old/net").c_str(), MNT_DETACH);
         });
 }

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include <sys/mount.h>
 
 #include <nlohmann/json.hpp>
 
 #include "Platform/Linux/FileRead.h"
+#include "Platform/Linux/MountInfo.h"
 #include "QuillmereCore/Storage/StorageTestSupport.h"
 #include "support/FuseVolumes.h"
 #include "support/PrivateMounts.h"
@@ -168,4 +172,48 @@ TEST(StorageTool, WhatIsMountedInsideAFolderIsKeptAndNamed) {
     });
     if (status == test::kNoPrivateMounts) GTEST_SKIP() << test::noPrivateMountsReason();
     EXPECT_EQ(status, 0);
+}
+
+// A stick whose driver stopped answering, or a folder of another computer whose connection did,
+// holds an item in its Trash: empty-trash names the volume as unreached and exits, where it once
+// waited for as long as the volume did.
+TEST(StorageTool, EmptyTrashExitsNamingAVolumeThatDoesNotAnswer) {
+    test::TempDir dir;
+    const std::string home = fs::canonical(dir.path()).string();
+    std::string skipped;
+    const auto runs = test::onFuseVolumes(
+        home,
+        [&](test::FuseVolume kind, const std::string& volume, test::FuseMount& mount) {
+            test::ChildChecks check{.label = test::nameOf(kind)};
+            const std::string trash = volume + "/.Trash-" + std::to_string(::getuid());
+            fs::create_directories(trash + "/files");
+            fs::create_directories(trash + "/info");
+            std::ofstream(trash + "/files/film.mkv") << "film";
+            std::ofstream(trash + "/info/film.mkv.trashinfo") << "[Trash Info]\nPath=film.mkv\nDeletionDate=2024-05-01T10:00:00\n";
+            // The tool reads a table of this volume alone: the machine's own Trashes are nobody's test data.
+            const std::string table = home + "/table-" + test::nameOf(kind);
+            fs::create_directories(table + "/proc/self");
+            std::string line;
+            std::istringstream lines(FileRead::file("/proc/self/mountinfo").value_or(""));
+            for (std::string each; std::getline(lines, each);)
+                if (const auto mounts = MountInfo::parse(each); !mounts.empty() && mounts.front().mountPoint == volume)
+                    line = each + "\n";
+            std::ofstream(table + "/proc/self/mountinfo") << line;
+            check(!line.empty(), "the volume's line in the mount table");
+
+            mount.stopAnswering();
+            test::AnswersAgainAfter guard(mount, 90);
+            const auto start = std::chrono::steady_clock::now();
+            const auto run = storage(home, {"empty-trash", "--root", table});
+            check(std::chrono::steady_clock::now() - start < std::chrono::seconds(60) && !guard.fired(),
+                  "the tool exited without the volume");
+            check(run.status == 1 && run.out["unreached"] == json::array({volume}) && run.out["emptied"] == false,
+                  "the volume named: " + run.out.dump());
+            mount.answerAgain();
+            check(FileRead::file(trash + "/files/film.mkv") == "film", "its Trash as it was");
+            return check.status();
+        },
+        skipped, test::kEveryFuseVolume);
+    if (runs.empty()) GTEST_SKIP() << skipped;
+    for (const auto& [kind, status] : runs) EXPECT_EQ(status, 0) << test::nameOf(kind);
 }
