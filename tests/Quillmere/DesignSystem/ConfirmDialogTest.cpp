@@ -203,3 +203,28 @@ TEST(ConfirmDialog, AKeyHeldFromBeforeItShowedNeverAnswersIt) {
         EXPECT_EQ(script.played(), 1u) << c.key;
     }
 }
+
+// One question at a time, whoever asks: one asked while another is open (a click queued behind
+// it, an assistive tool pressing a control it blocks) is cancelled without showing, and the open
+// one still answers; once it is answered, the next is asked again.
+TEST(ConfirmDialog, AQuestionAskedWhileAnotherIsOpenIsCancelled) {
+    DialogConfirmer confirmer;
+    std::optional<size_t> second = 7;
+    size_t shownMeanwhile = 0;
+    const auto escape = [](QWidget* dialog) { press(*static_cast<ConfirmDialog*>(dialog), Qt::Key_Escape); };
+    test::ModalScript* playing = nullptr;
+    test::ModalScript script({
+        [&](QWidget* dialog) {
+            second = DialogConfirmer().confirm(quitRequest()); // another confirmer: the rule is the application's
+            shownMeanwhile = playing->played() - 1;
+            press(*static_cast<ConfirmDialog*>(dialog), Qt::Key_Return);
+        },
+        escape, escape,
+    });
+    playing = &script;
+    EXPECT_EQ(confirmer.confirm(StorageTexts::emptyTrash(3)), size_t{0});
+    EXPECT_EQ(second, std::nullopt);
+    EXPECT_EQ(shownMeanwhile, 0u);
+    EXPECT_EQ(confirmer.confirm(quitRequest()), std::nullopt); // asked, and cancelled by Escape
+    EXPECT_EQ(script.played(), 2u);
+}
