@@ -1,9 +1,12 @@
 #include "DesignSystem/Focus/MenuFocus.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
 
 namespace quillmere::MenuFocus {
 
@@ -28,6 +31,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
         case QEvent::KeyPress:
+            if (static_cast<const QKeyEvent*>(event)->key() == Qt::Key_Escape && qobject_cast<QMenu*>(watched))
+                QMetaObject::invokeMethod(this, &KeyboardMenus::announceFocus, Qt::QueuedConnection);
+            keyboard_ = true;
+            break;
         case QEvent::ShortcutOverride: keyboard_ = true; break; // a shortcut's key never comes as a press
         case QEvent::MouseButtonPress:
         case QEvent::TouchBegin: keyboard_ = false; break;
@@ -41,6 +48,17 @@ protected:
     }
 
 private:
+    // The focus goes back to the control that opened the menu, but Qt hands it back without
+    // telling a screen reader, which would stay silent: say where the focus is. A menu bar's menu
+    // leaves the focus on the bar, which Qt announces itself.
+    static void announceFocus() {
+        if (QApplication::activePopupWidget()) return; // closed a submenu only
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || !focus->isVisible() || qobject_cast<QMenuBar*>(focus)) return;
+        QAccessibleEvent focused(focus, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focused);
+    }
+
     bool keyboard_ = false; // the user last pressed a key rather than a pointer's button
 };
 
