@@ -7,9 +7,10 @@
 //   key-probe folder DIR  a folder chooser (Qt's own dialog, as the organizer's) in DIR: "asked"
 //                         once it has the keyboard, then "text T" for each change of its name field
 //   key-probe back        a window whose Back (Ctrl+[) prints "back" each time it acts
-//   key-probe menus       "Export", focused, with a menu, then a picker "Name" / "Size": "shown"
-//                         and "hidden" as a menu opens and closes, and "focus NAME" for each
-//                         object a screen reader is told took the focus
+//   key-probe menus       "Export", focused, with a menu, then a picker "Name" / "Size", under a
+//                         menu bar (File: Open, Close; Edit: Undo, Redo) that F10 opens: "shown"
+//                         and "hidden" as a button's menu opens and closes, and "focus NAME" for
+//                         each object a screen reader is told took the focus
 //
 // Every mode prints "ready" once its window has the keyboard, and "press CODE STATE" for each key
 // the X server sends down (a held key's repeats too) as the program reads it.
@@ -24,6 +25,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -131,6 +133,14 @@ int main(int argc, char** argv) {
         }
         layout->addWidget(exporter);
         layout->addWidget(sort);
+        auto* bar = new QMenuBar(&window);
+        bar->addMenu(QStringLiteral("File"))->addActions({new QAction(QStringLiteral("Open"), bar), new QAction(QStringLiteral("Close"), bar)});
+        bar->addMenu(QStringLiteral("Edit"))->addActions({new QAction(QStringLiteral("Undo"), bar), new QAction(QStringLiteral("Redo"), bar)});
+        layout->setMenuBar(bar);
+        auto* f10 = new QAction(&window);
+        f10->setShortcut(Qt::Key_F10);
+        window.addAction(f10);
+        QObject::connect(f10, &QAction::triggered, bar, [bar] { bar->setActiveAction(bar->actions().front()); });
         exporter->setFocus();
         // What a screen reader is told, as the platform would pass it on once one listens.
         QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(true);

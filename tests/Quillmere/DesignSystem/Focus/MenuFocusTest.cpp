@@ -38,3 +38,28 @@ TEST(MenuFocus, EscapeOutOfAButtonsMenuIsHeardBackOnTheButton) {
         from = settled;
     }
 }
+
+// F10, then Right and Left from menu to menu: the last thing a screen reader hears is the item the
+// new menu stands on, not the window's focused control that Qt hands the focus to on the way.
+TEST(MenuFocus, GoingFromMenuToMenuIsHeardOnTheNewMenusItem) {
+    test::VirtualDisplay display({640, 400});
+    if (const std::string why = KeyProbe::missing(display); !why.empty()) GTEST_SKIP() << why;
+    KeyProbe probe(display, {QStringLiteral("menus")});
+    ASSERT_GE(probe.waitFor(QStringLiteral("ready")), 0);
+    int from = probe.waitFor(QStringLiteral("focus Export"));
+    ASSERT_GE(from, 0);
+    struct Step {
+        const char* key;
+        const char* item;
+    };
+    for (const Step& s : {Step{"F10", "Open"}, Step{"Right", "Undo"}, Step{"Left", "Open"}, Step{"Left", "Undo"}}) {
+        probe.keys({QStringLiteral("key"), QString::fromLatin1(s.key)});
+        const QString heard = QStringLiteral("focus ") + QString::fromLatin1(s.item);
+        ASSERT_GE(probe.waitFor(heard, from), 0) << s.key;
+        const int settled = probe.settle();
+        ASSERT_GE(settled, 0) << s.key;
+        const QStringList said = probe.said(from).filter(QStringLiteral("focus "));
+        EXPECT_EQ(said.last().toStdString(), heard.toStdString()) << s.key << ":\n" << said.join(QLatin1Char('\n')).toStdString();
+        from = settled;
+    }
+}
