@@ -192,6 +192,15 @@ ConfirmDialog* ConfirmDialog::about(const About& about, QWidget* parent) {
 }
 
 std::optional<size_t> DialogConfirmer::confirm(const ConfirmRequest& request) {
+    // One question at a time, whoever asks: a request that arrives while one is open (a click
+    // queued behind it, an assistive tool pressing a control the question blocks) is cancelled
+    // rather than stacked over it.
+    static bool asking = false;
+    if (asking) return std::nullopt;
+    asking = true;
+    const struct Done {
+        ~Done() { asking = false; }
+    } done;
     ConfirmDialog dialog(request, QApplication::activeWindow());
     FocusHandOff::exec(dialog);
     return dialog.answer();

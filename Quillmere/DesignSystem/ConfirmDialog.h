@@ -67,7 +67,8 @@ private:
     std::optional<size_t> answer_;
 };
 
-// The application's confirmer: runs a ConfirmDialog over the active window.
+// The application's confirmer: runs a ConfirmDialog over the active window, one at a time: asked
+// while a question of its own is open, it answers "cancelled" at once.
 class DialogConfirmer final : public Confirmer {
 public:
     std::optional<size_t> confirm(const ConfirmRequest& request) override;

@@ -429,6 +429,16 @@ std::optional<size_t> StorageModel::ask(const ConfirmRequest& request) const {
     return confirmer_ ? confirmer_->confirm(request) : std::nullopt;
 }
 
+std::optional<size_t> StorageModel::askAlone(const ConfirmRequest& request) {
+    // One question at a time: asked again meanwhile (a second click, an assistive tool's press
+    // while the first shows), nothing more is asked and the second request is dropped.
+    if (questionPending_) return std::nullopt;
+    questionPending_ = true;
+    const auto answer = ask(request);
+    questionPending_ = false;
+    return answer;
+}
+
 void StorageModel::remove(const std::vector<Removable>& items, const std::string& /*context*/) {
     // One question at a time, as while it is open: a second click meanwhile asks nothing more.
     if (items.empty() || questionPending_) return;
@@ -470,7 +480,7 @@ void StorageModel::confirmRemoval(const std::vector<Removable>& items, const std
 void StorageModel::runCommand(const CleanupCategory& category) {
     if (!category.command || commandRunning_) return;
     const CleanupCommand command = *category.command;
-    if (ask(StorageTexts::command(command, command.resolved().has_value())) != 0) return;
+    if (askAlone(StorageTexts::command(command, command.resolved().has_value())) != 0) return;
 
     setCommandRunning(category.id);
     launch(
@@ -487,7 +497,7 @@ void StorageModel::runCommand(const CleanupCategory& category) {
 void StorageModel::emptyTrash() {
     const auto known = cleanup_.find("trash");
     const uint64_t knownBytes = known == cleanup_.end() ? 0 : known->second.bytes();
-    if (ask(StorageTexts::emptyTrash(knownBytes)) != 0) return;
+    if (askAlone(StorageTexts::emptyTrash(knownBytes)) != 0) return;
     launch(
         Lane::userInitiated,
         [env = env_, root = systemRoot_] { return StorageCleaner::emptyTrash(env, MountInfo::read(root)); },

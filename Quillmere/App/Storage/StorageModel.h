@@ -179,6 +179,7 @@ private:
     bool isNewest(const std::string& key, uint64_t generation) const;
     void finishAnalysis(const std::shared_ptr<AnalysisRun>& run);
     std::optional<size_t> ask(const ConfirmRequest& request) const;
+    std::optional<size_t> askAlone(const ConfirmRequest& request); // none while another question is up
     // The question of `remove`, once it is known which items already lie in a Trash, then the removal.
     void confirmRemoval(const std::vector<Removable>& items, const std::vector<bool>& inTrash);
     void forget(const std::vector<std::string>& removed, const std::unordered_map<std::string, uint64_t>& bytes);
@@ -223,7 +224,7 @@ private:
     Listings listings_;
     std::set<std::string> loading_;
     std::optional<Outcome> outcome_;
-    bool questionPending_ = false; // a removal's question is being prepared or is open
+    bool questionPending_ = false; // a question is open, or a removal's is being prepared
 
     // Replaced by a fresh flag at every analysis and every cancel, so later jobs start clear.
     std::shared_ptr<CancelFlag> cancelFlag_;

@@ -17,15 +17,20 @@ enum class Press {
 
 Press of(const QKeyEvent* event);
 
+// Whether `event` is one of a held key's repeats rather than a new press: marked so, or a press
+// that came with the same time stamp as the key's last release, which is how the X server sends a
+// repeat that Qt read too early to mark.
+bool isRepeat(const QKeyEvent* event);
+
 // For a QAbstractButton, which presses on Space itself (once, as the key comes up): Return and
 // Enter press it too, except in a dialog, where they answer with its default button. True when
 // the key was one of those and is taken.
 bool returnPresses(QAbstractButton* button, QKeyEvent* event);
 
-// From the first call on, a key acts only in the window its press went to: the repeats and the
-// release of a key held while a window opens (a question, a menu its press brought) are dropped
-// there, so a held Return never answers the question it opened. Every control that can open a
-// window on a key calls it; calls after the first do nothing.
+// From the first call on, the repeats of a key that answers (Return, Enter, Space, Escape) act only
+// in the window its press went to: held down while a question or a menu opens, it never answers
+// it. Every new press, and every other key, goes through as it came, however fast. Every control
+// that can open a window on a key calls it; calls after the first do nothing.
 void guardHeldKeys();
 
 } // namespace quillmere::PressKeys

@@ -13,6 +13,7 @@
 #include <QSortFilterProxyModel>
 
 #include "DesignSystem/Clickable.h"
+#include "DesignSystem/Focus/PressKeys.h"
 #include "DesignSystem/Lists/ListHeader.h"
 #include "DesignSystem/Lists/Roles.h"
 #include "DesignSystem/Lists/RowDelegate.h"
@@ -192,7 +193,8 @@ void ListTable::mouseMoveEvent(QMouseEvent* event) {
 // the desktop activates on one click) sends after the click already did.
 void ListTable::keyPressEvent(QKeyEvent* event) {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentIndex().isValid()) {
-        emit rowActivated(currentIndex().data(Roles::key).toString().toStdString());
+        // Once for a held key: its repeats would open and close a row's detail on and on.
+        if (!PressKeys::isRepeat(event)) emit rowActivated(currentIndex().data(Roles::key).toString().toStdString());
         return event->accept();
     }
     QTableView::keyPressEvent(event);

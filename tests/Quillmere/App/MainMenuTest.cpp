@@ -113,17 +113,56 @@ TEST(MainMenu, CtrlDigitsAndBackAndForwardDriveTheNavigation) {
 }
 
 // F10 reaches the menu bar, as on the desktop's other programs: its first menu opens on its
-// first item, and Escape closes it.
-TEST(MainMenu, F10OpensTheFirstMenu) {
+// first item, Right and Left go on to the next and the previous menu (round the ends), each open
+// on its first item, and Escape closes it.
+TEST(MainMenu, F10OpensTheFirstMenuAndTheArrowsGoFromMenuToMenu) {
     MenuFixture f;
+    QMenuBar* bar = f.window->menuBar();
     QMenu* first = f.menu(QStringLiteral("Quillmere"));
     ASSERT_NE(first, nullptr);
     f.press(QKeyCombination(Qt::Key_F10));
     ASSERT_TRUE(first->isVisible());
-    EXPECT_EQ(f.window->menuBar()->activeAction(), first->menuAction());
+    EXPECT_EQ(bar->activeAction(), first->menuAction());
     EXPECT_EQ(first->activeAction(), first->actions().front());
+
+    struct Step {
+        Qt::Key key;
+        const char* opens;
+        const char* onItem;
+    };
+    for (const Step& s : {Step{Qt::Key_Right, "Edit", "Undo"}, Step{Qt::Key_Right, "View", "Hide Sidebar"},
+                          Step{Qt::Key_Left, "Edit", "Undo"}, Step{Qt::Key_Left, "Quillmere", "About Quillmere"},
+                          Step{Qt::Key_Left, "Help", "Report a Bug\u2026"}, Step{Qt::Key_Right, "Quillmere", "About Quillmere"}}) {
+        QMenu* open = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(open, nullptr) << s.opens;
+        QTest::keyClick(open, s.key);
+        QMenu* next = f.menu(QString::fromUtf8(s.opens));
+        ASSERT_NE(next, nullptr) << s.opens;
+        EXPECT_TRUE(next->isVisible()) << s.opens;
+        EXPECT_FALSE(open->isVisible() && open != next) << s.opens;
+        EXPECT_EQ(bar->activeAction(), next->menuAction()) << s.opens;
+        ASSERT_NE(next->activeAction(), nullptr) << s.opens;
+        EXPECT_EQ(next->activeAction()->text(), QString::fromUtf8(s.onItem)) << s.opens;
+    }
     QTest::keyClick(first, Qt::Key_Escape);
     EXPECT_FALSE(first->isVisible());
+}
+
+// A held Ctrl+[ goes back once for each of the key's repeats, as every held shortcut acts.
+TEST(MainMenu, AHeldBackGoesBackWithEveryRepeat) {
+    MenuFixture f;
+    for (Qt::Key digit : {Qt::Key_2, Qt::Key_3, Qt::Key_4, Qt::Key_5, Qt::Key_6, Qt::Key_7, Qt::Key_8})
+        f.press(Qt::CTRL | digit);
+    const size_t before = f.model().navigation().backStack().size();
+    ASSERT_GE(before, 7u);
+    QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : f.window;
+    QTest::simulateEvent(focus, true, Qt::Key_BracketLeft, Qt::ControlModifier, QString(), false);
+    for (int i = 0; i < 5; ++i) {
+        QTest::simulateEvent(focus, false, Qt::Key_BracketLeft, Qt::ControlModifier, QString(), true);
+        QTest::simulateEvent(focus, true, Qt::Key_BracketLeft, Qt::ControlModifier, QString(), true);
+    }
+    QTest::simulateEvent(focus, false, Qt::Key_BracketLeft, Qt::ControlModifier, QString(), false);
+    EXPECT_EQ(f.model().navigation().backStack().size(), before - 6);
 }
 
 TEST(MainMenu, SidebarSettingsAndSearchOpenTheWindow) {

@@ -160,16 +160,18 @@ TEST(ConfirmDialog, AboutShowsVersionCopyrightLicenceAndLinks) {
 }
 
 // A key held down on the control that opens a question goes on repeating into it: those repeats
-// and the key's release never answer it, even for Empty Trash; a key pressed while it shows does.
+// and the key's release never answer it, even for Empty Trash, whether the key opened it or was
+// held while a click did; a key pressed while it shows does. Escape held cancels nothing either.
 TEST(ConfirmDialog, AKeyHeldFromBeforeItShowedNeverAnswersIt) {
     QWidget window;
     Button button(QStringLiteral("Empty Trash\u2026"), Button::Role::destructive, &window);
     QWidget row(&window);
+    row.move(0, 60);
     Clickable* click = Clickable::attach(&row); // acts as the key goes down, Space included
-    int emptied = 0;
+    std::vector<std::optional<size_t>> answers;
     const auto ask = [&] {
         DialogConfirmer confirmer;
-        if (confirmer.confirm(StorageTexts::emptyTrash(3)) == size_t{0}) ++emptied;
+        answers.push_back(confirmer.confirm(StorageTexts::emptyTrash(3)));
     };
     QObject::connect(&button, &Button::clicked, ask);
     QObject::connect(click, &Clickable::clicked, ask);
@@ -177,13 +179,17 @@ TEST(ConfirmDialog, AKeyHeldFromBeforeItShowedNeverAnswersIt) {
 
     struct Case {
         Qt::Key key;
-        QWidget* opener;
+        Qt::KeyboardModifiers modifiers;
+        QWidget* opener; // the key opens the question there; none: a click opens it while the key is held
+        std::optional<size_t> answer; // what a fresh press of the key answers
     };
-    for (const Case& c : {Case{Qt::Key_Return, &button}, Case{Qt::Key_Enter, &button}, Case{Qt::Key_Space, &row}}) {
-        emptied = 0;
+    for (const Case& c : {Case{Qt::Key_Return, Qt::NoModifier, &button, 0}, Case{Qt::Key_Enter, Qt::KeypadModifier, &button, 0},
+                          Case{Qt::Key_Space, Qt::NoModifier, &row, 0}, Case{Qt::Key_Return, Qt::NoModifier, nullptr, 0},
+                          Case{Qt::Key_Enter, Qt::KeypadModifier, nullptr, 0}, Case{Qt::Key_Escape, Qt::NoModifier, nullptr, std::nullopt}}) {
+        answers.clear();
         const QString text = c.key == Qt::Key_Space ? QStringLiteral(" ") : QString();
         const auto send = [&](QWidget* to, QEvent::Type type, bool repeat) {
-            QKeyEvent event(type, c.key, Qt::NoModifier, text, repeat);
+            QKeyEvent event(type, c.key, c.modifiers, text, repeat);
             QApplication::sendEvent(to, &event);
         };
         bool askingAfterHeld = false;
@@ -194,12 +200,88 @@ TEST(ConfirmDialog, AKeyHeldFromBeforeItShowedNeverAnswersIt) {
                 send(focus, QEvent::KeyPress, true);
             }
             send(focus, QEvent::KeyRelease, false);
-            askingAfterHeld = dialog->isVisible() && emptied == 0;
-            QTest::keyClick(focus, c.key);
+            askingAfterHeld = dialog->isVisible() && answers.empty();
+            QTest::keyClick(focus, c.key, c.modifiers);
         }});
-        send(c.opener, QEvent::KeyPress, false); // returns once the question is answered
-        EXPECT_TRUE(askingAfterHeld) << c.key;
-        EXPECT_EQ(emptied, 1) << c.key << ": a fresh press answers";
-        EXPECT_EQ(script.played(), 1u) << c.key;
+        // Returns once the question is answered.
+        if (c.opener) {
+            send(c.opener, QEvent::KeyPress, false);
+        } else {
+            send(&window, QEvent::KeyPress, false);
+            QTest::mouseClick(&button, Qt::LeftButton);
+        }
+        const std::string name = std::to_string(c.key) + (c.opener ? " opening" : " held over a click");
+        EXPECT_TRUE(askingAfterHeld) << name;
+        EXPECT_EQ(answers, std::vector<std::optional<size_t>>{c.answer}) << name << ": a fresh press answers";
+        EXPECT_EQ(script.played(), 1u) << name;
     }
+}
+
+// Qt marks a repeat by reading its release and press together, and reads some apart: such a pair
+// comes unmarked, stamped alike by the X server, and is a repeat all the same. A press whose
+// release was never seen (it went to the window the question blocked) leaves the next press free.
+TEST(ConfirmDialog, AnUnmarkedRepeatIsToldByItsTimeStamp) {
+    QWidget window;
+    Button button(QStringLiteral("Empty Trash\u2026"), Button::Role::destructive, &window);
+    std::vector<std::optional<size_t>> answers;
+    QObject::connect(&button, &Button::clicked, [&] {
+        DialogConfirmer confirmer;
+        answers.push_back(confirmer.confirm(StorageTexts::emptyTrash(3)));
+    });
+    window.show();
+    const auto send = [](QWidget* to, QEvent::Type type, ulong stamp, bool repeat = false) {
+        QKeyEvent event(type, Qt::Key_Return, Qt::NoModifier, QString(), repeat);
+        event.setTimestamp(stamp);
+        QApplication::sendEvent(to, &event);
+    };
+    ulong stamp = 5000;
+    bool askingAfterHeld = false;
+    test::ModalScript script({
+        [&](QWidget* dialog) {
+            QWidget* focus = dialog->focusWidget();
+            for (int i = 0; i < 20; ++i) { // read apart: neither marked
+                stamp += 33;
+                send(focus, QEvent::KeyRelease, stamp);
+                send(focus, QEvent::KeyPress, stamp);
+                send(focus, QEvent::KeyRelease, stamp + 1, true); // and read together
+                send(focus, QEvent::KeyPress, stamp + 1, true);
+            }
+            send(focus, QEvent::KeyRelease, stamp += 40);
+            askingAfterHeld = dialog->isVisible() && answers.empty();
+            send(focus, QEvent::KeyPress, stamp += 200);
+        },
+        // Pressed and released at once: the release went to the window the question blocks.
+        [&](QWidget* dialog) { send(dialog->focusWidget(), QEvent::KeyPress, stamp += 150); },
+    });
+    send(&button, QEvent::KeyPress, stamp);
+    EXPECT_TRUE(askingAfterHeld);
+    ASSERT_EQ(answers.size(), 1u);
+    send(&button, QEvent::KeyPress, stamp += 150);
+    EXPECT_EQ(answers, (std::vector<std::optional<size_t>>{0, 0}));
+    EXPECT_EQ(script.played(), 2u);
+}
+
+// One question at a time, whoever asks: one asked while another is open (a click queued behind
+// it, an assistive tool pressing a control it blocks) is cancelled without showing, and the open
+// one still answers; once it is answered, the next is asked again.
+TEST(ConfirmDialog, AQuestionAskedWhileAnotherIsOpenIsCancelled) {
+    DialogConfirmer confirmer;
+    std::optional<size_t> second = 7;
+    size_t shownMeanwhile = 0;
+    const auto escape = [](QWidget* dialog) { press(*static_cast<ConfirmDialog*>(dialog), Qt::Key_Escape); };
+    test::ModalScript* playing = nullptr;
+    test::ModalScript script({
+        [&](QWidget* dialog) {
+            second = DialogConfirmer().confirm(quitRequest()); // another confirmer: the rule is the application's
+            shownMeanwhile = playing->played() - 1;
+            press(*static_cast<ConfirmDialog*>(dialog), Qt::Key_Return);
+        },
+        escape, escape,
+    });
+    playing = &script;
+    EXPECT_EQ(confirmer.confirm(StorageTexts::emptyTrash(3)), size_t{0});
+    EXPECT_EQ(second, std::nullopt);
+    EXPECT_EQ(shownMeanwhile, 0u);
+    EXPECT_EQ(confirmer.confirm(quitRequest()), std::nullopt); // asked, and cancelled by Escape
+    EXPECT_EQ(script.played(), 2u);
 }

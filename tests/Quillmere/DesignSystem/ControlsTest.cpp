@@ -720,3 +720,20 @@ TEST(ListTable, TooltipsShowOutsideTextAsTyped) {
     EXPECT_EQ(QToolTip::text(), plainToolTip(QStringLiteral("<b>x</b>")));
     EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("&lt;b&gt;x&lt;/b&gt;")));
 }
+
+// Return held on a row opens what it opens once (an application's detail): its repeats would open
+// and close it on and on.
+TEST(ListTable, AHeldReturnActivatesTheRowOnce) {
+    KeyedRowsModel<NamedRow> model;
+    ListTable table;
+    table.setSourceModel(&model);
+    table.resize(300, 200);
+    table.show();
+    model.setRows({{"a"}, {"b"}});
+    table.setCurrentIndex(table.proxy()->index(1, 0));
+    std::vector<std::string> activated;
+    QObject::connect(&table, &ListTable::rowActivated, [&](const std::string& key) { activated.push_back(key); });
+    test::holdKey(&table, Qt::Key_Return, 30);
+    test::holdKey(&table, Qt::Key_Enter, 3, Qt::KeypadModifier);
+    EXPECT_EQ(activated, (std::vector<std::string>{"b", "b"}));
+}

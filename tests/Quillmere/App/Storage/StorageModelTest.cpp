@@ -681,6 +681,53 @@ TEST(StorageModel, EmptyingAMissingTrashSucceedsQuietly) {
 }
 
 // A model made without a way to ask (a tool, a test) must never remove what nobody confirmed.
+// Every question of the model is one at a time: asked again while one is open (Empty Trash
+// pressed once more, a removal or a cleanup tool asked for meanwhile), nothing more is asked and
+// nothing more happens; the open question's answer is the only one that acts.
+TEST(StorageModel, OneQuestionAtATime) {
+    // Asks the model for more while its question is open, then answers it.
+    struct Meddling : ScriptedConfirmer {
+        std::function<void()> meanwhile;
+        std::optional<size_t> confirm(const ConfirmRequest& request) override {
+            if (auto more = std::exchange(meanwhile, {})) more();
+            return ScriptedConfirmer::confirm(request);
+        }
+    };
+    auto confirmer = std::make_shared<Meddling>();
+    StorageModelHarness h(600, confirmer);
+    StorageModel& m = *h.model;
+    const std::string doc = allocate(h / "Documents/old.odt", 100'000);
+    const std::string trashed = allocate(h.trash("kept.bin"), 100'000);
+    const std::string script = h.dir.write("tools/clean", "#!/bin/sh\ntouch " + h.dir / "ran" + "\n");
+    fs::permissions(script, fs::perms::owner_all);
+    const CleanupCategory tool{.id = "tool", .name = "tool", .sources = {{.path = h / ".tool"}},
+                               .command = CleanupCommand{.title = "Clean tool", .executables = {script}, .detail = "d"}};
+
+    struct Case {
+        const char* name;
+        std::function<void()> ask;
+    };
+    const std::vector<Case> asks{{"empty trash", [&] { m.emptyTrash(); }},
+                                 {"removal", [&] { m.remove({{.path = doc, .name = "old.odt", .bytes = allocated(doc)}}); }},
+                                 {"cleanup tool", [&] { m.runCommand(tool); }}};
+    for (const Case& open : asks)
+        for (const Case& more : asks) {
+            confirmer->asked.clear();
+            confirmer->answers = {std::nullopt, 0, 0};
+            confirmer->meanwhile = [&] { more.ask(); };
+            open.ask();
+            ASSERT_TRUE(settle(m));
+            EXPECT_EQ(confirmer->asked.size(), 1u) << open.name << ", then " << more.name;
+            EXPECT_TRUE(fs::exists(trashed)) << open.name << ", then " << more.name;
+            EXPECT_TRUE(fs::exists(doc)) << open.name << ", then " << more.name;
+            EXPECT_FALSE(fs::exists(h.dir / "ran")) << open.name << ", then " << more.name;
+        }
+    confirmer->answers = {0};
+    m.emptyTrash(); // the questions are free again
+    ASSERT_TRUE(settle(m));
+    EXPECT_FALSE(fs::exists(trashed));
+}
+
 TEST(StorageModel, WithoutAConfirmerNothingIsRemoved) {
     StorageModelHarness h;
     StorageModel m(StorageModel::Setup{.env = Env::make(h.home), .systemRoot = {.path = h.dir / "root"}});
