@@ -170,7 +170,7 @@ TEST(LargeFilesPresenter, DuplicatesListEightyOfMoreAndSelectExtraCopies) {
 // entry seen without one, at least whether it was a folder.
 TEST(LargeFilesPresenter, RemovalsCarryWhatWasListed) {
     auto seen = [](uint64_t inode, ItemIdentity::Type type = ItemIdentity::Type::file) {
-        return ItemIdentity{.type = type, .inode = ItemIdentity::Inode{.device = 7, .number = inode}};
+        return ItemIdentity({.type = type, .inode = ItemIdentity::Inode{.device = 7, .number = inode}});
     };
     ScanResult scan;
     scan.largest = {file(kHome + "/a.iso", 30), file(kHome + "/Tool.app", 20, StorageKind::applications, {}, true),
