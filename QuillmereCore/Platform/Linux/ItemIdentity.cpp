@@ -1,5 +1,6 @@
 #include "Platform/Linux/ItemIdentity.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include <sys/sysmacros.h>
@@ -33,9 +34,20 @@ std::optional<ItemIdentity::Inode> ItemIdentity::inode() const {
     return Inode{.device = device_, .number = number_};
 }
 
+uint64_t ItemIdentity::packed(FileTime time) {
+    constexpr int64_t kLatest = (int64_t{1} << 33) - 1, kEarliest = -(int64_t{1} << 33);
+    const int64_t seconds = std::clamp(time.seconds, kEarliest, kLatest);
+    return (static_cast<uint64_t>(seconds) << 30) | (time.nanoseconds & ((1u << 30) - 1));
+}
+
+FileTime ItemIdentity::unpacked(uint64_t word) {
+    // An arithmetic shift brings the sign back.
+    return {.seconds = static_cast<int64_t>(word) >> 30, .nanoseconds = static_cast<uint32_t>(word & ((1u << 30) - 1))};
+}
+
 std::optional<FileTime> ItemIdentity::born() const {
     if (!has(kHasBorn)) return std::nullopt;
-    return FileTime{.seconds = bornSeconds_, .nanoseconds = bornNanoseconds_};
+    return unpacked(born_);
 }
 
 std::optional<uint64_t> ItemIdentity::size() const {
@@ -45,7 +57,7 @@ std::optional<uint64_t> ItemIdentity::size() const {
 
 std::optional<FileTime> ItemIdentity::modified() const {
     if (!has(kHasModified)) return std::nullopt;
-    return FileTime{.seconds = modifiedSeconds_, .nanoseconds = modifiedNanoseconds_};
+    return unpacked(modified_);
 }
 
 void ItemIdentity::setType(Type type) {
@@ -61,8 +73,7 @@ void ItemIdentity::setInode(std::optional<Inode> inode) {
 
 void ItemIdentity::setBorn(std::optional<FileTime> born) {
     mark(kHasBorn, born.has_value());
-    bornSeconds_ = born ? born->seconds : 0;
-    bornNanoseconds_ = born ? born->nanoseconds : 0;
+    born_ = born ? packed(*born) : 0;
 }
 
 void ItemIdentity::setSize(std::optional<uint64_t> size) {
@@ -72,8 +83,7 @@ void ItemIdentity::setSize(std::optional<uint64_t> size) {
 
 void ItemIdentity::setModified(std::optional<FileTime> modified) {
     mark(kHasModified, modified.has_value());
-    modifiedSeconds_ = modified ? modified->seconds : 0;
-    modifiedNanoseconds_ = modified ? modified->nanoseconds : 0;
+    modified_ = modified ? packed(*modified) : 0;
 }
 
 void ItemIdentity::setMount(uint32_t mount) { bits_ = (bits_ & ~kMountMask) | (mount & kMountMask); }

@@ -27,7 +27,7 @@ struct FileTime {
 // puts it back.
 //
 // A scan keeps one for every item it lists, so the fields are packed into plain, naturally aligned
-// members, what is optional told by presence bits: 48 bytes.
+// members, what is optional told by presence bits: 40 bytes.
 class ItemIdentity {
 public:
     enum class Type : uint8_t { file, folder, link }; // "file" is anything but a folder or a link
@@ -125,19 +125,22 @@ private:
     bool has(uint32_t field) const { return (bits_ & field) != 0; }
     void mark(uint32_t field, bool there) { bits_ = there ? bits_ | field : bits_ & ~field; }
 
+    // A time in one word: the nanoseconds in the low 30 bits, the seconds above them, 34 bits with
+    // their sign, which reach from 1698 to 2242; a time beyond is kept as the nearest of those ends.
+    static uint64_t packed(FileTime time);
+    static FileTime unpacked(uint64_t word);
+
     uint64_t number_ = 0;
     uint64_t size_ = 0;
-    int64_t bornSeconds_ = 0;
-    int64_t modifiedSeconds_ = 0;
-    uint32_t bornNanoseconds_ = 0;
-    uint32_t modifiedNanoseconds_ = 0;
+    uint64_t born_ = 0;
+    uint64_t modified_ = 0;
     // The kernel's device numbers fit 32 bits (12 for the major, 20 for the minor), and st_dev
     // encodes them there.
     uint32_t device_ = 0;
     uint32_t bits_ = 0;
 };
 
-static_assert(sizeof(ItemIdentity) == 48);
+static_assert(sizeof(ItemIdentity) == 40);
 
 // statx of an entry of an open folder for what an identity needs, a link not followed and nothing
 // automounted (an empty name: the descriptor's own item): 0 or the errno. The mount that shows it

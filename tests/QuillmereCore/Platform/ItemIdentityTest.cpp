@@ -137,9 +137,9 @@ TEST(ItemIdentity, LeewayForgivesOnlyWhatItNames) {
 TEST(ItemIdentity, KeepsEachFieldApart) {
     const ItemIdentity::Fields fields{.type = ItemIdentity::Type::link,
                                       .inode = ItemIdentity::Inode{.device = makedev(4095, 0xFFFFF), .number = ~0ull},
-                                      .born = FileTime{-5, 999'999'999},
+                                      .born = FileTime{-(int64_t{1} << 33), 999'999'999},
                                       .size = ~0ull,
-                                      .modified = FileTime{INT64_MAX, 0}};
+                                      .modified = FileTime{(int64_t{1} << 33) - 1, 0}};
     ItemIdentity identity(fields);
     identity.setMount((1u << 24) - 1);
     EXPECT_EQ(identity.type(), ItemIdentity::Type::link);
@@ -148,6 +148,11 @@ TEST(ItemIdentity, KeepsEachFieldApart) {
     EXPECT_EQ(identity.size(), fields.size);
     EXPECT_EQ(identity.modified(), fields.modified);
     EXPECT_EQ(identity.mount(), (1u << 24) - 1);
+    // A time beyond what the volumes of this era give is kept as the nearest one kept.
+    identity.setModified(FileTime{INT64_MAX, 5});
+    EXPECT_EQ(identity.modified(), (FileTime{(int64_t{1} << 33) - 1, 5}));
+    identity.setBorn(FileTime{-1, 0});
+    EXPECT_EQ(identity.born(), (FileTime{-1, 0}));
 
     ItemIdentity cleared = identity;
     cleared.setInode(std::nullopt);
