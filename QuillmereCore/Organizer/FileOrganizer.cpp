@@ -90,7 +90,7 @@ std::optional<FolderIdentity> identityOf(int fd, bool withPlace = false) {
     const auto folder = ItemIdentity::at(fd, "");
     if (!folder) return std::nullopt;
     const auto volume = VolumeTraits::describe(fd);
-    FolderIdentity identity{.folder = *folder,
+    FolderIdentity identity{.folder = folder->asRecorded(),
                             .volume = volume ? volume->fileSystemId : 0,
                             .serial = volume ? volume->serial : std::nullopt};
     // The path the open folder really has; without it (no /proc) the numbers judge, as elsewhere.
@@ -110,7 +110,8 @@ constexpr unsigned kMoveMask = ItemIdentity::kMask | STATX_ATIME;
 // had before a rename for a while.
 std::optional<ItemIdentity> freshAt(int folderFd, const char* name) {
     struct statx st {};
-    if (::statx(folderFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_FORCE_SYNC, ItemIdentity::kMask, &st) != 0)
+    if (::statx(folderFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_FORCE_SYNC,
+                ItemIdentity::kMask | VolumeTraits::mountIdMask(), &st) != 0)
         return std::nullopt;
     return ItemIdentity::of(st);
 }
@@ -126,7 +127,7 @@ ItemIdentity settled(int folderFd, const char* name, const struct statx& before,
     if (redates == Seen::unknown) {
         const auto now = freshAt(folderFd, name);
         if (!now) return was;
-        if (now->modified == was.modified) {
+        if (now->modified() == was.modified()) {
             // A file written just now would keep its time all the same.
             if (before.stx_mtime.tv_sec < ::time(nullptr) - 10) volume.renameRedates = Seen::no;
             return *now;
@@ -533,6 +534,7 @@ OrganizeJournal intendedJournal(const OrganizePlan& plan, Date now) {
         struct statx st {};
         if (!moved && root && isPlainName(name) && lookAt(root.get(), name.c_str(), st) == 0 && S_ISREG(st.stx_mode))
             moved = ItemIdentity::of(st);
+        if (moved) moved = moved->asRecorded();
         journal.moves.push_back(MoveRecord{.source = move.source, .destination = move.destination, .moved = moved});
         const auto parts = componentsInside(base, move.destination);
         if (!parts) continue;
@@ -604,7 +606,7 @@ OrganizeOutcome execute(const OrganizePlan& plan, Date now, const UUID& id, cons
         }
         records.push_back(MoveRecord{.source = move.source,
                                      .destination = move.destination,
-                                     .moved = settled(parent.fd, destinationName, st, *volume)});
+                                     .moved = settled(parent.fd, destinationName, st, *volume).asRecorded()});
     }
 
     // With nothing moved there is no journal to take them away again.
@@ -671,8 +673,8 @@ UndoOutcome undo(const OrganizeJournal& journal, const Env& env, const Sync& syn
         journal.rootIdentity && journal.rootIdentity->place ? ItemIdentity::inodeNumber : ItemIdentity::none;
     const bool numbersLast = leeway == ItemIdentity::none;
     // The run's folder is the one at the path, so its file system is the files'.
-    const uint64_t device = opened.now && opened.now->folder.inode ? opened.now->folder.inode->device : 0;
-    auto onDevice = [&](const ItemIdentity& item) { return item.inode && item.inode->device == device; };
+    const uint64_t device = opened.now && opened.now->folder.inode() ? opened.now->folder.inode()->device : 0;
+    auto onDevice = [&](const ItemIdentity& item) { return item.inode() && item.inode()->device == device; };
     KeptFolders kept(env);
     // A place the storage rules keep whole is the reason to tell, wherever the path leads.
     const std::optional<std::string> keptRoot = rootFd ? kept.reason(rootFd.get()) : std::nullopt;
@@ -727,8 +729,8 @@ UndoOutcome undo(const OrganizeJournal& journal, const Env& env, const Sync& syn
         // The file the run moved is back already (an undo cut short put it there): restored. What
         // the record knows must tell it: its inode where numbers last, else its size and times. A
         // run cut short may never have moved it: that is no restore.
-        const bool told = it->moved && (numbersLast ? it->moved->inode.has_value()
-                                                    : it->moved->size && it->moved->modified);
+        const bool told = it->moved && (numbersLast ? it->moved->inode().has_value()
+                                                    : it->moved->size() && it->moved->modified());
         if (atOrigin && !journal.pending && told && onDevice(ItemIdentity::of(origin)) &&
             it->isMovedFile(ItemIdentity::of(origin), leeway, journal.date, device)) {
             ++outcome.restored;

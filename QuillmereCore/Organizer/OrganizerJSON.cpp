@@ -77,20 +77,20 @@ void to_json(nlohmann::json& j, const MoveRecord& v) {
     putText(j, "source", v.source);
     putText(j, "destination", v.destination);
     if (!v.moved) return;
-    if (v.moved->inode) j["inode"] = v.moved->inode->number;
-    if (v.moved->modified) j["modified"] = timeJSON(*v.moved->modified);
-    if (v.moved->born) j["born"] = timeJSON(*v.moved->born);
-    if (v.moved->size) j["size"] = *v.moved->size;
+    if (const auto inode = v.moved->inode()) j["inode"] = inode->number;
+    if (const auto modified = v.moved->modified()) j["modified"] = timeJSON(*modified);
+    if (const auto born = v.moved->born()) j["born"] = timeJSON(*born);
+    if (const auto size = v.moved->size()) j["size"] = *size;
 }
 
 void to_json(nlohmann::json& j, const OrganizeJournal& v) {
     j = nlohmann::json{{"id", v.id.string()}, {"date", ISO8601::format(v.date)}};
     putText(j, "root", v.root);
     if (const auto& root = v.rootIdentity) {
-        const auto inode = root->folder.inode.value_or(ItemIdentity::Inode{});
+        const auto inode = root->folder.inode().value_or(ItemIdentity::Inode{});
         j["rootDevice"] = inode.device;
         j["rootInode"] = inode.number;
-        if (root->folder.born) j["rootBorn"] = timeJSON(*root->folder.born);
+        if (const auto born = root->folder.born()) j["rootBorn"] = timeJSON(*born);
         if (root->volume != 0) j["rootVolume"] = root->volume;
         if (root->serial) putText(j, "rootSerial", *root->serial);
         if (const auto& place = root->place) {
@@ -171,9 +171,13 @@ std::optional<OrganizeJournal> OrganizerJSON::journal(const nlohmann::json& j) {
         // Half an identity, or not one at all, would let the undo act on a folder it can't tell.
         if (!device || !inode || !device->is_number_unsigned() || !inode->is_number_unsigned()) return std::nullopt;
         FolderIdentity root;
-        root.folder.inode = ItemIdentity::Inode{.device = device->get<uint64_t>(), .number = inode->get<uint64_t>()};
+        root.folder.setInode(ItemIdentity::Inode{.device = device->get<uint64_t>(), .number = inode->get<uint64_t>()});
         if (const auto* born = JSONMember::find(j, "rootBorn"))
-            if (!(root.folder.born = fileTimeOf(*born))) return std::nullopt;
+        {
+            const auto time = fileTimeOf(*born);
+            if (!time) return std::nullopt;
+            root.folder.setBorn(time);
+        }
         if (const auto* volume = JSONMember::find(j, "rootVolume")) {
             if (!volume->is_number_unsigned()) return std::nullopt;
             root.volume = volume->get<uint64_t>();
@@ -197,7 +201,7 @@ std::optional<OrganizeJournal> OrganizerJSON::journal(const nlohmann::json& j) {
         out.rootIdentity->place = FolderIdentity::Place{.path = std::move(*path), .fileSystem = fileSystem->get<uint64_t>()};
     }
     // A moved file's inode lies on the run's folder's device.
-    const uint64_t rootDevice = out.rootIdentity && out.rootIdentity->folder.inode ? out.rootIdentity->folder.inode->device : 0;
+    const uint64_t rootDevice = out.rootIdentity && out.rootIdentity->folder.inode() ? out.rootIdentity->folder.inode()->device : 0;
     for (const auto& move : *moves) {
         if (!move.is_object()) return std::nullopt;
         auto source = textMember(move, "source");
@@ -207,16 +211,24 @@ std::optional<OrganizeJournal> OrganizerJSON::journal(const nlohmann::json& j) {
         ItemIdentity moved;
         if (const auto* inode = JSONMember::find(move, "inode")) {
             if (!inode->is_number_unsigned()) return std::nullopt;
-            moved.inode = ItemIdentity::Inode{.device = rootDevice, .number = inode->get<uint64_t>()};
+            moved.setInode(ItemIdentity::Inode{.device = rootDevice, .number = inode->get<uint64_t>()});
         }
         // Times that can't be read would let the undo take a later file for the one that moved.
         const auto* modified = JSONMember::find(move, "modified");
         const auto* born = JSONMember::find(move, "born");
-        if (modified && !(moved.modified = fileTimeOf(*modified))) return std::nullopt;
-        if (born && (!modified || !(moved.born = fileTimeOf(*born)))) return std::nullopt;
+        if (modified) {
+            const auto time = fileTimeOf(*modified);
+            if (!time) return std::nullopt;
+            moved.setModified(time);
+        }
+        if (born) {
+            const auto time = modified ? fileTimeOf(*born) : std::nullopt;
+            if (!time) return std::nullopt;
+            moved.setBorn(time);
+        }
         if (const auto* size = JSONMember::find(move, "size")) {
             if (!size->is_number_unsigned()) return std::nullopt;
-            moved.size = size->get<uint64_t>();
+            moved.setSize(size->get<uint64_t>());
         }
         if (moved != ItemIdentity{}) record.moved = moved;
         out.moves.push_back(std::move(record));

@@ -56,12 +56,12 @@ std::string_view OrganizerPath::stem(std::string_view name) {
 }
 
 bool MoveRecord::isMovedFile(const ItemIdentity& now, unsigned leeway, Date runDate, uint64_t device) const {
-    if (now.type != ItemIdentity::Type::file) return false;
-    if ((!moved || !moved->modified) && !(now.modified && static_cast<Date>(now.modified->seconds) <= runDate))
+    if (now.type() != ItemIdentity::Type::file) return false;
+    if ((!moved || !moved->modified()) && !(now.modified() && static_cast<Date>(now.modified()->seconds) <= runDate))
         return false;
     if (!moved) return true;
     ItemIdentity expected = *moved;
-    if (expected.inode) expected.inode->device = device;
+    if (auto inode = expected.inode()) expected.setInode(ItemIdentity::Inode{.device = device, .number = inode->number});
     return expected.matches(now, leeway);
 }
 
@@ -72,8 +72,8 @@ bool FolderIdentity::sameFolder(const FolderIdentity& now) const {
     if (volume != 0 && now.volume != 0 && volume != now.volume) return false;
     // A volume known by its id or serial may come back under another device number.
     ItemIdentity expected = folder;
-    if ((serial || (volume != 0 && now.volume != 0)) && expected.inode && now.folder.inode)
-        expected.inode->device = now.folder.inode->device;
+    if (const auto inode = expected.inode(); inode && now.folder.inode() && (serial || (volume != 0 && now.volume != 0)))
+        expected.setInode(ItemIdentity::Inode{.device = now.folder.inode()->device, .number = inode->number});
     return expected.matches(now.folder);
 }
 

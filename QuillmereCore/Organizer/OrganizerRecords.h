@@ -98,7 +98,7 @@ struct MoveRecord {
 struct FolderIdentity {
     // A folder: its inode and, where the volume keeps one, its birth time, which tells it from a
     // folder made anew at its path that was given the inode number the old one freed.
-    ItemIdentity folder{.type = ItemIdentity::Type::folder};
+    ItemIdentity folder = ItemIdentity::ofType(true);
     // The file system's own id (statfs's f_fsid), 0 where it has none. Most disk file systems
     // derive it from their UUID, so it outlives the device number, which a volume plugged in
     // again or a loop image mounted anew may not keep.

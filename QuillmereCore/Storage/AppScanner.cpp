@@ -32,14 +32,13 @@ std::vector<Child> children(const std::string& folder) {
     const int fd = ::dirfd(dir.get());
     while (const dirent* entry = ::readdir(dir.get())) {
         if (entry->d_name[0] == '.') continue;
-        const auto seen = ItemIdentity::at(fd, entry->d_name);
-        if (!seen) continue;
-        Child child{.name = entry->d_name,
-                    .isDirectory = seen->type == ItemIdentity::Type::folder,
-                    .identity = *seen};
-        struct stat st {};
-        // A link to a regular file counts as the file.
-        child.isFile = seen->type != ItemIdentity::Type::folder && ::fstatat(fd, entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+        struct statx seen {};
+        if (lookAt(fd, entry->d_name, seen) != 0) continue;
+        Child child{.name = entry->d_name, .isDirectory = S_ISDIR(seen.stx_mode), .identity = ItemIdentity::of(seen)};
+        // A link to a regular file counts as the file: only a link is looked at again, followed.
+        struct stat target {};
+        child.isFile = S_ISREG(seen.stx_mode) ||
+                       (S_ISLNK(seen.stx_mode) && ::fstatat(fd, entry->d_name, &target, 0) == 0 && S_ISREG(target.st_mode));
         out.push_back(std::move(child));
     }
     std::sort(out.begin(), out.end(), [](const Child& a, const Child& b) { return a.name < b.name; });

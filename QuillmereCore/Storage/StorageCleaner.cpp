@@ -25,7 +25,6 @@
 #include "Platform/Linux/Trash.h"
 #include "Platform/Linux/TreeRemoval.h"
 #include "Platform/Linux/UniqueFd.h"
-#include "Platform/Linux/VolumeTraits.h"
 #include "Storage/FolderAccess.h"
 #include "Utilities/PathComponents.h"
 #include "Utilities/UTF8.h"
@@ -271,14 +270,15 @@ Identity identity(const struct stat& st) { return {st.st_dev, st.st_ino}; }
 
 // Whether what a look saw at a name is the item seen before: where a rename just put it, a volume
 // may have given it the present as its modification time.
-bool isChosen(const ItemIdentity& chosen, const ItemIdentity& now, TreeRemoval::Look look,
-              unsigned leeway = ItemIdentity::none) {
+bool isChosen(const ItemIdentity& chosen, const ItemIdentity& now, TreeRemoval::Look look) {
     const unsigned renamed = look == TreeRemoval::Look::arrived ? ItemIdentity::modifiedTime : ItemIdentity::none;
-    return chosen.matches(now, leeway | renamed);
+    return chosen.judge(now, renamed) == ItemIdentity::Judgement::same;
 }
 
 // Said beside the item's name, which it does not repeat.
 constexpr std::string_view kChangedSinceListed = "Changed since it was listed";
+constexpr std::string_view kRemounted = "Its volume was unmounted since it was listed; analyze again";
+constexpr std::string_view kCannotTell = "Can't be told from an item put in its place since it was listed; analyze again";
 
 Identities identities(const Places& at, const Env& env, const std::vector<MountEntry>& mounts) {
     Identities out;
@@ -569,17 +569,15 @@ RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env
         // asked again at the last step, as the name can change under us at any moment.
         TreeRemoval::Chosen chosen;
         if (item.identity) {
-            // Where the volume numbers inodes afresh (FAT, exFAT, most FUSE), the listed number may
-            // since have changed or gone to another item: the listed item is known by its size and times.
-            const unsigned leeway =
-                VolumeTraits::inodeNumbersLast(parentFd.get()) ? ItemIdentity::none : ItemIdentity::inodeNumber;
-            chosen = [&expected = *item.identity, leeway](const ItemIdentity& now, TreeRemoval::Look look) {
-                return isChosen(expected, now, look, leeway);
-            };
-        }
-        if (chosen && !chosen(*seen, TreeRemoval::Look::before)) {
-            fail(item.path, std::string(kChangedSinceListed));
-            continue;
+            const ItemIdentity& listed = *item.identity;
+            if (const auto judged = listed.judge(*seen); judged != ItemIdentity::Judgement::same) {
+                const bool mountKnown = listed.mount() != 0 && listed.inode();
+                fail(item.path, std::string(judged == ItemIdentity::Judgement::changed ? kChangedSinceListed
+                                            : mountKnown                                ? kRemounted
+                                                                                        : kCannotTell));
+                continue;
+            }
+            chosen = [&listed](const ItemIdentity& now, TreeRemoval::Look look) { return isChosen(listed, now, look); };
         }
 
         // The verdict let through only items inside a trash's "files".

@@ -35,10 +35,13 @@ namespace quillmere::test {
 // Volumes through FUSE: the FAT family as a plugged-in stick is often mounted, whose rename cannot
 // refuse to replace, on a file system without hard links; NTFS through ntfs-3g, which keeps its
 // inode numbers; and a folder of another computer through sshfs, whose hard links are new items
-// with numbers of their own.
-enum class FuseVolume { exfat, fat, ntfs, sshfs };
+// with numbers of their own. To hold them against: the kernel's own ext4 (an image on a loop
+// device, as a stick formatted so) and tmpfs, which keep inode numbers and birth times.
+enum class FuseVolume { exfat, fat, ntfs, sshfs, ext4, tmpfs };
 inline const std::vector<FuseVolume> kFatVolumes{FuseVolume::exfat, FuseVolume::fat};
 inline const std::vector<FuseVolume> kEveryFuseVolume{FuseVolume::exfat, FuseVolume::fat, FuseVolume::sshfs};
+inline const std::vector<FuseVolume> kEveryVolume{FuseVolume::ext4, FuseVolume::tmpfs, FuseVolume::exfat,
+                                                  FuseVolume::fat, FuseVolume::sshfs};
 
 inline const char* nameOf(FuseVolume kind) {
     switch (kind) {
@@ -46,6 +49,8 @@ inline const char* nameOf(FuseVolume kind) {
     case FuseVolume::fat: return "FAT";
     case FuseVolume::ntfs: return "NTFS";
     case FuseVolume::sshfs: return "sshfs";
+    case FuseVolume::ext4: return "ext4";
+    case FuseVolume::tmpfs: return "tmpfs";
     }
     return "";
 }
@@ -62,7 +67,9 @@ inline std::string fuseVolumeMissing(FuseVolume kind) {
         if (installedProgram("sshfs").empty()) return "sshfs not installed (scripts/install-deps)";
         return sshServerMissing();
     }
-    const std::string tools = kind == FuseVolume::exfat ? "mkfs.exfat mount.exfat-fuse"
+    if (kind == FuseVolume::tmpfs) return {};
+    const std::string tools = kind == FuseVolume::ext4    ? "mkfs.ext4"
+                              : kind == FuseVolume::exfat ? "mkfs.exfat mount.exfat-fuse"
                               : kind == FuseVolume::fat ? "mkfs.vfat fusefat"
                                                         : "mkntfs ntfs-3g";
     if (sbinShell("for tool in " + tools + "; do command -v $tool || exit 1; done") != 0)
@@ -102,35 +109,19 @@ inline std::set<pid_t> childProcesses() {
 }
 
 // A volume mounted at `folder` in the calling child's own mount namespace (withPrivateMounts),
-// kept in `store`: for the FAT family and NTFS a 16 MiB image made there, exFAT on a loop device,
-// as its driver wants a block device, FAT and NTFS straight from the file; for sshfs a folder whose
-// "served" folder an sshd of the test's own (SshServer, its files beside it) lends to sshfs.
+// kept in `store`: for the FAT family, NTFS and ext4 a 16 MiB image made there, exFAT and ext4 on a
+// loop device, as their drivers want a block device, FAT and NTFS straight from the file; for
+// sshfs a folder whose "served" folder an sshd of the test's own (SshServer, its files beside it)
+// lends to sshfs; tmpfs keeps nothing there.
 // Unmounted when the object goes, which ends the driver too.
 class FuseMount {
 public:
-    FuseMount(FuseVolume kind, const std::string& store, const std::string& folder) : folder_(folder) {
+    FuseMount(FuseVolume kind, const std::string& store, const std::string& folder) : kind_(kind), folder_(folder) {
         // The drivers leave their starter behind: they become this process's children, to be
         // waited for once unmounted (fusefat writes its tables only then).
         ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-        if (kind == FuseVolume::sshfs) {
-            served_ = store + "/served";
-            std::filesystem::create_directories(served_);
-            server_ = std::make_unique<SshServer>(store + "/sshd");
-            if (!server_->running()) return;
-            mount_ = "sshfs";
-            for (const auto& option : server_->clientOptions()) mount_ += " " + quotedForShell(option);
-            mount_ += " " + quotedForShell(server_->user() + "@127.0.0.1:" + served_) + " " + quotedForShell(folder);
-            attach(mount_);
-            return;
-        }
-        const std::string made = kind == FuseVolume::exfat ? "mkfs.exfat '" + store + "'"
-                                 : kind == FuseVolume::fat ? "mkfs.vfat '" + store + "'"
-                                                           // mkntfs takes its serial from the clock
-                                                           : "mkntfs -F -f -q '" + store + "' && ntfslabel --new-serial '" + store + "'";
-        mount_ = kind == FuseVolume::exfat ? "mount -t exfat-fuse -o loop '" + store + "' '" + folder + "'"
-                 : kind == FuseVolume::fat ? "fusefat -o rw+ '" + store + "' '" + folder + "'"
-                                           : "ntfs-3g '" + store + "' '" + folder + "'";
-        attach("truncate -s 16M '" + store + "' && " + made + " && " + mount_);
+        if (kind == FuseVolume::sshfs) server_ = std::make_unique<SshServer>(store + "/sshd");
+        make(store);
     }
     ~FuseMount() { detach(); }
     FuseMount(const FuseMount&) = delete;
@@ -146,6 +137,13 @@ public:
         attach(mount_);
         return mounted_;
     }
+    // Unmounted, and another volume of the kind made from `store` mounted at the same place, as
+    // another stick plugged in where the first one was.
+    bool swapFor(const std::string& store) {
+        detach();
+        make(store);
+        return mounted_;
+    }
     // The driver stops, as one whose server has gone away: whatever asks the volume anything waits
     // until it answers again.
     void stopAnswering() {
@@ -156,6 +154,35 @@ public:
     }
 
 private:
+    // A fresh volume from `store`, mounted.
+    void make(const std::string& store) {
+        if (kind_ == FuseVolume::sshfs) {
+            served_ = store + "/served";
+            std::filesystem::create_directories(served_);
+            if (!server_->running()) return;
+            mount_ = "sshfs";
+            for (const auto& option : server_->clientOptions()) mount_ += " " + quotedForShell(option);
+            mount_ += " " + quotedForShell(server_->user() + "@127.0.0.1:" + served_) + " " + quotedForShell(folder_);
+            attach(mount_);
+            return;
+        }
+        if (kind_ == FuseVolume::tmpfs) {
+            mount_ = "mount -t tmpfs tmpfs '" + folder_ + "'";
+            attach(mount_);
+            return;
+        }
+        const std::string made = kind_ == FuseVolume::exfat ? "mkfs.exfat '" + store + "'"
+                                 : kind_ == FuseVolume::fat ? "mkfs.vfat '" + store + "'"
+                                 : kind_ == FuseVolume::ext4 ? "mkfs.ext4 -q -F '" + store + "'"
+                                                             // mkntfs takes its serial from the clock
+                                                             : "mkntfs -F -f -q '" + store + "' && ntfslabel --new-serial '" + store + "'";
+        mount_ = kind_ == FuseVolume::exfat || kind_ == FuseVolume::ext4
+                     ? "mount -t " + std::string(kind_ == FuseVolume::ext4 ? "ext4" : "exfat-fuse") + " -o loop '" + store + "' '" + folder_ + "'"
+                 : kind_ == FuseVolume::fat ? "fusefat -o rw+ '" + store + "' '" + folder_ + "'"
+                                            : "ntfs-3g '" + store + "' '" + folder_ + "'";
+        attach("truncate -s 16M '" + store + "' && " + made + " && " + mount_);
+    }
+
     void attach(const std::string& command) {
         const std::set<pid_t> before = childProcesses();
         const int status = sbinShell(command);
@@ -163,9 +190,10 @@ private:
             if (!before.contains(child)) drivers_.push_back(child);
         if (status != 0) return;
         attached_ = true;
-        constexpr long kFuseMagic = 0x65735546;
+        constexpr long kFuseMagic = 0x65735546, kExt4Magic = 0xEF53, kTmpfsMagic = 0x01021994;
+        const long expected = kind_ == FuseVolume::ext4 ? kExt4Magic : kind_ == FuseVolume::tmpfs ? kTmpfsMagic : kFuseMagic;
         struct statfs fs {};
-        mounted_ = ::statfs(folder_.c_str(), &fs) == 0 && fs.f_type == kFuseMagic;
+        mounted_ = ::statfs(folder_.c_str(), &fs) == 0 && fs.f_type == expected;
     }
     void detach() {
         answerAgain();
@@ -178,6 +206,7 @@ private:
         drivers_.clear();
     }
 
+    FuseVolume kind_;
     std::string folder_;
     std::string mount_;
     std::string served_;

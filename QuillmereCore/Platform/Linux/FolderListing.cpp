@@ -21,9 +21,10 @@ Date toDate(const statx_timestamp& t) {
 
 std::optional<ItemProperties> FolderListing::propertiesAt(int dirfd, const char* name) {
     struct statx sx {};
-    if (::statx(dirfd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                ItemIdentity::kMask | STATX_BLOCKS, &sx) != 0)
+    if (const int error = lookAt(dirfd, name, sx, ItemIdentity::kMask | STATX_BLOCKS); error != 0) {
+        errno = error;
         return std::nullopt;
+    }
     ItemProperties p{.identity = ItemIdentity::of(sx)};
     if (sx.stx_mask & STATX_TYPE) {
         p.isDirectory = S_ISDIR(sx.stx_mode);

@@ -37,7 +37,7 @@ int linkThenUnlink(int fromDir, const char* fromName, int toDir, const char* toN
     if (volume && volume->linksKeepNumber != Seen::yes) {
         const ItemIdentity was = ItemIdentity::of(item);
         if (const auto linked = ItemIdentity::at(toDir, toName)) {
-            if (linked->inode != was.inode) {
+            if (linked->inode() != was.inode()) {
                 // Taken back while it is still this file under its second name.
                 if (was.matches(*linked, ItemIdentity::inodeNumber)) ::unlinkat(toDir, toName, 0);
                 volume->linksKeepNumber = Seen::no;
@@ -61,7 +61,7 @@ std::optional<ItemIdentity> claimOf(int madeFd) { return ItemIdentity::at(madeFd
 // still empty and unwritten). A folder that received anything is refused by the rename itself.
 bool stillClaim(int toDir, const char* toName, const ItemIdentity& claim) {
     const auto now = ItemIdentity::at(toDir, toName);
-    return now && claim.matches(*now) && now->size.value_or(0) == 0;
+    return now && claim.matches(*now) && now->size().value_or(0) == 0;
 }
 
 } // namespace

@@ -123,7 +123,7 @@ UniqueFd openFolder(int dirfd, const char* name, const ItemIdentity& seen, int& 
     }
     struct statx opened {};
     if (const int looked = lookAt(folder.get(), "", opened); looked != 0) error = looked;
-    else if (!seen.matches(ItemIdentity::of(opened))) error = ESTALE;
+    else if (seen.judge(ItemIdentity::of(opened)) != ItemIdentity::Judgement::same) error = ESTALE;
     else return folder;
     return UniqueFd();
 }
@@ -202,7 +202,7 @@ int removeEntries(UniqueFd top, std::vector<Entry> entries, MountRoots& roots, T
             }
             // Another file system where nothing is mounted (a btrfs subvolume) is a volume of its
             // own too.
-            if (folder->inode && folder->inode->device != topStat.st_dev) {
+            if (const auto inode = folder->inode(); inode && inode->device != topStat.st_dev) {
                 keepMount(entry.name, true);
                 continue;
             }
@@ -218,8 +218,8 @@ int removeEntries(UniqueFd top, std::vector<Entry> entries, MountRoots& roots, T
                 continue;
             }
             Level below{.name = entry.name,
-                        .device = static_cast<dev_t>(folder->inode ? folder->inode->device : 0),
-                        .inode = static_cast<ino_t>(folder->inode ? folder->inode->number : 0)};
+                        .device = static_cast<dev_t>(folder->inode() ? folder->inode()->device : 0),
+                        .inode = static_cast<ino_t>(folder->inode() ? folder->inode()->number : 0)};
             // A folder listed only in part keeps what was not listed, unseen: it counts itself.
             if (const int listed = listEntries(child.get(), below.entries, roots); listed != 0) {
                 below.kept = true;

@@ -9,18 +9,16 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
 
 #include "Platform/Linux/FileRead.h"
+#include "Platform/Linux/ItemIdentity.h"
 #include "Platform/Linux/MountInfo.h"
 #include "Platform/Linux/TextLines.h"
 #include "Platform/Linux/UniqueFd.h"
-
-#ifndef STATX_MNT_ID_UNIQUE
-#define STATX_MNT_ID_UNIQUE 0x00004000U // Linux 6.8
-#endif
 
 namespace quillmere::VolumeTraits {
 
@@ -89,34 +87,120 @@ std::optional<Source> sourceOf(const MountEntry& mount) {
     return std::nullopt;
 }
 
-// One mounted volume while it stays mounted; see learned().
-struct Key {
-    uint64_t mount = 0;
-    uint64_t device = 0;
-    std::string line; // the mount's type, source and options, where its id may be handed out again
-
-    auto operator<=>(const Key&) const = default;
+// What this process learned of one mount, for as long as it lasts.
+struct Known {
+    uint32_t key = 0;
+    bool renumbers = false; // known by its line: a type whose numbers start afresh at each mount
+    Learned learned;
+    std::mutex describing; // guards volume
+    std::optional<Volume> volume;
 };
 
-std::optional<Key> keyOf(int fd) {
-    struct statx sx {};
-    const unsigned flags = AT_EMPTY_PATH | AT_STATX_DONT_SYNC;
-    if (::statx(fd, "", flags, STATX_MNT_ID_UNIQUE, &sx) != 0) return std::nullopt;
-    const uint64_t device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
-    if (sx.stx_mask & STATX_MNT_ID_UNIQUE) return Key{.mount = sx.stx_mnt_id, .device = device};
-    Key key{.device = device};
-    if (auto mount = mountOf(fd)) {
-        key.mount = static_cast<uint64_t>(mount->mountID);
-        key.line = mount->fsType + ' ' + mount->source + ' ' + mount->superOptions;
-    }
-    return key;
+// A mount known by its line, where the kernel gives no unique id.
+struct Line {
+    uint64_t mount = 0;
+    uint64_t device = 0;
+    std::string line; // the mount's type, source and options
+
+    auto operator<=>(const Line&) const = default;
+};
+
+// Volumes come and go for as long as the program runs; past this many the long gone are among
+// them, and what the rest learned is learned again under new keys.
+constexpr size_t kVolumesKept = 256;
+
+std::mutex knownLock; // guards everything below it
+std::map<uint64_t, std::shared_ptr<Known>> byUniqueId;
+std::map<Line, std::shared_ptr<Known>> byLine;
+// Where only lines tell: the mount id and device looked up since the table last changed.
+std::map<std::pair<uint64_t, uint64_t>, std::shared_ptr<Known>> byIdAndDevice;
+uint32_t lastKey = 0;
+UniqueFd table; // the mount table, open to be told of changes
+
+std::shared_ptr<Known> newKnown() {
+    auto known = std::make_shared<Known>();
+    // Never handed out twice; past what a key holds, a mount is one nothing can be told of.
+    if (lastKey < (1u << 24) - 1) known->key = ++lastKey;
+    return known;
 }
 
-std::mutex volumesLock; // guards volumes
-std::map<Key, std::shared_ptr<Learned>> volumes;
-// Volumes come and go for as long as the program runs; past this many the long gone are among
-// them, and what the rest learned is learned again.
-constexpr size_t kVolumesKept = 256;
+template <typename Map> void keepFew(Map& map) {
+    if (map.size() >= kVolumesKept) map.clear();
+}
+
+bool renumbersByType(const std::string& fsType) {
+    return fsType.starts_with("fuse") || fsType == "vfat" || fsType == "msdos" || fsType == "exfat" ||
+           fsType == "vboxsf";
+}
+
+// Whether the mount table changed since it was last asked: polled, as the kernel marks the open
+// table when anything is mounted or unmounted. Called with knownLock held.
+void noteTableChanges() {
+    if (!table) {
+        table = UniqueFd(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
+        return;
+    }
+    struct pollfd watch {.fd = table.get(), .events = POLLPRI, .revents = 0};
+    if (::poll(&watch, 1, 0) != 1 || !(watch.revents & (POLLPRI | POLLERR))) return;
+    byIdAndDevice.clear();
+    // The same stick mounted again may come back with the same id, device and line, numbering its
+    // items from the start: known anew.
+    std::erase_if(byLine, [](const auto& entry) { return entry.second->renumbers; });
+}
+
+std::shared_ptr<Known> knownByLine(uint64_t mount, uint64_t device) {
+    std::lock_guard lock(knownLock);
+    noteTableChanges();
+    if (const auto at = byIdAndDevice.find({mount, device}); at != byIdAndDevice.end()) return at->second;
+    for (const auto& entry : MountInfo::read()) {
+        if (static_cast<uint64_t>(entry.mountID) != mount) continue;
+        Line line{.mount = mount, .device = device, .line = entry.fsType + ' ' + entry.source + ' ' + entry.superOptions};
+        keepFew(byLine);
+        auto& known = byLine[line];
+        if (!known) {
+            known = newKnown();
+            known->renumbers = renumbersByType(entry.fsType);
+        }
+        keepFew(byIdAndDevice);
+        byIdAndDevice[{mount, device}] = known;
+        return known;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<Known> knownByUniqueId(uint64_t mount) {
+    std::lock_guard lock(knownLock);
+    keepFew(byUniqueId);
+    auto& known = byUniqueId[mount];
+    if (!known) known = newKnown();
+    return known;
+}
+
+// The mount a statx result names. A unique id names one mount for good: the last one asked in
+// this thread is kept at hand, as a walk asks of thousands of items on one mount. A reused id is
+// told by its line only, and the table is asked each time whether it changed.
+std::shared_ptr<Known> knownOf(const struct statx& st) {
+    struct Recent {
+        uint64_t mount = 0;
+        std::shared_ptr<Known> known;
+    };
+    thread_local Recent recent;
+    if (st.stx_mask & ItemIdentity::kMountIdUnique) {
+        if (!recent.known || recent.mount != st.stx_mnt_id)
+            recent = {.mount = st.stx_mnt_id, .known = knownByUniqueId(st.stx_mnt_id)};
+        return recent.known;
+    }
+    if (!(st.stx_mask & STATX_MNT_ID)) return nullptr;
+    return knownByLine(st.stx_mnt_id, makedev(st.stx_dev_major, st.stx_dev_minor));
+}
+
+std::shared_ptr<Known> knownOf(int fd) {
+    struct statx sx {};
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, mountIdMask(), &sx) != 0) return nullptr;
+    return knownOf(sx);
+}
+
+std::optional<Volume> describeNow(int fd);
 
 } // namespace
 
@@ -127,8 +211,8 @@ bool inodeNumbersLast(const struct statfs& fs) {
 }
 
 bool onFuse(int fd) {
-    struct statfs fs {};
-    return ::fstatfs(fd, &fs) == 0 && fs.f_type == static_cast<decltype(fs.f_type)>(kFuse);
+    const auto volume = describe(fd);
+    return volume && volume->fileSystemType == kFuse;
 }
 
 bool inodeNumbersLast(int fd) {
@@ -144,6 +228,17 @@ uint64_t fileSystemId(const struct statfs& fs) {
 }
 
 std::optional<Volume> describe(int fd) {
+    const auto known = knownOf(fd);
+    if (!known) return describeNow(fd);
+    std::lock_guard lock(known->describing);
+    // A failure may pass (an interrupted call): only what was read is kept.
+    if (!known->volume) known->volume = describeNow(fd);
+    return known->volume;
+}
+
+namespace {
+
+std::optional<Volume> describeNow(int fd) {
     struct statfs fs {};
     if (::fstatfs(fd, &fs) != 0) return std::nullopt;
     Volume volume{.fileSystemType = static_cast<uint64_t>(fs.f_type),
@@ -160,6 +255,8 @@ std::optional<Volume> describe(int fd) {
     if (fuse && source->fileSystem == "ntfs") volume.inodeNumbersLast = true;
     return volume;
 }
+
+} // namespace
 
 std::optional<Source> fromBootSector(std::string_view sector) {
     if (sector.size() < 512 || static_cast<unsigned char>(sector[510]) != 0x55 ||
@@ -189,13 +286,21 @@ std::optional<Source> fromUdev(std::string_view entry) {
 }
 
 std::shared_ptr<Learned> learned(int fd) {
-    const auto key = keyOf(fd);
-    if (!key) return std::make_shared<Learned>();
-    std::lock_guard lock(volumesLock);
-    if (volumes.size() >= kVolumesKept && !volumes.contains(*key)) volumes.clear();
-    auto& known = volumes[*key];
-    if (!known) known = std::make_shared<Learned>();
-    return known;
+    auto known = knownOf(fd);
+    if (!known) return std::make_shared<Learned>();
+    return {known, &known->learned};
 }
+
+uint32_t mountKey(const struct statx& st) {
+    const auto known = knownOf(st);
+    return known ? known->key : 0;
+}
+
+uint32_t mountKey(int fd) {
+    const auto known = knownOf(fd);
+    return known ? known->key : 0;
+}
+
+unsigned mountIdMask() { return askUniqueMountIds ? ItemIdentity::kMountIdUnique : STATX_MNT_ID; }
 
 } // namespace quillmere::VolumeTraits

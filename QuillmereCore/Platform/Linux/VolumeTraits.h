@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include <sys/stat.h>
+
 #include <sys/statfs.h>
 
 // What a volume keeps and does that the code acting on its files must allow for: what it is, read
@@ -29,8 +31,8 @@ bool onFuse(int fd);
 // The file system's own id (statfs's f_fsid), 0 where it has none.
 uint64_t fileSystemId(const struct statfs& fs);
 
-// What a mounted volume is, as its kernel and its source tell now. Read afresh wherever it judges
-// identity: a stick can be swapped for another of its kind at the same place.
+// What a mounted volume is, as its kernel and its source tell. Read once per mount (describe): a
+// stick swapped for another of its kind at the same place is another mount.
 struct Volume {
     uint64_t fileSystemType = 0; // statfs's f_type
     uint64_t fileSystemId = 0;   // as fileSystemId
@@ -43,7 +45,8 @@ struct Volume {
 
     bool operator==(const Volume&) const = default;
 };
-// Absent when the descriptor's volume can't be read at all.
+// Absent when the descriptor's volume can't be read at all. Asked of the volume once per mount:
+// through FUSE each question is a round trip to the daemon, milliseconds over sshfs.
 std::optional<Volume> describe(int fd);
 
 // What a mount source holds: its file system as blkid names it ("vfat", "exfat", "ntfs"…) and
@@ -72,9 +75,21 @@ struct Learned {
     // A rename sets a file's modification time to the present (fusefat).
     std::atomic<Seen> renameRedates{Seen::unknown};
 };
-// The same object for every descriptor on one mounted volume for as long as it stays mounted:
-// known by the kernel's unique mount id, or where the kernel has none (before 6.8) by its mount
-// id, device and mount line, since a mount id is handed out again once its volume goes.
+// The same object for every descriptor on one mounted volume for as long as it stays mounted.
 std::shared_ptr<Learned> learned(int fd);
+
+// A small number for the mount a statx result names (asked for mountIdMask()): the same for every
+// look at that mount while it lasts, never given to another mount in this process, 0 when the
+// result names none. A mount is known by the kernel's unique mount id, or where the kernel has
+// none (before 6.8) by its mount id, device and mount line, as a mount id is handed out again once
+// its volume goes; there a volume that numbers its items afresh when mounted (FUSE, FAT, exFAT) is
+// known anew once the mount table has changed, as it may be the same stick mounted again.
+uint32_t mountKey(const struct statx& st);
+// The same for the mount of an open descriptor.
+uint32_t mountKey(int fd);
+// The mount bits to ask statx for.
+unsigned mountIdMask();
+// Whether to ask the kernel for unique mount ids; a test turns it off to act as a kernel before 6.8.
+inline std::atomic<bool> askUniqueMountIds{true};
 
 } // namespace quillmere::VolumeTraits

@@ -60,7 +60,7 @@ bool exists(const std::string& path) {
 MoveRecord recordOf(const std::string& source, const std::string& destination) {
     const auto moved = ItemIdentity::at(destination);
     EXPECT_TRUE(moved) << destination;
-    return {.source = source, .destination = destination, .moved = moved};
+    return {.source = source, .destination = destination, .moved = moved ? std::optional(moved->asRecorded()) : std::nullopt};
 }
 
 // Every item below a folder: "file:<content>@<modified>", "folder" or "link:<target>".
@@ -577,7 +577,7 @@ TEST(FileOrganizer, UndoesARunOnAFatVolumePluggedInAgain) {
         // What the driver reads first takes the numbers the run's folder and files had.
         for (const auto& entry : fs::recursive_directory_iterator(volume + "/aside")) (void)entry.path();
         struct stat folder {};
-        check(::stat(inbox.c_str(), &folder) == 0 && folder.st_ino != run.journal->rootIdentity->folder.inode->number,
+        check(::stat(inbox.c_str(), &folder) == 0 && folder.st_ino != run.journal->rootIdentity->folder.inode()->number,
               "the volume numbered the folder afresh");
         const auto undone = FileOrganizer::undo(*run.journal);
         check(undone.folder == RunFolder::here, "the run's folder is known where it is");
@@ -740,17 +740,18 @@ TEST(FileOrganizer, AFileAtItsOriginCountsAsRestoredOnlyIfItIsTheOneThatMoved) {
     };
     const std::vector<Case> cases{
         {"the moved file", [](MoveRecord&, OrganizeJournal&) {}, true},
-        {"written at another time", [](MoveRecord& r, OrganizeJournal&) { r.moved->modified->seconds -= 60; }, false},
+        {"written at another time", [](MoveRecord& r, OrganizeJournal&) { r.moved->setModified(FileTime{r.moved->modified()->seconds - 60, r.moved->modified()->nanoseconds}); }, false},
         {"written at the same time, made at another", // a copy that kept the time of what it copied
          [](MoveRecord& r, OrganizeJournal&) {
-             if (r.moved->born) r.moved->born->nanoseconds = (r.moved->born->nanoseconds + 1) % 1'000'000'000;
-             else r.moved->modified->nanoseconds = (r.moved->modified->nanoseconds + 1) % 1'000'000'000;
+             auto later = [](FileTime t) { return FileTime{t.seconds, (t.nanoseconds + 1) % 1'000'000'000}; };
+             if (const auto born = r.moved->born()) r.moved->setBorn(later(*born));
+             else r.moved->setModified(later(*r.moved->modified()));
          },
          false},
-        {"older record, written before its run", [](MoveRecord& r, OrganizeJournal&) { r.moved = {.inode = r.moved->inode}; }, true},
+        {"older record, written before its run", [](MoveRecord& r, OrganizeJournal&) { r.moved = ItemIdentity({.inode = r.moved->inode()}); }, true},
         {"older record, written after its run",
          [](MoveRecord& r, OrganizeJournal& j) {
-             r.moved = {.inode = r.moved->inode};
+             r.moved = ItemIdentity({.inode = r.moved->inode()});
              j.date = kLongAgo - 60;
          },
          false},
@@ -764,7 +765,7 @@ TEST(FileOrganizer, AFileAtItsOriginCountsAsRestoredOnlyIfItIsTheOneThatMoved) {
         OrganizeJournal journal = *outcome.journal;
         MoveRecord& record = journal.moves[0];
         ASSERT_EQ(record.source, dir / "a.pdf");
-        ASSERT_TRUE(record.moved && record.moved->modified) << c.label;
+        ASSERT_TRUE(record.moved && record.moved->modified()) << c.label;
         fs::rename(record.destination, record.source);
         c.change(record, journal);
 
@@ -790,9 +791,9 @@ TEST(FolderIdentity, TheSameFolderIsKnownByItsVolumeWhereTheDeviceChanged) {
         std::optional<FileTime> born = std::nullopt;
     };
     auto folder = [](const Look& l) {
-        return FolderIdentity{.folder = {.type = ItemIdentity::Type::folder,
-                                         .inode = ItemIdentity::Inode{l.device, l.inode},
-                                         .born = l.born},
+        return FolderIdentity{.folder = {{.type = ItemIdentity::Type::folder,
+                                          .inode = ItemIdentity::Inode{l.device, l.inode},
+                                          .born = l.born}},
                               .volume = l.volume,
                               .serial = l.serial,
                               .place = l.place};
@@ -845,7 +846,7 @@ TEST(FileOrganizer, UndoActsOnlyInTheFolderTheRunWorkedIn) {
     uint64_t volumeId = 0;
     std::memcpy(&volumeId, &volume.f_fsid, sizeof volumeId);
     EXPECT_EQ(outcome.journal->rootIdentity,
-              (FolderIdentity{.folder = ItemIdentity::at(dir / "mine").value(), .volume = volumeId}));
+              (FolderIdentity{.folder = ItemIdentity::at(dir / "mine").value().asRecorded(), .volume = volumeId}));
 
     fs::remove(dir / "inbox");
     fs::create_directory_symlink(dir / "other", dir / "inbox");

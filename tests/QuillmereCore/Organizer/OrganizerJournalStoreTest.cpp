@@ -440,22 +440,22 @@ TEST(OrganizerJournalStore, KeptBytesAreReadBackAndOldJournalsStillRead) {
         }
         const FolderIdentity::Place stick{.path = "/media/u/STICK/d", .fileSystem = 0x65735546};
         auto folder = [](uint64_t device, uint64_t inode) {
-            return FolderIdentity{.folder = {.type = ItemIdentity::Type::folder,
-                                             .inode = ItemIdentity::Inode{.device = device, .number = inode}}};
+            return FolderIdentity{.folder = {{.type = ItemIdentity::Type::folder,
+                                              .inode = ItemIdentity::Inode{.device = device, .number = inode}}}};
         };
         std::optional<FolderIdentity> identity;
         if (c.label == "folder known") identity = folder(2049, 7);
         if (c.label == "volume known") identity = folder(2049, 7), identity->volume = 99;
-        if (c.label == "birth of the folder known") identity = folder(2049, 7), identity->folder.born = FileTime{9, 5};
+        if (c.label == "birth of the folder known") identity = folder(2049, 7), identity->folder.setBorn(FileTime{9, 5});
         if (c.label == "place known" || c.label == "serial known") identity = folder(41, 2), identity->place = stick;
         if (c.label == "serial known") identity->serial = "6FAB-FF55";
         EXPECT_EQ(journal->rootIdentity, identity) << c.label;
         // What a move's record knows of the file, its inode on the folder's device (none here).
         std::optional<ItemIdentity> moved;
-        if (c.label == "size kept") moved = ItemIdentity{.size = 5};
+        if (c.label == "size kept") moved = ItemIdentity({.size = 5});
         if (c.label == "times kept")
-            moved = ItemIdentity{.inode = ItemIdentity::Inode{.number = 5}, .born = FileTime{9, 0}, .modified = FileTime{-5, 999'999'999}};
-        if (c.label == "birth unknown") moved = ItemIdentity{.modified = FileTime{9, 0}};
+            moved = ItemIdentity({.inode = ItemIdentity::Inode{.number = 5}, .born = FileTime{9, 0}, .modified = FileTime{-5, 999'999'999}});
+        if (c.label == "birth unknown") moved = ItemIdentity({.modified = FileTime{9, 0}});
         EXPECT_EQ(journal->moves.at(0).moved, moved) << c.label;
     }
 
@@ -463,17 +463,17 @@ TEST(OrganizerJournalStore, KeptBytesAreReadBackAndOldJournalsStillRead) {
     OrganizeJournal odd{.id = UUID::random(),
                         .date = 1'714'557'600,
                         .root = "/d/\xC3(",
-                        .rootIdentity = FolderIdentity{.folder = {.type = ItemIdentity::Type::folder,
-                                                                  .inode = ItemIdentity::Inode{2049, 7},
-                                                                  .born = FileTime{4, 2}},
+                        .rootIdentity = FolderIdentity{.folder = {{.type = ItemIdentity::Type::folder,
+                                                                   .inode = ItemIdentity::Inode{2049, 7},
+                                                                   .born = FileTime{4, 2}}},
                                                        .volume = 99,
                                                        .serial = "STICK \xFF",
                                                        .place = FolderIdentity::Place{"/m/\xC3(", 0x4d44}},
                         .moves = {{"/d/\xC3(/\xFF.png", "/d/\xC3(/Images/\xFF.png",
-                                   ItemIdentity{.inode = ItemIdentity::Inode{2049, 12},
-                                                .born = FileTime{-1, 7},
-                                                .size = 3,
-                                                .modified = FileTime{1'714'557'600, 5}}}},
+                                   ItemIdentity({.inode = ItemIdentity::Inode{2049, 12},
+                                                 .born = FileTime{-1, 7},
+                                                 .size = 3,
+                                                 .modified = FileTime{1'714'557'600, 5}})}},
                         .createdDirectories = {"/d/\xC3(/Images"}};
     EXPECT_EQ(OrganizerJSON::journal(nlohmann::json(odd)), odd);
 }

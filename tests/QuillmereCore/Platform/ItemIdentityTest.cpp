@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include "Platform/Linux/ItemIdentity.h"
 #include "support/TempDir.h"
@@ -62,30 +64,34 @@ TEST(ItemIdentity, AnItemMadeAgainUnderItsNameIsAnotherItem) {
         c.before(dir);
         const auto listed = ItemIdentity::at(dir / "x");
         ASSERT_TRUE(listed);
-        if (c.needsBirthTime && !listed->born) {
+        if (c.needsBirthTime && !listed->born()) {
             std::printf("skipped \"%s\": this volume keeps no birth times\n", c.what);
             continue;
         }
         c.change(dir);
         const auto now = ItemIdentity::at(dir / "x");
         ASSERT_TRUE(now);
-        EXPECT_EQ(listed->matches(*now), c.same);
+        EXPECT_EQ(listed->judge(*now), c.same ? ItemIdentity::Judgement::same : ItemIdentity::Judgement::changed);
     }
 }
 
-// Where a volume numbers an item afresh or redates it on a rename, that is all that may differ.
+// Where a volume numbers an item afresh or redates it on a rename, that is all that may differ
+// between two records; a listed item is judged only on its own mount, and by its inode there.
 TEST(ItemIdentity, LeewayForgivesOnlyWhatItNames) {
-    const ItemIdentity listed{.type = ItemIdentity::Type::file,
-                              .inode = ItemIdentity::Inode{.device = 7, .number = 11},
-                              .born = FileTime{100, 1},
-                              .size = 4,
-                              .modified = FileTime{200, 2}};
+    ItemIdentity listed({.type = ItemIdentity::Type::file,
+                         .inode = ItemIdentity::Inode{.device = 7, .number = 11},
+                         .born = FileTime{100, 1},
+                         .size = 4,
+                         .modified = FileTime{200, 2}});
+    listed.setMount(3);
     ItemIdentity renumbered = listed;
-    renumbered.inode->number = 12;
+    renumbered.setInode(ItemIdentity::Inode{.device = 7, .number = 12});
     ItemIdentity redated = listed;
-    redated.modified = FileTime{300, 0};
+    redated.setModified(FileTime{300, 0});
     ItemIdentity resized = renumbered;
-    resized.size = 5;
+    resized.setSize(5);
+    ItemIdentity elsewhere = listed;
+    elsewhere.setMount(4);
     using L = ItemIdentity::Leeway;
     EXPECT_FALSE(listed.matches(renumbered));
     EXPECT_TRUE(listed.matches(renumbered, L::inodeNumber));
@@ -93,10 +99,68 @@ TEST(ItemIdentity, LeewayForgivesOnlyWhatItNames) {
     EXPECT_TRUE(listed.matches(redated, L::modifiedTime));
     EXPECT_FALSE(listed.matches(redated, L::inodeNumber));
     EXPECT_FALSE(listed.matches(resized, L::inodeNumber | L::modifiedTime));
+    EXPECT_TRUE(listed.matches(elsewhere)) << "records compare their fields alone";
     // What the list did not know is not asked; what the volume does not tell is not held against it.
     EXPECT_TRUE(ItemIdentity::ofType(false).matches(resized));
     EXPECT_FALSE(ItemIdentity::ofType(true).matches(resized));
     ItemIdentity unborn = listed;
-    unborn.born.reset();
+    unborn.setBorn(std::nullopt);
     EXPECT_TRUE(listed.matches(unborn));
+
+    using J = ItemIdentity::Judgement;
+    ItemIdentity typeOnly = ItemIdentity::ofType(false);
+    typeOnly.setMount(3);
+    ItemIdentity unmounted = listed;
+    unmounted.setMount(0);
+    struct Case {
+        const char* what;
+        ItemIdentity listed;
+        ItemIdentity now;
+        unsigned leeway;
+        J judged;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"the same item", listed, listed, L::none, J::same},
+             {"the same item, its volume keeping no birth time", listed, unborn, L::none, J::same},
+             {"redated where a rename put it", listed, redated, L::modifiedTime, J::same},
+             {"redated", listed, redated, L::none, J::changed},
+             {"renumbered on its mount, whatever the leeway", listed, renumbered, L::inodeNumber, J::changed},
+             {"alike in every field, on another mount", listed, elsewhere, L::none, J::cannotTell},
+             {"listed without its mount", unmounted, unmounted, L::none, J::cannotTell},
+             {"listed by its type alone", typeOnly, listed, L::none, J::cannotTell},
+         })
+        EXPECT_EQ(c.listed.judge(c.now, c.leeway), c.judged) << c.what;
+}
+
+// Only what was set is there: a field set and taken back leaves the identity as if never set, and
+// each keeps what it was given, whatever the others hold.
+TEST(ItemIdentity, KeepsEachFieldApart) {
+    const ItemIdentity::Fields fields{.type = ItemIdentity::Type::link,
+                                      .inode = ItemIdentity::Inode{.device = makedev(4095, 0xFFFFF), .number = ~0ull},
+                                      .born = FileTime{-(int64_t{1} << 33), 999'999'999},
+                                      .size = ~0ull,
+                                      .modified = FileTime{(int64_t{1} << 33) - 1, 0}};
+    ItemIdentity identity(fields);
+    identity.setMount((1u << 24) - 1);
+    EXPECT_EQ(identity.type(), ItemIdentity::Type::link);
+    EXPECT_EQ(identity.inode(), fields.inode) << "the largest device number the kernel gives";
+    EXPECT_EQ(identity.born(), fields.born);
+    EXPECT_EQ(identity.size(), fields.size);
+    EXPECT_EQ(identity.modified(), fields.modified);
+    EXPECT_EQ(identity.mount(), (1u << 24) - 1);
+    // A time beyond what the volumes of this era give is kept as the nearest one kept.
+    identity.setModified(FileTime{INT64_MAX, 5});
+    EXPECT_EQ(identity.modified(), (FileTime{(int64_t{1} << 33) - 1, 5}));
+    identity.setBorn(FileTime{-1, 0});
+    EXPECT_EQ(identity.born(), (FileTime{-1, 0}));
+
+    ItemIdentity cleared = identity;
+    cleared.setInode(std::nullopt);
+    cleared.setBorn(std::nullopt);
+    cleared.setSize(std::nullopt);
+    cleared.setModified(std::nullopt);
+    cleared.setMount(0);
+    cleared.setType(ItemIdentity::Type::file);
+    EXPECT_EQ(cleared, ItemIdentity());
+    EXPECT_EQ(ItemIdentity({.type = ItemIdentity::Type::folder}), ItemIdentity::ofType(true));
 }

@@ -132,7 +132,7 @@ TEST(TreeRemoval, WhatIsSwappedInForTheChosenEntryIsNeverRemoved) {
             int looks = 0;
             bool swapped = false;
             const TreeRemoval::Chosen chosen = [&](const ItemIdentity& now, TreeRemoval::Look) {
-                const bool same = now.inode && Inode{now.inode->device, now.inode->number} == *mine;
+                const bool same = now.inode() && Inode{now.inode()->device, now.inode()->number} == *mine;
                 if (same && ++looks == swapAt)
                     swapped = ::renameat2(parent.get(), "x", parent.get(), "theirs", RENAME_EXCHANGE) == 0 ||
                               (errno == ENOENT &&
@@ -175,7 +175,7 @@ TEST(TreeRemoval, AFolderSwappedInWhileTheChosenOneIsEmptiedStays) {
     const auto theirs = inodeAt(dir / "d/theirs");
     UniqueFd parent(::open((dir / "d").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     const TreeRemoval::Chosen chosen = [&](const ItemIdentity& now, TreeRemoval::Look) {
-        return now.inode && Inode{now.inode->device, now.inode->number} == *mine;
+        return now.inode() && Inode{now.inode()->device, now.inode()->number} == *mine;
     };
     int listings = 0;
     bool swapped = false;

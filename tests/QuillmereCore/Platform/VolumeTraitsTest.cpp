@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -178,4 +181,54 @@ TEST(VolumeTraits, ADiskVolumeIsKnownByItsId) {
     if (described->fileSystemId != 0) {
         EXPECT_EQ(described->serial, std::nullopt);
     }
+}
+
+// A volume is asked what it is once per mount: with its driver stopped afterwards, every question
+// about it is answered from what was learned, where asking the volume would wait until it answers
+// again. Each descriptor on the mount names the same mount; mounted again, it is another one, also
+// where the kernel hands mount ids out again (before 6.8).
+TEST(VolumeTraits, AVolumeIsAskedOncePerMount) {
+    test::TempDir dir;
+    std::string skipped;
+    const auto runs = test::onFuseVolumes(
+        dir.path(),
+        [&](test::FuseVolume kind, const std::string& volume, test::FuseMount& mount) {
+            test::ChildChecks check{.label = test::nameOf(kind)};
+            for (const bool unique : {true, false}) {
+                VolumeTraits::askUniqueMountIds = unique;
+                const std::string ids = unique ? "unique mount ids: " : "mount ids handed out again: ";
+                std::filesystem::create_directories(volume + "/sub");
+                const UniqueFd top = openedFolder(volume), sub = openedFolder(volume + "/sub");
+                const uint32_t key = VolumeTraits::mountKey(top.get());
+                check(key != 0 && VolumeTraits::mountKey(sub.get()) == key, ids + "one mount, one key");
+                const auto described = VolumeTraits::describe(top.get());
+                const auto learned = VolumeTraits::learned(top.get());
+
+                mount.stopAnswering();
+                enum Answer { waiting, same, other };
+                std::atomic<int> answer = waiting;
+                std::thread asking([&] {
+                    const bool alike = VolumeTraits::describe(sub.get()) == described && VolumeTraits::onFuse(sub.get()) &&
+                                       VolumeTraits::inodeNumbersLast(sub.get()) == (kind == test::FuseVolume::ntfs) &&
+                                       VolumeTraits::learned(sub.get()) == learned && VolumeTraits::mountKey(sub.get()) == key;
+                    answer = alike ? same : other;
+                });
+                // Far longer than an answer from memory takes; asking the stopped driver never ends.
+                for (int i = 0; i < 2000 && answer == waiting; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                check(answer == same, ids + "answered as before from what was learned, the driver stopped");
+                mount.answerAgain();
+                asking.join();
+
+                check(mount.remount(), "plugged in again");
+                const UniqueFd again = openedFolder(volume);
+                const uint32_t now = VolumeTraits::mountKey(again.get());
+                check(now != 0 && now != key, ids + "mounted again, another mount");
+                check(VolumeTraits::learned(again.get()) != learned, ids + "learned afresh");
+            }
+            return check.status();
+        },
+        skipped, test::kEveryFuseVolume);
+    if (runs.empty()) GTEST_SKIP() << skipped;
+    if (!skipped.empty()) std::fprintf(stderr, "not tried: %s\n", skipped.c_str());
+    for (const auto& [kind, status] : runs) EXPECT_EQ(status, 0) << test::nameOf(kind);
 }

@@ -23,6 +23,7 @@
 #include "Platform/Linux/ItemIdentity.h"
 #include "Platform/Linux/MountInfo.h"
 #include "Platform/Linux/Trash.h"
+#include "Platform/Linux/VolumeTraits.h"
 #include "Storage/CleanupScanner.h"
 #include "Storage/StorageCleaner.h"
 #include "Storage/StorageScanner.h"
@@ -54,7 +55,7 @@ std::string contentOf(const std::string& path) { return FileRead::file(path).val
 
 std::optional<FileTime> modifiedOf(const std::string& path) {
     const auto seen = ItemIdentity::at(path);
-    return seen ? seen->modified : std::nullopt;
+    return seen ? seen->modified() : std::nullopt;
 }
 
 // The user's own Trash at the top of a volume.
@@ -85,6 +86,9 @@ std::vector<std::string> namesIn(const std::string& folder) {
     return names;
 }
 
+constexpr const char* kChanged = "Changed since it was listed";
+constexpr const char* kRemounted = "Its volume was unmounted since it was listed; analyze again";
+
 std::string reasons(const std::vector<RemovalFailure>& failures) {
     std::string out;
     for (const auto& failure : failures) out += failure.path + ": " + failure.reason + "; ";
@@ -113,11 +117,12 @@ void onVolumes(const std::vector<FuseVolume>& kinds, const VolumeChecks& checks)
 
 } // namespace
 
-// Listed, then the volume unplugged and plugged in, so the inode numbers the list took are stale:
-// a file and a folder go to the volume's Trash, the file as old as it was (fusefat, which can't
-// move a folder into another, keeps the folder whole where it is); a file and a folder are
-// deleted; Empty Trash empties that Trash and frees what the Trash's measure said it held.
-// Nothing else on the volume is touched.
+// Listed, then the volume unplugged and plugged in: the inode numbers the list took are the old
+// mount's, and the driver counts them from the start again, so nothing is taken for the listed
+// items and the words say to analyze again. Listed afresh, a file and a folder go to the volume's
+// Trash, the file as old as it was (fusefat, which can't move a folder into another, keeps the
+// folder whole where it is); a file and a folder are deleted; Empty Trash empties that Trash and
+// frees what the Trash's measure said it held. Nothing else on the volume is touched.
 TEST(StorageCleaner, ListedItemsAreTrashedDeletedAndEmptied) {
     onVolumes(
         kEveryFuseVolume,
@@ -134,9 +139,16 @@ TEST(StorageCleaner, ListedItemsAreTrashedDeletedAndEmptied) {
             std::ofstream(volume + "/build/obj/main.o") << "object";
             const auto kept = modifiedOf(volume + "/keep.txt");
             const auto old = modifiedOf(volume + "/old.txt");
-            const std::vector<StorageCleaner::Item> toTrash{listed(volume + "/old.txt"), listed(volume + "/album")};
-            const std::vector<StorageCleaner::Item> toDelete{listed(volume + "/b.txt"), listed(volume + "/build")};
+            const std::vector<StorageCleaner::Item> stale{listed(volume + "/old.txt"), listed(volume + "/album")};
             check(mount.remount(), "plugged in again");
+            for (const bool permanently : {false, true}) {
+                const auto refused = StorageCleaner::remove(stale, permanently, home.env);
+                check(refused.removed.empty() && refused.failures.size() == 2 &&
+                          std::all_of(refused.failures.begin(), refused.failures.end(),
+                                      [](const auto& f) { return f.reason == kRemounted; }),
+                      "listed before it was plugged in again: " + reasons(refused.failures));
+            }
+            const std::vector<StorageCleaner::Item> toTrash{listed(volume + "/old.txt"), listed(volume + "/album")};
 
             const bool foldersMove = kind != FuseVolume::fat;
             const auto trashed = StorageCleaner::remove(toTrash, false, home.env);
@@ -158,6 +170,7 @@ TEST(StorageCleaner, ListedItemsAreTrashedDeletedAndEmptied) {
             check(mount.remount(), "plugged in again");
             check(modifiedOf(trash + "/files/old.txt") == old, "the file as old as it was");
 
+            const std::vector<StorageCleaner::Item> toDelete{listed(volume + "/b.txt"), listed(volume + "/build")};
             const auto deleted = StorageCleaner::remove(toDelete, true, home.env);
             check(deleted.failures.empty(), "Delete Immediately: " + reasons(deleted.failures));
             check(deleted.removed == std::vector<std::string>{volume + "/b.txt", volume + "/build"} &&
@@ -200,7 +213,7 @@ TEST(StorageCleaner, AFileSavedOverAListedOneStays) {
                 std::ofstream(path) << "the saved version";
                 const auto report = StorageCleaner::remove({item}, permanently, home.env);
                 check(report.removed.empty() && report.failures.size() == 1 &&
-                          report.failures.front().reason == "Changed since it was listed",
+                          report.failures.front().reason == kChanged,
                       which + ": " + reasons(report.failures));
                 check(contentOf(path) == "the saved version", which + ": the saved version stays");
                 fs::remove(path);
@@ -209,6 +222,99 @@ TEST(StorageCleaner, AFileSavedOverAListedOneStays) {
             std::error_code error;
             check(!fs::exists(trashed, error) || nothingIn(trashed), "nothing went to the Trash");
         });
+}
+
+// What stands at a listed name is judged the same way on every kind of volume: a folder deleted
+// and made again holding a new file (FUSE gives it a new inode number, ext4 and tmpfs a new birth
+// time) and a file deleted and copied back with its size and date, as cp -p does, are other items.
+// Neither Delete Immediately nor Move to Trash touches them.
+TEST(StorageCleaner, WhatWasListedIsWhatGoes) {
+    onVolumes(kEveryVolume, [](const VolumeHome& home, FuseVolume, const std::string& volume, FuseMount&,
+                               ChildChecks& check) {
+        for (const bool permanently : {true, false}) {
+            const std::string which = permanently ? "Delete Immediately" : "Move to Trash";
+            fs::create_directories(volume + "/Old");
+            std::ofstream(volume + "/Old/a.txt") << "a";
+            std::ofstream(volume + "/f.txt") << "listed";
+            setTimes(volume + "/f.txt", 1'577'880'000, 1'577'880'000);
+            const std::vector<StorageCleaner::Item> items{listed(volume + "/Old"), listed(volume + "/f.txt")};
+            fs::remove_all(volume + "/Old");
+            fs::create_directories(volume + "/Old");
+            std::ofstream(volume + "/Old/new1.txt") << "NEW";
+            fs::remove(volume + "/f.txt");
+            std::ofstream(volume + "/f.txt") << "copied";
+            setTimes(volume + "/f.txt", 1'577'880'000, 1'577'880'000);
+
+            const auto report = StorageCleaner::remove(items, permanently, home.env);
+            check(report.removed.empty() && report.freed == 0 && report.failures.size() == 2 &&
+                      std::all_of(report.failures.begin(), report.failures.end(),
+                                  [](const auto& f) { return f.reason == kChanged; }),
+                  which + ": " + reasons(report.failures));
+            check(contentOf(volume + "/Old/new1.txt") == "NEW" && contentOf(volume + "/f.txt") == "copied",
+                  which + ": what stands there now stays");
+            const std::string trashed = trashOn(volume) + "/files";
+            std::error_code error;
+            check(!fs::exists(trashed, error) || nothingIn(trashed), which + ": nothing went to the Trash");
+            fs::remove_all(volume + "/Old");
+            fs::remove(volume + "/f.txt");
+        }
+    });
+}
+
+// A list made on one stick, then another stick mounted at the same place, holding a folder of the
+// same name and a file of the same name, size and date: nothing there is taken for what was
+// listed, whether the kernel gives unique mount ids or only ids it hands out again (before 6.8),
+// and the words say to analyze again. Neither is the first stick's list taken for the second
+// stick's items once that one is plugged in again.
+TEST(StorageCleaner, AnotherStickAtTheSamePlaceIsNotTheListedOne) {
+    onVolumes(kEveryVolume, [](const VolumeHome& home, FuseVolume kind, const std::string& volume, FuseMount& mount,
+                               ChildChecks& check) {
+        auto fill = [&] {
+            fs::create_directories(volume + "/Old");
+            std::ofstream(volume + "/Old/a.txt") << "a";
+            std::ofstream(volume + "/f.txt") << "same size";
+            setTimes(volume + "/f.txt", 1'577'880'000, 1'577'880'000);
+        };
+        auto items = [&] { return std::vector<StorageCleaner::Item>{listed(volume + "/Old"), listed(volume + "/f.txt")}; };
+        // Refused whole: the other stick's items stay, its Trash takes nothing.
+        auto refusedWhole = [&](const std::vector<StorageCleaner::Item>& list, bool lastingReused, const std::string& what) {
+            for (const bool permanently : {true, false}) {
+                const auto report = StorageCleaner::remove(list, permanently, home.env);
+                const bool said = std::all_of(report.failures.begin(), report.failures.end(), [&](const auto& f) {
+                    // Where ids are handed out again, ext4 and tmpfs may be taken for the same mount:
+                    // then their birth times tell the items apart.
+                    return f.reason == kRemounted || (lastingReused && f.reason == kChanged);
+                });
+                check(report.removed.empty() && report.failures.size() == 2 && said,
+                      what + (permanently ? ", Delete Immediately: " : ", Move to Trash: ") + reasons(report.failures));
+                check(contentOf(volume + "/Old/a.txt") == "a" && contentOf(volume + "/f.txt") == "same size",
+                      what + ": the other stick's items stay");
+                std::error_code error;
+                check(!fs::exists(trashOn(volume) + "/files", error) || nothingIn(trashOn(volume) + "/files"),
+                      what + ": nothing in its Trash");
+            }
+        };
+        const bool lasting = kind == FuseVolume::ext4 || kind == FuseVolume::tmpfs;
+        for (const bool unique : {true, false}) {
+            VolumeTraits::askUniqueMountIds = unique;
+            const std::string ids = unique ? "unique mount ids" : "mount ids handed out again";
+            fill();
+            const auto first = items();
+            check(mount.swapFor(home.path + "/../other-" + nameOf(kind) + (unique ? "-unique" : "-reused")),
+                  "another stick mounted at the same place");
+            fill();
+            refusedWhole(first, lasting && !unique, "listed on the first stick, " + ids);
+            // tmpfs keeps nothing once unmounted; where ids are reused a lasting volume plugged in
+            // again may be the same mount to the kernel, and its items are the same items.
+            if (kind != FuseVolume::tmpfs && !(lasting && !unique)) {
+                const auto second = items();
+                check(mount.remount(), "plugged in again");
+                refusedWhole(second, false, "listed before it was plugged in again, " + ids);
+            }
+            fs::remove_all(volume + "/Old");
+            fs::remove(volume + "/f.txt");
+        }
+    });
 }
 
 // A volume that doesn't answer (its server gone, its driver stopped) holds Empty Trash up only

@@ -518,9 +518,11 @@ TEST(StorageCleaner, AHomeReachedThroughALinkKeepsItsProtectionsAcrossBindMounts
 
 // The user chose Downloads/big.iso; while the question was open another program put something
 // else at that name. Neither Move to Trash nor Delete Immediately touches what is there now, and
-// the report names the item. Unchanged, the chosen item goes as ever.
+// the report names the item. Unchanged, the chosen item goes as ever; chosen from a list that knew
+// only its type, nothing tells it from another, and it stays.
 TEST(StorageCleaner, OnlyTheChosenItemIsRemoved) {
     const std::string changed = "Changed since it was listed";
+    const std::string cannotTell = "Can't be told from an item put in its place since it was listed; analyze again";
     using Swap = std::function<void(const Home&, const std::string&)>;
     const Swap keep = [](const Home&, const std::string&) {};
     const Swap folderOfFiles = [](const Home& home, const std::string& at) {
@@ -545,6 +547,7 @@ TEST(StorageCleaner, OnlyTheChosenItemIsRemoved) {
         bool typeOnly; // the list knew no device and inode
         Swap swap;     // puts something else at the name
         bool removed;
+        bool swapped = true; // something else is there now, the chosen item moved away
     };
     const std::vector<Case> cases{
         {"a file swapped for a folder of files", false, false, folderOfFiles, false},
@@ -554,7 +557,7 @@ TEST(StorageCleaner, OnlyTheChosenItemIsRemoved) {
         {"a file known only as a file, swapped for a folder", false, true, folderOfFiles, false},
         {"a file left as it was", false, false, keep, true},
         {"a folder left as it was", true, false, keep, true},
-        {"a folder known only as a folder, left as it was", true, true, keep, true},
+        {"a folder known only as a folder, left as it was", true, true, keep, false, false},
     };
     auto entriesIn = [](const std::string& folder) {
         return fs::is_directory(fs::symlink_status(folder))
@@ -583,10 +586,11 @@ TEST(StorageCleaner, OnlyTheChosenItemIsRemoved) {
                 EXPECT_FALSE(fs::exists(fs::symlink_status(at)));
                 continue;
             }
-            EXPECT_EQ(report, (RemovalReport{.failures = {{.path = at, .reason = changed}}}));
+            EXPECT_EQ(report, (RemovalReport{.failures = {{.path = at, .reason = c.typeOnly ? cannotTell : changed}}}));
             EXPECT_EQ(ItemIdentity::at(at), theirs) << "what is there now stays";
             EXPECT_EQ(entriesIn(at), theirEntries);
-            EXPECT_TRUE(fs::exists(fs::symlink_status(home / "moved"))) << "the chosen item was moved away, not removed";
+            EXPECT_EQ(fs::exists(fs::symlink_status(home / "moved")), c.swapped)
+                << "the chosen item was moved away, not removed";
             EXPECT_TRUE(holdsNothing(home.trash("files")));
             EXPECT_TRUE(holdsNothing(home.trash("info")));
         }
@@ -608,7 +612,7 @@ TEST(StorageCleaner, AMoveToTheTrashTakesOnlyTheChosenItemWhenTheNameChangesHand
         UniqueFd parent(::open((home / "Downloads").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         int asked = 0;
         const TreeRemoval::Chosen chosen = [&](const ItemIdentity& now, TreeRemoval::Look) {
-            const bool same = now.inode == mine->inode;
+            const bool same = now.inode() == mine->inode();
             if (++asked == swapAt) {
                 ::renameat2(AT_FDCWD, at.c_str(), AT_FDCWD, (home / "mine.iso").c_str(), RENAME_NOREPLACE);
                 ::renameat2(AT_FDCWD, (home / "theirs").c_str(), AT_FDCWD, at.c_str(), RENAME_NOREPLACE);
@@ -645,7 +649,7 @@ TEST(StorageCleaner, ADeleteEntersOnlyTheChosenFolder) {
     ASSERT_TRUE(mine);
     UniqueFd parent(::open((home / "Downloads").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     const TreeRemoval::Chosen chosen = [&](const ItemIdentity& now, TreeRemoval::Look) {
-        const bool same = now.inode == mine->inode;
+        const bool same = now.inode() == mine->inode();
         ::renameat2(AT_FDCWD, (home / "Downloads/big").c_str(), AT_FDCWD, (home / "theirs").c_str(), RENAME_EXCHANGE);
         return same;
     };
@@ -1105,7 +1109,7 @@ TEST(StorageCleaner, ItemsDeeperThanTheLongestPathAreRemoved) {
     EXPECT_EQ(StorageCleaner::verdict(deep + "/a.bin", home.env), Verdict::allow());
     const auto identity = ItemIdentity::at(deep + "/a.bin");
     ASSERT_TRUE(identity);
-    EXPECT_EQ(identity->type, ItemIdentity::Type::file);
+    EXPECT_EQ(identity->type(), ItemIdentity::Type::file);
     struct stat st {};
     ASSERT_EQ(::fstatat(at.get(), "a.bin", &st, 0), 0);
     const uint64_t bytes = StorageScanner::measure(deep + "/a.bin").bytes;

@@ -267,10 +267,10 @@ TEST(StorageScanner, EntriesCarryTheItemsTheWalkSaw) {
             if (!row.isRemainder) seen.emplace_back(row.path, row.chosen());
     ASSERT_GE(seen.size(), 12u);
     for (const auto& [path, identity] : seen) {
-        EXPECT_TRUE(identity.inode) << path;
+        EXPECT_TRUE(identity.inode()) << path;
         EXPECT_EQ(identity, ItemIdentity::at(path)) << path;
     }
-    EXPECT_EQ(findEntry(result.largest, home + "/Apps/Tool.app")->chosen().type, ItemIdentity::Type::folder);
+    EXPECT_EQ(findEntry(result.largest, home + "/Apps/Tool.app")->chosen().type(), ItemIdentity::Type::folder);
 }
 
 TEST(StorageScanner, ParallelAndSequentialWalksAgree) {

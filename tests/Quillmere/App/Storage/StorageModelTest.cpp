@@ -311,6 +311,9 @@ TEST(StorageModel, AppsLoadOnceAndFolderScansOneAtATime) {
     EXPECT_TRUE(m.folderBusy().empty());
 }
 
+// What a list hands over of the item at the path as it stands now.
+ItemIdentity seenAt(const std::string& path) { return ItemIdentity::at(path).value_or(ItemIdentity{}); }
+
 TEST(StorageModel, RemovalIsConfirmedThenReportedAndPruned) {
     StorageModelHarness h;
     fillHome(h);
@@ -320,7 +323,7 @@ TEST(StorageModel, RemovalIsConfirmedThenReportedAndPruned) {
     const std::string iso = h / "Downloads/image.iso";
     const uint64_t isoBytes = allocated(iso);
     const uint64_t downloadsBefore = rowBytes(*m.entries(h.home), h / "Downloads");
-    const Removable item{.path = iso, .name = "image.iso", .bytes = isoBytes};
+    const Removable item{.path = iso, .name = "image.iso", .bytes = isoBytes, .chosen = seenAt(iso)};
 
     m.remove({}, "row");
     EXPECT_TRUE(h.confirmer->asked.empty());
@@ -477,7 +480,7 @@ TEST(StorageModel, AnItemReachedThroughALinkIntoTheTrashIsAskedAboutAndRemovedAs
     const std::string pdf = allocate(h / "Downloads/e.pdf", 504'000);
     const std::string zip = allocate(h / "Downloads/other.zip", 2'000'000);
     h.confirmer->answers = {0};
-    m.remove({{.path = pdf, .name = "e.pdf", .bytes = allocated(pdf)}});
+    m.remove({{.path = pdf, .name = "e.pdf", .bytes = allocated(pdf), .chosen = seenAt(pdf)}});
     ASSERT_TRUE(settle(m));
     ASSERT_TRUE(fs::exists(h.trash("e.pdf")));
     fs::create_directory_symlink(h.trash(), h / "Downloads/tl");
@@ -523,7 +526,7 @@ TEST(StorageModel, MoveToTrashErasesNothingThatALinkTurnedToTheTrashWhileAsked) 
     StorageModel& m = *h.model;
     const std::string pdf = allocate(h / "Downloads/e.pdf", 504'000);
     confirmer->answers = {0};
-    m.remove({{.path = pdf, .name = "e.pdf", .bytes = allocated(pdf)}});
+    m.remove({{.path = pdf, .name = "e.pdf", .bytes = allocated(pdf), .chosen = seenAt(pdf)}});
     ASSERT_TRUE(settle(m));
     allocate(h / "Documents/e.pdf", 100'000);
     fs::create_directory_symlink(h / "Documents", h / "Downloads/tl");
@@ -535,12 +538,13 @@ TEST(StorageModel, MoveToTrashErasesNothingThatALinkTurnedToTheTrashWhileAsked) 
         fs::create_directory_symlink(h.trash(), h / "Downloads/tl");
     };
     confirmer->answers = {0}; // Move to Trash
-    // Listed without an identity, as an entry the scan saw no inode for: only its type is checked.
+    // Listed as the file in Documents; what the name leads to once the question is answered is
+    // another item, the one in the Trash.
     m.remove({{.path = h / "Downloads/tl/e.pdf", .name = "e.pdf", .bytes = 100'000,
-               .chosen = ItemIdentity::ofType(false)}});
+               .chosen = seenAt(h / "Downloads/tl/e.pdf")}});
     ASSERT_TRUE(settle(m));
     EXPECT_EQ(confirmer->asked.back().message, "Remove \u201Ce.pdf\u201D?");
-    EXPECT_EQ(m.outcome()->message, "\u201Ce.pdf\u201D is already in the Trash.");
+    EXPECT_EQ(m.outcome()->message, "1 couldn't be removed (e.pdf: Changed since it was listed).");
     EXPECT_EQ(fs::file_size(h.trash("e.pdf")), 504'000u);
     EXPECT_TRUE(fs::exists(info));
     EXPECT_TRUE(fs::exists(h / "Documents/e.pdf"));
@@ -584,7 +588,7 @@ TEST(StorageModel, AHomeReachedThroughALinkRemovesWhatItOffers) {
         EXPECT_FALSE(m.removable(path)) << path;
 
     confirmer->answers = {0}; // Move to Trash
-    m.remove({{.path = given + "/Downloads/image.iso", .name = "image.iso", .bytes = 2'000'000}});
+    m.remove({{.path = given + "/Downloads/image.iso", .name = "image.iso", .bytes = 2'000'000, .chosen = seenAt(iso)}});
     ASSERT_TRUE(settle(m));
     EXPECT_EQ(m.outcome(), (Outcome{.message = "Moved 2 MB to the Trash \u2014 empty it to reclaim the space.",
                                     .offersEmptyTrash = true}));
@@ -592,7 +596,7 @@ TEST(StorageModel, AHomeReachedThroughALinkRemovesWhatItOffers) {
     ASSERT_TRUE(fs::exists(trashed));
 
     confirmer->answers = {0}; // Delete Permanently
-    m.remove({{.path = trashed, .name = "image.iso", .bytes = 2'000'000}});
+    m.remove({{.path = trashed, .name = "image.iso", .bytes = 2'000'000, .chosen = seenAt(trashed)}});
     ASSERT_TRUE(settle(m));
     EXPECT_EQ(confirmer->asked.back().message, "Delete \u201Cimage.iso\u201D permanently?");
     EXPECT_FALSE(fs::exists(trashed));
@@ -604,7 +608,7 @@ TEST(StorageModel, EmptyTrashReportsWhatItHeldWhenErased) {
     StorageModel& m = *h.model;
     const std::string doc = allocate(h / "Documents/old.odt", 2'000'000);
     h.confirmer->answers = {0};
-    m.remove({{.path = doc, .name = "old.odt", .bytes = allocated(doc)}});
+    m.remove({{.path = doc, .name = "old.odt", .bytes = allocated(doc), .chosen = seenAt(doc)}});
     ASSERT_TRUE(settle(m));
     const uint64_t known = m.cleanup().at("trash").bytes();
     ASSERT_GT(known, 0u);
@@ -655,8 +659,8 @@ TEST(StorageModel, EmptiesATrashOutsideHome) {
     const std::string doc = allocate(h / "Documents/old.odt", 100'000);
     const std::string tree = allocate(h / "build/out/a.o", 100'000);
     h.confirmer->answers = {0};
-    m.remove({{.path = doc, .name = "old.odt", .bytes = allocated(doc)},
-              {.path = h / "build", .name = "build", .bytes = allocated(tree)}});
+    m.remove({{.path = doc, .name = "old.odt", .bytes = allocated(doc), .chosen = seenAt(doc)},
+              {.path = h / "build", .name = "build", .bytes = allocated(tree), .chosen = seenAt(h / "build")}});
     ASSERT_TRUE(settle(m));
     ASSERT_TRUE(fs::exists(h.trash("old.odt")));
     ASSERT_FALSE(h.trash().starts_with(h.home + "/"));
@@ -733,7 +737,7 @@ TEST(StorageModel, WithoutAConfirmerNothingIsRemoved) {
     StorageModel m(StorageModel::Setup{.env = Env::make(h.home), .systemRoot = {.path = h.dir / "root"}});
     const std::string doc = allocate(h / "Documents/keep.odt", 100'000);
     const std::string trashed = allocate(h.trash("kept.bin"), 100'000);
-    m.remove({{.path = doc, .name = "keep.odt", .bytes = allocated(doc)}});
+    m.remove({{.path = doc, .name = "keep.odt", .bytes = allocated(doc), .chosen = seenAt(doc)}});
     m.emptyTrash();
     ASSERT_TRUE(settle(m));
     EXPECT_TRUE(fs::exists(doc));

@@ -120,7 +120,7 @@ TEST(ExplorerPresenter, SeventyRowsAndARemainder) {
 
 TEST(ExplorerPresenter, ChosenItemsComeFromTheWholeListing) {
     std::vector<FolderEntry> listing{folder("A", 10, 1), folder("B", 20, 1), file("c", 30, StorageKind::other)};
-    const ItemIdentity seen{.type = ItemIdentity::Type::folder, .inode = ItemIdentity::Inode{.device = 7, .number = 1}};
+    const ItemIdentity seen({.type = ItemIdentity::Type::folder, .inode = ItemIdentity::Inode{.device = 7, .number = 1}});
     listing[0].identity = seen;
     // Hidden by a search or not, chosen rows count; paths no longer listed do not.
     const auto chosen = chosenItems(listing, {kHomePath + "/A", kHomePath + "/c", kHomePath + "/gone"});

@@ -72,13 +72,13 @@ TEST(FolderTabPresenter, ItemRowsAndFileRows) {
 // Both views hand over for removal what they listed: the identity the scan saw, or whether it
 // was a folder.
 TEST(FolderTabPresenter, RemovalsCarryWhatWasListed) {
-    const ItemIdentity seen{.type = ItemIdentity::Type::folder, .inode = ItemIdentity::Inode{.device = 7, .number = 1}};
+    const ItemIdentity seen({.type = ItemIdentity::Type::folder, .inode = ItemIdentity::Inode{.device = 7, .number = 1}});
     ScanResult scan{.root = kDownloads};
     scan.listings[kDownloads] = {
         {.path = kDownloads + "/one", .name = "one", .bytes = 10, .isDirectory = true, .identity = seen},
         {.path = kDownloads + "/two", .name = "two", .bytes = 9, .isDirectory = true}};
     scan.largest = {file(kDownloads + "/a.zip", 30)};
-    scan.largest[0].identity = ItemIdentity{.inode = ItemIdentity::Inode{.device = 7, .number = 2}};
+    scan.largest[0].identity = ItemIdentity({.inode = ItemIdentity::Inode{.device = 7, .number = 2}});
 
     auto view = present(&scan, true, {kDownloads + "/one", kDownloads + "/two"});
     ASSERT_EQ(view.removables.size(), 2u);

@@ -170,7 +170,7 @@ TEST(LargeFilesPresenter, DuplicatesListEightyOfMoreAndSelectExtraCopies) {
 // entry seen without one, at least whether it was a folder.
 TEST(LargeFilesPresenter, RemovalsCarryWhatWasListed) {
     auto seen = [](uint64_t inode, ItemIdentity::Type type = ItemIdentity::Type::file) {
-        return ItemIdentity{.type = type, .inode = ItemIdentity::Inode{.device = 7, .number = inode}};
+        return ItemIdentity({.type = type, .inode = ItemIdentity::Inode{.device = 7, .number = inode}});
     };
     ScanResult scan;
     scan.largest = {file(kHome + "/a.iso", 30), file(kHome + "/Tool.app", 20, StorageKind::applications, {}, true),
@@ -195,13 +195,13 @@ TEST(LargeFilesPresenter, RemovalsCarryWhatWasListed) {
     EXPECT_EQ(chosen(present(FilesMode::largest, scan, apps, {}, all(FilesMode::largest))),
               (std::map<std::string, ItemIdentity>{{kHome + "/a.iso", seen(1)},
                                                    {kHome + "/Tool.app", seen(2, Type::folder)},
-                                                   {kHome + "/b.iso", {.type = Type::file}}}));
+                                                   {kHome + "/b.iso", ItemIdentity::ofType(false)}}));
     EXPECT_EQ(chosen(present(FilesMode::old, scan, apps, {}, {kHome + "/a.iso"})),
               (std::map<std::string, ItemIdentity>{{kHome + "/a.iso", seen(1)}}));
     EXPECT_EQ(chosen(present(FilesMode::apps, scan, apps, {}, all(FilesMode::apps))),
               (std::map<std::string, ItemIdentity>{
                   {kHome + "/Applications/Editor.AppImage", seen(4, Type::link)},
-                  {kHome + "/.local/share/flatpak/app/org.example.App", {.type = Type::folder}}}));
+                  {kHome + "/.local/share/flatpak/app/org.example.App", ItemIdentity::ofType(true)}}));
     const auto copies = present(FilesMode::duplicates, scan, apps, {}, {scan.duplicates[0].files[1].path});
     EXPECT_EQ(chosen(copies), (std::map<std::string, ItemIdentity>{{scan.duplicates[0].files[1].path, seen(3)}}));
 }
