@@ -447,7 +447,7 @@ TEST(StorageModel, ItemsInTheTrashAreDeletedForGoodWithoutARescan) {
     std::vector<Removable> items;
     for (int i = 1; i <= 7; ++i) {
         const std::string path = allocate(h / ("Downloads/f" + std::to_string(i)), 1'000'000);
-        items.push_back({.path = path, .name = "f" + std::to_string(i), .bytes = allocated(path)});
+        items.push_back({.path = path, .name = "f" + std::to_string(i), .bytes = allocated(path), .chosen = seenAt(path)});
     }
     StorageModel& m = *h.model;
     h.confirmer->answers = {0};

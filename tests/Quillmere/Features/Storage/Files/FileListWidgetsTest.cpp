@@ -120,7 +120,8 @@ TEST(RemovableList, TicksOpensAndRemovesOneRowThroughTheModel) {
     const std::string folder = harness / "Downloads";
     std::filesystem::create_directories(folder + "/sub");
     std::ofstream(folder + "/a.zip") << "zip";
-    std::vector<FileRowData> rows{{.path = folder + "/a.zip", .name = "a.zip", .bytes = 4096},
+    std::vector<FileRowData> rows{{.path = folder + "/a.zip", .name = "a.zip", .bytes = 4096,
+                                   .identity = ItemIdentity::at(folder + "/a.zip")},
                                   {.path = folder + "/sub", .name = "sub", .bytes = 100, .isDirectory = true},
                                   {.path = folder + "/B.app", .name = "B.app", .bytes = 10, .isDirectory = true,
                                    .isPackage = true}};
