@@ -1,5 +1,7 @@
 #include "DesignSystem/Clickable.h"
 
+#include <utility>
+
 #include <QAbstractButton>
 #include <QKeyEvent>
 #include <QLabel>
@@ -8,6 +10,7 @@
 #include <QTextDocumentFragment>
 #include <QWidget>
 
+#include "DesignSystem/Access/Expansion.h"
 #include "DesignSystem/Focus/PressKeys.h"
 
 namespace quillmere {
@@ -90,6 +93,7 @@ public:
         if (click_->expanded()) {
             s.expandable = true;
             s.expanded = *click_->expanded();
+            s.collapsed = !s.expanded;
         }
         return s;
     }
@@ -262,34 +266,34 @@ void Clickable::setEnabled(bool enabled) {
 void Clickable::setRole(QAccessible::Role role) { role_ = role; }
 
 void Clickable::setCheckState(Qt::CheckState state) {
-    change(checked_, state, [](QAccessible::State& s, bool first) {
-        s.checked = true;
-        s.checkStateMixed = true;
-        s.checkable = first;
+    // Only what a reader would find changed: a box ticking a group that goes from empty to partly
+    // ticked is still not checked, and saying "checked" of it would speak of a tick no one gave.
+    change(checked_, state, [](QAccessible::State& s, std::optional<Qt::CheckState> was, Qt::CheckState now) {
+        s.checkable = !was;
+        s.checked = (was == Qt::Checked) != (now == Qt::Checked);
+        s.checkStateMixed = (was == Qt::PartiallyChecked) != (now == Qt::PartiallyChecked);
     });
 }
 
 void Clickable::setSelected(bool selected) {
-    change(selected_, selected, [](QAccessible::State& s, bool first) {
+    change(selected_, selected, [](QAccessible::State& s, std::optional<bool> was, bool) {
         s.selected = true;
-        s.selectable = first;
+        s.selectable = !was;
     });
 }
 
 void Clickable::setExpanded(bool expanded) {
-    change(expanded_, expanded, [](QAccessible::State& s, bool first) {
-        s.expanded = true;
-        s.expandable = first;
-    });
+    if (expanded_ == expanded) return;
+    const bool first = !std::exchange(expanded_, expanded).has_value();
+    if (QAccessible::isActive()) Expansion::announce(QAccessible::queryAccessibleInterface(widget_), expanded, first);
 }
 
 template <typename Value>
-void Clickable::change(std::optional<Value>& held, Value value, void (*mark)(QAccessible::State&, bool first)) {
+void Clickable::change(std::optional<Value>& held, Value value, std::type_identity_t<Mark<Value>> mark) {
     if (held == value) return;
-    const bool first = !held.has_value();
-    held = value;
+    const std::optional<Value> was = std::exchange(held, value);
     QAccessible::State changed;
-    mark(changed, first);
+    mark(changed, was, value);
     announce(changed);
 }
 

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <type_traits>
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -60,10 +61,12 @@ protected:
 
 private:
     Clickable(QWidget* widget, Hit hit);
-    // Sets `held` to `value` and tells a screen reader what `mark` marks as changed (on the
-    // first time, that the widget now carries the state at all).
+    // Sets `held` to `value` and tells a screen reader what `mark` marks as changed from what it
+    // was (when it was nothing, that the widget now carries the state at all).
     template <typename Value>
-    void change(std::optional<Value>& held, Value value, void (*mark)(QAccessible::State&, bool first));
+    using Mark = void (*)(QAccessible::State& changed, std::optional<Value> was, Value now);
+    template <typename Value>
+    void change(std::optional<Value>& held, Value value, std::type_identity_t<Mark<Value>> mark);
     void announce(QAccessible::State changed);
 
     QWidget* widget_;

@@ -16,6 +16,16 @@ bool holdsFocus(const QWidget* widget) {
     return focus && (focus == widget || widget->isAncestorOf(focus));
 }
 
+// Whether `widget` holds the focus, or gets it back once its window is in front again (a dialog
+// over it just closed): then what replaces it must take it, else the window hands it to its first
+// control as it comes back, a stop a reader hears before the line the action was for.
+bool holdsOrGetsBackFocus(const QWidget* widget) {
+    if (holdsFocus(widget)) return true;
+    const QWidget* window = widget->window();
+    const QWidget* kept = window->focusWidget();
+    return !window->isActiveWindow() && kept && (kept == widget || widget->isAncestorOf(kept));
+}
+
 // The widget that takes the focus for `widget`: a compound control (a search field) hands it on.
 const QWidget* taker(const QWidget* widget) {
     while (widget && widget->focusProxy()) widget = widget->focusProxy();
@@ -134,7 +144,7 @@ private:
 Qt::FocusReason reason() { return LastInput::shared().keyboard() ? Qt::TabFocusReason : Qt::OtherFocusReason; }
 
 void pass(QWidget* leaving, QWidget* heir) {
-    if (leaving && heir && holdsFocus(leaving)) heir->setFocus(reason());
+    if (leaving && heir && holdsOrGetsBackFocus(leaving)) heir->setFocus(reason());
 }
 
 void keepOnHide(QWidget* widget, std::vector<QWidget*> heirs) {

@@ -20,7 +20,8 @@ class QWidget;
 namespace quillmere::FocusHandOff {
 
 // When `leaving` or one of its children holds the focus, `heir` takes it (the control that
-// replaces it). Call before hiding or disabling `leaving`, with `heir` shown.
+// replaces it); also while a dialog over the window has it, so that the window gives it to `heir`
+// as it comes back. Call before hiding or disabling `leaving`, with `heir` shown.
 void pass(QWidget* leaving, QWidget* heir);
 // Whenever `widget` hides while it or a child holds the focus, the first of `heirs` that can take
 // the focus (shown, enabled, taking focus at all) takes it; with none, its parent keeps it, until

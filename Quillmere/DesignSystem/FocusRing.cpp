@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QPainter>
@@ -143,9 +144,37 @@ void scrollStop(QScrollArea* area, const QString& name, int margin) {
     follow();
 }
 
+namespace {
+
+// Qt brings into view only what a widget calls its cursor: a list's current row, or with none a
+// point at its top edge, so a table taller than what is left below it took the focus with all but
+// its first pixels under the area's edge. The widget shows whole where it fits, else from its top,
+// or from its current row when that lies lower.
+void showWhole(QScrollArea* area, QWidget* widget, int margin) {
+    QWidget* content = area->widget();
+    QRect wanted(widget->mapTo(content, QPoint()), widget->size());
+    const int room = area->viewport()->height() - 2 * margin;
+    if (wanted.height() > room) {
+        wanted.setHeight(room);
+        if (const auto* view = qobject_cast<const QAbstractItemView*>(widget); view && view->currentIndex().isValid()) {
+            const QRect row = view->visualRect(view->currentIndex()).translated(view->viewport()->mapTo(content, QPoint()));
+            if (row.bottom() > wanted.bottom()) wanted.moveBottom(row.bottom());
+        }
+    }
+    QScrollBar* bar = area->verticalScrollBar();
+    const int top = bar->value();
+    const int bottom = top + area->viewport()->height();
+    if (wanted.top() - margin < top) bar->setValue(wanted.top() - margin);
+    else if (wanted.bottom() + margin >= bottom) bar->setValue(wanted.bottom() + margin + 1 - area->viewport()->height());
+}
+
+} // namespace
+
 void keepFocusInView(QScrollArea* area, int margin) {
     QObject::connect(qApp, &QApplication::focusChanged, area, [area, margin](QWidget*, QWidget* now) {
-        if (now && area->widget() && area->widget()->isAncestorOf(now)) area->ensureWidgetVisible(now, margin, margin);
+        if (!now || !area->widget() || !area->widget()->isAncestorOf(now)) return;
+        area->ensureWidgetVisible(now, margin, margin);
+        showWhole(area, now, margin);
     });
 }
 

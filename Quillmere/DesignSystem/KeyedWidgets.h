@@ -24,6 +24,9 @@ namespace quillmere {
 //   cards_.sync(view.cards);   // in refresh()
 //
 // `remove` defaults to deleteLater(); `make` places the widget where it belongs (in layout order).
+// With `removesInPlace`, items that only went (the rest in the same order) take their widgets
+// with them and leave the others standing, with the keyboard where it was: for rows of a column,
+// whose places follow from their order anyway.
 template <typename Item, typename Widget>
 class KeyedWidgets {
 public:
@@ -32,15 +35,31 @@ public:
         std::function<Widget*(const Item&)> make;
         std::function<void(Widget&, const Item&)> update;
         std::function<void(Widget*)> remove;
+        bool removesInPlace = false;
     };
 
-    enum class Change { none, updated, rebuilt };
+    enum class Change { none, updated, removed, rebuilt };
 
     explicit KeyedWidgets(Hooks hooks) : hooks_(std::move(hooks)) {
         if (!hooks_.remove) hooks_.remove = [](Widget* w) { w->deleteLater(); };
     }
 
     Change sync(std::vector<Item> items) {
+        if (hooks_.removesInPlace && onlyWent(items)) {
+            std::vector<Widget*> kept;
+            for (size_t i = 0, j = 0; i < items_.size(); ++i) {
+                if (j == items.size() || hooks_.key(items_[i]) != hooks_.key(items[j])) {
+                    hooks_.remove(widgets_[i]);
+                    continue;
+                }
+                if (!(items[j] == items_[i])) hooks_.update(*widgets_[i], items[j]);
+                kept.push_back(widgets_[i]);
+                ++j;
+            }
+            widgets_ = std::move(kept);
+            items_ = std::move(items);
+            return Change::removed;
+        }
         if (!sameKeys(items)) {
             clear();
             for (const Item& item : items) widgets_.push_back(hooks_.make(item));
@@ -69,6 +88,14 @@ public:
     bool empty() const { return widgets_.empty(); }
 
 private:
+    // Whether `items` are the shown ones less some, in the same order.
+    bool onlyWent(const std::vector<Item>& items) const {
+        if (items.size() >= items_.size()) return false;
+        size_t j = 0;
+        for (size_t i = 0; i < items_.size() && j < items.size(); ++i)
+            if (hooks_.key(items_[i]) == hooks_.key(items[j])) ++j;
+        return j == items.size();
+    }
     bool sameKeys(const std::vector<Item>& items) const {
         if (items.size() != items_.size()) return false;
         for (size_t i = 0; i < items.size(); ++i)

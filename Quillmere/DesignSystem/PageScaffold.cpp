@@ -9,6 +9,8 @@
 
 #include "DesignSystem/Card.h"
 #include "DesignSystem/CardGrid.h"
+#include "DesignSystem/Clickable.h"
+#include "DesignSystem/FocusHandOff.h"
 #include "DesignSystem/FocusRing.h"
 #include "DesignSystem/IconChip.h"
 #include "DesignSystem/MinimalScroller.h"
@@ -34,11 +36,14 @@ PageScaffold::PageScaffold(PageRegistry* registry, std::vector<std::string> keys
     header_->setContentsMargins(16, 10, 16, 0);
     header_->setSpacing(12);
     header_->addWidget(new IconChip(header.symbol, header.tile, 30, headerBox), 0, Qt::AlignVCenter);
-    auto* title = new Label(header.title, Theme::systemFont(17, QFont::Bold), Foreground::primary, headerBox);
-    title->setSingleLine(true);
+    title_ = new Label(header.title, Theme::systemFont(17, QFont::Bold), Foreground::primary, headerBox);
+    title_->setSingleLine(true);
     // The page's name is never cut: a narrow window squeezes the accessory instead.
-    title->setMinimumWidth(title->sizeHint().width());
-    header_->addWidget(title, 0, Qt::AlignVCenter);
+    title_->setMinimumWidth(title_->sizeHint().width());
+    // The page's heading, where the keyboard lands in a page opened from the sidebar's search.
+    Accessibility::combine(title_, QAccessible::Heading);
+    FocusHandOff::outcomeLine(title_);
+    header_->addWidget(title_, 0, Qt::AlignVCenter);
     header_->addStretch(1);
     header_->addSpacing(12);
     column->addWidget(headerBox);

@@ -96,6 +96,8 @@ public:
     QScrollArea* scrollArea() const { return scroll_; }
     QWidget* measuringLine() const { return measuring_; }
     Label* subtitleLabel() const { return subtitle_; }
+    // The page's title: a line the focus can be handed to, heard as the page's heading.
+    Label* titleLine() const { return title_; }
 
 protected:
     // Reads the model and updates the page's widgets; called only while the page is shown.
@@ -116,6 +118,7 @@ private:
     QHBoxLayout* header_ = nullptr;
     QWidget* accessory_ = nullptr;
     QVBoxLayout* body_ = nullptr;
+    Label* title_ = nullptr;
     Label* subtitle_ = nullptr;
     QWidget* measuring_ = nullptr;
     CardGridLayout* grid_ = nullptr;

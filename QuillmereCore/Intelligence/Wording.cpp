@@ -16,6 +16,10 @@ bool containsIgnoringCase(std::string_view text, std::string_view word) {
     return Ascii::lowercased(text).find(Ascii::lowercased(word)) != std::string::npos;
 }
 
+bool beginsIgnoringCase(std::string_view text, std::string_view word) {
+    return Ascii::lowercased(text).starts_with(Ascii::lowercased(word));
+}
+
 std::string joinedPorts(const std::vector<uint16_t>& ports, std::string_view separator) {
     std::string out;
     for (size_t i = 0; i < ports.size(); ++i) {

@@ -468,9 +468,12 @@ void StorageModel::confirmRemoval(const std::vector<Removable>& items, const std
         Lane::userInitiated,
         [pairs, permanently = *permanently, env = env_] { return StorageCleaner::remove(pairs, permanently, env); },
         [this, sizes](RemovalReport report) {
+            // The outcome first: its line takes the keyboard from the control that acted before
+            // the rows, the selection and the bar holding that control go, so the focus passes
+            // by nothing else on the way (a reader would hear each stop).
+            setOutcome(StorageTexts::removalOutcome(report, env_.home));
             forget(report.removed, sizes);
             forgetPart(report.failures);
-            setOutcome(StorageTexts::removalOutcome(report, env_.home));
             refreshCapacity();
             if (report.trashedItems > 0)
                 if (auto trash = category("trash")) scanCategory(*trash);

@@ -230,27 +230,27 @@ void PaintedItems::announceCurrent(QWidget* widget, int index) {
 
 void PaintedItems::announceState(QWidget* widget, int index, QAccessible::State changed) {
     if (!QAccessible::isActive() || index < 0) return;
+    // A reader keeps what it was told of an element and speaks a state change with it. An item
+    // that can be ticked says in its description whether it is ("Not selected, …"), which the
+    // bridge's state change does not carry: the new description comes first, on every flip, so a
+    // tick is never heard with the words of the state it left.
+    if (const auto* items = itemsOf(widget); changed.checked && items && index < items->itemCount() && items->item(index).state.checkable) {
+        QAccessibleEvent described(widget, QAccessible::DescriptionChanged);
+        described.setChild(index);
+        QAccessible::updateAccessibility(&described);
+    }
     QAccessibleStateChangeEvent event(widget, changed);
     event.setChild(index);
     QAccessible::updateAccessibility(&event);
-    // Unticked, it is heard by its description ("Not selected, …"), which the bridge's state
-    // change does not carry.
-    if (const auto* items = itemsOf(widget); changed.checked && items && index < items->itemCount()) {
-        if (const Item item = items->item(index); item.state.checkable && !item.state.checked) {
-            QAccessibleEvent described(widget, QAccessible::DescriptionChanged);
-            described.setChild(index);
-            QAccessible::updateAccessibility(&described);
-        }
-    }
-    // The parts a reader has met say so too, with their new names ("Deselect …" for "Select …").
+    // The parts a reader has met say so too, their new names ("Deselect …" for "Select …") first.
     if (ContainerAccessible* container = containers().value(widget))
         for (const QAccessible::Id id : container->knownParts(index)) {
             QAccessibleInterface* part = QAccessible::accessibleInterface(id);
             if (!part) continue;
-            QAccessibleStateChangeEvent state(part, changed);
-            QAccessible::updateAccessibility(&state);
             QAccessibleEvent named(part, QAccessible::NameChanged);
             QAccessible::updateAccessibility(&named);
+            QAccessibleStateChangeEvent state(part, changed);
+            QAccessible::updateAccessibility(&state);
         }
 }
 

@@ -155,12 +155,13 @@ void ListTable::dataChanged(const QModelIndex& topLeft, const QModelIndex& botto
         if (ticks_[column] == was[column]) continue;
         QAccessibleInterface* cell = cells->cellAt(current.row(), static_cast<int>(column));
         if (!cell) continue;
+        // Its description says whether it is ticked: told first, so the tick is heard with it.
+        QAccessibleEvent described(cell, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&described);
         QAccessible::State ticked;
         ticked.checked = true;
         QAccessibleStateChangeEvent changed(cell, ticked);
         QAccessible::updateAccessibility(&changed);
-        QAccessibleEvent described(cell, QAccessible::DescriptionChanged);
-        QAccessible::updateAccessibility(&described);
     }
 }
 

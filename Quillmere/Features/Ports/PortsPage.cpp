@@ -9,6 +9,7 @@
 #include "DesignSystem/Button.h"
 #include "DesignSystem/Card.h"
 #include "DesignSystem/CardGrid.h"
+#include "DesignSystem/Clickable.h"
 #include "DesignSystem/EmptyState.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
@@ -70,6 +71,7 @@ void PortRowWidget::fill(const P::Row& row) {
     address_->setVisible(!badge);
     stop_->setVisible(row.hasOwner);
     stop_->setEnabled(row.canStop);
+    Accessibility::setName(stop_, qs(row.stopName));
     row_ = row;
 }
 

@@ -4,6 +4,7 @@
 
 #include "App/ProcessActions.h"
 #include "Features/Shared/ProcessLookup.h"
+#include "Features/Shared/StopName.h"
 
 namespace quillmere::PortsPresenter {
 
@@ -36,6 +37,7 @@ View present(const SystemSnapshot& s, const AppName& appName) {
             row.hasOwner = true;
             row.canStop = ProcessActions::canSignal(*owner).ok;
             row.context = "It is listening on port " + std::to_string(p->port) + ".";
+            row.stopName = stopName(kStop, owner->name, {p->port});
         } else {
             row.owner = "pid " + std::to_string(p->pid);
         }

@@ -33,6 +33,7 @@ struct Row {
     bool hasOwner = false; // the "Stop…" button shows
     bool canStop = false;  // and is enabled
     std::string context;   // the confirmation's explanation
+    std::string stopName;  // "Stop… postgres on port 5432": whom the button stops, for a screen reader
     bool operator==(const Row&) const = default;
 };
 

@@ -66,6 +66,7 @@ ServerRowWidget::ServerRowWidget(const P::ServerRow& row, bool inProject, QWidge
                         inProject ? Foreground::secondary : Foreground::primary, this);
     line->addWidget(memory_, 0, Qt::AlignVCenter);
     stop_ = smallButton(P::kStop, Button::Role::secondary, this);
+    Accessibility::setName(stop_, qs(row.stopName));
     line->addWidget(stop_, 0, Qt::AlignVCenter);
     connect(stop_, &Button::clicked, this, [this] { emit stopRequested(row_.pid); });
 }
@@ -77,6 +78,7 @@ void ServerRowWidget::setRow(const P::ServerRow& row) {
         idle_->setVisible(row.idle.has_value());
     }
     memory_->setTextIfChanged(qs(row.memory));
+    Accessibility::setName(stop_, qs(row.stopName));
     row_ = row;
 }
 

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "Features/Shared/StopName.h"
 #include "Intelligence/Wording.h"
 #include "Utilities/Formatters.h"
 
@@ -12,7 +13,11 @@ namespace quillmere::ProjectsPresenter {
 namespace {
 
 ServerRow serverRow(const DevServer& s, bool withIdle) {
-    ServerRow row{.pid = s.pid, .name = s.name, .activity = s.activity, .memory = Formatters::bytes(s.memory)};
+    ServerRow row{.pid = s.pid,
+                  .name = s.name,
+                  .activity = s.activity,
+                  .memory = Formatters::bytes(s.memory),
+                  .stopName = stopName(kStop, s.name, s.ports)};
     // An idle server whose quiet time is unknown still says so, with nothing after the word.
     if (withIdle && s.isIdle) row.idle = "Idle " + (s.idleFor ? Formatters::duration(*s.idleFor) : std::string());
     return row;

@@ -41,6 +41,7 @@ struct ServerRow {
     std::string activity;
     std::optional<std::string> idle; // the badge, "Idle 2h 5m"; never on the other servers' rows
     std::string memory;
+    std::string stopName; // "Stop… vite on port 5173": which server its button stops, for a screen reader
     bool operator==(const ServerRow&) const = default;
 };
 

@@ -9,6 +9,8 @@
 #include <QVariantAnimation>
 
 #include "App/AppModel.h"
+#include "DesignSystem/FocusHandOff.h"
+#include "DesignSystem/PageScaffold.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
 #include "Features/Root/PageFactory.h"
@@ -41,7 +43,7 @@ RootView::RootView(AppModel& model, QWidget* parent) : QWidget(parent), model_(m
 
     Navigation& nav = model_.navigation();
     reveal_ = nav.sidebarVisible() ? 1 : 0;
-    if (nav.sidebarVisible()) sidebar_ = new Sidebar(model_, this);
+    if (nav.sidebarVisible()) makeSidebar();
 
     slide_ = new QVariantAnimation(this);
     slide_->setDuration(kSlideMs);
@@ -106,7 +108,7 @@ void RootView::showPage() {
 void RootView::sidebarVisibilityChanged() {
     const bool visible = model_.navigation().sidebarVisible();
     if (visible && !sidebar_) {
-        sidebar_ = new Sidebar(model_, this);
+        makeSidebar();
         sidebar_->show();
     }
     const double target = visible ? 1 : 0;
@@ -123,6 +125,13 @@ void RootView::sidebarVisibilityChanged() {
     slide_->setStartValue(reveal_);
     slide_->setEndValue(target);
     slide_->start();
+}
+
+void RootView::makeSidebar() {
+    sidebar_ = new Sidebar(model_, this);
+    connect(sidebar_, &Sidebar::openedBySearch, this, [this] {
+        if (auto* scaffold = qobject_cast<PageScaffold*>(page_)) FocusHandOff::toOutcome(scaffold->titleLine(), this);
+    });
 }
 
 void RootView::focusSearch() {

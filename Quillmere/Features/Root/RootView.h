@@ -48,6 +48,7 @@ protected:
 
 private:
     void showPage();
+    void makeSidebar();
     void sidebarVisibilityChanged();
     void focusSearch();
     void presentWelcome();

@@ -149,9 +149,14 @@ Sidebar::Sidebar(AppModel& model, QWidget* parent) : QWidget(parent), model_(mod
     searchHolder->addWidget(search_);
     column->addLayout(searchHolder);
     connect(search_, &SearchField::textChanged, this, &Sidebar::rebuild);
-    // Return opens the first page the search found, as Tab and then Return would.
+    // Return opens the page the search found first, as Tab and then Return would, and the keyboard
+    // goes on in that page, where a screen reader hears which page it is.
     connect(search_->lineEdit(), &QLineEdit::returnPressed, this, [this] {
-        if (!search_->text().isEmpty() && !rows_.empty()) model_.navigation().setSelectedPage(rows_.front()->page());
+        if (search_->text().isEmpty()) return;
+        const auto match = SidebarPresenter::firstMatch(ss(search_->text()));
+        if (!match) return;
+        model_.navigation().setSelectedPage(*match);
+        emit openedBySearch();
     });
 
     // A hairline under the search field once pages have scrolled beneath, so the cut reads as an edge.
@@ -269,7 +274,8 @@ void Sidebar::updateSelection() {
     const Page selected = model_.navigation().selectedPage();
     for (SidebarRow* r : rows_) r->setSelected(r->page() == selected);
     SidebarRow* chosen = row(selected);
-    setTabStop(chosen ? chosen : rows_.empty() ? nullptr : rows_.front());
+    const auto match = search_->text().isEmpty() ? std::nullopt : SidebarPresenter::firstMatch(ss(search_->text()));
+    setTabStop(chosen ? chosen : match ? row(*match) : rows_.empty() ? nullptr : rows_.front());
     QTimer::singleShot(0, this, &Sidebar::revealSelection);
 }
 
@@ -280,8 +286,8 @@ void Sidebar::revealSelection() {
     }
 }
 
-// The rows are one Tab stop, as a list is: Tab comes to the chosen page's row (the first while a
-// search hides it) and goes on to the page, the arrows move among the rows, Space or Return opens.
+// The rows are one Tab stop, as a list is: Tab comes to the chosen page's row (the one Return
+// would open while a search hides it) and goes on to the page, the arrows move among the rows, Space or Return opens.
 void Sidebar::setTabStop(SidebarRow* stop) {
     for (SidebarRow* r : rows_) r->setFocusPolicy(r == stop ? Qt::TabFocus : Qt::NoFocus);
 }

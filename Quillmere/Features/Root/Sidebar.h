@@ -82,6 +82,10 @@ public:
     // The wall clock the alert count is measured against (tests set their own).
     void setClock(std::function<Date()> clock);
 
+signals:
+    // Return in the search field opened the page it found.
+    void openedBySearch();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;

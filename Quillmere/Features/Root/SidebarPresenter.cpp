@@ -21,6 +21,16 @@ std::vector<Group> groups(std::string_view query) {
     return out;
 }
 
+std::optional<Page> firstMatch(std::string_view query) {
+    std::optional<Page> first;
+    for (const Group& group : groups(query))
+        for (Page page : group.pages) {
+            if (Wording::beginsIgnoringCase(title(page), query)) return page;
+            if (!first) first = page;
+        }
+    return first;
+}
+
 int64_t recentAlerts(const std::vector<Alert>& alerts, Date now) {
     return std::count_if(alerts.begin(), alerts.end(), [&](const Alert& a) { return a.date > now - kRecentWindow; });
 }

@@ -26,6 +26,9 @@ struct Group {
 // The page sections with settings closing the last one; with a query, only the pages whose title
 // contains it (case-insensitive, untrimmed), and only the groups left with pages.
 std::vector<Group> groups(std::string_view query);
+// The page Return opens for a query: of the pages shown for it, the first whose title begins with
+// it, else the first shown ("stor" opens Storage, though History comes first); none when none is.
+std::optional<Page> firstMatch(std::string_view query);
 
 // Alerts dated strictly later than `now` − 86,400 s.
 int64_t recentAlerts(const std::vector<Alert>& alerts, Date now);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QTimer>
@@ -54,7 +55,7 @@ SessionRowWidget::SessionRowWidget(const P::Row& row, QWidget* parent) : QWidget
     detail_ = new Label(qs(row.detail), Theme::font(TextStyle::caption), Foreground::secondary, label_);
     texts->addWidget(name_);
     texts->addWidget(detail_);
-    label_->setAccessibleName(qs(row.name));
+    label_->setAccessibleName(qs(row.spoken));
     Clickable* click = Clickable::attach(label_);
     connect(click, &Clickable::clicked, this, [this] { emit selected(row_.id); });
     // Its texts reach its edges: the ring stands outside them.
@@ -63,7 +64,7 @@ SessionRowWidget::SessionRowWidget(const P::Row& row, QWidget* parent) : QWidget
     delete_ = new Button(QString(), Button::Role::destructive, this);
     delete_->setSymbol("trash");
     delete_->setControlSize(Button::Size::small);
-    delete_->setAccessibleName(qs(P::kDeleteTip));
+    delete_->setAccessibleName(qs(row.deleteName));
     setPlainToolTip(delete_, qs(P::kDeleteTip));
     connect(delete_, &Button::clicked, this, [this] { emit deleteRequested(row_.id); });
     line->addWidget(delete_, 0, Qt::AlignVCenter);
@@ -73,7 +74,8 @@ void SessionRowWidget::setRow(const P::Row& row) {
     row_ = row;
     name_->setTextIfChanged(qs(row.name));
     detail_->setTextIfChanged(qs(row.detail));
-    Accessibility::setName(label_, qs(row.name));
+    Accessibility::setName(label_, qs(row.spoken));
+    Accessibility::setName(delete_, qs(row.deleteName));
 }
 
 // A faint wash under the pointer shows what a click picks.
@@ -118,7 +120,8 @@ SessionsPage::SessionsPage(AppModel& model, DateText date, std::function<Date()>
                      rowColumn_->layout()->removeWidget(w);
                      w->hide();
                      w->deleteLater();
-                 }}) {
+                 },
+             .removesInPlace = true}) {
     recording_ = new Card(qs(P::kNewSession), std::string(P::kRecordSymbol), nullptr, false, this);
 
     idle_ = new QWidget(recording_);
@@ -157,6 +160,8 @@ SessionsPage::SessionsPage(AppModel& model, DateText date, std::function<Date()>
     rowColumn_ = new QWidget(past_);
     columnOf(rowColumn_, 2);
     noSaved_ = new EmptyState(QString(), std::string(P::kPastSymbol), qs(P::kNoSaved), EmptyState::Ground::card, rowColumn_);
+    // Where the keyboard goes on once the last record is deleted.
+    FocusHandOff::outcomeLine(noSaved_);
     rowColumn_->layout()->addWidget(noSaved_);
     past_->addContent(rowColumn_);
     addCard(past_);
@@ -224,7 +229,30 @@ void SessionsPage::showStored(std::vector<StoredSession> sessions) {
     stored_ = std::move(sessions);
     const std::vector<P::Row> rows = P::saved(stored_, date_);
     noSaved_->setVisible(rows.empty());
+    keepFocusInList(rows);
     rows_.sync(rows);
+}
+
+// A record deleted from the keyboard takes its row, and the focus on it, away: the focus goes on
+// to the same control of the next record (the one before at the end of the list, the line that
+// says the list is empty after the last), before the row goes, so nothing else is heard first.
+void SessionsPage::keepFocusInList(const std::vector<P::Row>& rows) {
+    const auto& widgets = rows_.widgets();
+    const auto focused = std::find_if(widgets.begin(), widgets.end(), [](const SessionRowWidget* w) {
+        const QWidget* focus = QApplication::focusWidget();
+        return focus && w->isAncestorOf(focus);
+    });
+    if (focused == widgets.end()) return;
+    const auto stays = [&rows](const SessionRowWidget* w) {
+        return std::any_of(rows.begin(), rows.end(), [w](const P::Row& r) { return r.id == w->row().id; });
+    };
+    if (stays(*focused)) return;
+    const bool onDelete = (*focused)->deleteButton()->hasFocus();
+    const auto next = std::find_if(focused + 1, widgets.end(), stays);
+    const auto before = std::find_if(std::make_reverse_iterator(focused), widgets.rend(), stays);
+    SessionRowWidget* heir = next != widgets.end() ? *next : before != widgets.rend() ? *before : nullptr;
+    if (!heir) return FocusHandOff::pass(*focused, noSaved_);
+    FocusHandOff::pass(*focused, onDelete ? static_cast<QWidget*>(heir->deleteButton()) : heir->recordButton());
 }
 
 void SessionsPage::showSelected() {

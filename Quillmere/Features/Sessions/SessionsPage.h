@@ -30,6 +30,7 @@ public:
     void setRow(const SessionsPresenter::Row& row);
     const SessionsPresenter::Row& row() const { return row_; }
     Label* detailLabel() const { return detail_; }
+    QWidget* recordButton() const { return label_; }
     Button* deleteButton() const { return delete_; }
 
 signals:
@@ -95,6 +96,7 @@ private:
     void load();
     void loadAfter(std::function<void()> task);
     void showStored(std::vector<StoredSession> sessions);
+    void keepFocusInList(const std::vector<SessionsPresenter::Row>& rows);
     void showSelected();
     void tick();
     void updateClock();

@@ -14,9 +14,13 @@ std::vector<Row> saved(const std::vector<StoredSession>& stored, const std::func
     for (const StoredSession& s : stored) {
         // The running recording's row, or one that never finished, has no summary yet.
         if (!s.summaryJSON) continue;
-        std::string detail = date(s.start);
-        if (s.end) detail += " \u00b7 " + Formatters::duration(*s.end - s.start);
-        rows.push_back({.id = s.id, .name = s.name, .detail = std::move(detail)});
+        const std::string start = date(s.start);
+        const std::optional<std::string> length = s.end ? std::optional(Formatters::duration(*s.end - s.start)) : std::nullopt;
+        rows.push_back({.id = s.id,
+                        .name = s.name,
+                        .detail = length ? start + " \u00b7 " + *length : start,
+                        .spoken = s.name + ", " + start + (length ? ", " + *length : ""),
+                        .deleteName = "Delete session record \u201c" + s.name + "\u201d, " + start});
     }
     return rows;
 }

@@ -42,6 +42,8 @@ struct Row {
     int64_t id = 0; // the identity
     std::string name;
     std::string detail; // start, and the length when it ended
+    std::string spoken; // what a screen reader hears of the row: the name, start and length it shows
+    std::string deleteName; // its delete button's, naming the record: several may share a name
     bool operator==(const Row&) const = default;
 };
 

@@ -52,7 +52,12 @@ Row disclaimer() {
     return {.symbol = "info.circle.fill", .hue = Hue::gray, .title = "Disclaimer", .detail = "Quillmere is an independent app."};
 }
 
-Row resetAll() { return {.symbol = "arrow.counterclockwise", .hue = Hue::gray, .title = "Reset all settings", .detail = std::nullopt}; }
+Row resetAll(bool done) {
+    return {.symbol = "arrow.counterclockwise",
+            .hue = Hue::gray,
+            .title = "Reset all settings",
+            .detail = done ? std::optional<std::string>(kResetDone) : std::nullopt};
+}
 
 namespace {
 

@@ -22,6 +22,7 @@ inline constexpr std::string_view kOpenSettings = "Open Settings";
 inline constexpr std::string_view kReport = "Report…";
 inline constexpr std::string_view kRead = "Read…";
 inline constexpr std::string_view kReset = "Reset";
+inline constexpr std::string_view kResetDone = "Every setting is back to its default.";
 inline constexpr std::string_view kDisclaimerPage = "disclaimer.html";
 
 // A permission row: a check mark when granted, or a button that opens the desktop's settings.
@@ -44,7 +45,8 @@ std::vector<Permission> permissions(const Facts& facts);
 Row privacyStatement();
 Row reportBug();
 Row disclaimer();
-Row resetAll();
+// Once reset, the row says so under its title.
+Row resetAll(bool done = false);
 
 // Whether /proc shows other users' processes: its "hidepid" option is absent, "0" or "off".
 bool processesVisible(const std::vector<MountEntry>& mounts);

@@ -3,6 +3,7 @@
 #include <QLabel>
 
 #include "DesignSystem/Button.h"
+#include "DesignSystem/FocusHandOff.h"
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
@@ -59,8 +60,16 @@ PrivacyTab::PrivacyTab(SettingsPage& page) : SettingsTabView(&page) {
 
     SettingsGroup* reset = addGroup(std::nullopt);
     reset_ = smallButton(P::kReset, reset);
-    addRow(reset, P::resetAll(), reset_);
-    connect(reset_, &Button::clicked, &page, &SettingsPage::resetAll);
+    resetRow_ = addRow(reset, P::resetAll(), reset_);
+    // A reset changes nothing on this tab: the line that says it was done is what a screen reader
+    // hears, as the keyboard goes on from there.
+    FocusHandOff::outcomeLine(resetRow_->detailLabel());
+    QWidget::setTabOrder(resetRow_->detailLabel(), reset_); // Tab goes on to the button beside it
+    connect(reset_, &Button::clicked, this, [this, &page] {
+        page.resetAll();
+        resetRow_->setRow(P::resetAll(true));
+        FocusHandOff::toOutcome(resetRow_->detailLabel(), &page);
+    });
 }
 
 QWidget* PrivacyTab::grantedMark(const SettingRow* row) {

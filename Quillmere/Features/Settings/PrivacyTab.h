@@ -24,6 +24,7 @@ public:
     Button* report() const { return report_; }
     Button* read() const { return read_; }
     Button* reset() const { return reset_; }
+    SettingRow* resetRow() const { return resetRow_; }
 
 private:
     std::vector<SettingRow*> permissions_;
@@ -31,6 +32,7 @@ private:
     Button* report_ = nullptr;
     Button* read_ = nullptr;
     Button* reset_ = nullptr;
+    SettingRow* resetRow_ = nullptr;
 };
 
 } // namespace quillmere

@@ -7,14 +7,13 @@
 #include <QAccessible>
 #include <QAccessibleValueInterface>
 #include <QAbstractTableModel>
+#include <QDBusConnection>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <QtGui/private/qguiapplication_p.h>
-#include <qpa/qplatformaccessibility.h>
-#include <qpa/qplatformintegration.h>
 
 #include "DesignSystem/Bars.h"
 #include "DesignSystem/Button.h"
@@ -27,8 +26,13 @@
 #include "DesignSystem/SurfaceButton.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Toggle.h"
+#include "support/AccessEvents.h"
+#include "support/EndProcess.h"
+#include "support/EventLoop.h"
+#include "support/PrivateSessionBus.h"
 
 using namespace quillmere;
+using quillmere::test::AccessEvents;
 
 namespace {
 
@@ -39,61 +43,6 @@ void press(QAccessibleInterface* iface, const QString& action = QAccessibleActio
     ASSERT_TRUE(iface->actionInterface()->actionNames().contains(action));
     iface->actionInterface()->doAction(action);
 }
-
-// The name and description changes Qt hands a screen reader while this lives. Qt hands out none
-// until a reader listens, which the offscreen platform never says, so listening is switched on
-// here and off again after.
-class Announcements {
-public:
-    Announcements() {
-        heard().clear();
-        ticked().clear();
-        valued().clear();
-        platform()->setActive(true);
-        before_ = QAccessible::installUpdateHandler(&Announcements::hear);
-    }
-    ~Announcements() {
-        QAccessible::installUpdateHandler(before_);
-        platform()->setActive(false);
-    }
-    Announcements(const Announcements&) = delete;
-    Announcements& operator=(const Announcements&) = delete;
-
-    void clear() { heard().clear(); }
-    long count() const { return static_cast<long>(heard().size()); }
-    long count(QObject* object, QAccessible::Event type) const {
-        return std::count(heard().begin(), heard().end(), std::make_pair(object, type));
-    }
-    // The names of the elements whose tick was announced, in order.
-    static std::vector<QString>& ticked() {
-        static std::vector<QString> names;
-        return names;
-    }
-    // The objects whose value was announced, once for each time.
-    static std::vector<QObject*>& valued() {
-        static std::vector<QObject*> objects;
-        return objects;
-    }
-
-private:
-    static QPlatformAccessibility* platform() { return QGuiApplicationPrivate::platformIntegration()->accessibility(); }
-    static std::vector<std::pair<QObject*, QAccessible::Event>>& heard() {
-        static std::vector<std::pair<QObject*, QAccessible::Event>> events;
-        return events;
-    }
-    // As the platform does: an event whose element is not there for a reader is dropped.
-    static void hear(QAccessibleEvent* event) {
-        QAccessibleInterface* element = event->accessibleInterface();
-        if (!element) return;
-        if (event->type() == QAccessible::NameChanged || event->type() == QAccessible::DescriptionChanged)
-            heard().emplace_back(event->object(), event->type());
-        if (event->type() == QAccessible::StateChanged && static_cast<QAccessibleStateChangeEvent*>(event)->changedStates().checked)
-            ticked().push_back(element->text(QAccessible::Name));
-        if (event->type() == QAccessible::ValueChanged) valued().push_back(event->object());
-    }
-
-    QAccessible::UpdateHandler before_ = nullptr;
-};
 
 } // namespace
 
@@ -204,7 +153,7 @@ TEST(Accessibility, ClickableStatesAreStates) {
 // a pill the text it already has announces nothing; a changed figure still is announced, once, by
 // the element a reader meets (the tile), not by the label and bar folded into it.
 TEST(Accessibility, OnlyChangedNamesAndDescriptionsAreAnnounced) {
-    Announcements heard;
+    AccessEvents heard;
     QWidget pill;
     Accessibility::setName(&pill, QStringLiteral("All Systems Normal"));
     Accessibility::setDescription(&pill, QStringLiteral("Shows what needs attention"));
@@ -226,14 +175,14 @@ TEST(Accessibility, OnlyChangedNamesAndDescriptionsAreAnnounced) {
     data.progress = 0.012;
     tile.setData(data);
     bar.setFraction(0.012);
-    EXPECT_EQ(heard.count(), 0);
+    EXPECT_EQ(heard.spokenChanges(), 0);
     data.value = QStringLiteral("2%");
     data.progress = 0.02;
     tile.setData(data);
     bar.setFraction(0.02);
     EXPECT_EQ(heard.count(&tile, QAccessible::NameChanged), 1);
     EXPECT_EQ(heard.count(&bar, QAccessible::DescriptionChanged), 1);
-    EXPECT_EQ(heard.count(), 2);
+    EXPECT_EQ(heard.spokenChanges(), 2);
     EXPECT_EQ(tile.valueLabel()->text(), QStringLiteral("2%"));
 }
 
@@ -257,16 +206,26 @@ TEST(Accessibility, ATablesTicksAreHeardInBothStatesAndAsTheyFlip) {
     EXPECT_EQ(a->text(QAccessible::Description), QStringLiteral("Not selected"));
     EXPECT_EQ(cells->cellAt(0, 1)->text(QAccessible::Description), QString()); // no tick, no word
 
-    Announcements heard;
+    AccessEvents heard;
     files.toggle(0);
     EXPECT_TRUE(a->state().checked);
     EXPECT_EQ(a->text(QAccessible::Description), QString());
     files.toggle(0);
+    // Each way, the description that says whether it is ticked is told before the tick, so a
+    // reader never speaks "checked" with "Not selected" it was told before.
+    const auto cell = heard.where([](const AccessEvents::Event& e) { return e.name == QStringLiteral("a.txt"); });
+    ASSERT_EQ(cell.size(), 4u);
+    for (size_t flip = 0; flip < 2; ++flip) {
+        EXPECT_EQ(cell[2 * flip].type, QAccessible::DescriptionChanged) << flip;
+        EXPECT_EQ(cell[2 * flip].description, flip == 0 ? QString() : QStringLiteral("Not selected")) << flip;
+        EXPECT_EQ(cell[2 * flip + 1].type, QAccessible::StateChanged) << flip;
+        EXPECT_EQ(cell[2 * flip + 1].state.checked, flip == 0) << flip;
+    }
     files.toggle(1); // not where the keyboard is
-    EXPECT_EQ(Announcements::ticked(), (std::vector<QString>{QStringLiteral("a.txt"), QStringLiteral("a.txt")}));
+    EXPECT_EQ(heard.ticked(), (std::vector<QString>{QStringLiteral("a.txt"), QStringLiteral("a.txt")}));
     QTest::keyClick(&table, Qt::Key_Down);
     files.toggle(1);
-    EXPECT_EQ(Announcements::ticked().size(), 3u);
+    EXPECT_EQ(heard.ticked().size(), 3u);
 }
 
 // A button is heard by the title it shows, an ampersand included, and an ampersand marks no
@@ -421,10 +380,59 @@ TEST(Accessibility, AStepIsAnnouncedOnce) {
             if (later) QMetaObject::invokeMethod(&cooldown, store, Qt::QueuedConnection);
             else store();
         });
-        Announcements heard;
+        AccessEvents heard;
         QTest::keyClick(&cooldown, Qt::Key_Up);
         QCoreApplication::processEvents();
         EXPECT_EQ(cooldown.value(), 120) << later;
-        EXPECT_EQ(Announcements::valued(), std::vector<QObject*>{&cooldown}) << later;
+        ASSERT_EQ(heard.of(QAccessible::ValueChanged).size(), 1u) << later;
+        EXPECT_EQ(heard.of(QAccessible::ValueChanged).front().object, &cooldown) << later;
     }
+}
+
+// A section opening or closing is a state change, for Qt's own listeners and, since Qt's AT-SPI
+// bridge passes on no change of expanded, as the event a reader listens for, sent on the bridge's
+// connection for the element it stands for.
+TEST(Accessibility, AnOpeningIsSentAsTheBridgeSendsAState) {
+    test::PrivateSessionBus bus;
+    ASSERT_EQ(bus.problem(), "");
+    QProcess monitor;
+    monitor.start(QStringLiteral("/usr/bin/dbus-monitor"),
+                  {QStringLiteral("--address"), bus.address(), QStringLiteral("interface='org.a11y.atspi.Event.Object'")});
+    ASSERT_TRUE(monitor.waitForStarted(5000));
+    QByteArray seen;
+    const auto read = [&] {
+        seen += monitor.readAllStandardOutput();
+        return seen;
+    };
+    ASSERT_TRUE(test::waitFor([&] { return read().contains("NameAcquired"); })) << "the monitor listens";
+    QDBusConnection::connectToBus(bus.address(), QStringLiteral("a11y"));
+
+    QWidget row;
+    Clickable* click = Clickable::attach(&row);
+    AccessEvents heard;
+    click->setExpanded(false);
+    click->setExpanded(true);
+    const QString path = QStringLiteral("/org/a11y/atspi/accessible/") + QString::number(QAccessible::uniqueId(reader(&row)));
+    EXPECT_TRUE(test::waitFor([&] { return read().count("member=StateChanged") == 2; })) << seen.toStdString();
+    QDBusConnection::disconnectFromBus(QStringLiteral("a11y"));
+    test::endProcess(monitor);
+    read();
+
+    const auto states = heard.of(QAccessible::StateChanged);
+    ASSERT_EQ(states.size(), 2u);
+    EXPECT_TRUE(states[0].changed.expandable) << "the first says it can open at all";
+    EXPECT_TRUE(states[0].state.collapsed);
+    EXPECT_TRUE(states[1].changed.expanded && states[1].changed.collapsed);
+    EXPECT_TRUE(states[1].state.expanded);
+    // As the bridge sends a tick: on the element's path, the state's name, its new value.
+    int sent = 0;
+    for (const QByteArray& line : seen.split('\n'))
+        if (line.contains("member=StateChanged")) {
+            ++sent;
+            EXPECT_TRUE(line.contains("path=" + path.toUtf8())) << line.toStdString();
+        }
+    EXPECT_EQ(sent, 2);
+    const qsizetype second = seen.lastIndexOf("member=StateChanged");
+    EXPECT_TRUE(seen.mid(0, second).contains("string \"expanded\"\n   int32 0"));
+    EXPECT_TRUE(seen.mid(second).contains("string \"expanded\"\n   int32 1"));
 }

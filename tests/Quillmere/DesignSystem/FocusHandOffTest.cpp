@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "DesignSystem/FocusHandOff.h"
+#include "support/AccessEvents.h"
 
 using namespace quillmere;
 
@@ -75,4 +76,42 @@ TEST(FocusHandOff, AControlThatGoesHandsTheFocusToItsFirstAbleHeir) {
     table->hide();
     actions->hide();
     EXPECT_EQ(QApplication::focusWidget(), &window);
+}
+
+// A folder chosen in a dialog replaces, while the dialog still has the keyboard, the screen whose
+// button opened it: the window gets the focus back on what took that button's place, and nothing
+// else takes it on the way (Qt gave it to the window's first control, the sidebar's search, which
+// a reader heard before the line the choice was for).
+TEST(FocusHandOff, AControlReplacedUnderADialogHandsOnTheFocusItGetsBack) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    // In the order of the window's focus chain: the line that replaces the screen was made first,
+    // the sidebar's search is what comes after the screen's button.
+    auto* scanning = new QLineEdit(QStringLiteral("Reading Downloads\u2026"), &window);
+    scanning->setAccessibleName(QStringLiteral("Reading Downloads\u2026"));
+    scanning->hide();
+    auto* idle = new QWidget(&window);
+    auto* choose = new QPushButton(QStringLiteral("Choose Folder\u2026"), idle);
+    (new QVBoxLayout(idle))->addWidget(choose);
+    auto* search = new QLineEdit(&window);
+    search->setAccessibleName(QStringLiteral("Search pages"));
+    for (QWidget* w : std::initializer_list<QWidget*>{search, idle, scanning}) column->addWidget(w);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    choose->setFocus(Qt::TabFocusReason);
+
+    QWidget dialog;
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    test::AccessEvents heard;
+    scanning->show();
+    FocusHandOff::pass(idle, scanning);
+    idle->hide();
+    dialog.close();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_EQ(QApplication::focusWidget(), scanning);
+    EXPECT_EQ(heard.focused(), std::vector<QString>{QStringLiteral("Reading Downloads\u2026")});
 }

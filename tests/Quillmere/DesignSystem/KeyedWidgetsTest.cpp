@@ -15,24 +15,30 @@ struct Item {
 };
 
 struct Fixture {
+    explicit Fixture(bool removesInPlace = false) : list(hooks(removesInPlace)) {}
+    KeyedWidgets<Item, QLabel>::Hooks hooks(bool removesInPlace) {
+        return {.key = [](const Item& i) { return i.id; },
+                .make =
+                    [this](const Item& i) {
+                        ++made;
+                        return new QLabel(QString::fromStdString(i.text), &parent);
+                    },
+                .update =
+                    [this](QLabel& l, const Item& i) {
+                        ++updated;
+                        l.setText(QString::fromStdString(i.text));
+                    },
+                .remove =
+                    [this](QLabel* l) {
+                        ++removed;
+                        delete l;
+                    },
+                .removesInPlace = removesInPlace};
+    }
+
     QWidget parent;
     int made = 0, updated = 0, removed = 0;
-    KeyedWidgets<Item, QLabel> list{{.key = [](const Item& i) { return i.id; },
-                                     .make =
-                                         [this](const Item& i) {
-                                             ++made;
-                                             return new QLabel(QString::fromStdString(i.text), &parent);
-                                         },
-                                     .update =
-                                         [this](QLabel& l, const Item& i) {
-                                             ++updated;
-                                             l.setText(QString::fromStdString(i.text));
-                                         },
-                                     .remove =
-                                         [this](QLabel* l) {
-                                             ++removed;
-                                             delete l;
-                                         }}};
+    KeyedWidgets<Item, QLabel> list;
 };
 
 } // namespace
@@ -64,5 +70,26 @@ TEST(KeyedWidgets, UpdatesInPlaceWhileTheKeysStayAndRebuildsWhenTheyChange) {
     }
     EXPECT_EQ(f.list.sync({}), Change::rebuilt);
     EXPECT_TRUE(f.list.empty());
+    EXPECT_EQ(f.made, f.removed);
+}
+
+// Rows of a column that only went take their widgets with them; the others stay as they were, so
+// the keyboard on one of them stays there. Anything else still makes them again.
+TEST(KeyedWidgets, RowsThatOnlyWentLeaveTheOthersStanding) {
+    using Change = KeyedWidgets<Item, QLabel>::Change;
+    Fixture f(true);
+    f.list.sync({{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}});
+    const std::vector<QLabel*> first = f.list.widgets();
+
+    EXPECT_EQ(f.list.sync({{"a", "1"}, {"c", "30"}}), Change::removed);
+    EXPECT_EQ(f.list.widgets(), (std::vector<QLabel*>{first[0], first[2]}));
+    EXPECT_EQ(f.removed, 2);
+    EXPECT_EQ(f.updated, 1); // only the one left that changed
+    EXPECT_EQ(first[2]->text(), QStringLiteral("30"));
+
+    // Moved, or one came: made again.
+    EXPECT_EQ(f.list.sync({{"c", "30"}, {"a", "1"}}), Change::rebuilt);
+    EXPECT_EQ(f.list.sync({{"c", "30"}, {"e", "5"}}), Change::rebuilt);
+    EXPECT_EQ(f.list.sync({}), Change::removed);
     EXPECT_EQ(f.made, f.removed);
 }

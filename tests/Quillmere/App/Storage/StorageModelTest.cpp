@@ -338,8 +338,14 @@ TEST(StorageModel, RemovalIsConfirmedThenReportedAndPruned) {
     EXPECT_EQ(h.confirmer->asked[0].message, "Remove \u201Cimage.iso\u201D?");
 
     h.confirmer->answers = {0}; // Move to Trash
+    std::vector<std::string> told;
+    QObject::connect(&m, &StorageModel::outcomeChanged, &m, [&told] { told.push_back("outcome"); });
+    QObject::connect(&m, &StorageModel::scanChanged, &m, [&told] { told.push_back("rows"); });
     m.remove({item}, "row");
     ASSERT_TRUE(settle(m));
+    // The outcome, whose line takes the keyboard, comes before the rows that held it go.
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.front(), "outcome");
     EXPECT_FALSE(fs::exists(iso));
     EXPECT_TRUE(fs::exists(h.trash("image.iso")));
     EXPECT_EQ(m.outcome(), (Outcome{.message = "Moved 26 MB to the Trash \u2014 empty it to reclaim the space.",

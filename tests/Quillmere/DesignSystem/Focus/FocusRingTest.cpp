@@ -2,9 +2,14 @@
 
 #include <functional>
 
+#include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QVBoxLayout>
 #include <QTest>
 
 #include "DesignSystem/Button.h"
@@ -175,4 +180,62 @@ TEST(FocusRing, AScrollAreaIsAStopOnlyWhileItScrolls) {
     EXPECT_EQ(QApplication::focusWidget(), after);
     QTest::keyClick(after, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), area) << "a stop once it scrolls, where it was put";
+}
+
+// A list that takes the focus in a page shows whole where it fits, else from its top, or down to
+// its current row: Qt brought into view only a point at its top edge, leaving a table that took the
+// focus near the page's foot all but hidden under it.
+TEST(FocusRing, WhatTakesTheFocusInAPageShowsWhole) {
+    QWidget window;
+    auto* area = new QScrollArea(&window);
+    area->setGeometry(0, 0, 300, 200);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* top = new QPushButton(QStringLiteral("Top"), content);
+    top->setFixedHeight(150);
+    column->addWidget(top);
+    QStandardItemModel rows(20, 1);
+    auto* table = new QTableView(content);
+    table->setModel(&rows);
+    table->verticalHeader()->setDefaultSectionSize(20);
+    column->addWidget(table);
+    area->setWidget(content);
+    keepFocusInView(area, 10);
+    window.resize(300, 200);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QScrollBar* bar = area->verticalScrollBar();
+    const auto shownRange = [&](QWidget* w) {
+        const int y = w->mapTo(content, QPoint()).y() - bar->value();
+        return std::pair{y, y + w->height()};
+    };
+
+    struct Case {
+        const char* what;
+        int tableHeight;
+        int currentRow; // -1: none
+        std::function<bool(int top, int bottom, int row)> shown;
+    };
+    const int h = area->viewport()->height(); // the content ends with the table: no margin below it
+    for (const Case& c : std::vector<Case>{
+             {"fits: whole", 120, -1, [h](int t, int b, int) { return t >= 10 && b <= h; }},
+             {"taller: from its top", 400, -1, [](int t, int, int) { return t == 10; }},
+             {"taller, a low current row: down to it", 400, 15, [h](int, int, int r) { return r >= 0 && r <= h - 10; }},
+         }) {
+        table->setFixedHeight(c.tableHeight);
+        column->activate();
+        content->adjustSize();
+        table->setCurrentIndex(c.currentRow < 0 ? QModelIndex() : rows.index(c.currentRow, 0));
+        top->setFocus(Qt::TabFocusReason);
+        bar->setValue(0);
+        table->setFocus(Qt::TabFocusReason);
+        const auto [t, b] = shownRange(table);
+        const int row = c.currentRow < 0 ? 0
+                                         : table->viewport()->mapTo(content, table->visualRect(table->currentIndex()).bottomLeft()).y() -
+                                               bar->value();
+        EXPECT_TRUE(c.shown(t, b, row)) << c.what << ": table at " << t << ".." << b << ", row ends at " << row;
+    }
 }

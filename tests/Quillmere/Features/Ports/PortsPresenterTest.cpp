@@ -85,6 +85,9 @@ TEST(PortsPresenter, OwnerApplicationAndStop) {
     EXPECT_TRUE(vite.hasOwner);
     EXPECT_TRUE(vite.canStop);
     EXPECT_EQ(vite.context, "It is listening on port 5173.");
+    // Every row's button shows "Stop…": a reader hears whom each one stops.
+    EXPECT_EQ(vite.stopName, "Stop\u2026 node on port 5173");
+    EXPECT_EQ(ssh.stopName, "Stop\u2026 sshd on port 22");
 
     const auto& gone = view.rows[3];
     EXPECT_EQ(gone.owner, "pid 4242");

@@ -53,7 +53,8 @@ TEST(ProjectsPresenter, ProjectCardWithItsFiguresAndServers) {
     EXPECT_EQ(stat(card, "Running for")[0], "1h 2m");
     ASSERT_EQ(card.servers.size(), 2u);
     EXPECT_EQ(card.servers[0], (P::ServerRow{.pid = 200, .name = "vite", .activity = "working", .idle = "Idle 2h 5m",
-                                             .memory = Formatters::bytes(120'000'000)}));
+                                             .memory = Formatters::bytes(120'000'000),
+                                             .stopName = "Stop\u2026 vite on port 5173"}));
     EXPECT_EQ(card.servers[1].idle, std::nullopt);
     EXPECT_TRUE(card.stopAll);
     // Every server is in the project: no other servers' card.
@@ -108,6 +109,9 @@ TEST(ProjectsPresenter, ServersOutsideEveryProjectAndTheEmptyState) {
     ASSERT_EQ(view.others.size(), 1u);
     EXPECT_EQ(view.others[0].pid, 900);
     EXPECT_EQ(view.others[0].idle, std::nullopt);
+    EXPECT_EQ(view.others[0].stopName, "Stop\u2026 http.server on port 5173");
+    s.devServers[0].ports = {8000, 8001};
+    EXPECT_EQ(P::present(s, kNow).others[0].stopName, "Stop\u2026 http.server on ports 8000, 8001");
 
     // Beside a project: its servers stay in its card, the stray one only among the others. The
     // test is the project's pids, not the server's project key.

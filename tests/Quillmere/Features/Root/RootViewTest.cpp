@@ -22,6 +22,7 @@
 #include "Features/Settings/SettingsPage.h"
 #include "Features/Settings/SettingsPresenter.h"
 #include "Utilities/UUID.h"
+#include "support/AccessEvents.h"
 #include "support/EventLoop.h"
 #include "support/ModelOptions.h"
 #include "support/TempDir.h"
@@ -468,6 +469,32 @@ TEST(RootView, ReturnInTheSearchOpensTheFirstMatch) {
     QTest::keyClick(field, Qt::Key_Return);
     f.settle();
     EXPECT_EQ(f.nav().selectedPage(), first);
+}
+
+// "stor" shows History before Storage; Return opens Storage, whose title begins with it, and the
+// keyboard goes on at the page's heading, so a reader hears which page opened.
+TEST(RootView, ReturnInTheSearchSaysThePageThatOpened) {
+    Fixture f;
+    f.root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.root.get()));
+    QLineEdit* field = f.root->sidebar()->searchField();
+    field->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(field, QStringLiteral("stor"));
+    ASSERT_EQ(f.root->sidebar()->rows().front()->page(), Page::history);
+    test::AccessEvents heard;
+    QTest::keyClick(field, Qt::Key_Return);
+    f.settle();
+    EXPECT_EQ(f.nav().selectedPage(), Page::storage);
+    auto* page = qobject_cast<PageScaffold*>(f.root->page());
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->titleLine()->hasFocus());
+    const auto focus = heard.of(QAccessible::Focus);
+    ASSERT_EQ(focus.size(), 1u);
+    EXPECT_EQ(focus[0].name, QStringLiteral("Storage"));
+    EXPECT_EQ(focus[0].role, QAccessible::Heading);
+    // Tab goes on into the page.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(page->isAncestorOf(QApplication::focusWidget()));
 }
 
 // The tables of the pages take one Tab stop each, with live rows: Tab from the control before

@@ -60,6 +60,25 @@ TEST(SidebarPresenter, Filters) {
     for (const auto& c : cases) EXPECT_EQ(shown(c.query), c.expected) << '"' << c.query << '"';
 }
 
+// What Return opens: of the pages shown, a title that begins with the query before one that only
+// holds it, else the first shown; the filter itself stays as it is.
+TEST(SidebarPresenter, FirstMatchPrefersATitleThatBeginsWithTheQuery) {
+    struct Case {
+        std::string query;
+        std::optional<Page> expected;
+    };
+    for (const auto& c : std::vector<Case>{{"stor", Page::storage},   // History shows first
+                                           {"STOR", Page::storage},
+                                           {"s", Page::sessions},     // before Storage, Sound, Settings
+                                           {"t", Page::thermal},      // the first shown that begins with it
+                                           {"or", Page::organizer},   // after Memory, which holds it
+                                           {"ory", Page::memory},     // none begins with it: the first shown
+                                           {" ", Page::health},
+                                           {"zzz", std::nullopt}})
+        EXPECT_EQ(SidebarPresenter::firstMatch(c.query), c.expected) << '"' << c.query << '"';
+    EXPECT_EQ(shown("stor"), (std::vector<std::vector<std::string>>{{"Insights", "History"}, {"System", "Storage"}}));
+}
+
 TEST(SidebarPresenter, RecentAlertsCountTheLastDayOnly) {
     const Date now = 1'800'000'000;
     const std::vector<Alert> alerts{alertAt(now - 10), alertAt(now - 3600), alertAt(now - 86'399.5),

@@ -16,6 +16,7 @@
 #include "Features/Sessions/SessionDetailCard.h"
 #include "Features/Sessions/SessionsPage.h"
 #include "Platform/Command.h"
+#include "support/AccessEvents.h"
 #include "support/EventLoop.h"
 #include "support/ModelOptions.h"
 #include "support/SettingsGuard.h"
@@ -300,4 +301,46 @@ TEST(SessionsPage, FocusGoesFromStartToStopAndBack) {
     ASSERT_TRUE(test::waitFor([&] { return page.startButton()->isVisible(); }));
     EXPECT_TRUE(page.startButton()->hasFocus());
     f.settle();
+}
+
+// Each past session is heard as its row shows it, each delete button by the record it deletes. A
+// record deleted from the keyboard leaves the keyboard in the list, on the next record's delete
+// button (the one before at the end, the line that says the list is empty after the last), and
+// nothing else takes the focus on the way.
+TEST(SessionsPage, DeletingFromTheKeyboardStaysInTheListOnTheNextRecord) {
+    Fixture f;
+    f.storeSession("Lunch", kStart - 300);
+    f.storeSession("Build", kStart - 200);
+    f.storeSession("Meeting", kStart - 100);
+    SessionsPage& page = f.open();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    ASSERT_EQ(f.rowNames(), (std::vector<std::string>{"Meeting", "Build", "Lunch"}));
+    const auto name = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name).toStdString(); };
+    EXPECT_EQ(name(page.rows()[0]->recordButton()), "Meeting, on 1799999900, 10 min");
+    EXPECT_EQ(name(page.rows()[0]->deleteButton()), "Delete session record \u201cMeeting\u201d, on 1799999900");
+
+    test::AccessEvents heard;
+    const auto deleteFocused = [&] {
+        heard.clear();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        f.settle();
+        QApplication::processEvents();
+    };
+    page.rows()[1]->deleteButton()->setFocus(Qt::TabFocusReason);
+    deleteFocused();
+    EXPECT_EQ(f.rowNames(), (std::vector<std::string>{"Meeting", "Lunch"}));
+    EXPECT_TRUE(page.rows()[1]->deleteButton()->hasFocus());
+    EXPECT_EQ(heard.focused(), std::vector<QString>{QStringLiteral("Delete session record \u201cLunch\u201d, on 1799999700")});
+
+    deleteFocused();
+    EXPECT_EQ(f.rowNames(), (std::vector<std::string>{"Meeting"}));
+    EXPECT_TRUE(page.rows()[0]->deleteButton()->hasFocus());
+    EXPECT_EQ(heard.focused().size(), 1u);
+
+    deleteFocused();
+    EXPECT_TRUE(page.rows().empty());
+    EXPECT_TRUE(page.noSavedState()->hasFocus());
+    EXPECT_EQ(heard.focused(), std::vector<QString>{QStringLiteral("No saved sessions yet.")});
+    EXPECT_EQ(f.sqlite("SELECT count(*) FROM sessions"), "0\n");
 }

@@ -126,8 +126,17 @@ TEST(SessionsPresenter, SavedListsOnlySessionsWithASummary) {
     };
     const auto rows = S::saved(stored, [](Date d) { return "at " + std::to_string(static_cast<int>(d)); });
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0], (S::Row{.id = 3, .name = "  ", .detail = "at 3000 \u00b7 2 min"}));
-    EXPECT_EQ(rows[1], (S::Row{.id = 2, .name = "No end", .detail = "at 2000"}));
+    // A reader hears each row by what it shows, and each delete button by the record it deletes.
+    EXPECT_EQ(rows[0], (S::Row{.id = 3,
+                               .name = "  ",
+                               .detail = "at 3000 \u00b7 2 min",
+                               .spoken = "  , at 3000, 2 min",
+                               .deleteName = "Delete session record \u201c  \u201d, at 3000"}));
+    EXPECT_EQ(rows[1], (S::Row{.id = 2,
+                               .name = "No end",
+                               .detail = "at 2000",
+                               .spoken = "No end, at 2000",
+                               .deleteName = "Delete session record \u201cNo end\u201d, at 2000"}));
 }
 
 TEST(SessionsPresenter, ASelectionDecodesStrictlyOrShowsNothing) {

@@ -30,6 +30,7 @@
 #include "Features/Settings/SettingsPage.h"
 #include "Features/Settings/UpdatesTab.h"
 #include "Platform/Command.h"
+#include "support/AccessEvents.h"
 #include "support/DesktopFileValidate.h"
 #include "support/EventLoop.h"
 #include "support/ModelOptions.h"
@@ -487,6 +488,25 @@ TEST(SettingsPage, ResetBringsBackTheDefaultsAtOnce) {
     EXPECT_EQ(f.applied, 2);
     EXPECT_EQ(f.page->tab(), Tab::privacy);
     EXPECT_EQ(f.tab<GeneralTab>(Tab::general).rateUnit()->current(), 0);
+}
+
+// A reset changes nothing a reader is on: the line that says it was done takes the keyboard, and
+// is heard, once the button is pressed; Tab goes on from there.
+TEST(SettingsPage, AResetIsHeard) {
+    Fixture f;
+    f.open();
+    f.page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.page.get()));
+    auto& privacy = f.tab<PrivacyTab>(Tab::privacy);
+    QApplication::processEvents(); // the tab's groups show
+    EXPECT_TRUE(privacy.resetRow()->detailLabel()->isHidden());
+    privacy.reset()->setFocus(Qt::TabFocusReason);
+    test::AccessEvents heard;
+    QTest::keyClick(privacy.reset(), Qt::Key_Space);
+    EXPECT_EQ(heard.focused(), std::vector<QString>{QStringLiteral("Every setting is back to its default.")});
+    EXPECT_TRUE(privacy.resetRow()->detailLabel()->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(privacy.reset()->hasFocus());
 }
 
 // "Check now" against the site on loopback: each outcome's title, and "Download" only for a

@@ -16,6 +16,7 @@
 #include "Features/Storage/Components/FileRowModel.h"
 #include "Features/Storage/Components/SelectionBar.h"
 #include "Utilities/Formatters.h"
+#include "support/AccessEvents.h"
 #include "support/StorageModelHarness.h"
 
 using namespace quillmere;
@@ -108,6 +109,39 @@ TEST(CleanupTab, ShowsThePagesOwnScansRowByRow) {
     ASSERT_TRUE(trash);
     EXPECT_TRUE(trash->emptyTrashButton()->isVisible());
     EXPECT_EQ(trash->row().summary, "1 item. " + f.m.category("trash")->explanation);
+}
+
+// A row opening and closing is heard as its header's state; an item ticked is heard on that item
+// alone: the row's box, from unticked to partly ticked, was not ticked and is not heard as changed.
+TEST(CleanupTab, ARowOpeningAndAnItemsTickAreHeardWhereTheyChange) {
+    Fixture f;
+    SectionRow* caches = f.tab.row("caches");
+    ASSERT_TRUE(caches);
+    test::AccessEvents heard;
+    const auto opened = [&heard] {
+        return heard.where([](const auto& e) { return e.type == QAccessible::StateChanged && e.changed.expanded; });
+    };
+    f.click(caches->header());
+    ASSERT_EQ(opened().size(), 1u);
+    EXPECT_EQ(opened()[0].object, caches->header());
+    EXPECT_TRUE(opened()[0].state.expanded);
+    EXPECT_FALSE(opened()[0].state.collapsed);
+
+    heard.clear();
+    caches->list()->setCurrentIndex(caches->list()->model()->index(0));
+    QTest::keyClick(caches->list(), Qt::Key_Space);
+    EXPECT_EQ(f.m.cleanupSelection().size(), 1u);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(caches->tickBox())->state().checkStateMixed);
+    const auto ticks = heard.where([](const auto& e) { return e.type == QAccessible::StateChanged && e.changed.checked; });
+    ASSERT_EQ(ticks.size(), 1u);
+    EXPECT_EQ(ticks[0].object, caches->list());
+    EXPECT_EQ(ticks[0].child, 0);
+
+    heard.clear();
+    f.click(caches->header());
+    ASSERT_EQ(opened().size(), 1u);
+    EXPECT_FALSE(opened()[0].state.expanded);
+    EXPECT_TRUE(opened()[0].state.collapsed);
 }
 
 TEST(CleanupTab, SelectSafeItemsThenCleanUpMovesThemToTheTrash) {

@@ -14,6 +14,7 @@
 #include "Features/Storage/Components/FileRowList.h"
 #include "Features/Storage/Components/FileRowModel.h"
 #include "DesignSystem/Theme.h"
+#include "support/AccessEvents.h"
 #include "support/EventLoop.h"
 #include "support/FakeFileManager.h"
 #include "support/HeldKey.h"
@@ -325,6 +326,34 @@ TEST(FileRowList, AScreenReaderHearsTheRowTheKeyboardIsOn) {
     f.list.model()->setItems({{.row = {.path = f.folder, .name = "Documents", .bytes = 1, .isDirectory = true}}});
     EXPECT_EQ(list->childCount(), 1);
     EXPECT_TRUE(list->child(0)->text(QAccessible::Name).startsWith("Documents, "));
+}
+
+// A tick flipped either way is heard with the row's new description ("Not selected, …" or not),
+// told before the tick itself, as a reader speaks a state change with what it was told last; the
+// row that did not change says nothing.
+TEST(FileRowList, ATickIsHeardWithItsNewDescriptionBothWays) {
+    Fixture f;
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&f.list);
+    list->child(0)->child(0); // a reader met the tick box
+    test::AccessEvents heard;
+    for (const bool ticked : {true, false}) {
+        heard.clear();
+        f.list.model()->setSelection(ticked ? std::set<std::string>{f.file} : std::set<std::string>{});
+        const auto row = heard.where([](const test::AccessEvents::Event& e) { return e.child == 0; });
+        ASSERT_EQ(row.size(), 2u) << ticked;
+        EXPECT_EQ(row[0].type, QAccessible::DescriptionChanged) << ticked;
+        EXPECT_EQ(row[0].description, ticked ? "~/Downloads" : "Not selected, ~/Downloads");
+        EXPECT_EQ(row[1].type, QAccessible::StateChanged) << ticked;
+        EXPECT_TRUE(row[1].changed.checked) << ticked;
+        EXPECT_EQ(row[1].state.checked, ticked);
+        // Its tick box is named for what pressing it would do next, told before its state.
+        const auto box = heard.where([](const test::AccessEvents::Event& e) { return e.role == QAccessible::CheckBox; });
+        ASSERT_EQ(box.size(), 2u) << ticked;
+        EXPECT_EQ(box[0].type, QAccessible::NameChanged);
+        EXPECT_EQ(box[0].name, ticked ? "Deselect photos-2023.zip" : "Select photos-2023.zip");
+        EXPECT_EQ(box[1].type, QAccessible::StateChanged);
+        EXPECT_TRUE(heard.where([](const test::AccessEvents::Event& e) { return e.child == 1; }).empty()) << "the folder row did not change";
+    }
 }
 
 TEST(FileRowList, ModelKeepsRowsSelectionAndHeights) {
