@@ -140,10 +140,15 @@ void to_json(nlohmann::json& j, const OrganizerFailure& v) {
 void to_json(nlohmann::json& j, const OrganizeOutcome& v) {
     j = nlohmann::json{{"journal", v.journal ? nlohmann::json(*v.journal) : nlohmann::json(nullptr)},
                        {"failures", v.failures}};
+    if (!v.unsure.empty()) j["unsure"] = v.unsure;
 }
 
 void to_json(nlohmann::json& j, const UndoOutcome& v) {
-    j = nlohmann::json{{"restored", v.restored}, {"failures", v.failures}, {"retry", v.retry}, {"folderAway", v.folderAway()}};
+    j = nlohmann::json{{"restored", v.restored},
+                       {"alreadyBack", v.alreadyBack},
+                       {"failures", v.failures},
+                       {"retry", v.retry},
+                       {"folderAway", v.folderAway()}};
     if (v.folder == RunFolder::another) j["folderIsAnother"] = true;
     if (v.syncError != 0) j["syncError"] = errorText(v.syncError);
 }

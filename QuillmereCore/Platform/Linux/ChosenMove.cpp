@@ -33,10 +33,15 @@ std::optional<bool> holdsChosen(int folderFd, const char* name, const TreeRemova
 
 Outcome move(int fromDir, const std::string& fromName, int toDir, const std::string& toName,
              const TreeRemoval::Chosen& chosen) {
+    return move(*VolumeTraits::learned(toDir), fromDir, fromName, toDir, toName, chosen, std::nullopt);
+}
+
+Outcome move(VolumeTraits::Learned& volume, int fromDir, const std::string& fromName, int toDir,
+             const std::string& toName, const TreeRemoval::Chosen& chosen, const std::optional<FileTime>& mark) {
     // A name emptied meanwhile is the move's own failure to report.
     if (chosen && !holdsChosen(fromDir, fromName.c_str(), chosen, TreeRemoval::Look::before).value_or(true))
         return {.error = ESTALE, .changed = true};
-    const int moved = SafeRename::move(fromDir, fromName.c_str(), toDir, toName.c_str());
+    const int moved = SafeRename::moveKnowing(volume, fromDir, fromName.c_str(), toDir, toName.c_str(), mark);
     if (moved != 0) return {.error = moved};
     Outcome out;
     if (!chosen) return out;
@@ -44,7 +49,7 @@ Outcome move(int fromDir, const std::string& fromName, int toDir, const std::str
         if (holdsChosen(toDir, toName.c_str(), chosen, TreeRemoval::Look::arrived, &out.arrived).value_or(true))
             return out;
         // Put at the name between the look and the move: it goes back where it was taken from.
-        if (SafeRename::move(toDir, toName.c_str(), fromDir, fromName.c_str()) == 0)
+        if (SafeRename::moveKnowing(volume, toDir, toName.c_str(), fromDir, fromName.c_str(), mark) == 0)
             return {.error = ESTALE, .changed = true};
         // The name was taken again meanwhile: by the chosen item, the two trade places, each then
         // where the move meant it to be; by anything else, what was moved stays where it is.

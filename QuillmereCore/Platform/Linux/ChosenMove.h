@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "Platform/Linux/TreeRemoval.h"
+#include "Platform/Linux/VolumeTraits.h"
 
 namespace quillmere::ChosenMove {
 
@@ -23,5 +24,9 @@ struct Outcome {
 // meanwhile, trades places with it. Without `chosen` any item moves.
 Outcome move(int fromDir, const std::string& fromName, int toDir, const std::string& toName,
              const TreeRemoval::Chosen& chosen);
+// The same on one volume whose traits the caller holds, for many moves there; a file's claim, where
+// one is made, is given the modification time `mark` (SafeRename::moveKnowing).
+Outcome move(VolumeTraits::Learned& volume, int fromDir, const std::string& fromName, int toDir,
+             const std::string& toName, const TreeRemoval::Chosen& chosen, const std::optional<FileTime>& mark);
 
 } // namespace quillmere::ChosenMove

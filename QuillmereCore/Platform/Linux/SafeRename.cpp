@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "Platform/Linux/ItemIdentity.h"
+#include "Platform/Linux/TreeRemoval.h"
 #include "Platform/Linux/UniqueFd.h"
 
 namespace quillmere::SafeRename {
@@ -57,11 +58,13 @@ int linkThenUnlink(int fromDir, const char* fromName, int toDir, const char* toN
 // The claim as made, looked at through the descriptor that made it.
 std::optional<ItemIdentity> claimOf(int madeFd) { return ItemIdentity::at(madeFd, ""); }
 
-// Whether the destination still is the claim as made: the same item, untouched since (a file
+// 0 while the destination still is the claim as made: the same item, untouched since (a file
 // still empty and unwritten). A folder that received anything is refused by the rename itself.
-bool stillClaim(int toDir, const char* toName, const ItemIdentity& claim) {
+// EEXIST when it is another item now; the errno of a look that failed.
+int stillClaim(int toDir, const char* toName, const ItemIdentity& claim) {
     const auto now = ItemIdentity::at(toDir, toName);
-    return now && claim.matches(*now) && now->size.value_or(0) == 0;
+    if (!now) return errno == ENOENT ? EEXIST : errno;
+    return claim.matches(*now) && now->size.value_or(0) == 0 ? 0 : EEXIST;
 }
 
 } // namespace
@@ -70,7 +73,8 @@ int move(int fromDir, const char* fromName, int toDir, const char* toName) {
     return moveKnowing(*VolumeTraits::learned(toDir), fromDir, fromName, toDir, toName);
 }
 
-int moveKnowing(VolumeTraits::Learned& volume, int fromDir, const char* fromName, int toDir, const char* toName) {
+int moveKnowing(VolumeTraits::Learned& volume, int fromDir, const char* fromName, int toDir, const char* toName,
+                const std::optional<FileTime>& mark) {
     // renameat2's answer, kept for an item no other way moves either (a folder into itself).
     int refused = EINVAL;
     if (const Seen noReplace = volume.noReplaceRename; noReplace != Seen::no) {
@@ -92,7 +96,7 @@ int moveKnowing(VolumeTraits::Learned& volume, int fromDir, const char* fromName
         if (volumeHasNoLinks(linked)) volume.linksKeepNumber = Seen::no;
         if (linked != kRenumbered && !linkImpossible(linked)) return movedOtherwise(linked);
     }
-    const int claimed = moveOntoClaim(fromDir, fromName, toDir, toName);
+    const int claimed = moveOntoClaim(fromDir, fromName, toDir, toName, mark);
     return claimed == EINVAL ? refused : movedOtherwise(claimed);
 }
 
@@ -100,7 +104,7 @@ int moveByLink(int fromDir, const char* fromName, int toDir, const char* toName)
     return linkThenUnlink(fromDir, fromName, toDir, toName, nullptr);
 }
 
-int moveOntoClaim(int fromDir, const char* fromName, int toDir, const char* toName) {
+int moveOntoClaim(int fromDir, const char* fromName, int toDir, const char* toName, const std::optional<FileTime>& mark) {
     struct stat item {};
     if (::fstatat(fromDir, fromName, &item, AT_SYMLINK_NOFOLLOW) != 0) return errno;
     const bool folder = S_ISDIR(item.st_mode);
@@ -114,6 +118,12 @@ int moveOntoClaim(int fromDir, const char* fromName, int toDir, const char* toNa
     } else {
         UniqueFd made(::openat(toDir, toName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!made) return errno;
+        // Unmarked where the volume keeps no such time: the claim still holds the name.
+        if (mark) {
+            const timespec times[2]{{.tv_sec = mark->seconds, .tv_nsec = mark->nanoseconds},
+                                    {.tv_sec = mark->seconds, .tv_nsec = mark->nanoseconds}};
+            ::futimens(made.get(), times);
+        }
         if (!(claim = claimOf(made.get()))) {
             const int error = errno;
             ::unlinkat(toDir, toName, 0);
@@ -122,13 +132,19 @@ int moveOntoClaim(int fromDir, const char* fromName, int toDir, const char* toNa
         // Closed before the rename: a FUSE file system keeps a file replaced while open under
         // a hidden name of its own.
     }
+    if (TreeRemoval::pause) TreeRemoval::pause(TreeRemoval::Moment::claimed, toDir, toName);
     // Looked at once more just before the rename, which replaces only this empty claim.
-    if (!stillClaim(toDir, toName, *claim)) return EEXIST;
+    if (const int changed = stillClaim(toDir, toName, *claim)) return changed;
     if (::renameat(fromDir, fromName, toDir, toName) == 0) return 0;
     const int error = errno;
-    if (stillClaim(toDir, toName, *claim)) ::unlinkat(toDir, toName, folder ? AT_REMOVEDIR : 0);
+    if (stillClaim(toDir, toName, *claim) == 0) ::unlinkat(toDir, toName, folder ? AT_REMOVEDIR : 0);
     // A folder claim something was put in meanwhile is another's now.
     return folder && error == ENOTEMPTY ? EEXIST : error;
+}
+
+bool isMarkedClaim(const struct statx& seen, const FileTime& mark) {
+    return S_ISREG(seen.stx_mode) && (seen.stx_mask & STATX_SIZE) && seen.stx_size == 0 && (seen.stx_mask & STATX_MTIME) &&
+           seen.stx_mtime.tv_sec == mark.seconds && seen.stx_mtime.tv_nsec == mark.nanoseconds;
 }
 
 } // namespace quillmere::SafeRename

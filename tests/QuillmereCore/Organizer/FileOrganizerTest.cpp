@@ -587,7 +587,8 @@ TEST(FileOrganizer, UndoesARunOnAFatVolumePluggedInAgain) {
         const std::string movedSince(FileOrganizer::kMovedSince);
         std::vector<OrganizerFailure> failures{{"d.pdf", movedSince}, {"c.pdf", movedSince}};
         if (!timesKept) failures.push_back({"b.png", movedSince});
-        check(undone.restored == (timesKept ? 2 : 1), "a.pdf moved back, b.png found back where its times last");
+        check(undone.restored == 1 && undone.alreadyBack == (timesKept ? 1 : 0),
+              "a.pdf moved back, b.png found back where its times last");
         check(undone.failures == failures, "the files made since are not the ones moved");
         check(contentOf(inbox + "/a.pdf") == "a" && contentOf(inbox + "/b.png") == "b" &&
                   contentOf(inbox + "/c.pdf") == "another c" && contentOf(inbox + "/d.pdf") == "D",
@@ -769,7 +770,8 @@ TEST(FileOrganizer, AFileAtItsOriginCountsAsRestoredOnlyIfItIsTheOneThatMoved) {
         c.change(record, journal);
 
         const auto undone = FileOrganizer::undo(journal);
-        EXPECT_EQ(undone.restored, c.restored ? 2 : 1) << c.label;
+        EXPECT_EQ(undone.restored, 1) << c.label;
+        EXPECT_EQ(undone.alreadyBack, c.restored ? 1 : 0) << c.label;
         const std::vector<OrganizerFailure> failures{{"a.pdf", std::string(FileOrganizer::kMovedSince)}};
         EXPECT_EQ(undone.failures, c.restored ? std::vector<OrganizerFailure>{} : failures) << c.label;
         EXPECT_EQ(contentOf(dir / "a.pdf"), "a") << c.label;
@@ -864,7 +866,7 @@ TEST(FileOrganizer, UndoActsOnlyInTheFolderTheRunWorkedIn) {
     EXPECT_EQ(tree(dir / "mine"), mineBefore);
 }
 
-TEST(FileOrganizer, UndoNamesWhatTheSystemRefusedForALaterTry) {
+TEST(FileOrganizer, UndoKeepsTheRecordOfEveryFileNotBack) {
     test::TempDir dir;
     files(dir, {{"a.png", "a"}, {"b.png", "b"}, {"c.pdf", "c"}, {"d.mp3", "d"}});
     auto outcome = FileOrganizer::execute(FileOrganizer::plan(dir.path(), OrganizeGrouping::kind, 30, Clock::now()),
@@ -878,6 +880,8 @@ TEST(FileOrganizer, UndoNamesWhatTheSystemRefusedForALaterTry) {
     fs::permissions(dir / "Audio", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
     if (::geteuid() != 0) fs::permissions(dir / "Audio", fs::perms::owner_read | fs::perms::owner_exec);
     const MoveRecord audio = recordOf(dir / "d.mp3", dir / "Audio/d.mp3");
+    // Every record whose file is not back stays, whatever kept it.
+    const std::vector<MoveRecord> kept{outcome.journal->moves[1], outcome.journal->moves[2], audio};
 
     const int answer = test::asOrdinaryUser([&] {
         const auto undone = FileOrganizer::undo(*outcome.journal);
@@ -885,7 +889,7 @@ TEST(FileOrganizer, UndoNamesWhatTheSystemRefusedForALaterTry) {
                                                      {"c.pdf", std::string(FileOrganizer::kNameInUse)},
                                                      {"b.png", std::string(FileOrganizer::kMovedSince)}};
         return (undone.restored == 1 ? 0 : 1) | (undone.failures == failures ? 0 : 2) |
-               (undone.retry == std::vector<MoveRecord>{audio} ? 0 : 4);
+               (undone.retry == kept ? 0 : 4);
     });
     EXPECT_EQ(answer, 0);
     EXPECT_EQ(contentOf(dir / "a.png"), "a");

@@ -404,8 +404,9 @@ OrganizeJournal organized(const test::TempDir& dir, OrganizerJournalStore& store
 
 // An undo killed after moving every file back, before its journal was rewritten (the worst
 // moment), then one file put back in its category folder as if the kill had come sooner, and one
-// moved away and replaced at its origin by another file of its name: the next undo counts the files already at their origin,
-// the ones the run moved, as restored, moves the other back, and tells only the file that changed.
+// moved away and replaced at its origin by another file of its name: the next undo counts the
+// files already at their origin, the ones the run moved, apart from the one it moves back itself,
+// and tells only the file that changed, whose record stays.
 TEST(JournalledRun, AnUndoKilledPartWayIsFinishedByTheNext) {
     test::TempDir dir;
     OrganizerJournalStore store(dir / "journal.json");
@@ -427,10 +428,13 @@ TEST(JournalledRun, AnUndoKilledPartWayIsFinishedByTheNext) {
     dir.write("inbox/d.pdf", "another d");
 
     const auto again = JournalledRun::undo(journal, store);
-    EXPECT_EQ(again.outcome.restored, 4);
+    EXPECT_EQ(again.outcome.restored, 1);
+    EXPECT_EQ(again.outcome.alreadyBack, 3);
     EXPECT_EQ(again.outcome.failures,
               (std::vector<OrganizerFailure>{{.name = "d.pdf", .reason = std::string(FileOrganizer::kMovedSince)}}));
-    EXPECT_TRUE(store.load().empty());
+    OrganizeJournal rest = journal;
+    rest.moves = {journal.moves[3]};
+    EXPECT_EQ(store.load(), std::vector<OrganizeJournal>{rest}) << "d.pdf's record stays until the run is forgotten";
     for (const char* name : {"a.pdf", "b.png", "c.mp3", "e.png"})
         EXPECT_EQ(FileRead::file(dir / ("inbox/" + std::string(name))), name);
     EXPECT_EQ(FileRead::file(dir / "inbox/d.pdf"), "another d");
@@ -473,7 +477,8 @@ TEST(JournalledRun, RecordsAreDroppedOnlyOnceTheDiskHasTheMovesBack) {
     EXPECT_EQ(inboxFiles(dir), 3);
 
     undone = JournalledRun::undo(journal, store);
-    EXPECT_EQ(undone.outcome.restored, 3);
+    EXPECT_EQ(undone.outcome.restored, 0);
+    EXPECT_EQ(undone.outcome.alreadyBack, 3);
     EXPECT_TRUE(undone.outcome.failures.empty());
     EXPECT_EQ(undone.journalError, std::nullopt);
     EXPECT_TRUE(store.load().empty());
