@@ -792,16 +792,16 @@ UndoOutcome undo(const OrganizeJournal& journal, const Env& env, const Sync& syn
         }
         const std::vector<std::string> folder(destination->begin(), destination->end() - 1);
         struct statx origin {};
-        const bool atOrigin =
-            atOrigins->at(name) != Below::What::nothing && lookAt(rootFd.get(), name.c_str(), origin) == 0;
+        bool atOrigin = atOrigins->at(name) != Below::What::nothing && lookAt(rootFd.get(), name.c_str(), origin) == 0;
         // At the origin, the claim of a move back cut short (the undo killed, the volume gone).
-        const bool claimAtOrigin = atOrigin && SafeRename::isMarkedClaim(origin, mark);
+        if (atOrigin && SafeRename::isMarkedClaim(origin, mark) && clearClaim(rootFd.get(), name.c_str(), mark))
+            atOrigin = false;
         // The file the run moved is back already (an undo cut short put it there). What the
         // record knows must tell it: its inode where numbers last, else its size and times. A run
         // cut short may never have moved it: that is no undo's doing.
         const bool told = it->moved && (numbersLast ? it->moved->inode.has_value()
                                                     : it->moved->size && it->moved->modified);
-        if (atOrigin && !claimAtOrigin && !journal.pending && told && onDevice(ItemIdentity::of(origin)) &&
+        if (atOrigin && !journal.pending && told && onDevice(ItemIdentity::of(origin)) &&
             it->isMovedFile(ItemIdentity::of(origin), leeway, journal.date, device)) {
             ++outcome.alreadyBack;
             left.insert(folder);
@@ -810,7 +810,7 @@ UndoOutcome undo(const OrganizeJournal& journal, const Env& env, const Sync& syn
         // A run cut short (a crash, a kill, its volume gone) never made some of its planned moves:
         // a file that is not at its destination but still at its source was never moved, and
         // there is nothing to put back.
-        const bool neverMoved = journal.pending && atOrigin && !claimAtOrigin;
+        const bool neverMoved = journal.pending && atOrigin;
         const auto parent = folders->open(*destination, destination->size() - 1);
         if (parent.fd < 0) {
             if (parent.error == ENOENT && neverMoved) continue;
@@ -840,7 +840,7 @@ UndoOutcome undo(const OrganizeJournal& journal, const Env& env, const Sync& syn
             if (!neverMoved) fail(std::string(kChangedSince));
             continue;
         }
-        if (atOrigin && !(claimAtOrigin && clearClaim(rootFd.get(), name.c_str(), mark))) {
+        if (atOrigin) {
             fail(std::string(kNameInUse));
             continue;
         }
