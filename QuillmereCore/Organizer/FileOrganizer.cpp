@@ -111,10 +111,11 @@ unsigned leewayOf(const std::optional<VolumeTraits::Volume>& volume) {
     return volume && !volume->inodeNumbersLast ? ItemIdentity::inodeNumber : ItemIdentity::none;
 }
 
-// The same for the look at what a move just brought: a volume may date a file anew as it renames
-// it (fusefat).
+// The same at a look of ChosenMove::moveJudged. What a move just brought is the kernel's word, its
+// inode number the kernel's own for the item it renamed, on any volume; only the modification time
+// may differ, where the volume dates a file anew as it renames it (fusefat).
 unsigned leewayAt(TreeRemoval::Look look, unsigned leeway) {
-    return look == TreeRemoval::Look::arrived ? leeway | ItemIdentity::modifiedTime : leeway;
+    return look == TreeRemoval::Look::arrived ? ItemIdentity::modifiedTime : leeway;
 }
 
 // The modification time a run's claims are given (SafeRename::moveOntoClaim), the same for its
@@ -637,6 +638,7 @@ OrganizeOutcome execute(const OrganizePlan& plan, Date now, const UUID& id, cons
             fail(error == ENOENT ? std::string(kFileGone) : errorText(error));
             continue;
         }
+        if (TreeRemoval::pause) TreeRemoval::pause(TreeRemoval::Moment::looked, rootFd.get(), name.c_str());
         if (!S_ISREG(st.stx_mode)) {
             fail(std::string(kNotAFile));
             continue;
@@ -660,7 +662,7 @@ OrganizeOutcome execute(const OrganizePlan& plan, Date now, const UUID& id, cons
         const std::string& destinationName = destination->back();
         // Never replaces: a file that appeared at the destination since planning stays untouched.
         // What arrived is judged too: a file put in this one's place at the last moment goes back.
-        const auto moved = ChosenMove::move(*volume, rootFd.get(), name, parent.fd, destinationName,
+        const auto moved = ChosenMove::moveJudged(*volume, rootFd.get(), name, parent.fd, destinationName,
                                             [&](const ItemIdentity& now, TreeRemoval::Look look) {
                                                 return seen.matches(now, leewayAt(look, leeway));
                                             },
@@ -834,6 +836,7 @@ UndoOutcome undo(const OrganizeJournal& journal, const Env& env, const Sync& syn
             else refused(error);
             continue;
         }
+        if (TreeRemoval::pause) TreeRemoval::pause(TreeRemoval::Moment::looked, parent.fd, destinationName.c_str());
         // Only the file the run moved goes back: one put in its place since stays where it is.
         const ItemIdentity there = ItemIdentity::of(st);
         if (!S_ISREG(st.stx_mode) || !onDevice(there) || !it->isMovedFile(there, leeway, journal.date, device)) {
@@ -845,7 +848,7 @@ UndoOutcome undo(const OrganizeJournal& journal, const Env& env, const Sync& syn
             continue;
         }
         // What arrives is judged too: a file put in this one's place at the last moment goes back.
-        const auto moved = ChosenMove::move(*volume, parent.fd, destinationName, rootFd.get(), name,
+        const auto moved = ChosenMove::moveJudged(*volume, parent.fd, destinationName, rootFd.get(), name,
                                             [&](const ItemIdentity& now, TreeRemoval::Look look) {
                                                 return onDevice(now) && there.matches(now, leewayAt(look, leeway));
                                             },

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <optional>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -116,21 +117,26 @@ int moveOntoClaim(int fromDir, const char* fromName, int toDir, const char* toNa
         UniqueFd made(::openat(toDir, toName, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!made || !(claim = claimOf(made.get()))) return EEXIST;
     } else {
-        UniqueFd made(::openat(toDir, toName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        // Made without being opened for writing: through FUSE that is one request, where a file
+        // opened takes three (made, flushed and released). Held by a descriptor that only names
+        // it, which no FUSE daemon hears of: a file replaced while open is kept under a hidden
+        // name of the daemon's own.
+        if (::mknodat(toDir, toName, S_IFREG | 0600, 0) != 0) return errno;
+        UniqueFd made(::openat(toDir, toName, O_PATH | O_NOFOLLOW | O_CLOEXEC));
         if (!made) return errno;
         // Unmarked where the volume keeps no such time: the claim still holds the name.
         if (mark) {
             const timespec times[2]{{.tv_sec = mark->seconds, .tv_nsec = mark->nanoseconds},
                                     {.tv_sec = mark->seconds, .tv_nsec = mark->nanoseconds}};
-            ::futimens(made.get(), times);
+            ::utimensat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(made.get())).c_str(), times, 0);
         }
         if (!(claim = claimOf(made.get()))) {
             const int error = errno;
             ::unlinkat(toDir, toName, 0);
             return error;
         }
-        // Closed before the rename: a FUSE file system keeps a file replaced while open under
-        // a hidden name of its own.
+        // Something else took the name the moment it was made: not this mover's.
+        if (claim->type != ItemIdentity::Type::file || claim->size.value_or(0) != 0) return EEXIST;
     }
     if (TreeRemoval::pause) TreeRemoval::pause(TreeRemoval::Moment::claimed, toDir, toName);
     // Looked at once more just before the rename, which replaces only this empty claim.
