@@ -129,6 +129,8 @@ Undone undo(const OrganizeJournal& journal, OrganizerJournalStore& store, const 
     } else {
         OrganizeJournal rest = journal;
         rest.moves = result.outcome.retry;
+        // The undo looked for them in the run's folder: the user may let them go.
+        if (!result.outcome.folderAway()) rest.partlyUndone = true;
         write = store.replace(rest);
         // What is left to try again must stay journalled, even if the entry went meanwhile.
         if (write.lost) {
@@ -147,7 +149,8 @@ Undone undo(const OrganizeJournal& journal, OrganizerJournalStore& store, const 
 Forgotten forget(const OrganizeJournal& journal, OrganizerJournalStore& store, const Env& env) {
     Forgotten result;
     // Looked at again now: a folder back since the user was told is one whose run can be undone.
-    if (FileOrganizer::runFolder(journal) == RunFolder::here) {
+    // A run an undo already tried there is the user's to let go.
+    if (!journal.partlyUndone && FileOrganizer::runFolder(journal) == RunFolder::here) {
         result.folderBack = true;
         return result;
     }

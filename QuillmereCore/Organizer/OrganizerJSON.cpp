@@ -101,6 +101,7 @@ void to_json(nlohmann::json& j, const OrganizeJournal& v) {
     j["moves"] = v.moves;
     putTexts(j, "createdDirectories", v.createdDirectories);
     if (v.pending) j["pending"] = true;
+    if (v.partlyUndone) j["partlyUndone"] = true;
 }
 
 void to_json(nlohmann::json& j, const SkippedItem& v) {
@@ -170,6 +171,8 @@ std::optional<OrganizeJournal> OrganizerJSON::journal(const nlohmann::json& j) {
     OrganizeJournal out{.id = *uuid, .date = *instant, .root = *root};
     if (const auto* pending = JSONMember::find(j, "pending"); pending && pending->is_boolean())
         out.pending = pending->get<bool>();
+    if (const auto* partly = JSONMember::find(j, "partlyUndone"); partly && partly->is_boolean())
+        out.partlyUndone = partly->get<bool>();
     const auto* device = JSONMember::find(j, "rootDevice");
     const auto* inode = JSONMember::find(j, "rootInode");
     if (device || inode) {

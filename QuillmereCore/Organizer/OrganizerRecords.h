@@ -143,6 +143,9 @@ struct OrganizeJournal {
     // Written before its run: the moves are the planned ones, and a run cut short (a crash, a
     // kill) did not make them all.
     bool pending = false;
+    // An undo ran and left these moves: their files were not found where they could be put back
+    // (moved, changed, or their name taken). They stay until they are back or the run is forgotten.
+    bool partlyUndone = false;
 
     bool operator==(const OrganizeJournal&) const = default;
 };

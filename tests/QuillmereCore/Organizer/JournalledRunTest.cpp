@@ -407,7 +407,7 @@ OrganizeJournal organized(const test::TempDir& dir, OrganizerJournalStore& store
 // moment), then one file put back in its category folder as if the kill had come sooner, and one
 // moved away and replaced at its origin by another file of its name: the next undo counts the
 // files already at their origin, the ones the run moved, apart from the one it moves back itself,
-// and tells only the file that changed, whose record stays.
+// and tells only the file that changed, whose record stays until the run is forgotten.
 TEST(JournalledRun, AnUndoKilledPartWayIsFinishedByTheNext) {
     test::TempDir dir;
     OrganizerJournalStore store(dir / "journal.json");
@@ -435,7 +435,12 @@ TEST(JournalledRun, AnUndoKilledPartWayIsFinishedByTheNext) {
               (std::vector<OrganizerFailure>{{.name = "d.pdf", .reason = std::string(FileOrganizer::kMovedSince)}}));
     OrganizeJournal rest = journal;
     rest.moves = {journal.moves[3]};
+    rest.partlyUndone = true;
     EXPECT_EQ(store.load(), std::vector<OrganizeJournal>{rest}) << "d.pdf's record stays until the run is forgotten";
+    // Its folder is there, but the run is one an undo left a file of: the user may let it go.
+    EXPECT_EQ(JournalledRun::forget(rest, store), JournalledRun::Forgotten{});
+    EXPECT_TRUE(store.load().empty());
+    EXPECT_EQ(FileRead::file(dir / "d.pdf"), "d.pdf") << "its file stays where it is";
     for (const char* name : {"a.pdf", "b.png", "c.mp3", "e.png"})
         EXPECT_EQ(FileRead::file(dir / ("inbox/" + std::string(name))), name);
     EXPECT_EQ(FileRead::file(dir / "inbox/d.pdf"), "another d");
