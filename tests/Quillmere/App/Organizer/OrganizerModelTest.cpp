@@ -462,8 +462,11 @@ TEST(OrganizerModel, UndoFromIdleOrAnotherFolderKeepsWhatIsOnScreen) {
     EXPECT_FALSE(f.model->run());
     EXPECT_TRUE(f.model->excluded().empty());
     EXPECT_EQ(f.model->plan()->root, a);
-    EXPECT_EQ(f.model->history().size(), 1u); // B's run stays undoable
+    // B's run stays undoable; so does A's first, still listed for the file it could not put back.
+    ASSERT_EQ(f.model->history().size(), 2u);
     EXPECT_EQ(f.model->history().front().root, b);
+    EXPECT_EQ(f.model->history().back().id, ofA.id);
+    EXPECT_TRUE(f.model->history().back().partlyUndone);
 }
 
 TEST(OrganizerModel, AJournalThatCannotBeWrittenMovesNothingAndSaysSo) {
