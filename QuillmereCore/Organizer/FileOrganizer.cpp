@@ -20,6 +20,7 @@
 #include <fmt/format.h>
 
 #include "Organizer/OrganizerLocation.h"
+#include "Platform/Linux/ChosenMove.h"
 #include "Platform/Linux/ErrorText.h"
 #include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/ModifiedTime.h"
@@ -84,20 +85,66 @@ std::optional<std::vector<std::string>> componentsInside(const std::string& base
     return parts;
 }
 
-// The open folder's identity, with its place where the volume numbers its files afresh, or where
-// `withPlace` asks for it (a run recorded by a version that took every FUSE volume for one).
-std::optional<FolderIdentity> identityOf(int fd, bool withPlace = false) {
+// The open folder's identity as its volume (`volume`, as described now) tells it, with its place
+// where the volume numbers its files afresh, or where `withPlace` asks for it (a run recorded by a
+// version that took every FUSE volume for one). Absent, errno set, when the folder or its volume
+// can't be read: without the volume's part an undo would judge a stick by numbers it doesn't keep.
+std::optional<FolderIdentity> identityOf(int fd, const std::optional<VolumeTraits::Volume>& volume, bool withPlace = false) {
+    if (!volume) return std::nullopt;
     const auto folder = ItemIdentity::at(fd, "");
     if (!folder) return std::nullopt;
-    const auto volume = VolumeTraits::describe(fd);
-    FolderIdentity identity{.folder = folder->asRecorded(),
-                            .volume = volume ? volume->fileSystemId : 0,
-                            .serial = volume ? volume->serial : std::nullopt};
+    FolderIdentity identity{.folder = folder->asRecorded(), .volume = volume->fileSystemId, .serial = volume->serial};
     // The path the open folder really has; without it (no /proc) the numbers judge, as elsewhere.
-    if (volume && (!volume->inodeNumbersLast || withPlace))
+    if (!volume->inodeNumbersLast || withPlace)
         if (auto path = FileRead::link("/proc/self/fd/" + std::to_string(fd)); path && path->starts_with('/'))
             identity.place = FolderIdentity::Place{.path = std::move(*path), .fileSystem = volume->fileSystemType};
     return identity;
+}
+
+std::optional<FolderIdentity> identityOf(int fd, bool withPlace = false) {
+    return identityOf(fd, VolumeTraits::describe(fd), withPlace);
+}
+
+// What a volume lets differ between two looks at one file: the inode number where it numbers its
+// files afresh.
+unsigned leewayOf(const std::optional<VolumeTraits::Volume>& volume) {
+    return volume && !volume->inodeNumbersLast ? ItemIdentity::inodeNumber : ItemIdentity::none;
+}
+
+// The same at a look of ChosenMove::moveJudged. What a move just brought is the kernel's word, its
+// inode number the kernel's own for the item it renamed, on any volume; only the modification time
+// may differ, where the volume dates a file anew as it renames it (fusefat).
+unsigned leewayAt(TreeRemoval::Look look, unsigned leeway) {
+    return look == TreeRemoval::Look::arrived ? ItemIdentity::modifiedTime : leeway;
+}
+
+// The modification time a run's claims are given (SafeRename::moveOntoClaim), the same for its
+// undos, so that a claim left by a move cut short is known afterwards for the run's own. Taken
+// from the run's id: in even seconds, as FAT keeps them, around noon UTC of a day between 2000 and
+// 2022, away from the hours a clock is put back.
+FileTime claimMark(const UUID& id) {
+    const int64_t day = ((id.bytes[0] << 8) | id.bytes[1]) & 0x1FFF;
+    const int64_t step = ((id.bytes[2] << 8) | id.bytes[3]) % 1800;
+    return FileTime{.seconds = 946'684'800 + 41'400 + 86'400 * day + 2 * step};
+}
+
+// Errors of a volume that stopped answering or failed (pulled out, its FUSE connection or network
+// gone, its driver killed): a move it was asked to make may have been made all the same.
+bool outcomeUnknown(int error) {
+    switch (error) {
+    case EIO: case ENOTCONN: case ECONNABORTED: case ECONNRESET: case ENODEV: case ENXIO: case ETIMEDOUT:
+    case ESHUTDOWN: case ESTALE: case EINTR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Removes the entry `name` of the open folder when it is a claim of the run's (`mark`) that a move
+// cut short left there; whether it did.
+bool clearClaim(int folderFd, const char* name, const FileTime& mark) {
+    struct statx seen {};
+    return lookAt(folderFd, name, seen) == 0 && SafeRename::isMarkedClaim(seen, mark) && ::unlinkat(folderFd, name, 0) == 0;
 }
 
 using Seen = VolumeTraits::Learned::Seen;
@@ -557,10 +604,18 @@ OrganizeOutcome execute(const OrganizePlan& plan, Date now, const UUID& id, cons
     KeptFolders kept(env);
     std::vector<std::string> created;
     const std::optional<std::string> keptRoot = rootFd ? kept.reason(rootFd.get()) : std::nullopt;
-    const auto volume = rootFd ? VolumeTraits::learned(rootFd.get()) : nullptr;
+    // The folder as it is before anything moves: a volume that goes away during the run can't be
+    // asked afterwards.
+    const auto described = rootFd ? VolumeTraits::describe(rootFd.get()) : std::nullopt;
+    const auto rootIdentity = rootFd ? identityOf(rootFd.get(), described) : std::nullopt;
+    if (rootFd && !rootIdentity) rootError = errno != 0 ? errno : EIO;
+    const auto volume = rootIdentity ? VolumeTraits::learned(rootFd.get()) : nullptr;
+    const unsigned leeway = leewayOf(described);
+    const FileTime mark = claimMark(id);
 
     std::vector<MoveRecord> records;
     std::vector<OrganizerFailure> failures;
+    std::vector<std::string> unsure;
 
     // The folders are closed again before any is taken away.
     for (OpenFolders folders(rootFd.get(), base, kept, &created); const auto& move : plan.moves) {
@@ -572,7 +627,7 @@ OrganizeOutcome execute(const OrganizePlan& plan, Date now, const UUID& id, cons
             fail(std::string(kOutsideFolder));
             continue;
         }
-        if (!rootFd) {
+        if (!rootFd || !rootIdentity) {
             fail(rootError == ENOENT ? std::string(kFileGone) : errorText(rootError));
             continue;
         }
@@ -585,8 +640,16 @@ OrganizeOutcome execute(const OrganizePlan& plan, Date now, const UUID& id, cons
             fail(error == ENOENT ? std::string(kFileGone) : errorText(error));
             continue;
         }
+        if (TreeRemoval::pause) TreeRemoval::pause(TreeRemoval::Moment::looked, rootFd.get(), name.c_str());
         if (!S_ISREG(st.stx_mode)) {
             fail(std::string(kNotAFile));
+            continue;
+        }
+        // Written to or replaced since it was planned: it is not the file the plan showed, and may
+        // be one changed a moment ago.
+        const ItemIdentity seen = ItemIdentity::of(st);
+        if (move.listed && !move.listed->matches(seen, leeway)) {
+            fail(std::string(kChangedSince));
             continue;
         }
         const auto parent = folders.open(*destination, destination->size() - 1);
@@ -598,28 +661,39 @@ OrganizeOutcome execute(const OrganizePlan& plan, Date now, const UUID& id, cons
             fail(*parent.kept);
             continue;
         }
-        const char* destinationName = destination->back().c_str();
+        const std::string& destinationName = destination->back();
         // Never replaces: a file that appeared at the destination since planning stays untouched.
-        if (int error = SafeRename::moveKnowing(*volume, rootFd.get(), name.c_str(), parent.fd, destinationName)) {
-            fail(errorText(error));
+        // What arrived is judged too: a file put in this one's place at the last moment goes back.
+        const auto moved = ChosenMove::moveJudged(*volume, rootFd.get(), name, parent.fd, destinationName,
+                                            [&](const ItemIdentity& now, TreeRemoval::Look look) {
+                                                return seen.matches(now, leewayAt(look, leeway));
+                                            },
+                                            mark);
+        if (moved.changed) {
+            fail(std::string(kChangedSince));
+            continue;
+        }
+        if (moved.error) {
+            fail(errorText(moved.error));
+            if (outcomeUnknown(moved.error)) unsure.push_back(move.source);
             continue;
         }
         records.push_back(MoveRecord{.source = move.source,
                                      .destination = move.destination,
-                                     .moved = settled(parent.fd, destinationName, st, *volume).asRecorded()});
+                                     .moved = settled(parent.fd, destinationName.c_str(), st, *volume).asRecorded()});
     }
 
     // With nothing moved there is no journal to take them away again.
-    if (records.empty())
+    if (records.empty() && unsure.empty())
         for (auto it = created.rbegin(); it != created.rend(); ++it)
             if (auto parts = componentsInside(base, *it)) removeIfEmpty(rootFd.get(), base, *parts);
 
-    OrganizeOutcome outcome{.failures = std::move(failures)};
+    OrganizeOutcome outcome{.failures = std::move(failures), .unsure = std::move(unsure)};
     if (!records.empty())
         outcome.journal = OrganizeJournal{.id = id,
                                           .date = now,
                                           .root = plan.root,
-                                          .rootIdentity = identityOf(rootFd.get()),
+                                          .rootIdentity = rootIdentity,
                                           .moves = std::move(records),
                                           .createdDirectories = std::move(created)};
     return outcome;
@@ -675,6 +749,7 @@ UndoOutcome undo(const OrganizeJournal& journal, const Env& env, const Sync& syn
     // The run's folder is the one at the path, so its file system is the files'.
     const uint64_t device = opened.now && opened.now->folder.inode() ? opened.now->folder.inode()->device : 0;
     auto onDevice = [&](const ItemIdentity& item) { return item.inode() && item.inode()->device == device; };
+    const FileTime mark = claimMark(journal.id);
     KeptFolders kept(env);
     // A place the storage rules keep whole is the reason to tell, wherever the path leads.
     const std::optional<std::string> keptRoot = rootFd ? kept.reason(rootFd.get()) : std::nullopt;
@@ -694,16 +769,13 @@ UndoOutcome undo(const OrganizeJournal& journal, const Env& env, const Sync& syn
     }
     for (auto it = journal.moves.rbegin(); it != journal.moves.rend(); ++it) {
         const std::string name(OrganizerPath::lastComponent(it->source));
+        // The record stays in the journal until its file is back: what kept it may pass (a
+        // permission, a busy file, a folder kept whole for now, a name taken for now).
         auto fail = [&](std::string reason) {
             outcome.failures.push_back({.name = name, .reason = std::move(reason)});
-        };
-        // Something that may pass stopped it (permissions, a busy or locked file, a folder kept
-        // whole for now): the record stays worth trying.
-        auto keptBack = [&](std::string reason) {
-            fail(std::move(reason));
             outcome.retry.insert(outcome.retry.begin(), *it);
         };
-        auto refused = [&](int error) { keptBack(errorText(error)); };
+        auto refused = [&](int error) { fail(errorText(error)); };
         // A journal is outside input: every path must lie where the run itself would put it.
         auto destination = componentsInside(base, it->destination);
         if (!rootIsPlain || !isPlainName(name) || it->source != join(base, name) || !destination) {
@@ -711,11 +783,11 @@ UndoOutcome undo(const OrganizeJournal& journal, const Env& env, const Sync& syn
             continue;
         }
         if (keptRoot) {
-            keptBack(*keptRoot);
+            fail(*keptRoot);
             continue;
         }
         if (away) {
-            keptBack(std::string(kFolderAway));
+            fail(std::string(kFolderAway));
             continue;
         }
         if (!rootFd) {
@@ -724,22 +796,24 @@ UndoOutcome undo(const OrganizeJournal& journal, const Env& env, const Sync& syn
         }
         const std::vector<std::string> folder(destination->begin(), destination->end() - 1);
         struct statx origin {};
-        const bool atOrigin =
-            atOrigins->at(name) != Below::What::nothing && lookAt(rootFd.get(), name.c_str(), origin) == 0;
-        // The file the run moved is back already (an undo cut short put it there): restored. What
-        // the record knows must tell it: its inode where numbers last, else its size and times. A
-        // run cut short may never have moved it: that is no restore.
+        bool atOrigin = atOrigins->at(name) != Below::What::nothing && lookAt(rootFd.get(), name.c_str(), origin) == 0;
+        // At the origin, the claim of a move back cut short (the undo killed, the volume gone).
+        if (atOrigin && SafeRename::isMarkedClaim(origin, mark) && clearClaim(rootFd.get(), name.c_str(), mark))
+            atOrigin = false;
+        // The file the run moved is back already (an undo cut short put it there). What the
+        // record knows must tell it: its inode where numbers last, else its size and times. A run
+        // cut short may never have moved it: that is no undo's doing.
         const bool told = it->moved && (numbersLast ? it->moved->inode().has_value()
                                                     : it->moved->size() && it->moved->modified());
         if (atOrigin && !journal.pending && told && onDevice(ItemIdentity::of(origin)) &&
             it->isMovedFile(ItemIdentity::of(origin), leeway, journal.date, device)) {
-            ++outcome.restored;
+            ++outcome.alreadyBack;
             left.insert(folder);
             continue;
         }
-        // A run cut short (a crash, a kill) never made some of its planned moves: a file that is
-        // not at its destination but still at its source was never moved, and there is nothing
-        // to put back.
+        // A run cut short (a crash, a kill, its volume gone) never made some of its planned moves:
+        // a file that is not at its destination but still at its source was never moved, and
+        // there is nothing to put back.
         const bool neverMoved = journal.pending && atOrigin;
         const auto parent = folders->open(*destination, destination->size() - 1);
         if (parent.fd < 0) {
@@ -749,17 +823,22 @@ UndoOutcome undo(const OrganizeJournal& journal, const Env& env, const Sync& syn
             continue;
         }
         if (parent.kept) {
-            keptBack(*parent.kept);
+            fail(*parent.kept);
             continue;
         }
-        const char* destinationName = destination->back().c_str();
+        const std::string& destinationName = destination->back();
         struct statx st {};
-        if (const int error = lookAt(parent.fd, destinationName, st, kMoveMask)) {
+        int error = lookAt(parent.fd, destinationName.c_str(), st, kMoveMask);
+        // Where the run's move was cut short, its claim on the destination name.
+        if (error == 0 && SafeRename::isMarkedClaim(st, mark) && clearClaim(parent.fd, destinationName.c_str(), mark))
+            error = ENOENT;
+        if (error != 0) {
             if (error == ENOENT && neverMoved) continue;
             if (error == ENOENT) fail(std::string(kMovedSince));
             else refused(error);
             continue;
         }
+        if (TreeRemoval::pause) TreeRemoval::pause(TreeRemoval::Moment::looked, parent.fd, destinationName.c_str());
         // Only the file the run moved goes back: one put in its place since stays where it is.
         const ItemIdentity there = ItemIdentity::of(st);
         if (!S_ISREG(st.stx_mode) || !onDevice(there) || !it->isMovedFile(there, leeway, journal.date, device)) {
@@ -770,10 +849,20 @@ UndoOutcome undo(const OrganizeJournal& journal, const Env& env, const Sync& syn
             fail(std::string(kNameInUse));
             continue;
         }
-        if (int error = SafeRename::moveKnowing(*volume, parent.fd, destinationName, rootFd.get(), name.c_str())) {
+        // What arrives is judged too: a file put in this one's place at the last moment goes back.
+        const auto moved = ChosenMove::moveJudged(*volume, parent.fd, destinationName, rootFd.get(), name,
+                                            [&](const ItemIdentity& now, TreeRemoval::Look look) {
+                                                return onDevice(now) && there.matches(now, leewayAt(look, leeway));
+                                            },
+                                            mark);
+        if (moved.changed) {
+            fail(std::string(kChangedSince));
+            continue;
+        }
+        if (moved.error) {
             // Taken since the folder was read.
-            if (error == EEXIST) fail(std::string(kNameInUse));
-            else refused(error);
+            if (moved.error == EEXIST) fail(std::string(kNameInUse));
+            else refused(moved.error);
             continue;
         }
         settled(rootFd.get(), name.c_str(), st, *volume);
@@ -782,10 +871,11 @@ UndoOutcome undo(const OrganizeJournal& journal, const Env& env, const Sync& syn
     }
     folders.reset();
 
-    // Before the caller forgets a restored record, the disk must hold its move: a volume that
-    // fails before writing them back would otherwise leave files in category folders that no
-    // record leads back from. The renames changed the root and the folders the files left.
-    if (outcome.restored > 0) {
+    // Before the caller forgets a record of a file back at its origin, the disk must hold its
+    // move: a volume that fails before writing them back would otherwise leave files in category
+    // folders that no record leads back from. The renames changed the root and the folders the
+    // files left.
+    if (outcome.restored > 0 || outcome.alreadyBack > 0) {
         outcome.syncError = sync(rootFd.get());
         for (auto folder = left.begin(); outcome.syncError == 0 && folder != left.end(); ++folder) {
             if (folder->empty()) continue;

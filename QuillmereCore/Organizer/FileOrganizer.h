@@ -40,7 +40,10 @@ std::string uniqueDestination(const std::string& directory, const std::string& n
                               std::unordered_set<std::string>& taken);
 
 // Carries out the plan's moves in order. Missing folders are created, and taken away again when
-// nothing moved; nothing is overwritten.
+// nothing moved; nothing is overwritten. A file moves only while it is the one the plan listed (a
+// file written to since stays and is named), and only the file that was looked at arrives: one
+// put in its place at the last moment goes back. The journal knows the folder as it was before
+// the first move.
 // Nothing moves out of or into a folder the storage rules keep whole, judged where the folders
 // opened for the run really are (one swapped for a link or a mount since planning included).
 OrganizeOutcome execute(const OrganizePlan& plan, Date now);
@@ -61,14 +64,15 @@ int syncFolder(int folderFd);
 // Moves a run's files back, newest first, then removes the folders it created if empty. Only the
 // file the run moved goes back: one found at its place that is not it (as its record tells: its
 // inode, birth time, size and modification time, the number left out where inode numbers don't
-// last) stays and is named. The outcome names the records that may still be undone later. A file
-// that already stands at its origin, the very one the run moved (an undo cut short put it back),
-// counts as restored. Once files are back, the organized folder and each folder they left are
+// last) stays and is named, and so does one put there at the last moment. Every record whose file
+// is not back is named in the outcome, to stay journalled. A file that already stands at its
+// origin, the very one the run moved (an undo cut short put it back), is counted apart. The
+// empty claim a move of the run or of an undo cut short left at a name (SafeRename's, marked as
+// the run's) is cleared. Once files are back, the organized folder and each folder they left are
 // synced, so the caller drops their records only when the disk keeps the moves (`syncError` says
-// when it may not). Of a pending journal (its run was cut short), a move that never happened is no
-// failure: the file is still where it was. Nothing moves within a folder the storage rules keep
-// whole; such records stay to be undone later. Nothing moves either while the run's folder isn't at
-// its path (`runFolder`): every record stays.
+// when it may not). Of a pending journal (its run was cut short), a move that never happened is
+// no failure: the file is still where it was. Nothing moves within a folder the storage rules
+// keep whole. Nothing moves either while the run's folder isn't at its path (`runFolder`).
 UndoOutcome undo(const OrganizeJournal& journal, const Env& env = Env::current(), const Sync& sync = syncFolder);
 
 // Per-file reasons of the organizer's own (the others are the system's error texts).

@@ -1,6 +1,9 @@
 #include "Organizer/JournalledRun.h"
 
 #include <cerrno>
+#include <map>
+#include <set>
+#include <string_view>
 
 #include "Organizer/FileOrganizer.h"
 #include "Platform/Linux/FileLock.h"
@@ -40,6 +43,25 @@ std::string writtenAgain(const OrganizeJournal& journal, OrganizerJournalStore& 
            store.failure(again, home) + ").";
 }
 
+// The journal of a run as it ended, on the one written before its first move: the folder as it
+// was known then, the moves made, and those a failing volume may or may not have made, which keep
+// the run marked as cut short (with every folder it may have made). In plan order.
+OrganizeJournal ended(const OrganizeJournal& intended, const OrganizeOutcome& outcome) {
+    std::map<std::string_view, const MoveRecord*> made;
+    if (outcome.journal)
+        for (const auto& record : outcome.journal->moves) made.emplace(record.source, &record);
+    const std::set<std::string_view> unsure(outcome.unsure.begin(), outcome.unsure.end());
+    OrganizeJournal out = intended;
+    out.moves.clear();
+    for (const auto& record : intended.moves)
+        if (auto it = made.find(record.source); it != made.end()) out.moves.push_back(*it->second);
+        else if (unsure.contains(record.source)) out.moves.push_back(record);
+    out.pending = !unsure.empty();
+    if (!out.pending && outcome.journal) out.createdDirectories = outcome.journal->createdDirectories;
+    if (!out.rootIdentity && outcome.journal) out.rootIdentity = outcome.journal->rootIdentity;
+    return out;
+}
+
 } // namespace
 
 Organized organize(const OrganizePlan& plan, Date now, OrganizerJournalStore& store, const Env& env) {
@@ -65,11 +87,12 @@ Organized organize(const OrganizePlan& plan, Date now, OrganizerJournalStore& st
     }
 
     result.outcome = FileOrganizer::execute(plan, now, intended.id, env);
-    if (result.outcome.journal) {
-        const auto done = store.replace(*result.outcome.journal);
+    if (result.outcome.journal || !result.outcome.unsure.empty()) {
+        const OrganizeJournal journal = ended(intended, result.outcome);
+        const auto done = store.replace(journal);
         keepSetAside(result.setAside, done);
         if (done.lost)
-            result.journalError = writtenAgain(*result.outcome.journal, store, result.setAside, env.home);
+            result.journalError = writtenAgain(journal, store, result.setAside, env.home);
         else if (!done.ok())
             result.journalError = "The files were moved, but their journal could not be completed (" +
                                   store.failure(done, env.home) +
@@ -106,6 +129,8 @@ Undone undo(const OrganizeJournal& journal, OrganizerJournalStore& store, const 
     } else {
         OrganizeJournal rest = journal;
         rest.moves = result.outcome.retry;
+        // The undo looked for them in the run's folder: the user may let them go.
+        if (!result.outcome.folderAway()) rest.partlyUndone = true;
         write = store.replace(rest);
         // What is left to try again must stay journalled, even if the entry went meanwhile.
         if (write.lost) {
@@ -124,7 +149,8 @@ Undone undo(const OrganizeJournal& journal, OrganizerJournalStore& store, const 
 Forgotten forget(const OrganizeJournal& journal, OrganizerJournalStore& store, const Env& env) {
     Forgotten result;
     // Looked at again now: a folder back since the user was told is one whose run can be undone.
-    if (FileOrganizer::runFolder(journal) == RunFolder::here) {
+    // A run an undo already tried there is the user's to let go.
+    if (!journal.partlyUndone && FileOrganizer::runFolder(journal) == RunFolder::here) {
         result.folderBack = true;
         return result;
     }

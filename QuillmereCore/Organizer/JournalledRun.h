@@ -40,8 +40,8 @@ struct Undone {
 };
 
 Organized organize(const OrganizePlan& plan, Date now, OrganizerJournalStore& store, const Env& env = Env::current());
-// Undoes the run, then drops its journal, or keeps only the moves the system refused to undo
-// for a later try. Nothing is dropped before the organized folder's disk has synced the moves
+// Undoes the run, then drops its journal, or keeps only the moves whose files are not back, to
+// be undone later or forgotten. Nothing is dropped before the organized folder's disk has synced the moves
 // back (`sync`); when it can't (the outcome's syncError), the journal stays whole, and a later
 // undo finds the files that made it back where they belong.
 Undone undo(const OrganizeJournal& journal, OrganizerJournalStore& store, const Env& env = Env::current(),
@@ -56,8 +56,8 @@ struct Forgotten {
     bool operator==(const Forgotten&) const = default;
 };
 
-// Lets go of a run whose folder isn't at its path: its journal is dropped and its files stay
-// where the run put them.
+// Lets go of a run whose folder isn't at its path, or whose undo left files it could not put
+// back: its journal is dropped and its files stay where they are.
 Forgotten forget(const OrganizeJournal& journal, OrganizerJournalStore& store, const Env& env = Env::current());
 
 } // namespace quillmere::JournalledRun

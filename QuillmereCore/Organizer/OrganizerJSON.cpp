@@ -101,6 +101,7 @@ void to_json(nlohmann::json& j, const OrganizeJournal& v) {
     j["moves"] = v.moves;
     putTexts(j, "createdDirectories", v.createdDirectories);
     if (v.pending) j["pending"] = true;
+    if (v.partlyUndone) j["partlyUndone"] = true;
 }
 
 void to_json(nlohmann::json& j, const SkippedItem& v) {
@@ -140,10 +141,15 @@ void to_json(nlohmann::json& j, const OrganizerFailure& v) {
 void to_json(nlohmann::json& j, const OrganizeOutcome& v) {
     j = nlohmann::json{{"journal", v.journal ? nlohmann::json(*v.journal) : nlohmann::json(nullptr)},
                        {"failures", v.failures}};
+    if (!v.unsure.empty()) j["unsure"] = v.unsure;
 }
 
 void to_json(nlohmann::json& j, const UndoOutcome& v) {
-    j = nlohmann::json{{"restored", v.restored}, {"failures", v.failures}, {"retry", v.retry}, {"folderAway", v.folderAway()}};
+    j = nlohmann::json{{"restored", v.restored},
+                       {"alreadyBack", v.alreadyBack},
+                       {"failures", v.failures},
+                       {"retry", v.retry},
+                       {"folderAway", v.folderAway()}};
     if (v.folder == RunFolder::another) j["folderIsAnother"] = true;
     if (v.syncError != 0) j["syncError"] = errorText(v.syncError);
 }
@@ -165,6 +171,8 @@ std::optional<OrganizeJournal> OrganizerJSON::journal(const nlohmann::json& j) {
     OrganizeJournal out{.id = *uuid, .date = *instant, .root = *root};
     if (const auto* pending = JSONMember::find(j, "pending"); pending && pending->is_boolean())
         out.pending = pending->get<bool>();
+    if (const auto* partly = JSONMember::find(j, "partlyUndone"); partly && partly->is_boolean())
+        out.partlyUndone = partly->get<bool>();
     const auto* device = JSONMember::find(j, "rootDevice");
     const auto* inode = JSONMember::find(j, "rootInode");
     if (device || inode) {

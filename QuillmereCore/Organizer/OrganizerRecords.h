@@ -143,6 +143,9 @@ struct OrganizeJournal {
     // Written before its run: the moves are the planned ones, and a run cut short (a crash, a
     // kill) did not make them all.
     bool pending = false;
+    // An undo ran and left these moves: their files were not found where they could be put back
+    // (moved, changed, or their name taken). They stay until they are back or the run is forgotten.
+    bool partlyUndone = false;
 
     bool operator==(const OrganizeJournal&) const = default;
 };
@@ -158,16 +161,20 @@ struct OrganizerFailure {
 struct OrganizeOutcome {
     std::optional<OrganizeJournal> journal; // present only when at least one file moved
     std::vector<OrganizerFailure> failures;
+    // The sources of the moves the volume failed in the middle of (it stopped answering): made or
+    // not, no one can tell yet. Among the failures too; their records stay journalled.
+    std::vector<std::string> unsure;
 
     bool operator==(const OrganizeOutcome&) const = default;
 };
 
 struct UndoOutcome {
-    int restored = 0;
+    int restored = 0; // files this undo moved back
+    // Files of the run that stood at their origin already, put back by an earlier undo cut short.
+    int alreadyBack = 0;
     std::vector<OrganizerFailure> failures;
-    // The records whose move back failed for a reason that may pass (a permission, a busy file),
-    // in execution order: worth keeping to try again. Files moved or deleted since, or whose
-    // name is taken, are not among them.
+    // The records of the files that are not back, in execution order: they stay journalled until
+    // their files are back or the run is forgotten.
     std::vector<MoveRecord> retry;
     // Where the run's folder is: unless it is there, nothing moved, and every record is kept for
     // when it is back.

@@ -23,6 +23,7 @@
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -152,6 +153,22 @@ public:
     void answerAgain() {
         for (const pid_t driver : drivers_) ::kill(driver, SIGCONT);
     }
+    // The kernel ends its connection to the driver, as when the stick is pulled out: whatever asks
+    // the volume anything from then on is told it is not connected, and the driver stops. Through
+    // the FUSE control file system, mounted in this namespace where the machine has none.
+    bool abortConnection() {
+        const std::string connections = "/sys/fs/fuse/connections";
+        const std::string abort = connections + "/" + std::to_string(connection_) + "/abort";
+        if (::access(abort.c_str(), W_OK) != 0) ::mount("fusectl", connections.c_str(), "fusectl", 0, nullptr);
+        std::ofstream file(abort);
+        return static_cast<bool>(file << "1" << std::flush);
+    }
+    // The driver is killed, as a client whose session is killed: the volume is not connected any more.
+    void killDriver() {
+        for (const pid_t driver : drivers_) ::kill(driver, SIGKILL);
+        for (const pid_t driver : drivers_) ::waitpid(driver, nullptr, 0);
+        drivers_.clear();
+    }
 
 private:
     // A fresh volume from `store`, mounted.
@@ -194,6 +211,10 @@ private:
         const long expected = kind_ == FuseVolume::ext4 ? kExt4Magic : kind_ == FuseVolume::tmpfs ? kTmpfsMagic : kFuseMagic;
         struct statfs fs {};
         mounted_ = ::statfs(folder_.c_str(), &fs) == 0 && fs.f_type == expected;
+        // The connection is named by the volume's device number as the kernel writes it: a FUSE
+        // block device's (exFAT on a loop device) is that device's.
+        struct stat st {};
+        if (mounted_ && ::stat(folder_.c_str(), &st) == 0) connection_ = major(st.st_dev) << 20 | minor(st.st_dev);
     }
     void detach() {
         answerAgain();
@@ -214,6 +235,7 @@ private:
     std::vector<pid_t> drivers_;
     bool attached_ = false;
     bool mounted_ = false;
+    unsigned connection_ = 0;
 };
 
 // A volume stopped for a test answers again after `seconds` whatever the test does meanwhile, so

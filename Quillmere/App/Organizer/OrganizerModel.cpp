@@ -225,9 +225,9 @@ void OrganizerModel::undo(const OrganizeJournal& journal, OrganizeGrouping group
             }
             const bool away = undone.outcome.folderAway();
             std::string text = away ? awayText(journal.root, env_.home, undone.outcome.folder)
-                                    : undoText(undone.outcome.restored, undone.outcome.failures, journal.root,
-                                               env_.home, undone.outcome.syncError);
-            bool isError = away || (!undone.outcome.failures.empty() && undone.outcome.restored == 0);
+                                    : undoText(undone.outcome, journal.root, env_.home);
+            bool isError = away || (!undone.outcome.failures.empty() && undone.outcome.restored == 0 &&
+                                    undone.outcome.alreadyBack == 0);
             if (auto note = journalNote(undone.journalError, undone.setAside, env_.home)) {
                 text += " " + *note;
                 isError = true;
@@ -317,15 +317,17 @@ std::string OrganizerModel::awayText(const std::string& root, const std::string&
            "folder is back.";
 }
 
-std::string OrganizerModel::undoText(int restored, const std::vector<OrganizerFailure>& failures,
-                                     const std::string& root, const std::string& home, int syncError) {
-    std::string text = "Restored " + std::to_string(restored) + " file" + (restored == 1 ? "" : "s") + " to " +
-                       HomePath::abbreviated(root, home);
+std::string OrganizerModel::undoText(const UndoOutcome& undone, const std::string& root, const std::string& home) {
+    auto files = [](size_t n) { return std::to_string(n) + " file" + (n == 1 ? "" : "s"); };
+    std::string text = "Restored " + files(static_cast<size_t>(undone.restored)) + " to " + HomePath::abbreviated(root, home);
     // The files are where they belong; the disk has yet to keep them there.
-    if (syncError != 0)
-        text += ", but the disk reported an error while saving the moves (" + errorText(syncError) +
+    if (undone.syncError != 0)
+        text += ", but the disk reported an error while saving the moves (" + errorText(undone.syncError) +
                 "), so the run stays listed. Undo it again once the disk works";
     text += ".";
+    if (undone.alreadyBack > 0)
+        text += " An earlier undo had already put back " + files(static_cast<size_t>(undone.alreadyBack)) + ".";
+    const auto& failures = undone.failures;
     if (!failures.empty()) {
         text += " " + std::to_string(failures.size()) + " left in place: ";
         for (size_t i = 0; i < failures.size() && i < 2; ++i) {
@@ -334,6 +336,9 @@ std::string OrganizerModel::undoText(int restored, const std::vector<OrganizerFa
         }
         text += ".";
     }
+    if (!undone.retry.empty() && undone.syncError == 0)
+        text += undone.retry.size() == 1 ? std::string(" The run stays listed for the file not back.")
+                                          : " The run stays listed for the " + files(undone.retry.size()) + " not back.";
     return text;
 }
 

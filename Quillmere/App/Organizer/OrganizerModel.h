@@ -83,9 +83,9 @@ public:
     // or out, a folder deleted since).
     void reload();
 
-    // The undo banner's sentence; `syncError`: the disk failed to keep the moves back.
-    static std::string undoText(int restored, const std::vector<OrganizerFailure>& failures, const std::string& root,
-                                const std::string& home, int syncError = 0);
+    // The undo banner's sentences: what this undo moved back (its syncError: the disk failed to
+    // keep the moves), what an earlier undo had put back, what was left in place and stays listed.
+    static std::string undoText(const UndoOutcome& undone, const std::string& root, const std::string& home);
     // The banner's sentence when the run's folder isn't at its path.
     static std::string awayText(const std::string& root, const std::string& home, RunFolder where = RunFolder::gone);
 

@@ -78,7 +78,7 @@ struct WaitingNote {
 };
 inline constexpr Hue kWaitingHue = Hue::secondary;
 // One note for each folder whose runs wait, where the undo is offered: on the idle screen. The run
-// an undo just found away is the banner's to tell.
+// an undo just found away is the banner's to tell. Then one for each run an undo left files of.
 std::vector<WaitingNote> waitingNotes(const OrganizerState& state, const std::string& home);
 
 struct CategoryRow {

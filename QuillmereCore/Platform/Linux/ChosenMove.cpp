@@ -20,13 +20,42 @@ constexpr int kTrades = 3;
 
 // Whether the entry `name` of `folderFd` is the chosen item; absent when nothing is there to look
 // at. `seen` is what the look saw.
+// With `asKnown`, the kernel answers from what it knows, asking no FUSE daemon or server.
 std::optional<bool> holdsChosen(int folderFd, const char* name, const TreeRemoval::Chosen& chosen,
-                                TreeRemoval::Look look, std::optional<struct statx>* seen = nullptr) {
+                                TreeRemoval::Look look, std::optional<struct statx>* seen = nullptr, bool asKnown = false) {
     struct statx st {};
-    if (lookAt(folderFd, name, st, ItemIdentity::kMask | STATX_NLINK | STATX_BLOCKS) != 0) return std::nullopt;
+    constexpr unsigned kMask = ItemIdentity::kMask | STATX_NLINK | STATX_BLOCKS;
+    if (asKnown ? ::statx(folderFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC, kMask, &st) != 0
+                : lookAt(folderFd, name, st, kMask) != 0)
+        return std::nullopt;
     if (TreeRemoval::pause) TreeRemoval::pause(TreeRemoval::Moment::looked, folderFd, name);
     if (seen) *seen = st;
     return chosen(ItemIdentity::of(st), look);
+}
+
+// The move once the item was judged the chosen one; with `asKnown`, the first look at what arrived
+// is the kernel's answer (holdsChosen).
+Outcome moveChosen(VolumeTraits::Learned& volume, int fromDir, const std::string& fromName, int toDir,
+                   const std::string& toName, const TreeRemoval::Chosen& chosen, const std::optional<FileTime>& mark,
+                   bool asKnown) {
+    const int moved = SafeRename::moveKnowing(volume, fromDir, fromName.c_str(), toDir, toName.c_str(), mark);
+    if (moved != 0) return {.error = moved};
+    Outcome out;
+    if (!chosen) return out;
+    for (int trades = 0;; ++trades) {
+        if (holdsChosen(toDir, toName.c_str(), chosen, TreeRemoval::Look::arrived, &out.arrived, asKnown && trades == 0)
+                .value_or(true))
+            return out;
+        // Put at the name between the look and the move: it goes back where it was taken from.
+        if (SafeRename::moveKnowing(volume, toDir, toName.c_str(), fromDir, fromName.c_str(), mark) == 0)
+            return {.error = ESTALE, .changed = true};
+        // The name was taken again meanwhile: by the chosen item, the two trade places, each then
+        // where the move meant it to be; by anything else, what was moved stays where it is.
+        if (trades == kTrades ||
+            !holdsChosen(fromDir, fromName.c_str(), chosen, TreeRemoval::Look::before).value_or(false) ||
+            ::renameat2(toDir, toName.c_str(), fromDir, fromName.c_str(), RENAME_EXCHANGE) != 0)
+            return {.error = ESTALE, .changed = true, .leftThere = true};
+    }
 }
 
 } // namespace
@@ -36,23 +65,12 @@ Outcome move(int fromDir, const std::string& fromName, int toDir, const std::str
     // A name emptied meanwhile is the move's own failure to report.
     if (chosen && !holdsChosen(fromDir, fromName.c_str(), chosen, TreeRemoval::Look::before).value_or(true))
         return {.error = ESTALE, .changed = true};
-    const int moved = SafeRename::move(fromDir, fromName.c_str(), toDir, toName.c_str());
-    if (moved != 0) return {.error = moved};
-    Outcome out;
-    if (!chosen) return out;
-    for (int trades = 0;; ++trades) {
-        if (holdsChosen(toDir, toName.c_str(), chosen, TreeRemoval::Look::arrived, &out.arrived).value_or(true))
-            return out;
-        // Put at the name between the look and the move: it goes back where it was taken from.
-        if (SafeRename::move(toDir, toName.c_str(), fromDir, fromName.c_str()) == 0)
-            return {.error = ESTALE, .changed = true};
-        // The name was taken again meanwhile: by the chosen item, the two trade places, each then
-        // where the move meant it to be; by anything else, what was moved stays where it is.
-        if (trades == kTrades ||
-            !holdsChosen(fromDir, fromName.c_str(), chosen, TreeRemoval::Look::before).value_or(false) ||
-            ::renameat2(toDir, toName.c_str(), fromDir, fromName.c_str(), RENAME_EXCHANGE) != 0)
-            return {.error = ESTALE, .changed = true, .leftThere = true};
-    }
+    return moveChosen(*VolumeTraits::learned(toDir), fromDir, fromName, toDir, toName, chosen, std::nullopt, false);
+}
+
+Outcome moveJudged(VolumeTraits::Learned& volume, int fromDir, const std::string& fromName, int toDir,
+                   const std::string& toName, const TreeRemoval::Chosen& chosen, const std::optional<FileTime>& mark) {
+    return moveChosen(volume, fromDir, fromName, toDir, toName, chosen, mark, true);
 }
 
 } // namespace quillmere::ChosenMove

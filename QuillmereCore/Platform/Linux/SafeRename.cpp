@@ -3,12 +3,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <optional>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "Platform/Linux/ItemIdentity.h"
+#include "Platform/Linux/TreeRemoval.h"
 #include "Platform/Linux/UniqueFd.h"
 
 namespace quillmere::SafeRename {
@@ -57,11 +59,13 @@ int linkThenUnlink(int fromDir, const char* fromName, int toDir, const char* toN
 // The claim as made, looked at through the descriptor that made it.
 std::optional<ItemIdentity> claimOf(int madeFd) { return ItemIdentity::at(madeFd, ""); }
 
-// Whether the destination still is the claim as made: the same item, untouched since (a file
+// 0 while the destination still is the claim as made: the same item, untouched since (a file
 // still empty and unwritten). A folder that received anything is refused by the rename itself.
-bool stillClaim(int toDir, const char* toName, const ItemIdentity& claim) {
+// EEXIST when it is another item now; the errno of a look that failed.
+int stillClaim(int toDir, const char* toName, const ItemIdentity& claim) {
     const auto now = ItemIdentity::at(toDir, toName);
-    return now && claim.matches(*now) && now->size().value_or(0) == 0;
+    if (!now) return errno == ENOENT ? EEXIST : errno;
+    return claim.matches(*now) && now->size().value_or(0) == 0 ? 0 : EEXIST;
 }
 
 } // namespace
@@ -70,7 +74,8 @@ int move(int fromDir, const char* fromName, int toDir, const char* toName) {
     return moveKnowing(*VolumeTraits::learned(toDir), fromDir, fromName, toDir, toName);
 }
 
-int moveKnowing(VolumeTraits::Learned& volume, int fromDir, const char* fromName, int toDir, const char* toName) {
+int moveKnowing(VolumeTraits::Learned& volume, int fromDir, const char* fromName, int toDir, const char* toName,
+                const std::optional<FileTime>& mark) {
     // renameat2's answer, kept for an item no other way moves either (a folder into itself).
     int refused = EINVAL;
     if (const Seen noReplace = volume.noReplaceRename; noReplace != Seen::no) {
@@ -92,7 +97,7 @@ int moveKnowing(VolumeTraits::Learned& volume, int fromDir, const char* fromName
         if (volumeHasNoLinks(linked)) volume.linksKeepNumber = Seen::no;
         if (linked != kRenumbered && !linkImpossible(linked)) return movedOtherwise(linked);
     }
-    const int claimed = moveOntoClaim(fromDir, fromName, toDir, toName);
+    const int claimed = moveOntoClaim(fromDir, fromName, toDir, toName, mark);
     return claimed == EINVAL ? refused : movedOtherwise(claimed);
 }
 
@@ -100,7 +105,7 @@ int moveByLink(int fromDir, const char* fromName, int toDir, const char* toName)
     return linkThenUnlink(fromDir, fromName, toDir, toName, nullptr);
 }
 
-int moveOntoClaim(int fromDir, const char* fromName, int toDir, const char* toName) {
+int moveOntoClaim(int fromDir, const char* fromName, int toDir, const char* toName, const std::optional<FileTime>& mark) {
     struct stat item {};
     if (::fstatat(fromDir, fromName, &item, AT_SYMLINK_NOFOLLOW) != 0) return errno;
     const bool folder = S_ISDIR(item.st_mode);
@@ -112,23 +117,40 @@ int moveOntoClaim(int fromDir, const char* fromName, int toDir, const char* toNa
         UniqueFd made(::openat(toDir, toName, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!made || !(claim = claimOf(made.get()))) return EEXIST;
     } else {
-        UniqueFd made(::openat(toDir, toName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        // Made without being opened for writing: through FUSE that is one request, where a file
+        // opened takes three (made, flushed and released). Held by a descriptor that only names
+        // it, which no FUSE daemon hears of: a file replaced while open is kept under a hidden
+        // name of the daemon's own.
+        if (::mknodat(toDir, toName, S_IFREG | 0600, 0) != 0) return errno;
+        UniqueFd made(::openat(toDir, toName, O_PATH | O_NOFOLLOW | O_CLOEXEC));
         if (!made) return errno;
+        // Unmarked where the volume keeps no such time: the claim still holds the name.
+        if (mark) {
+            const timespec times[2]{{.tv_sec = mark->seconds, .tv_nsec = mark->nanoseconds},
+                                    {.tv_sec = mark->seconds, .tv_nsec = mark->nanoseconds}};
+            ::utimensat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(made.get())).c_str(), times, 0);
+        }
         if (!(claim = claimOf(made.get()))) {
             const int error = errno;
             ::unlinkat(toDir, toName, 0);
             return error;
         }
-        // Closed before the rename: a FUSE file system keeps a file replaced while open under
-        // a hidden name of its own.
+        // Something else took the name the moment it was made: not this mover's.
+        if (claim->type() != ItemIdentity::Type::file || claim->size().value_or(0) != 0) return EEXIST;
     }
+    if (TreeRemoval::pause) TreeRemoval::pause(TreeRemoval::Moment::claimed, toDir, toName);
     // Looked at once more just before the rename, which replaces only this empty claim.
-    if (!stillClaim(toDir, toName, *claim)) return EEXIST;
+    if (const int changed = stillClaim(toDir, toName, *claim)) return changed;
     if (::renameat(fromDir, fromName, toDir, toName) == 0) return 0;
     const int error = errno;
-    if (stillClaim(toDir, toName, *claim)) ::unlinkat(toDir, toName, folder ? AT_REMOVEDIR : 0);
+    if (stillClaim(toDir, toName, *claim) == 0) ::unlinkat(toDir, toName, folder ? AT_REMOVEDIR : 0);
     // A folder claim something was put in meanwhile is another's now.
     return folder && error == ENOTEMPTY ? EEXIST : error;
+}
+
+bool isMarkedClaim(const struct statx& seen, const FileTime& mark) {
+    return S_ISREG(seen.stx_mode) && (seen.stx_mask & STATX_SIZE) && seen.stx_size == 0 && (seen.stx_mask & STATX_MTIME) &&
+           seen.stx_mtime.tv_sec == mark.seconds && seen.stx_mtime.tv_nsec == mark.nanoseconds;
 }
 
 } // namespace quillmere::SafeRename

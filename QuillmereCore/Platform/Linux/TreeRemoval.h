@@ -48,6 +48,7 @@ using Chosen = std::function<bool(const ItemIdentity& now, Look look)>;
 enum class Moment {
     listed, // a folder's entries were listed (`dirfd` is that folder, `name` empty), none yet touched
     looked, // the entry `name` of `dirfd` was looked at, and is about to be judged, moved, opened or unlinked
+    claimed, // the name `name` of `dirfd` was claimed for a move (SafeRename), and the item is about to be renamed onto it
 };
 using Pause = void (*)(Moment moment, int dirfd, const char* name);
 inline Pause pause = nullptr;

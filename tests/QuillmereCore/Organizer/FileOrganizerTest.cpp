@@ -24,6 +24,7 @@
 #include "support/FuseVolumes.h"
 #include "support/OrdinaryUser.h"
 #include "support/PrivateMounts.h"
+#include "support/RemovalMoments.h"
 #include "support/TempDir.h"
 
 using namespace quillmere;
@@ -337,6 +338,88 @@ TEST(FileOrganizer, FolderSwappedForALinkAfterPlanningIsNotWrittenThrough) {
     EXPECT_EQ(contentOf(dir / "Documents/c.pdf"), "c");
 }
 
+// A file written to or replaced between the plan and the run is not the file the plan showed (and
+// may be one changed a moment ago): it stays where it is and is named; the others move.
+TEST(FileOrganizer, ARunMovesOnlyTheFilesAsPlanned) {
+    struct Case {
+        const char* label;
+        std::function<void(const test::TempDir&)> change; // to b.pdf, after planning
+    };
+    const std::vector<Case> cases{
+        {"written to", [](const test::TempDir& dir) { dir.write("b.pdf", "b, and more"); }},
+        {"written to at the same size, later",
+         [](const test::TempDir& dir) {
+             dir.write("b.pdf", "B");
+             setModified(dir / "b.pdf", kLongAgo + 60);
+         }},
+        {"replaced by a copy with its content and time",
+         [](const test::TempDir& dir) {
+             dir.write("copy", "b");
+             setModified(dir / "copy", kLongAgo);
+             fs::rename(dir / "copy", dir / "b.pdf");
+         }},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        files(dir, {{"a.pdf", "a"}, {"b.pdf", "b"}});
+        const auto plan = FileOrganizer::plan(dir.path(), OrganizeGrouping::kind, 30, Clock::now());
+        ASSERT_EQ(plan.moves.size(), 2u) << c.label;
+        c.change(dir);
+        const std::string now = contentOf(dir / "b.pdf");
+        const auto outcome = FileOrganizer::execute(plan, Clock::now());
+        EXPECT_EQ(outcome.failures, (std::vector<OrganizerFailure>{{"b.pdf", std::string(FileOrganizer::kChangedSince)}}))
+            << c.label;
+        EXPECT_EQ(contentOf(dir / "b.pdf"), now) << c.label;
+        EXPECT_FALSE(exists(dir / "Documents/b.pdf")) << c.label;
+        EXPECT_EQ(contentOf(dir / "Documents/a.pdf"), "a") << c.label;
+        ASSERT_TRUE(outcome.journal) << c.label;
+        EXPECT_EQ(outcome.journal->moves.size(), 1u) << c.label;
+    }
+}
+
+// Another program may put a file in the place of the one about to move, after the last look and
+// before the rename, on the way there or back: what arrived is not the file that was looked at,
+// so it goes back where it was taken from, and the file is named. The undo keeps its record.
+TEST(FileOrganizer, AFileSwappedAtTheLastMomentStays) {
+    test::TempDir dir, aside;
+    files(dir, {{"a.pdf", "a"}, {"b.pdf", "b"}});
+    // At the look before the move of `name` out of `folder`, the file there is moved aside and
+    // another written in its place.
+    auto swapAt = [&](const std::string& folder, const std::string& name) {
+        return [&, folder, name](TreeRemoval::Moment moment, int dirfd, const char* looked) {
+            if (moment != TreeRemoval::Moment::looked || looked != name || exists(aside / name) ||
+                FileRead::link("/proc/self/fd/" + std::to_string(dirfd)) != folder)
+                return;
+            fs::rename(folder + "/" + name, aside / name);
+            dir.write(fs::relative(folder + "/" + name, dir.path()), "another " + name);
+        };
+    };
+    const std::string root = fs::canonical(dir.path()).string();
+    OrganizeOutcome outcome;
+    {
+        test::AtRemovalMoments swap(swapAt(root, "b.pdf"));
+        outcome = FileOrganizer::execute(FileOrganizer::plan(dir.path(), OrganizeGrouping::kind, 30, Clock::now()),
+                                         Clock::now());
+    }
+    EXPECT_EQ(outcome.failures, (std::vector<OrganizerFailure>{{"b.pdf", std::string(FileOrganizer::kChangedSince)}}));
+    EXPECT_EQ(contentOf(dir / "b.pdf"), "another b.pdf") << "what arrived went back";
+    EXPECT_FALSE(exists(dir / "Documents/b.pdf"));
+    EXPECT_EQ(contentOf(aside / "b.pdf"), "b");
+    ASSERT_TRUE(outcome.journal);
+
+    UndoOutcome undone;
+    {
+        test::AtRemovalMoments swap(swapAt(root + "/Documents", "a.pdf"));
+        undone = FileOrganizer::undo(*outcome.journal);
+    }
+    EXPECT_EQ(undone.restored, 0);
+    EXPECT_EQ(undone.failures, (std::vector<OrganizerFailure>{{"a.pdf", std::string(FileOrganizer::kChangedSince)}}));
+    EXPECT_EQ(undone.retry, outcome.journal->moves);
+    EXPECT_EQ(contentOf(dir / "Documents/a.pdf"), "another a.pdf") << "what arrived went back";
+    EXPECT_FALSE(exists(dir / "a.pdf"));
+    EXPECT_EQ(contentOf(aside / "a.pdf"), "a");
+}
+
 TEST(FileOrganizer, ExecuteThenUndoRestoresTheTreeExactly) {
     test::TempDir dir;
     files(dir, {{"a.jpg", "a"},
@@ -587,7 +670,8 @@ TEST(FileOrganizer, UndoesARunOnAFatVolumePluggedInAgain) {
         const std::string movedSince(FileOrganizer::kMovedSince);
         std::vector<OrganizerFailure> failures{{"d.pdf", movedSince}, {"c.pdf", movedSince}};
         if (!timesKept) failures.push_back({"b.png", movedSince});
-        check(undone.restored == (timesKept ? 2 : 1), "a.pdf moved back, b.png found back where its times last");
+        check(undone.restored == 1 && undone.alreadyBack == (timesKept ? 1 : 0),
+              "a.pdf moved back, b.png found back where its times last");
         check(undone.failures == failures, "the files made since are not the ones moved");
         check(contentOf(inbox + "/a.pdf") == "a" && contentOf(inbox + "/b.png") == "b" &&
                   contentOf(inbox + "/c.pdf") == "another c" && contentOf(inbox + "/d.pdf") == "D",
@@ -770,7 +854,8 @@ TEST(FileOrganizer, AFileAtItsOriginCountsAsRestoredOnlyIfItIsTheOneThatMoved) {
         c.change(record, journal);
 
         const auto undone = FileOrganizer::undo(journal);
-        EXPECT_EQ(undone.restored, c.restored ? 2 : 1) << c.label;
+        EXPECT_EQ(undone.restored, 1) << c.label;
+        EXPECT_EQ(undone.alreadyBack, c.restored ? 1 : 0) << c.label;
         const std::vector<OrganizerFailure> failures{{"a.pdf", std::string(FileOrganizer::kMovedSince)}};
         EXPECT_EQ(undone.failures, c.restored ? std::vector<OrganizerFailure>{} : failures) << c.label;
         EXPECT_EQ(contentOf(dir / "a.pdf"), "a") << c.label;
@@ -865,7 +950,7 @@ TEST(FileOrganizer, UndoActsOnlyInTheFolderTheRunWorkedIn) {
     EXPECT_EQ(tree(dir / "mine"), mineBefore);
 }
 
-TEST(FileOrganizer, UndoNamesWhatTheSystemRefusedForALaterTry) {
+TEST(FileOrganizer, UndoKeepsTheRecordOfEveryFileNotBack) {
     test::TempDir dir;
     files(dir, {{"a.png", "a"}, {"b.png", "b"}, {"c.pdf", "c"}, {"d.mp3", "d"}});
     auto outcome = FileOrganizer::execute(FileOrganizer::plan(dir.path(), OrganizeGrouping::kind, 30, Clock::now()),
@@ -879,6 +964,8 @@ TEST(FileOrganizer, UndoNamesWhatTheSystemRefusedForALaterTry) {
     fs::permissions(dir / "Audio", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
     if (::geteuid() != 0) fs::permissions(dir / "Audio", fs::perms::owner_read | fs::perms::owner_exec);
     const MoveRecord audio = recordOf(dir / "d.mp3", dir / "Audio/d.mp3");
+    // Every record whose file is not back stays, whatever kept it.
+    const std::vector<MoveRecord> kept{outcome.journal->moves[1], outcome.journal->moves[2], audio};
 
     const int answer = test::asOrdinaryUser([&] {
         const auto undone = FileOrganizer::undo(*outcome.journal);
@@ -886,7 +973,7 @@ TEST(FileOrganizer, UndoNamesWhatTheSystemRefusedForALaterTry) {
                                                      {"c.pdf", std::string(FileOrganizer::kNameInUse)},
                                                      {"b.png", std::string(FileOrganizer::kMovedSince)}};
         return (undone.restored == 1 ? 0 : 1) | (undone.failures == failures ? 0 : 2) |
-               (undone.retry == std::vector<MoveRecord>{audio} ? 0 : 4);
+               (undone.retry == kept ? 0 : 4);
     });
     EXPECT_EQ(answer, 0);
     EXPECT_EQ(contentOf(dir / "a.png"), "a");

@@ -21,6 +21,7 @@
 #include "QuillmereCore/Storage/StorageTestSupport.h"
 #include "support/FuseVolumes.h"
 #include "support/PrivateMounts.h"
+#include "support/RemovalMoments.h"
 #include "support/TempDir.h"
 #include "support/ToolRun.h"
 
@@ -404,8 +405,9 @@ OrganizeJournal organized(const test::TempDir& dir, OrganizerJournalStore& store
 
 // An undo killed after moving every file back, before its journal was rewritten (the worst
 // moment), then one file put back in its category folder as if the kill had come sooner, and one
-// moved away and replaced at its origin by another file of its name: the next undo counts the files already at their origin,
-// the ones the run moved, as restored, moves the other back, and tells only the file that changed.
+// moved away and replaced at its origin by another file of its name: the next undo counts the
+// files already at their origin, the ones the run moved, apart from the one it moves back itself,
+// and tells only the file that changed, whose record stays until the run is forgotten.
 TEST(JournalledRun, AnUndoKilledPartWayIsFinishedByTheNext) {
     test::TempDir dir;
     OrganizerJournalStore store(dir / "journal.json");
@@ -427,10 +429,18 @@ TEST(JournalledRun, AnUndoKilledPartWayIsFinishedByTheNext) {
     dir.write("inbox/d.pdf", "another d");
 
     const auto again = JournalledRun::undo(journal, store);
-    EXPECT_EQ(again.outcome.restored, 4);
+    EXPECT_EQ(again.outcome.restored, 1);
+    EXPECT_EQ(again.outcome.alreadyBack, 3);
     EXPECT_EQ(again.outcome.failures,
               (std::vector<OrganizerFailure>{{.name = "d.pdf", .reason = std::string(FileOrganizer::kMovedSince)}}));
+    OrganizeJournal rest = journal;
+    rest.moves = {journal.moves[3]};
+    rest.partlyUndone = true;
+    EXPECT_EQ(store.load(), std::vector<OrganizeJournal>{rest}) << "d.pdf's record stays until the run is forgotten";
+    // Its folder is there, but the run is one an undo left a file of: the user may let it go.
+    EXPECT_EQ(JournalledRun::forget(rest, store), JournalledRun::Forgotten{});
     EXPECT_TRUE(store.load().empty());
+    EXPECT_EQ(FileRead::file(dir / "d.pdf"), "d.pdf") << "its file stays where it is";
     for (const char* name : {"a.pdf", "b.png", "c.mp3", "e.png"})
         EXPECT_EQ(FileRead::file(dir / ("inbox/" + std::string(name))), name);
     EXPECT_EQ(FileRead::file(dir / "inbox/d.pdf"), "another d");
@@ -473,7 +483,8 @@ TEST(JournalledRun, RecordsAreDroppedOnlyOnceTheDiskHasTheMovesBack) {
     EXPECT_EQ(inboxFiles(dir), 3);
 
     undone = JournalledRun::undo(journal, store);
-    EXPECT_EQ(undone.outcome.restored, 3);
+    EXPECT_EQ(undone.outcome.restored, 0);
+    EXPECT_EQ(undone.outcome.alreadyBack, 3);
     EXPECT_TRUE(undone.outcome.failures.empty());
     EXPECT_EQ(undone.journalError, std::nullopt);
     EXPECT_TRUE(store.load().empty());
@@ -541,4 +552,140 @@ TEST(JournalledRun, AnUndoOnAVolumeThatStopsLeavesNoFileWithoutItsRecord) {
     if (status == test::kNoPrivateMounts) GTEST_SKIP() << test::noPrivateMountsReason();
     if (status == 10) GTEST_SKIP() << "no loop device can be mounted here";
     EXPECT_EQ(status, 0);
+}
+
+namespace {
+
+// Every item below a folder: a file as its content, a folder as "/".
+std::map<std::string, std::string> contents(const std::string& root) {
+    std::map<std::string, std::string> out;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        out[fs::relative(entry.path(), root)] = entry.is_directory() ? "/" : FileRead::file(entry.path()).value_or("?");
+    return out;
+}
+
+// `count` documents and pictures in `folder` on a volume, dated long ago (with both times: these
+// drivers ignore a time left as it is); the plan that moves them.
+OrganizePlan oldFilesIn(const std::string& folder, int count) {
+    fs::create_directories(folder);
+    const timespec longAgo[2]{{.tv_sec = 1'700'000'000}, {.tv_sec = 1'700'000'000}};
+    for (int i = 0; i < count; ++i) {
+        const std::string path = folder + "/f" + std::to_string(100 + i) + (i % 2 ? ".png" : ".pdf");
+        std::ofstream(path) << "file " << i;
+        ::utimensat(AT_FDCWD, path.c_str(), longAgo, 0);
+    }
+    return FileOrganizer::plan(folder, OrganizeGrouping::kind, 30, Clock::now());
+}
+
+std::string failuresOf(const UndoOutcome& outcome) {
+    std::string out;
+    for (const auto& failure : outcome.failures) out += " " + failure.name + " (" + failure.reason + ")";
+    return out;
+}
+
+} // namespace
+
+// An exFAT stick pulled out (its FUSE connection aborted) while a run moves its files, at the
+// moment between a destination's claim and the rename onto it, then plugged in again: the volume
+// numbers its files afresh, and the journal still knows the folder as it was before the first
+// move. The undo brings back every file the run moved, clears the claim left in a category folder
+// by the move cut short, and leaves nothing journalled.
+TEST(JournalledRun, ARunCutShortByAPulledStickIsUndoneOnceItIsBack) {
+    test::TempDir dir;
+    std::string skipped;
+    const auto runs = test::onFuseVolumes(dir.path(), [&](test::FuseVolume kind, const std::string& volume,
+                                                          test::FuseMount& mount) {
+        test::ChildChecks check{.label = test::nameOf(kind)};
+        constexpr int kFiles = 24, kPulledAt = 12;
+        const std::string inbox = volume + "/inbox";
+        const auto plan = oldFilesIn(inbox, kFiles);
+        fs::create_directories(volume + "/aside/deeper");
+        const auto before = contents(inbox);
+        OrganizerJournalStore store(dir / (std::string(test::nameOf(kind)) + ".json"));
+        JournalledRun::Organized run;
+        {
+            int claims = 0;
+            test::AtRemovalMoments pulled([&](TreeRemoval::Moment moment, int, const char*) {
+                if (moment == TreeRemoval::Moment::claimed && ++claims == kPulledAt)
+                    check(mount.abortConnection(), "the connection aborted");
+            });
+            run = JournalledRun::organize(plan, Clock::now(), store);
+        }
+        check(run.outcome.journal && run.outcome.journal->moves.size() == kPulledAt - 1, "files moved until it was pulled");
+        // The kernel still answers looks from what it knew: the moves after it are tried, and fail
+        // as the one cut short did.
+        check(run.outcome.unsure.size() == kFiles - kPulledAt + 1 && run.outcome.failures.size() == run.outcome.unsure.size(),
+              "the move cut short and those after it are not known to have happened");
+        check(!run.journalError, "the run journalled");
+
+        if (!mount.remount()) {
+            check(false, "mounted again");
+            return check.status();
+        }
+        // What the driver reads first takes the numbers the run's folder and files had.
+        for (const auto& entry : fs::recursive_directory_iterator(volume + "/aside")) (void)entry.path();
+        const auto journals = store.load();
+        check(journals.size() == 1 && journals[0].pending && journals[0].moves.size() == kFiles &&
+                  journals[0].rootIdentity && journals[0].rootIdentity->place && journals[0].rootIdentity->serial,
+              "the journal keeps the folder's place and serial, and the moves not known");
+        const auto undone = JournalledRun::undo(journals.at(0), store);
+        check(undone.outcome.restored == kPulledAt - 1 && undone.outcome.failures.empty(),
+              "every file the run moved back, none named:" + failuresOf(undone.outcome));
+        check(store.load().empty(), "nothing left journalled");
+        check(contents(inbox) == before, "the folder as it was, without the claim");
+        return check.status();
+    }, skipped, {test::FuseVolume::exfat});
+    if (runs.empty()) GTEST_SKIP() << skipped;
+    for (const auto& [kind, status] : runs) EXPECT_EQ(status, 0) << test::nameOf(kind);
+}
+
+// An undo on sshfs whose client is killed at the moment between claiming a file's original name
+// and moving the file onto it: an empty claim stands at that name. Mounted again, the next undo
+// knows the claim for the run's own, clears it and moves the file back; the files the first undo
+// put back are told apart from the ones this one moves, and the run is done.
+TEST(JournalledRun, AClaimLeftByAnUndoCutOffIsClearedByTheNext) {
+    test::TempDir dir;
+    std::string skipped;
+    const auto runs = test::onFuseVolumes(dir.path(), [&](test::FuseVolume kind, const std::string& volume,
+                                                          test::FuseMount& mount) {
+        test::ChildChecks check{.label = test::nameOf(kind)};
+        constexpr int kFiles = 6, kCutAt = 3;
+        const std::string inbox = volume + "/inbox";
+        const auto plan = oldFilesIn(inbox, kFiles);
+        const auto before = contents(inbox);
+        OrganizerJournalStore store(dir / "journal.json");
+        const auto run = JournalledRun::organize(plan, Clock::now(), store);
+        check(run.outcome.journal && run.outcome.failures.empty(), "organized");
+        const auto journal = store.load().at(0);
+
+        std::string claimed;
+        {
+            int claims = 0;
+            test::AtRemovalMoments cut([&](TreeRemoval::Moment moment, int, const char* name) {
+                if (moment != TreeRemoval::Moment::claimed || ++claims != kCutAt) return;
+                claimed = name;
+                mount.killDriver();
+            });
+            const auto first = JournalledRun::undo(journal, store);
+            check(first.outcome.restored == kCutAt - 1, "files moved back until the client was killed");
+        }
+        check(store.load() == std::vector<OrganizeJournal>{journal}, "the run stays journalled whole");
+        if (!mount.remount()) {
+            check(false, "mounted again");
+            return check.status();
+        }
+        struct stat claim {};
+        check(!claimed.empty() && ::stat((inbox + "/" + claimed).c_str(), &claim) == 0 && claim.st_size == 0,
+              "an empty claim stands at the original name");
+
+        const auto again = JournalledRun::undo(store.load().at(0), store);
+        check(again.outcome.restored == kFiles - kCutAt + 1 && again.outcome.alreadyBack == kCutAt - 1 &&
+                  again.outcome.failures.empty(),
+              "the rest moved back, the files already back counted apart:" + failuresOf(again.outcome));
+        check(store.load().empty(), "nothing left journalled");
+        check(contents(inbox) == before, "every file at its origin with its content, the claim gone");
+        return check.status();
+    }, skipped, {test::FuseVolume::sshfs});
+    if (runs.empty()) GTEST_SKIP() << skipped;
+    for (const auto& [kind, status] : runs) EXPECT_EQ(status, 0) << test::nameOf(kind);
 }

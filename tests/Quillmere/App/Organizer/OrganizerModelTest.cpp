@@ -462,8 +462,11 @@ TEST(OrganizerModel, UndoFromIdleOrAnotherFolderKeepsWhatIsOnScreen) {
     EXPECT_FALSE(f.model->run());
     EXPECT_TRUE(f.model->excluded().empty());
     EXPECT_EQ(f.model->plan()->root, a);
-    EXPECT_EQ(f.model->history().size(), 1u); // B's run stays undoable
+    // B's run stays undoable; so does A's first, still listed for the file it could not put back.
+    ASSERT_EQ(f.model->history().size(), 2u);
     EXPECT_EQ(f.model->history().front().root, b);
+    EXPECT_EQ(f.model->history().back().id, ofA.id);
+    EXPECT_TRUE(f.model->history().back().partlyUndone);
 }
 
 TEST(OrganizerModel, AJournalThatCannotBeWrittenMovesNothingAndSaysSo) {
@@ -521,34 +524,42 @@ TEST(OrganizerModel, UndoBannerTexts) {
     const std::string home = "/home/robin";
     using F = OrganizerFailure;
     struct Case {
-        int restored;
-        std::vector<F> failures;
+        UndoOutcome undone;
         std::string root;
         std::string expected;
     };
     const std::vector<F> five{{"a.pdf", "It was moved or deleted since"}, {"b.zip", "It was moved or deleted since"},
                               {"c", "x"}, {"d", "x"}, {"e", "x"}};
-    for (const auto& c : std::vector<Case>{
-             {1, {}, "/home/robin/Downloads", "Restored 1 file to ~/Downloads."},
-             {2, {}, "/home/robin/Downloads", "Restored 2 files to ~/Downloads."},
-             {0, five, "/home/robin/Desktop",
-              "Restored 0 files to ~/Desktop. 5 left in place: a.pdf (It was moved or deleted since), b.zip (It was "
-              "moved or deleted since)."},
-             {1, {{"b.zip", "It was moved or deleted since"}}, "/home/robin/Desktop",
-              "Restored 1 file to ~/Desktop. 1 left in place: b.zip (It was moved or deleted since)."},
-             {0, {}, "/srv/files", "Restored 0 files to /srv/files."}})
-        EXPECT_EQ(OrganizerModel::undoText(c.restored, c.failures, c.root, home), c.expected);
-
-    // The files are back, but their folder's disk didn't keep the moves: one message, the folder
-    // named once.
+    const std::vector<MoveRecord> kept(5, MoveRecord{.source = "/home/robin/Desktop/a.pdf", .destination = "/x"});
     const std::string eio = std::strerror(EIO);
-    EXPECT_EQ(OrganizerModel::undoText(2, {}, "/home/robin/d", home, EIO),
+    for (const auto& c : std::vector<Case>{
+             {{.restored = 1}, "/home/robin/Downloads", "Restored 1 file to ~/Downloads."},
+             {{.restored = 2}, "/home/robin/Downloads", "Restored 2 files to ~/Downloads."},
+             {{.failures = five, .retry = kept},
+              "/home/robin/Desktop",
+              "Restored 0 files to ~/Desktop. 5 left in place: a.pdf (It was moved or deleted since), b.zip (It was "
+              "moved or deleted since). The run stays listed for the 5 files not back."},
+             {{.restored = 1, .failures = {{"b.zip", "It was moved or deleted since"}}, .retry = {kept[0]}},
+              "/home/robin/Desktop",
+              "Restored 1 file to ~/Desktop. 1 left in place: b.zip (It was moved or deleted since). The run stays "
+              "listed for the file not back."},
+             {{}, "/srv/files", "Restored 0 files to /srv/files."},
+             // A second undo counts only what it moved itself.
+             {{.restored = 2, .alreadyBack = 3}, "/home/robin/d",
+              "Restored 2 files to ~/d. An earlier undo had already put back 3 files."},
+             {{.alreadyBack = 1}, "/home/robin/d", "Restored 0 files to ~/d. An earlier undo had already put back 1 file."},
+             // The files are back, but their folder's disk didn't keep the moves: one message, the
+             // folder named once.
+             {{.restored = 2, .syncError = EIO}, "/home/robin/d",
               "Restored 2 files to ~/d, but the disk reported an error while saving the moves (" + eio +
-                  "), so the run stays listed. Undo it again once the disk works.");
-    EXPECT_EQ(OrganizerModel::undoText(1, {{"b.zip", "It was moved or deleted since"}}, "/home/robin/d", home, EIO),
+                  "), so the run stays listed. Undo it again once the disk works."},
+             {{.restored = 1, .failures = {{"b.zip", "It was moved or deleted since"}}, .retry = kept, .syncError = EIO},
+              "/home/robin/d",
               "Restored 1 file to ~/d, but the disk reported an error while saving the moves (" + eio +
                   "), so the run stays listed. Undo it again once the disk works. 1 left in place: b.zip (It was moved "
-                  "or deleted since).");
+                  "or deleted since)."}})
+        EXPECT_EQ(OrganizerModel::undoText(c.undone, c.root, home), c.expected) << c.expected;
+
     EXPECT_EQ(OrganizerModel::awayText("/home/robin/b", home, RunFolder::another),
               "Nothing was moved back: ~/b is another folder now. The run stays listed and can be undone once its own "
               "folder is back.");

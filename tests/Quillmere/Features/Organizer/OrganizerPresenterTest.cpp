@@ -122,6 +122,22 @@ TEST(OrganizerPresenter, RunsWaitingForTheirFolderAreToldWhereTheUndoIs) {
     EXPECT_FALSE(header(state, kHome).undo);
 }
 
+// A run an undo left files of stays listed, and can still be undone from the header; the idle
+// screen tells how many files it still lists, with a Forget of its own.
+TEST(OrganizerPresenter, ARunAnUndoLeftFilesOfCanBeForgotten) {
+    const OrganizeJournal left{.id = UUID::random(), .root = kHome + "/p",
+                               .moves = std::vector<MoveRecord>(2, MoveRecord{"x", "y"}), .partlyUndone = true};
+    const OrganizeJournal away{.id = UUID::random(), .root = kHome + "/a", .moves = {MoveRecord{"x", "y"}}};
+    OrganizerState state{.history = {left, away}, .waiting = {{away.id, RunFolder::gone}}};
+    EXPECT_EQ(header(state, kHome).undo, (UndoButton{.help = "Restore 2 files in ~/p", .enabled = true}));
+    const auto notes = waitingNotes(state, kHome);
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[1], (WaitingNote{.text = "The run in ~/p still lists 2 files that could not be put back.",
+                                     .forget = "Forget",
+                                     .forgetHelp = "Forget this run. Its files stay where they are, and it can't be undone.",
+                                     .runs = {left.id}}));
+}
+
 TEST(OrganizerPresenter, PreviewSentenceAndTiles) {
     struct Case {
         const char* what;
