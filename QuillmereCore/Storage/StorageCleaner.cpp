@@ -682,13 +682,19 @@ EmptyReport emptyTrash(const Env& env, const std::vector<MountEntry>& mounts) {
         TreeRemoval::Tally tally;
         const auto error = Trash::emptyFolder(found.path, env, &tally);
         report.freed += tally.freed;
-        if (error) report.failures.push_back({.path = found.path, .reason = *error});
+        auto kept = [&report](const std::string& item) {
+            if (std::find(report.keptItems.begin(), report.keptItems.end(), item) == report.keptItems.end())
+                report.keptItems.push_back(item);
+        };
         // A mount point that travelled into the Trash with its folder stays, and so does that item.
         for (const auto& mount : tally.mounts) {
             report.mounts.push_back({.path = found.path + "/files/" + mount.path, .folder = mount.folder});
-            const std::string item = found.path + "/files/" + mount.path.substr(0, mount.path.find('/'));
-            if (std::find(report.keptItems.begin(), report.keptItems.end(), item) == report.keptItems.end())
-                report.keptItems.push_back(item);
+            kept(found.path + "/files/" + mount.path.substr(0, mount.path.find('/')));
+        }
+        if (error) {
+            report.failures.push_back({.path = found.path, .reason = *error});
+            // What the failure kept there, to be named.
+            for (const auto& name : DirList::names(found.path + "/files")) kept(found.path + "/files/" + name);
         }
     }
     return report;

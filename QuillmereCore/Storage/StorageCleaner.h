@@ -80,7 +80,8 @@ struct EmptyReport {
     // What is mounted inside a Trash (a mount point that travelled there with its folder), by path:
     // kept whole, with the trashed item holding it.
     std::vector<TreeRemoval::Mount> mounts;
-    std::vector<std::string> keptItems; // the trashed items that stay for what is mounted inside them, by path
+    // The trashed items still there afterwards, for what is mounted inside them or for a failure, by path.
+    std::vector<std::string> keptItems;
 
     bool operator==(const EmptyReport&) const = default;
 };

@@ -39,7 +39,7 @@ std::string subject(const std::vector<Removable>& items) {
 
 ConfirmButton cancelButton() { return {.title = "Cancel", .cancel = true}; }
 
-constexpr size_t kNamedMounts = 3;
+constexpr size_t kNamed = 3;
 
 // The last component of a path between curly quotation marks.
 std::string quoted(const std::string& path) { return "\u201C" + shown(StoragePath::lastComponent(path)) + "\u201D"; }
@@ -74,7 +74,7 @@ std::string stayed(const RemovalFailure& failure) {
 std::string mountPaths(const std::vector<TreeRemoval::Mount>& mounts, const std::string& home) {
     std::vector<std::string> paths;
     for (const auto& mount : mounts) paths.push_back(place(mount.path, home));
-    return NameList::joined(paths, kNamedMounts, "", "");
+    return NameList::joined(paths, kNamed, "", "");
 }
 
 // What is mounted inside what was removed and stayed whole: "~/proj/build/inner is another
@@ -234,11 +234,23 @@ Outcome emptyTrashOutcome(const StorageCleaner::EmptyReport& report, const std::
                                         one ? "Trash" : "Trashes", NameList::joined(volumes), one ? "volume" : "volumes",
                                         one ? "it holds" : "they hold", one ? "it" : "they", one ? "s" : ""));
     }
-    // What is mounted in a Trash stays there, and so does the item holding it: it says which, and
+    // What stayed for a failure is named; what stayed for a mount inside it is said below, with
     // what would let it go.
+    auto holdsMount = [&report](const std::string& item) {
+        return std::any_of(report.mounts.begin(), report.mounts.end(), [&item](const TreeRemoval::Mount& mount) {
+            return mount.path.starts_with(item + "/") || mount.path == item;
+        });
+    };
+    std::vector<std::string> stayedItems;
+    for (const auto& item : report.keptItems)
+        if (!holdsMount(item)) stayedItems.push_back(quoted(item));
+    if (!stayedItems.empty())
+        sentences.push_back(fmt::format("{} stayed in the Trash.",
+                                        NameList::joined(stayedItems, kNamed, "item", "items")));
     if (!report.mounts.empty()) {
         std::vector<std::string> items;
-        for (const auto& item : report.keptItems) items.push_back(quoted(item));
+        for (const auto& item : report.keptItems)
+            if (holdsMount(item)) items.push_back(quoted(item));
         const bool oneItem = items.size() <= 1;
         const bool oneMount = report.mounts.size() == 1;
         sentences.push_back(fmt::format("{} stayed in the Trash, as {} mounted inside {} at {}; unmount {}, then empty "

@@ -695,7 +695,8 @@ TEST(StorageModel, TheTrashRowKeepsWhatEmptyingLeft) {
     EXPECT_TRUE(m.outcome()->isError);
     EXPECT_EQ(m.outcome()->message, "Couldn't empty the Trash: ~/.local/share/Trash: Something in it is marked as "
                                     "unchangeable, so nothing may delete that until an administrator clears the mark "
-                                    "with chattr -i. Freed " + Formatters::storage(big) + " from the Trash.");
+                                    "with chattr -i. \u201Coldproj\u201D stayed in the Trash. Freed " +
+                                        Formatters::storage(big) + " from the Trash.");
     const auto left = m.items(*m.category("trash"));
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left.front().path, h.trash("oldproj"));

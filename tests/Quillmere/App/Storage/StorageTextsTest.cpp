@@ -372,6 +372,17 @@ TEST(StorageTexts, EmptyTrashDialogAndOutcome) {
     EXPECT_EQ(StorageTexts::emptyTrashOutcome(
                   Report{.failures = {{.path = "/home/u/.local/share/Trash", .reason = "Permission denied"}}}, "/home/u"),
               (Outcome{.message = "Couldn't empty the Trash: ~/.local/share/Trash: Permission denied.", .isError = true}));
+    // What a failure kept is named; what a mount kept is named with what would let it go.
+    EXPECT_EQ(StorageTexts::emptyTrashOutcome(
+                  Report{.failures = {{.path = "/home/u/.local/share/Trash", .reason = "Permission denied"}},
+                         .mounts = {{.path = "/home/u/.local/share/Trash/files/build/inner"}},
+                         .keptItems = {"/home/u/.local/share/Trash/files/stuck", "/home/u/.local/share/Trash/files/build"}},
+                  "/home/u"),
+              (Outcome{.message = "Couldn't empty the Trash: ~/.local/share/Trash: Permission denied. \u201Cstuck\u201D "
+                                  "stayed in the Trash. \u201C" "build\u201D stayed in the Trash, as another volume is "
+                                  "mounted inside it at ~/.local/share/Trash/files/build/inner; unmount it, then empty the "
+                                  "Trash again.",
+                       .isError = true}));
     // A volume that didn't answer is named, never said to be emptied.
     struct Case {
         Report report;
