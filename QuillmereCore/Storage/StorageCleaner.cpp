@@ -610,13 +610,28 @@ RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env
             // Held only by what is mounted inside it, which the report names: a failure only when
             // more of it went, to say what.
             if (failed != 0 || !tally.mounts.empty()) {
-                const std::string reason = RemovalErrors::text(failed != 0 ? failed : EXDEV);
-                if (tally.gone > 0)
-                    report.failures.push_back({.path = item.path, .reason = reason, .partly = true,
-                                               .freed = tally.freed, .stayedFiles = tally.stayedFiles,
-                                               .stayedFolders = tally.stayedFolders, .leftAt = leftAt});
-                else if (failed != 0 || !leftAt.empty())
+                const std::string standsAs = tally.leftAs.empty() ? name : tally.leftAs;
+                struct statx stands {};
+                const bool stays = ::statx(parentFd.get(), standsAs.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &stands) == 0;
+                const std::string reason = RemovalErrors::text(
+                    failed != 0 ? failed : EXDEV,
+                    {.item = stays ? RemovalErrors::markOf(stands) : RemovalErrors::Mark::none,
+                     .folder = RemovalErrors::markAt(parentFd.get()),
+                     .inside = tally.marked});
+                if (tally.gone > 0) {
+                    RemovalFailure part{.path = item.path, .reason = reason, .partly = true, .freed = tally.freed,
+                                        .leftAt = leftAt};
+                    // What stands there now, counted whole: a walk stopped part-way (a folder moved
+                    // away under it) leaves far more than it met.
+                    if (failed != 0 && stays) {
+                        const auto left = StorageScanner::measure(StoragePath::join(realParent, standsAs), {}, env.home);
+                        part.stayedFiles = left.files;
+                        part.stayedFolders = S_ISDIR(stands.stx_mode) ? 1 + left.folders : 0;
+                    }
+                    report.failures.push_back(std::move(part));
+                } else if (failed != 0 || !leftAt.empty()) {
                     report.failures.push_back({.path = item.path, .reason = reason, .leftAt = leftAt});
+                }
                 continue;
             }
             // A trashed item's info goes with it, or the Trash would list a ghost. The parent is
@@ -677,10 +692,20 @@ EmptyReport emptyTrash(const Env& env, const std::vector<MountEntry>& mounts) {
             error = Trash::emptyFolder(found.path, env, &tally);
         }
         report.freed += tally.freed;
-        if (error) report.failures.push_back({.path = found.path, .reason = *error});
+        auto kept = [&report](const std::string& item) {
+            if (std::find(report.keptItems.begin(), report.keptItems.end(), item) == report.keptItems.end())
+                report.keptItems.push_back(item);
+        };
         // A mount point that travelled into the Trash with its folder stays, and so does that item.
-        for (const auto& mount : tally.mounts)
+        for (const auto& mount : tally.mounts) {
             report.mounts.push_back({.path = found.path + "/files/" + mount.path, .folder = mount.folder});
+            kept(found.path + "/files/" + mount.path.substr(0, mount.path.find('/')));
+        }
+        if (error) {
+            report.failures.push_back({.path = found.path, .reason = *error});
+            // What the failure kept there, to be named.
+            for (const auto& name : DirList::names(found.path + "/files")) kept(found.path + "/files/" + name);
+        }
     }
     return report;
 }

@@ -20,8 +20,10 @@ struct RemovalFailure {
     // A folder deleted part-way still stands, holding what could not go; the rest is set only then.
     bool partly = false;
     uint64_t freed = 0;        // what the part that went gave back to the disk
+    // What stands there after the removal gave up, counted whole, nothing mounted inside included;
+    // both 0 when only what is mounted inside held it.
     int64_t stayedFiles = 0;   // files left in it
-    int64_t stayedFolders = 0; // folders left in it for their own sake, not only for what they hold
+    int64_t stayedFolders = 0; // folders left, itself included
     // Where what stayed stands when it could not have its name back (another item took it while
     // it was being deleted): "…/Old (being deleted by Quillmere)". Empty when it kept its path.
     std::string leftAt;
@@ -78,6 +80,8 @@ struct EmptyReport {
     // What is mounted inside a Trash (a mount point that travelled there with its folder), by path:
     // kept whole, with the trashed item holding it.
     std::vector<TreeRemoval::Mount> mounts;
+    // The trashed items still there afterwards, for what is mounted inside them or for a failure, by path.
+    std::vector<std::string> keptItems;
 
     bool operator==(const EmptyReport&) const = default;
 };

@@ -248,13 +248,16 @@ enum class Listed {
 // charged, children gone since the folder was read, and what is mounted there: another volume's
 // files are not this folder's, and removing the folder keeps them. A folder that stops letting
 // its entries be read or looked at (its modes changed, a failing disk) is listed in part, never
-// silently short.
+// silently short. A subfolder on another device where nothing is mounted (a btrfs subvolume) is
+// a volume of its own as well, which removing the folder keeps too.
 Listed readFolder(DIR* dir, const Context& ctx, Accumulator& acc, MountRoots& mounts, std::vector<Item>& items) {
     // A folder of a million entries takes seconds: cancellation is asked along the way too.
     constexpr size_t kCancelPoll = 4096;
     const int fd = ::dirfd(dir);
     // Where a volume that may not answer is mounted, even a look would wait on it.
     const auto distant = mounts.distantIn(fd);
+    struct stat folder {};
+    const bool known = ::fstat(fd, &folder) == 0;
     bool refused = false;
     for (size_t read = 1;; ++read) {
         if (read % kCancelPoll == 0 && ctx.cancelled()) return Listed::cancelled;
@@ -271,6 +274,7 @@ Listed readFolder(DIR* dir, const Context& ctx, Accumulator& acc, MountRoots& mo
         }
         if (S_ISLNK(st.stx_mode) || mounts.at(fd, name, st)) continue;
         const bool isDir = S_ISDIR(st.stx_mode);
+        if (isDir && known && deviceOf(st) != folder.st_dev) continue;
         if (!isDir && st.stx_nlink > 1 && !acc.claim(deviceOf(st), st.stx_ino)) continue;
         Item item{.name = name,
                   .isDir = isDir,
@@ -565,6 +569,7 @@ private:
             const WalkTotals& outcome = sub.outcome;
             frame.local.bytes += outcome.bytes;
             frame.local.files += outcome.files;
+            frame.local.folders += 1 + outcome.folders;
             const bool large = plan.package && !frame.inPackage && !frame.inArtifact &&
                                outcome.bytes >= options_.largeThreshold;
             const bool artifact = plan.artifact && outcome.bytes >= 10'000'000;

@@ -118,6 +118,7 @@ struct Accumulator {
 struct WalkTotals {
     uint64_t bytes = 0;
     int64_t files = 0;
+    int64_t folders = 0; // below the folder walked, each one entered or not
 };
 
 // Walks a folder and everything below it into the accumulator and returns the folder's totals.

@@ -237,24 +237,33 @@ void StorageModel::scanCategory(const CleanupCategory& category) {
     const Flag flag = cancelFlag_;
     const std::string key = "cleanup:" + category.id;
     const uint64_t generation = startGeneration(key);
+    struct Scanned {
+        CleanupScan scan;
+        std::vector<std::string> unreached; // mount points of the volumes whose Trash didn't answer
+    };
     launch(
         Lane::utility,
         [category, isCancelled = polling(flag, closing_), env = env_, root = systemRoot_] {
             // The Trash is every Trash of the user's, those on other volumes too: the ones Empty
             // Trash empties, so the size its question states is what it erases.
-            if (!category.isTrash) return CleanupScanner::scan(category, isCancelled, env.home);
+            if (!category.isTrash) return Scanned{.scan = CleanupScanner::scan(category, isCancelled, env.home)};
             CleanupCategory every = category;
-            for (const auto& found : Trash::survey(env, MountInfo::read(root)).found)
+            auto survey = Trash::survey(env, MountInfo::read(root));
+            for (const auto& found : survey.found)
                 if (!found.top.empty())
                     every.sources.push_back({.label = found.top == "/" ? std::string("Startup Disk")
                                                                        : StoragePath::lastComponent(found.top),
                                              .path = found.path + "/files"});
-            return CleanupScanner::scan(every, isCancelled, env.home);
+            return Scanned{.scan = CleanupScanner::scan(every, isCancelled, env.home),
+                           .unreached = std::move(survey.unreached)};
         },
-        [this, id = category.id, flag, key, generation](CleanupScan scan) {
+        [this, id = category.id, flag, key, generation](Scanned scanned) {
             // A scan stopped half-way would show a category as smaller than it is.
             if (!flag->isSet() && isNewest(key, generation)) {
-                cleanup_[id] = std::move(scan);
+                // Those items stay listed until their volume answers or goes.
+                if (const auto before = cleanup_.find(id); before != cleanup_.end())
+                    StoragePruning::keepUnreached(scanned.scan, before->second, scanned.unreached);
+                cleanup_[id] = std::move(scanned.scan);
                 emit cleanupChanged();
             }
             cleanupBusy_.erase(id);

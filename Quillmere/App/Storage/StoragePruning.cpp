@@ -100,4 +100,18 @@ bool removedListings(Listings& listings, const Removed& removed) {
     return std::erase_if(listings, [&](const auto& item) { return removed.covers(item.first); }) > 0;
 }
 
+bool keepUnreached(CleanupScan& scan, const CleanupScan& before, const std::vector<std::string>& unreached) {
+    const Removed on(unreached);
+    bool changed = false;
+    for (const auto& entry : before.entries)
+        if (on.covers(entry.path)) {
+            scan.entries.push_back(entry);
+            changed = true;
+        }
+    if (changed)
+        std::stable_sort(scan.entries.begin(), scan.entries.end(),
+                         [](const FolderEntry& a, const FolderEntry& b) { return a.bytes > b.bytes; });
+    return changed;
+}
+
 } // namespace quillmere::StoragePruning

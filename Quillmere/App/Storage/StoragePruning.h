@@ -46,5 +46,8 @@ bool explorerRows(Listings& listings, const std::vector<std::string>& removed,
 bool partlyRemoved(Listings& listings, const std::string& path, uint64_t freed);
 // Drops the listings of removed folders and of everything below them.
 bool removedListings(Listings& listings, const Removed& removed);
+// A volume that didn't answer still holds what its Trash held when it last did: the entries of
+// `before` that lie on one of the volumes `unreached` (mount points) join `scan`, largest first.
+bool keepUnreached(CleanupScan& scan, const CleanupScan& before, const std::vector<std::string>& unreached);
 
 } // namespace quillmere::StoragePruning

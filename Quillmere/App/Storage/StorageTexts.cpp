@@ -8,6 +8,7 @@
 #include "Storage/StorageModels.h"
 #include "Utilities/Formatters.h"
 #include "Utilities/HomePath.h"
+#include "Utilities/NameList.h"
 #include "Utilities/UTF8.h"
 
 namespace quillmere::StorageTexts {
@@ -38,31 +39,59 @@ std::string subject(const std::vector<Removable>& items) {
 
 ConfirmButton cancelButton() { return {.title = "Cancel", .cancel = true}; }
 
+constexpr size_t kNamed = 3;
+
 // The last component of a path between curly quotation marks.
 std::string quoted(const std::string& path) { return "\u201C" + shown(StoragePath::lastComponent(path)) + "\u201D"; }
 
-// What stayed of a folder deleted part-way: "50 files", "1 folder", "3 items".
+// A path as the user knows it, home written as "~".
+std::string place(const std::string& path, const std::string& home) { return shown(HomePath::abbreviated(path, home)); }
+
+// A folder named where a sentence says something is in it: the home folder by name.
+std::string inFolder(const std::string& folder, const std::string& home) {
+    return HomePath::abbreviated(folder, home) == "~" ? std::string("your home folder") : place(folder, home);
+}
+
+// A reason as a clause of a longer sentence: the refusals are sentences of their own, whose full
+// stop would double the sentence's own.
+std::string clause(std::string reason) {
+    if (reason.ends_with('.') && !reason.ends_with("..")) reason.pop_back();
+    return reason;
+}
+
+// How many of a kind: "1 folder", "253 files".
+std::string counted(int64_t count, const char* noun) { return fmt::format("{} {}{}", count, noun, count == 1 ? "" : "s"); }
+
+// What stayed of a folder deleted part-way: "50 files", "1 folder", "11 folders and 253 files".
 std::string stayed(const RemovalFailure& failure) {
-    const int64_t count = failure.stayedFiles + failure.stayedFolders;
-    const char* noun = failure.stayedFolders == 0 ? "file" : failure.stayedFiles == 0 ? "folder" : "item";
-    return fmt::format("{} {}{}", count, noun, count == 1 ? "" : "s");
+    std::vector<std::string> parts;
+    if (failure.stayedFolders > 0) parts.push_back(counted(failure.stayedFolders, "folder"));
+    if (failure.stayedFiles > 0) parts.push_back(counted(failure.stayedFiles, "file"));
+    return NameList::joined(parts);
+}
+
+// The paths of what is mounted, the first few named, with home as "~".
+std::string mountPaths(const std::vector<TreeRemoval::Mount>& mounts, const std::string& home) {
+    std::vector<std::string> paths;
+    for (const auto& mount : mounts) paths.push_back(place(mount.path, home));
+    return NameList::joined(paths, kNamed, "", "");
 }
 
 // What is mounted inside what was removed and stayed whole: "~/proj/build/inner is another
 // volume's folder and was kept".
 std::string keptMounts(const std::vector<TreeRemoval::Mount>& mounts, const std::string& home) {
-    const std::string first = shown(HomePath::abbreviated(mounts.front().path, home));
     if (mounts.size() == 1)
-        return fmt::format("{} is another volume's {} and was kept", first, mounts.front().folder ? "folder" : "file");
+        return fmt::format("{} is another volume's {} and was kept", mountPaths(mounts, home),
+                           mounts.front().folder ? "folder" : "file");
     const auto folders = std::count_if(mounts.begin(), mounts.end(), [](const auto& mount) { return mount.folder; });
     const char* kind = folders == static_cast<long>(mounts.size()) ? "folders" : folders == 0 ? "files" : "items";
-    return fmt::format("{} and {} more are other volumes' {} and were kept", first, mounts.size() - 1, kind);
+    return fmt::format("{} are other volumes' {} and were kept", mountPaths(mounts, home), kind);
 }
 
 // Where what stayed of an item stands when its name was taken while it was being deleted.
 std::string leftAt(const RemovalFailure& failure, const std::string& home) {
     return fmt::format("what stayed is now \u201C{}\u201D in {}", shown(StoragePath::lastComponent(failure.leftAt)),
-                       shown(HomePath::abbreviated(StoragePath::parent(failure.leftAt), home)));
+                       inFolder(StoragePath::parent(failure.leftAt), home));
 }
 
 } // namespace
@@ -147,7 +176,7 @@ Outcome removalOutcome(const RemovalReport& report, const std::string& home) {
                                        first.freed > 0 ? size(first.freed) + " freed" : std::string("partly removed"));
         // Held only by what is mounted inside it, which is said below.
         if (first.stayedFiles + first.stayedFolders > 0)
-            said += fmt::format("; {} couldn't be removed: {}", stayed(first), first.reason);
+            said += fmt::format("; {} stayed: {}", stayed(first), clause(first.reason));
         if (!first.leftAt.empty()) said += "; " + leftAt(first, home);
         parts.push_back(std::move(said));
         if (partly.size() > 1)
@@ -157,13 +186,15 @@ Outcome removalOutcome(const RemovalReport& report, const std::string& home) {
     if (!failed.empty()) {
         const RemovalFailure& first = *failed.front();
         parts.push_back(fmt::format("{} couldn't be removed ({}: {}{})", failed.size(),
-                                    shown(StoragePath::lastComponent(first.path)), first.reason,
+                                    shown(StoragePath::lastComponent(first.path)), clause(first.reason),
                                     first.leftAt.empty() ? std::string() : "; " + leftAt(first, home)));
     }
     if (!report.mounts.empty()) parts.push_back(keptMounts(report.mounts, home));
+    // Part of a folder going is a partial success, not an error; but what stayed is worth a look.
+    const bool isError = report.removed.empty() && partly.empty() && !failed.empty();
     return {.message = parts.empty() ? "Nothing was removed." : fmt::format("{}.", fmt::join(parts, ". ")),
-            // Part of a folder going is a partial success, not an error.
-            .isError = report.removed.empty() && partly.empty() && !failed.empty(),
+            .isError = isError,
+            .isWarning = !isError && (!report.failures.empty() || !report.mounts.empty()),
             .offersEmptyTrash = report.trashed > 0 || report.trashedItems > 0};
 }
 
@@ -188,35 +219,54 @@ ConfirmRequest emptyTrash(uint64_t known) {
 }
 
 Outcome emptyTrashOutcome(const StorageCleaner::EmptyReport& report, const std::string& home) {
-    // What is mounted in a Trash stays there, so it is not emptied, and says so.
-    const std::string kept = report.mounts.empty() ? std::string() : keptMounts(report.mounts, home) + ".";
-    const bool whole = report.failures.empty() && report.unreached.empty();
-    if (whole && !kept.empty())
-        return {.message = report.freed > 0 ? "Freed " + size(report.freed) + " from the Trash. " + kept : kept};
-    if (whole)
-        return {.message = report.freed > 0 ? "Emptied the Trash and freed " + size(report.freed) + "."
-                                            : "Emptied the Trash."};
     std::vector<std::string> sentences;
     if (!report.failures.empty()) {
         std::vector<std::string> which;
-        for (const auto& failure : report.failures)
-            which.push_back(shown(HomePath::abbreviated(failure.path, home)) + ": " + failure.reason);
+        for (const auto& failure : report.failures) which.push_back(place(failure.path, home) + ": " + clause(failure.reason));
         sentences.push_back(fmt::format("Couldn't empty the Trash: {}.", fmt::join(which, "; ")));
     }
     if (!report.unreached.empty()) {
         std::vector<std::string> volumes;
-        for (const auto& volume : report.unreached) volumes.push_back(shown(HomePath::abbreviated(volume, home)));
-        const std::string last = volumes.back();
-        volumes.pop_back();
-        const std::string named = volumes.empty() ? last : fmt::format("{} and {}", fmt::join(volumes, ", "), last);
-        sentences.push_back(volumes.empty()
-                                ? fmt::format("The Trash on {} couldn't be reached: the volume didn't answer.", named)
-                                : fmt::format("The Trashes on {} couldn't be reached: the volumes didn't answer.", named));
+        for (const auto& volume : report.unreached) volumes.push_back(place(volume, home));
+        const bool one = volumes.size() == 1;
+        sentences.push_back(fmt::format("The {} on {} couldn't be reached, as the {} didn't answer: what {} stays in "
+                                        "the Trash. Empty the Trash again once {} answer{}.",
+                                        one ? "Trash" : "Trashes", NameList::joined(volumes), one ? "volume" : "volumes",
+                                        one ? "it holds" : "they hold", one ? "it" : "they", one ? "s" : ""));
     }
+    // What stayed for a failure is named; what stayed for a mount inside it is said below, with
+    // what would let it go.
+    auto holdsMount = [&report](const std::string& item) {
+        return std::any_of(report.mounts.begin(), report.mounts.end(), [&item](const TreeRemoval::Mount& mount) {
+            return mount.path.starts_with(item + "/") || mount.path == item;
+        });
+    };
+    std::vector<std::string> stayedItems;
+    for (const auto& item : report.keptItems)
+        if (!holdsMount(item)) stayedItems.push_back(quoted(item));
+    if (!stayedItems.empty())
+        sentences.push_back(fmt::format("{} stayed in the Trash.",
+                                        NameList::joined(stayedItems, kNamed, "item", "items")));
+    if (!report.mounts.empty()) {
+        std::vector<std::string> items;
+        for (const auto& item : report.keptItems)
+            if (holdsMount(item)) items.push_back(quoted(item));
+        const bool oneItem = items.size() <= 1;
+        const bool oneMount = report.mounts.size() == 1;
+        sentences.push_back(fmt::format("{} stayed in the Trash, as {} mounted inside {} at {}; unmount {}, then empty "
+                                        "the Trash again.",
+                                        items.empty() ? std::string("What holds it") : NameList::joined(items),
+                                        oneMount ? "another volume is" : "other volumes are", oneItem ? "it" : "them",
+                                        mountPaths(report.mounts, home), oneMount ? "it" : "them"));
+    }
+    if (sentences.empty())
+        return {.message = report.freed > 0 ? "Emptied the Trash and freed " + size(report.freed) + "."
+                                            : "Emptied the Trash."};
     // What the other Trashes gave back is still worth knowing.
-    if (report.freed > 0) sentences.push_back("Freed " + size(report.freed) + ".");
-    if (!kept.empty()) sentences.push_back(kept);
-    return {.message = fmt::format("{}", fmt::join(sentences, " ")), .isError = true};
+    if (report.freed > 0) sentences.insert(sentences.end() - (report.mounts.empty() ? 0 : 1),
+                                           "Freed " + size(report.freed) + " from the Trash.");
+    const bool isError = !report.failures.empty() || !report.unreached.empty();
+    return {.message = fmt::format("{}", fmt::join(sentences, " ")), .isError = isError, .isWarning = !isError};
 }
 
 } // namespace quillmere::StorageTexts

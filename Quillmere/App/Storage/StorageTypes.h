@@ -38,6 +38,8 @@ struct Removable {
 struct Outcome {
     std::string message;
     bool isError = false;
+    // Done, with something left to see to (what stayed, and why): neither a success nor an error.
+    bool isWarning = false;
     bool offersEmptyTrash = false;
 
     bool operator==(const Outcome&) const = default;

@@ -12,7 +12,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -30,7 +32,9 @@
 #include "Platform/Linux/TreeRemoval.h"
 #include "Platform/Linux/VolumeTraits.h"
 #include "Platform/Linux/UniqueFd.h"
+#include "Utilities/HomePath.h"
 #include "Utilities/NameFit.h"
+#include "Utilities/NameList.h"
 #include "Utilities/PathComponents.h"
 #include "Utilities/PercentEncoding.h"
 #include "Utilities/TextNumbers.h"
@@ -195,29 +199,41 @@ std::optional<dev_t> homeDevice(const std::string& trash) {
     }
 }
 
+// Why a Trash can't take an item because its volume is full; `where` is "at …" or "on …".
+std::string fullTrash(const std::string& where) {
+    return fmt::format("The Trash {} can't take this item: the volume is full; choose Delete Immediately, or make "
+                       "room first",
+                       where);
+}
+
+bool isFull(int error) { return error == ENOSPC || error == EDQUOT; }
+
 // What is wrong with a folder of the home Trash (the Trash itself, "files" or "info"), in words
-// that name the folder rather than a bare system error.
-std::string homeProblem(const std::string& folder, int error) {
+// that name the folder rather than a bare system error. Paths are written with home as "~".
+std::string homeProblem(const std::string& folder, int error, const Env& env) {
+    const std::string shown = UTF8::displaySafe(HomePath::abbreviated(folder, env.home));
+    if (isFull(error)) return fullTrash("at " + UTF8::displaySafe(HomePath::abbreviated(homeTrash(env), env.home)));
     struct stat link {};
     const bool exists = ::lstat(folder.c_str(), &link) == 0;
     struct stat st {};
     const bool leads = exists && ::stat(folder.c_str(), &st) == 0;
     if (exists && S_ISLNK(link.st_mode)) {
         if (!leads || !S_ISDIR(st.st_mode))
-            return fmt::format("The Trash folder {} is a link that doesn't lead to a folder.", folder);
+            return fmt::format("The Trash folder {} is a link that doesn't lead to a folder", shown);
         // Only the home Trash itself may be a link; its own folders never.
-        if (error == ELOOP || error == ENOTDIR) return fmt::format("The Trash folder {} is a link, not a folder.", folder);
+        if (error == ELOOP || error == ENOTDIR) return fmt::format("The Trash folder {} is a link, not a folder", shown);
     }
-    if (leads && !S_ISDIR(st.st_mode)) return fmt::format("The Trash folder {} is not a folder.", folder);
-    if (error == EPERM) return fmt::format("The Trash folder {} belongs to another user.", folder);
+    if (leads && !S_ISDIR(st.st_mode)) return fmt::format("The Trash folder {} is not a folder", shown);
+    if (error == EPERM) return fmt::format("The Trash folder {} belongs to another user", shown);
     if (error == ENOTDIR)
         // Something above it is in the way of making it.
         for (std::string above = folder; above.size() > 1;) {
             above = above.substr(0, std::max<size_t>(above.rfind('/'), 1));
             if (::stat(above.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
-                return fmt::format("The Trash folder {} can't be made: {} is not a folder.", folder, above);
+                return fmt::format("The Trash folder {} can't be made: {} is not a folder", shown,
+                                   UTF8::displaySafe(HomePath::abbreviated(above, env.home)));
         }
-    return fmt::format("The Trash folder {} can't be used: {}.", folder, errorText(error));
+    return fmt::format("The Trash folder {} can't be used: {}", shown, errorText(error));
 }
 
 // A volume's Trash, $topdir/.Trash-$uid or $topdir/.Trash/$uid: never through a link, and the
@@ -309,15 +325,18 @@ int emptyAt(int trashFd, TreeRemoval::Tally* tally, const std::function<void()>&
     return first;
 }
 
-// Why a folder with mount points inside it stays out of the Trash, naming where the first one is
-// inside it.
+// Why a folder with mount points inside it stays out of the Trash, naming where they are inside
+// it: the first few, then how many more.
 std::string mountedInside(const std::string& folder, const std::vector<std::string>& mountPoints) {
-    const std::string first = "\u201C" + UTF8::displaySafe(mountPoints.front().substr(folder.size() + 1)) + "\u201D";
-    const std::string where = mountPoints.size() == 1
-                                  ? "Another volume is mounted inside it, at " + first
-                                  : fmt::format("Other volumes are mounted inside it, at {} and {} more places", first,
-                                                mountPoints.size() - 1);
-    return where + "; unmount it first, or choose Delete Immediately, which keeps what is mounted";
+    constexpr size_t kNamed = 3;
+    std::vector<std::string> names;
+    for (const auto& point : mountPoints)
+        names.push_back("\u201C" + UTF8::displaySafe(point.substr(folder.size() + 1)) + "\u201D");
+    const bool one = mountPoints.size() == 1;
+    return fmt::format("{} mounted inside it, at {}; unmount {} first, or choose Delete Immediately, which keeps what "
+                       "is mounted",
+                       one ? "Another volume is" : "Other volumes are", NameList::joined(names, kNamed, "place", "places"),
+                       one ? "it" : "them");
 }
 
 // Kernel file systems hold no Trash; a squashfs is read-only; a name looked up below an autofs
@@ -484,15 +503,32 @@ Result moveAt(int parentFd, const std::string& parentPath, const std::string& na
         return {.error = RemovalErrors::text(ESTALE), .changed = true};
     if (::fstat(parentFd, &parent) != 0) return {.error = errorText(errno)};
     const dev_t device = deviceOf(looked);
-    if (device != parent.st_dev || roots.at(parentFd, name.c_str(), looked)) return {.error = std::string(kMountedHere)};
+    // A mount point cannot be renamed.
+    if (roots.at(parentFd, name.c_str(), looked)) return {.error = std::string(kMountedHere)};
+    // Another device where nothing is mounted: a subvolume, a volume of its own that the Trash
+    // would carry along, and that no walk enters.
+    if (device != parent.st_dev) {
+        struct statfs fs {};
+        if (::fstatfs(parentFd, &fs) == 0 && fs.f_type == BTRFS_SUPER_MAGIC)
+            return {.error = "It is a btrfs subvolume, a volume of its own, which only \u201Cbtrfs subvolume delete\u201D "
+                             "removes"};
+        return {.error = "It is a subvolume, a volume of its own, which isn't moved to the Trash"};
+    }
     const std::string original = (parentPath == "/" ? std::string() : parentPath) + "/" + name;
     // A folder would carry what is mounted inside it into the Trash, and emptying the Trash would
     // then reach that volume.
     if (S_ISDIR(looked.stx_mode))
         if (const auto inside = mountPointsBelow(original, MountInfo::read()); !inside.empty())
             return {.error = mountedInside(original, inside)};
-    // fusefat refuses to rename a folder; the words say what to do instead.
-    const RemovalErrors::Context where{.folderIntoFuseTrash = S_ISDIR(looked.stx_mode) && VolumeTraits::onFuse(parentFd)};
+    // fusefat refuses to rename a folder, and a mark refuses any move; the words say what to do instead.
+    const RemovalErrors::Context where{.folderIntoFuseTrash = S_ISDIR(looked.stx_mode) && VolumeTraits::onFuse(parentFd),
+                                       .item = RemovalErrors::markOf(looked),
+                                       .folder = RemovalErrors::markAt(parentFd)};
+    // Why the move itself failed; a full volume is said as such, naming the Trash in `trashWords`.
+    auto moveFailed = [&where](int error, const std::string& trashWords) {
+        return isFull(error) ? fullTrash(trashWords) : RemovalErrors::text(error, where);
+    };
+    auto shown = [&env](const std::string& path) { return UTF8::displaySafe(HomePath::abbreviated(path, env.home)); };
 
     Result result;
     const std::string home = homeTrash(env);
@@ -501,7 +537,7 @@ Result moveAt(int parentFd, const std::string& parentPath, const std::string& na
     if (const auto homeOn = homeDevice(home); !homeOn || *homeOn == device) {
         int homeError = 0;
         UniqueFd homeFd = openHome(env, true, homeError);
-        if (!homeFd) return {.error = homeProblem(home, homeError)};
+        if (!homeFd) return {.error = homeProblem(home, homeError, env)};
         struct stat homeStat {};
         if (::fstat(homeFd.get(), &homeStat) == 0 && homeStat.st_dev == device) {
             std::string trashPart;
@@ -510,7 +546,7 @@ Result moveAt(int parentFd, const std::string& parentPath, const std::string& na
             // One file system mounted twice still refuses the rename: go to the volume's trash.
             if (error != EXDEV) {
                 if (error != 0)
-                    result.error = trashPart.empty() ? RemovalErrors::text(error, where) : homeProblem(trashPart, error);
+                    result.error = trashPart.empty() ? moveFailed(error, "at " + shown(home)) : homeProblem(trashPart, error, env);
                 return result;
             }
         }
@@ -539,10 +575,12 @@ Result moveAt(int parentFd, const std::string& parentPath, const std::string& na
         if (error == 0) return result;
         // The move itself failed (its own folder read-only, say): another Trash would fare no better.
         if (trashPart.empty() && error != EXDEV)
-            return {.error = RemovalErrors::text(error, where), .changed = result.changed};
+            return {.error = moveFailed(error, "on " + shown(top)), .changed = result.changed};
         lastError = error;
     }
-    return {.error = fmt::format("The volume at {} has no Trash that can take this item ({}).", top,
+    // A Trash that is there but full is no missing Trash.
+    if (isFull(lastError)) return {.error = fullTrash("on " + shown(top))};
+    return {.error = fmt::format("The volume at {} has no Trash that can take this item: {}", shown(top),
                                  errorText(lastError))};
 }
 
@@ -550,7 +588,10 @@ std::optional<std::string> emptyFolder(const std::string& trash, const Env& env,
     int error = 0;
     UniqueFd trashFd = openTrash(trash, env, false, error);
     if (!trashFd) return error == ENOENT ? std::nullopt : std::optional(errorText(error));
-    if (const int failed = emptyAt(trashFd.get(), tally); failed != 0) return errorText(failed);
+    TreeRemoval::Tally own;
+    TreeRemoval::Tally& counted = tally ? *tally : own;
+    if (const int failed = emptyAt(trashFd.get(), &counted); failed != 0)
+        return RemovalErrors::text(failed, {.inside = counted.marked});
     return std::nullopt;
 }
 

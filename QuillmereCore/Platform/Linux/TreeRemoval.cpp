@@ -112,6 +112,13 @@ int unlinkFile(int dirfd, const char* name, const struct statx& st, Tally& tally
     return 0;
 }
 
+// Notes the mark that refused an entry's removal: the entry's own (as `seen` saw it) or its folder's.
+void noteMark(Tally& tally, int error, int dirfd, const struct statx& seen) {
+    if (error != EPERM || tally.marked != RemovalErrors::Mark::none) return;
+    tally.marked = RemovalErrors::markOf(seen);
+    if (tally.marked == RemovalErrors::Mark::none) tally.marked = RemovalErrors::markAt(dirfd);
+}
+
 // The folder `name` of `dirfd`, opened without following a link and checked to be the one a look
 // saw; ESTALE when another item stands there now.
 UniqueFd openFolder(int dirfd, const char* name, const ItemIdentity& seen, int& error) {
@@ -194,8 +201,10 @@ int removeEntries(UniqueFd top, std::vector<Entry> entries, MountRoots& roots, T
                     continue;
                 }
                 if (!S_ISDIR(st.stx_mode)) {
-                    if (const int error = unlinkFile(current.get(), name, st, tally); error != 0)
+                    if (const int error = unlinkFile(current.get(), name, st, tally); error != 0) {
+                        noteMark(tally, error, current.get(), st);
                         stays(tally.stayedFiles, error);
+                    }
                     continue;
                 }
                 folder = ItemIdentity::of(st);
@@ -246,10 +255,16 @@ int removeEntries(UniqueFd top, std::vector<Entry> entries, MountRoots& roots, T
         levels.pop_back();
         if (::unlinkat(current.get(), done.name.c_str(), AT_REMOVEDIR) == 0) {
             ++tally.gone;
-        } else if (errno != ENOENT) {
+        } else if (const int error = errno; error != ENOENT) {
             // Held by what stayed inside it, it is not counted again.
-            if (done.kept) levels.back().kept = true;
-            else stays(tally.stayedFolders, errno);
+            if (done.kept) {
+                levels.back().kept = true;
+            } else {
+                struct statx seen {};
+                if (::statx(current.get(), done.name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &seen) == 0)
+                    noteMark(tally, error, current.get(), seen);
+                stays(tally.stayedFolders, error);
+            }
         }
     }
 }
@@ -303,7 +318,10 @@ int removeTakenOut(int dirfd, const std::string& name, Tally* tally, const Chose
         // A file just looked at where it arrived needs no second look.
         if (taken.arrived && !S_ISDIR(taken.arrived->stx_mode)) {
             failed = unlinkFile(dirfd, staged.c_str(), *taken.arrived, counted);
-            if (failed != 0) ++counted.stayedFiles;
+            if (failed != 0) {
+                noteMark(counted, failed, dirfd, *taken.arrived);
+                ++counted.stayedFiles;
+            }
         } else {
             // Every look from here on is at where the rename put it.
             TreeRemoval::Chosen arrived;

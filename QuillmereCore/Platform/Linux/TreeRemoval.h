@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "Platform/Linux/ItemIdentity.h"
+#include "Platform/Linux/RemovalErrors.h"
 
 namespace quillmere::TreeRemoval {
 
@@ -28,6 +29,8 @@ struct Tally {
     int64_t stayedFiles = 0;   // files that could not be removed
     int64_t stayedFolders = 0; // folders that could not be entered or removed, though nothing in them stayed
     std::vector<Mount> mounts; // kept whole, no failure, and counted among neither of the above
+    // The mark (chattr +i, +a) of the first entry that stayed because of one, its own or its folder's.
+    RemovalErrors::Mark marked = RemovalErrors::Mark::none;
     // What was taken out of its name to be removed and stayed could not have its name back (another
     // item took it meanwhile): it stays beside it under this name. Empty otherwise.
     std::string leftAs;

@@ -175,6 +175,34 @@ TEST(CleanupScanner, EveryItemIsARowHoweverMany) {
     EXPECT_EQ(caches.bytes(), 450 * each);
 }
 
+// Whatever an item in the Trash holds, it is in the Trash: an empty file, a link and a folder of
+// nothing its own (kept there for what is mounted inside it) are rows too, of no size, and can
+// be emptied. Elsewhere a row of no size frees nothing and is left out.
+TEST(CleanupScanner, EveryItemInTheTrashIsARowWhateverItHolds) {
+    TempDir dir;
+    const std::string home = dir.mkdir("home");
+    const Env env = Env::make(home);
+    const std::string files = home + "/.local/share/Trash/files";
+    const uint64_t held = allocated(allocate(files + "/big.iso", 16'384));
+    dir.write("home/.local/share/Trash/files/empty.txt", "");
+    fs::create_directories(files + "/oldproj/inner");
+    fs::create_symlink("/nowhere", files + "/link");
+    const auto trash = CleanupScanner::scan(category("trash", env), {}, home);
+    auto listed = names(trash);
+    ASSERT_FALSE(listed.empty());
+    EXPECT_EQ(listed.front(), "big.iso") << "largest first";
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"big.iso", "empty.txt", "link", "oldproj"}));
+    EXPECT_EQ(trash.bytes(), held);
+    for (const auto& entry : trash.entries) {
+        EXPECT_TRUE(entry.identity) << entry.name;
+        EXPECT_EQ(entry.isDirectory, entry.name == "oldproj") << entry.name;
+    }
+
+    dir.write("home/.cache/empty/nothing", "");
+    EXPECT_TRUE(CleanupScanner::scan(category("caches", env), {}, home).entries.empty());
+}
+
 TEST(CleanupScanner, VerdictIsMissingDeniedOrOk) {
     TempDir dir;
     const std::string home = dir.mkdir("home");

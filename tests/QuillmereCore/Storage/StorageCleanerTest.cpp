@@ -15,6 +15,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <signal.h>
 #include <stdio.h>
@@ -829,7 +830,7 @@ TEST(StorageCleaner, APermanentDeleteStoppedPartWaySaysWhatWentAndWhatStayed) {
                                                  .partly = true,
                                                  .freed = expected,
                                                  .stayedFiles = 5,
-                                                 .stayedFolders = 1}}};
+                                                 .stayedFolders = 5}}};
         if (report == wanted) return 0;
         std::fprintf(stderr, "freed %llu of %llu, removed %zu\n", static_cast<unsigned long long>(report.freed),
                      static_cast<unsigned long long>(wanted.freed), report.removed.size());
@@ -877,7 +878,8 @@ TEST(StorageCleaner, WhatStayedOfAFolderWhoseNameWasTakenIsNamedWhereItIs) {
                                                    .reason = "It changed while it was being removed; try again",
                                                    .partly = true,
                                                    .freed = went,
-                                                   .stayedFolders = 1,
+                                                   .stayedFiles = 1,
+                                                   .stayedFolders = 2,
                                                    .leftAt = staged}}}));
     EXPECT_EQ(read(old + "/new.txt"), "new");
     EXPECT_EQ(read(staged + "/sub/k.txt"), "kept");
@@ -1237,7 +1239,7 @@ TEST(StorageCleaner, WhatIsMountedInsideAChosenFolderStaysWhole) {
                 }
                 case Act::emptyTrash: {
                     const auto report = StorageCleaner::emptyTrash(home.env, {});
-                    check(report == StorageCleaner::EmptyReport{.freed = own, .mounts = kept},
+                    check(report == StorageCleaner::EmptyReport{.freed = own, .mounts = kept, .keptItems = {chosen}},
                           described(report.failures, report.mounts, report.freed));
                     check(!fs::exists(chosen + "/a.o") && fs::exists(home.trash("info/build.trashinfo")),
                           "the rest went; the item holding it stays in the Trash, with its info");
@@ -1458,7 +1460,7 @@ TEST(StorageCleaner, ItemsOnAnotherFileSystemUseThatVolumesTrash) {
     report = StorageCleaner::remove({{.path = volume + "/stays.txt"}}, false, home.env);
     ASSERT_EQ(report.failures.size(), 1u);
     EXPECT_EQ(report.failures.front().reason,
-              "The volume at " + volume + " has no Trash that can take this item (Not a directory).");
+              "The volume at ~/volume has no Trash that can take this item: Not a directory");
     EXPECT_EQ(read(volume + "/stays.txt"), "stays");
     EXPECT_FALSE(fs::exists(home.trash("files/stays.txt")));
 }
@@ -1487,7 +1489,7 @@ TEST(StorageCleaner, MoveToTrashOnAFatVolumeThroughFuse) {
         check(kind == FuseVolume::fat || folderTrashed, "the folder trashed");
         // Refused, it says what to do instead.
         check(folderTrashed || report.failures.front().reason ==
-                                   "This volume can't move folders into its Trash; delete the folder immediately, or "
+                                   "This volume can't move folders into its Trash; choose Delete Immediately, or "
                                    "move the files in it to the Trash",
               "why the folder stays");
         check(read((folderTrashed ? trash + "/files" : volume) + "/album/trip/x.jpg") == "x", "the folder's content");
@@ -1524,26 +1526,27 @@ TEST(StorageCleaner, AnItemOnAnotherVolumeUsesItsTrashWhateverTheHomeTrash) {
         bool rootsTrash = false; // the Trash stays root's
     };
     auto trash = [](const Home& home) { return home.data + "/Trash"; };
+    const std::string shown = "~/.local/share/Trash"; // as the reasons write it, home as "~"
     const std::vector<Case> cases{
         {"a file", [](const Home& h) { h.dir.write("home/.local/share/Trash", "not a folder"); },
-         [&](const Home& h) { return "The Trash folder " + trash(h) + " is not a folder."; }},
+         [&](const Home&) { return "The Trash folder " + shown + " is not a folder"; }},
         {"a link to nowhere", [](const Home& h) {
              fs::create_directories(h.data);
              fs::create_symlink(h.data + "/gone", h.data + "/Trash");
          },
-         [&](const Home& h) { return "The Trash folder " + trash(h) + " is a link that doesn't lead to a folder."; }},
+         [&](const Home&) { return "The Trash folder " + shown + " is a link that doesn't lead to a folder"; }},
         {"files a file", [](const Home& h) { h.dir.write("home/.local/share/Trash/files", "not a folder"); },
-         [&](const Home& h) { return "The Trash folder " + trash(h) + "/files is not a folder."; }},
+         [&](const Home&) { return "The Trash folder " + shown + "/files is not a folder"; }},
         {"info a link", [](const Home& h) {
              fs::create_directories(h.data + "/Trash/files");
              fs::create_directories(h / "elsewhere");
              fs::create_directory_symlink(h / "elsewhere", h.data + "/Trash/info");
          },
-         [&](const Home& h) { return "The Trash folder " + trash(h) + "/info is a link, not a folder."; }},
+         [&](const Home&) { return "The Trash folder " + shown + "/info is a link, not a folder"; }},
         {"data a file", [](const Home& h) { h.dir.write("home/.local/share", "not a folder"); },
-         [&](const Home& h) { return "The Trash folder " + trash(h) + " can't be made: " + h.data + " is not a folder."; }},
+         [&](const Home&) { return "The Trash folder " + shown + " can't be made: ~/.local/share is not a folder"; }},
         {"another user's", [](const Home& h) { fs::create_directories(h.data + "/Trash/files"); },
-         [&](const Home& h) { return "The Trash folder " + trash(h) + " belongs to another user."; }, true},
+         [&](const Home&) { return "The Trash folder " + shown + " belongs to another user"; }, true},
     };
     for (const auto& c : cases) {
         Home home;
@@ -1594,9 +1597,8 @@ TEST(StorageCleaner, ReadOnlyAndFullVolumes) {
         if (::mount(nullptr, locked.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) return 11;
         const auto readOnly = StorageCleaner::remove({{.path = locked + "/a.txt"}}, false, home.env);
         if (readOnly.failures != std::vector<RemovalFailure>{{.path = locked + "/a.txt",
-                                                              .reason = "The volume at " + locked +
-                                                                        " has no Trash that can take this item "
-                                                                        "(Read-only file system)."}})
+                                                              .reason = "The volume at ~/locked has no Trash that can "
+                                                                        "take this item: Read-only file system"}})
             return 12;
         const auto kept = StorageCleaner::remove({{.path = locked + "/tree"}}, true, home.env);
         if (kept.failures != std::vector<RemovalFailure>{{.path = locked + "/tree", .reason = "Read-only file system"}} ||
@@ -1615,16 +1617,17 @@ TEST(StorageCleaner, ReadOnlyAndFullVolumes) {
             while (filler.write(chunk.data(), static_cast<std::streamsize>(chunk.size())) && filler.flush()) {}
         }
         const auto trashed = StorageCleaner::remove({{.path = full + "/notes.txt"}}, false, fullHome);
+        // The Trash is there and says why it can't take the item: the full volume, never a missing Trash.
         if (trashed.failures != std::vector<RemovalFailure>{{.path = full + "/notes.txt",
-                                                             .reason = "The Trash folder " + full +
-                                                                       "/data/Trash/info can't be used: No space "
-                                                                       "left on device."}})
+                                                             .reason = "The Trash at ~/data/Trash can't take this item: "
+                                                                       "the volume is full; choose Delete Immediately, "
+                                                                       "or make room first"}})
             return 14;
         const auto elsewhere = StorageCleaner::remove({{.path = full + "/notes.txt"}}, false, home.env);
         if (elsewhere.failures != std::vector<RemovalFailure>{{.path = full + "/notes.txt",
-                                                               .reason = "The volume at " + full +
-                                                                         " has no Trash that can take this item "
-                                                                         "(No space left on device)."}})
+                                                               .reason = "The Trash on ~/full can't take this item: the "
+                                                                         "volume is full; choose Delete Immediately, or "
+                                                                         "make room first"}})
             return 15;
         if (read(full + "/notes.txt") != "notes" || !fs::is_empty(full + "/data/Trash/info")) return 16;
         const auto deleted = StorageCleaner::remove({{.path = full + "/old.iso"}}, true, fullHome);
@@ -1994,5 +1997,206 @@ TEST(StorageCleaner, ProtectedAreasAreKeptWholeHoweverTheyAreReached) {
         return 0;
     });
     if (status == kNoPrivateMounts) GTEST_SKIP() << "bind mounts need root";
+    EXPECT_EQ(status, 0);
+}
+
+namespace {
+
+// linux/fs.h's, which can't be included beside sys/mount.h.
+constexpr unsigned long kGetFlags = _IOR('f', 1, long);
+constexpr unsigned long kSetFlags = _IOW('f', 2, long);
+constexpr int kImmutable = 0x10;   // FS_IMMUTABLE_FL
+constexpr int kAppendOnly = 0x20;  // FS_APPEND_FL
+
+// Sets or clears a mark (kImmutable, kAppendOnly) on a file or folder; false where the
+// volume has no such attributes or the process may not set them (only root may).
+bool setMark(const std::string& path, int flag, bool on) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    int flags = 0;
+    if (!fd || ::ioctl(fd.get(), kGetFlags, &flags) != 0) return false;
+    flags = on ? flags | flag : flags & ~flag;
+    return ::ioctl(fd.get(), kSetFlags, &flags) == 0;
+}
+
+// Marks paths for the life of a test, cleared however it ends, so the temporary folder can go.
+struct Marks {
+    std::vector<std::pair<std::string, int>> set;
+    bool add(const std::string& path, int flag) {
+        if (!setMark(path, flag, true)) return false;
+        set.emplace_back(path, flag);
+        return true;
+    }
+    ~Marks() {
+        for (const auto& [path, flag] : set) setMark(path, flag, false);
+    }
+};
+
+} // namespace
+
+// What is marked unchangeable (chattr +i) or append-only (+a) can't be moved or deleted, not
+// even by root: the reason says so in plain words and who can clear it, for the item itself, the
+// folder holding it, and something inside a folder deleted part-way, and for a Trash that can't
+// be emptied of one.
+TEST(StorageCleaner, MarkedItemsSayWhyTheyStay) {
+    Home home;
+    Marks marks;
+    const std::string locked = home.dir.write("home/work/locked.txt", "locked");
+    const std::string logged = home.dir.write("home/work/log.txt", "log");
+    const std::string inKept = home.dir.write("home/kept/inside.txt", "inside");
+    const std::string tree = home / "tree";
+    home.dir.write("home/tree/loose.txt", std::string(20'000, 'l'));
+    const std::string deep = home.dir.write("home/tree/sub/deep.txt", "deep");
+    if (!marks.add(locked, kImmutable)) GTEST_SKIP() << "this volume or user can't mark files unchangeable";
+    ASSERT_TRUE(marks.add(logged, kAppendOnly));
+    ASSERT_TRUE(marks.add(home / "kept", kImmutable));
+    ASSERT_TRUE(marks.add(deep, kImmutable));
+
+    const std::string itself = "It is marked as unchangeable, so nothing may move or delete it until an administrator "
+                               "clears the mark with chattr -i";
+    for (const bool permanently : {false, true}) {
+        const auto report = StorageCleaner::remove({{.path = locked}, {.path = logged}, {.path = inKept}}, permanently,
+                                                   home.env);
+        EXPECT_EQ(report.failures,
+                  (std::vector<RemovalFailure>{
+                      {.path = locked, .reason = itself},
+                      {.path = logged,
+                       .reason = "It is marked as append-only, so nothing may move or delete it until an administrator "
+                                 "clears the mark with chattr -a"},
+                      {.path = inKept,
+                       .reason = "The folder it is in is marked as unchangeable, so nothing may be taken out of it "
+                                 "until an administrator clears the mark with chattr -i"}}))
+            << permanently;
+    }
+
+    const auto partly = StorageCleaner::remove({{.path = tree}}, true, home.env);
+    ASSERT_EQ(partly.failures.size(), 1u);
+    const RemovalFailure& failure = partly.failures.front();
+    EXPECT_EQ(failure.reason, "Something in it is marked as unchangeable, so nothing may delete that until an "
+                              "administrator clears the mark with chattr -i");
+    EXPECT_TRUE(failure.partly);
+    EXPECT_EQ(failure.stayedFiles, 1);
+    EXPECT_EQ(failure.stayedFolders, 2) << "the folder itself and the one holding the marked file";
+    EXPECT_FALSE(fs::exists(tree + "/loose.txt"));
+
+    // In the Trash, a marked file keeps the Trash from being emptied of it.
+    ASSERT_TRUE(setMark(deep, kImmutable, false));
+    ASSERT_TRUE(StorageCleaner::remove({{.path = tree}}, false, home.env).failures.empty());
+    ASSERT_TRUE(marks.add(home.trash("files/tree/sub/deep.txt"), kImmutable));
+    const auto emptied = StorageCleaner::emptyTrash(home.env, {});
+    EXPECT_EQ(emptied.failures, (std::vector<RemovalFailure>{
+                                    {.path = home.data + "/Trash",
+                                     .reason = "Something in it is marked as unchangeable, so nothing may delete that "
+                                               "until an administrator clears the mark with chattr -i"}}));
+}
+
+// Deleting a folder while another program moves one of its subfolders away: the walk can't go
+// back up from there and stops, and what stands of the folder afterwards is counted whole, not
+// only what the walk met.
+TEST(StorageCleaner, AWalkStoppedPartWayCountsWhatStays) {
+    Home home;
+    const std::string proj = home / "proj";
+    for (const char* folder : {"a", "b", "c"})
+        for (int i = 0; i < 4; ++i)
+            home.dir.write("home/proj/" + std::string(folder) + "/deep/f" + std::to_string(i), std::string(5'000, 'x'));
+    const std::string away = home.dir.mkdir("away");
+    std::string moved;
+    RemovalReport report;
+    {
+        AtRemovalMoments other([&](TreeRemoval::Moment moment, int dirfd, const char*) {
+            if (moment != TreeRemoval::Moment::listed || !moved.empty()) return;
+            const auto at = FileRead::link("/proc/self/fd/" + std::to_string(dirfd));
+            // The first subfolder the walk enters, below the folder being deleted, goes elsewhere.
+            if (!at || !at->ends_with("/deep")) return;
+            moved = *at;
+            ::rename(at->c_str(), (away + "/deep").c_str());
+        });
+        report = StorageCleaner::remove({{.path = proj}}, true, home.env);
+    }
+    ASSERT_FALSE(moved.empty());
+    ASSERT_EQ(report.failures.size(), 1u);
+    int64_t files = 0;
+    int64_t folders = 1;
+    for (const auto& entry : fs::recursive_directory_iterator(proj)) (entry.is_directory() ? folders : files) += 1;
+    EXPECT_GT(files, 0) << "the walk stopped before the rest";
+    EXPECT_EQ(report.failures.front().stayedFiles, files);
+    EXPECT_EQ(report.failures.front().stayedFolders, folders);
+}
+
+// Two or more volumes mounted inside a folder keep it out of the Trash, and each is named (the
+// first three, then how many more), with what to do.
+TEST(StorageCleaner, MoveToTrashNamesEveryVolumeMountedInside) {
+    Home home;
+    home.dir.write("home/Data/keep.txt", "kept");
+    const int status = withPrivateMounts([&] {
+        ChildChecks check{.label = "mounted inside"};
+        const std::string proj = home / "proj";
+        auto bind = [&](const std::string& at) {
+            fs::create_directories(proj + "/" + at);
+            return ::mount((home / "Data").c_str(), (proj + "/" + at).c_str(), nullptr, MS_BIND, nullptr) == 0;
+        };
+        if (!bind("inner") || !bind("b/deep")) return 10;
+        auto reason = [&] {
+            const auto report = StorageCleaner::remove({{.path = proj}}, false, home.env);
+            return report.failures.size() == 1 ? report.failures.front().reason : std::string("no failure");
+        };
+        const std::string two = reason();
+        check(two == "Other volumes are mounted inside it, at \u201Cinner\u201D and \u201C" "b/deep\u201D; unmount them "
+                     "first, or choose Delete Immediately, which keeps what is mounted",
+              two);
+        if (!bind("c") || !bind("d") || !bind("e")) return 11;
+        const std::string five = reason();
+        check(five.starts_with("Other volumes are mounted inside it, at \u201C") &&
+                  five.find("\u201D and 2 more places; unmount them first") != std::string::npos,
+              five);
+        return check.status();
+    });
+    if (status == kNoPrivateMounts) GTEST_SKIP() << noPrivateMountsReason();
+    EXPECT_EQ(status, 0);
+}
+
+// A btrfs subvolume is a volume of its own where nothing is mounted: Move to Trash says what it
+// is rather than naming a mount, a folder's size leaves out a subvolume inside it (Delete
+// Immediately keeps it, so the question states what can go), and a delete keeps it whole.
+TEST(StorageCleaner, ABtrfsSubvolumeIsAVolumeOfItsOwn) {
+    if (!haveCommand("mkfs.btrfs") || !haveCommand("btrfs"))
+        GTEST_SKIP() << "btrfs-progs isn't installed (scripts/install-deps --tests installs it)";
+    if (FileRead::file("/proc/filesystems").value_or("").find("\tbtrfs\n") == std::string::npos)
+        GTEST_SKIP() << "this kernel has no btrfs";
+    Home home;
+    const std::string image = home.dir.path() + "/btrfs.img";
+    const int status = withPrivateMounts([&] {
+        ChildChecks check{.label = "btrfs"};
+        const std::string volume = home / "vol";
+        fs::create_directories(volume);
+        if (commandOutput("truncate -s 128M '" + image + "' && mkfs.btrfs -q '" + image + "' >/dev/null 2>&1 && mount -o loop '" +
+                          image + "' '" + volume + "' && btrfs -q subvolume create '" + volume +
+                          "/sub' && mkdir '" + volume + "/proj' && btrfs -q subvolume create '" + volume +
+                          "/proj/snap' && echo made") != "made\n")
+            return 10;
+        std::ofstream(volume + "/sub/big", std::ios::binary) << std::string(1'000'000, 'b');
+        std::ofstream(volume + "/proj/snap/big", std::ios::binary) << std::string(1'000'000, 'b');
+        std::ofstream(volume + "/proj/own", std::ios::binary) << std::string(200'000, 'o');
+        ::sync();
+        const uint64_t own = allocated(volume + "/proj/own");
+
+        std::map<std::string, uint64_t> rows;
+        for (const auto& entry : StorageScanner::listing(volume)) rows[entry.name] = entry.bytes;
+        check(rows == std::map<std::string, uint64_t>{{"proj", own}}, "the rows leave subvolumes out");
+
+        const auto trashed = StorageCleaner::remove({{.path = volume + "/sub"}}, false, home.env);
+        check(trashed.failures ==
+                  std::vector<RemovalFailure>{{.path = volume + "/sub",
+                                               .reason = "It is a btrfs subvolume, a volume of its own, which only "
+                                                         "\u201C" "btrfs subvolume delete\u201D removes"}},
+              trashed.failures.empty() ? "moved" : trashed.failures.front().reason);
+        const auto deleted = StorageCleaner::remove({{.path = volume + "/proj", .bytes = own}}, true, home.env);
+        check(deleted.mounts == std::vector<TreeRemoval::Mount>{{.path = volume + "/proj/snap"}} &&
+                  !fs::exists(volume + "/proj/own") && fs::exists(volume + "/proj/snap/big"),
+              "the subvolume inside is kept whole, the rest went");
+        commandOutput("umount '" + volume + "'");
+        return check.status();
+    });
+    if (status == kNoPrivateMounts) GTEST_SKIP() << noPrivateMountsReason();
+    if (status == 10) GTEST_SKIP() << "no btrfs image could be made and mounted here (a loop device?)";
     EXPECT_EQ(status, 0);
 }

@@ -124,16 +124,15 @@ TEST(StorageTool, APermanentDeleteStoppedPartWaySaysWhatWentAndWhatStayed) {
     EXPECT_EQ(run.out["removed"], json::array());
     EXPECT_EQ(run.out["freed"], freed);
     EXPECT_EQ(run.out["failures"], json::parse(R"([{"path": ")" + home + R"(/go", "reason": "Permission denied",
-        "partly": true, "freed": )" + std::to_string(freed) + R"(, "stayed": {"files": 3, "folders": 0}}])"))
+        "partly": true, "freed": )" + std::to_string(freed) + R"(, "stayed": {"files": 3, "folders": 4}}])"))
         << run.out.dump();
     EXPECT_FALSE(fs::exists(home + "/go/src"));
     EXPECT_TRUE(fs::exists(home + "/go/pkg/mod/locked/m2"));
 }
 
-// The user's ~/Data bound at ~/proj/build/inner, as the issue's reproduction has it: deleting
-// ~/proj/build for good deletes the rest, keeps ~/Data whole and names what it kept; moving it to
-// the Trash leaves it where it is and says why; a Trash holding such a folder is emptied of the
-// rest only, and not said to be emptied.
+// The user's ~/Data bound at ~/proj/build/inner: deleting ~/proj/build for good deletes the rest,
+// keeps ~/Data whole and names what it kept; moving it to the Trash leaves it where it is and says
+// why; a Trash holding such a folder is emptied of the rest only, and not said to be emptied.
 TEST(StorageTool, WhatIsMountedInsideAFolderIsKeptAndNamed) {
     test::TempDir dir;
     const std::string home = fs::canonical(dir.path()).string();

@@ -3,8 +3,10 @@
 namespace quillmere::OutcomeBannerPresenter {
 
 View present(const Outcome& outcome) {
-    return {.symbol = outcome.isError ? "exclamationmark.triangle.fill" : "checkmark.circle.fill",
-            .hue = outcome.isError ? Hues::elevated : Hues::good,
+    // Something that stayed is as worth a look as a failure.
+    const bool warns = outcome.isError || outcome.isWarning;
+    return {.symbol = warns ? "exclamationmark.triangle.fill" : "checkmark.circle.fill",
+            .hue = warns ? Hues::elevated : Hues::good,
             .message = outcome.message,
             .offersEmptyTrash = outcome.offersEmptyTrash};
 }

@@ -30,6 +30,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A file pinned immutable, which not even root may delete, until the test ends.
+struct Pin {
+    std::string path;
+    bool set(bool on) const {
+        UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        int flags = 0;
+        if (!fd || ::ioctl(fd.get(), FS_IOC_GETFLAGS, &flags) != 0) return false;
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        return ::ioctl(fd.get(), FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ~Pin() { set(false); }
+};
+
 // Every value a boolean property took, in order.
 template <typename Getter>
 std::shared_ptr<std::vector<bool>> trace(StorageModel& model, void (StorageModel::*signal)(), Getter get) {
@@ -411,17 +424,7 @@ TEST(StorageModel, AFolderDeletedPartWayIsShownAsItIsNow) {
     uint64_t freed = 0;
     for (int i = 0; i < 8; ++i) freed += allocated(allocate(folder + "/src/f" + std::to_string(i), 200'000));
     const std::string pinned = allocate(folder + "/stuck/pinned", 100'000);
-    struct Pin {
-        std::string path;
-        bool set(bool on) const {
-            UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-            int flags = 0;
-            if (!fd || ::ioctl(fd.get(), FS_IOC_GETFLAGS, &flags) != 0) return false;
-            flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-            return ::ioctl(fd.get(), FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        ~Pin() { set(false); }
-    } pin{pinned};
+    const Pin pin{pinned};
     if (!pin.set(true)) GTEST_SKIP() << "this file system cannot pin a file";
 
     StorageModel& m = *h.model;
@@ -440,7 +443,10 @@ TEST(StorageModel, AFolderDeletedPartWayIsShownAsItIsNow) {
     m.remove({{.path = folder, .name = "go-build", .bytes = before, .chosen = item->chosen}});
     ASSERT_TRUE(settle(m));
     EXPECT_EQ(m.outcome(), (Outcome{.message = "go-build: " + Formatters::storage(freed) +
-                                               " freed; 1 file couldn't be removed: Operation not permitted."}));
+                                               " freed; 2 folders and 1 file stayed: Something in it is marked as "
+                                               "unchangeable, so nothing may delete that until an administrator "
+                                               "clears the mark with chattr -i.",
+                                    .isWarning = true}));
     EXPECT_EQ(rowBytes(*m.entries(h / ".cache"), folder), before - freed);
     ASSERT_TRUE(m.entries(folder));
     EXPECT_EQ(m.entries(folder)->size(), 1u);
@@ -678,6 +684,33 @@ TEST(StorageModel, EmptiesATrashOutsideHome) {
     EXPECT_TRUE(fs::is_empty(h.data + "/Trash/info"));
     ASSERT_TRUE(m.outcome());
     EXPECT_TRUE(m.outcome()->message.starts_with("Emptied the Trash")) << m.outcome()->message;
+}
+
+// Emptying the Trash leaves an item it can't erase (a folder holding nothing of any size but a
+// pinned file): the Trash row keeps it, and the outcome says why it stayed.
+TEST(StorageModel, TheTrashRowKeepsWhatEmptyingLeft) {
+    StorageModelHarness h;
+    StorageModel& m = *h.model;
+    const uint64_t big = allocated(allocate(h.trash("big.iso"), 300'000));
+    const Pin pin{allocate(h.trash("oldproj/flag"), 0)};
+    if (!pin.set(true)) GTEST_SKIP() << "this file system cannot pin a file";
+    m.scanCategory(*m.category("trash"));
+    ASSERT_TRUE(settle(m));
+    ASSERT_EQ(m.items(*m.category("trash")).size(), 2u);
+
+    h.confirmer->answers = {0};
+    m.emptyTrash();
+    ASSERT_TRUE(settle(m));
+    ASSERT_TRUE(m.outcome());
+    EXPECT_TRUE(m.outcome()->isError);
+    EXPECT_EQ(m.outcome()->message, "Couldn't empty the Trash: ~/.local/share/Trash: Something in it is marked as "
+                                    "unchangeable, so nothing may delete that until an administrator clears the mark "
+                                    "with chattr -i. \u201Coldproj\u201D stayed in the Trash. Freed " +
+                                        Formatters::storage(big) + " from the Trash.");
+    const auto left = m.items(*m.category("trash"));
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left.front().path, h.trash("oldproj"));
+    EXPECT_EQ(left.front().bytes, 0u);
 }
 
 TEST(StorageModel, EmptyingAMissingTrashSucceedsQuietly) {

@@ -111,3 +111,19 @@ TEST(StoragePruning, CleanupSelectionFolderScansAndApps) {
     EXPECT_TRUE(StoragePruning::entries(apps, Removed({"/opt/tool"})));
     EXPECT_EQ(paths(apps), std::vector<std::string>{"/opt/other"});
 }
+
+// Emptying the Trash while a stick didn't answer: its items, as the last scan saw them, are still
+// in the Trash and stay listed; those of a volume that did answer are as the new scan found them.
+TEST(StoragePruning, AnUnreachedVolumeKeepsItsTrashItemsListed) {
+    const CleanupScan before{.entries = {row("/media/u/stick/.Trash-1000/files/oldproj", 5'000),
+                                         row("/media/u/stick2/.Trash-1000/files/a", 9'000),
+                                         row("/home/u/.local/share/Trash/files/gone", 7'000)},
+                             .access = StorageScanner::Access::ok};
+    CleanupScan after{.entries = {row("/home/u/.local/share/Trash/files/new", 1'000)}, .access = StorageScanner::Access::ok};
+    EXPECT_FALSE(StoragePruning::keepUnreached(after, before, {}));
+    EXPECT_TRUE(StoragePruning::keepUnreached(after, before, {"/media/u/stick"}));
+    std::vector<std::string> listed;
+    for (const auto& entry : after.entries) listed.push_back(entry.path);
+    EXPECT_EQ(listed, (std::vector<std::string>{"/media/u/stick/.Trash-1000/files/oldproj",
+                                                "/home/u/.local/share/Trash/files/new"}));
+}

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "App/Storage/StorageTexts.h"
+#include "Platform/Linux/RemovalErrors.h"
 
 using namespace quillmere;
 
@@ -156,7 +159,7 @@ TEST(StorageTexts, RemovalOutcomes) {
              {{.removed = {"/a"}}, {.message = "Removed 1 item."}},
              {{.failures = three}, {.message = "3 couldn't be removed (x.zip: Permission denied).", .isError = true}},
              {{.removed = {"/a"}, .freed = 5'000'000, .failures = {three[0]}},
-              {.message = "Freed 5 MB. 1 couldn't be removed (x.zip: Permission denied)."}},
+              {.message = "Freed 5 MB. 1 couldn't be removed (x.zip: Permission denied).", .isWarning = true}},
              {{.removed = {"/a"}, .trashed = 2'500'000, .trashedItems = 1},
               {.message = "Moved 2.5 MB to the Trash \u2014 empty it to reclaim the space.", .offersEmptyTrash = true}},
              // A link holds next to nothing, yet it went to the Trash.
@@ -179,7 +182,7 @@ TEST(StorageTexts, RemovalOutcomes) {
               {.message = "Freed 1 MB. Moved 2 MB to the Trash \u2014 empty it to reclaim the space.",
                .offersEmptyTrash = true}},
              {{.removed = {"/a"}, .failures = {{"/home/u/bad\nname", "Busy"}}},
-              {.message = "Removed 1 item. 1 couldn't be removed (bad\xEF\xBF\xBDname: Busy)."}},
+              {.message = "Removed 1 item. 1 couldn't be removed (bad\xEF\xBF\xBDname: Busy).", .isWarning = true}},
          })
         EXPECT_EQ(StorageTexts::removalOutcome(c.report, "/home/u"), c.outcome) << c.outcome.message;
 }
@@ -193,19 +196,29 @@ TEST(StorageTexts, OutcomesOfFoldersDeletedPartWay) {
     const RemovalFailure refused{"/home/u/.bashrc", "Hidden configuration items in your home folder are kept."};
     for (const auto& c : std::vector<Case>{
              {{.freed = 16'400'000, .failures = {go}},
-              {.message = "go: 16.4 MB freed; 50 files couldn't be removed: Permission denied."}},
+              {.message = "go: 16.4 MB freed; 50 files stayed: Permission denied.", .isWarning = true}},
+             // A refusal is a sentence of its own; inside the outcome's it has no full stop.
              {{.removed = {"/home/u/a"}, .freed = 20'000'000, .failures = {refused, go}},
-              {.message = "Freed 20 MB. go: 16.4 MB freed; 50 files couldn't be removed: Permission denied. 1 couldn't "
-                          "be removed (.bashrc: Hidden configuration items in your home folder are kept.)."}},
+              {.message = "Freed 20 MB. go: 16.4 MB freed; 50 files stayed: Permission denied. 1 couldn't be removed "
+                          "(.bashrc: Hidden configuration items in your home folder are kept).",
+               .isWarning = true}},
              {{.failures = {{.path = "/m/cache", .reason = "Device or resource busy", .partly = true, .stayedFolders = 1}}},
-              {.message = "cache: partly removed; 1 folder couldn't be removed: Device or resource busy."}},
+              {.message = "cache: partly removed; 1 folder stayed: Device or resource busy.", .isWarning = true}},
+             // A walk stopped part-way: everything that stands is counted.
+             {{.freed = 1'000'000,
+               .failures = {{.path = "/home/u/proj", .reason = "It changed while it was being removed; try again",
+                             .partly = true, .freed = 1'000'000, .stayedFiles = 253, .stayedFolders = 11}}},
+              {.message = "proj: 1 MB freed; 11 folders and 253 files stayed: It changed while it was being removed; "
+                          "try again.",
+               .isWarning = true}},
              {{.freed = 3'000'000,
                .failures = {{.path = "/a", .reason = "Permission denied", .partly = true, .freed = 1'000'000,
                              .stayedFiles = 1, .stayedFolders = 1},
                             {.path = "/b", .reason = "Busy", .partly = true, .freed = 2'000'000, .stayedFiles = 2},
                             {.path = "/c", .reason = "Busy", .partly = true, .freed = 0, .stayedFiles = 2}}},
-              {.message = "Freed 3 MB. a: 1 MB freed; 2 items couldn't be removed: Permission denied. 2 more were only "
-                          "partly removed."}},
+              {.message = "Freed 3 MB. a: 1 MB freed; 1 folder and 1 file stayed: Permission denied. 2 more were only "
+                          "partly removed.",
+               .isWarning = true}},
          })
         EXPECT_EQ(StorageTexts::removalOutcome(c.report, "/home/u"), c.outcome) << c.outcome.message;
 }
@@ -223,20 +236,33 @@ TEST(StorageTexts, OutcomesSayWhereThingsAre) {
                              .leftAt = "/home/u/Downloads/Old (being deleted by Quillmere)"};
     for (const auto& c : std::vector<Case>{
              {{.freed = 12'000, .failures = {build}, .mounts = {Mount{.path = "/home/u/proj/build/inner"}}},
-              {.message = "build: 12 KB freed. ~/proj/build/inner is another volume's folder and was kept."}},
+              {.message = "build: 12 KB freed. ~/proj/build/inner is another volume's folder and was kept.", .isWarning = true}},
              // The chosen folder held nothing else, or was itself where a volume is mounted.
              {{.mounts = {Mount{.path = "/home/u/proj/build/inner"}}},
-              {.message = "~/proj/build/inner is another volume's folder and was kept."}},
+              {.message = "~/proj/build/inner is another volume's folder and was kept.", .isWarning = true}},
              {{.freed = 12'000, .failures = {build},
                .mounts = {Mount{.path = "/home/u/proj/build/notes.txt", .folder = false}}},
-              {.message = "build: 12 KB freed. ~/proj/build/notes.txt is another volume's file and was kept."}},
+              {.message = "build: 12 KB freed. ~/proj/build/notes.txt is another volume's file and was kept.",
+               .isWarning = true}},
+             // Every mount kept is named, up to three; past that they are counted.
              {{.removed = {"/home/u/a"}, .freed = 20'000'000, .failures = {build},
                .mounts = {Mount{.path = "/home/u/proj/build/inner"}, Mount{.path = "/srv/x/deep"}}},
-              {.message = "Freed 20 MB. build: 12 KB freed. ~/proj/build/inner and 1 more are other volumes' folders "
-                          "and were kept."}},
+              {.message = "Freed 20 MB. build: 12 KB freed. ~/proj/build/inner and /srv/x/deep are other volumes' "
+                          "folders and were kept.",
+               .isWarning = true}},
+             {{.mounts = {Mount{.path = "/home/u/b/1"}, Mount{.path = "/home/u/b/2", .folder = false},
+                          Mount{.path = "/home/u/b/3"}, Mount{.path = "/home/u/b/4"}, Mount{.path = "/home/u/b/5"}}},
+              {.message = "~/b/1, ~/b/2, ~/b/3 and 2 more are other volumes' items and were kept.", .isWarning = true}},
              {{.freed = 5'000'000, .failures = {old}},
-              {.message = "Old: 5 MB freed; 3 files couldn't be removed: Permission denied; what stayed is now \u201COld "
-                          "(being deleted by Quillmere)\u201D in ~/Downloads."}},
+              {.message = "Old: 5 MB freed; 3 files stayed: Permission denied; what stayed is now \u201COld "
+                          "(being deleted by Quillmere)\u201D in ~/Downloads.",
+               .isWarning = true}},
+             // What stayed beside the item, directly in the home folder, is said to be there.
+             {{.failures = {{.path = "/home/u/proj", .reason = "Permission denied",
+                             .leftAt = "/home/u/proj (being deleted by Quillmere)"}}},
+              {.message = "1 couldn't be removed (proj: Permission denied; what stayed is now \u201Cproj (being deleted "
+                          "by Quillmere)\u201D in your home folder).",
+               .isError = true}},
              {{.failures = {{.path = "/home/u/Downloads/Old", .reason = "Permission denied",
                              .leftAt = "/home/u/Downloads/Old (being deleted by Quillmere)"}}},
               {.message = "1 couldn't be removed (Old: Permission denied; what stayed is now \u201COld (being deleted by "
@@ -250,11 +276,56 @@ TEST(StorageTexts, OutcomesSayWhereThingsAre) {
     // A Trash holding a mount point that travelled there with its folder is not emptied, and says so.
     using Report = StorageCleaner::EmptyReport;
     const std::vector<Mount> inTrash{{.path = "/home/u/.local/share/Trash/files/build/inner"}};
-    EXPECT_EQ(StorageTexts::emptyTrashOutcome(Report{.freed = 12'000, .mounts = inTrash}, "/home/u"),
-              (Outcome{.message = "Freed 12 KB from the Trash. ~/.local/share/Trash/files/build/inner is another volume's "
-                                  "folder and was kept."}));
-    EXPECT_EQ(StorageTexts::emptyTrashOutcome(Report{.mounts = inTrash}, "/home/u"),
-              (Outcome{.message = "~/.local/share/Trash/files/build/inner is another volume's folder and was kept."}));
+    const std::vector<std::string> holding{"/home/u/.local/share/Trash/files/build"};
+    EXPECT_EQ(StorageTexts::emptyTrashOutcome(Report{.freed = 12'000, .mounts = inTrash, .keptItems = holding}, "/home/u"),
+              (Outcome{.message = "Freed 12 KB from the Trash. \u201C" "build\u201D stayed in the Trash, as another volume "
+                                  "is mounted inside it at ~/.local/share/Trash/files/build/inner; unmount it, then empty "
+                                  "the Trash again.",
+                       .isWarning = true}));
+    EXPECT_EQ(StorageTexts::emptyTrashOutcome(
+                  Report{.mounts = {inTrash.front(), {.path = "/home/u/.local/share/Trash/files/old/x"}},
+                         .keptItems = {holding.front(), "/home/u/.local/share/Trash/files/old"}},
+                  "/home/u"),
+              (Outcome{.message = "\u201C" "build\u201D and \u201Cold\u201D stayed in the Trash, as other volumes are "
+                                  "mounted inside them at ~/.local/share/Trash/files/build/inner and "
+                                  "~/.local/share/Trash/files/old/x; unmount them, then empty the Trash again.",
+                       .isWarning = true}));
+}
+
+// Whatever the reason a removal or a Trash gives, a sentence built around it ends with one full
+// stop: a refusal's own (a sentence of its own) never doubles it.
+TEST(StorageTexts, NoTextDoublesItsClosingPunctuation) {
+    using RemovalErrors::Mark;
+    const Env env = Env::make("/home/u");
+    const std::vector<std::string> reasons{
+        StorageCleaner::verdict("relative/x", env).reason,
+        StorageCleaner::verdict("/etc/passwd", env).reason,
+        StorageCleaner::verdict("/home/u/.bashrc", env).reason,
+        RemovalErrors::text(ESTALE),
+        RemovalErrors::text(EXDEV),
+        RemovalErrors::text(ENOSPC),
+        RemovalErrors::text(EPERM, {.folderIntoFuseTrash = true}),
+        RemovalErrors::text(EPERM, {.item = Mark::immutable}),
+        RemovalErrors::text(EPERM, {.inside = Mark::appendOnly}),
+    };
+    auto check = [](const Outcome& outcome) {
+        const std::string& text = outcome.message;
+        EXPECT_TRUE(text.ends_with('.') && !text.ends_with("..") && !text.ends_with(").).")) << text;
+        EXPECT_EQ(text.find(".)"), std::string::npos) << text;
+        EXPECT_EQ(text.find(".."), std::string::npos) << text;
+        EXPECT_EQ(text.find(".;"), std::string::npos) << text;
+    };
+    for (const auto& reason : reasons) {
+        ASSERT_FALSE(reason.empty());
+        const RemovalFailure failure{.path = "/home/u/a", .reason = reason};
+        check(StorageTexts::removalOutcome({.failures = {failure}}, env.home));
+        check(StorageTexts::removalOutcome({.failures = {{.path = "/home/u/a", .reason = reason, .leftAt = "/home/u/b"}}},
+                                           env.home));
+        check(StorageTexts::removalOutcome(
+                  {.freed = 1, .failures = {{.path = "/home/u/a", .reason = reason, .partly = true, .stayedFiles = 1}}},
+                  env.home));
+        check(StorageTexts::emptyTrashOutcome({.failures = {failure}}, env.home));
+    }
 }
 
 TEST(StorageTexts, CommandDialogAndOutcome) {
@@ -296,11 +367,22 @@ TEST(StorageTexts, EmptyTrashDialogAndOutcome) {
                                       {.path = "/home/u/mnt/.Trash-1000", .reason = "Permission denied"}}},
                   "/home/u"),
               (Outcome{.message = "Couldn't empty the Trash: /media/u/stick/.Trash-1000: Read-only file system; "
-                                  "~/mnt/.Trash-1000: Permission denied. Freed 3 MB.",
+                                  "~/mnt/.Trash-1000: Permission denied. Freed 3 MB from the Trash.",
                        .isError = true}));
     EXPECT_EQ(StorageTexts::emptyTrashOutcome(
                   Report{.failures = {{.path = "/home/u/.local/share/Trash", .reason = "Permission denied"}}}, "/home/u"),
               (Outcome{.message = "Couldn't empty the Trash: ~/.local/share/Trash: Permission denied.", .isError = true}));
+    // What a failure kept is named; what a mount kept is named with what would let it go.
+    EXPECT_EQ(StorageTexts::emptyTrashOutcome(
+                  Report{.failures = {{.path = "/home/u/.local/share/Trash", .reason = "Permission denied"}},
+                         .mounts = {{.path = "/home/u/.local/share/Trash/files/build/inner"}},
+                         .keptItems = {"/home/u/.local/share/Trash/files/stuck", "/home/u/.local/share/Trash/files/build"}},
+                  "/home/u"),
+              (Outcome{.message = "Couldn't empty the Trash: ~/.local/share/Trash: Permission denied. \u201Cstuck\u201D "
+                                  "stayed in the Trash. \u201C" "build\u201D stayed in the Trash, as another volume is "
+                                  "mounted inside it at ~/.local/share/Trash/files/build/inner; unmount it, then empty the "
+                                  "Trash again.",
+                       .isError = true}));
     // A volume that didn't answer is named, never said to be emptied.
     struct Case {
         Report report;
@@ -308,16 +390,20 @@ TEST(StorageTexts, EmptyTrashDialogAndOutcome) {
     };
     for (const auto& c : std::vector<Case>{
              {{.freed = 102'000, .unreached = {"/home/u/mnt/box"}},
-              "The Trash on ~/mnt/box couldn't be reached: the volume didn't answer. Freed 102 KB."},
+              "The Trash on ~/mnt/box couldn't be reached, as the volume didn't answer: what it holds stays in the "
+              "Trash. Empty the Trash again once it answers. Freed 102 KB from the Trash."},
              {{.unreached = {"/home/u/mnt/box", "/media/u/nas"}},
-              "The Trashes on ~/mnt/box and /media/u/nas couldn't be reached: the volumes didn't answer."},
+              "The Trashes on ~/mnt/box and /media/u/nas couldn't be reached, as the volumes didn't answer: what they "
+              "hold stays in the Trash. Empty the Trash again once they answer."},
              {{.unreached = {"/home/u/a", "/home/u/b", "/mnt/c"}},
-              "The Trashes on ~/a, ~/b and /mnt/c couldn't be reached: the volumes didn't answer."},
+              "The Trashes on ~/a, ~/b and /mnt/c couldn't be reached, as the volumes didn't answer: what they hold "
+              "stays in the Trash. Empty the Trash again once they answer."},
              {{.freed = 3'000'000,
                .failures = {{.path = "/media/u/stick/.Trash-1000", .reason = "Read-only file system"}},
                .unreached = {"/home/u/mnt/box"}},
               "Couldn't empty the Trash: /media/u/stick/.Trash-1000: Read-only file system. The Trash on ~/mnt/box "
-              "couldn't be reached: the volume didn't answer. Freed 3 MB."},
+              "couldn't be reached, as the volume didn't answer: what it holds stays in the Trash. Empty the Trash "
+              "again once it answers. Freed 3 MB from the Trash."},
          })
         EXPECT_EQ(StorageTexts::emptyTrashOutcome(c.report, "/home/u"), (Outcome{.message = c.message, .isError = true}))
             << c.message;

@@ -30,13 +30,17 @@ TEST(SafetyBadgePresenter, LevelsReadTheirOwnWords) {
     EXPECT_EQ(SafetyBadgePresenter::look(Safety::unsafe), (L{"Use its own tool", "hand.raised.fill", Hues::high}));
 }
 
-TEST(OutcomeBannerPresenter, TheTwoFlagsAreReadApart) {
-    struct Case { bool isError, offersEmptyTrash; std::string symbol; Hue hue; };
-    for (const auto& c : std::vector<Case>{{false, true, "checkmark.circle.fill", Hues::good},
-                                           {false, false, "checkmark.circle.fill", Hues::good},
-                                           {true, false, "exclamationmark.triangle.fill", Hues::elevated},
-                                           {true, true, "exclamationmark.triangle.fill", Hues::elevated}}) {
+// Something that stayed (a warning) looks as a failure does, never as a success.
+TEST(OutcomeBannerPresenter, TheFlagsAreReadApart) {
+    struct Case { bool isError, isWarning, offersEmptyTrash; std::string symbol; Hue hue; };
+    for (const auto& c : std::vector<Case>{{false, false, true, "checkmark.circle.fill", Hues::good},
+                                           {false, false, false, "checkmark.circle.fill", Hues::good},
+                                           {true, false, false, "exclamationmark.triangle.fill", Hues::elevated},
+                                           {true, false, true, "exclamationmark.triangle.fill", Hues::elevated},
+                                           {false, true, false, "exclamationmark.triangle.fill", Hues::elevated},
+                                           {false, true, true, "exclamationmark.triangle.fill", Hues::elevated}}) {
         const auto view = OutcomeBannerPresenter::present({.message = "Moved 2 MB to the Trash.", .isError = c.isError,
+                                                           .isWarning = c.isWarning,
                                                            .offersEmptyTrash = c.offersEmptyTrash});
         EXPECT_EQ(view.symbol, c.symbol);
         EXPECT_EQ(view.hue, c.hue);
