@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include <sys/mount.h>
@@ -20,6 +21,7 @@
 
 #include "Platform/Linux/Env.h"
 #include "Platform/Linux/FileRead.h"
+#include "Platform/Linux/ForkedWork.h"
 #include "Platform/Linux/ItemIdentity.h"
 #include "Platform/Linux/MountInfo.h"
 #include "Platform/Linux/Trash.h"
@@ -347,6 +349,12 @@ TEST(StorageCleaner, EmptyTrashNamesAVolumeThatDoesNotAnswer) {
                 check(nothingIn(Trash::homeTrash(home.env) + "/files") && emptied.freed > 0, "the home Trash emptied");
             }
             mount.answerAgain();
+            // The children given up on end once the volume answers what they last asked; until
+            // then the volume counts as still waited on, and is not asked again.
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (ForkedWork::waiting() > 0 && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            check(ForkedWork::waiting() == 0, "the children given up on ended once it answered");
             check(contentOf(trash + "/files/film.mkv") == "film",
                   "the volume's Trash as it was: " + fmt::format("{}", namesIn(trash + "/files")));
 
