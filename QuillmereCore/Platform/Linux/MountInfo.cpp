@@ -1,9 +1,17 @@
 #include "Platform/Linux/MountInfo.h"
 
 #include <array>
+#include <mutex>
+#include <utility>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/stat.h>
 
 #include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/TextLines.h"
+#include "Platform/Linux/UniqueFd.h"
 #include "Utilities/TextNumbers.h"
 
 namespace quillmere::MountInfo {
@@ -65,6 +73,57 @@ std::vector<MountEntry> read(const FsRoot& root) {
     auto text = FileRead::file(root.join("/proc/self/mountinfo"));
     if (!text) return {};
     return parse(*text);
+}
+
+namespace {
+
+// The table kept by current(), with the open table the kernel marks at each change.
+struct Kept {
+    std::mutex lock; // guards what follows
+    UniqueFd watch;
+    ino_t space = 0; // the mount namespace `watch` was opened in
+    std::shared_ptr<const std::vector<MountEntry>> table;
+};
+
+Kept& kept() {
+    static Kept k;
+    // A child made by fork shares the open table, and with it the kernel's mark of a change, which
+    // it would take from the parent: it lets go of it and opens its own. Nor is it forked while a
+    // table is half read.
+    static const int registered = ::pthread_atfork([] { k.lock.lock(); }, [] { k.lock.unlock(); },
+                                                   [] {
+                                                       k.watch = UniqueFd();
+                                                       k.table.reset();
+                                                       k.lock.unlock();
+                                                   });
+    (void)registered;
+    return k;
+}
+
+} // namespace
+
+std::shared_ptr<const std::vector<MountEntry>> current() {
+    Kept& k = kept();
+    std::lock_guard hold(k.lock);
+    // An open table shows the namespace it was opened in: one entered since (unshare, setns) is
+    // watched afresh.
+    struct stat space {};
+    if (::stat("/proc/self/ns/mnt", &space) != 0 || space.st_ino != k.space) {
+        k.watch = UniqueFd();
+        k.space = space.st_ino;
+    }
+    if (!k.watch) {
+        k.watch = UniqueFd(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
+        k.table.reset();
+    }
+    if (k.table && k.watch) {
+        struct pollfd changed {.fd = k.watch.get(), .events = POLLPRI, .revents = 0};
+        if (::poll(&changed, 1, 0) != 1 || !(changed.revents & (POLLPRI | POLLERR))) return k.table;
+    }
+    // Read after the mark is taken: a change made meanwhile is in what is read or marks it again.
+    k.table = std::make_shared<const std::vector<MountEntry>>(read());
+    // Unwatched (no /proc), it is read at every call.
+    return k.watch ? k.table : std::exchange(k.table, nullptr);
 }
 
 const MountEntry* holding(const std::vector<MountEntry>& entries, const std::string& path) {

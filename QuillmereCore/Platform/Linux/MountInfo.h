@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,12 @@ namespace MountInfo {
 std::vector<MountEntry> parse(std::string_view text);
 // root.join("/proc/self/mountinfo"); empty when unreadable.
 std::vector<MountEntry> read(const FsRoot& root = {});
+// This process's mount table as last read, read again only once the kernel marks it changed (a
+// mount, unmount or remount since): cheap enough to ask for every item a removal handles. A new
+// table is a new object, never one changed in place. Its mounts, ids, types and sources are
+// current; its mount points may not be, as renaming a folder above one is no change the kernel
+// marks: where a path matters, read().
+std::shared_ptr<const std::vector<MountEntry>> current();
 std::string decodeEscapes(std::string_view text);
 
 // The innermost mount whose mount point is path or a folder above it; of equal mount points the

@@ -27,10 +27,18 @@ const std::vector<MountEntry>& MountRoots::table() {
 }
 
 std::vector<std::string> MountRoots::distantIn(int folderFd) {
+    auto isDistant = [](const MountEntry& mount) {
+        return mount.mountPoint != "/" && MountInfo::mayNotAnswer(mount.fsType);
+    };
     if (!distant_) {
         distant_.emplace();
-        for (const auto& mount : table())
-            if (mount.mountPoint != "/" && MountInfo::mayNotAnswer(mount.fsType)) distant_->push_back(mount.mountPoint);
+        // Whether such a volume is mounted at all changes only with a mount or an unmount, which
+        // the kept table follows; where it is mounted changes with any folder renamed above it,
+        // which only a fresh read shows.
+        const auto kept = MountInfo::current();
+        if (std::any_of(kept->begin(), kept->end(), isDistant))
+            for (const auto& mount : table())
+                if (isDistant(mount)) distant_->push_back(mount.mountPoint);
     }
     if (distant_->empty()) return {};
     // The kernel's own name for the folder: reading it asks no file system.

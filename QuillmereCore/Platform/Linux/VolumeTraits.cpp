@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -41,8 +40,8 @@ std::optional<MountEntry> mountOf(int fd) {
     struct statx sx {};
     if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MNT_ID, &sx) != 0 || !(sx.stx_mask & STATX_MNT_ID))
         return std::nullopt;
-    for (auto& entry : MountInfo::read())
-        if (static_cast<uint64_t>(entry.mountID) == sx.stx_mnt_id) return std::move(entry);
+    for (const auto& entry : *MountInfo::current())
+        if (static_cast<uint64_t>(entry.mountID) == sx.stx_mnt_id) return entry;
     return std::nullopt;
 }
 
@@ -115,7 +114,7 @@ std::map<Line, std::shared_ptr<Known>> byLine;
 // Where only lines tell: the mount id and device looked up since the table last changed.
 std::map<std::pair<uint64_t, uint64_t>, std::shared_ptr<Known>> byIdAndDevice;
 uint32_t lastKey = 0;
-UniqueFd table; // the mount table, open to be told of changes
+std::shared_ptr<const std::vector<MountEntry>> seenTable; // the mount table the maps above were made with
 
 std::shared_ptr<Known> newKnown() {
     auto known = std::make_shared<Known>();
@@ -133,26 +132,25 @@ bool renumbersByType(const std::string& fsType) {
            fsType == "vboxsf";
 }
 
-// Whether the mount table changed since it was last asked: polled, as the kernel marks the open
-// table when anything is mounted or unmounted. Called with knownLock held.
-void noteTableChanges() {
-    if (!table) {
-        table = UniqueFd(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
-        return;
+// Takes the mount table as it is now; where it changed since the last look (anything mounted or
+// unmounted), what was learned by id and device no longer holds. Called with knownLock held.
+const std::vector<MountEntry>& noteTableChanges() {
+    auto now = MountInfo::current();
+    if (now != seenTable) {
+        byIdAndDevice.clear();
+        // The same stick mounted again may come back with the same id, device and line, numbering
+        // its items from the start: known anew.
+        std::erase_if(byLine, [](const auto& entry) { return entry.second->renumbers; });
+        seenTable = std::move(now);
     }
-    struct pollfd watch {.fd = table.get(), .events = POLLPRI, .revents = 0};
-    if (::poll(&watch, 1, 0) != 1 || !(watch.revents & (POLLPRI | POLLERR))) return;
-    byIdAndDevice.clear();
-    // The same stick mounted again may come back with the same id, device and line, numbering its
-    // items from the start: known anew.
-    std::erase_if(byLine, [](const auto& entry) { return entry.second->renumbers; });
+    return *seenTable;
 }
 
 std::shared_ptr<Known> knownByLine(uint64_t mount, uint64_t device) {
     std::lock_guard lock(knownLock);
-    noteTableChanges();
+    const auto& table = noteTableChanges();
     if (const auto at = byIdAndDevice.find({mount, device}); at != byIdAndDevice.end()) return at->second;
-    for (const auto& entry : MountInfo::read()) {
+    for (const auto& entry : table) {
         if (static_cast<uint64_t>(entry.mountID) != mount) continue;
         Line line{.mount = mount, .device = device, .line = entry.fsType + ' ' + entry.source + ' ' + entry.superOptions};
         keepFew(byLine);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -75,4 +76,48 @@ TEST(MountRoots, MountPointsBelowAFolder) {
                     "/home/u/proj/build"}},
          })
         EXPECT_EQ(mountPointsBelow(c.folder, mounts), c.below) << c.folder;
+}
+
+namespace {
+
+bool holds(const std::vector<MountEntry>& table, const std::string& point) {
+    return std::any_of(table.begin(), table.end(), [&](const MountEntry& mount) { return mount.mountPoint == point; });
+}
+
+} // namespace
+
+// The kept table is the same object until something is mounted or unmounted, and then shows it; a
+// child made by fork, which shares the open table the kernel marks, never takes a change from its
+// parent; a namespace entered since is watched afresh.
+TEST(MountInfo, TheKeptTableFollowsEveryMountAndUnmount) {
+    test::TempDir dir;
+    const std::string base = fs::canonical(dir.path()).string();
+    fs::create_directories(base + "/first");
+    fs::create_directories(base + "/second");
+    fs::create_directories(base + "/inner");
+    const int status = test::withPrivateMounts([&] {
+        const auto before = MountInfo::current();
+        if (MountInfo::current() != before) return 1;
+        if (!test::mountVolume(base + "/first")) return 10;
+        const auto mounted = MountInfo::current();
+        if (mounted == before || !holds(*mounted, base + "/first") || MountInfo::current() != mounted) return 2;
+
+        // Mounted once more, then asked first by a child: the parent still sees the change.
+        if (!test::mountVolume(base + "/second")) return 10;
+        if (test::inChild([&] { return holds(*MountInfo::current(), base + "/second") ? 0 : 1; }) != 0) return 3;
+        if (!holds(*MountInfo::current(), base + "/second")) return 4;
+
+        if (::umount((base + "/first").c_str()) != 0) return 10;
+        if (holds(*MountInfo::current(), base + "/first")) return 5;
+
+        // A process that enters a namespace of its own after asking sees what is mounted there.
+        return test::inChild([&] {
+            MountInfo::current();
+            if (::unshare(CLONE_NEWNS) != 0 || !test::mountVolume(base + "/inner")) return 10;
+            return holds(*MountInfo::current(), base + "/inner") ? 0 : 6;
+        });
+    });
+    if (status == test::kNoPrivateMounts) GTEST_SKIP() << test::noPrivateMountsReason();
+    EXPECT_EQ(status, 0) << "1: read again unchanged, 2: a mount, 3: in the child, 4: the parent after the child, "
+                            "5: an unmount, 6: another namespace";
 }
