@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
-#include <sys/stat.h>
 
 #include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/TextLines.h"
@@ -81,7 +80,6 @@ namespace {
 struct Kept {
     std::mutex lock; // guards what follows
     UniqueFd watch;
-    ino_t space = 0; // the mount namespace `watch` was opened in
     std::shared_ptr<const std::vector<MountEntry>> table;
 };
 
@@ -105,13 +103,6 @@ Kept& kept() {
 std::shared_ptr<const std::vector<MountEntry>> current() {
     Kept& k = kept();
     std::lock_guard hold(k.lock);
-    // An open table shows the namespace it was opened in: one entered since (unshare, setns) is
-    // watched afresh.
-    struct stat space {};
-    if (::stat("/proc/self/ns/mnt", &space) != 0 || space.st_ino != k.space) {
-        k.watch = UniqueFd();
-        k.space = space.st_ino;
-    }
     if (!k.watch) {
         k.watch = UniqueFd(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
         k.table.reset();

@@ -35,7 +35,8 @@ std::vector<MountEntry> read(const FsRoot& root = {});
 // mount, unmount or remount since): cheap enough to ask for every item a removal handles. A new
 // table is a new object, never one changed in place. Its mounts, ids, types and sources are
 // current; its mount points may not be, as renaming a folder above one is no change the kernel
-// marks: where a path matters, read().
+// marks: where a path matters, read(). A process that enters another mount namespace (unshare,
+// setns) after asking goes on seeing the first one's.
 std::shared_ptr<const std::vector<MountEntry>> current();
 std::string decodeEscapes(std::string_view text);
 

@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <pthread.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -116,6 +117,25 @@ std::map<std::pair<uint64_t, uint64_t>, std::shared_ptr<Known>> byIdAndDevice;
 uint32_t lastKey = 0;
 std::shared_ptr<const std::vector<MountEntry>> seenTable; // the mount table the maps above were made with
 
+// Set in a child made by fork: a `describing` lock another thread held at the fork stays held
+// there for good, so a child describes each volume afresh.
+bool forked = false;
+
+// A child made by fork (work on a volume that may not answer) learns volumes too: it is never
+// forked while another thread holds knownLock. That lock is taken before the mount table's own, so
+// its handler is registered after that one's, to run first.
+void guardForks() {
+    static const int registered = [] {
+        MountInfo::current();
+        return ::pthread_atfork([] { knownLock.lock(); }, [] { knownLock.unlock(); },
+                                [] {
+                                    forked = true;
+                                    knownLock.unlock();
+                                });
+    }();
+    (void)registered;
+}
+
 std::shared_ptr<Known> newKnown() {
     auto known = std::make_shared<Known>();
     // Never handed out twice; past what a key holds, a mount is one nothing can be told of.
@@ -147,6 +167,7 @@ const std::vector<MountEntry>& noteTableChanges() {
 }
 
 std::shared_ptr<Known> knownByLine(uint64_t mount, uint64_t device) {
+    guardForks();
     std::lock_guard lock(knownLock);
     const auto& table = noteTableChanges();
     if (const auto at = byIdAndDevice.find({mount, device}); at != byIdAndDevice.end()) return at->second;
@@ -167,6 +188,7 @@ std::shared_ptr<Known> knownByLine(uint64_t mount, uint64_t device) {
 }
 
 std::shared_ptr<Known> knownByUniqueId(uint64_t mount) {
+    guardForks();
     std::lock_guard lock(knownLock);
     keepFew(byUniqueId);
     auto& known = byUniqueId[mount];
@@ -213,11 +235,6 @@ bool onFuse(int fd) {
     return volume && volume->fileSystemType == kFuse;
 }
 
-bool inodeNumbersLast(int fd) {
-    const auto volume = describe(fd);
-    return !volume || volume->inodeNumbersLast;
-}
-
 uint64_t fileSystemId(const struct statfs& fs) {
     uint64_t id = 0;
     static_assert(sizeof(fs.f_fsid) == sizeof(id));
@@ -227,7 +244,7 @@ uint64_t fileSystemId(const struct statfs& fs) {
 
 std::optional<Volume> describe(int fd) {
     const auto known = knownOf(fd);
-    if (!known) return describeNow(fd);
+    if (!known || forked) return describeNow(fd);
     std::lock_guard lock(known->describing);
     // A failure may pass (an interrupted call): only what was read is kept.
     if (!known->volume) known->volume = describeNow(fd);

@@ -88,13 +88,12 @@ bool holds(const std::vector<MountEntry>& table, const std::string& point) {
 
 // The kept table is the same object until something is mounted or unmounted, and then shows it; a
 // child made by fork, which shares the open table the kernel marks, never takes a change from its
-// parent; a namespace entered since is watched afresh.
+// parent.
 TEST(MountInfo, TheKeptTableFollowsEveryMountAndUnmount) {
     test::TempDir dir;
     const std::string base = fs::canonical(dir.path()).string();
     fs::create_directories(base + "/first");
     fs::create_directories(base + "/second");
-    fs::create_directories(base + "/inner");
     const int status = test::withPrivateMounts([&] {
         const auto before = MountInfo::current();
         if (MountInfo::current() != before) return 1;
@@ -108,16 +107,9 @@ TEST(MountInfo, TheKeptTableFollowsEveryMountAndUnmount) {
         if (!holds(*MountInfo::current(), base + "/second")) return 4;
 
         if (::umount((base + "/first").c_str()) != 0) return 10;
-        if (holds(*MountInfo::current(), base + "/first")) return 5;
-
-        // A process that enters a namespace of its own after asking sees what is mounted there.
-        return test::inChild([&] {
-            MountInfo::current();
-            if (::unshare(CLONE_NEWNS) != 0 || !test::mountVolume(base + "/inner")) return 10;
-            return holds(*MountInfo::current(), base + "/inner") ? 0 : 6;
-        });
+        return holds(*MountInfo::current(), base + "/first") ? 5 : 0;
     });
     if (status == test::kNoPrivateMounts) GTEST_SKIP() << test::noPrivateMountsReason();
     EXPECT_EQ(status, 0) << "1: read again unchanged, 2: a mount, 3: in the child, 4: the parent after the child, "
-                            "5: an unmount, 6: another namespace";
+                            "5: an unmount";
 }
