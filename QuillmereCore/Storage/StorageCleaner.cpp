@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <string_view>
+#include <unordered_set>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -679,22 +680,25 @@ EmptyReport emptyTrash(const Env& env, const std::vector<MountEntry>& mounts) {
         // Counted as it goes: with another emptier at work, what this run found is not what it deleted.
         TreeRemoval::Tally tally;
         std::optional<std::string> error;
+        std::optional<std::vector<std::string>> left; // known already where the volume may not answer
         const MountEntry* volume = found.top.empty() ? nullptr : MountInfo::holding(mounts, found.top);
         if (volume && MountInfo::mayNotAnswer(volume->fsType)) {
             // It answered the survey, but may stop answering while it is being emptied.
-            const auto emptied = Trash::emptyFolderApart(found.path, found.top, env, &tally);
+            auto emptied = Trash::emptyFolderApart(found.path, found.top, env, &tally);
             if (!emptied.answered) {
                 report.unreached.push_back(found.top);
                 continue;
             }
             error = emptied.error;
+            left = std::move(emptied.left);
         } else {
             error = Trash::emptyFolder(found.path, env, &tally);
         }
         report.freed += tally.freed;
-        auto kept = [&report](const std::string& item) {
-            if (std::find(report.keptItems.begin(), report.keptItems.end(), item) == report.keptItems.end())
-                report.keptItems.push_back(item);
+        // Each item once, however many mounts or failures keep it; a failure may keep thousands.
+        std::unordered_set<std::string> named(report.keptItems.begin(), report.keptItems.end());
+        auto kept = [&report, &named](const std::string& item) {
+            if (named.insert(item).second) report.keptItems.push_back(item);
         };
         // A mount point that travelled into the Trash with its folder stays, and so does that item.
         for (const auto& mount : tally.mounts) {
@@ -704,7 +708,7 @@ EmptyReport emptyTrash(const Env& env, const std::vector<MountEntry>& mounts) {
         if (error) {
             report.failures.push_back({.path = found.path, .reason = *error});
             // What the failure kept there, to be named.
-            for (const auto& name : DirList::names(found.path + "/files")) kept(found.path + "/files/" + name);
+            for (const auto& name : left ? *left : DirList::names(found.path + "/files")) kept(found.path + "/files/" + name);
         }
     }
     return report;

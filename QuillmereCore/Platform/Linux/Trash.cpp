@@ -21,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Linux/ChosenMove.h"
+#include "Platform/Linux/DirList.h"
 #include "Platform/Linux/ErrorText.h"
 #include "Platform/Linux/FileReplace.h"
 #include "Platform/Linux/ForkedWork.h"
@@ -616,10 +617,13 @@ Apart emptyFolderApart(const std::string& trash, const std::string& volume, cons
         else if (error != ENOENT) failed = error;
         nlohmann::json mounts = nlohmann::json::array();
         for (const auto& mount : counted.mounts) mounts.push_back({mount.path, mount.folder});
+        // What stays is listed here too: the caller never asks this volume itself.
+        const auto left = failed != 0 ? DirList::names(trash + "/files") : std::vector<std::string>{};
+        // A name that isn't UTF-8 is told with its odd bytes replaced, never lost with the answer.
         return nlohmann::json{{"failed", failed}, {"freed", counted.freed}, {"gone", counted.gone},
                               {"stayedFiles", counted.stayedFiles}, {"stayedFolders", counted.stayedFolders},
-                              {"mounts", mounts}}
-            .dump();
+                              {"mounts", mounts}, {"marked", static_cast<int>(counted.marked)}, {"left", left}}
+            .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     };
     const auto answer = ForkedWork::run({{.volume = volume, .work = work}}, patience).front();
     if (!answer) return {.answered = false};
@@ -635,7 +639,15 @@ Apart emptyFolderApart(const std::string& trash, const std::string& volume, cons
                 tally->mounts.push_back({.path = mount[0].get<std::string>(), .folder = mount[1].get<bool>()});
     }
     const int failed = told.value("failed", 0);
-    return {.error = failed != 0 ? std::optional(errorText(failed)) : std::nullopt};
+    if (failed == 0) return {};
+    const int marked = told.value("marked", 0);
+    const auto inside = marked >= 0 && marked <= static_cast<int>(RemovalErrors::Mark::appendOnly)
+                            ? static_cast<RemovalErrors::Mark>(marked)
+                            : RemovalErrors::Mark::none;
+    Apart apart{.error = RemovalErrors::text(failed, {.inside = inside})};
+    for (const auto& name : told.value("left", nlohmann::json::array()))
+        if (name.is_string()) apart.left.push_back(name.get<std::string>());
+    return apart;
 }
 
 Survey survey(const Env& env, const std::vector<MountEntry>& mounts, double patience) {

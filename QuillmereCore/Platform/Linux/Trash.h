@@ -120,6 +120,7 @@ std::optional<std::string> empty(const Env& env);
 struct Apart {
     std::optional<std::string> error;
     bool answered = true;
+    std::vector<std::string> left; // after an error, the names still in the Trash's files, as the child saw them
 
     bool operator==(const Apart&) const = default;
 };
