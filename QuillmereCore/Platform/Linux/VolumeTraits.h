@@ -21,9 +21,6 @@ namespace quillmere::VolumeTraits {
 // mostly hand out numbers as they go, so FUSE counts whatever it serves), and so do VirtualBox's
 // shared folders.
 bool inodeNumbersLast(const struct statfs& fs);
-// The same for the volume of an open descriptor, where FUSE serving NTFS (ntfs-3g, which hands on
-// the volume's own numbers) counts as keeping them; true when it can't be told.
-bool inodeNumbersLast(int fd);
 
 // Whether the descriptor's volume is served through FUSE; false when it can't be told.
 bool onFuse(int fd);

@@ -209,7 +209,7 @@ TEST(VolumeTraits, AVolumeIsAskedOncePerMount) {
                 std::atomic<int> answer = waiting;
                 std::thread asking([&] {
                     const bool alike = VolumeTraits::describe(sub.get()) == described && VolumeTraits::onFuse(sub.get()) &&
-                                       VolumeTraits::inodeNumbersLast(sub.get()) == (kind == test::FuseVolume::ntfs) &&
+                                       VolumeTraits::describe(sub.get())->inodeNumbersLast == (kind == test::FuseVolume::ntfs) &&
                                        VolumeTraits::learned(sub.get()) == learned && VolumeTraits::mountKey(sub.get()) == key;
                     answer = alike ? same : other;
                 });
