@@ -53,9 +53,11 @@ int main(int argc, char* argv[]) {
     QObject::connect(&instance, &SingleInstance::argumentsReceived, &shell, &Application::handOver);
     shell.launch(arguments);
     const int code = QApplication::exec();
-    // A storage job still waiting on a volume that doesn't answer would keep the program for as
-    // long; the history is written by now, so the program ends without waiting for it.
-    if (!shell.model().storage().settle(kJobsPatience)) {
+    // A job still waiting on a volume that doesn't answer would keep the program for as long: each
+    // is given a moment to end (an organizer run journals every move as it goes), then the program
+    // ends without waiting for the rest. The history is written by now.
+    const bool storageSettled = shell.model().storage().settle(kJobsPatience);
+    if (!shell.model().organizer().settle(kJobsPatience) || !storageSettled) {
         instance.stopListening();
         ::_exit(code);
     }

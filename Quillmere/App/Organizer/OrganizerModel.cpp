@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include <QDeadlineTimer>
+
 #include "Organizer/FileOrganizer.h"
 #include "Organizer/JournalledRun.h"
 #include "Platform/Linux/ErrorText.h"
@@ -101,6 +103,12 @@ OrganizerModel::~OrganizerModel() {
     // Results posted meanwhile die with this object.
     journalLane_.waitForDone();
     scans_.waitForDone();
+}
+
+bool OrganizerModel::settle(double timeout) {
+    QDeadlineTimer deadline(static_cast<qint64>(timeout * 1000));
+    const bool journalled = journalLane_.waitForDone(static_cast<int>(deadline.remainingTime()));
+    return scans_.waitForDone(static_cast<int>(deadline.remainingTime())) && journalled;
 }
 
 template <typename Work, typename Done>

@@ -48,6 +48,8 @@ public:
     explicit OrganizerModel(Setup setup, QObject* parent = nullptr);
     // Waits for a run or undo in progress: files are never left half-moved by a quit.
     ~OrganizerModel() override;
+    // Waits at most `timeout` seconds for the work started to end; whether it did.
+    bool settle(double timeout);
     OrganizerModel(const OrganizerModel&) = delete;
     OrganizerModel& operator=(const OrganizerModel&) = delete;
 

@@ -114,11 +114,14 @@ void StorageModel::close() {
 bool StorageModel::settle(double timeout) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                                    std::chrono::duration<double>(timeout));
-    for (QThreadPool* pool : {&userInitiated_, &utility_, &historyLane_}) {
+    // Each lane is given the time left, the history's first: one stuck on a volume keeps no other
+    // from ending.
+    bool settled = true;
+    for (QThreadPool* pool : {&historyLane_, &userInitiated_, &utility_}) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (!pool->waitForDone(static_cast<int>(std::max<int64_t>(left.count(), 0)))) return false;
+        settled = pool->waitForDone(static_cast<int>(std::max<int64_t>(left.count(), 0))) && settled;
     }
-    return true;
+    return settled;
 }
 
 template <typename Work, typename Done>
