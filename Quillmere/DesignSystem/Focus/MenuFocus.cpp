@@ -37,7 +37,7 @@ protected:
                 const int key = static_cast<const QKeyEvent*>(event)->key();
                 if (key == Qt::Key_Escape)
                     QMetaObject::invokeMethod(this, &KeyboardMenus::announceFocus, Qt::QueuedConnection);
-                else if ((key == Qt::Key_Left || key == Qt::Key_Right) && inMenuBar(menu))
+                else if ((key == Qt::Key_Left || key == Qt::Key_Right) && inMenuBar(menu) && !opensSubmenu(menu, key))
                     QMetaObject::invokeMethod(this, &KeyboardMenus::announceItem, Qt::QueuedConnection);
             }
             keyboard_ = true;
@@ -76,6 +76,11 @@ private:
         QAccessibleEvent focused(menu, QAccessible::Focus);
         focused.setChild(static_cast<int>(menu->actions().indexOf(item)));
         QAccessible::updateAccessibility(&focused);
+    }
+
+    // Right on an item with a submenu opens it, staying in this menu: Qt tells that itself.
+    static bool opensSubmenu(const QMenu* menu, int key) {
+        return key == Qt::Key_Right && menu->activeAction() && menu->activeAction()->menu();
     }
 
     static bool inMenuBar(const QMenu* menu) {

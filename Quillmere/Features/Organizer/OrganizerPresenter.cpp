@@ -111,10 +111,8 @@ std::vector<WaitingNote> waitingNotes(const OrganizerState& state, const std::st
     // A run an undo left files of: where it waits for them, with its Forget.
     for (const auto& journal : state.history) {
         if (!journal.partlyUndone || state.waiting.contains(journal.id)) continue;
-        const size_t left = journal.moves.size();
         notes.push_back({.text = "The run in " + HomePath::abbreviated(journal.root, home) + " still lists " +
-                                 std::to_string(left) + (left == 1 ? " file" : " files") +
-                                 " that could not be put back.",
+                                 plural(static_cast<int>(journal.moves.size()), "file") + " that could not be put back.",
                          .forget = "Forget",
                          .forgetHelp = "Forget this run. Its files stay where they are, and it can't be undone.",
                          .forgetEnabled = !state.running,
