@@ -1,6 +1,7 @@
 #include "Platform/Linux/MountRoots.h"
 
 #include <algorithm>
+#include <map>
 
 #include <sys/stat.h>
 
@@ -26,19 +27,47 @@ const std::vector<MountEntry>& MountRoots::table() {
     return *table_;
 }
 
+namespace {
+
+bool isDistant(const MountEntry& mount) { return mount.mountPoint != "/" && MountInfo::mayNotAnswer(mount.fsType); }
+
+// The mounts whose folders hold a volume that may not answer, by id: the mount each such volume is
+// mounted on, past any mounted beneath it at the same place. Ids and parents are taken from the
+// kept table, which follows every mount and unmount.
+std::set<uint64_t> holdersOfDistant() {
+    const auto kept = MountInfo::current();
+    std::map<int64_t, const MountEntry*> byId;
+    for (const auto& mount : *kept) byId[mount.mountID] = &mount;
+    std::set<uint64_t> holders;
+    for (const auto& mount : *kept) {
+        if (!isDistant(mount)) continue;
+        int64_t holder = mount.parentID;
+        for (auto at = byId.find(holder); at != byId.end() && at->second->mountPoint == mount.mountPoint &&
+                                          at->second->mountID != at->second->parentID;
+             at = byId.find(holder))
+            holder = at->second->parentID;
+        holders.insert(static_cast<uint64_t>(holder));
+    }
+    return holders;
+}
+
+} // namespace
+
 std::vector<std::string> MountRoots::distantIn(int folderFd) {
-    auto isDistant = [](const MountEntry& mount) {
-        return mount.mountPoint != "/" && MountInfo::mayNotAnswer(mount.fsType);
-    };
+    if (!holders_) holders_ = holdersOfDistant();
+    if (holders_->empty()) return {};
+    // Nearly every folder is on a mount that holds none (a desktop keeps its FUSE helpers under
+    // /run): told by the folder's mount id, which the kernel gives without asking its volume.
+    struct statx folder {};
+    if (::statx(folderFd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MNT_ID, &folder) == 0 &&
+        (folder.stx_mask & STATX_MNT_ID) && !holders_->contains(folder.stx_mnt_id))
+        return {};
     if (!distant_) {
+        // Where such a volume is mounted changes with any folder renamed above it, which only a
+        // fresh read shows.
         distant_.emplace();
-        // Whether such a volume is mounted at all changes only with a mount or an unmount, which
-        // the kept table follows; where it is mounted changes with any folder renamed above it,
-        // which only a fresh read shows.
-        const auto kept = MountInfo::current();
-        if (std::any_of(kept->begin(), kept->end(), isDistant))
-            for (const auto& mount : table())
-                if (isDistant(mount)) distant_->push_back(mount.mountPoint);
+        for (const auto& mount : table())
+            if (isDistant(mount)) distant_->push_back(mount.mountPoint);
     }
     if (distant_->empty()) return {};
     // The kernel's own name for the folder: reading it asks no file system.

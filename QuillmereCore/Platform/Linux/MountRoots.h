@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,7 @@ private:
     const std::vector<MountEntry>& table();
 
     std::optional<std::vector<MountEntry>> table_;
+    std::optional<std::set<uint64_t>> holders_;        // ids of the mounts holding such a volume
     std::optional<std::vector<std::string>> distant_; // mount points of the volumes that may not answer
 };
 
