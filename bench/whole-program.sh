@@ -16,7 +16,7 @@
 #   STARTUP_RUNS (7)     launches timed to the first painted window; 0 skips them
 #   SLOPE_MINUTES (0)    a long run of the program (window open, and in the tray) beside htop and
 #                        btop, RSS sampled every 30 s; the slope is fitted after SLOPE_WARMUP (5)
-#                        minutes. 30 gives the figure.
+#                        minutes. 30 gives a slope steady enough to tell a leak from noise.
 #   ONLY (all)           "rounds", "startup" or "slope": one part alone
 #   APP                  the program to measure (default BUILD_DIR/Quillmere/quillmere)
 #   PAGE (overview)      the page the window opens on ("processes", "storage", …)
