@@ -523,7 +523,7 @@ TEST(StorageCleaner, AHomeReachedThroughALinkKeepsItsProtectionsAcrossBindMounts
 // only its type, nothing tells it from another, and it stays.
 TEST(StorageCleaner, OnlyTheChosenItemIsRemoved) {
     const std::string changed = "Changed since it was listed";
-    const std::string cannotTell = "Can't be told from an item put in its place since it was listed; analyze again";
+    const std::string cannotTell = "Quillmere can't tell whether it was replaced since it was listed; analyze again";
     using Swap = std::function<void(const Home&, const std::string&)>;
     const Swap keep = [](const Home&, const std::string&) {};
     const Swap folderOfFiles = [](const Home& home, const std::string& at) {
