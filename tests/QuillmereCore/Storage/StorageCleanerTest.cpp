@@ -2033,7 +2033,7 @@ struct Marks {
 
 } // namespace
 
-// What is marked unchangeable (chattr +i) or append-only (+a) can't be moved or deleted, not
+// What is immutable (chattr +i) or append-only (+a) can't be moved or deleted, not
 // even by root: the reason says so in plain words and who can clear it, for the item itself, the
 // folder holding it, and something inside a folder deleted part-way, and for a Trash that can't
 // be emptied of one.
@@ -2046,13 +2046,13 @@ TEST(StorageCleaner, MarkedItemsSayWhyTheyStay) {
     const std::string tree = home / "tree";
     home.dir.write("home/tree/loose.txt", std::string(20'000, 'l'));
     const std::string deep = home.dir.write("home/tree/sub/deep.txt", "deep");
-    if (!marks.add(locked, kImmutable)) GTEST_SKIP() << "this volume or user can't mark files unchangeable";
+    if (!marks.add(locked, kImmutable)) GTEST_SKIP() << "this volume or user can't make files immutable";
     ASSERT_TRUE(marks.add(logged, kAppendOnly));
     ASSERT_TRUE(marks.add(home / "kept", kImmutable));
     ASSERT_TRUE(marks.add(deep, kImmutable));
 
-    const std::string itself = "It is marked as unchangeable, so nothing may move or delete it until an administrator "
-                               "clears the mark with chattr -i";
+    const std::string itself = "It is immutable, so nothing can move or delete it; an administrator can clear that "
+                               "with chattr -i";
     for (const bool permanently : {false, true}) {
         const auto report = StorageCleaner::remove({{.path = locked}, {.path = logged}, {.path = inKept}}, permanently,
                                                    home.env);
@@ -2060,19 +2060,19 @@ TEST(StorageCleaner, MarkedItemsSayWhyTheyStay) {
                   (std::vector<RemovalFailure>{
                       {.path = locked, .reason = itself},
                       {.path = logged,
-                       .reason = "It is marked as append-only, so nothing may move or delete it until an administrator "
-                                 "clears the mark with chattr -a"},
+                       .reason = "It is append-only, so nothing can move or delete it; an administrator can clear "
+                                 "that with chattr -a"},
                       {.path = inKept,
-                       .reason = "The folder it is in is marked as unchangeable, so nothing may be taken out of it "
-                                 "until an administrator clears the mark with chattr -i"}}))
+                       .reason = "Its folder is immutable, so nothing can be taken out of it; an administrator can "
+                                 "clear that with chattr -i"}}))
             << permanently;
     }
 
     const auto partly = StorageCleaner::remove({{.path = tree}}, true, home.env);
     ASSERT_EQ(partly.failures.size(), 1u);
     const RemovalFailure& failure = partly.failures.front();
-    EXPECT_EQ(failure.reason, "Something in it is marked as unchangeable, so nothing may delete that until an "
-                              "administrator clears the mark with chattr -i");
+    EXPECT_EQ(failure.reason, "Something in it is immutable and can't be deleted; an administrator can clear that "
+                              "with chattr -i");
     EXPECT_TRUE(failure.partly);
     EXPECT_EQ(failure.stayedFiles, 1);
     EXPECT_EQ(failure.stayedFolders, 2) << "the folder itself and the one holding the marked file";
@@ -2085,8 +2085,8 @@ TEST(StorageCleaner, MarkedItemsSayWhyTheyStay) {
     const auto emptied = StorageCleaner::emptyTrash(home.env, {});
     EXPECT_EQ(emptied.failures, (std::vector<RemovalFailure>{
                                     {.path = home.data + "/Trash",
-                                     .reason = "Something in it is marked as unchangeable, so nothing may delete that "
-                                               "until an administrator clears the mark with chattr -i"}}));
+                                     .reason = "Something in it is immutable and can't be deleted; an administrator "
+                                               "can clear that with chattr -i"}}));
 }
 
 // Deleting a folder while another program moves one of its subfolders away: the walk can't go
