@@ -625,8 +625,9 @@ RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env
                     RemovalFailure part{.path = item.path, .reason = reason, .partly = true, .freed = tally.freed,
                                         .leftAt = leftAt};
                     // What stands there now, counted whole: a walk stopped part-way (a folder moved
-                    // away under it) leaves far more than it met.
-                    if (failed != 0 && stays) {
+                    // away under it) leaves far more than it met, and a mount kept keeps the
+                    // folders above it, which the walk does not count.
+                    if (stays) {
                         const auto left = StorageScanner::measure(StoragePath::join(realParent, standsAs), {}, env.home);
                         part.stayedFiles = left.files;
                         part.stayedFolders = S_ISDIR(stands.stx_mode) ? 1 + left.folders : 0;

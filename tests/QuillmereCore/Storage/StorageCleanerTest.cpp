@@ -1156,7 +1156,7 @@ TEST(StorageCleaner, ItemsDeeperThanTheLongestPathAreRemoved) {
 // Something mounted inside a chosen folder: a bind mount of another folder of the same disk (the
 // user's ~/Data at ~/proj/build/inner), a volume of its own, a bind mount of a single file, a bind
 // mount two folders deep. It is no part of the folder: not in its size; Delete Immediately deletes
-// the rest, keeps it whole and names it; Move to Trash leaves the folder where it is and says why;
+// the rest, keeps it whole and names it, counting the folders that stay around it; Move to Trash leaves the folder where it is and says why;
 // and emptying a Trash that already holds such a folder (moved there before removals knew better)
 // deletes the rest only, keeping the mount and the item holding it, named. Chosen itself, it stays
 // as it is.
@@ -1212,10 +1212,13 @@ TEST(StorageCleaner, WhatIsMountedInsideAChosenFolderStaysWhole) {
                         if (entry.name == "build") row = entry.bytes;
                     check(row == own, "its row's size leaves it out too: " + std::to_string(row));
                     const auto report = StorageCleaner::remove({{.path = chosen, .bytes = measured}}, true, home.env);
+                    // The folder itself stays, and each folder between it and the mount.
+                    const auto between = std::count(c.at.begin(), c.at.end(), '/');
                     const std::vector<RemovalFailure> partly{{.path = chosen,
                                                               .reason = "Another volume is mounted inside it",
                                                               .partly = true,
-                                                              .freed = own}};
+                                                              .freed = own,
+                                                              .stayedFolders = 1 + between}};
                     check(report == RemovalReport{.freed = own, .failures = partly, .mounts = kept},
                           described(report.failures, report.mounts, report.freed));
                     // What leads to it stays, and nothing else.
