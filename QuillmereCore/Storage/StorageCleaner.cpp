@@ -26,6 +26,7 @@
 #include "Platform/Linux/Trash.h"
 #include "Platform/Linux/TreeRemoval.h"
 #include "Platform/Linux/UniqueFd.h"
+#include "Platform/Linux/VolumeTraits.h"
 #include "Storage/FolderAccess.h"
 #include "Utilities/PathComponents.h"
 #include "Utilities/UTF8.h"
@@ -279,7 +280,7 @@ bool isChosen(const ItemIdentity& chosen, const ItemIdentity& now, TreeRemoval::
 // Said beside the item's name, which it does not repeat.
 constexpr std::string_view kChangedSinceListed = "Changed since it was listed";
 constexpr std::string_view kRemounted = "Its volume was unmounted since it was listed; analyze again";
-constexpr std::string_view kCannotTell = "Can't be told from an item put in its place since it was listed; analyze again";
+constexpr std::string_view kCannotTell = "Quillmere can't tell whether it was replaced since it was listed; analyze again";
 
 Identities identities(const Places& at, const Env& env, const std::vector<MountEntry>& mounts) {
     Identities out;
@@ -572,7 +573,8 @@ RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env
         if (item.identity) {
             const ItemIdentity& listed = *item.identity;
             if (const auto judged = listed.judge(*seen); judged != ItemIdentity::Judgement::same) {
-                const bool mountKnown = listed.mount() != 0 && listed.inode();
+                // A mount let go of while it may still be there is no mount known to be gone.
+                const bool mountKnown = listed.mount() != 0 && listed.inode() && !VolumeTraits::forgotten(listed.mount());
                 fail(item.path, std::string(judged == ItemIdentity::Judgement::changed ? kChangedSinceListed
                                             : mountKnown                                ? kRemounted
                                                                                         : kCannotTell));
@@ -623,8 +625,9 @@ RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env
                     RemovalFailure part{.path = item.path, .reason = reason, .partly = true, .freed = tally.freed,
                                         .leftAt = leftAt};
                     // What stands there now, counted whole: a walk stopped part-way (a folder moved
-                    // away under it) leaves far more than it met.
-                    if (failed != 0 && stays) {
+                    // away under it) leaves far more than it met, and a mount kept keeps the
+                    // folders above it, which the walk does not count.
+                    if (stays) {
                         const auto left = StorageScanner::measure(StoragePath::join(realParent, standsAs), {}, env.home);
                         part.stayedFiles = left.files;
                         part.stayedFolders = S_ISDIR(stands.stx_mode) ? 1 + left.folders : 0;

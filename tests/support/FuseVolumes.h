@@ -35,14 +35,14 @@ namespace quillmere::test {
 
 // Volumes through FUSE: the FAT family as a plugged-in stick is often mounted, whose rename cannot
 // refuse to replace, on a file system without hard links; NTFS through ntfs-3g, which keeps its
-// inode numbers; and a folder of another computer through sshfs, whose hard links are new items
+// inode numbers but hands a freed one to the next item made; and a folder of another computer through sshfs, whose hard links are new items
 // with numbers of their own. To hold them against: the kernel's own ext4 (an image on a loop
 // device, as a stick formatted so) and tmpfs, which keep inode numbers and birth times.
 enum class FuseVolume { exfat, fat, ntfs, sshfs, ext4, tmpfs };
 inline const std::vector<FuseVolume> kFatVolumes{FuseVolume::exfat, FuseVolume::fat};
 inline const std::vector<FuseVolume> kEveryFuseVolume{FuseVolume::exfat, FuseVolume::fat, FuseVolume::sshfs};
 inline const std::vector<FuseVolume> kEveryVolume{FuseVolume::ext4, FuseVolume::tmpfs, FuseVolume::exfat,
-                                                  FuseVolume::fat, FuseVolume::sshfs};
+                                                  FuseVolume::fat, FuseVolume::ntfs, FuseVolume::sshfs};
 
 inline const char* nameOf(FuseVolume kind) {
     switch (kind) {

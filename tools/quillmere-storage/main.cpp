@@ -35,10 +35,15 @@ constexpr std::array commands{
     Command{"clean-run", "clean-run ID", cleanRunCommand},
 };
 
-int usage() {
-    complain("usage: quillmere-storage COMMAND [ARGS]");
-    for (const auto& command : commands) complain(std::string("  ") + std::string(command.usage));
-    return 2;
+// To standard output when asked for, to standard error after a mistake.
+int usage(bool asked = false) {
+    std::string text = "usage: quillmere-storage COMMAND [ARGS]\n";
+    for (const auto& command : commands) text += "  " + std::string(command.usage) + "\n";
+    text += "Each command prints JSON. trash and empty-trash exit 1 when something stayed (a failure, something "
+            "mounted inside, a volume that didn't answer), verdict when the path is refused, clean-run when the tool "
+            "failed, scan when the folder can't be read; 2 means arguments it doesn't take.\n";
+    std::fputs(text.c_str(), asked ? stdout : stderr);
+    return asked ? 0 : 2;
 }
 
 } // namespace
@@ -48,6 +53,7 @@ int main(int argc, char** argv) {
     using namespace quillmere::tool;
     if (argc < 2) return usage();
     const std::string_view name = argv[1];
+    if (name == "--help" || name == "-h" || name == "help") return usage(true);
     std::vector<std::string_view> args(argv + 2, argv + argc);
     for (const auto& command : commands)
         if (command.name == name) return command.run(args);

@@ -30,6 +30,8 @@
 //                the Trash (or deleted for good) as if its dialog's button were clicked; the page's
 //                banner shows the outcome. What is removed is the item at PATH as it starts ("listed
 //                PATH"): anything put there later is left alone.
+// --empty-trash  the storage page, then Empty Trash as if its dialog's button were clicked; the
+//                page's banner shows the outcome.
 // A small menu bar stands in for the application's: Go (the pages), View (sidebar) and
 // "Search Pages" (Ctrl+F).
 #include <cstdio>
@@ -84,7 +86,7 @@ int usage() {
                          "[--search TEXT] [--no-sidebar] [--no-menu] [--alerts N] "
                          "[--open status|insights|analyze|apps|duplicates] "
                          "[--range ID] [--tab TITLE] [--app KEY] [--welcome] [--hide-after S] [--quit-after S] [--organizer STEPS] "
-                         "[--remove PATH|--delete PATH]\n");
+                         "[--remove PATH|--delete PATH|--empty-trash]\n");
     return 2;
 }
 
@@ -109,6 +111,7 @@ struct Options {
     QStringList organizer;
     std::string removal;    // a path to remove
     bool permanently = false;
+    bool emptyTrash = false;
 };
 
 // Answers the first question that offers `title` with that button, as a click would; every other
@@ -169,6 +172,7 @@ std::optional<Options> parse(int argc, char** argv) {
             o.removal = std::filesystem::absolute(argv[++i]).lexically_normal().string();
             o.permanently = a == "--delete";
         }
+        else if (a == "--empty-trash") o.emptyTrash = true;
         else return std::nullopt;
     }
     return o;
@@ -285,14 +289,16 @@ int main(int argc, char* argv[]) {
     AppModel::Options options;
     // The engine and the running-applications scan read the tree as they would read "/".
     if (o.root) options.root = FsRoot{*o.root};
-    options.storage.confirmer = o.removal.empty() ? std::make_shared<DialogConfirmer>()
-                                                  : std::static_pointer_cast<Confirmer>(std::make_shared<AnsweringOnce>(
-                                                        o.permanently ? "Delete Immediately" : "Move to Trash"));
+    options.storage.confirmer = o.emptyTrash ? std::static_pointer_cast<Confirmer>(std::make_shared<AnsweringOnce>("Empty Trash"))
+                                : o.removal.empty()
+                                    ? std::make_shared<DialogConfirmer>()
+                                    : std::static_pointer_cast<Confirmer>(std::make_shared<AnsweringOnce>(
+                                          o.permanently ? "Delete Immediately" : "Move to Trash"));
     AppModel model(std::move(options));
     model.start();
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &model, [&model] { model.shutdown(); });
     if (o.page) model.navigation().setSelectedPage(*o.page);
-    if (!o.removal.empty()) model.navigation().setSelectedPage(Page::storage);
+    if (!o.removal.empty() || o.emptyTrash) model.navigation().setSelectedPage(Page::storage);
     if (!o.sidebar) model.navigation().setSidebarVisible(false);
     addAlerts(model, o.alerts);
 
@@ -328,6 +334,12 @@ int main(int argc, char* argv[]) {
             });
         });
     }
+    if (!o.removal.empty() || o.emptyTrash)
+        QObject::connect(&model.storage(), &StorageModel::outcomeChanged, root, [&model] {
+            if (const auto& outcome = model.storage().outcome())
+                std::printf("outcome: %s%s\n", outcome->message.c_str(), outcome->isError ? " (error)" : "");
+        });
+    if (o.emptyTrash) QTimer::singleShot(500, root, [&model] { model.storage().emptyTrash(); });
     if (!o.removal.empty()) {
         const std::string folder = StoragePath::parent(o.removal);
         if (auto* storage = qobject_cast<StoragePage*>(root->page())) storage->explore(folder);
@@ -339,10 +351,6 @@ int main(int argc, char* argv[]) {
         std::printf("listed %s\n", o.removal.c_str());
         std::fflush(stdout);
         QTimer::singleShot(500, root, [&model, item] { model.storage().remove({item}, "check"); });
-        QObject::connect(&model.storage(), &StorageModel::outcomeChanged, root, [&model] {
-            if (const auto& outcome = model.storage().outcome())
-                std::printf("outcome: %s%s\n", outcome->message.c_str(), outcome->isError ? " (error)" : "");
-        });
     }
     if (o.range)
         if (auto* history = qobject_cast<HistoryPage*>(root->page())) history->selectRange(*o.range);

@@ -1,10 +1,12 @@
 #include "App/Storage/StorageTexts.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "Platform/Linux/RemovalErrors.h"
 #include "Storage/StorageModels.h"
 #include "Utilities/Formatters.h"
 #include "Utilities/HomePath.h"
@@ -86,6 +88,15 @@ std::string keptMounts(const std::vector<TreeRemoval::Mount>& mounts, const std:
     const auto folders = std::count_if(mounts.begin(), mounts.end(), [](const auto& mount) { return mount.folder; });
     const char* kind = folders == static_cast<long>(mounts.size()) ? "folders" : folders == 0 ? "files" : "items";
     return fmt::format("{} are other volumes' {} and were kept", mountPaths(mounts, home), kind);
+}
+
+// Where a Trash is, after "the Trash": on the volume whose top folder holds it (".Trash-1000",
+// ".Trash/1000"); the home Trash is the Trash.
+std::string trashOn(const std::string& trash, const std::string& home) {
+    const std::string parent = StoragePath::parent(trash);
+    if (StoragePath::lastComponent(trash).starts_with(".Trash-")) return " on " + place(parent, home);
+    if (StoragePath::lastComponent(parent) == ".Trash") return " on " + place(StoragePath::parent(parent), home);
+    return {};
 }
 
 // Where what stayed of an item stands when its name was taken while it was being deleted.
@@ -174,9 +185,14 @@ Outcome removalOutcome(const RemovalReport& report, const std::string& home) {
         const RemovalFailure& first = *partly.front();
         std::string said = fmt::format("{}: {}", shown(StoragePath::lastComponent(first.path)),
                                        first.freed > 0 ? size(first.freed) + " freed" : std::string("partly removed"));
-        // Held only by what is mounted inside it, which is said below.
+        // Held only by what is mounted inside it, which is said below with where.
+        const bool heldByMounts =
+            first.reason == RemovalErrors::text(EXDEV) &&
+            std::any_of(report.mounts.begin(), report.mounts.end(),
+                        [&first](const TreeRemoval::Mount& mount) { return mount.path.starts_with(first.path + "/"); });
         if (first.stayedFiles + first.stayedFolders > 0)
-            said += fmt::format("; {} stayed: {}", stayed(first), clause(first.reason));
+            said += heldByMounts ? fmt::format("; {} stayed", stayed(first))
+                                 : fmt::format("; {} stayed: {}", stayed(first), clause(first.reason));
         if (!first.leftAt.empty()) said += "; " + leftAt(first, home);
         parts.push_back(std::move(said));
         if (partly.size() > 1)
@@ -220,41 +236,51 @@ ConfirmRequest emptyTrash(uint64_t known) {
 
 Outcome emptyTrashOutcome(const StorageCleaner::EmptyReport& report, const std::string& home) {
     std::vector<std::string> sentences;
-    if (!report.failures.empty()) {
-        std::vector<std::string> which;
-        for (const auto& failure : report.failures) which.push_back(place(failure.path, home) + ": " + clause(failure.reason));
-        sentences.push_back(fmt::format("Couldn't empty the Trash: {}.", fmt::join(which, "; ")));
-    }
-    if (!report.unreached.empty()) {
-        std::vector<std::string> volumes;
-        for (const auto& volume : report.unreached) volumes.push_back(place(volume, home));
-        const bool one = volumes.size() == 1;
-        sentences.push_back(fmt::format("The {} on {} couldn't be reached, as the {} didn't answer: what {} stays in "
-                                        "the Trash. Empty the Trash again once {} answer{}.",
-                                        one ? "Trash" : "Trashes", NameList::joined(volumes), one ? "volume" : "volumes",
-                                        one ? "it holds" : "they hold", one ? "it" : "they", one ? "s" : ""));
-    }
-    // What stayed for a failure is named; what stayed for a mount inside it is said below, with
-    // what would let it go.
+    // What is mounted inside an item is said with what would let it go; every other item that
+    // stayed is named once, with the reason its Trash gave.
     auto holdsMount = [&report](const std::string& item) {
         return std::any_of(report.mounts.begin(), report.mounts.end(), [&item](const TreeRemoval::Mount& mount) {
             return mount.path.starts_with(item + "/") || mount.path == item;
         });
     };
-    std::vector<std::string> stayedItems;
+    auto stayedIn = [&](const std::string& trash) {
+        std::vector<std::string> items;
+        for (const auto& item : report.keptItems)
+            if (item.starts_with(trash + "/files/") && !holdsMount(item)) items.push_back(quoted(item));
+        return items;
+    };
+    for (const auto& failure : report.failures) {
+        sentences.push_back(fmt::format("Couldn't empty the Trash{}: {}.", trashOn(failure.path, home), clause(failure.reason)));
+        const auto items = stayedIn(failure.path);
+        if (!items.empty())
+            sentences.push_back(fmt::format("{} stayed in the Trash.", NameList::joined(items, kNamed, "item", "items")));
+    }
+    if (!report.unreached.empty()) {
+        std::vector<std::string> volumes;
+        for (const auto& volume : report.unreached) volumes.push_back(place(volume, home));
+        const bool one = volumes.size() == 1;
+        sentences.push_back(fmt::format("The {} at {} didn't answer, so {} as {}. Empty the Trash again once {}.",
+                                        one ? "volume" : "volumes", NameList::joined(volumes),
+                                        one ? "its Trash stays" : "their Trashes stay", one ? "it was" : "they were",
+                                        one ? "it answers" : "they answer"));
+    }
+    // Kept for no failure named above.
+    std::vector<std::string> others;
     for (const auto& item : report.keptItems)
-        if (!holdsMount(item)) stayedItems.push_back(quoted(item));
-    if (!stayedItems.empty())
-        sentences.push_back(fmt::format("{} stayed in the Trash.",
-                                        NameList::joined(stayedItems, kNamed, "item", "items")));
+        if (!holdsMount(item) && std::none_of(report.failures.begin(), report.failures.end(), [&item](const auto& failure) {
+                return item.starts_with(failure.path + "/files/");
+            }))
+            others.push_back(quoted(item));
+    if (!others.empty())
+        sentences.push_back(fmt::format("{} stayed in the Trash.", NameList::joined(others, kNamed, "item", "items")));
     if (!report.mounts.empty()) {
         std::vector<std::string> items;
         for (const auto& item : report.keptItems)
             if (holdsMount(item)) items.push_back(quoted(item));
         const bool oneItem = items.size() <= 1;
         const bool oneMount = report.mounts.size() == 1;
-        sentences.push_back(fmt::format("{} stayed in the Trash, as {} mounted inside {} at {}; unmount {}, then empty "
-                                        "the Trash again.",
+        sentences.push_back(fmt::format("{} stayed in the Trash: {} mounted inside {} at {}. Unmount {}, then empty the "
+                                        "Trash again.",
                                         items.empty() ? std::string("What holds it") : NameList::joined(items),
                                         oneMount ? "another volume is" : "other volumes are", oneItem ? "it" : "them",
                                         mountPaths(report.mounts, home), oneMount ? "it" : "them"));
@@ -262,7 +288,7 @@ Outcome emptyTrashOutcome(const StorageCleaner::EmptyReport& report, const std::
     if (sentences.empty())
         return {.message = report.freed > 0 ? "Emptied the Trash and freed " + size(report.freed) + "."
                                             : "Emptied the Trash."};
-    // What the other Trashes gave back is still worth knowing.
+    // What the other Trashes gave back is still worth knowing; what to do comes last.
     if (report.freed > 0) sentences.insert(sentences.end() - (report.mounts.empty() ? 0 : 1),
                                            "Freed " + size(report.freed) + " from the Trash.");
     const bool isError = !report.failures.empty() || !report.unreached.empty();

@@ -36,8 +36,8 @@ Outcome commandOutcome(const CleanupCommand& command, const StorageCleaner::Comm
 
 // `known` is the Trash's last measured size, 0 when unknown.
 ConfirmRequest emptyTrash(uint64_t known);
-// What emptying every Trash did; a Trash that could not be emptied, and a volume whose Trash
-// couldn't be reached, is named, with home as "~".
+// What emptying every Trash did: a Trash that could not be emptied and why, each item that stayed
+// once, a volume whose Trash couldn't be reached, and what would let the rest go, with home as "~".
 Outcome emptyTrashOutcome(const StorageCleaner::EmptyReport& report, const std::string& home);
 
 } // namespace quillmere::StorageTexts

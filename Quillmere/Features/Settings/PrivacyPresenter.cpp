@@ -52,11 +52,13 @@ Row disclaimer() {
     return {.symbol = "info.circle.fill", .hue = Hue::gray, .title = "Disclaimer", .detail = "Quillmere is an independent app."};
 }
 
-Row resetAll(bool done) {
+Row resetAll(bool done, bool loginOn) {
     return {.symbol = "arrow.counterclockwise",
             .hue = Hue::gray,
             .title = "Reset all settings",
-            .detail = done ? std::optional<std::string>(kResetDone) : std::nullopt};
+            .detail = !done   ? std::nullopt
+                      : loginOn ? std::optional<std::string>(kResetDoneLoginKept)
+                                : std::optional<std::string>(kResetDone)};
 }
 
 namespace {

@@ -23,6 +23,9 @@ inline constexpr std::string_view kReport = "Report…";
 inline constexpr std::string_view kRead = "Read…";
 inline constexpr std::string_view kReset = "Reset";
 inline constexpr std::string_view kResetDone = "Every setting is back to its default.";
+// A reset leaves the login item alone.
+inline constexpr std::string_view kResetDoneLoginKept = "Every setting is back to its default but Launch at login, "
+                                                        "which stays on.";
 inline constexpr std::string_view kDisclaimerPage = "disclaimer.html";
 
 // A permission row: a check mark when granted, or a button that opens the desktop's settings.
@@ -45,8 +48,8 @@ std::vector<Permission> permissions(const Facts& facts);
 Row privacyStatement();
 Row reportBug();
 Row disclaimer();
-// Once reset, the row says so under its title.
-Row resetAll(bool done = false);
+// Once reset, the row says so under its title, and that Launch at login stays on where it is.
+Row resetAll(bool done = false, bool loginOn = false);
 
 // Whether /proc shows other users' processes: its "hidepid" option is absent, "0" or "off".
 bool processesVisible(const std::vector<MountEntry>& mounts);

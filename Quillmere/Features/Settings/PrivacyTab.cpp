@@ -67,7 +67,7 @@ PrivacyTab::PrivacyTab(SettingsPage& page) : SettingsTabView(&page) {
     QWidget::setTabOrder(resetRow_->detailLabel(), reset_); // Tab goes on to the button beside it
     connect(reset_, &Button::clicked, this, [this, &page] {
         page.resetAll();
-        resetRow_->setRow(P::resetAll(true));
+        resetRow_->setRow(P::resetAll(true, page.loginEnabled()));
         FocusHandOff::toOutcome(resetRow_->detailLabel(), &page);
     });
 }

@@ -25,7 +25,8 @@ std::optional<bool> holdsChosen(int folderFd, const char* name, const TreeRemova
                                 TreeRemoval::Look look, std::optional<struct statx>* seen = nullptr, bool asKnown = false) {
     struct statx st {};
     constexpr unsigned kMask = ItemIdentity::kMask | STATX_NLINK | STATX_BLOCKS;
-    if (asKnown ? ::statx(folderFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC, kMask, &st) != 0
+    if (asKnown ? ::statx(folderFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC,
+                          kMask | VolumeTraits::mountIdMask(), &st) != 0
                 : lookAt(folderFd, name, st, kMask) != 0)
         return std::nullopt;
     if (TreeRemoval::pause) TreeRemoval::pause(TreeRemoval::Moment::looked, folderFd, name);

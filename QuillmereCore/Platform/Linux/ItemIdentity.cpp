@@ -154,7 +154,14 @@ std::optional<ItemIdentity> ItemIdentity::at(const std::string& path) {
 int lookAt(int dirfd, const char* name, struct statx& st, unsigned mask) {
     // An empty name is the descriptor's own item.
     const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (name[0] == '\0' ? AT_EMPTY_PATH : 0);
-    return ::statx(dirfd, name, flags, mask | VolumeTraits::mountIdMask(), &st) == 0 ? 0 : errno;
+    if (::statx(dirfd, name, flags, mask | VolumeTraits::mountIdMask(), &st) != 0) return errno;
+    // Disk volumes give the birth time here; ntfs-3g only as an attribute, read where it is.
+    if ((mask & STATX_BTIME) && !(st.stx_mask & STATX_BTIME))
+        if (const auto born = VolumeTraits::bornApart(dirfd, name, st)) {
+            st.stx_btime = *born;
+            st.stx_mask |= STATX_BTIME;
+        }
+    return 0;
 }
 
 dev_t deviceOf(const struct statx& st) { return makedev(st.stx_dev_major, st.stx_dev_minor); }

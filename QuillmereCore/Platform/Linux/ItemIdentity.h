@@ -144,7 +144,8 @@ static_assert(sizeof(ItemIdentity) == 40);
 
 // statx of an entry of an open folder for what an identity needs, a link not followed and nothing
 // automounted (an empty name: the descriptor's own item): 0 or the errno. The mount that shows it
-// is always asked for too.
+// is always asked for too, and a birth time asked for is read where the volume keeps it apart
+// (VolumeTraits::bornApart), as if statx had given it.
 int lookAt(int dirfd, const char* name, struct statx& st, unsigned mask = ItemIdentity::kMask);
 
 // The device statx gives, as st_dev has it.

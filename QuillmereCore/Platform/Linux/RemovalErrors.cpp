@@ -37,15 +37,13 @@ std::string text(int error, Context where) {
             const char* what; // what is marked
             const char* held; // what the mark holds back
         };
-        for (const Marked& marked : {Marked{where.item, "It is", "move or delete it"},
-                                     Marked{where.folder, "The folder it is in is", "be taken out of it"},
-                                     Marked{where.inside, "Something in it is", "delete that"}})
+        for (const Marked& marked : {Marked{where.item, "It is", ", so nothing can move or delete it"},
+                                     Marked{where.folder, "Its folder is", ", so nothing can be taken out of it"},
+                                     Marked{where.inside, "Something in it is", " and can't be deleted"}})
             if (marked.mark != Mark::none) {
                 const bool append = marked.mark == Mark::appendOnly;
-                return fmt::format("{} marked as {}, so nothing may {} until an administrator clears the mark with "
-                                   "chattr {}",
-                                   marked.what, append ? "append-only" : "unchangeable", marked.held,
-                                   append ? "-a" : "-i");
+                return fmt::format("{} {}{}; an administrator can clear that with chattr {}", marked.what,
+                                   append ? "append-only" : "immutable", marked.held, append ? "-a" : "-i");
             }
         // fusefat refuses to rename a folder, so it can't move one into the volume's Trash.
         if (where.folderIntoFuseTrash)

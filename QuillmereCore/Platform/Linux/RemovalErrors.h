@@ -25,7 +25,7 @@ struct Context {
 
 // Why a removal or a move to the Trash failed: what happened and what the user can do where the
 // cause is plain (an item that changed while it was removed, another volume mounted inside, a
-// volume that can't move folders into its Trash, an item marked unchangeable), the system's own
+// volume that can't move folders into its Trash, an immutable or append-only item), the system's own
 // words for the rest.
 std::string text(int error, Context where = {});
 

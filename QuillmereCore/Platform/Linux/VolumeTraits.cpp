@@ -1,14 +1,21 @@
 #include "Platform/Linux/VolumeTraits.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string_view>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <pthread.h>
+#include <endian.h>
+#include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -105,8 +112,8 @@ struct Line {
     auto operator<=>(const Line&) const = default;
 };
 
-// Volumes come and go for as long as the program runs; past this many the long gone are among
-// them, and what the rest learned is learned again under new keys.
+// Volumes come and go for as long as the program runs: past this many known, those gone are let
+// go (and past kMostMountsKept, still mounted all, the oldest).
 constexpr size_t kVolumesKept = 256;
 
 std::mutex knownLock; // guards everything below it
@@ -116,6 +123,12 @@ std::map<Line, std::shared_ptr<Known>> byLine;
 std::map<std::pair<uint64_t, uint64_t>, std::shared_ptr<Known>> byIdAndDevice;
 uint32_t lastKey = 0;
 std::shared_ptr<const std::vector<MountEntry>> seenTable; // the mount table the maps above were made with
+// When each map is next looked through for mounts gone.
+size_t sweepUniqueAt = kVolumesKept;
+size_t sweepLinesAt = kVolumesKept;
+// Keys let go of while their mount may still be there; below `forgottenThrough` all are taken so.
+std::set<uint32_t> forgottenKeys;
+uint32_t forgottenThrough = 0;
 
 // Set in a child made by fork: a `describing` lock another thread held at the fork stays held
 // there for good, so a child describes each volume afresh.
@@ -143,8 +156,56 @@ std::shared_ptr<Known> newKnown() {
     return known;
 }
 
-template <typename Map> void keepFew(Map& map) {
-    if (map.size() >= kVolumesKept) map.clear();
+void forget(uint32_t key) {
+    if (key == 0 || key <= forgottenThrough) return;
+    forgottenKeys.insert(key);
+    if (forgottenKeys.size() > kMostMountsKept) {
+        forgottenThrough = *forgottenKeys.begin();
+        forgottenKeys.erase(forgottenKeys.begin());
+    }
+}
+
+// Keeps a map of mounts to a size worth holding: once it has grown enough since the last look,
+// the mounts `gone` says are no longer there are let go (a unique mount id never comes back, and a
+// line gone from the table is another mount if it does), then, past the most kept, the oldest.
+template <typename Map, typename Gone> void keepFew(Map& map, size_t& sweepAt, Gone gone) {
+    if (map.size() < sweepAt) return;
+    std::erase_if(map, [&gone](const auto& entry) { return gone(entry.first); });
+    if (map.size() >= kMostMountsKept) {
+        std::vector<typename Map::iterator> oldest;
+        for (auto at = map.begin(); at != map.end(); ++at) oldest.push_back(at);
+        std::sort(oldest.begin(), oldest.end(), [](const auto& a, const auto& b) { return a->second->key < b->second->key; });
+        oldest.resize(map.size() - (kMostMountsKept - kVolumesKept));
+        for (const auto& at : oldest) {
+            forget(at->second->key);
+            map.erase(at);
+        }
+    }
+    // Looked through again once it has doubled: a machine with many mounts is not looked through
+    // for every new one.
+    sweepAt = std::clamp(2 * map.size(), kVolumesKept, kMostMountsKept);
+}
+
+// Whether the mount of a unique id is gone from this namespace: statmount knows no such mount.
+// Where it can't be asked (seccomp), nothing is taken for gone.
+bool uniqueIdGone(uint64_t mount) {
+    constexpr long kStatmount = 457; // the same number on every architecture
+    struct Request {
+        uint32_t size = sizeof(Request);
+        uint32_t spare = 0;
+        uint64_t mountId = 0;
+        uint64_t param = 0; // nothing asked: whether there is such a mount is all
+    } request{.mountId = mount};
+    alignas(8) char answer[512];
+    return ::syscall(kStatmount, &request, answer, sizeof answer, 0) != 0 && errno == ENOENT;
+}
+
+// The mount ids and lines of a mount table, as a Line holds them.
+std::set<std::pair<uint64_t, std::string>> linesOf(const std::vector<MountEntry>& table) {
+    std::set<std::pair<uint64_t, std::string>> lines;
+    for (const auto& entry : table)
+        lines.emplace(static_cast<uint64_t>(entry.mountID), entry.fsType + ' ' + entry.source + ' ' + entry.superOptions);
+    return lines;
 }
 
 bool renumbersByType(const std::string& fsType) {
@@ -159,8 +220,14 @@ const std::vector<MountEntry>& noteTableChanges() {
     if (now != seenTable) {
         byIdAndDevice.clear();
         // The same stick mounted again may come back with the same id, device and line, numbering
-        // its items from the start: known anew.
-        std::erase_if(byLine, [](const auto& entry) { return entry.second->renumbers; });
+        // its items from the start: known anew. Where that line is still there, whether it was
+        // mounted again can't be told.
+        const auto lines = linesOf(*now);
+        std::erase_if(byLine, [&lines](const auto& entry) {
+            if (!entry.second->renumbers) return false;
+            if (lines.contains({entry.first.mount, entry.first.line})) forget(entry.second->key);
+            return true;
+        });
         seenTable = std::move(now);
     }
     return *seenTable;
@@ -174,13 +241,20 @@ std::shared_ptr<Known> knownByLine(uint64_t mount, uint64_t device) {
     for (const auto& entry : table) {
         if (static_cast<uint64_t>(entry.mountID) != mount) continue;
         Line line{.mount = mount, .device = device, .line = entry.fsType + ' ' + entry.source + ' ' + entry.superOptions};
-        keepFew(byLine);
+        if (!byLine.contains(line)) {
+            std::optional<std::set<std::pair<uint64_t, std::string>>> lines; // read only for a sweep
+            keepFew(byLine, sweepLinesAt, [&](const Line& kept) {
+                if (!lines) lines = linesOf(table);
+                return !lines->contains({kept.mount, kept.line});
+            });
+        }
         auto& known = byLine[line];
         if (!known) {
             known = newKnown();
             known->renumbers = renumbersByType(entry.fsType);
         }
-        keepFew(byIdAndDevice);
+        // Only a shortcut to byLine, made again as it is needed.
+        if (byIdAndDevice.size() >= kMostMountsKept) byIdAndDevice.clear();
         byIdAndDevice[{mount, device}] = known;
         return known;
     }
@@ -190,7 +264,7 @@ std::shared_ptr<Known> knownByLine(uint64_t mount, uint64_t device) {
 std::shared_ptr<Known> knownByUniqueId(uint64_t mount) {
     guardForks();
     std::lock_guard lock(knownLock);
-    keepFew(byUniqueId);
+    if (!byUniqueId.contains(mount)) keepFew(byUniqueId, sweepUniqueAt, uniqueIdGone);
     auto& known = byUniqueId[mount];
     if (!known) known = newKnown();
     return known;
@@ -316,6 +390,34 @@ uint32_t mountKey(int fd) {
     return known ? known->key : 0;
 }
 
+std::optional<struct statx_timestamp> bornApart(int dirfd, const char* name, const struct statx& st) {
+    const auto known = knownOf(st);
+    if (!known || known->learned.birthAsAttribute == Learned::Seen::no) return std::nullopt;
+    // Read through the folder's descriptor: the name is the one the look saw there.
+    const std::string path = dirfd == AT_FDCWD ? std::string(name)
+                             : name[0] == '\0' ? fmt::format("/proc/self/fd/{}", dirfd)
+                                               : fmt::format("/proc/self/fd/{}/{}", dirfd, name);
+    uint64_t ticks = 0; // 100 ns since 1601, little-endian
+    const ssize_t got = name[0] == '\0' ? ::getxattr(path.c_str(), "system.ntfs_crtime", &ticks, sizeof ticks)
+                                        : ::lgetxattr(path.c_str(), "system.ntfs_crtime", &ticks, sizeof ticks);
+    if (got != static_cast<ssize_t>(sizeof ticks)) {
+        // Only a volume that has no such attribute is taken to keep none; an item gone meanwhile tells nothing.
+        if (got >= 0 || errno == ENODATA || errno == ENOTSUP || errno == ENOSYS || errno == ERANGE)
+            known->learned.birthAsAttribute = Learned::Seen::no;
+        return std::nullopt;
+    }
+    known->learned.birthAsAttribute = Learned::Seen::yes;
+    ticks = le64toh(ticks);
+    constexpr int64_t kTicksPerSecond = 10'000'000, kFrom1601To1970 = 11'644'473'600;
+    return statx_timestamp{.tv_sec = static_cast<int64_t>(ticks / kTicksPerSecond) - kFrom1601To1970,
+                           .tv_nsec = static_cast<uint32_t>(ticks % kTicksPerSecond) * 100};
+}
+
 unsigned mountIdMask() { return askUniqueMountIds ? ItemIdentity::kMountIdUnique : STATX_MNT_ID; }
+
+bool forgotten(uint32_t key) {
+    std::lock_guard lock(knownLock);
+    return key != 0 && (key <= forgottenThrough || forgottenKeys.contains(key));
+}
 
 } // namespace quillmere::VolumeTraits

@@ -71,6 +71,8 @@ struct Learned {
     std::atomic<Seen> linksKeepNumber{Seen::unknown};
     // A rename sets a file's modification time to the present (fusefat).
     std::atomic<Seen> renameRedates{Seen::unknown};
+    // The birth time statx doesn't give is an attribute, system.ntfs_crtime (ntfs-3g).
+    std::atomic<Seen> birthAsAttribute{Seen::unknown};
 };
 // The same object for every descriptor on one mounted volume for as long as it stays mounted.
 std::shared_ptr<Learned> learned(int fd);
@@ -84,6 +86,19 @@ std::shared_ptr<Learned> learned(int fd);
 uint32_t mountKey(const struct statx& st);
 // The same for the mount of an open descriptor.
 uint32_t mountKey(int fd);
+// The most mounts one process keeps in mind: past them, still mounted all, the oldest are
+// forgotten.
+inline constexpr size_t kMostMountsKept = 4096;
+// Whether the mount a key named was let go of while it may still be mounted: this process kept
+// more mounts than it holds, or, where only lines tell, the table changed while a volume that
+// numbers its items afresh stayed at its line. Whatever was taken on it can't be told from what
+// is there now. A key let go of as its mount went is not forgotten: that mount is gone.
+bool forgotten(uint32_t key);
+// The birth time of the entry `name` of `dirfd` ("": the descriptor's own item), which a look `st`
+// (asked for the mount) saw without one, where its volume keeps it apart: ntfs-3g gives the one
+// NTFS records only as an attribute, and hands an item's record number to the next item made at
+// once. Absent where the volume keeps none so, which each mount is asked once.
+std::optional<struct statx_timestamp> bornApart(int dirfd, const char* name, const struct statx& st);
 // The mount bits to ask statx for.
 unsigned mountIdMask();
 // Whether to ask the kernel for unique mount ids; a test turns it off to act as a kernel before 6.8.

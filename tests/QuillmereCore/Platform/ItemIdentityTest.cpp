@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <cstdint>
+#include <ctime>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include <sys/sysmacros.h>
 
 #include "Platform/Linux/ItemIdentity.h"
+#include "support/FuseVolumes.h"
 #include "support/TempDir.h"
 
 using namespace quillmere;
@@ -163,4 +166,44 @@ TEST(ItemIdentity, KeepsEachFieldApart) {
     cleared.setType(ItemIdentity::Type::file);
     EXPECT_EQ(cleared, ItemIdentity());
     EXPECT_EQ(ItemIdentity({.type = ItemIdentity::Type::folder}), ItemIdentity::ofType(true));
+}
+
+// ntfs-3g hands the record number an item freed to the next item made, at once; the creation time
+// NTFS keeps, which it gives only as an attribute, is the birth time there: a file's is when it was
+// made, and a folder or a link made again under its name has another.
+TEST(ItemIdentity, NtfsThroughFuseTellsWhenAnItemWasMade) {
+    test::TempDir dir;
+    std::string skipped;
+    const auto runs = test::onFuseVolumes(
+        dir.path(),
+        [](test::FuseVolume, const std::string& volume) {
+            namespace fs = std::filesystem;
+            test::ChildChecks check{.label = "NTFS"};
+            const int64_t before = ::time(nullptr);
+            std::ofstream(volume + "/f.txt") << "f";
+            const auto file = ItemIdentity::at(volume + "/f.txt");
+            check(file && file->born() && file->born()->seconds >= before - 2 && file->born()->seconds <= ::time(nullptr) + 2,
+                  "a file born as it was made");
+            fs::create_directories(volume + "/d");
+            fs::create_symlink("f.txt", volume + "/l");
+            for (const char* name : {"d", "l"}) {
+                const std::string path = volume + "/" + name;
+                const auto listed = ItemIdentity::at(path);
+                check(listed && listed->born(), std::string(name) + ": born");
+                // Numbers come back after a round or two.
+                for (int round = 0; listed && round < 4; ++round) {
+                    const bool folder = listed->type() == ItemIdentity::Type::folder;
+                    fs::remove(path);
+                    if (folder) fs::create_directories(path);
+                    else fs::create_symlink("f.txt", path);
+                    const auto now = ItemIdentity::at(path);
+                    check(now && listed->judge(*now) == ItemIdentity::Judgement::changed,
+                          std::string(name) + ": made again, another item");
+                }
+            }
+            return check.status();
+        },
+        skipped, {test::FuseVolume::ntfs});
+    if (runs.empty()) GTEST_SKIP() << skipped;
+    for (const auto& [kind, status] : runs) EXPECT_EQ(status, 0) << test::nameOf(kind);
 }

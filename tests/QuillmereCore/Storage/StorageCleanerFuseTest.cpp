@@ -90,6 +90,10 @@ std::vector<std::string> namesIn(const std::string& folder) {
 
 constexpr const char* kChanged = "Changed since it was listed";
 constexpr const char* kRemounted = "Its volume was unmounted since it was listed; analyze again";
+// What a child answers where the machine lets it mount no more volumes.
+constexpr int kTooFewMounts = 20;
+constexpr const char* kTooFewMountsReason = "this machine allows too few mounts (sysctl fs.mount-max)";
+constexpr const char* kCannotTell = "Quillmere can't tell whether it was replaced since it was listed; analyze again";
 
 std::string reasons(const std::vector<RemovalFailure>& failures) {
     std::string out;
@@ -228,7 +232,8 @@ TEST(StorageCleaner, AFileSavedOverAListedOneStays) {
 
 // What stands at a listed name is judged the same way on every kind of volume: a folder deleted
 // and made again holding a new file (FUSE gives it a new inode number, ext4 and tmpfs a new birth
-// time) and a file deleted and copied back with its size and date, as cp -p does, are other items.
+// time, and so does ntfs-3g, whose numbers come back at once) and a file deleted and copied back
+// with its size and date, as cp -p does, are other items.
 // Neither Delete Immediately nor Move to Trash touches them.
 TEST(StorageCleaner, WhatWasListedIsWhatGoes) {
     onVolumes(kEveryVolume, [](const VolumeHome& home, FuseVolume, const std::string& volume, FuseMount&,
@@ -240,12 +245,25 @@ TEST(StorageCleaner, WhatWasListedIsWhatGoes) {
             std::ofstream(volume + "/f.txt") << "listed";
             setTimes(volume + "/f.txt", 1'577'880'000, 1'577'880'000);
             const std::vector<StorageCleaner::Item> items{listed(volume + "/Old"), listed(volume + "/f.txt")};
-            fs::remove_all(volume + "/Old");
-            fs::create_directories(volume + "/Old");
-            std::ofstream(volume + "/Old/new1.txt") << "NEW";
-            fs::remove(volume + "/f.txt");
-            std::ofstream(volume + "/f.txt") << "copied";
-            setTimes(volume + "/f.txt", 1'577'880'000, 1'577'880'000);
+            const std::vector<std::function<void()>> makeAgain{
+                [&] {
+                    fs::remove_all(volume + "/Old");
+                    fs::create_directories(volume + "/Old");
+                    std::ofstream(volume + "/Old/new1.txt") << "NEW";
+                },
+                [&] {
+                    fs::remove(volume + "/f.txt");
+                    std::ofstream(volume + "/f.txt") << "copied";
+                    setTimes(volume + "/f.txt", 1'577'880'000, 1'577'880'000);
+                }};
+            // Until the volume hands the listed number on, where it does (ext4 at once, ntfs-3g a
+            // round later).
+            for (size_t i = 0; i < items.size(); ++i)
+                for (int round = 0; round < 4; ++round) {
+                    makeAgain[i]();
+                    const auto now = ItemIdentity::at(items[i].path);
+                    if (now && now->inode() == items[i].identity->inode()) break;
+                }
 
             const auto report = StorageCleaner::remove(items, permanently, home.env);
             check(report.removed.empty() && report.freed == 0 && report.failures.size() == 2 &&
@@ -267,7 +285,9 @@ TEST(StorageCleaner, WhatWasListedIsWhatGoes) {
 // same name and a file of the same name, size and date: nothing there is taken for what was
 // listed, whether the kernel gives unique mount ids or only ids it hands out again (before 6.8),
 // and the words say to analyze again. Neither is the first stick's list taken for the second
-// stick's items once that one is plugged in again.
+// stick's items once that one is plugged in again. Where ids are handed out again, a stick may
+// come back at the very line the first one left (the same loop device, id and options), and then
+// whether it was unmounted at all can't be told.
 TEST(StorageCleaner, AnotherStickAtTheSamePlaceIsNotTheListedOne) {
     onVolumes(kEveryVolume, [](const VolumeHome& home, FuseVolume kind, const std::string& volume, FuseMount& mount,
                                ChildChecks& check) {
@@ -279,13 +299,12 @@ TEST(StorageCleaner, AnotherStickAtTheSamePlaceIsNotTheListedOne) {
         };
         auto items = [&] { return std::vector<StorageCleaner::Item>{listed(volume + "/Old"), listed(volume + "/f.txt")}; };
         // Refused whole: the other stick's items stay, its Trash takes nothing.
-        auto refusedWhole = [&](const std::vector<StorageCleaner::Item>& list, bool lastingReused, const std::string& what) {
+        auto refusedWhole = [&](const std::vector<StorageCleaner::Item>& list, const std::string& alsoSaid,
+                                const std::string& what) {
             for (const bool permanently : {true, false}) {
                 const auto report = StorageCleaner::remove(list, permanently, home.env);
                 const bool said = std::all_of(report.failures.begin(), report.failures.end(), [&](const auto& f) {
-                    // Where ids are handed out again, ext4 and tmpfs may be taken for the same mount:
-                    // then their birth times tell the items apart.
-                    return f.reason == kRemounted || (lastingReused && f.reason == kChanged);
+                    return f.reason == kRemounted || f.reason == alsoSaid;
                 });
                 check(report.removed.empty() && report.failures.size() == 2 && said,
                       what + (permanently ? ", Delete Immediately: " : ", Move to Trash: ") + reasons(report.failures));
@@ -305,16 +324,118 @@ TEST(StorageCleaner, AnotherStickAtTheSamePlaceIsNotTheListedOne) {
             check(mount.swapFor(home.path + "/../other-" + nameOf(kind) + (unique ? "-unique" : "-reused")),
                   "another stick mounted at the same place");
             fill();
-            refusedWhole(first, lasting && !unique, "listed on the first stick, " + ids);
+            // Where ids are handed out again, ext4 and tmpfs may be taken for the same mount: then
+            // their birth times tell the items apart.
+            refusedWhole(first, unique ? kRemounted : lasting ? kChanged : kCannotTell, "listed on the first stick, " + ids);
             // tmpfs keeps nothing once unmounted; where ids are reused a lasting volume plugged in
             // again may be the same mount to the kernel, and its items are the same items.
             if (kind != FuseVolume::tmpfs && !(lasting && !unique)) {
                 const auto second = items();
                 check(mount.remount(), "plugged in again");
-                refusedWhole(second, false, "listed before it was plugged in again, " + ids);
+                refusedWhole(second, unique ? kRemounted : kCannotTell, "listed before it was plugged in again, " + ids);
             }
             fs::remove_all(volume + "/Old");
             fs::remove(volume + "/f.txt");
+        }
+    });
+}
+
+// Someone with many volumes mounted, more than the program first keeps in mind: an item listed on
+// each is known by its own volume's mount, whether the kernel gives unique mount ids or hands them
+// out again, and each goes.
+TEST(StorageCleaner, AnItemOnEachOfManyVolumesGoes) {
+    VolumeHome home;
+    const int status = withPrivateMounts([&] {
+        ChildChecks check{.label = "many volumes"};
+        constexpr size_t kVolumes = 300;
+        std::vector<std::string> volumes;
+        for (size_t i = 0; i < kVolumes; ++i) {
+            volumes.push_back(home.path + "/v/" + std::to_string(i));
+            fs::create_directories(volumes.back());
+            if (!mountVolume(volumes.back(), "size=64k")) return kTooFewMounts;
+        }
+        for (const bool unique : {true, false}) {
+            VolumeTraits::askUniqueMountIds = unique;
+            const std::string ids = unique ? "unique mount ids" : "mount ids handed out again";
+            std::vector<StorageCleaner::Item> items;
+            for (const auto& volume : volumes) {
+                std::ofstream(volume + "/f.txt") << "listed";
+                items.push_back(listed(volume + "/f.txt"));
+            }
+            const auto report = StorageCleaner::remove(items, true, home.env);
+            check(report.removed.size() == kVolumes,
+                  fmt::format("{}: {} of {} refused, the first {}", ids, report.failures.size(), kVolumes,
+                              report.failures.empty() ? std::string() : reasons({report.failures.front()})));
+            check(std::none_of(volumes.begin(), volumes.end(), [](const auto& volume) { return fs::exists(volume + "/f.txt"); }),
+                  ids + ": every item gone");
+        }
+        return check.status();
+    });
+    if (status == kNoPrivateMounts) GTEST_SKIP() << noPrivateMountsReason();
+    if (status == kTooFewMounts) GTEST_SKIP() << kTooFewMountsReason;
+    EXPECT_EQ(status, 0);
+}
+
+// More volumes mounted than the program keeps in mind, an item listed on each: those it let go of
+// first can't be told from what stands there now, and say so, never that they were unmounted;
+// the rest go.
+TEST(StorageCleaner, PastTheMostVolumesKeptTheOldestCantBeTold) {
+    VolumeHome home;
+    const int status = withPrivateMounts([&] {
+        ChildChecks check{.label = "more volumes than kept"};
+        const size_t count = VolumeTraits::kMostMountsKept + 300;
+        std::vector<StorageCleaner::Item> items;
+        for (size_t i = 0; i < count; ++i) {
+            const std::string volume = home.path + "/v/" + std::to_string(i);
+            fs::create_directories(volume);
+            if (!mountVolume(volume, "size=16k")) return kTooFewMounts;
+            std::ofstream(volume + "/f.txt") << "listed";
+            items.push_back(listed(volume + "/f.txt"));
+        }
+        // Newest first, as what is still kept in mind must go before the oldest ask for room again.
+        std::reverse(items.begin(), items.end());
+        const auto report = StorageCleaner::remove(items, true, home.env);
+        check(!report.failures.empty() && report.removed.size() >= VolumeTraits::kMostMountsKept / 2,
+              fmt::format("{} removed, {} refused", report.removed.size(), report.failures.size()));
+        check(std::all_of(report.failures.begin(), report.failures.end(), [](const auto& f) { return f.reason == kCannotTell; }),
+              report.failures.empty() ? std::string() : reasons({report.failures.front()}));
+        check(report.removed.size() + report.failures.size() == count &&
+                  std::equal(report.removed.begin(), report.removed.end(), items.begin(),
+                             [](const std::string& path, const auto& item) { return path == item.path; }),
+              "the newest went, the oldest stayed");
+        return check.status();
+    });
+    if (status == kNoPrivateMounts) GTEST_SKIP() << noPrivateMountsReason();
+    if (status == kTooFewMounts) GTEST_SKIP() << kTooFewMountsReason;
+    EXPECT_EQ(status, 0);
+}
+
+// A list made on a stick, then something mounted elsewhere. Where the kernel gives unique mount ids
+// the stick's mount is plainly the same, and the listed file goes. Where it hands ids out again
+// (before 6.8) a stick mounted again may come back at the line it left, numbering its items from
+// the start: the listed file stays, and the words say the item can't be told, not that the stick
+// was unmounted, which it was not.
+TEST(StorageCleaner, AMountElsewhereIsNoUnmountOfTheListedStick) {
+    onVolumes(kFatVolumes, [](const VolumeHome& home, FuseVolume kind, const std::string& volume, FuseMount&,
+                              ChildChecks& check) {
+        int other = 0;
+        for (const bool unique : {true, false}) {
+            VolumeTraits::askUniqueMountIds = unique;
+            const std::string ids = unique ? "unique mount ids: " : "mount ids handed out again: ";
+            std::ofstream(volume + "/f.txt") << "listed";
+            const auto item = listed(volume + "/f.txt");
+            const std::string elsewhere = home.path + "/elsewhere-" + nameOf(kind) + std::to_string(other++);
+            fs::create_directories(elsewhere);
+            check(mountVolume(elsewhere), "something mounted elsewhere");
+            const auto report = StorageCleaner::remove({item}, true, home.env);
+            if (unique) {
+                check(report.failures.empty() && !fs::exists(volume + "/f.txt"), ids + reasons(report.failures));
+            } else {
+                check(report.failures.size() == 1 && report.failures.front().reason == kCannotTell,
+                      ids + reasons(report.failures));
+                check(contentOf(volume + "/f.txt") == "listed", ids + "the file stays");
+                fs::remove(volume + "/f.txt");
+            }
         }
     });
 }

@@ -523,7 +523,7 @@ TEST(StorageCleaner, AHomeReachedThroughALinkKeepsItsProtectionsAcrossBindMounts
 // only its type, nothing tells it from another, and it stays.
 TEST(StorageCleaner, OnlyTheChosenItemIsRemoved) {
     const std::string changed = "Changed since it was listed";
-    const std::string cannotTell = "Can't be told from an item put in its place since it was listed; analyze again";
+    const std::string cannotTell = "Quillmere can't tell whether it was replaced since it was listed; analyze again";
     using Swap = std::function<void(const Home&, const std::string&)>;
     const Swap keep = [](const Home&, const std::string&) {};
     const Swap folderOfFiles = [](const Home& home, const std::string& at) {
@@ -1156,7 +1156,7 @@ TEST(StorageCleaner, ItemsDeeperThanTheLongestPathAreRemoved) {
 // Something mounted inside a chosen folder: a bind mount of another folder of the same disk (the
 // user's ~/Data at ~/proj/build/inner), a volume of its own, a bind mount of a single file, a bind
 // mount two folders deep. It is no part of the folder: not in its size; Delete Immediately deletes
-// the rest, keeps it whole and names it; Move to Trash leaves the folder where it is and says why;
+// the rest, keeps it whole and names it, counting the folders that stay around it; Move to Trash leaves the folder where it is and says why;
 // and emptying a Trash that already holds such a folder (moved there before removals knew better)
 // deletes the rest only, keeping the mount and the item holding it, named. Chosen itself, it stays
 // as it is.
@@ -1212,10 +1212,13 @@ TEST(StorageCleaner, WhatIsMountedInsideAChosenFolderStaysWhole) {
                         if (entry.name == "build") row = entry.bytes;
                     check(row == own, "its row's size leaves it out too: " + std::to_string(row));
                     const auto report = StorageCleaner::remove({{.path = chosen, .bytes = measured}}, true, home.env);
+                    // The folder itself stays, and each folder between it and the mount.
+                    const auto between = std::count(c.at.begin(), c.at.end(), '/');
                     const std::vector<RemovalFailure> partly{{.path = chosen,
                                                               .reason = "Another volume is mounted inside it",
                                                               .partly = true,
-                                                              .freed = own}};
+                                                              .freed = own,
+                                                              .stayedFolders = 1 + between}};
                     check(report == RemovalReport{.freed = own, .failures = partly, .mounts = kept},
                           described(report.failures, report.mounts, report.freed));
                     // What leads to it stays, and nothing else.
@@ -2033,7 +2036,7 @@ struct Marks {
 
 } // namespace
 
-// What is marked unchangeable (chattr +i) or append-only (+a) can't be moved or deleted, not
+// What is immutable (chattr +i) or append-only (+a) can't be moved or deleted, not
 // even by root: the reason says so in plain words and who can clear it, for the item itself, the
 // folder holding it, and something inside a folder deleted part-way, and for a Trash that can't
 // be emptied of one.
@@ -2046,13 +2049,13 @@ TEST(StorageCleaner, MarkedItemsSayWhyTheyStay) {
     const std::string tree = home / "tree";
     home.dir.write("home/tree/loose.txt", std::string(20'000, 'l'));
     const std::string deep = home.dir.write("home/tree/sub/deep.txt", "deep");
-    if (!marks.add(locked, kImmutable)) GTEST_SKIP() << "this volume or user can't mark files unchangeable";
+    if (!marks.add(locked, kImmutable)) GTEST_SKIP() << "this volume or user can't make files immutable";
     ASSERT_TRUE(marks.add(logged, kAppendOnly));
     ASSERT_TRUE(marks.add(home / "kept", kImmutable));
     ASSERT_TRUE(marks.add(deep, kImmutable));
 
-    const std::string itself = "It is marked as unchangeable, so nothing may move or delete it until an administrator "
-                               "clears the mark with chattr -i";
+    const std::string itself = "It is immutable, so nothing can move or delete it; an administrator can clear that "
+                               "with chattr -i";
     for (const bool permanently : {false, true}) {
         const auto report = StorageCleaner::remove({{.path = locked}, {.path = logged}, {.path = inKept}}, permanently,
                                                    home.env);
@@ -2060,19 +2063,19 @@ TEST(StorageCleaner, MarkedItemsSayWhyTheyStay) {
                   (std::vector<RemovalFailure>{
                       {.path = locked, .reason = itself},
                       {.path = logged,
-                       .reason = "It is marked as append-only, so nothing may move or delete it until an administrator "
-                                 "clears the mark with chattr -a"},
+                       .reason = "It is append-only, so nothing can move or delete it; an administrator can clear "
+                                 "that with chattr -a"},
                       {.path = inKept,
-                       .reason = "The folder it is in is marked as unchangeable, so nothing may be taken out of it "
-                                 "until an administrator clears the mark with chattr -i"}}))
+                       .reason = "Its folder is immutable, so nothing can be taken out of it; an administrator can "
+                                 "clear that with chattr -i"}}))
             << permanently;
     }
 
     const auto partly = StorageCleaner::remove({{.path = tree}}, true, home.env);
     ASSERT_EQ(partly.failures.size(), 1u);
     const RemovalFailure& failure = partly.failures.front();
-    EXPECT_EQ(failure.reason, "Something in it is marked as unchangeable, so nothing may delete that until an "
-                              "administrator clears the mark with chattr -i");
+    EXPECT_EQ(failure.reason, "Something in it is immutable and can't be deleted; an administrator can clear that "
+                              "with chattr -i");
     EXPECT_TRUE(failure.partly);
     EXPECT_EQ(failure.stayedFiles, 1);
     EXPECT_EQ(failure.stayedFolders, 2) << "the folder itself and the one holding the marked file";
@@ -2085,8 +2088,8 @@ TEST(StorageCleaner, MarkedItemsSayWhyTheyStay) {
     const auto emptied = StorageCleaner::emptyTrash(home.env, {});
     EXPECT_EQ(emptied.failures, (std::vector<RemovalFailure>{
                                     {.path = home.data + "/Trash",
-                                     .reason = "Something in it is marked as unchangeable, so nothing may delete that "
-                                               "until an administrator clears the mark with chattr -i"}}));
+                                     .reason = "Something in it is immutable and can't be deleted; an administrator "
+                                               "can clear that with chattr -i"}}));
 }
 
 // Deleting a folder while another program moves one of its subfolders away: the walk can't go

@@ -96,6 +96,22 @@ TEST(StorageTool, NamesThatAreNotUtf8NeverStopACommand) {
     EXPECT_FALSE(fs::exists(home + "/.local/share/Trash/files/" + odd));
 }
 
+// Asked for help, the tool lists its commands and what its exit status says; a command it doesn't
+// know is a mistake, told on standard error.
+TEST(StorageTool, HelpListsTheCommands) {
+    test::TempDir dir;
+    for (const char* asked : {"--help", "-h", "help"}) {
+        const auto help = test::runTool("quillmere-storage", dir.path(), {asked}, true);
+        EXPECT_EQ(help.status, 0) << asked;
+        EXPECT_TRUE(help.text.starts_with("usage: quillmere-storage COMMAND [ARGS]\n")) << help.text;
+        EXPECT_NE(help.text.find("trash and empty-trash exit 1 when something stayed"), std::string::npos) << help.text;
+        EXPECT_EQ(help.text.find("unknown command"), std::string::npos) << help.text;
+    }
+    const auto unknown = test::runTool("quillmere-storage", dir.path(), {"--nonesuch"}, true);
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_TRUE(unknown.text.starts_with("unknown command: --nonesuch\nusage:")) << unknown.text;
+}
+
 TEST(StorageTool, ScanOfAFolderThatIsNotThereSaysSo) {
     test::TempDir dir;
     const std::string home = fs::canonical(dir.path()).string();
@@ -131,7 +147,7 @@ TEST(StorageTool, APermanentDeleteStoppedPartWaySaysWhatWentAndWhatStayed) {
 }
 
 // The user's ~/Data bound at ~/proj/build/inner: deleting ~/proj/build for good deletes the rest,
-// keeps ~/Data whole and names what it kept; moving it to the Trash leaves it where it is and says
+// keeps ~/Data whole and names what it kept, with the folder that stays around it; moving it to the Trash leaves it where it is and says
 // why; a Trash holding such a folder is emptied of the rest only, and not said to be emptied.
 TEST(StorageTool, WhatIsMountedInsideAFolderIsKeptAndNamed) {
     test::TempDir dir;
@@ -151,7 +167,7 @@ TEST(StorageTool, WhatIsMountedInsideAFolderIsKeptAndNamed) {
         check(deleted.out == json::parse(R"({"removed": [], "freed": )" + std::to_string(own) +
                                          R"(, "trashed": 0, "trashedItems": 0, "alreadyInTrash": [], "failures": [{"path": ")" +
                                          home + R"(/proj/build", "reason": "Another volume is mounted inside it", "partly": true, "freed": )" +
-                                         std::to_string(own) + R"(, "stayed": {"files": 0, "folders": 0}}], "kept": [{"path": ")" +
+                                         std::to_string(own) + R"(, "stayed": {"files": 0, "folders": 1}}], "kept": [{"path": ")" +
                                          home + R"(/proj/build/inner", "folder": true}]})"),
               deleted.out.dump());
         const auto trashed = storage(home, {"trash", home + "/proj/build"});

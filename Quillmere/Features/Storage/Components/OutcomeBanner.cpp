@@ -53,7 +53,7 @@ private:
 
 } // namespace
 
-// The message, plain text, wrapped and cut after its third line.
+// The message, plain text, wrapped whole: a long outcome names paths and what to do.
 class OutcomeBanner::Message : public QWidget {
 public:
     explicit Message(QWidget* parent) : QWidget(parent) {
@@ -68,11 +68,11 @@ public:
         updateGeometry();
         update();
     }
-    QStringList lines() const { return elide(text_, messageFont(), width(), P::kMessageLines); }
+    QStringList lines() const { return wrapped(text_, messageFont(), width()); }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override {
-        const auto shown = elide(text_, messageFont(), width, P::kMessageLines);
+        const auto shown = wrapped(text_, messageFont(), width);
         return static_cast<int>(std::ceil(std::max<qsizetype>(1, shown.size()) * QFontMetricsF(messageFont()).lineSpacing()));
     }
     QSize sizeHint() const override {
@@ -98,9 +98,9 @@ private:
     QString text_;
 };
 
-QStringList OutcomeBanner::elide(const QString& text, const QFont& font, double width, int lines) {
+QStringList OutcomeBanner::wrapped(const QString& text, const QFont& font, double width) {
     QStringList out;
-    if (text.isEmpty() || lines <= 0) return out;
+    if (text.isEmpty()) return out;
     width = std::max(width, 1.0);
     QTextLayout layout(text, font);
     QTextOption option;
@@ -111,13 +111,6 @@ QStringList OutcomeBanner::elide(const QString& text, const QFont& font, double 
         QTextLine line = layout.createLine();
         if (!line.isValid()) break;
         line.setLineWidth(width);
-        if (out.size() == lines - 1) {
-            // The last line we show takes the rest of the text, cut to fit.
-            const QString rest = text.mid(line.textStart()).simplified();
-            const QString cut = QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
-            out << cut;
-            break;
-        }
         out << text.mid(line.textStart(), line.textLength()).trimmed();
     }
     layout.endLayout();

@@ -12,7 +12,7 @@ namespace quillmere {
 class Button;
 
 // The result of the last removal, Trash emptying or cleanup tool, on a glass surface tinted green
-// (or orange for an error): its symbol, the model's message (at most three lines) and, when items
+// (or orange for an error): its symbol, the model's message (wrapped whole) and, when items
 // went to the Trash, "Empty Trash…"; a close button asks the host to dismiss it. The banner never
 // hides itself: the host clears the outcome and removes it. Its message is an outcome line
 // (FocusHandOff): after an action the host hands it the focus, and a screen reader reads it.
@@ -34,9 +34,9 @@ public:
     // The message as shown at the current width, one entry per line.
     QStringList shownLines() const;
 
-    // `text` laid out in `width` with `font`: at most `lines` lines, the last one cut with an
-    // ellipsis when more would follow.
-    static QStringList elide(const QString& text, const QFont& font, double width, int lines);
+    // `text` laid out in `width` with `font`, one entry per line: wrapped at spaces, and inside a
+    // word only where it is wider than the line.
+    static QStringList wrapped(const QString& text, const QFont& font, double width);
 
 signals:
     void emptyTrashChosen();

@@ -12,7 +12,6 @@ namespace quillmere::OutcomeBannerPresenter {
 inline constexpr std::string_view kEmptyTrash = "Empty Trash\u2026";
 inline constexpr std::string_view kDismiss = "Dismiss";
 inline constexpr std::string_view kDismissSymbol = "xmark";
-inline constexpr int kMessageLines = 3;
 
 struct View {
     std::string symbol;

@@ -443,9 +443,8 @@ TEST(StorageModel, AFolderDeletedPartWayIsShownAsItIsNow) {
     m.remove({{.path = folder, .name = "go-build", .bytes = before, .chosen = item->chosen}});
     ASSERT_TRUE(settle(m));
     EXPECT_EQ(m.outcome(), (Outcome{.message = "go-build: " + Formatters::storage(freed) +
-                                               " freed; 2 folders and 1 file stayed: Something in it is marked as "
-                                               "unchangeable, so nothing may delete that until an administrator "
-                                               "clears the mark with chattr -i.",
+                                               " freed; 2 folders and 1 file stayed: Something in it is immutable "
+                                               "and can't be deleted; an administrator can clear that with chattr -i.",
                                     .isWarning = true}));
     EXPECT_EQ(rowBytes(*m.entries(h / ".cache"), folder), before - freed);
     ASSERT_TRUE(m.entries(folder));
@@ -703,9 +702,9 @@ TEST(StorageModel, TheTrashRowKeepsWhatEmptyingLeft) {
     ASSERT_TRUE(settle(m));
     ASSERT_TRUE(m.outcome());
     EXPECT_TRUE(m.outcome()->isError);
-    EXPECT_EQ(m.outcome()->message, "Couldn't empty the Trash: ~/.local/share/Trash: Something in it is marked as "
-                                    "unchangeable, so nothing may delete that until an administrator clears the mark "
-                                    "with chattr -i. \u201Coldproj\u201D stayed in the Trash. Freed " +
+    EXPECT_EQ(m.outcome()->message, "Couldn't empty the Trash: Something in it is immutable and can't be deleted; an "
+                                    "administrator can clear that with chattr -i. \u201Coldproj\u201D stayed in the "
+                                    "Trash. Freed " +
                                         Formatters::storage(big) + " from the Trash.");
     const auto left = m.items(*m.category("trash"));
     ASSERT_EQ(left.size(), 1u);

@@ -237,6 +237,14 @@ TEST(StorageTexts, OutcomesSayWhereThingsAre) {
     for (const auto& c : std::vector<Case>{
              {{.freed = 12'000, .failures = {build}, .mounts = {Mount{.path = "/home/u/proj/build/inner"}}},
               {.message = "build: 12 KB freed. ~/proj/build/inner is another volume's folder and was kept.", .isWarning = true}},
+             // The folders above what is mounted stay with it, which is why they stay.
+             {{.freed = 12'000,
+               .failures = {{.path = "/home/u/proj/build", .reason = "Another volume is mounted inside it", .partly = true,
+                             .freed = 12'000, .stayedFolders = 2}},
+               .mounts = {Mount{.path = "/home/u/proj/build/sub/inner"}}},
+              {.message = "build: 12 KB freed; 2 folders stayed. ~/proj/build/sub/inner is another volume's folder and "
+                          "was kept.",
+               .isWarning = true}},
              // The chosen folder held nothing else, or was itself where a volume is mounted.
              {{.mounts = {Mount{.path = "/home/u/proj/build/inner"}}},
               {.message = "~/proj/build/inner is another volume's folder and was kept.", .isWarning = true}},
@@ -278,17 +286,17 @@ TEST(StorageTexts, OutcomesSayWhereThingsAre) {
     const std::vector<Mount> inTrash{{.path = "/home/u/.local/share/Trash/files/build/inner"}};
     const std::vector<std::string> holding{"/home/u/.local/share/Trash/files/build"};
     EXPECT_EQ(StorageTexts::emptyTrashOutcome(Report{.freed = 12'000, .mounts = inTrash, .keptItems = holding}, "/home/u"),
-              (Outcome{.message = "Freed 12 KB from the Trash. \u201C" "build\u201D stayed in the Trash, as another volume "
-                                  "is mounted inside it at ~/.local/share/Trash/files/build/inner; unmount it, then empty "
-                                  "the Trash again.",
+              (Outcome{.message = "Freed 12 KB from the Trash. \u201C" "build\u201D stayed in the Trash: another volume is "
+                                  "mounted inside it at ~/.local/share/Trash/files/build/inner. Unmount it, then empty the "
+                                  "Trash again.",
                        .isWarning = true}));
     EXPECT_EQ(StorageTexts::emptyTrashOutcome(
                   Report{.mounts = {inTrash.front(), {.path = "/home/u/.local/share/Trash/files/old/x"}},
                          .keptItems = {holding.front(), "/home/u/.local/share/Trash/files/old"}},
                   "/home/u"),
-              (Outcome{.message = "\u201C" "build\u201D and \u201Cold\u201D stayed in the Trash, as other volumes are "
+              (Outcome{.message = "\u201C" "build\u201D and \u201Cold\u201D stayed in the Trash: other volumes are "
                                   "mounted inside them at ~/.local/share/Trash/files/build/inner and "
-                                  "~/.local/share/Trash/files/old/x; unmount them, then empty the Trash again.",
+                                  "~/.local/share/Trash/files/old/x. Unmount them, then empty the Trash again.",
                        .isWarning = true}));
 }
 
@@ -360,28 +368,41 @@ TEST(StorageTexts, EmptyTrashDialogAndOutcome) {
     EXPECT_EQ(StorageTexts::emptyTrashOutcome(Report{.freed = 3'000'000}, "/home/u"),
               (Outcome{.message = "Emptied the Trash and freed 3 MB."}));
     EXPECT_EQ(StorageTexts::emptyTrashOutcome(Report{}, "/home/u"), (Outcome{.message = "Emptied the Trash."}));
-    // Each Trash that could not be emptied is named; what the others freed is still told.
+    // Each Trash that could not be emptied is named by its volume; what the others freed is still told.
     EXPECT_EQ(StorageTexts::emptyTrashOutcome(
                   Report{.freed = 3'000'000,
                          .failures = {{.path = "/media/u/stick/.Trash-1000", .reason = "Read-only file system"},
                                       {.path = "/home/u/mnt/.Trash-1000", .reason = "Permission denied"}}},
                   "/home/u"),
-              (Outcome{.message = "Couldn't empty the Trash: /media/u/stick/.Trash-1000: Read-only file system; "
-                                  "~/mnt/.Trash-1000: Permission denied. Freed 3 MB from the Trash.",
+              (Outcome{.message = "Couldn't empty the Trash on /media/u/stick: Read-only file system. Couldn't empty "
+                                  "the Trash on ~/mnt: Permission denied. Freed 3 MB from the Trash.",
                        .isError = true}));
     EXPECT_EQ(StorageTexts::emptyTrashOutcome(
                   Report{.failures = {{.path = "/home/u/.local/share/Trash", .reason = "Permission denied"}}}, "/home/u"),
-              (Outcome{.message = "Couldn't empty the Trash: ~/.local/share/Trash: Permission denied.", .isError = true}));
-    // What a failure kept is named; what a mount kept is named with what would let it go.
+              (Outcome{.message = "Couldn't empty the Trash: Permission denied.", .isError = true}));
+    // What a failure kept is named after why; what a mount kept is named with what would let it go.
     EXPECT_EQ(StorageTexts::emptyTrashOutcome(
                   Report{.failures = {{.path = "/home/u/.local/share/Trash", .reason = "Permission denied"}},
                          .mounts = {{.path = "/home/u/.local/share/Trash/files/build/inner"}},
                          .keptItems = {"/home/u/.local/share/Trash/files/stuck", "/home/u/.local/share/Trash/files/build"}},
                   "/home/u"),
-              (Outcome{.message = "Couldn't empty the Trash: ~/.local/share/Trash: Permission denied. \u201Cstuck\u201D "
-                                  "stayed in the Trash. \u201C" "build\u201D stayed in the Trash, as another volume is "
-                                  "mounted inside it at ~/.local/share/Trash/files/build/inner; unmount it, then empty the "
-                                  "Trash again.",
+              (Outcome{.message = "Couldn't empty the Trash: Permission denied. \u201Cstuck\u201D stayed in the Trash. "
+                                  "\u201C" "build\u201D stayed in the Trash: another volume is mounted inside it at "
+                                  "~/.local/share/Trash/files/build/inner. Unmount it, then empty the Trash again.",
+                       .isError = true}));
+    // A Trash on a volume of its own holding an immutable file and a folder with a mount inside:
+    // each item is named once, in short sentences that end with what to do.
+    const std::string ext = "/home/u/Ext/.Trash-0";
+    EXPECT_EQ(StorageTexts::emptyTrashOutcome(
+                  Report{.freed = 1'000'000,
+                         .failures = {{.path = ext, .reason = RemovalErrors::text(EPERM, {.inside = RemovalErrors::Mark::immutable})}},
+                         .mounts = {{.path = ext + "/files/w3/sub"}},
+                         .keptItems = {ext + "/files/keepme", ext + "/files/w3"}},
+                  "/home/u"),
+              (Outcome{.message = "Couldn't empty the Trash on ~/Ext: Something in it is immutable and can't be deleted; "
+                                  "an administrator can clear that with chattr -i. \u201Ckeepme\u201D stayed in the Trash. "
+                                  "Freed 1 MB from the Trash. \u201Cw3\u201D stayed in the Trash: another volume is "
+                                  "mounted inside it at ~/Ext/.Trash-0/files/w3/sub. Unmount it, then empty the Trash again.",
                        .isError = true}));
     // A volume that didn't answer is named, never said to be emptied.
     struct Case {
@@ -390,20 +411,20 @@ TEST(StorageTexts, EmptyTrashDialogAndOutcome) {
     };
     for (const auto& c : std::vector<Case>{
              {{.freed = 102'000, .unreached = {"/home/u/mnt/box"}},
-              "The Trash on ~/mnt/box couldn't be reached, as the volume didn't answer: what it holds stays in the "
-              "Trash. Empty the Trash again once it answers. Freed 102 KB from the Trash."},
+              "The volume at ~/mnt/box didn't answer, so its Trash stays as it was. Empty the Trash again once it "
+              "answers. Freed 102 KB from the Trash."},
              {{.unreached = {"/home/u/mnt/box", "/media/u/nas"}},
-              "The Trashes on ~/mnt/box and /media/u/nas couldn't be reached, as the volumes didn't answer: what they "
-              "hold stays in the Trash. Empty the Trash again once they answer."},
+              "The volumes at ~/mnt/box and /media/u/nas didn't answer, so their Trashes stay as they were. Empty the "
+              "Trash again once they answer."},
              {{.unreached = {"/home/u/a", "/home/u/b", "/mnt/c"}},
-              "The Trashes on ~/a, ~/b and /mnt/c couldn't be reached, as the volumes didn't answer: what they hold "
-              "stays in the Trash. Empty the Trash again once they answer."},
+              "The volumes at ~/a, ~/b and /mnt/c didn't answer, so their Trashes stay as they were. Empty the Trash "
+              "again once they answer."},
              {{.freed = 3'000'000,
                .failures = {{.path = "/media/u/stick/.Trash-1000", .reason = "Read-only file system"}},
                .unreached = {"/home/u/mnt/box"}},
-              "Couldn't empty the Trash: /media/u/stick/.Trash-1000: Read-only file system. The Trash on ~/mnt/box "
-              "couldn't be reached, as the volume didn't answer: what it holds stays in the Trash. Empty the Trash "
-              "again once it answers. Freed 3 MB from the Trash."},
+              "Couldn't empty the Trash on /media/u/stick: Read-only file system. The volume at ~/mnt/box didn't "
+              "answer, so its Trash stays as it was. Empty the Trash again once it answers. Freed 3 MB from the "
+              "Trash."},
          })
         EXPECT_EQ(StorageTexts::emptyTrashOutcome(c.report, "/home/u"), (Outcome{.message = c.message, .isError = true}))
             << c.message;

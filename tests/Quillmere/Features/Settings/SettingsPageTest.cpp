@@ -475,8 +475,11 @@ TEST(SettingsPage, ResetBringsBackTheDefaultsAtOnce) {
     s.setHasOnboarded(true);
     LoginItem::set(true, f.env, "/usr/bin/quillmere");
     f.open();
-    click(f.tab<PrivacyTab>(Tab::privacy).reset());
+    auto& privacy = f.tab<PrivacyTab>(Tab::privacy);
+    click(privacy.reset());
     EXPECT_TRUE(f.confirmer->asked.empty()) << "no question";
+    EXPECT_EQ(privacy.resetRow()->detailLabel()->text(),
+              QStringLiteral("Every setting is back to its default but Launch at login, which stays on."));
     const Preferences stored = f.stored();
     EXPECT_EQ(stored.menuBarLayout, MenuBarLayout::combined);
     EXPECT_EQ(stored.menuBarItems, MenuBarItemConfig::defaults());

@@ -46,21 +46,32 @@ TEST(OutcomeBanner, ButtonsFollowTheFlagsAndOnlyReport) {
     EXPECT_EQ(banner.view().hue, Hues::elevated);
 }
 
-TEST(OutcomeBanner, MessageStopsAfterThreeLines) {
+// A long outcome names paths and what to do: it is wrapped whole, however narrow the banner, and
+// the banner grows to hold it.
+TEST(OutcomeBanner, MessageIsShownWhole) {
     const QFont font = Theme::font(TextStyle::callout);
-    EXPECT_TRUE(OutcomeBanner::elide(QString(), font, 200, 3).isEmpty());
-    EXPECT_EQ(OutcomeBanner::elide(QStringLiteral("Freed 2 MB."), font, 400, 3), QStringList{"Freed 2 MB."});
+    EXPECT_TRUE(OutcomeBanner::wrapped(QString(), font, 200).isEmpty());
+    EXPECT_EQ(OutcomeBanner::wrapped(QStringLiteral("Freed 2 MB."), font, 400), QStringList{"Freed 2 MB."});
 
     QString longText;
     for (int i = 0; i < 40; ++i) longText += QStringLiteral("word%1 ").arg(i);
-    const QStringList lines = OutcomeBanner::elide(longText.trimmed(), font, 150, 3);
-    ASSERT_EQ(lines.size(), 3);
-    EXPECT_TRUE(lines[2].endsWith(QChar(0x2026))) << lines[2].toStdString();
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("word0")));
-    for (const QString& line : lines) EXPECT_LE(QFontMetricsF(font).horizontalAdvance(line), 150.5);
-    // Exactly three lines' worth is not cut.
-    const QStringList fits = OutcomeBanner::elide(QStringLiteral("aaaa bbbb cccc"), font, 1, 3);
-    EXPECT_EQ(fits.size(), 3);
+    longText = longText.trimmed();
+    const QStringList lines = OutcomeBanner::wrapped(longText, font, 150);
+    EXPECT_GT(lines.size(), 3);
+    EXPECT_EQ(lines.join(QLatin1Char(' ')), longText) << "every word, none cut";
+    for (const QString& line : lines) EXPECT_LE(QFontMetricsF(font).horizontalAdvance(line), 150.5) << line.toStdString();
+    // A word wider than the line is broken inside, never cut off.
+    const QString path = QStringLiteral("~/Ext/.Trash-0/files/w3/sub/a-long-folder-name");
+    EXPECT_EQ(OutcomeBanner::wrapped(path, font, 60).join(QString()), path);
+
+    OutcomeBanner banner({.message = "Freed 2 MB.", .isWarning = true});
+    banner.resize(420, banner.heightForWidth(420));
+    banner.show();
+    const int oneLine = banner.heightForWidth(420);
+    banner.setOutcome({.message = longText.toStdString(), .isWarning = true});
+    banner.resize(420, banner.heightForWidth(420));
+    EXPECT_GT(banner.heightForWidth(420), oneLine);
+    EXPECT_EQ(banner.shownLines().join(QLatin1Char(' ')), longText);
 }
 
 TEST(StorageTabStrip, ClickSelectsAndBadgesShowAsGiven) {
