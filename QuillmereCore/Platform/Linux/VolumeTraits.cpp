@@ -316,6 +316,12 @@ uint32_t mountKey(int fd) {
     return known ? known->key : 0;
 }
 
+uint32_t mountKeyAt(const std::string& mountPoint) {
+    // Opened for its place alone and asked for cached attributes: neither waits on the volume.
+    const UniqueFd top(::open(mountPoint.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    return top ? mountKey(top.get()) : 0;
+}
+
 unsigned mountIdMask() { return askUniqueMountIds ? ItemIdentity::kMountIdUnique : STATX_MNT_ID; }
 
 } // namespace quillmere::VolumeTraits

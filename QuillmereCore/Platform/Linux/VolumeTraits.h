@@ -84,6 +84,10 @@ std::shared_ptr<Learned> learned(int fd);
 uint32_t mountKey(const struct statx& st);
 // The same for the mount of an open descriptor.
 uint32_t mountKey(int fd);
+// The same for the mount at a mount point, taken from the mount's top without asking its volume:
+// learned before a child is made to work there (ForkedWork), so that the identities it tells
+// name their mount as this process knows it. 0 when nothing is there.
+uint32_t mountKeyAt(const std::string& mountPoint);
 // The mount bits to ask statx for.
 unsigned mountIdMask();
 // Whether to ask the kernel for unique mount ids; a test turns it off to act as a kernel before 6.8.
