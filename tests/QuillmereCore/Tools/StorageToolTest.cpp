@@ -216,3 +216,46 @@ TEST(StorageTool, EmptyTrashExitsNamingAVolumeThatDoesNotAnswer) {
     if (runs.empty()) GTEST_SKIP() << skipped;
     for (const auto& [kind, status] : runs) EXPECT_EQ(status, 0) << test::nameOf(kind);
 }
+
+// The share a laptop left behind at ~/Music stops answering: the tool's Move to Trash and Delete
+// Immediately of a file elsewhere exit at once, and one of a file on the share exits within
+// seconds, naming the share, the file where it was.
+TEST(StorageTool, TrashExitsWhileAShareAtMusicDoesNotAnswer) {
+    test::TempDir dir;
+    const std::string home = fs::canonical(dir.path()).string();
+    std::string skipped;
+    const auto runs = test::onFuseVolumes(
+        home,
+        [&](test::FuseVolume kind, const std::string& volume, test::FuseMount& mount) {
+            test::ChildChecks check{.label = test::nameOf(kind)};
+            const std::string music = home + "/Music";
+            fs::create_directories(music);
+            check(::mount(volume.c_str(), music.c_str(), nullptr, MS_MOVE, nullptr) == 0, "the share at ~/Music");
+            std::ofstream(music + "/song.mp3") << "song";
+            fs::create_directories(home + "/stuff");
+            std::ofstream(home + "/stuff/a.txt") << "a";
+            std::ofstream(home + "/stuff/b.txt") << "b";
+
+            mount.stopAnswering();
+            test::AnswersAgainAfter guard(mount, 120);
+            const auto start = std::chrono::steady_clock::now();
+            const auto trashed = storage(home, {"trash", home + "/stuff/a.txt"});
+            check(trashed.status == 0 && trashed.out["removed"] == json::array({home + "/stuff/a.txt"}),
+                  "Move to Trash: " + trashed.out.dump());
+            const auto deleted = storage(home, {"trash", "--permanently", home + "/stuff/b.txt"});
+            check(deleted.status == 0 && !fs::exists(home + "/stuff/b.txt"), "Delete Immediately: " + deleted.out.dump());
+            const auto apart = storage(home, {"trash", music + "/song.mp3"});
+            check(apart.status == 1 && apart.out["removed"].empty() && apart.out["failures"].size() == 1 &&
+                      apart.out["failures"][0]["reason"] == "Its volume at ~/Music didn't answer, so it stayed where it was",
+                  "the file on the share: " + apart.out.dump());
+            check(std::chrono::steady_clock::now() - start < std::chrono::seconds(60) && !guard.fired(),
+                  "the tool exited without the share");
+            mount.answerAgain();
+            check(FileRead::file(music + "/song.mp3") == "song", "the file where it was");
+            ::umount2(music.c_str(), MNT_DETACH);
+            return check.status();
+        },
+        skipped, {test::FuseVolume::exfat, test::FuseVolume::sshfsNet});
+    if (runs.empty()) GTEST_SKIP() << skipped;
+    for (const auto& [kind, status] : runs) EXPECT_EQ(status, 0) << test::nameOf(kind);
+}
