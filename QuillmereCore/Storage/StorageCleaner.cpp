@@ -842,7 +842,10 @@ std::vector<std::optional<RemovalReport>> removedApart(const std::vector<Item>& 
             out[i] = RemovalReport{.failures = {{.path = item.path, .reason = v.reason}}};
             continue;
         }
-        auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.mount == mount; });
+        // One child for a volume, however many places it is mounted at.
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& g) {
+            return g.mount.major == mount.major && g.mount.minor == mount.minor;
+        });
         if (group == groups.end()) group = groups.insert(groups.end(), Group{.mount = mount, .items = {}});
         group->items.push_back(i);
     }

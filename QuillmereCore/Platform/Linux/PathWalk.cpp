@@ -73,7 +73,8 @@ int walk(std::string_view path, Reached& reached, VolumeReach* reach = nullptr) 
             reached.real.pop_back();
             continue;
         }
-        if (reach && !reach->mayEnter(reached.at.get(), joined(reached.real), part)) {
+        // Where no volume that may not answer is mounted, nothing is asked.
+        if (reach && reach->anyDistant() && !reach->mayEnter(reached.at.get(), joined(reached.real), part)) {
             reached.unwalked.push_back(part);
             reached.unwalked.insert(reached.unwalked.end(), pending.rbegin(), pending.rend());
             return EREMOTE;
