@@ -438,13 +438,13 @@ Survey lookForTrashes(const Env& env, const std::vector<MountEntry>& mounts, std
         return location && (location->shared || !location->below.empty());
     };
     // A volume below one that may not answer is reached through it: as silent as that one.
-    auto distant = [&](const MountEntry& mount) {
-        if (MountInfo::mayNotAnswer(mount.fsType)) return true;
+    auto belowDistant = [&](const MountEntry& mount) {
         return std::any_of(mounts.begin(), mounts.end(), [&](const MountEntry& above) {
             return MountInfo::mayNotAnswer(above.fsType) && above.mountPoint != "/" &&
                    mount.mountPoint.starts_with(above.mountPoint + "/");
         });
     };
+    auto distant = [&](const MountEntry& mount) { return MountInfo::mayNotAnswer(mount.fsType) || belowDistant(mount); };
 
     std::vector<ForkedWork::Job> jobs;
     std::vector<std::optional<size_t>> distantAt; // per mount: its place among the jobs
@@ -452,8 +452,9 @@ Survey lookForTrashes(const Env& env, const std::vector<MountEntry>& mounts, std
         const bool apart = patience && mayHoldTrash(mount.fsType) && distant(mount) && !insideATrash(mount.mountPoint);
         distantAt.push_back(apart ? std::optional(jobs.size()) : std::nullopt);
         if (!apart) continue;
-        // What the child tells of the items there names their mount as this process knows it.
-        VolumeTraits::mountKeyAt(mount.mountPoint);
+        // What the child tells of the items there names their mount as this process knows it;
+        // learned only where reaching the mount's top asks no other volume.
+        if (!belowDistant(mount)) VolumeTraits::mountKeyAt(mount.mountPoint);
         jobs.push_back({.volume = mount.mountPoint, .work = [point = mount.mountPoint, uid, &look](const auto& child) {
                             return lookedAt(point, uid, look, child);
                         }});
@@ -651,7 +652,6 @@ Apart emptyFolderApart(const std::string& trash, const std::string& volume, cons
                               {"mounts", mounts}, {"marked", static_cast<int>(counted.marked)}, {"left", left}}
             .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     };
-    VolumeTraits::mountKeyAt(volume);
     const auto reply = ForkedWork::run({{.volume = volume, .work = work}}, patience).front();
     if (reply.error != 0) return {.error = errorText(reply.error)};
     const auto& answer = reply.answer;
