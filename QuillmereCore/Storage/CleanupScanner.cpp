@@ -1,11 +1,17 @@
 #include "Storage/CleanupScanner.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <unordered_set>
 
 #include <sys/stat.h>
 
+#include <nlohmann/json.hpp>
+
 #include "Platform/Linux/DirList.h"
+#include "Platform/Linux/ErrorText.h"
+#include "Platform/Linux/Trash.h"
 #include "Storage/FolderAccess.h"
 
 namespace quillmere::CleanupScanner {
@@ -37,6 +43,78 @@ std::vector<FolderEntry> emptyItems(const std::string& trash, const std::vector<
                                   .identity = ItemIdentity::at(path)});
     }
     return out;
+}
+
+// An identity as a child tells it, its mount as the caller knows it (Trash::survey learns the mount
+// before the child is made).
+nlohmann::json toJson(const ItemIdentity& identity) {
+    nlohmann::json j{{"type", static_cast<int>(identity.type())}, {"mount", identity.mount()}};
+    if (const auto inode = identity.inode()) j["inode"] = {inode->device, inode->number};
+    if (const auto born = identity.born()) j["born"] = {born->seconds, born->nanoseconds};
+    if (const auto size = identity.size()) j["size"] = *size;
+    if (const auto modified = identity.modified()) j["modified"] = {modified->seconds, modified->nanoseconds};
+    return j;
+}
+
+ItemIdentity identityFrom(const nlohmann::json& j) {
+    auto time = [](const nlohmann::json& t) {
+        return FileTime{.seconds = t.at(0).get<int64_t>(), .nanoseconds = t.at(1).get<uint32_t>()};
+    };
+    ItemIdentity::Fields fields{.type = static_cast<ItemIdentity::Type>(j.at("type").get<int>())};
+    if (j.contains("inode"))
+        fields.inode = ItemIdentity::Inode{.device = j["inode"].at(0).get<uint64_t>(), .number = j["inode"].at(1).get<uint64_t>()};
+    if (j.contains("born")) fields.born = time(j["born"]);
+    if (j.contains("size")) fields.size = j["size"].get<uint64_t>();
+    if (j.contains("modified")) fields.modified = time(j["modified"]);
+    ItemIdentity identity(fields);
+    identity.setMount(j.at("mount").get<uint32_t>());
+    return identity;
+}
+
+// A scan as a child tells it: names as their bytes, in CBOR.
+std::string told(const CleanupScan& scan) {
+    nlohmann::json entries = nlohmann::json::array();
+    for (const auto& e : scan.entries) {
+        nlohmann::json j{{"path", e.path}, {"name", e.name}, {"bytes", e.bytes}, {"files", e.fileCount},
+                         {"folder", e.isDirectory}, {"package", e.isPackage}, {"kind", static_cast<int>(e.kind)},
+                         {"remainder", e.isRemainder}};
+        if (e.modified) j["modified"] = *e.modified;
+        if (e.identity) j["identity"] = toJson(*e.identity);
+        entries.push_back(std::move(j));
+    }
+    const auto bytes = nlohmann::json::to_cbor({{"access", static_cast<int>(scan.access)}, {"entries", entries}});
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::optional<CleanupScan> readTold(const std::string& text) {
+    try {
+        const auto j = nlohmann::json::from_cbor(text);
+        CleanupScan scan{.access = static_cast<StorageScanner::Access>(j.at("access").get<int>())};
+        for (const auto& e : j.at("entries")) {
+            FolderEntry entry{.path = e.at("path").get<std::string>(),
+                              .name = e.at("name").get<std::string>(),
+                              .bytes = e.at("bytes").get<uint64_t>(),
+                              .fileCount = e.at("files").get<int64_t>(),
+                              .isDirectory = e.at("folder").get<bool>(),
+                              .isPackage = e.at("package").get<bool>(),
+                              .kind = static_cast<StorageKind>(e.at("kind").get<int>()),
+                              .isRemainder = e.at("remainder").get<bool>()};
+            if (e.contains("modified")) entry.modified = e["modified"].get<Date>();
+            if (e.contains("identity")) entry.identity = identityFrom(e["identity"]);
+            scan.entries.push_back(std::move(entry));
+        }
+        return scan;
+    } catch (const nlohmann::json::exception&) {
+        return std::nullopt;
+    }
+}
+
+// As `scan` judges a category by its sources: read once any source was, else refused once any was.
+StorageScanner::Access joined(StorageScanner::Access a, StorageScanner::Access b) {
+    using StorageScanner::Access;
+    if (a == Access::ok || b == Access::ok) return Access::ok;
+    if (a == Access::denied || b == Access::denied) return Access::denied;
+    return Access::missing;
 }
 
 } // namespace
@@ -85,6 +163,45 @@ CleanupScan scan(const CleanupCategory& category, const StorageScanner::IsCancel
         result.access = Access::ok;
     }
     std::stable_sort(result.entries.begin(), result.entries.end(), largestFirst);
+    return result;
+}
+
+} // namespace quillmere::CleanupScanner
+
+namespace quillmere::CleanupScanner {
+
+CleanupScan scanTrash(const CleanupCategory& category, const Env& env, const std::vector<MountEntry>& mounts,
+                      const StorageScanner::IsCancelled& isCancelled) {
+    // In the child looking at a volume: its Trash listed there, beating as the walk goes.
+    const Trash::Look look = [&category, &env](const std::string& trash, const ForkedWork::Child& child) {
+        CleanupCategory one = category;
+        one.sources = {{.label = std::nullopt, .path = trash + "/files"}};
+        return told(scan(one, [&child] { child.beat(); return false; }, env.home));
+    };
+    const auto survey = Trash::survey(env, mounts, Trash::kPatience, look);
+
+    CleanupCategory here = category;
+    std::vector<std::pair<std::string, CleanupScan>> apart; // label, what the child listed
+    for (const auto& found : survey.found) {
+        if (found.top.empty()) continue; // the home Trash, the category's own source
+        std::string label = found.top == "/" ? std::string("Startup Disk") : StoragePath::lastComponent(found.top);
+        if (!found.looked) {
+            here.sources.push_back({.label = std::move(label), .path = found.path + "/files"});
+        } else if (auto listed = readTold(*found.looked)) {
+            apart.emplace_back(std::move(label), std::move(*listed));
+        }
+    }
+    CleanupScan result = scan(here, isCancelled, env.home);
+    for (auto& [label, listed] : apart) {
+        for (auto& row : listed.entries) {
+            row.name = label + " \u00B7 " + row.name;
+            result.entries.push_back(std::move(row));
+        }
+        result.access = joined(result.access, listed.access);
+    }
+    std::stable_sort(result.entries.begin(), result.entries.end(), largestFirst);
+    for (const auto& volume : survey.unreached) result.unreached.push_back({.volume = volume});
+    for (const auto& [volume, error] : survey.failed) result.unreached.push_back({.volume = volume, .error = errorText(error)});
     return result;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "Platform/Linux/Env.h"
+#include "Platform/Linux/MountInfo.h"
 #include "Storage/CleanupCatalog.h"
 #include "Storage/StorageScanner.h"
 
@@ -13,5 +16,13 @@ namespace quillmere::CleanupScanner {
 // `home` (empty: this user's) decides folder kinds and skipped folders. Blocks.
 CleanupScan scan(const CleanupCategory& category, const StorageScanner::IsCancelled& isCancelled = {},
                  const std::string& home = {});
+
+// The Trash category: its own source (the home Trash) and every volume's Trash of the user's among
+// `mounts`, the ones Empty Trash empties, so the size its question states is what it erases; a
+// volume's items are named after the volume. The Trash of a volume that may not answer is found and
+// listed by the child that looks at that volume (Trash::survey), so nothing here waits on it; one
+// that didn't answer, or rests, or that no child could be made for, is named in `unreached`.
+CleanupScan scanTrash(const CleanupCategory& category, const Env& env, const std::vector<MountEntry>& mounts,
+                      const StorageScanner::IsCancelled& isCancelled = {});
 
 } // namespace quillmere::CleanupScanner

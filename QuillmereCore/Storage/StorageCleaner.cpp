@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <string_view>
@@ -11,16 +12,20 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "Platform/Command.h"
 #include "Platform/Linux/DirList.h"
 #include "Platform/Linux/ErrorText.h"
 #include "Platform/Linux/FileRead.h"
+#include "Platform/Linux/ForkedWork.h"
 #include "Platform/Linux/HomeFolder.h"
 #include "Platform/Linux/MountInfo.h"
+#include "Platform/Linux/MountRoots.h"
 #include "Platform/Linux/PathWalk.h"
 #include "Platform/Linux/RemovalErrors.h"
 #include "Platform/Linux/Trash.h"
@@ -28,6 +33,7 @@
 #include "Platform/Linux/UniqueFd.h"
 #include "Platform/Linux/VolumeTraits.h"
 #include "Storage/FolderAccess.h"
+#include "Utilities/HomePath.h"
 #include "Utilities/PathComponents.h"
 #include "Utilities/UTF8.h"
 
@@ -52,12 +58,28 @@ struct HomeForms {
 
 using Identity = std::pair<dev_t, ino_t>;
 
+// A place on a volume that may not answer, as the mount table tells it without asking the volume:
+// the volume's device and the path inside it (from the volume's own top, as the table's root is).
+struct Spot {
+    dev_t device = 0;
+    std::string inside;
+};
+
+// A protected folder on such a volume, known by its spot: any mount of that volume reaches it.
+struct DistantPlace {
+    Spot spot;
+    std::string reason;
+    bool whole = false; // a subtree: nothing at or below it; else only the folder itself
+};
+
 // The folders the rules protect, by device and inode, with the refusal each gives: a second
-// path to one (a bind mount, the volume mounted twice) reaches the same identity.
+// path to one (a bind mount, the volume mounted twice) reaches the same identity. Those on a
+// volume that may not answer are known by the mount table instead.
 struct Identities {
     std::map<Identity, std::string> subtrees; // nothing at or below them
     std::map<Identity, std::string> folders;  // not these folders themselves
     std::map<Identity, std::string> trashes;  // the user's Trashes: only trashed items may go
+    std::vector<DistantPlace> distant;
 };
 
 namespace {
@@ -107,8 +129,14 @@ constexpr std::array kProtectedSubtrees{"/.ssh",
 
 bool startsWith(std::string_view text, std::string_view prefix) { return text.starts_with(prefix); }
 
-using RealPath::resolved;
 using RealPath::standardized;
+
+// Every link resolved as far as no volume that may not answer is asked (but the one `reach` lets
+// be asked): what lies past one is taken as written.
+std::string resolved(const std::string& standard, VolumeReach* reach = nullptr) {
+    VolumeReach none;
+    return RealPath::resolved(standard, reach ? reach : &none);
+}
 
 // Whether the path is the subtree or lies below it; a "*" component of the subtree stands for any
 // one name. Both are standardized.
@@ -130,9 +158,32 @@ std::optional<std::pair<std::string, std::string>> wildcard(const std::string& s
 }
 
 // A subtree with its links resolved: a pattern only up to its "*".
-std::string resolvedSubtree(const std::string& subtree) {
-    if (const auto parts = wildcard(subtree)) return resolved(parts->first) + "/*" + parts->second;
-    return resolved(subtree);
+std::string resolvedSubtree(const std::string& subtree, VolumeReach& reach) {
+    if (const auto parts = wildcard(subtree)) return resolved(parts->first, &reach) + "/*" + parts->second;
+    return resolved(subtree, &reach);
+}
+
+// Which paths lie in one of the user's Trashes, the home Trash's links resolved within `reach`.
+Trash::Trashes trashesWithin(const Env& env, const std::vector<std::string>& mountPoints, VolumeReach& reach) {
+    const std::string trash = standardized(Trash::homeTrash(env));
+    return Trash::Trashes(trash, mountPoints, ::getuid(), resolved(trash, &reach));
+}
+
+// Where `real`, a path that leads onto the volume `mount` shows, lies on that volume.
+std::optional<Spot> spotOn(const MountEntry& mount, const std::string& real) {
+    if (!atOrBelow(real, mount.mountPoint) && mount.mountPoint != "/") return std::nullopt;
+    const std::string below = mount.mountPoint == "/" ? real : real.substr(mount.mountPoint.size());
+    const std::string inside = mount.root == "/" ? (below.empty() ? "/" : below) : mount.root + below;
+    return Spot{.device = makedev(mount.major, mount.minor), .inside = inside};
+}
+
+// The rules by the mount table for an item at `spot`: a protected folder there, or one it lies below.
+std::optional<Verdict> judgeDistant(const Spot& spot, const Identities& ids) {
+    for (const auto& place : ids.distant)
+        if (place.spot.device == spot.device &&
+            (place.whole ? atOrBelow(spot.inside, place.spot.inside) : spot.inside == place.spot.inside))
+            return Verdict::refuse(place.reason);
+    return std::nullopt;
 }
 
 std::vector<std::string> mountPoints(const std::vector<MountEntry>& mounts) {
@@ -141,9 +192,9 @@ std::vector<std::string> mountPoints(const std::vector<MountEntry>& mounts) {
     return points;
 }
 
-Places places(const Env& env, bool resolveLinks, Trash::Trashes trashes) {
+Places places(const Env& env, bool resolveLinks, Trash::Trashes trashes, VolumeReach& reach) {
     const std::string home = standardized(env.home);
-    const HomeFolder forms{.given = home, .real = resolved(home)};
+    const HomeFolder forms{.given = home, .real = resolved(home, &reach)};
     Places out{.home = resolveLinks ? forms.real : home,
                .holdsHome = !forms.isSystemFolder(),
                .trashes = std::move(trashes)};
@@ -159,14 +210,14 @@ Places places(const Env& env, bool resolveLinks, Trash::Trashes trashes) {
     // The same places where the XDG variables move them, when that is inside home.
     for (const auto& moved : {standardized(env.configHome), standardized(env.dataHome) + "/keyrings"})
         if (startsWith(moved, home + "/")) subtrees.push_back(moved);
-    for (auto& subtree : subtrees) out.subtrees.push_back(resolveLinks ? resolvedSubtree(subtree) : std::move(subtree));
+    for (auto& subtree : subtrees) out.subtrees.push_back(resolveLinks ? resolvedSubtree(subtree, reach) : std::move(subtree));
     return out;
 }
 
 // Both forms of home's places, each knowing the home Trash written either way.
-HomeForms homeForms(const Env& env, const std::vector<std::string>& mountPoints) {
-    const auto both = trashes(env, mountPoints);
-    return {.given = places(env, false, both), .real = places(env, true, both)};
+HomeForms homeForms(const Env& env, const std::vector<std::string>& mountPoints, VolumeReach& reach) {
+    const auto both = trashesWithin(env, mountPoints, reach);
+    return {.given = places(env, false, both, reach), .real = places(env, true, both, reach)};
 }
 
 // Rules 4 to 9 on one form of the path: a decision, or none when they let it through.
@@ -226,8 +277,8 @@ bool namesFolder(const std::string& path, int folderFd) {
 // The parent folder of an item, opened one component at a time (a path of any length), with
 // the real path it was reached by, checked again to lead to it through real folders only.
 // Absent when the folder is gone (`error` ENOENT) or cannot be pinned to one path.
-std::optional<PathWalk::Folder> openParent(const std::string& parent, int& error) {
-    auto folder = PathWalk::openFolder(parent, O_RDONLY);
+std::optional<PathWalk::Folder> openParent(const std::string& parent, VolumeReach& reach, int& error) {
+    auto folder = PathWalk::openFolder(parent, O_RDONLY, &reach);
     if (!folder) {
         error = errno == ENOTDIR ? ENOENT : errno;
         return std::nullopt;
@@ -281,15 +332,33 @@ bool isChosen(const ItemIdentity& chosen, const ItemIdentity& now, TreeRemoval::
 constexpr std::string_view kChangedSinceListed = "Changed since it was listed";
 constexpr std::string_view kRemounted = "Its volume was unmounted since it was listed; analyze again";
 constexpr std::string_view kCannotTell = "Quillmere can't tell whether it was replaced since it was listed; analyze again";
+constexpr std::string_view kDidNotAnswer = "Its volume at {} didn't answer, so it stayed where it was";
+constexpr std::string_view kStoppedAnswering =
+    "Its volume at {} stopped answering while it was being removed; analyze again once it answers";
 
-Identities identities(const Places& at, const Env& env, const std::vector<MountEntry>& mounts) {
+Identities identities(const Places& at, const Env& env, const std::vector<MountEntry>& mounts, VolumeReach& reach) {
     Identities out;
-    auto add = [](std::map<Identity, std::string>& into, const std::string& path, std::string reason) {
+    // Where no volume that may not answer is mounted, a plain look; else a walk that stops short of
+    // one, which then protects by the mount table what lies there.
+    const bool wary = reach.anyDistant();
+    auto add = [&](std::map<Identity, std::string>& into, const std::string& path, std::string reason) {
         struct stat st {};
-        if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) into.emplace(identity(st), std::move(reason));
+        if (!wary) {
+            if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) into.emplace(identity(st), std::move(reason));
+            return;
+        }
+        if (const auto folder = PathWalk::openFolder(path, O_PATH, &reach)) {
+            if (::fstat(folder->fd.get(), &st) == 0) into.emplace(identity(st), std::move(reason));
+        } else if (errno == EREMOTE && reach.stop()) {
+            const MountEntry mount = reach.stop()->mount;
+            if (const auto real = PathWalk::real(path, &reach))
+                if (auto spot = spotOn(mount, *real))
+                    out.distant.push_back({.spot = std::move(*spot), .reason = std::move(reason), .whole = &into == &out.subtrees});
+        }
     };
     for (const auto& subtree : at.subtrees) {
         if (const auto parts = wildcard(subtree)) {
+            if (wary && !PathWalk::openFolder(parts->first, O_PATH, &reach)) continue;
             for (const auto& name : DirList::names(parts->first))
                 add(out.subtrees, parts->first + "/" + name + parts->second, std::string(kNeeded));
         } else {
@@ -406,16 +475,17 @@ std::optional<std::string> keptWhole(const std::string& path, const Places& at) 
 } // namespace
 
 Trash::Trashes trashes(const Env& env, const std::vector<std::string>& mountPoints) {
-    const std::string trash = standardized(Trash::homeTrash(env));
-    return Trash::Trashes(trash, mountPoints, ::getuid(), resolved(trash));
+    VolumeReach reach;
+    return trashesWithin(env, mountPoints, reach);
 }
 
 WrittenRules::WrittenRules(const Env& env, const std::vector<std::string>& mountPoints) {
     // Made on the main thread: the protected places are resolved only for a home reached through
     // a link, the one case in which the rules on written paths ask for them.
-    const auto both = trashes(env, mountPoints);
-    Places given = places(env, false, both);
-    Places real = resolved(given.home) != given.home ? places(env, true, both) : given;
+    VolumeReach reach;
+    const auto both = trashesWithin(env, mountPoints, reach);
+    Places given = places(env, false, both, reach);
+    Places real = resolved(given.home, &reach) != given.home ? places(env, true, both, reach) : given;
     places_ = std::make_shared<const HomeForms>(HomeForms{.given = std::move(given), .real = std::move(real)});
 }
 
@@ -435,16 +505,19 @@ struct Grounds {
     Identities ids;
 };
 
-Grounds groundsFor(const Env& env) {
+// Asks no volume that may not answer but the one `reach` lets be asked.
+Grounds groundsFor(const Env& env, VolumeReach& reach) {
     auto mounts = MountInfo::read();
-    HomeForms forms = homeForms(env, mountPoints(mounts));
-    Identities ids = identities(forms.real, env, mounts);
+    HomeForms forms = homeForms(env, mountPoints(mounts), reach);
+    Identities ids = identities(forms.real, env, mounts, reach);
     return {.mounts = std::move(mounts), .forms = std::move(forms), .ids = std::move(ids)};
 }
 
-// The rules on one path. `parentFolder`, when given, is the path's parent already opened where it
-// really is; else it is opened here.
-Verdict verdictOn(const std::string& path, const Grounds& grounds, const PathWalk::Folder* parentFolder = nullptr) {
+// The rules on one path, asking no volume that `reach` keeps out of: what lies on one is judged by
+// its path and the mount table. `parentFolder`, when given, is the path's parent already opened
+// where it really is; else it is opened here.
+Verdict verdictOn(const std::string& path, const Grounds& grounds, VolumeReach& reach,
+                  const PathWalk::Folder* parentFolder = nullptr) {
     if (auto early = malformed(path)) return *early;
     const std::string standard = standardized(path);
     const Places& real = grounds.forms.real;
@@ -454,9 +527,13 @@ Verdict verdictOn(const std::string& path, const Grounds& grounds, const PathWal
     const std::string parent = StoragePath::parent(standard);
     const std::string name = StoragePath::lastComponent(standard);
     std::optional<PathWalk::Folder> opened;
-    if (!parentFolder) opened = PathWalk::openFolder(parent, O_PATH);
+    std::optional<VolumeReach::Stop> apart; // the parent lies on a volume it may not ask
+    if (!parentFolder) {
+        opened = PathWalk::openFolder(parent, O_PATH, &reach);
+        if (!opened && errno == EREMOTE) apart = reach.stop();
+    }
     if (opened) parentFolder = &*opened;
-    const std::string realParent = parentFolder ? parentFolder->real : resolved(parent);
+    const std::string realParent = parentFolder ? parentFolder->real : resolved(parent, &reach);
     // A whole app in /Applications was let through by its own rule.
     if (!written) {
         const auto trash = real.trashes.locate(realParent);
@@ -464,20 +541,28 @@ Verdict verdictOn(const std::string& path, const Grounds& grounds, const PathWal
             return Verdict::refuse(std::string(kResolvesOutside));
     }
     // The same rules where the item really is, so a linked folder cannot lead around them.
-    if (const auto there = judge(StoragePath::join(realParent, name), real); there && !there->allowed) return *there;
-    // And by identity, so a second path to a protected folder reaches nothing either.
-    if (parentFolder)
+    const std::string realPath = StoragePath::join(realParent, name);
+    if (const auto there = judge(realPath, real); there && !there->allowed) return *there;
+    // And by identity, so a second path to a protected folder reaches nothing either: by the
+    // mount table where the item lies on a volume it may not ask, or is where one is mounted.
+    if (parentFolder && !reach.mayEnter(parentFolder->fd.get(), realParent, name)) apart = reach.stop();
+    if (apart) {
+        if (const auto spot = spotOn(apart->mount, realPath))
+            if (auto refused = judgeDistant(*spot, grounds.ids)) return *refused;
+    } else if (parentFolder) {
         if (auto refused = judgeIdentity(parentFolder->fd.get(), name, grounds.ids, grounds.mounts)) return *refused;
+    }
     return Verdict::allow();
 }
 
 // Where in a Trash the item at a standardized path lies, judged as the removal judges it: in its
 // parent folder with every link resolved. A parent that can't be opened is judged by as much of
 // its path as resolves.
-std::optional<Trash::Location> trashedItemAt(const std::string& standard, const Trash::Trashes& trashes) {
-    const auto opened = PathWalk::openFolder(StoragePath::parent(standard), O_PATH);
+std::optional<Trash::Location> trashedItemAt(const std::string& standard, const Trash::Trashes& trashes,
+                                             VolumeReach& reach) {
+    const auto opened = PathWalk::openFolder(StoragePath::parent(standard), O_PATH, &reach);
     const std::string real =
-        opened ? StoragePath::join(opened->real, StoragePath::lastComponent(standard)) : resolved(standard);
+        opened ? StoragePath::join(opened->real, StoragePath::lastComponent(standard)) : resolved(standard, &reach);
     auto location = trashes.locate(real);
     if (!location || !location->isTrashedItem()) return std::nullopt;
     return location;
@@ -487,7 +572,8 @@ std::optional<Trash::Location> trashedItemAt(const std::string& standard, const 
 
 Verdict verdict(const std::string& path, const Env& env) {
     if (auto early = malformed(path)) return *early;
-    return verdictOn(path, groundsFor(env));
+    VolumeReach reach;
+    return verdictOn(path, groundsFor(env, reach), reach);
 }
 
 struct ProtectedAreas::Rules {
@@ -498,7 +584,8 @@ struct ProtectedAreas::Rules {
 };
 
 ProtectedAreas::ProtectedAreas(const Env& env) {
-    Grounds grounds = groundsFor(env);
+    VolumeReach reach;
+    Grounds grounds = groundsFor(env, reach);
     rules_ = std::make_shared<const Rules>(Rules{.written = std::move(grounds.forms.given),
                                                  .real = std::move(grounds.forms.real),
                                                  .ids = std::move(grounds.ids),
@@ -525,160 +612,320 @@ std::optional<std::string> ProtectedAreas::reason(int folderFd) const {
     });
 }
 
-RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env& env) {
-    RemovalReport report;
-    const Grounds grounds = groundsFor(env);
+namespace {
+
+// Judges one item and removes it, into `report`, asking no volume that `reach` keeps out of.
+// `reached`, when given, is called once the item itself answered a look, before anything of it moves.
+void removeOne(const Item& item, bool permanently, const Env& env, const Grounds& grounds, VolumeReach& reach,
+               RemovalReport& report, const std::function<void()>& reached) {
     const Places& real = grounds.forms.real;
     auto fail = [&report](const std::string& path, std::string reason) {
         report.failures.push_back({.path = path, .reason = std::move(reason)});
     };
 
-    for (const auto& item : items) {
-        if (const Verdict v = verdictOn(item.path, grounds); !v.allowed) {
-            fail(item.path, v.reason);
-            continue;
-        }
-        // Judged as written; what the path leads to is opened next.
-        if (TreeRemoval::pause) TreeRemoval::pause(TreeRemoval::Moment::looked, AT_FDCWD, item.path.c_str());
-        const std::string standard = standardized(item.path);
-        const std::string name = StoragePath::lastComponent(standard);
+    if (const Verdict v = verdictOn(item.path, grounds, reach); !v.allowed) {
+        fail(item.path, v.reason);
+        return;
+    }
+    // Judged as written; what the path leads to is opened next.
+    if (TreeRemoval::pause) TreeRemoval::pause(TreeRemoval::Moment::looked, AT_FDCWD, item.path.c_str());
+    const std::string standard = standardized(item.path);
+    const std::string name = StoragePath::lastComponent(standard);
 
-        // Everything below acts through this descriptor, pinned to the real path that is judged
-        // next: swapping a folder for a link afterwards changes nothing.
-        int error = 0;
-        auto opened = openParent(StoragePath::parent(standard), error);
-        if (!opened) {
-            if (error == ESTALE) fail(item.path, std::string(kChanged));
-            else if (error != ENOENT) fail(item.path, errorText(error));
-            continue;
-        }
-        const UniqueFd& parentFd = opened->fd;
-        const std::string& realParent = opened->real;
-        const std::string realPath = StoragePath::join(realParent, name);
-        // Judged again where it really is, by identity through the pinned folder.
-        if (const Verdict v = verdictOn(realPath, grounds, &*opened); !v.allowed) {
-            fail(item.path, v.reason);
-            continue;
-        }
+    // Everything below acts through this descriptor, pinned to the real path that is judged
+    // next: swapping a folder for a link afterwards changes nothing.
+    int error = 0;
+    auto opened = openParent(StoragePath::parent(standard), reach, error);
+    if (!opened) {
+        if (error == ESTALE) fail(item.path, std::string(kChanged));
+        else if (error != ENOENT) fail(item.path, errorText(error));
+        return;
+    }
+    const UniqueFd& parentFd = opened->fd;
+    const std::string& realParent = opened->real;
+    const std::string realPath = StoragePath::join(realParent, name);
+    // Judged again where it really is, by identity through the pinned folder.
+    if (const Verdict v = verdictOn(realPath, grounds, reach, &*opened); !v.allowed) {
+        fail(item.path, v.reason);
+        return;
+    }
+    // Where a volume that may not answer is mounted: never asked, moved or entered, but kept as
+    // what is mounted inside a folder deleted for good is.
+    if (!reach.mayEnter(parentFd.get(), realParent, name)) {
+        if (permanently) report.mounts.push_back({.path = item.path, .folder = true});
+        else fail(item.path, std::string(Trash::kMountedHere));
+        return;
+    }
 
-        const auto seen = ItemIdentity::at(parentFd.get(), name.c_str());
-        if (!seen) {
-            if (errno != ENOENT) fail(item.path, errorText(errno));
-            continue;
+    const auto seen = ItemIdentity::at(parentFd.get(), name.c_str());
+    if (!seen) {
+        if (errno != ENOENT) fail(item.path, errorText(errno));
+        return;
+    }
+    if (reached) reached();
+    if (TreeRemoval::pause) TreeRemoval::pause(TreeRemoval::Moment::looked, parentFd.get(), name.c_str());
+    // Another program may have put something else at the name since the list was made. It is
+    // asked again at the last step, as the name can change under us at any moment.
+    TreeRemoval::Chosen chosen;
+    if (item.identity) {
+        const ItemIdentity& listed = *item.identity;
+        if (const auto judged = listed.judge(*seen); judged != ItemIdentity::Judgement::same) {
+            // A mount let go of while it may still be there is no mount known to be gone.
+            const bool mountKnown = listed.mount() != 0 && listed.inode() && !VolumeTraits::forgotten(listed.mount());
+            fail(item.path, std::string(judged == ItemIdentity::Judgement::changed ? kChangedSinceListed
+                                        : mountKnown                                ? kRemounted
+                                                                                    : kCannotTell));
+            return;
         }
-        if (TreeRemoval::pause) TreeRemoval::pause(TreeRemoval::Moment::looked, parentFd.get(), name.c_str());
-        // Another program may have put something else at the name since the list was made. It is
-        // asked again at the last step, as the name can change under us at any moment.
-        TreeRemoval::Chosen chosen;
-        if (item.identity) {
-            const ItemIdentity& listed = *item.identity;
-            if (const auto judged = listed.judge(*seen); judged != ItemIdentity::Judgement::same) {
-                // A mount let go of while it may still be there is no mount known to be gone.
-                const bool mountKnown = listed.mount() != 0 && listed.inode() && !VolumeTraits::forgotten(listed.mount());
-                fail(item.path, std::string(judged == ItemIdentity::Judgement::changed ? kChangedSinceListed
-                                            : mountKnown                                ? kRemounted
-                                                                                        : kCannotTell));
-                continue;
-            }
-            chosen = [&listed](const ItemIdentity& now, TreeRemoval::Look look) { return isChosen(listed, now, look); };
-        }
+        chosen = [&listed](const ItemIdentity& now, TreeRemoval::Look look) { return isChosen(listed, now, look); };
+    }
 
-        // The verdict let through only items inside a trash's "files".
-        const auto inTrash = real.trashes.locate(realPath);
-        if (inTrash && !permanently) {
-            // Trashed already: moving it again changes nothing, and it is erased only when asked so.
-            report.alreadyInTrash.push_back(item.path);
-            continue;
+    // The verdict let through only items inside a trash's "files".
+    const auto inTrash = real.trashes.locate(realPath);
+    if (inTrash && !permanently) {
+        // Trashed already: moving it again changes nothing, and it is erased only when asked so.
+        report.alreadyInTrash.push_back(item.path);
+        return;
+    }
+    if (permanently) {
+        // What goes is the item judged here, listed or not: taken out of its name first, so
+        // what another program swaps in afterwards is never erased.
+        const TreeRemoval::Chosen judged = [&seen = *seen](const ItemIdentity& now, TreeRemoval::Look look) {
+            return isChosen(seen, now, look);
+        };
+        TreeRemoval::Tally tally;
+        const int failed = TreeRemoval::removeTakenOut(parentFd.get(), name, &tally, judged);
+        report.freed += tally.freed;
+        if (failed == ESTALE && tally == TreeRemoval::Tally{}) {
+            fail(item.path, std::string(kChangedSinceListed));
+            return;
         }
-        if (permanently) {
-            // What goes is the item judged here, listed or not: taken out of its name first, so
-            // what another program swaps in afterwards is never erased.
-            const TreeRemoval::Chosen judged = [&seen = *seen](const ItemIdentity& now, TreeRemoval::Look look) {
-                return isChosen(seen, now, look);
-            };
-            TreeRemoval::Tally tally;
-            const int failed = TreeRemoval::removeTakenOut(parentFd.get(), name, &tally, judged);
-            report.freed += tally.freed;
-            if (failed == ESTALE && tally == TreeRemoval::Tally{}) {
-                fail(item.path, std::string(kChangedSinceListed));
-                continue;
-            }
-            // Gone meanwhile, taken by another program: neither removed here nor a failure.
-            if (failed == 0 && tally == TreeRemoval::Tally{}) continue;
-            // Named where the user chose the item, as the rest of the report is.
-            const std::string folder = StoragePath::parent(standard);
-            for (const auto& mount : tally.mounts)
-                report.mounts.push_back({.path = StoragePath::join(folder, mount.path), .folder = mount.folder});
-            const std::string leftAt = tally.leftAs.empty() ? std::string() : StoragePath::join(folder, tally.leftAs);
-            // Held only by what is mounted inside it, which the report names: a failure only when
-            // more of it went, to say what.
-            if (failed != 0 || !tally.mounts.empty()) {
-                const std::string standsAs = tally.leftAs.empty() ? name : tally.leftAs;
-                struct statx stands {};
-                const bool stays = ::statx(parentFd.get(), standsAs.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &stands) == 0;
-                const std::string reason = RemovalErrors::text(
-                    failed != 0 ? failed : EXDEV,
-                    {.item = stays ? RemovalErrors::markOf(stands) : RemovalErrors::Mark::none,
-                     .folder = RemovalErrors::markAt(parentFd.get()),
-                     .inside = tally.marked});
-                if (tally.gone > 0) {
-                    RemovalFailure part{.path = item.path, .reason = reason, .partly = true, .freed = tally.freed,
-                                        .leftAt = leftAt};
-                    // What stands there now, counted whole: a walk stopped part-way (a folder moved
-                    // away under it) leaves far more than it met, and a mount kept keeps the
-                    // folders above it, which the walk does not count.
-                    if (stays) {
-                        const auto left = StorageScanner::measure(StoragePath::join(realParent, standsAs), {}, env.home);
-                        part.stayedFiles = left.files;
-                        part.stayedFolders = S_ISDIR(stands.stx_mode) ? 1 + left.folders : 0;
-                    }
-                    report.failures.push_back(std::move(part));
-                } else if (failed != 0 || !leftAt.empty()) {
-                    report.failures.push_back({.path = item.path, .reason = reason, .leftAt = leftAt});
+        // Gone meanwhile, taken by another program: neither removed here nor a failure.
+        if (failed == 0 && tally == TreeRemoval::Tally{}) return;
+        // Named where the user chose the item, as the rest of the report is.
+        const std::string folder = StoragePath::parent(standard);
+        for (const auto& mount : tally.mounts)
+            report.mounts.push_back({.path = StoragePath::join(folder, mount.path), .folder = mount.folder});
+        const std::string leftAt = tally.leftAs.empty() ? std::string() : StoragePath::join(folder, tally.leftAs);
+        // Held only by what is mounted inside it, which the report names: a failure only when
+        // more of it went, to say what.
+        if (failed != 0 || !tally.mounts.empty()) {
+            const std::string standsAs = tally.leftAs.empty() ? name : tally.leftAs;
+            struct statx stands {};
+            const bool stays = ::statx(parentFd.get(), standsAs.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &stands) == 0;
+            const std::string reason = RemovalErrors::text(
+                failed != 0 ? failed : EXDEV,
+                {.item = stays ? RemovalErrors::markOf(stands) : RemovalErrors::Mark::none,
+                 .folder = RemovalErrors::markAt(parentFd.get()),
+                 .inside = tally.marked});
+            if (tally.gone > 0) {
+                RemovalFailure part{.path = item.path, .reason = reason, .partly = true, .freed = tally.freed,
+                                    .leftAt = leftAt};
+                // What stands there now, counted whole: a walk stopped part-way (a folder moved
+                // away under it) leaves far more than it met, and a mount kept keeps the
+                // folders above it, which the walk does not count.
+                if (stays) {
+                    const auto left = StorageScanner::measure(StoragePath::join(realParent, standsAs), {}, env.home);
+                    part.stayedFiles = left.files;
+                    part.stayedFolders = S_ISDIR(stands.stx_mode) ? 1 + left.folders : 0;
                 }
-                continue;
+                report.failures.push_back(std::move(part));
+            } else if (failed != 0 || !leftAt.empty()) {
+                report.failures.push_back({.path = item.path, .reason = reason, .leftAt = leftAt});
             }
-            // A trashed item's info goes with it, or the Trash would list a ghost. The parent is
-            // the Trash's "files", so its "info" is beside it, whatever the path's length.
-            if (inTrash && inTrash->below.size() == 2) {
-                UniqueFd trash(::openat(parentFd.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
-                UniqueFd info(trash ? ::openat(trash.get(), "info", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
-                                    : -1);
-                if (info) ::unlinkat(info.get(), (name + ".trashinfo").c_str(), 0);
-            }
-            report.removed.push_back(item.path);
-        } else {
-            const auto moved = Trash::moveAt(parentFd.get(), realParent, name, env, Clock::now(), chosen);
-            if (!moved.ok()) {
-                // Taken by another program (a second removal, a file manager) since it was looked
-                // at: gone, as the user asked, and no failure.
-                struct stat now {};
-                if (!moved.changed && ::fstatat(parentFd.get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 &&
-                    errno == ENOENT)
-                    continue;
-                fail(item.path, moved.changed ? std::string(kChangedSinceListed) : moved.error);
-                continue;
-            }
-            report.removed.push_back(item.path);
-            report.trashed += item.bytes;
-            ++report.trashedItems;
+            return;
         }
+        // A trashed item's info goes with it, or the Trash would list a ghost. The parent is
+        // the Trash's "files", so its "info" is beside it, whatever the path's length.
+        if (inTrash && inTrash->below.size() == 2) {
+            UniqueFd trash(::openat(parentFd.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            UniqueFd info(trash ? ::openat(trash.get(), "info", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                                : -1);
+            if (info) ::unlinkat(info.get(), (name + ".trashinfo").c_str(), 0);
+        }
+        report.removed.push_back(item.path);
+    } else {
+        const auto moved = Trash::moveAt(parentFd.get(), realParent, name, env, Clock::now(), chosen);
+        if (!moved.ok()) {
+            // Taken by another program (a second removal, a file manager) since it was looked
+            // at: gone, as the user asked, and no failure.
+            struct stat now {};
+            if (!moved.changed && ::fstatat(parentFd.get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 &&
+                errno == ENOENT)
+                return;
+            fail(item.path, moved.changed ? std::string(kChangedSinceListed) : moved.error);
+            return;
+        }
+        report.removed.push_back(item.path);
+        report.trashed += item.bytes;
+        ++report.trashedItems;
+    }
+}
+
+// One item's report as a child tells it: strings as their bytes, in CBOR.
+std::string told(size_t item, const RemovalReport* report) {
+    nlohmann::json part{{"item", item}};
+    if (report) {
+        nlohmann::json failures = nlohmann::json::array();
+        for (const auto& f : report->failures)
+            failures.push_back({{"path", f.path}, {"reason", f.reason}, {"partly", f.partly}, {"freed", f.freed},
+                                {"stayedFiles", f.stayedFiles}, {"stayedFolders", f.stayedFolders}, {"leftAt", f.leftAt}});
+        nlohmann::json mounts = nlohmann::json::array();
+        for (const auto& mount : report->mounts) mounts.push_back({{"path", mount.path}, {"folder", mount.folder}});
+        part["report"] = {{"removed", report->removed},         {"freed", report->freed},
+                          {"trashed", report->trashed},         {"trashedItems", report->trashedItems},
+                          {"alreadyInTrash", report->alreadyInTrash}, {"failures", failures},
+                          {"mounts", mounts}};
+    }
+    const auto bytes = nlohmann::json::to_cbor(part);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// What a child told of one item: which one, and its report unless it only said the item answered.
+std::optional<std::pair<size_t, std::optional<RemovalReport>>> readTold(const std::string& part) {
+    try {
+        const auto j = nlohmann::json::from_cbor(part);
+        const auto item = j.at("item").get<size_t>();
+        if (!j.contains("report")) return std::make_pair(item, std::optional<RemovalReport>());
+        const auto& r = j.at("report");
+        RemovalReport report{.removed = r.at("removed").get<std::vector<std::string>>(),
+                             .freed = r.at("freed").get<uint64_t>(),
+                             .trashed = r.at("trashed").get<uint64_t>(),
+                             .trashedItems = r.at("trashedItems").get<int64_t>(),
+                             .alreadyInTrash = r.at("alreadyInTrash").get<std::vector<std::string>>()};
+        for (const auto& f : r.at("failures"))
+            report.failures.push_back({.path = f.at("path").get<std::string>(),
+                                       .reason = f.at("reason").get<std::string>(),
+                                       .partly = f.at("partly").get<bool>(),
+                                       .freed = f.at("freed").get<uint64_t>(),
+                                       .stayedFiles = f.at("stayedFiles").get<int64_t>(),
+                                       .stayedFolders = f.at("stayedFolders").get<int64_t>(),
+                                       .leftAt = f.at("leftAt").get<std::string>()});
+        for (const auto& mount : r.at("mounts"))
+            report.mounts.push_back({.path = mount.at("path").get<std::string>(), .folder = mount.at("folder").get<bool>()});
+        return std::make_pair(item, std::optional(std::move(report)));
+    } catch (const nlohmann::json::exception&) {
+        return std::nullopt;
+    }
+}
+
+void append(RemovalReport& into, RemovalReport&& one) {
+    auto move = [](auto& to, auto& from) { to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end())); };
+    move(into.removed, one.removed);
+    into.freed += one.freed;
+    into.trashed += one.trashed;
+    into.trashedItems += one.trashedItems;
+    move(into.alreadyInTrash, one.alreadyInTrash);
+    move(into.failures, one.failures);
+    move(into.mounts, one.mounts);
+}
+
+// Removes, each in a child of its volume's (ForkedWork), the items that lie on a volume that may not
+// answer, after judging them here by their paths and the mount table; the reports of those items,
+// absent for the rest. A volume that doesn't answer within Trash::kPatience seconds, or rests, keeps
+// its items, each a failure that says so.
+std::vector<std::optional<RemovalReport>> removedApart(const std::vector<Item>& items, bool permanently, const Env& env,
+                                                       const Grounds& grounds, VolumeReach& reach) {
+    std::vector<std::optional<RemovalReport>> out(items.size());
+    struct Group {
+        MountEntry mount;
+        std::vector<size_t> items;
+    };
+    std::vector<Group> groups;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const Item& item = items[i];
+        if (malformed(item.path)) continue;
+        if (PathWalk::openFolder(StoragePath::parent(standardized(item.path)), O_PATH, &reach) || errno != EREMOTE ||
+            !reach.stop())
+            continue;
+        const MountEntry mount = reach.stop()->mount;
+        // What the paths and the mount table refuse needs no child.
+        if (const Verdict v = verdictOn(item.path, grounds, reach); !v.allowed) {
+            out[i] = RemovalReport{.failures = {{.path = item.path, .reason = v.reason}}};
+            continue;
+        }
+        // One child for a volume, however many places it is mounted at.
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& g) {
+            return g.mount.major == mount.major && g.mount.minor == mount.minor;
+        });
+        if (group == groups.end()) group = groups.insert(groups.end(), Group{.mount = mount, .items = {}});
+        group->items.push_back(i);
+    }
+    if (groups.empty()) return out;
+
+    std::vector<ForkedWork::Job> jobs;
+    for (const Group& group : groups) {
+        // What the child sees of the items names their mount as the lists here do.
+        VolumeTraits::mountKeyAt(group.mount.mountPoint);
+        jobs.push_back({.volume = group.mount.mountPoint, .work = [&](const ForkedWork::Child& child) {
+                            TreeRemoval::beatAtEveryMoment([&child] { child.beat(); });
+                            // This volume may be asked here, and only this one.
+                            VolumeReach own(makedev(group.mount.major, group.mount.minor));
+                            const Grounds there = groundsFor(env, own);
+                            for (size_t k = 0; k < group.items.size(); ++k) {
+                                RemovalReport one;
+                                removeOne(items[group.items[k]], permanently, env, there, own, one,
+                                          [&child, k] { child.tell(told(k, nullptr)); });
+                                child.tell(told(k, &one));
+                            }
+                            return std::string();
+                        }});
+    }
+    const auto replies = ForkedWork::run(jobs, Trash::kPatience);
+    for (size_t g = 0; g < groups.size(); ++g) {
+        const Group& group = groups[g];
+        const ForkedWork::Reply& reply = replies[g];
+        std::vector<bool> reached(group.items.size(), false);
+        for (const auto& part : reply.told) {
+            auto one = readTold(part);
+            if (!one || one->first >= group.items.size()) continue;
+            if (one->second) out[group.items[one->first]] = std::move(one->second);
+            else reached[one->first] = true;
+        }
+        const std::string volume = UTF8::displaySafe(HomePath::abbreviated(group.mount.mountPoint, env.home));
+        for (size_t k = 0; k < group.items.size(); ++k) {
+            auto& report = out[group.items[k]];
+            if (report) continue;
+            const std::string reason = reply.error != 0 ? errorText(reply.error)
+                                       : reached[k] ? fmt::format(kStoppedAnswering, volume)
+                                                    : fmt::format(kDidNotAnswer, volume);
+            report = RemovalReport{.failures = {{.path = items[group.items[k]].path, .reason = reason}}};
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env& env) {
+    VolumeReach reach;
+    const Grounds grounds = groundsFor(env, reach);
+    // Where no volume that may not answer is mounted, nothing is looked for: every item is removed here.
+    auto apart = reach.anyDistant() ? removedApart(items, permanently, env, grounds, reach)
+                                    : std::vector<std::optional<RemovalReport>>(items.size());
+    RemovalReport report;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (apart[i]) append(report, std::move(*apart[i]));
+        else removeOne(items[i], permanently, env, grounds, reach, report, {});
     }
     return report;
 }
 
 std::vector<bool> inTrash(const std::vector<std::string>& paths, const Env& env) {
-    const auto all = trashes(env, mountPoints(MountInfo::read()));
+    VolumeReach reach;
+    const auto all = trashesWithin(env, mountPoints(MountInfo::read()), reach);
     std::vector<bool> out;
     out.reserve(paths.size());
     for (const auto& path : paths)
-        out.push_back(!malformed(path) && trashedItemAt(standardized(path), all).has_value());
+        out.push_back(!malformed(path) && trashedItemAt(standardized(path), all, reach).has_value());
     return out;
 }
 
 EmptyReport emptyTrash(const Env& env, const std::vector<MountEntry>& mounts) {
     auto survey = Trash::survey(env, mounts);
     EmptyReport report{.unreached = std::move(survey.unreached)};
+    // No child could be made to look there: the reason is the system's, not the volume's silence.
+    for (const auto& [volume, error] : survey.failed) report.failures.push_back({.path = volume, .reason = errorText(error)});
     for (const auto& found : survey.found) {
         // Counted as it goes: with another emptier at work, what this run found is not what it deleted.
         TreeRemoval::Tally tally;

@@ -21,6 +21,7 @@
 
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -35,10 +36,12 @@ namespace quillmere::test {
 
 // Volumes through FUSE: the FAT family as a plugged-in stick is often mounted, whose rename cannot
 // refuse to replace, on a file system without hard links; NTFS through ntfs-3g, which keeps its
-// inode numbers but hands a freed one to the next item made; and a folder of another computer through sshfs, whose hard links are new items
-// with numbers of their own. To hold them against: the kernel's own ext4 (an image on a loop
-// device, as a stick formatted so) and tmpfs, which keep inode numbers and birth times.
-enum class FuseVolume { exfat, fat, ntfs, sshfs, ext4, tmpfs };
+// inode numbers but hands a freed one to the next item made; and a folder of another computer
+// through sshfs, whose hard links are new items with numbers of their own, also across a network
+// link that can be cut (sshfsNet), every look asked of the server. To hold them against: the
+// kernel's own ext4 (an image on a loop device, as a stick formatted so) and tmpfs, which keep
+// inode numbers and birth times.
+enum class FuseVolume { exfat, fat, ntfs, sshfs, sshfsNet, ext4, tmpfs };
 inline const std::vector<FuseVolume> kFatVolumes{FuseVolume::exfat, FuseVolume::fat};
 inline const std::vector<FuseVolume> kEveryFuseVolume{FuseVolume::exfat, FuseVolume::fat, FuseVolume::sshfs};
 inline const std::vector<FuseVolume> kEveryVolume{FuseVolume::ext4, FuseVolume::tmpfs, FuseVolume::exfat,
@@ -50,6 +53,7 @@ inline const char* nameOf(FuseVolume kind) {
     case FuseVolume::fat: return "FAT";
     case FuseVolume::ntfs: return "NTFS";
     case FuseVolume::sshfs: return "sshfs";
+    case FuseVolume::sshfsNet: return "sshfs-net";
     case FuseVolume::ext4: return "ext4";
     case FuseVolume::tmpfs: return "tmpfs";
     }
@@ -60,12 +64,27 @@ inline int sbinShell(const std::string& command) {
     return std::system(("PATH=/usr/sbin:/sbin:/usr/bin:/bin; { " + command + "; } >/dev/null 2>&1").c_str());
 }
 
+inline bool isSshfs(FuseVolume kind) { return kind == FuseVolume::sshfs || kind == FuseVolume::sshfsNet; }
+
 // Why no volume of the kind can be made here, or empty when one can.
 inline std::string fuseVolumeMissing(FuseVolume kind) {
     if (::geteuid() != 0) return "mounting needs root";
     if (::access("/dev/fuse", R_OK | W_OK) != 0) return "no /dev/fuse here";
-    if (kind == FuseVolume::sshfs) {
+    if (isSshfs(kind)) {
         if (installedProgram("sshfs").empty()) return "sshfs not installed (scripts/install-deps)";
+        if (kind == FuseVolume::sshfsNet) {
+            for (const char* program : {"ip", "nsenter", "nft"})
+                if (installedProgram(program).empty())
+                    return std::string(program) + " not installed (iproute2, util-linux, nftables: scripts/install-deps)";
+            // A network of its own with a link out of it, and packets dropped there.
+            const int linked = inChild([] {
+                return ::unshare(CLONE_NEWNET) == 0 && sbinShell("ip link add qt0 type veth peer name qt1") == 0 &&
+                               sbinShell("nft add table inet quillmere-probe") == 0
+                           ? 0
+                           : 1;
+            });
+            if (linked != 0) return "no network namespace with a veth link and nftables can be made here";
+        }
         return sshServerMissing();
     }
     if (kind == FuseVolume::tmpfs) return {};
@@ -121,7 +140,9 @@ public:
         // The drivers leave their starter behind: they become this process's children, to be
         // waited for once unmounted (fusefat writes its tables only then).
         ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-        if (kind == FuseVolume::sshfs) server_ = std::make_unique<SshServer>(store + "/sshd");
+        // The calling child gets a network of its own, for the link to the server's to go with it.
+        if (kind == FuseVolume::sshfsNet && ::unshare(CLONE_NEWNET) == 0) sbinShell("ip link set lo up");
+        if (isSshfs(kind)) server_ = std::make_unique<SshServer>(store + "/sshd", kind == FuseVolume::sshfsNet);
         make(store);
     }
     ~FuseMount() { detach(); }
@@ -145,12 +166,17 @@ public:
         make(store);
         return mounted_;
     }
-    // The driver stops, as one whose server has gone away: whatever asks the volume anything waits
-    // until it answers again.
+    // The driver stops, as one whose server has gone away, or across a network its link is cut
+    // (every packet dropped): whatever asks the volume anything waits until it answers again.
     void stopAnswering() {
+        if (kind_ == FuseVolume::sshfsNet) {
+            server_->dropPackets(true);
+            return;
+        }
         for (const pid_t driver : drivers_) ::kill(driver, SIGSTOP);
     }
     void answerAgain() {
+        if (kind_ == FuseVolume::sshfsNet) server_->dropPackets(false);
         for (const pid_t driver : drivers_) ::kill(driver, SIGCONT);
     }
     // The kernel ends its connection to the driver, as when the stick is pulled out: whatever asks
@@ -173,13 +199,17 @@ public:
 private:
     // A fresh volume from `store`, mounted.
     void make(const std::string& store) {
-        if (kind_ == FuseVolume::sshfs) {
+        if (isSshfs(kind_)) {
             served_ = store + "/served";
             std::filesystem::create_directories(served_);
             if (!server_->running()) return;
             mount_ = "sshfs";
             for (const auto& option : server_->clientOptions()) mount_ += " " + quotedForShell(option);
-            mount_ += " " + quotedForShell(server_->user() + "@127.0.0.1:" + served_) + " " + quotedForShell(folder_);
+            // Nothing answered from what the client kept: every look is a question to the server,
+            // as one long after the last look is.
+            if (kind_ == FuseVolume::sshfsNet) mount_ += " -o dir_cache=no -o attr_timeout=0 -o entry_timeout=0";
+            mount_ += " " + quotedForShell(server_->user() + "@" + server_->host() + ":" + served_) + " " +
+                      quotedForShell(folder_);
             attach(mount_);
             return;
         }
@@ -305,7 +335,7 @@ inline std::vector<std::pair<FuseVolume, int>> onFuseVolumes(
             // Why the volume could not be mounted, told from the child.
             const std::string why = dir + "/" + name + ".failure";
             const int status = withPrivateMounts([&] {
-                FuseMount mount(kind, dir + "/" + name + (kind == FuseVolume::sshfs ? ".store" : ".img"), volume);
+                FuseMount mount(kind, dir + "/" + name + (isSshfs(kind) ? ".store" : ".img"), volume);
                 if (!mount.mounted()) std::ofstream(why) << mount.failure();
                 if (!mount.mounted()) return 10;
                 // Thrown out of the child, it would go on as a second run of the tests.

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <pwd.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -54,13 +55,23 @@ inline std::string sshServerMissing() {
 // Run by root, sshd wants its privilege separation folder /run/sshd; where the machine has none it
 // is made on a tmpfs over /run, so make the server in a mount namespace of its own
 // (withPrivateMounts). Ended when the object goes.
+//
+// Across a network, sshd runs in a network namespace of its own, another computer as far as the
+// caller can tell, reached over a link of its own (veth) at kRemoteHost: what the link carries can
+// be dropped (dropPackets), as when a laptop leaves the network its share is on. The caller must be
+// in a network namespace of its own too (FuseMount makes one), which the link goes away with.
 class SshServer {
 public:
-    explicit SshServer(const std::string& dir) : dir_(dir) {
+    static constexpr const char* kLocalHost = "127.0.0.1";
+    static constexpr const char* kRemoteHost = "10.213.0.2";
+    static constexpr const char* kNearHost = "10.213.0.1";
+
+    explicit SshServer(const std::string& dir, bool acrossNetwork = false) : dir_(dir), acrossNetwork_(acrossNetwork) {
         std::filesystem::create_directories(dir_);
         if (!makeKeys() || !privilegeSeparationFolder()) return;
-        // A port free a moment ago may be taken before sshd binds it: another one then.
-        for (int attempt = 0; attempt < 5 && pid_ < 0; ++attempt) start();
+        // A port free a moment ago may be taken before sshd binds it: another one then. In a
+        // network of its own every port is free.
+        for (int attempt = 0; attempt < (acrossNetwork_ ? 1 : 5) && pid_ < 0; ++attempt) start();
     }
     ~SshServer() {
         if (pid_ > 0) {
@@ -76,6 +87,17 @@ public:
     const std::string& failure() const { return failure_; }
     int port() const { return port_; }
     const std::string& user() const { return user_; }
+    const char* host() const { return acrossNetwork_ ? kRemoteHost : kLocalHost; }
+
+    // Every packet between the caller and the server is dropped, or goes through again: a client
+    // waits on an answer that doesn't come, as over a cut link, until the link is back. In the
+    // caller's network namespace.
+    bool dropPackets(bool drop) {
+        if (!drop) return shell("nft delete table inet quillmere-test") == 0;
+        return shell("nft add table inet quillmere-test && "
+                     "nft 'add chain inet quillmere-test in { type filter hook input priority 0; policy drop; }' && "
+                     "nft 'add chain inet quillmere-test out { type filter hook output priority 0; policy drop; }'") == 0;
+    }
     // What ssh, and sshfs on its behalf, takes to log in here: no configuration or agent of the
     // user's, this server's key known, the test's own key and no question asked.
     std::vector<std::string> clientOptions() const {
@@ -131,20 +153,32 @@ private:
         port_ = freePort();
         user_ = processUser();
         const std::string config = dir_ + "/sshd_config";
-        std::ofstream(config) << "ListenAddress 127.0.0.1\nPort " << port_ << "\nHostKey " << dir_
+        std::ofstream(config) << "ListenAddress " << host() << "\nPort " << port_ << "\nHostKey " << dir_
                               << "/host_key\nPidFile " << dir_ << "/sshd.pid\nAuthorizedKeysFile " << dir_
                               << "/authorized_keys\nAllowUsers " << user_
                               << "\nStrictModes no\nUsePAM no\nPasswordAuthentication no\n"
                                  "KbdInteractiveAuthentication no\nPermitRootLogin prohibit-password\n"
                                  "Subsystem sftp internal-sftp\n";
-        std::ofstream(dir_ + "/known_hosts") << "[127.0.0.1]:" << port_ << " " << read("host_key.pub");
+        std::ofstream(dir_ + "/known_hosts") << "[" << host() << "]:" << port_ << " " << read("host_key.pub");
         const std::string log = dir_ + "/sshd.log";
         const std::string program = installedProgram("sshd");
         const int logFd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const pid_t caller = ::getpid();
         const pid_t pid = ::fork();
         if (pid == 0) {
-            // sshd re-executes itself, so it is started by its full path.
             ::dup2(logFd, STDERR_FILENO);
+            // Its own network, linked to the caller's: one end of the link here, the other there.
+            if (acrossNetwork_ &&
+                (::unshare(CLONE_NEWNET) != 0 ||
+                 shell(std::string("ip link add qs0 type veth peer name qc0 netns ") + std::to_string(caller) +
+                       " && ip addr add " + kRemoteHost + "/24 dev qs0 && ip link set qs0 up && ip link set lo up && "
+                       "nsenter -t " + std::to_string(caller) + " -n sh -c 'ip addr add " + kNearHost +
+                       "/24 dev qc0 && ip link set qc0 up'") != 0)) {
+                static constexpr char kNoLink[] = "no link to a network of its own could be made\n";
+                [[maybe_unused]] const auto written = ::write(STDERR_FILENO, kNoLink, sizeof kNoLink - 1);
+                ::_exit(126);
+            }
+            // sshd re-executes itself, so it is started by its full path.
             ::execl(program.c_str(), program.c_str(), "-D", "-e", "-f", config.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
@@ -170,6 +204,7 @@ private:
     }
 
     std::string dir_;
+    bool acrossNetwork_ = false;
     std::string user_;
     std::string failure_;
     int port_ = -1;

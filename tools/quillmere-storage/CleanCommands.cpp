@@ -1,12 +1,18 @@
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+
+#include <fcntl.h>
 
 #include <nlohmann/json.hpp>
 
 #include "Commands.h"
 #include "Platform/Linux/Env.h"
+#include "Platform/Linux/HomeFolder.h"
 #include "Platform/Linux/MountInfo.h"
+#include "Platform/Linux/MountRoots.h"
+#include "Platform/Linux/PathWalk.h"
 #include "Storage/AppScanner.h"
 #include "Storage/CleanupCatalog.h"
 #include "Storage/CleanupScanner.h"
@@ -26,6 +32,16 @@ std::string absolute(std::string_view path) {
     std::error_code ec;
     const auto here = std::filesystem::current_path(ec);
     return ec ? std::string(path) : (here / std::string(path)).string();
+}
+
+// What a path holds on disk, where measuring it waits on no volume that may not answer (a share
+// whose server went away): there 0, as the removal, done apart, needs no size.
+uint64_t sizeOf(const std::string& path) {
+    VolumeReach reach;
+    const std::string standard = RealPath::standardized(path);
+    const auto parent = PathWalk::openFolder(StoragePath::parent(standard), O_PATH, &reach);
+    if (!parent || !reach.mayEnter(parent->fd.get(), parent->real, StoragePath::lastComponent(standard))) return 0;
+    return StorageScanner::measure(path).bytes;
 }
 
 // What was mounted inside and kept whole.
@@ -83,7 +99,7 @@ int trashCommand(std::span<const std::string_view> args) {
             continue;
         }
         const std::string path = absolute(arg);
-        items.push_back({.path = path, .bytes = StorageScanner::measure(path).bytes});
+        items.push_back({.path = path, .bytes = sizeOf(path)});
     }
     if (items.empty()) {
         complain("trash: at least one path is required");

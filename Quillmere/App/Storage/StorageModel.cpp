@@ -240,33 +240,24 @@ void StorageModel::scanCategory(const CleanupCategory& category) {
     const Flag flag = cancelFlag_;
     const std::string key = "cleanup:" + category.id;
     const uint64_t generation = startGeneration(key);
-    struct Scanned {
-        CleanupScan scan;
-        std::vector<std::string> unreached; // mount points of the volumes whose Trash didn't answer
-    };
     launch(
         Lane::utility,
         [category, isCancelled = polling(flag, closing_), env = env_, root = systemRoot_] {
+            if (!category.isTrash) return CleanupScanner::scan(category, isCancelled, env.home);
             // The Trash is every Trash of the user's, those on other volumes too: the ones Empty
             // Trash empties, so the size its question states is what it erases.
-            if (!category.isTrash) return Scanned{.scan = CleanupScanner::scan(category, isCancelled, env.home)};
-            CleanupCategory every = category;
-            auto survey = Trash::survey(env, MountInfo::read(root));
-            for (const auto& found : survey.found)
-                if (!found.top.empty())
-                    every.sources.push_back({.label = found.top == "/" ? std::string("Startup Disk")
-                                                                       : StoragePath::lastComponent(found.top),
-                                             .path = found.path + "/files"});
-            return Scanned{.scan = CleanupScanner::scan(every, isCancelled, env.home),
-                           .unreached = std::move(survey.unreached)};
+            return CleanupScanner::scanTrash(category, env, MountInfo::read(root), isCancelled);
         },
-        [this, id = category.id, flag, key, generation](Scanned scanned) {
+        [this, id = category.id, flag, key, generation](CleanupScan scanned) {
             // A scan stopped half-way would show a category as smaller than it is.
             if (!flag->isSet() && isNewest(key, generation)) {
-                // Those items stay listed until their volume answers or goes.
-                if (const auto before = cleanup_.find(id); before != cleanup_.end())
-                    StoragePruning::keepUnreached(scanned.scan, before->second, scanned.unreached);
-                cleanup_[id] = std::move(scanned.scan);
+                // The items of a volume that couldn't be reached stay listed until it answers or goes.
+                if (const auto before = cleanup_.find(id); before != cleanup_.end()) {
+                    std::vector<std::string> volumes;
+                    for (const auto& unreached : scanned.unreached) volumes.push_back(unreached.volume);
+                    StoragePruning::keepUnreached(scanned, before->second, volumes);
+                }
+                cleanup_[id] = std::move(scanned);
                 emit cleanupChanged();
             }
             cleanupBusy_.erase(id);
@@ -476,6 +467,8 @@ void StorageModel::confirmRemoval(const std::vector<Removable>& items, const std
         pairs.push_back({.path = item.path, .bytes = item.bytes, .identity = item.chosen});
         sizes[item.path] = item.bytes;
     }
+    // Shown until the outcome replaces it: a volume that doesn't answer holds a removal for seconds.
+    setOutcome(StorageTexts::removalUnderWay(items, *permanently));
     launch(
         Lane::userInitiated,
         [pairs, permanently = *permanently, env = env_] { return StorageCleaner::remove(pairs, permanently, env); },
@@ -513,6 +506,7 @@ void StorageModel::emptyTrash() {
     const auto known = cleanup_.find("trash");
     const uint64_t knownBytes = known == cleanup_.end() ? 0 : known->second.bytes();
     if (askAlone(StorageTexts::emptyTrash(knownBytes)) != 0) return;
+    setOutcome(StorageTexts::emptyingTrash());
     launch(
         Lane::userInitiated,
         [env = env_, root = systemRoot_] { return StorageCleaner::emptyTrash(env, MountInfo::read(root)); },

@@ -214,6 +214,13 @@ Outcome removalOutcome(const RemovalReport& report, const std::string& home) {
             .offersEmptyTrash = report.trashed > 0 || report.trashedItems > 0};
 }
 
+Outcome removalUnderWay(const std::vector<Removable>& items, bool permanently) {
+    return {.message = (permanently ? "Deleting " + subject(items) : "Moving " + subject(items) + " to the Trash") + "\u2026",
+            .working = true};
+}
+
+Outcome emptyingTrash() { return {.message = "Emptying the Trash\u2026", .working = true}; }
+
 ConfirmRequest command(const CleanupCommand& command, bool installed) {
     ConfirmRequest request{.style = ConfirmStyle::warning, .message = command.title + "?", .informative = command.detail};
     if (!installed) request.informative += "\n\nThe tool isn't installed on this computer.";

@@ -30,12 +30,16 @@ RemovalQuestion removal(const std::vector<Removable>& items, const Trash::Trashe
 std::optional<bool> removesPermanently(const RemovalQuestion& question, std::optional<size_t> answer);
 // What a removal did; paths it names are written with home as "~".
 Outcome removalOutcome(const RemovalReport& report, const std::string& home);
+// What is shown while a removal is under way.
+Outcome removalUnderWay(const std::vector<Removable>& items, bool permanently);
 
 ConfirmRequest command(const CleanupCommand& command, bool installed);
 Outcome commandOutcome(const CleanupCommand& command, const StorageCleaner::CommandOutcome& result);
 
 // `known` is the Trash's last measured size, 0 when unknown.
 ConfirmRequest emptyTrash(uint64_t known);
+// What is shown while the Trashes are being emptied.
+Outcome emptyingTrash();
 // What emptying every Trash did: a Trash that could not be emptied and why, each item that stayed
 // once, a volume whose Trash couldn't be reached, and what would let the rest go, with home as "~".
 Outcome emptyTrashOutcome(const StorageCleaner::EmptyReport& report, const std::string& home);

@@ -34,13 +34,16 @@ struct Removable {
     const std::string& id() const { return path; }
 };
 
-// What the last removal, Trash emptying or cleanup tool did, for the page's banner.
+// What the last removal, Trash emptying or cleanup tool did, or that a removal or an emptying is
+// under way, for the page's banner.
 struct Outcome {
     std::string message;
     bool isError = false;
     // Done, with something left to see to (what stayed, and why): neither a success nor an error.
     bool isWarning = false;
     bool offersEmptyTrash = false;
+    // Still under way: the message says what is being done, and its outcome replaces it.
+    bool working = false;
 
     bool operator==(const Outcome&) const = default;
 };

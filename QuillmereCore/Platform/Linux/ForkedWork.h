@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -11,21 +13,54 @@
 // ending meanwhile; a child that waits is killed and left behind.
 namespace quillmere::ForkedWork {
 
+// What the work tells its caller from the child as it goes.
+class Child {
+public:
+    explicit Child(int pipe) : pipe_(pipe) {}
+
+    // It is still getting answers from the volume; cheap enough to call at every step.
+    void beat() const;
+    // A part of the answer, which the caller keeps however the child ends: what was done before
+    // the volume stopped answering.
+    void tell(const std::string& part) const;
+
+private:
+    int pipe_;
+    mutable std::chrono::steady_clock::time_point lastBeat_{};
+};
+
 // Runs in the child, which is a copy of the caller made by fork: it may use what the caller set up
-// before the call, and what it returns is the answer. `beat` tells the caller it is still getting
-// answers from the volume; cheap enough to call at every step.
-using Work = std::function<std::string(const std::function<void()>& beat)>;
+// before the call, and what it returns is the answer.
+using Work = std::function<std::string(const Child& child)>;
 
 struct Job {
     std::string volume; // the mount point the work asks
     Work work;
 };
 
-// Runs each job in a child of its own, all at once. An answer is absent when its child went
-// `patience` seconds without a beat or an answer (the child is then killed and never waited for),
-// or when a child given up on earlier for the same volume has still not ended: at most one child
-// waits on a volume at a time. Children are reaped as they end, here or in a later call.
-std::vector<std::optional<std::string>> run(const std::vector<Job>& jobs, double patience);
+struct Reply {
+    std::optional<std::string> answer; // absent when the child gave none
+    std::vector<std::string> told;     // the parts it told before, in order, answered or not
+    // No child could be made (no descriptor or process left): the errno of the pipe or the fork
+    // that failed; the volume was never asked.
+    int error = 0;
+
+    bool operator==(const Reply&) const = default;
+};
+
+// How long a volume given up on is not asked again, counted from the give-up.
+inline constexpr double kRest = 60;
+// kRest, but for a test that makes a volume answer again on purpose.
+inline std::atomic<double> rest{kRest};
+
+// Runs each job in a child of its own, all at once, and tells what each said. A child that goes
+// `patience` seconds without a beat, a part or an answer is given up on: killed and never waited
+// for. A volume given up on rests: until its child has ended, and for `rest` seconds after the
+// give-up, a job for it makes no child and gets no answer. A volume takes a second child only
+// while the one working on it is heard from, so at most one waits on a volume that stopped
+// answering: a job for a volume busy otherwise waits for that child to be heard, to end or to be
+// given up on. Children are reaped as they end, here or in a later call.
+std::vector<Reply> run(const std::vector<Job>& jobs, double patience);
 
 // Children given up on that have not ended yet; those that ended meanwhile, answered or not, are
 // reaped first.

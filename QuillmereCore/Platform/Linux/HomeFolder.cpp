@@ -29,12 +29,12 @@ std::string standardized(std::string_view path) {
     return out;
 }
 
-std::string resolved(const std::string& standard) {
+std::string resolved(const std::string& standard, VolumeReach* reach) {
     std::string head = standard;
     std::string tail;
     for (;;) {
         // Walked folder by folder, so a path longer than the kernel takes resolves too.
-        if (auto real = PathWalk::real(head)) {
+        if (auto real = PathWalk::real(head, reach)) {
             if (*real == "/" && !tail.empty()) return tail;
             return *real + tail;
         }

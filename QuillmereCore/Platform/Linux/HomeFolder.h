@@ -9,11 +9,14 @@
 
 namespace quillmere {
 
+class VolumeReach;
+
 namespace RealPath {
 // "." and empty components dropped, ".." taken back, no trailing slash; "/" when nothing is left.
 std::string standardized(std::string_view path);
 // Every link resolved in the part of a standardized path that exists; the rest appended as written.
-std::string resolved(const std::string& standard);
+// With `reach`, never past a volume it keeps out of: what lies there is taken as written.
+std::string resolved(const std::string& standard, VolumeReach* reach = nullptr);
 } // namespace RealPath
 
 // The system's own top folders, each with everything below it. /root is not one: it is the

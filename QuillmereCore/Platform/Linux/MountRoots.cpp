@@ -53,32 +53,90 @@ std::set<uint64_t> holdersOfDistant() {
 
 } // namespace
 
-std::vector<std::string> MountRoots::distantIn(int folderFd) {
+bool MountRoots::anyDistant() {
     if (!holders_) holders_ = holdersOfDistant();
-    if (holders_->empty()) return {};
+    return !holders_->empty();
+}
+
+std::optional<std::string> MountRoots::prefixIfHolding(int folderFd) {
+    if (!anyDistant()) return std::nullopt;
     // Nearly every folder is on a mount that holds none (a desktop keeps its FUSE helpers under
     // /run): told by the folder's mount id, which the kernel gives without asking its volume.
     struct statx folder {};
     if (::statx(folderFd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MNT_ID, &folder) == 0 &&
         (folder.stx_mask & STATX_MNT_ID) && !holders_->contains(folder.stx_mnt_id))
-        return {};
+        return std::nullopt;
     if (!distant_) {
         // Where such a volume is mounted changes with any folder renamed above it, which only a
         // fresh read shows.
         distant_.emplace();
         for (const auto& mount : table())
-            if (isDistant(mount)) distant_->push_back(mount.mountPoint);
+            if (isDistant(mount)) distant_->push_back(mount);
     }
-    if (distant_->empty()) return {};
+    if (distant_->empty()) return std::nullopt;
     // The kernel's own name for the folder: reading it asks no file system.
     const auto real = FileRead::link("/proc/self/fd/" + std::to_string(folderFd));
-    if (!real || !real->starts_with('/')) return {};
-    const std::string prefix = *real == "/" ? *real : *real + "/";
+    if (!real || !real->starts_with('/')) return std::nullopt;
+    return *real == "/" ? *real : *real + "/";
+}
+
+std::vector<std::string> MountRoots::distantIn(int folderFd) {
+    const auto prefix = prefixIfHolding(folderFd);
+    if (!prefix) return {};
     std::vector<std::string> names;
-    for (const auto& point : *distant_)
-        if (point.size() > prefix.size() && point.starts_with(prefix) && point.find('/', prefix.size()) == std::string::npos)
-            names.push_back(point.substr(prefix.size()));
+    for (const auto& mount : *distant_) {
+        const std::string& point = mount.mountPoint;
+        if (point.size() > prefix->size() && point.starts_with(*prefix) &&
+            point.find('/', prefix->size()) == std::string::npos)
+            if (std::string name = point.substr(prefix->size()); std::find(names.begin(), names.end(), name) == names.end())
+                names.push_back(std::move(name));
+    }
     return names;
+}
+
+std::optional<MountEntry> MountRoots::distantAt(int folderFd, std::string_view name) {
+    const auto prefix = prefixIfHolding(folderFd);
+    if (!prefix || name.empty() || name.find('/') != std::string_view::npos) return std::nullopt;
+    const std::string point = *prefix + std::string(name);
+    std::optional<MountEntry> found;
+    for (const auto& mount : *distant_)
+        if (mount.mountPoint == point) found = mount;
+    return found;
+}
+
+std::optional<MountEntry> MountRoots::distantHolding(int folderFd) {
+    if (!anyDistant()) return std::nullopt;
+    struct statx folder {};
+    if (::statx(folderFd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MNT_ID, &folder) != 0 ||
+        !(folder.stx_mask & STATX_MNT_ID))
+        return std::nullopt;
+    if (!distantById_) {
+        distantById_.emplace();
+        for (const auto& mount : *MountInfo::current())
+            if (isDistant(mount)) distantById_->emplace(static_cast<uint64_t>(mount.mountID), mount);
+    }
+    const auto at = distantById_->find(folder.stx_mnt_id);
+    if (at == distantById_->end()) return std::nullopt;
+    return at->second;
+}
+
+bool VolumeReach::kept(const MountEntry& mount) const {
+    return !allowed_ || makedev(mount.major, mount.minor) != *allowed_;
+}
+
+bool VolumeReach::mayEnter(int folderFd, const std::string& folder, std::string_view name) {
+    if (!roots_.anyDistant()) return true;
+    const std::string at = (folder == "/" ? std::string() : folder) + "/" + std::string(name);
+    // A walk that came up into such a volume (from a mount below it, through "..").
+    if (const auto holding = roots_.distantHolding(folderFd); holding && kept(*holding)) {
+        stop_ = Stop{.mount = *holding, .at = at};
+        return false;
+    }
+    if (const auto mounted = roots_.distantAt(folderFd, name); mounted && kept(*mounted)) {
+        stop_ = Stop{.mount = *mounted, .at = at};
+        return false;
+    }
+    return true;
 }
 
 std::vector<std::string> mountPointsBelow(const std::string& path, const std::vector<MountEntry>& mounts) {

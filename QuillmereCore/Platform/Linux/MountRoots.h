@@ -1,12 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/types.h>
 
 #include "Platform/Linux/MountInfo.h"
 
@@ -25,13 +29,58 @@ public:
     // mounted, by the mount table alone: a look at such an entry would ask that volume, so it is
     // never looked at. Empty for nearly every folder, and then found without a system call.
     std::vector<std::string> distantIn(int folderFd);
+    // The mount of such a volume at the entry `name` of the open folder, the one mounted last
+    // where several are, by the mount table alone.
+    std::optional<MountEntry> distantAt(int folderFd, std::string_view name);
+    // The mount of such a volume that the open folder itself is on, by the mount id the kernel
+    // gives without asking the volume; absent on any other.
+    std::optional<MountEntry> distantHolding(int folderFd);
+    // Whether any volume that may not answer is mounted at all: where none is, a walk asks nothing.
+    bool anyDistant();
 
 private:
     const std::vector<MountEntry>& table();
+    // The real path of the open folder with a slash after it, when it is on a mount holding such a
+    // volume; absent on any other.
+    std::optional<std::string> prefixIfHolding(int folderFd);
 
     std::optional<std::vector<MountEntry>> table_;
-    std::optional<std::set<uint64_t>> holders_;        // ids of the mounts holding such a volume
-    std::optional<std::vector<std::string>> distant_; // mount points of the volumes that may not answer
+    std::optional<std::set<uint64_t>> holders_;       // ids of the mounts holding such a volume
+    std::optional<std::vector<MountEntry>> distant_; // the volumes that may not answer, as mounted now
+    std::optional<std::map<uint64_t, MountEntry>> distantById_; // the same by mount id
+};
+
+// How far a look may go without waiting on a volume that may not answer (MountInfo::mayNotAnswer):
+// a walk asks it before each step into an entry of a folder, and stops short of every such volume
+// but the one it may ask (a child's own, ForkedWork), neither stepping onto its mount point nor
+// into a folder on it. By the mount table and the mount a folder is on, which the kernel tells
+// without asking the folder's volume; where no such volume is mounted, at no cost.
+class VolumeReach {
+public:
+    VolumeReach() = default; // no such volume may be asked
+    explicit VolumeReach(dev_t allowed) : allowed_(allowed) {}
+
+    // Where a walk stopped: the volume it was kept out of, and the path it would have stepped onto.
+    struct Stop {
+        MountEntry mount;
+        std::string at;
+
+        bool operator==(const Stop&) const = default;
+    };
+    // Whether a walk may go from the open folder, whose real path is `folder`, into its entry `name`.
+    // When not, stop() says where it stopped.
+    bool mayEnter(int folderFd, const std::string& folder, std::string_view name);
+    const std::optional<Stop>& stop() const { return stop_; }
+    bool anyDistant() { return roots_.anyDistant(); }
+    // The device of the volume it may ask, if any.
+    std::optional<dev_t> allowed() const { return allowed_; }
+
+private:
+    bool kept(const MountEntry& mount) const;
+
+    MountRoots roots_;
+    std::optional<dev_t> allowed_;
+    std::optional<Stop> stop_;
 };
 
 // The mount points below the folder at `path` (absolute, its links resolved) in the mount table,

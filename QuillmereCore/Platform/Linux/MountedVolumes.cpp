@@ -33,7 +33,8 @@ std::optional<FsCapacity> measuredApart(const CapacityReader& reader, const std:
                                                               : std::string();
                                           }}},
                                         patience)
-                            .front();
+                            .front()
+                            .answer;
     if (!answer) return std::nullopt;
     std::istringstream fields(*answer);
     FsCapacity measured;

@@ -65,7 +65,8 @@ std::vector<MountEntry> select(const std::vector<MountEntry>& mounts);
 // "/", else the mount point's last part), capacity from reader (a mount it cannot measure is
 // left out), format = the file-system type, ejectable from sysfs. A disk served through FUSE,
 // whose driver may stop answering, is measured by a child process: one that hasn't answered
-// within `patience` seconds is left out too.
+// within `patience` seconds is left out too, and so is it while it rests (ForkedWork::rest), not
+// asked again at every sample.
 inline constexpr double kPatience = 2.0;
 std::vector<VolumeResources> list(const FsRoot& root = {}, const CapacityReader& reader = statfs,
                                   double patience = kPatience);

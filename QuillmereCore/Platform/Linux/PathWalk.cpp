@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "Platform/Linux/HomeFolder.h"
 #include "Utilities/PathComponents.h"
 
 namespace quillmere::PathWalk {
@@ -14,10 +15,12 @@ namespace {
 
 constexpr int kMaxLinks = 40; // the kernel's own limit on links followed in one path
 
-// A folder reached by a walk: open (O_PATH), with the real components of its path.
+// A folder reached by a walk: open (O_PATH), with the real components of its path. A walk kept out
+// of a volume also holds the components it did not walk, the first of them the one it stopped at.
 struct Reached {
     UniqueFd at;
     std::vector<std::string> real;
+    std::vector<std::string> unwalked;
 };
 
 UniqueFd openRoot() { return UniqueFd(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)); }
@@ -37,9 +40,16 @@ std::string linkTarget(int linkFd) {
     }
 }
 
-// Walks the path into `reached`: 0, or the errno of the first step that failed. Only the last
-// component may name something other than a folder.
-int walk(std::string_view path, Reached& reached) {
+std::string joined(const std::vector<std::string>& parts) {
+    if (parts.empty()) return "/";
+    std::string out;
+    for (const auto& part : parts) out.append("/").append(part);
+    return out;
+}
+
+// Walks the path into `reached`: 0, or the errno of the first step that failed, EREMOTE where
+// `reach` keeps it out of a volume. Only the last component may name something other than a folder.
+int walk(std::string_view path, Reached& reached, VolumeReach* reach = nullptr) {
     reached.at = openRoot();
     reached.real.clear();
     if (!reached.at) return errno;
@@ -62,6 +72,12 @@ int walk(std::string_view path, Reached& reached) {
             reached.at = std::move(up);
             reached.real.pop_back();
             continue;
+        }
+        // Where no volume that may not answer is mounted, nothing is asked.
+        if (reach && reach->anyDistant() && !reach->mayEnter(reached.at.get(), joined(reached.real), part)) {
+            reached.unwalked.push_back(part);
+            reached.unwalked.insert(reached.unwalked.end(), pending.rbegin(), pending.rend());
+            return EREMOTE;
         }
         // A folder, the common case, opens as one; only what doesn't is looked at.
         UniqueFd next(::openat(reached.at.get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -93,18 +109,13 @@ int walk(std::string_view path, Reached& reached) {
     return 0;
 }
 
-std::string joined(const std::vector<std::string>& parts) {
-    if (parts.empty()) return "/";
-    std::string out;
-    for (const auto& part : parts) out.append("/").append(part);
-    return out;
-}
-
 } // namespace
 
-std::optional<Folder> openFolder(const std::string& path, int flags) {
+std::optional<Folder> openFolder(const std::string& path, int flags) { return openFolder(path, flags, nullptr); }
+
+std::optional<Folder> openFolder(const std::string& path, int flags, VolumeReach* reach) {
     Reached reached;
-    if (const int error = walk(path, reached); error != 0) {
+    if (const int error = walk(path, reached, reach); error != 0) {
         errno = error;
         return std::nullopt;
     }
@@ -113,9 +124,14 @@ std::optional<Folder> openFolder(const std::string& path, int flags) {
     return Folder{.fd = std::move(fd), .real = joined(reached.real)};
 }
 
-std::optional<std::string> real(const std::string& path) {
+std::optional<std::string> real(const std::string& path, VolumeReach* reach) {
     Reached reached;
-    if (const int error = walk(path, reached); error != 0) {
+    if (const int error = walk(path, reached, reach); error == EREMOTE) {
+        // As far as it went, the rest as written.
+        std::string rest;
+        for (const auto& part : reached.unwalked) rest.append("/").append(part);
+        return RealPath::standardized(joined(reached.real) + rest);
+    } else if (error != 0) {
         errno = error;
         return std::nullopt;
     }

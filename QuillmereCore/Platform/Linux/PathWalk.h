@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include "Platform/Linux/MountRoots.h"
 #include "Platform/Linux/UniqueFd.h"
 
 // Absolute paths of any length. The kernel takes at most PATH_MAX bytes in one call, while a tree
@@ -20,10 +21,14 @@ struct Folder {
 // The folder at the path, every link on the way followed, the last one too; `flags` are those of
 // the final open (O_RDONLY, O_PATH). Absent with errno set when it cannot be reached.
 std::optional<Folder> openFolder(const std::string& path, int flags = 0);
+// The same, never going where `reach` keeps it out of (a volume that may not answer): absent with
+// errno EREMOTE there, reach->stop() saying where.
+std::optional<Folder> openFolder(const std::string& path, int flags, VolumeReach* reach);
 
 // realpath for any length: what the path leads to, every link resolved. Absent with errno set
-// when it cannot be reached.
-std::optional<std::string> real(const std::string& path);
+// when it cannot be reached. Where `reach` keeps the walk out of a volume, the path as far as it
+// went with the rest as written (standardized), reach->stop() saying where it stopped.
+std::optional<std::string> real(const std::string& path, VolumeReach* reach = nullptr);
 
 // lstat for any length: 0 or an errno. The kernel is asked first; only a path too long for it
 // is walked.

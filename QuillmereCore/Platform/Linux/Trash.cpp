@@ -46,7 +46,6 @@ namespace quillmere::Trash {
 namespace {
 
 constexpr int kMaxNumber = 10'000;
-constexpr std::string_view kMountedHere = "Another volume is mounted here; unmount it first";
 constexpr std::string_view kInfoSuffix = ".trashinfo";
 
 // mkdir -p; the folders made get `mode`.
@@ -376,34 +375,51 @@ std::vector<Opened> trashesAt(const std::string& mountPoint, const std::string& 
     return out;
 }
 
-// The same look made in a child, and its answer read back: a line per place, its identity or "-".
-std::string lookedAt(const std::string& mountPoint, const std::string& uid) {
+// The same look made in a child, with what `look` tells of each Trash found: its answer read back
+// below, one entry per place, null where there is none.
+std::string lookedAt(const std::string& mountPoint, const std::string& uid, const Look& look,
+                     const ForkedWork::Child& child) {
     const auto found = trashesAt(mountPoint, uid);
-    std::string answer;
+    child.beat();
+    nlohmann::json answer = nlohmann::json::array();
     for (const std::string& trash : trashPlaces(mountPoint, uid)) {
         const auto at = std::find_if(found.begin(), found.end(), [&](const Opened& one) { return one.path == trash; });
-        answer += at == found.end() ? std::string("-\n")
-                                    : fmt::format("{} {}\n", static_cast<uint64_t>(at->identity.first),
-                                                  static_cast<uint64_t>(at->identity.second));
+        if (at == found.end()) {
+            answer.push_back(nullptr);
+            continue;
+        }
+        nlohmann::json one{{"device", static_cast<uint64_t>(at->identity.first)},
+                           {"inode", static_cast<uint64_t>(at->identity.second)}};
+        if (look) {
+            const std::string looked = look(trash, child);
+            one["looked"] = nlohmann::json::binary_t(std::vector<uint8_t>(looked.begin(), looked.end()));
+        }
+        answer.push_back(std::move(one));
     }
-    return answer;
+    // Binary, so a look's own bytes (names that aren't UTF-8) come back as they are.
+    const auto bytes = nlohmann::json::to_cbor(answer);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 // What the child saw, as lookedAt wrote it.
-std::vector<Opened> readLook(const std::string& answer, const std::string& mountPoint, const std::string& uid) {
-    std::vector<Opened> out;
-    size_t at = 0;
-    for (const std::string& trash : trashPlaces(mountPoint, uid)) {
-        const auto end = answer.find('\n', at);
-        if (end == std::string::npos) break;
-        const std::string line = answer.substr(at, end - at);
-        at = end + 1;
-        const auto space = line.find(' ');
-        if (space == std::string::npos) continue;
-        const auto device = Text::parseUInt(line.substr(0, space));
-        const auto inode = Text::parseUInt(line.substr(space + 1));
-        if (device && inode)
-            out.push_back({.path = trash, .identity = {static_cast<dev_t>(*device), static_cast<ino_t>(*inode)}});
+std::vector<std::pair<Opened, std::optional<std::string>>> readLook(const std::string& answer, const std::string& mountPoint,
+                                                                    const std::string& uid) {
+    std::vector<std::pair<Opened, std::optional<std::string>>> out;
+    const auto told = nlohmann::json::from_cbor(answer, true, false);
+    if (!told.is_array()) return out;
+    const auto places = trashPlaces(mountPoint, uid);
+    for (size_t i = 0; i < places.size() && i < told.size(); ++i) {
+        const auto& one = told[i];
+        if (!one.is_object() || !one.contains("device") || !one.contains("inode") ||
+            !one["device"].is_number_unsigned() || !one["inode"].is_number_unsigned())
+            continue;
+        std::optional<std::string> looked;
+        if (const auto it = one.find("looked"); it != one.end() && it->is_binary())
+            looked = std::string(it->get_binary().begin(), it->get_binary().end());
+        out.push_back({Opened{.path = places[i],
+                              .identity = {static_cast<dev_t>(one["device"].get<uint64_t>()),
+                                           static_cast<ino_t>(one["inode"].get<uint64_t>())}},
+                       std::move(looked)});
     }
     return out;
 }
@@ -411,7 +427,8 @@ std::vector<Opened> readLook(const std::string& answer, const std::string& mount
 // Every Trash of the user's; with `patience`, those of volumes that may not answer too, each looked
 // at by a child that is left behind when it doesn't answer. A volume mounted inside a Trash (it
 // travelled there with a trashed folder) holds none of the user's Trashes and is never looked at.
-Survey lookForTrashes(const Env& env, const std::vector<MountEntry>& mounts, std::optional<double> patience) {
+Survey lookForTrashes(const Env& env, const std::vector<MountEntry>& mounts, std::optional<double> patience,
+                      const Look& look) {
     const std::string uid = std::to_string(::getuid());
     std::vector<std::string> points;
     for (const auto& mount : mounts) points.push_back(mount.mountPoint);
@@ -420,37 +437,53 @@ Survey lookForTrashes(const Env& env, const std::vector<MountEntry>& mounts, std
         const auto location = trashes.locate(point);
         return location && (location->shared || !location->below.empty());
     };
+    // A volume below one that may not answer is reached through it: as silent as that one.
+    auto belowDistant = [&](const MountEntry& mount) {
+        return std::any_of(mounts.begin(), mounts.end(), [&](const MountEntry& above) {
+            return MountInfo::mayNotAnswer(above.fsType) && above.mountPoint != "/" &&
+                   mount.mountPoint.starts_with(above.mountPoint + "/");
+        });
+    };
+    auto distant = [&](const MountEntry& mount) { return MountInfo::mayNotAnswer(mount.fsType) || belowDistant(mount); };
 
     std::vector<ForkedWork::Job> jobs;
     std::vector<std::optional<size_t>> distantAt; // per mount: its place among the jobs
     for (const auto& mount : mounts) {
-        const bool distant = patience && mayHoldTrash(mount.fsType) && MountInfo::mayNotAnswer(mount.fsType) &&
-                             !insideATrash(mount.mountPoint);
-        distantAt.push_back(distant ? std::optional(jobs.size()) : std::nullopt);
-        if (distant)
-            jobs.push_back({.volume = mount.mountPoint,
-                            .work = [point = mount.mountPoint, uid](const auto&) { return lookedAt(point, uid); }});
+        const bool apart = patience && mayHoldTrash(mount.fsType) && distant(mount) && !insideATrash(mount.mountPoint);
+        distantAt.push_back(apart ? std::optional(jobs.size()) : std::nullopt);
+        if (!apart) continue;
+        // What the child tells of the items there names their mount as this process knows it;
+        // learned only where reaching the mount's top asks no other volume.
+        if (!belowDistant(mount)) VolumeTraits::mountKeyAt(mount.mountPoint);
+        jobs.push_back({.volume = mount.mountPoint, .work = [point = mount.mountPoint, uid, &look](const auto& child) {
+                            return lookedAt(point, uid, look, child);
+                        }});
     }
     const auto answered = ForkedWork::run(jobs, patience.value_or(0));
 
     Survey out;
     std::set<std::pair<dev_t, ino_t>> seen;
-    auto add = [&](const std::vector<Opened>& found, const std::string& top) {
-        for (const auto& trash : found)
-            if (seen.insert(trash.identity).second) out.found.push_back({.path = trash.path, .top = top});
+    auto add = [&](const Opened& trash, const std::string& top, std::optional<std::string> looked) {
+        if (seen.insert(trash.identity).second)
+            out.found.push_back({.path = trash.path, .top = top, .looked = std::move(looked)});
     };
     int error = 0;
     struct stat st {};
     if (UniqueFd home = openHome(env, false, error); home && ::fstat(home.get(), &st) == 0)
-        add({{.path = homeTrash(env), .identity = {st.st_dev, st.st_ino}}}, {});
+        add({.path = homeTrash(env), .identity = {st.st_dev, st.st_ino}}, {}, std::nullopt);
     for (size_t i = 0; i < mounts.size(); ++i) {
         const auto& mount = mounts[i];
         if (distantAt[i]) {
-            if (const auto& answer = answered[*distantAt[i]]) add(readLook(*answer, mount.mountPoint, uid), mount.mountPoint);
-            else out.unreached.push_back(mount.mountPoint);
-        } else if (mayHoldTrash(mount.fsType) && !MountInfo::mayNotAnswer(mount.fsType) &&
-                   !insideATrash(mount.mountPoint)) {
-            add(trashesAt(mount.mountPoint, uid), mount.mountPoint);
+            const auto& reply = answered[*distantAt[i]];
+            if (reply.answer)
+                for (auto& [trash, looked] : readLook(*reply.answer, mount.mountPoint, uid))
+                    add(trash, mount.mountPoint, std::move(looked));
+            else if (reply.error != 0)
+                out.failed.emplace_back(mount.mountPoint, reply.error);
+            else
+                out.unreached.push_back(mount.mountPoint);
+        } else if (mayHoldTrash(mount.fsType) && !distant(mount) && !insideATrash(mount.mountPoint)) {
+            for (const auto& trash : trashesAt(mount.mountPoint, uid)) add(trash, mount.mountPoint, std::nullopt);
         }
     }
     return out;
@@ -600,16 +633,10 @@ std::optional<std::string> empty(const Env& env) { return emptyFolder(homeTrash(
 
 Apart emptyFolderApart(const std::string& trash, const std::string& volume, const Env& env, TreeRemoval::Tally* tally,
                        double patience) {
-    const ForkedWork::Work work = [&trash, &env](const std::function<void()>& beat) {
+    const ForkedWork::Work work = [&trash, &env](const ForkedWork::Child& child) {
         // This process is the child's own: every step of the removal tells the caller it goes on.
-        static const std::function<void()>* beating = nullptr;
-        static TreeRemoval::Pause before = nullptr;
-        beating = &beat;
-        before = TreeRemoval::pause;
-        TreeRemoval::pause = [](TreeRemoval::Moment moment, int dirfd, const char* name) {
-            (*beating)();
-            if (before) before(moment, dirfd, name);
-        };
+        const std::function<void()> beat = [&child] { child.beat(); };
+        TreeRemoval::beatAtEveryMoment(beat);
         TreeRemoval::Tally counted;
         int error = 0;
         int failed = 0;
@@ -625,7 +652,9 @@ Apart emptyFolderApart(const std::string& trash, const std::string& volume, cons
                               {"mounts", mounts}, {"marked", static_cast<int>(counted.marked)}, {"left", left}}
             .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     };
-    const auto answer = ForkedWork::run({{.volume = volume, .work = work}}, patience).front();
+    const auto reply = ForkedWork::run({{.volume = volume, .work = work}}, patience).front();
+    if (reply.error != 0) return {.error = errorText(reply.error)};
+    const auto& answer = reply.answer;
     if (!answer) return {.answered = false};
     const auto told = nlohmann::json::parse(*answer, nullptr, false);
     if (!told.is_object()) return {.answered = false};
@@ -650,12 +679,12 @@ Apart emptyFolderApart(const std::string& trash, const std::string& volume, cons
     return apart;
 }
 
-Survey survey(const Env& env, const std::vector<MountEntry>& mounts, double patience) {
-    return lookForTrashes(env, mounts, patience);
+Survey survey(const Env& env, const std::vector<MountEntry>& mounts, double patience, const Look& look) {
+    return lookForTrashes(env, mounts, patience, look);
 }
 
 std::vector<Found> all(const Env& env, const std::vector<MountEntry>& mounts) {
-    return lookForTrashes(env, mounts, std::nullopt).found;
+    return lookForTrashes(env, mounts, std::nullopt, {}).found;
 }
 
 Trashes::Trashes(std::string homeTrash, std::vector<std::string> mountPoints, uid_t uid, std::string resolvedHomeTrash)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,6 +9,7 @@
 #include <sys/types.h>
 
 #include "Platform/Linux/Env.h"
+#include "Platform/Linux/ForkedWork.h"
 #include "Platform/Linux/MountInfo.h"
 #include "Platform/Linux/TreeRemoval.h"
 #include "Utilities/Time.h"
@@ -28,6 +30,9 @@ struct Result {
 
 // $XDG_DATA_HOME/Trash.
 std::string homeTrash(const Env& env);
+
+// Why nothing is moved where a volume is mounted.
+inline constexpr std::string_view kMountedHere = "Another volume is mounted here; unmount it first";
 
 // Where a path lies in one of the user's Trashes.
 struct Location {
@@ -71,23 +76,30 @@ private:
 struct Found {
     std::string path; // the Trash folder
     std::string top;  // the volume's mount point; empty for the home Trash
+    // For a Trash on a volume that may not answer: what the survey's `look` told of it, there.
+    std::optional<std::string> looked;
 
     bool operator==(const Found&) const = default;
 };
 // Those on network and FUSE volumes too, where Move to Trash puts items as anywhere else. A look
 // there can hang for as long as the volume doesn't answer (a server gone, a stopped driver): each
-// such volume is looked at by a child process of its own, and one that hasn't answered within
-// `patience` seconds is left out as unreached, its child killed and left behind; while that child
-// still waits, the volume is unreached at once. What is mounted inside a Trash (it travelled there
-// with a trashed folder) is no Trash of the user's and is never looked at.
+// such volume (and any mounted below one) is looked at by a child process of its own, and one that
+// hasn't answered within `patience` seconds is left out as unreached, its child killed and left
+// behind; while that volume rests (ForkedWork), it is unreached at once. What is mounted inside a
+// Trash (it travelled there with a trashed folder) is no Trash of the user's and is never looked at.
 struct Survey {
     std::vector<Found> found;
     std::vector<std::string> unreached; // mount points of the volumes that didn't answer in time
+    // Mount points of the volumes no child could be made for, with the errno of what failed.
+    std::vector<std::pair<std::string, int>> failed;
 
     bool operator==(const Survey&) const = default;
 };
 inline constexpr double kPatience = 5.0;
-Survey survey(const Env& env, const std::vector<MountEntry>& mounts, double patience = kPatience);
+// What else the child looking at a volume does with each Trash it finds there (`trash` is its
+// folder), so that nothing of ours ever asks that volume: its answer is the Trash's `looked`.
+using Look = std::function<std::string(const std::string& trash, const ForkedWork::Child& child)>;
+Survey survey(const Env& env, const std::vector<MountEntry>& mounts, double patience = kPatience, const Look& look = {});
 // Only the Trashes of volumes that can't hang a look (MountInfo::mayNotAnswer): for what is asked
 // before every removal, which a volume that doesn't answer must not hold up.
 std::vector<Found> all(const Env& env, const std::vector<MountEntry>& mounts);
@@ -115,8 +127,8 @@ std::optional<std::string> emptyFolder(const std::string& trash, const Env& env,
 std::optional<std::string> empty(const Env& env);
 
 // emptyFolder done by a child process, for a Trash on the volume at `volume` that may not answer:
-// not `answered` when the volume went `patience` seconds without answering (the child is left
-// behind, and what it had deleted is not counted).
+// not `answered` when the volume went `patience` seconds without answering or rests (the child is
+// left behind, and what it had deleted is not counted); an error when no child could be made.
 struct Apart {
     std::optional<std::string> error;
     bool answered = true;

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -294,6 +296,23 @@ int removeAt(int dirfd, const char* name, Tally* tally, const Chosen& chosen) {
         entries.back().folder = std::make_unique<SeenFolder>(SeenFolder{.mountRoot = true});
     Tally ignored;
     return removeEntries(std::move(own), std::move(entries), roots, tally ? *tally : ignored, chosen);
+}
+
+namespace {
+
+std::function<void()> beating;
+Pause pausedBefore = nullptr;
+
+void beatThenPause(Moment moment, int dirfd, const char* name) {
+    beating();
+    if (pausedBefore) pausedBefore(moment, dirfd, name);
+}
+
+} // namespace
+
+void beatAtEveryMoment(std::function<void()> beat) {
+    beating = std::move(beat);
+    if (pause != beatThenPause) pausedBefore = std::exchange(pause, beatThenPause);
 }
 
 std::string stagedName(const std::string& name, int number) {

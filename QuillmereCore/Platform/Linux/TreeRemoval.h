@@ -55,6 +55,9 @@ enum class Moment {
 };
 using Pause = void (*)(Moment moment, int dirfd, const char* name);
 inline Pause pause = nullptr;
+// In a child working apart on a volume (ForkedWork): every moment also calls `beat`, telling the
+// caller the volume still answers; what `pause` held before is still called after it. Once per process.
+void beatAtEveryMoment(std::function<void()> beat);
 
 // Removes the entry `name` of the open folder `dirfd`, and for a folder everything below it.
 // Every step goes through a descriptor of an already opened folder and no link is ever

@@ -413,6 +413,12 @@ std::optional<struct statx_timestamp> bornApart(int dirfd, const char* name, con
                            .tv_nsec = static_cast<uint32_t>(ticks % kTicksPerSecond) * 100};
 }
 
+uint32_t mountKeyAt(const std::string& mountPoint) {
+    // Opened for its place alone and asked for cached attributes: neither waits on the volume.
+    const UniqueFd top(::open(mountPoint.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    return top ? mountKey(top.get()) : 0;
+}
+
 unsigned mountIdMask() { return askUniqueMountIds ? ItemIdentity::kMountIdUnique : STATX_MNT_ID; }
 
 bool forgotten(uint32_t key) {

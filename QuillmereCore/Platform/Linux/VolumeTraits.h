@@ -99,6 +99,10 @@ bool forgotten(uint32_t key);
 // NTFS records only as an attribute, and hands an item's record number to the next item made at
 // once. Absent where the volume keeps none so, which each mount is asked once.
 std::optional<struct statx_timestamp> bornApart(int dirfd, const char* name, const struct statx& st);
+// The same for the mount at a mount point, taken from the mount's top without asking its volume:
+// learned before a child is made to work there (ForkedWork), so that the identities it tells
+// name their mount as this process knows it. 0 when nothing is there.
+uint32_t mountKeyAt(const std::string& mountPoint);
 // The mount bits to ask statx for.
 unsigned mountIdMask();
 // Whether to ask the kernel for unique mount ids; a test turns it off to act as a kernel before 6.8.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <map>
 
 #include <sys/statvfs.h>
@@ -9,6 +10,7 @@
 #include "Collectors/DiskCollector.h"
 #include "Platform/Linux/BlockDevices.h"
 #include "Platform/Linux/DiskStats.h"
+#include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/MountedVolumes.h"
 #include "support/TempDir.h"
 
@@ -125,6 +127,8 @@ TEST(DiskCollector, AMountThatCannotBeMeasuredIsLeftOut) {
 
 // A stick through FUSE whose driver stopped would keep the measure waiting for as long as it
 // doesn't answer: it is left out after the patience, and one that answers is listed as measured.
+// The samples after it leave it out without asking it again for a while, where each would give it
+// the patience again.
 TEST(MountedVolumes, ADiskThroughFuseThatDoesNotAnswerIsLeftOut) {
     test::TempDir dir;
     dir.write("proc/self/mountinfo",
@@ -132,22 +136,26 @@ TEST(MountedVolumes, ADiskThroughFuseThatDoesNotAnswerIsLeftOut) {
               "2 1 8:17 / /run/media/ana/Stopped rw - fuseblk /dev/sdb1 rw\n"
               "3 1 8:33 / /run/media/ana/Answers rw - fuseblk /dev/sdc1 rw\n");
     const FsRoot root{dir.path()};
-    const auto start = std::chrono::steady_clock::now();
-    const auto volumes = MountedVolumes::list(
-        root,
-        [&](const std::string& path) -> std::optional<FsCapacity> {
-            if (path.ends_with("/Stopped"))
-                for (;;) ::pause();
-            return FsCapacity{.total = 64 * GB, .available = 60 * GB, .used = 4 * GB};
-        },
-        0.5);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
-    std::vector<std::string> listed;
-    for (const auto& volume : volumes) listed.push_back(volume.path);
-    EXPECT_EQ(listed, (std::vector<std::string>{"/", "/run/media/ana/Answers"}));
-    ASSERT_EQ(volumes.size(), 2u);
-    EXPECT_EQ(volumes[1].totalCapacity, 64 * GB);
-    EXPECT_EQ(volumes[1].usedCapacity, 4 * GB);
+    const std::string asked = dir / "asked";
+    const auto reader = [&](const std::string& path) -> std::optional<FsCapacity> {
+        if (path.ends_with("/Stopped")) {
+            std::ofstream(asked, std::ios::app) << "asked\n";
+            for (;;) ::pause();
+        }
+        return FsCapacity{.total = 64 * GB, .available = 60 * GB, .used = 4 * GB};
+    };
+    for (int sample = 0; sample < 3; ++sample) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto volumes = MountedVolumes::list(root, reader, 0.5);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+        std::vector<std::string> listed;
+        for (const auto& volume : volumes) listed.push_back(volume.path);
+        EXPECT_EQ(listed, (std::vector<std::string>{"/", "/run/media/ana/Answers"}));
+        ASSERT_EQ(volumes.size(), 2u);
+        EXPECT_EQ(volumes[1].totalCapacity, 64 * GB);
+        EXPECT_EQ(volumes[1].usedCapacity, 4 * GB);
+    }
+    EXPECT_EQ(FileRead::file(asked), "asked\n") << "asked once";
 }
 
 TEST(MountedVolumes, OneEntryPerDeviceUnderItsShortestMountPoint) {

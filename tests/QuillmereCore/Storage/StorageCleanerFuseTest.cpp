@@ -101,6 +101,15 @@ std::string reasons(const std::vector<RemovalFailure>& failures) {
     return out;
 }
 
+// The Trash category over a test's home: its own source is the home Trash.
+CleanupCategory trashCategory(const VolumeHome& home) {
+    return {.id = "trash",
+            .name = "Trash",
+            .sources = {{.path = Trash::homeTrash(home.env) + "/files"}},
+            .mode = CleanupCategory::Mode::children,
+            .isTrash = true};
+}
+
 // Runs `checks` once for each kind of volume, mounted below a fresh home, in a child with a mount
 // namespace of its own. Passes when every kind tried passed; skipped when none could be tried.
 using VolumeChecks =
@@ -185,10 +194,7 @@ TEST(StorageCleaner, ListedItemsAreTrashedDeletedAndEmptied) {
 
             // What the Trash's row and Empty Trash's question state: every Trash Empty Trash empties.
             const auto mounts = mountsBelow(home.path);
-            CleanupCategory category{.id = "trash", .mode = CleanupCategory::Mode::children, .isTrash = true};
-            for (const auto& found : Trash::survey(home.env, mounts).found)
-                category.sources.push_back({.path = found.path + "/files"});
-            const uint64_t known = CleanupScanner::scan(category, {}, home.path).bytes();
+            const uint64_t known = CleanupScanner::scanTrash(trashCategory(home), home.env, mounts).bytes();
             const auto emptied = StorageCleaner::emptyTrash(home.env, mounts);
             check(emptied.failures.empty() && emptied.unreached.empty(), "Empty Trash: " + reasons(emptied.failures));
             check(known > 0 && emptied.freed == known,
@@ -479,7 +485,8 @@ TEST(StorageCleaner, EmptyTrashNamesAVolumeThatDoesNotAnswer) {
             check(contentOf(trash + "/files/film.mkv") == "film",
                   "the volume's Trash as it was: " + fmt::format("{}", namesIn(trash + "/files")));
 
-            // Answering again, it is emptied.
+            // Answering again, it is emptied once its rest is over (this child's own clock).
+            ForkedWork::rest = 0;
             const auto again = StorageCleaner::emptyTrash(home.env, mounts);
             check(again.unreached.empty() && again.failures.empty() && nothingIn(trash + "/files"),
                   fmt::format("emptied once it answers: unreached {}, {}, left {}", again.unreached,
@@ -509,7 +516,7 @@ TEST(StorageCleaner, AVolumeThatDoesNotAnswerInsideWhatIsRemovedIsNeverAsked) {
             check(::mount(volume.c_str(), (files + "/old/net").c_str(), nullptr, MS_MOVE, nullptr) == 0, "moved into the Trash");
             std::ofstream(files + "/old/net/remote.txt") << "remote";
             const auto mounts = mountsBelow(home.path);
-            FuseMount inHome(kind, home.path + "/second" + (kind == FuseVolume::sshfs ? ".store" : ".img"), home.path + "/proj/net");
+            FuseMount inHome(kind, home.path + "/second" + (isSshfs(kind) ? ".store" : ".img"), home.path + "/proj/net");
             check(inHome.mounted(), "a second volume in the home");
             mount.stopAnswering();
             inHome.stopAnswering();
@@ -544,5 +551,147 @@ TEST(StorageCleaner, AVolumeThatDoesNotAnswerInsideWhatIsRemovedIsNeverAsked) {
             inHome.answerAgain();
             check(contentOf(files + "/old/net/remote.txt") == "remote", "what is on the volume is whole");
             ::umount2((files + "/old/net").c_str(), MNT_DETACH);
+        });
+}
+namespace {
+
+// Every way a volume stops answering: a stick's driver stopped, a server's client stopped, the
+// link to a server cut.
+const std::vector<FuseVolume> kEverySilence{FuseVolume::exfat, FuseVolume::fat, FuseVolume::sshfs, FuseVolume::sshfsNet};
+
+const std::string kMusicFolder = "\u201CMusic\u201D is a standard Linux folder.";
+
+} // namespace
+
+// The share a laptop leaves behind at ~/Music stops answering (its driver stopped, or every packet
+// of its link dropped): a file elsewhere goes to the Trash or is deleted at once, never waiting
+// on it, and so does the question of what lies in a Trash. ~/Music itself, and a second mount of
+// it, are refused by the mount table, unasked. An item on it is given up on within seconds and
+// left where it was while the items beside it go, and so it is when asked again at once. Once it
+// answers, its item goes to its own Trash.
+TEST(StorageCleaner, AVolumeThatDoesNotAnswerHoldsUpNoRemoval) {
+    onVolumes(
+        kEverySilence,
+        [](const VolumeHome& home, FuseVolume kind, const std::string& volume, FuseMount& mount, ChildChecks& check) {
+            const std::string music = home.path + "/Music";
+            const std::string second = home.path + "/stuff/music";
+            fs::create_directories(music);
+            fs::create_directories(second);
+            check(::mount(volume.c_str(), music.c_str(), nullptr, MS_MOVE, nullptr) == 0 &&
+                      ::mount(music.c_str(), second.c_str(), nullptr, MS_BIND, nullptr) == 0,
+                  "the share at ~/Music, and a second mount of it");
+            std::ofstream(music + "/song.mp3") << "song";
+            for (const char* name : {"a.txt", "b.txt", "c.txt"}) std::ofstream(home.path + "/stuff/" + name) << name;
+            const auto song = listed(music + "/song.mp3");
+
+            mount.stopAnswering();
+            AnswersAgainAfter guard(mount, 120);
+            const auto start = std::chrono::steady_clock::now();
+            if (kind == FuseVolume::sshfsNet) {
+                // The link is cut indeed: a look at the share waits in the kernel, a kill or not.
+                const pid_t looking = ::fork();
+                if (looking == 0) {
+                    struct stat st {};
+                    ::_exit(::stat(music.c_str(), &st) == 0 ? 0 : 1);
+                }
+                std::string waits;
+                for (int i = 0; i < 500 && waits != "request_wait_answer"; ++i) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    waits = contentOf("/proc/" + std::to_string(looking) + "/wchan");
+                }
+                check(waits == "request_wait_answer", "a look at the share waits on its answer: " + waits);
+                ::kill(looking, SIGKILL);
+            }
+
+            const auto trashed = StorageCleaner::remove({listed(home.path + "/stuff/a.txt")}, false, home.env);
+            check(trashed.removed.size() == 1 && trashed.failures.empty(), "Move to Trash: " + reasons(trashed.failures));
+            const auto deleted = StorageCleaner::remove({listed(home.path + "/stuff/b.txt")}, true, home.env);
+            check(deleted.removed.size() == 1 && deleted.failures.empty(),
+                  "Delete Immediately: " + reasons(deleted.failures));
+            check(StorageCleaner::inTrash({music + "/song.mp3", home.path + "/stuff/c.txt"}, home.env) ==
+                      std::vector<bool>{false, false},
+                  "in the Trash or not, asked before the question");
+
+            const auto mixed = StorageCleaner::remove(
+                {{.path = music}, {.path = second}, song, listed(home.path + "/stuff/c.txt")}, false, home.env);
+            const std::vector<RemovalFailure> expected{
+                {.path = music, .reason = kMusicFolder},
+                {.path = second, .reason = kMusicFolder},
+                {.path = music + "/song.mp3", .reason = "Its volume at ~/Music didn't answer, so it stayed where it was"}};
+            check(mixed.removed == std::vector<std::string>{home.path + "/stuff/c.txt"} && mixed.failures == expected,
+                  "only the item beside it went: " + reasons(mixed.failures));
+            // Resting: not asked again.
+            const auto asked = StorageCleaner::remove({song}, true, home.env);
+            check(asked.failures.size() == 1 && asked.failures.front().reason == expected.back().reason,
+                  "asked again at once, refused: " + reasons(asked.failures));
+            check(std::chrono::steady_clock::now() - start < std::chrono::seconds(60) && !guard.fired(),
+                  "nothing waited on the share");
+
+            mount.answerAgain();
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+            while (ForkedWork::waiting() > 0 && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            check(contentOf(music + "/song.mp3") == "song", "the item stayed where it was");
+            ForkedWork::rest = 0; // its rest over, as a while later
+            const auto answered = StorageCleaner::remove({song}, false, home.env);
+            check(answered.removed == std::vector<std::string>{music + "/song.mp3"} && answered.failures.empty(),
+                  "gone once it answers: " + reasons(answered.failures));
+            check(contentOf(trashOn(music) + "/files/song.mp3") == "song", "in its own Trash");
+            ::umount2(second.c_str(), MNT_DETACH);
+            ::umount2(music.c_str(), MNT_DETACH);
+        });
+}
+
+// The Trash of a volume is listed where it is looked for, by the child that can be left behind:
+// listed so, its items go as listed (a row deleted for good from the Trash); silent, the volume is
+// named as unreached and the home Trash is listed all the same, at once.
+TEST(StorageCleaner, TheTrashOfAVolumeIsListedWhereItIsLookedFor) {
+    onVolumes(
+        kEverySilence,
+        [](const VolumeHome& home, FuseVolume kind, const std::string& volume, FuseMount& mount, ChildChecks& check) {
+            const std::string trash = trashOn(volume);
+            fs::create_directories(trash + "/files/album");
+            fs::create_directories(trash + "/info");
+            std::ofstream(trash + "/files/film.mkv") << std::string(5000, 'f');
+            std::ofstream(trash + "/files/album/x.jpg") << "x";
+            std::ofstream(trash + "/info/film.mkv.trashinfo") << "[Trash Info]\nPath=film.mkv\n";
+            // The home Trash is every kind's: this one's file has a name of its own.
+            const std::string old = std::string("old ") + nameOf(kind) + ".txt";
+            std::ofstream(home.path + "/" + old) << "old";
+            check(StorageCleaner::remove({listed(home.path + "/" + old)}, false, home.env).failures.empty(), "trashed");
+            const auto mounts = mountsBelow(home.path);
+            const std::string label = fs::path(volume).filename().string() + " \u00B7 ";
+
+            // Its own file of the home Trash, and the volume's rows.
+            auto ours = [&](const CleanupScan& scan) {
+                std::vector<std::string> names;
+                for (const auto& row : scan.entries)
+                    if (row.name == old || row.name.starts_with(label)) names.push_back(row.name);
+                std::sort(names.begin(), names.end());
+                return names;
+            };
+            std::vector<std::string> every{label + "album", label + "film.mkv", old};
+            std::sort(every.begin(), every.end());
+            const auto scanned = CleanupScanner::scanTrash(trashCategory(home), home.env, mounts);
+            check(ours(scanned) == every && scanned.unreached.empty() && scanned.access == StorageScanner::Access::ok,
+                  fmt::format("every Trash listed: {}", ours(scanned)));
+            std::vector<StorageCleaner::Item> rows;
+            for (const auto& row : scanned.entries)
+                if (row.path.starts_with(trash)) rows.push_back({.path = row.path, .identity = row.identity});
+            const auto erased = StorageCleaner::remove(rows, true, home.env);
+            check(erased.removed.size() == 2 && erased.failures.empty() && nothingIn(trash + "/files"),
+                  "its rows go as listed: " + reasons(erased.failures));
+
+            std::ofstream(trash + "/files/film.mkv") << "film";
+            mount.stopAnswering();
+            AnswersAgainAfter guard(mount, 120);
+            const auto start = std::chrono::steady_clock::now();
+            const auto silent = CleanupScanner::scanTrash(trashCategory(home), home.env, mounts);
+            check(std::chrono::steady_clock::now() - start < std::chrono::seconds(30) && !guard.fired(),
+                  "listed without the volume");
+            check(ours(silent) == std::vector<std::string>{old} &&
+                      silent.unreached == std::vector<UnreachedTrash>{{.volume = volume}},
+                  "the volume named as unreached");
+            mount.answerAgain();
         });
 }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <sys/mount.h>
@@ -25,6 +26,26 @@ namespace {
 
 test::ToolRun storage(const std::string& home, const std::vector<std::string>& arguments) {
     return test::runTool("quillmere-storage", home, arguments);
+}
+
+// Runs `checks` once for each kind of volume, mounted below a fresh folder that is the tool's home,
+// in a child with a mount namespace of its own. Passes when every kind tried passed.
+using VolumeChecks = std::function<void(const std::string& home, test::FuseVolume, const std::string& volume,
+                                        test::FuseMount&, test::ChildChecks&)>;
+void onVolumes(const std::vector<test::FuseVolume>& kinds, const VolumeChecks& checks) {
+    test::TempDir dir;
+    const std::string home = fs::canonical(dir.path()).string();
+    std::string skipped;
+    const auto runs = test::onFuseVolumes(
+        home,
+        [&](test::FuseVolume kind, const std::string& volume, test::FuseMount& mount) {
+            test::ChildChecks check{.label = test::nameOf(kind)};
+            checks(home, kind, volume, mount, check);
+            return check.status();
+        },
+        skipped, kinds);
+    if (runs.empty()) GTEST_SKIP() << skipped;
+    for (const auto& [kind, status] : runs) EXPECT_EQ(status, 0) << test::nameOf(kind);
 }
 
 } // namespace
@@ -193,13 +214,10 @@ TEST(StorageTool, WhatIsMountedInsideAFolderIsKeptAndNamed) {
 // holds an item in its Trash: empty-trash names the volume as unreached and exits, where it once
 // waited for as long as the volume did.
 TEST(StorageTool, EmptyTrashExitsNamingAVolumeThatDoesNotAnswer) {
-    test::TempDir dir;
-    const std::string home = fs::canonical(dir.path()).string();
-    std::string skipped;
-    const auto runs = test::onFuseVolumes(
-        home,
-        [&](test::FuseVolume kind, const std::string& volume, test::FuseMount& mount) {
-            test::ChildChecks check{.label = test::nameOf(kind)};
+    onVolumes(
+        test::kEveryFuseVolume,
+        [](const std::string& home, test::FuseVolume kind, const std::string& volume, test::FuseMount& mount,
+           test::ChildChecks& check) {
             const std::string trash = volume + "/.Trash-" + std::to_string(::getuid());
             fs::create_directories(trash + "/files");
             fs::create_directories(trash + "/info");
@@ -226,9 +244,41 @@ TEST(StorageTool, EmptyTrashExitsNamingAVolumeThatDoesNotAnswer) {
                   "the volume named: " + run.out.dump());
             mount.answerAgain();
             check(FileRead::file(trash + "/files/film.mkv") == "film", "its Trash as it was");
-            return check.status();
-        },
-        skipped, test::kEveryFuseVolume);
-    if (runs.empty()) GTEST_SKIP() << skipped;
-    for (const auto& [kind, status] : runs) EXPECT_EQ(status, 0) << test::nameOf(kind);
+        });
+}
+
+// The share a laptop left behind at ~/Music stops answering: the tool's Move to Trash and Delete
+// Immediately of a file elsewhere exit at once, and one of a file on the share exits within
+// seconds, naming the share, the file where it was.
+TEST(StorageTool, TrashExitsWhileAShareAtMusicDoesNotAnswer) {
+    onVolumes(
+        {test::FuseVolume::exfat, test::FuseVolume::sshfsNet},
+        [](const std::string& home, test::FuseVolume, const std::string& volume, test::FuseMount& mount,
+           test::ChildChecks& check) {
+            const std::string music = home + "/Music";
+            fs::create_directories(music);
+            check(::mount(volume.c_str(), music.c_str(), nullptr, MS_MOVE, nullptr) == 0, "the share at ~/Music");
+            std::ofstream(music + "/song.mp3") << "song";
+            fs::create_directories(home + "/stuff");
+            std::ofstream(home + "/stuff/a.txt") << "a";
+            std::ofstream(home + "/stuff/b.txt") << "b";
+
+            mount.stopAnswering();
+            test::AnswersAgainAfter guard(mount, 120);
+            const auto start = std::chrono::steady_clock::now();
+            const auto trashed = storage(home, {"trash", home + "/stuff/a.txt"});
+            check(trashed.status == 0 && trashed.out["removed"] == json::array({home + "/stuff/a.txt"}),
+                  "Move to Trash: " + trashed.out.dump());
+            const auto deleted = storage(home, {"trash", "--permanently", home + "/stuff/b.txt"});
+            check(deleted.status == 0 && !fs::exists(home + "/stuff/b.txt"), "Delete Immediately: " + deleted.out.dump());
+            const auto apart = storage(home, {"trash", music + "/song.mp3"});
+            check(apart.status == 1 && apart.out["removed"].empty() && apart.out["failures"].size() == 1 &&
+                      apart.out["failures"][0]["reason"] == "Its volume at ~/Music didn't answer, so it stayed where it was",
+                  "the file on the share: " + apart.out.dump());
+            check(std::chrono::steady_clock::now() - start < std::chrono::seconds(60) && !guard.fired(),
+                  "the tool exited without the share");
+            mount.answerAgain();
+            check(FileRead::file(music + "/song.mp3") == "song", "the file where it was");
+            ::umount2(music.c_str(), MNT_DETACH);
+        });
 }

@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <fmt/format.h>
+
 #include "Features/Storage/Components/StorageFormat.h"
 #include "Storage/StorageModels.h"
 #include "Utilities/Formatters.h"
+#include "Utilities/HomePath.h"
+#include "Utilities/NameList.h"
+#include "Utilities/UTF8.h"
 
 namespace quillmere::CleanupPresenter {
 
@@ -51,7 +56,11 @@ std::vector<Section> sections(const Inputs& inputs) {
         const State state = stateOf(category, inputs);
         auto items = inputs.items ? inputs.items(category) : std::vector<Removable>{};
         const bool toolInstalled = category.command && category.command->resolved().has_value();
-        if (state == State::ready && items.empty() && !keepsEmptyRow(category, toolInstalled, inputs)) continue;
+        const auto unreached = inputs.unreached.find(category.id);
+        const bool anyUnreached = unreached != inputs.unreached.end() && !unreached->second.empty();
+        // A Trash whose volume didn't answer still says so.
+        if (state == State::ready && items.empty() && !anyUnreached && !keepsEmptyRow(category, toolInstalled, inputs))
+            continue;
         out.push_back({.id = category.id,
                        .name = category.name,
                        .symbol = category.symbol,
@@ -62,7 +71,8 @@ std::vector<Section> sections(const Inputs& inputs) {
                        .state = state,
                        .category = category,
                        .isTrash = category.isTrash,
-                       .toolInstalled = toolInstalled});
+                       .toolInstalled = toolInstalled,
+                       .unreached = anyUnreached ? unreached->second : std::vector<UnreachedTrash>{}});
     }
     out.push_back({.id = std::string(kArtifactsId),
                    .name = std::string(kArtifactsName),
@@ -135,7 +145,30 @@ std::set<std::string> toggle(const std::string& path, std::set<std::string> sele
     return selection;
 }
 
-std::optional<std::string> summary(const Section& section) {
+namespace {
+
+// Which volumes' Trashes a scan couldn't list, as the Trash's other texts say it, before the
+// explanation so that it shows.
+std::string unreachedSentences(const std::vector<UnreachedTrash>& unreached, const std::string& home) {
+    auto place = [&home](const std::string& volume) { return UTF8::displaySafe(HomePath::abbreviated(volume, home)); };
+    std::vector<std::string> silent;
+    std::string out;
+    for (const auto& volume : unreached) {
+        if (volume.error.empty()) silent.push_back(place(volume.volume));
+        else out += fmt::format("The Trash on {} couldn't be read: {}. ", place(volume.volume), volume.error);
+    }
+    if (!silent.empty()) {
+        const bool one = silent.size() == 1;
+        out = fmt::format("The {} on {} couldn't be reached, as the {} didn't answer. ", one ? "Trash" : "Trashes",
+                          NameList::joined(silent), one ? "volume" : "volumes") +
+              out;
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<std::string> summary(const Section& section, const std::string& home) {
     switch (section.state) {
     case State::loading: return std::string(kMeasuring);
     case State::notScanned: return std::string(section.id == kArtifactsId ? kRunAnalyze : kNotScanned);
@@ -143,8 +176,8 @@ std::optional<std::string> summary(const Section& section) {
     case State::ready: break;
     }
     const size_t n = section.items.size();
-    if (n == 0) return section.explanation;
-    return std::to_string(n) + (n == 1 ? " item. " : " items. ") + section.explanation;
+    const std::string count = n == 0 ? std::string() : std::to_string(n) + (n == 1 ? " item. " : " items. ");
+    return count + unreachedSentences(section.unreached, home) + section.explanation;
 }
 
 namespace {
@@ -187,7 +220,7 @@ Row row(const Section& section, const RowState& state, const std::string& home) 
             .chip = chipHue(section.safety),
             .name = section.name,
             .safety = section.safety,
-            .summary = summary(section),
+            .summary = summary(section, home),
             .indent = section.selectable() ? kSelectableIndent : kIndent,
             .maxBytes = hasItems ? section.items.front().bytes : 1};
 

@@ -64,6 +64,7 @@ struct Section {
     std::optional<CleanupCategory> category; // absent for the build folders row
     bool isTrash = false;
     bool toolInstalled = false; // its command's tool is there to run; only then is it offered
+    std::vector<UnreachedTrash> unreached; // the Trash: volumes whose Trash its scan couldn't list
 
     bool operator==(const Section&) const = default;
 
@@ -77,6 +78,7 @@ struct Inputs {
     std::vector<CleanupCategory> catalog;
     std::map<std::string, StorageScanner::Access> scanned; // categories whose scan has finished
     std::set<std::string> busy;                             // categories being scanned
+    std::map<std::string, std::vector<UnreachedTrash>> unreached; // by category: what its scan couldn't list
     std::function<std::vector<Removable>(const CleanupCategory&)> items;
     std::vector<Removable> artifacts;
     bool analyzed = false; // a full analysis result exists
@@ -156,7 +158,8 @@ struct RowState {
 };
 
 size_t selectedCount(const Section& section, const std::set<std::string>& selection);
-std::optional<std::string> summary(const Section& section);
+// The row's second line; volumes named with home as "~".
+std::optional<std::string> summary(const Section& section, const std::string& home = {});
 Row row(const Section& section, const RowState& state, const std::string& home);
 
 struct Group {

@@ -126,10 +126,15 @@ const P::Section* CleanupTab::section(const std::string& id) const {
 void CleanupTab::refresh() {
     stale_ = false;
     std::map<std::string, StorageScanner::Access> scanned;
-    for (const auto& [id, scan] : store_.cleanup()) scanned[id] = scan.access;
+    std::map<std::string, std::vector<UnreachedTrash>> unreached;
+    for (const auto& [id, scan] : store_.cleanup()) {
+        scanned[id] = scan.access;
+        if (!scan.unreached.empty()) unreached[id] = scan.unreached;
+    }
     P::Inputs inputs{.catalog = store_.catalog(),
                      .scanned = std::move(scanned),
                      .busy = store_.cleanupBusy(),
+                     .unreached = std::move(unreached),
                      .items = [this](const CleanupCategory& c) { return store_.items(c); },
                      .artifacts = store_.artifactItems(),
                      .analyzed = store_.scan().has_value(),

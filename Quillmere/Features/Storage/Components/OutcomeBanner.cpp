@@ -10,6 +10,7 @@
 #include "DesignSystem/Button.h"
 #include "DesignSystem/Clickable.h"
 #include "DesignSystem/FocusHandOff.h"
+#include "DesignSystem/Spinner.h"
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
@@ -125,6 +126,8 @@ OutcomeBanner::OutcomeBanner(const Outcome& outcome, QWidget* parent)
     auto* symbol = new StatusSymbol(this);
     symbol_ = symbol;
     row->addWidget(symbol, 0, Qt::AlignVCenter);
+    spinner_ = new Spinner(this, kSymbol);
+    row->addWidget(spinner_, 0, Qt::AlignVCenter);
     message_ = new Message(this);
     Accessibility::combine(message_);
     FocusHandOff::outcomeLine(message_, this, {.shape = GlassShape::rounded(16), .outset = {3, 3, 3, 3}});
@@ -151,6 +154,8 @@ OutcomeBanner::OutcomeBanner(const Outcome& outcome, QWidget* parent)
 void OutcomeBanner::setOutcome(const Outcome& outcome) {
     view_ = P::present(outcome);
     static_cast<StatusSymbol*>(symbol_)->set(view_.symbol, view_.hue);
+    symbol_->setVisible(!view_.working);
+    spinner_->setVisible(view_.working);
     message_->setText(qs(view_.message));
     Accessibility::setName(message_, qs(view_.message));
     emptyTrash_->setVisible(view_.offersEmptyTrash);

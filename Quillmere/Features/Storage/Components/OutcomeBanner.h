@@ -12,7 +12,8 @@ namespace quillmere {
 class Button;
 
 // The result of the last removal, Trash emptying or cleanup tool, on a glass surface tinted green
-// (or orange for an error): its symbol, the model's message (wrapped whole) and, when items
+// (or orange for an error), or one under way (a spinner, the accent's tint): its symbol, the
+// model's message (wrapped whole) and, when items
 // went to the Trash, "Empty Trash…"; a close button asks the host to dismiss it. The banner never
 // hides itself: the host clears the outcome and removes it. Its message is an outcome line
 // (FocusHandOff): after an action the host hands it the focus, and a screen reader reads it.
@@ -47,6 +48,7 @@ private:
 
     OutcomeBannerPresenter::View view_;
     QWidget* symbol_ = nullptr;
+    QWidget* spinner_ = nullptr; // in the symbol's place while the action is under way
     Message* message_ = nullptr;
     Button* emptyTrash_ = nullptr;
     Button* dismiss_ = nullptr;

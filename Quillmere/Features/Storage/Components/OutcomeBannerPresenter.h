@@ -18,6 +18,7 @@ struct View {
     Hue hue = Hues::good; // the symbol's colour and the surface's tint
     std::string message;  // exactly as the model composed it
     bool offersEmptyTrash = false;
+    bool working = false; // a spinner in place of the symbol
     bool operator==(const View&) const = default;
 };
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <chrono>
 #include <thread>
 #include <filesystem>
@@ -22,6 +24,7 @@
 #include "Storage/StorageScanner.h"
 #include "Utilities/Formatters.h"
 #include "Utilities/Time.h"
+#include "support/RemovalMoments.h"
 #include "support/StorageModelHarness.h"
 
 using namespace quillmere;
@@ -369,6 +372,64 @@ TEST(StorageModel, RemovalIsConfirmedThenReportedAndPruned) {
     // Something went to the Trash: its category was measured again.
     ASSERT_TRUE(m.cleanup().contains("trash"));
     EXPECT_TRUE(hasRow(m.cleanup().at("trash").entries, h.trash("image.iso")));
+}
+
+// A removal and an emptying of the Trash say they are under way from the moment they are
+// confirmed until their outcome replaces that, however long they are held (here at a step of
+// theirs, as a volume that doesn't answer holds one for seconds); another removal asked for
+// meanwhile is asked, done and reported all the same.
+TEST(StorageModel, WhatIsUnderWayIsShownUntilItsOutcome) {
+    StorageModelHarness h;
+    StorageModel& m = *h.model;
+    const std::string held = allocate(h / "Documents/held.txt", 4'000);
+    const std::string other = allocate(h / "Documents/other.txt", 4'000);
+    std::mutex lock;
+    std::condition_variable opened;
+    bool open = false;
+    AtRemovalMoments hold([&](TreeRemoval::Moment moment, int, const char* name) {
+        // The held item's first look, and the emptying's first listing.
+        if (!(moment == TreeRemoval::Moment::looked && std::string(name) == held) && moment != TreeRemoval::Moment::listed)
+            return;
+        std::unique_lock waiting(lock);
+        opened.wait(waiting, [&] { return open; });
+    });
+    auto release = [&] {
+        std::lock_guard hold(lock);
+        open = true;
+        opened.notify_all();
+    };
+    auto shows = [&](const std::string& message) {
+        return waitFor([&] {
+            QCoreApplication::processEvents();
+            return m.outcome() && m.outcome()->message == message;
+        });
+    };
+
+    h.confirmer->answers = {0, 1}; // Move to Trash, then Delete Immediately
+    m.remove({{.path = held, .name = "held.txt", .bytes = allocated(held), .chosen = seenAt(held)}});
+    ASSERT_TRUE(shows("Moving \u201Cheld.txt\u201D to the Trash\u2026"));
+    EXPECT_TRUE(m.outcome()->working);
+    m.remove({{.path = other, .name = "other.txt", .bytes = allocated(other), .chosen = seenAt(other)}});
+    EXPECT_TRUE(shows("Freed " + Formatters::storage(4'096) + "."));
+    EXPECT_FALSE(fs::exists(other));
+    EXPECT_TRUE(fs::exists(held));
+    release();
+    ASSERT_TRUE(settle(m));
+    EXPECT_EQ(m.outcome(), (Outcome{.message = "Moved 4 KB to the Trash \u2014 empty it to reclaim the space.",
+                                    .offersEmptyTrash = true}));
+
+    {
+        std::lock_guard shut(lock);
+        open = false;
+    }
+    h.confirmer->answers = {0};
+    m.emptyTrash();
+    ASSERT_TRUE(shows("Emptying the Trash\u2026"));
+    release();
+    ASSERT_TRUE(settle(m));
+    ASSERT_TRUE(m.outcome());
+    EXPECT_FALSE(m.outcome()->working);
+    EXPECT_TRUE(m.outcome()->message.starts_with("Emptied the Trash")) << m.outcome()->message;
 }
 
 // The window's road: a row of the explorer is chosen, and while its question is open another

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -213,6 +214,39 @@ TEST(CleanupRow, SummaryNamesTheItemCount) {
     for (const auto& [n, expected] : std::vector<std::pair<size_t, std::string>>{
              {0, "Temporary data."}, {1, "1 item. Temporary data."}, {3, "3 items. Temporary data."}})
         EXPECT_EQ(summary(readySection(n)), expected) << n;
+}
+
+// A volume whose Trash the scan couldn't reach is named on the Trash row, as the other Trash texts
+// name it, before the explanation; the row shows for it even with nothing else in the Trash.
+TEST(CleanupRow, TheTrashRowNamesAVolumeItCouldNotReach) {
+    struct Case {
+        size_t items;
+        std::vector<UnreachedTrash> unreached;
+        std::string summary;
+    };
+    const std::string explanation = "Items you already deleted. Emptying the Trash frees their space for good and can't be undone.";
+    for (const auto& c : std::vector<Case>{
+             {0, {{.volume = "/home/robin/Music"}},
+              "The Trash on ~/Music couldn't be reached, as the volume didn't answer. " + explanation},
+             {2, {{.volume = "/home/robin/Music"}, {.volume = "/media/robin/STICK"}},
+              "2 items. The Trashes on ~/Music and /media/robin/STICK couldn't be reached, as the volumes didn't "
+              "answer. " + explanation},
+             {1, {{.volume = "/home/robin/net", .error = "Too many open files"}},
+              "1 item. The Trash on ~/net couldn't be read: Too many open files. " + explanation},
+         }) {
+        Fixture f;
+        f.scanned("trash", c.items);
+        f.inputs.unreached["trash"] = c.unreached;
+        const auto sections = f.build();
+        const auto rows = ids(sections);
+        ASSERT_NE(std::find(rows.begin(), rows.end(), "trash"), rows.end()) << c.summary;
+        EXPECT_EQ(rowOf(find(sections, "trash")).summary, c.summary);
+    }
+    // Reached, an empty Trash has no row.
+    Fixture f;
+    f.scanned("trash", 0);
+    const auto rows = ids(f.build());
+    EXPECT_EQ(std::find(rows.begin(), rows.end(), "trash"), rows.end());
 }
 
 TEST(CleanupRow, TickBoxFollowsTheRowsSelectedItems) {

@@ -46,6 +46,26 @@ TEST(OutcomeBanner, ButtonsFollowTheFlagsAndOnlyReport) {
     EXPECT_EQ(banner.view().hue, Hues::elevated);
 }
 
+// While a removal is under way the banner turns a spinner where its symbol goes and offers
+// nothing to act on but dismissing; its outcome puts the symbol back.
+TEST(OutcomeBanner, AnActionUnderWayTurnsASpinner) {
+    OutcomeBanner banner({.message = "Moving \u201Ca.txt\u201D to the Trash\u2026", .working = true});
+    banner.resize(700, 60);
+    banner.show();
+    auto* spinner = banner.findChild<Spinner*>();
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_TRUE(spinner->isVisible() && spinner->isTurning());
+    EXPECT_FALSE(banner.emptyTrashButton()->isVisible());
+    EXPECT_TRUE(banner.dismissButton()->isVisible());
+    EXPECT_EQ(banner.view().hue, Hues::accent);
+    EXPECT_EQ(banner.shownLines(), QStringList{QStringLiteral("Moving \u201Ca.txt\u201D to the Trash\u2026")});
+
+    banner.setOutcome({.message = "Moved 4 KB to the Trash.", .offersEmptyTrash = true});
+    EXPECT_FALSE(spinner->isVisible());
+    EXPECT_EQ(banner.view().symbol, "checkmark.circle.fill");
+    EXPECT_TRUE(banner.emptyTrashButton()->isVisible());
+}
+
 // A long outcome names paths and what to do: it is wrapped whole, however narrow the banner, and
 // the banner grows to hold it.
 TEST(OutcomeBanner, MessageIsShownWhole) {
