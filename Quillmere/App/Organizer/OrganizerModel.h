@@ -86,9 +86,9 @@ public:
     void reload();
 
     // The undo banner's sentences: what this undo moved back (its syncError: the disk failed to
-    // keep the moves), what an earlier undo had put back, what was left in place and stays listed.
+    // keep the moves), what was back in its place already, what was left in place and stays listed.
     static std::string undoText(const UndoOutcome& undone, const std::string& root, const std::string& home);
-    // The banner's sentence when the run's folder isn't at its path.
+    // The banner's sentence when the run's folder isn't at its path, or only looks like it.
     static std::string awayText(const std::string& root, const std::string& home, RunFolder where = RunFolder::gone);
 
     // Whether no worker is busy; for checks that must see every result land.

@@ -71,6 +71,8 @@ struct Learned {
     std::atomic<Seen> linksKeepNumber{Seen::unknown};
     // A rename sets a file's modification time to the present (fusefat).
     std::atomic<Seen> renameRedates{Seen::unknown};
+    // mknod makes a regular file (a FUSE daemon that only knows an exclusive create refuses it).
+    std::atomic<Seen> makesFileNodes{Seen::unknown};
 };
 // The same object for every descriptor on one mounted volume for as long as it stays mounted.
 std::shared_ptr<Learned> learned(int fd);
