@@ -67,7 +67,8 @@ public:
     const std::optional<Run>& run() const { return state_.run; }
     // Newest first.
     const std::vector<OrganizeJournal>& history() const { return state_.history; }
-    // The runs whose folder isn't at its path, as last looked: gone, or another folder there.
+    // The runs whose folder isn't at its path, as last looked: gone, another folder there, or one
+    // that only looks like it.
     const std::map<UUID, RunFolder>& waiting() const { return state_.waiting; }
     std::optional<OrganizePlan> chosen() const { return state_.chosen(); }
     const std::string& home() const { return env_.home; }

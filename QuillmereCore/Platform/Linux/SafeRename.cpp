@@ -1,9 +1,7 @@
 #include "Platform/Linux/SafeRename.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <optional>
-#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,10 +1,5 @@
 #pragma once
 
-#include <optional>
-
-#include <sys/stat.h>
-
-#include "Platform/Linux/ItemIdentity.h"
 #include "Platform/Linux/VolumeTraits.h"
 
 namespace quillmere::SafeRename {
