@@ -70,17 +70,19 @@ int stillClaim(int toDir, const char* toName, const ItemIdentity& claim) {
 // FUSE is one request where a file opened takes three (made, flushed and released); on a volume
 // that knows no mknod (a FUSE daemon with only an exclusive create answers ENOSYS), by that create.
 int makeFileClaim(int toDir, const char* toName, VolumeTraits::Learned* volume) {
-    if (!volume || volume->makesFileNodes != Seen::no) {
+    const bool asking = !volume || volume->makesFileNodes != Seen::no;
+    if (asking) {
         if (::mknodat(toDir, toName, S_IFREG | 0600, 0) == 0) {
             if (volume) volume->makesFileNodes = Seen::yes;
             return 0;
         }
-        const int error = errno;
-        if (error != ENOSYS && error != EOPNOTSUPP && error != EPERM) return error;
-        if (volume) volume->makesFileNodes = Seen::no;
+        if (errno != ENOSYS && errno != EOPNOTSUPP && errno != EPERM) return errno;
     }
     UniqueFd made(::openat(toDir, toName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    return made ? 0 : errno;
+    if (!made) return errno;
+    // Learned only once the create did what mknod would not (EPERM may be the folder's refusal).
+    if (asking && volume) volume->makesFileNodes = Seen::no;
+    return 0;
 }
 
 } // namespace
