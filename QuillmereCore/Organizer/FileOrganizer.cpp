@@ -762,10 +762,10 @@ std::string relativeOf(const std::vector<std::string>& parts) {
 // Whether what the run made stands in its folder, as a copy of the stick made before the run can't
 // show it, wherever an undo could use up a record (a file at its origin or at its destination):
 // every folder the run made that such a record leads into; else a file of it at its destination,
-// with no file the run moved before that one still at its origin (a file moved there by hand on
-// the copy). A run cut short made its folders in the order its journal lists them, and may not
-// have made the last ones; an undo puts the files back from the last one moved, and takes away
-// the folders it emptied. Asked of the listings, and of the one file found at its destination last.
+// and up to the last such file, more of the run's files at their destinations than back at their
+// origins. A run cut short made its folders in the order its journal lists them, and may not have
+// made the last ones; an undo puts the files back from the last one moved, and takes away the
+// folders it emptied. Asked of the listings, and of the one file found at its destination last.
 bool showsTheRun(const OrganizeJournal& journal, const std::string& base, Below& below, OpenFolders& folders,
                  const RecordJudge& judge) {
     auto destinationOf = [&](const MoveRecord& record) { return componentsInside(base, record.destination); };
@@ -806,8 +806,11 @@ bool showsTheRun(const OrganizeJournal& journal, const std::string& base, Below&
             break;
     }
     if (last == atStake.rend()) return false;
-    return std::none_of(std::next(last), atStake.rend(),
-                        [&](const MoveRecord* record) { return !atDestination(*record) && atOrigin(*record); });
+    // The run got that far: up to there, its files stand mostly where it put them (the user may
+    // have put some back), where on a copy they stand mostly where they were.
+    int there = 0, back = 0;
+    for (auto record = last; record != atStake.rend(); ++record) ++(atDestination(**record) ? there : back);
+    return there > back;
 }
 
 } // namespace

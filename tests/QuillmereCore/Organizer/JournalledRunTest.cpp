@@ -715,10 +715,16 @@ TEST(JournalledRun, AClaimLeftByAnUndoCutOffIsClearedByTheNext) {
 
 // A copy of an exFAT stick made before its run (its image copied whole: the same serial, label,
 // names, sizes and times), one file of it moved into a category folder by hand, is plugged in at
-// the stick's place after a run on the stick, whole or cut short by pulling the stick out. The
-// copy only looks like the run's folder: its undo moves nothing there, says so, and keeps every
-// record. The stick itself, plugged in again, has the run undone whole.
+// the stick's place after a run on the stick: a whole run, one cut short by pulling the stick out,
+// and a whole run into category folders that were there before it. The copy only looks like the
+// run's folder: its undo moves nothing there, says so, and keeps every record. The stick itself,
+// plugged in again, has the run undone whole, a file put back by hand there counted as back.
 TEST(JournalledRun, ACopyOfTheStickMadeBeforeItsRunKeepsEveryRecord) {
+    struct Case {
+        std::string label;
+        bool cutShort = false;
+        bool foldersThere = false; // the category folders are there before the run, on both sticks
+    };
     test::TempDir dir;
     std::string skipped;
     const std::string stick = dir.mkdir("media/STICK");
@@ -731,12 +737,16 @@ TEST(JournalledRun, ACopyOfTheStickMadeBeforeItsRunKeepsEveryRecord) {
             return ::mount(volume.c_str(), stick.c_str(), nullptr, MS_BIND, nullptr) == 0;
         };
         constexpr int kFiles = 20, kPulledAt = 8;
-        for (const bool cutShort : {false, true}) {
-            const std::string label = cutShort ? "cut short: " : "whole: ";
-            const std::string inbox = cutShort ? "/cut" : "/whole";
+        for (const auto& c : std::vector<Case>{{.label = "whole"},
+                                               {.label = "cut short", .cutShort = true},
+                                               {.label = "folders there", .foldersThere = true}}) {
+            const std::string label = c.label + ": ";
+            const std::string inbox = "/" + std::to_string(c.cutShort) + std::to_string(c.foldersThere);
             oldFilesIn(mine + inbox, kFiles);
+            if (c.foldersThere)
+                for (const char* folder : {"/Documents", "/Images"}) fs::create_directories(mine + inbox + folder);
             const auto before = contents(mine + inbox);
-            const std::string copy = dir.mkdir(std::string("copy-") + (cutShort ? "cut" : "whole"));
+            const std::string copy = dir.mkdir("copy" + inbox);
             // Out of its slot, so that its driver writes everything out and ends before the copy.
             ::umount(stick.c_str());
             check(mount.copyImageTo(copy + ".img"), label + "the stick copied");
@@ -749,18 +759,18 @@ TEST(JournalledRun, ACopyOfTheStickMadeBeforeItsRunKeepsEveryRecord) {
             fs::rename(copy + inbox + "/f110.pdf", copy + inbox + "/Documents/f110.pdf");
             const auto onCopy = contents(copy + inbox);
 
-            const std::string journalFile = dir / (std::string(cutShort ? "cut" : "whole") + ".json");
+            const std::string journalFile = dir / ("journal" + inbox.substr(1) + ".json");
             OrganizerJournalStore store(journalFile);
             {
                 int claims = 0;
                 test::AtRemovalMoments pulled([&](TreeRemoval::Moment moment, int, const char*) {
-                    if (cutShort && moment == TreeRemoval::Moment::claimed && ++claims == kPulledAt)
+                    if (c.cutShort && moment == TreeRemoval::Moment::claimed && ++claims == kPulledAt)
                         check(mount.abortConnection(), label + "the stick pulled");
                 });
                 const auto plan = FileOrganizer::plan(stick + inbox, OrganizeGrouping::kind, 30, Clock::now());
                 check(JournalledRun::organize(plan, Clock::now(), store).outcome.journal.has_value(), label + "organized");
             }
-            if (cutShort) {
+            if (c.cutShort) {
                 // Out of its slot too, as its device is held there.
                 ::umount(stick.c_str());
                 if (!mount.remount()) {
@@ -769,7 +779,9 @@ TEST(JournalledRun, ACopyOfTheStickMadeBeforeItsRunKeepsEveryRecord) {
                 }
             }
             const auto journals = store.load();
-            check(journals.size() == 1 && journals[0].pending == cutShort, label + "the run journalled");
+            check(journals.size() == 1 && journals[0].pending == c.cutShort &&
+                      journals[0].createdDirectories.empty() == c.foldersThere,
+                  label + "the run journalled");
             if (journals.size() != 1) return check.status();
 
             if (!plugIn(copy)) return 20;
@@ -778,7 +790,7 @@ TEST(JournalledRun, ACopyOfTheStickMadeBeforeItsRunKeepsEveryRecord) {
             check(onTheCopy.outcome.folder == RunFolder::lookAlike && onTheCopy.outcome.restored == 0 &&
                       onTheCopy.outcome.alreadyBack == 0,
                   label + "nothing undone on the copy");
-            if (!cutShort) {
+            if (!c.cutShort && !c.foldersThere) {
                 const auto tool = test::runTool("quillmere-organize", dir.path(),
                                                 {"undo", stick + inbox, "--journal", journalFile}, true);
                 check(tool.status == 1 && tool.text.find("doesn't look like the folder the run organized") != std::string::npos,
@@ -788,9 +800,12 @@ TEST(JournalledRun, ACopyOfTheStickMadeBeforeItsRunKeepsEveryRecord) {
             check(store.load() == journals, label + "every record kept");
 
             if (!plugIn(mine)) return 21;
+            // Put back by hand before the undo.
+            if (c.foldersThere) fs::rename(mine + inbox + "/Images/f103.png", mine + inbox + "/f103.png");
             check(FileOrganizer::runFolder(journals[0]) == RunFolder::here, label + "the stick is the run's");
             const auto onTheStick = JournalledRun::undo(store.load().at(0), store);
-            check(onTheStick.outcome.restored == (cutShort ? kPulledAt - 1 : kFiles) && onTheStick.outcome.failures.empty(),
+            check(onTheStick.outcome.restored == (c.cutShort ? kPulledAt - 1 : c.foldersThere ? kFiles - 1 : kFiles) &&
+                      onTheStick.outcome.alreadyBack == (c.foldersThere ? 1 : 0) && onTheStick.outcome.failures.empty(),
                   label + "undone on the stick:" + failuresOf(onTheStick.outcome));
             check(store.load().empty(), label + "nothing left journalled");
             check(contents(mine + inbox) == before, label + "the stick's folder as it was");
