@@ -25,7 +25,6 @@
 #include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/ModifiedTime.h"
 #include "Platform/Linux/MountRoots.h"
-#include "Platform/Linux/SafeRename.h"
 #include "Platform/Linux/UniqueFd.h"
 #include "Platform/Linux/VolumeTraits.h"
 #include "Storage/StorageCleaner.h"
@@ -118,16 +117,6 @@ unsigned leewayAt(TreeRemoval::Look look, unsigned leeway) {
     return look == TreeRemoval::Look::arrived ? ItemIdentity::modifiedTime : leeway;
 }
 
-// The modification time a run's claims are given (SafeRename::moveOntoClaim), the same for its
-// undos, so that a claim left by a move cut short is known afterwards for the run's own. Taken
-// from the run's id: in even seconds, as FAT keeps them, around noon UTC of a day between 2000 and
-// 2022, away from the hours a clock is put back.
-FileTime claimMark(const UUID& id) {
-    const int64_t day = ((id.bytes[0] << 8) | id.bytes[1]) & 0x1FFF;
-    const int64_t step = ((id.bytes[2] << 8) | id.bytes[3]) % 1800;
-    return FileTime{.seconds = 946'684'800 + 41'400 + 86'400 * day + 2 * step};
-}
-
 // Errors of a volume that stopped answering or failed (pulled out, its FUSE connection or network
 // gone, its driver killed): a move it was asked to make may have been made all the same.
 bool outcomeUnknown(int error) {
@@ -140,11 +129,9 @@ bool outcomeUnknown(int error) {
     }
 }
 
-// Removes the entry `name` of the open folder when it is a claim of the run's (`mark`) that a move
-// cut short left there; whether it did.
-bool clearClaim(int folderFd, const char* name, const FileTime& mark) {
-    struct statx seen {};
-    return lookAt(folderFd, name, seen) == 0 && SafeRename::isMarkedClaim(seen, mark) && ::unlinkat(folderFd, name, 0) == 0;
+// An empty regular file, as a claim is (SafeRename::moveOntoClaim).
+bool isEmptyFile(const struct statx& seen) {
+    return S_ISREG(seen.stx_mode) && (seen.stx_mask & STATX_SIZE) && seen.stx_size == 0;
 }
 
 using Seen = VolumeTraits::Learned::Seen;
@@ -384,10 +371,11 @@ private:
 
 // The folders below the root that a run or an undo moves files in, each opened once (one level at
 // a time, as openBelow does) and kept open for the rest of it, with the storage rules' answer for
-// it. A folder that could not be opened is tried again by the next move into it.
+// it (none without `kept`: only looked in). A folder that could not be opened is tried again by
+// the next move into it.
 class OpenFolders {
 public:
-    OpenFolders(int rootFd, const std::string& base, KeptFolders& kept, std::vector<std::string>* created)
+    OpenFolders(int rootFd, const std::string& base, KeptFolders* kept, std::vector<std::string>* created)
         : rootFd_(rootFd), base_(base), kept_(kept), created_(created) {}
 
     struct Folder {
@@ -402,7 +390,7 @@ public:
         if (auto at = opened_.find(key); at != opened_.end()) return {.fd = at->second.fd.get(), .kept = at->second.kept};
         Walk walk = openBelow(rootFd_, base_, parts, count, created_);
         if (!walk.fd) return {.error = walk.error, .throughLink = walk.throughLink};
-        auto kept = kept_.reason(walk.fd.get());
+        auto kept = kept_ ? kept_->reason(walk.fd.get()) : std::nullopt;
         const int fd = walk.fd.get();
         opened_.emplace(std::move(key), Opened{.fd = std::move(walk.fd), .kept = kept});
         return {.fd = fd, .kept = std::move(kept)};
@@ -415,7 +403,7 @@ private:
     };
     int rootFd_;
     const std::string& base_;
-    KeptFolders& kept_;
+    KeptFolders* kept_;
     std::vector<std::string>* created_;
     std::map<std::vector<std::string>, Opened> opened_;
 };
@@ -611,14 +599,13 @@ OrganizeOutcome execute(const OrganizePlan& plan, Date now, const UUID& id, cons
     if (rootFd && !rootIdentity) rootError = errno != 0 ? errno : EIO;
     const auto volume = rootIdentity ? VolumeTraits::learned(rootFd.get()) : nullptr;
     const unsigned leeway = leewayOf(described);
-    const FileTime mark = claimMark(id);
 
     std::vector<MoveRecord> records;
     std::vector<OrganizerFailure> failures;
     std::vector<std::string> unsure;
 
     // The folders are closed again before any is taken away.
-    for (OpenFolders folders(rootFd.get(), base, kept, &created); const auto& move : plan.moves) {
+    for (OpenFolders folders(rootFd.get(), base, &kept, &created); const auto& move : plan.moves) {
         const std::string name(OrganizerPath::lastComponent(move.source));
         auto fail = [&](std::string reason) { failures.push_back({.name = name, .reason = std::move(reason)}); };
 
@@ -667,8 +654,7 @@ OrganizeOutcome execute(const OrganizePlan& plan, Date now, const UUID& id, cons
         const auto moved = ChosenMove::moveJudged(*volume, rootFd.get(), name, parent.fd, destinationName,
                                             [&](const ItemIdentity& now, TreeRemoval::Look look) {
                                                 return seen.matches(now, leewayAt(look, leeway));
-                                            },
-                                            mark);
+                                            });
         if (moved.changed) {
             fail(std::string(kChangedSince));
             continue;
@@ -731,30 +717,127 @@ OpenedRunFolder openRunFolder(const OrganizeJournal& journal) {
     return folder;
 }
 
+// How an undo knows the run's files in its folder as it is now (`opened`).
+struct RecordJudge {
+    RecordJudge(const OrganizeJournal& journal, const OpenedRunFolder& opened)
+        : journal_(journal),
+          leeway_(journal.rootIdentity && journal.rootIdentity->place ? ItemIdentity::inodeNumber : ItemIdentity::none),
+          device_(opened.now && opened.now->folder.inode() ? opened.now->folder.inode()->device : 0) {}
+
+    // Where the volume numbers its files afresh, a file is known by what else it is.
+    unsigned leeway() const { return leeway_; }
+    // The run's folder is the one at the path, so its file system is the files'.
+    bool onDevice(const ItemIdentity& item) const { return item.inode() && item.inode()->device == device_; }
+    // Whether what a look saw at one of the record's places is the file the run moved.
+    bool isMovedFile(const MoveRecord& record, const struct statx& seen) const {
+        const ItemIdentity item = ItemIdentity::of(seen);
+        return S_ISREG(seen.stx_mode) && onDevice(item) && record.isMovedFile(item, leeway_, journal_.date, device_);
+    }
+    // Whether the record knows enough of its file to tell it back at its origin: its inode where
+    // numbers last, else its size and times.
+    bool tellsAtOrigin(const MoveRecord& record) const {
+        if (!record.moved) return false;
+        return leeway_ == ItemIdentity::none ? record.moved->inode().has_value()
+                                             : record.moved->size() && record.moved->modified();
+    }
+
+private:
+    const OrganizeJournal& journal_;
+    unsigned leeway_;
+    uint64_t device_;
+};
+
+// Whether the journal knows the run's files only by what a copy of their volume shares, their
+// sizes and times (FAT and exFAT, FUSE, sshfs: a copy of the stick has them too).
+bool toldOnlyAsACopyIs(const OrganizeJournal& journal) {
+    return journal.rootIdentity && journal.rootIdentity->place;
+}
+
+std::string relativeOf(const std::vector<std::string>& parts) {
+    std::string out;
+    for (const auto& part : parts) out += (out.empty() ? "" : "/") + part;
+    return out;
+}
+
+// Whether what the run made stands in its folder, as a copy of the stick made before the run can't
+// show it, wherever an undo could use up a record (a file at its origin or at its destination):
+// every folder the run made that such a record leads into; else a file of it at its destination,
+// and up to the last such file, more of the run's files at their destinations than back at their
+// origins. A run cut short made its folders in the order its journal lists them, and may not have
+// made the last ones; an undo puts the files back from the last one moved, and takes away the
+// folders it emptied. Asked of the listings, and of the one file found at its destination last.
+bool showsTheRun(const OrganizeJournal& journal, const std::string& base, Below& below, OpenFolders& folders,
+                 const RecordJudge& judge) {
+    auto destinationOf = [&](const MoveRecord& record) { return componentsInside(base, record.destination); };
+    auto atDestination = [&](const MoveRecord& record) {
+        const auto parts = destinationOf(record);
+        return parts && below.at(relativeOf(*parts)) == Below::What::other;
+    };
+    auto atOrigin = [&](const MoveRecord& record) {
+        return below.at(OrganizerPath::lastComponent(record.source)) != Below::What::nothing;
+    };
+    std::vector<const MoveRecord*> atStake;
+    for (const auto& record : journal.moves)
+        if (atOrigin(record) || atDestination(record)) atStake.push_back(&record);
+    if (atStake.empty()) return true;
+
+    bool allMade = true, gap = false, any = false;
+    for (const auto& created : journal.createdDirectories) {
+        const std::string inside = created + "/";
+        if (std::none_of(atStake.begin(), atStake.end(),
+                         [&](const MoveRecord* record) { return record->destination.starts_with(inside); }))
+            continue;
+        const auto parts = componentsInside(base, created);
+        const bool made = parts && below.at(relativeOf(*parts)) == Below::What::folder;
+        gap = gap || (made && !allMade);
+        allMade = allMade && made;
+        any = true;
+    }
+    if (journal.pending ? gap : !allMade) return false;
+    if (allMade && any) return true;
+
+    auto last = atStake.rbegin();
+    for (; last != atStake.rend(); ++last) {
+        if (!atDestination(**last)) continue;
+        const auto parts = destinationOf(**last);
+        const auto parent = folders.open(*parts, parts->size() - 1);
+        struct statx seen {};
+        if (parent.fd >= 0 && lookAt(parent.fd, parts->back().c_str(), seen) == 0 && judge.isMovedFile(**last, seen))
+            break;
+    }
+    if (last == atStake.rend()) return false;
+    // The run got that far: up to there, its files stand mostly where it put them (the user may
+    // have put some back), where on a copy they stand mostly where they were.
+    int there = 0, back = 0;
+    for (auto record = last; record != atStake.rend(); ++record) ++(atDestination(**record) ? there : back);
+    return there > back;
+}
+
 } // namespace
 
-RunFolder runFolder(const OrganizeJournal& journal) { return openRunFolder(journal).where; }
+RunFolder runFolder(const OrganizeJournal& journal) {
+    OpenedRunFolder opened = openRunFolder(journal);
+    if (opened.where != RunFolder::here || !opened.fd || !toldOnlyAsACopyIs(journal)) return opened.where;
+    const std::string base = baseOf(journal.root);
+    Below below(base, opened.fd.get());
+    OpenFolders folders(opened.fd.get(), base, nullptr, nullptr);
+    return showsTheRun(journal, base, below, folders, RecordJudge(journal, opened)) ? RunFolder::here
+                                                                                     : RunFolder::lookAlike;
+}
 
-UndoOutcome undo(const OrganizeJournal& journal, const Env& env, const Sync& sync) {
+UndoOutcome undo(const OrganizeJournal& journal, const Env& env, const Sync& sync, const std::function<void()>& beginning) {
     const std::string base = baseOf(journal.root);
     const bool rootIsPlain = !hasDotParts(journal.root);
     OpenedRunFolder opened = openRunFolder(journal);
     const UniqueFd& rootFd = opened.fd;
     const int rootError = opened.error;
-    const bool away = opened.where != RunFolder::here;
-    // Where the volume numbers its files afresh, a file is known by what else it is.
-    const unsigned leeway =
-        journal.rootIdentity && journal.rootIdentity->place ? ItemIdentity::inodeNumber : ItemIdentity::none;
-    const bool numbersLast = leeway == ItemIdentity::none;
-    // The run's folder is the one at the path, so its file system is the files'.
-    const uint64_t device = opened.now && opened.now->folder.inode() ? opened.now->folder.inode()->device : 0;
-    auto onDevice = [&](const ItemIdentity& item) { return item.inode() && item.inode()->device == device; };
-    const FileTime mark = claimMark(journal.id);
+    const RecordJudge judge(journal, opened);
+    const unsigned leeway = judge.leeway();
     KeptFolders kept(env);
     // A place the storage rules keep whole is the reason to tell, wherever the path leads.
     const std::optional<std::string> keptRoot = rootFd ? kept.reason(rootFd.get()) : std::nullopt;
-    UndoOutcome outcome{.folder = rootIsPlain && !keptRoot ? opened.where : RunFolder::here};
-    const auto volume = rootFd && !away && !keptRoot ? VolumeTraits::learned(rootFd.get()) : nullptr;
+    const auto volume =
+        rootFd && opened.where == RunFolder::here && !keptRoot ? VolumeTraits::learned(rootFd.get()) : nullptr;
     // The folders below the root that files went back out of, to be synced with it.
     std::set<std::vector<std::string>> left;
 
@@ -764,9 +847,17 @@ UndoOutcome undo(const OrganizeJournal& journal, const Env& env, const Sync& syn
     // round trip the daemon pays for with a search of the whole folder.
     std::optional<Below> atOrigins;
     if (volume) {
-        folders.emplace(rootFd.get(), base, kept, nullptr);
+        folders.emplace(rootFd.get(), base, &kept, nullptr);
         atOrigins.emplace(base, rootFd.get());
     }
+    // On a copy of the run's stick nothing is changed, and every record stays for the stick itself.
+    RunFolder where = opened.where;
+    if (volume && rootIsPlain && toldOnlyAsACopyIs(journal) && !showsTheRun(journal, base, *atOrigins, *folders, judge))
+        where = RunFolder::lookAlike;
+    const bool away = where != RunFolder::here;
+    UndoOutcome outcome{.folder = rootIsPlain && !keptRoot ? where : RunFolder::here};
+
+    bool begun = false;
     for (auto it = journal.moves.rbegin(); it != journal.moves.rend(); ++it) {
         const std::string name(OrganizerPath::lastComponent(it->source));
         // The record stays in the journal until its file is back: what kept it may pass (a
@@ -787,7 +878,7 @@ UndoOutcome undo(const OrganizeJournal& journal, const Env& env, const Sync& syn
             continue;
         }
         if (away) {
-            fail(std::string(kFolderAway));
+            fail(std::string(where == RunFolder::lookAlike ? kNotTheRunsVolume : kFolderAway));
             continue;
         }
         if (!rootFd) {
@@ -797,16 +888,10 @@ UndoOutcome undo(const OrganizeJournal& journal, const Env& env, const Sync& syn
         const std::vector<std::string> folder(destination->begin(), destination->end() - 1);
         struct statx origin {};
         bool atOrigin = atOrigins->at(name) != Below::What::nothing && lookAt(rootFd.get(), name.c_str(), origin) == 0;
-        // At the origin, the claim of a move back cut short (the undo killed, the volume gone).
-        if (atOrigin && SafeRename::isMarkedClaim(origin, mark) && clearClaim(rootFd.get(), name.c_str(), mark))
-            atOrigin = false;
-        // The file the run moved is back already (an undo cut short put it there). What the
-        // record knows must tell it: its inode where numbers last, else its size and times. A run
-        // cut short may never have moved it: that is no undo's doing.
-        const bool told = it->moved && (numbersLast ? it->moved->inode().has_value()
-                                                    : it->moved->size() && it->moved->modified());
-        if (atOrigin && !journal.pending && told && onDevice(ItemIdentity::of(origin)) &&
-            it->isMovedFile(ItemIdentity::of(origin), leeway, journal.date, device)) {
+        // The file the run moved stands at its origin: an earlier undo cut short, or the user, put
+        // it back. A run cut short may never have moved it: that is no undo's doing.
+        const bool backAlready = atOrigin && judge.tellsAtOrigin(*it) && judge.isMovedFile(*it, origin);
+        if (backAlready && !journal.pending) {
             ++outcome.alreadyBack;
             left.insert(folder);
             continue;
@@ -829,32 +914,42 @@ UndoOutcome undo(const OrganizeJournal& journal, const Env& env, const Sync& syn
         const std::string& destinationName = destination->back();
         struct statx st {};
         int error = lookAt(parent.fd, destinationName.c_str(), st, kMoveMask);
-        // Where the run's move was cut short, its claim on the destination name.
-        if (error == 0 && SafeRename::isMarkedClaim(st, mark) && clearClaim(parent.fd, destinationName.c_str(), mark))
+        if (error == 0 && TreeRemoval::pause) TreeRemoval::pause(TreeRemoval::Moment::looked, parent.fd, destinationName.c_str());
+        // Only the file the run moved goes back: one put in its place since stays where it is.
+        // Judged first, so that no file of the run is ever taken for a claim.
+        if (error == 0 && !judge.isMovedFile(*it, st)) {
+            // The claim of the run's move of it, cut short before its rename: the file is still
+            // at its origin, and the journal written before the run lists the move.
+            const bool runsClaim = journal.pending && backAlready && isEmptyFile(st);
+            if (!runsClaim || ::unlinkat(parent.fd, destinationName.c_str(), 0) != 0) {
+                if (!neverMoved) fail(std::string(kChangedSince));
+                continue;
+            }
             error = ENOENT;
+        }
         if (error != 0) {
             if (error == ENOENT && neverMoved) continue;
             if (error == ENOENT) fail(std::string(kMovedSince));
             else refused(error);
             continue;
         }
-        if (TreeRemoval::pause) TreeRemoval::pause(TreeRemoval::Moment::looked, parent.fd, destinationName.c_str());
-        // Only the file the run moved goes back: one put in its place since stays where it is.
-        const ItemIdentity there = ItemIdentity::of(st);
-        if (!S_ISREG(st.stx_mode) || !onDevice(there) || !it->isMovedFile(there, leeway, journal.date, device)) {
-            if (!neverMoved) fail(std::string(kChangedSince));
-            continue;
-        }
+        // At the origin, the claim an earlier undo cut short before its rename left for this very
+        // file, which is still at its destination.
+        if (atOrigin && journal.undoBegun && !backAlready && isEmptyFile(origin) &&
+            ::unlinkat(rootFd.get(), name.c_str(), 0) == 0)
+            atOrigin = false;
         if (atOrigin) {
             fail(std::string(kNameInUse));
             continue;
         }
+        if (!begun && beginning) beginning();
+        begun = true;
         // What arrives is judged too: a file put in this one's place at the last moment goes back.
+        const ItemIdentity there = ItemIdentity::of(st);
         const auto moved = ChosenMove::moveJudged(*volume, parent.fd, destinationName, rootFd.get(), name,
-                                            [&](const ItemIdentity& now, TreeRemoval::Look look) {
-                                                return onDevice(now) && there.matches(now, leewayAt(look, leeway));
-                                            },
-                                            mark);
+                                                  [&](const ItemIdentity& now, TreeRemoval::Look look) {
+                                                      return judge.onDevice(now) && there.matches(now, leewayAt(look, leeway));
+                                                  });
         if (moved.changed) {
             fail(std::string(kChangedSince));
             continue;

@@ -53,7 +53,8 @@ OrganizeOutcome execute(const OrganizePlan& plan, Date now, const UUID& id, cons
 // pending: every planned move, and the folders it needs that do not exist yet. Written before the run, it lets
 // the run be undone even when the journal cannot be written afterwards.
 OrganizeJournal intendedJournal(const OrganizePlan& plan, Date now);
-// Where the run's folder is now, as its path leads. Unless it is there, its undo waits for it.
+// Where the run's folder is now, as its path leads, and whether what the run made is there where
+// only that tells the run's volume from a copy of it. Unless it is there, its undo waits for it.
 RunFolder runFolder(const OrganizeJournal& journal);
 
 // Makes what moved in one open folder durable on its disk: 0, or the errno of the failure.
@@ -66,14 +67,19 @@ int syncFolder(int folderFd);
 // inode, birth time, size and modification time, the number left out where inode numbers don't
 // last) stays and is named, and so does one put there at the last moment. Every record whose file
 // is not back is named in the outcome, to stay journalled. A file that already stands at its
-// origin, the very one the run moved (an undo cut short put it back), is counted apart. The
-// empty claim a move of the run or of an undo cut short left at a name (SafeRename's, marked as
-// the run's) is cleared. Once files are back, the organized folder and each folder they left are
-// synced, so the caller drops their records only when the disk keeps the moves (`syncError` says
-// when it may not). Of a pending journal (its run was cut short), a move that never happened is
-// no failure: the file is still where it was. Nothing moves within a folder the storage rules
-// keep whole. Nothing moves either while the run's folder isn't at its path (`runFolder`).
-UndoOutcome undo(const OrganizeJournal& journal, const Env& env = Env::current(), const Sync& sync = syncFolder);
+// origin, the very one the run moved (an undo cut short, or the user, put it back), is counted
+// apart. The empty claim a move cut short left at a name is cleared, known by the records, never
+// by its look alone: a claim of the run's at a destination while the journal is still pending and
+// the file still at its origin, one of an undo's at an origin once an undo has begun (`beginning`
+// is called before this one moves its first file) and while the file is still at its destination.
+// Once files are back, the organized folder and each folder they left are synced, so the caller
+// drops their records only when the disk keeps the moves (`syncError` says when it may not). Of a
+// pending journal (its run was cut short), a move that never happened is no failure: the file is
+// still where it was. Nothing moves within a folder the storage rules keep whole. Nothing moves
+// either while the run's folder isn't at its path, nor where what the run made is missing from a
+// volume a copy of which would look the same (`runFolder`).
+UndoOutcome undo(const OrganizeJournal& journal, const Env& env = Env::current(), const Sync& sync = syncFolder,
+                 const std::function<void()>& beginning = {});
 
 // Per-file reasons of the organizer's own (the others are the system's error texts).
 inline constexpr std::string_view kFileGone = "The file is gone";
@@ -85,5 +91,6 @@ inline constexpr std::string_view kOutsideFolder = "Not inside the organized fol
 inline constexpr std::string_view kFolderIsLink = "A destination folder is a link";
 inline constexpr std::string_view kNotAFile = "Not a regular file";
 inline constexpr std::string_view kFolderAway = "The folder isn't there now";
+inline constexpr std::string_view kNotTheRunsVolume = "What the run made isn't here";
 
 } // namespace quillmere::FileOrganizer

@@ -120,14 +120,23 @@ Undone undo(const OrganizeJournal& journal, OrganizerJournalStore& store, const 
         result.refused = std::move(refused);
         return result;
     }
-    result.outcome = FileOrganizer::undo(journal, env, sync);
+    // Said before the first file moves back, so that a claim this undo leaves at an original name,
+    // cut off before its rename, is known for its own by the next. Should it not be written, such
+    // a claim stays in the way and the next undo names the file.
+    OrganizeJournal begun = journal;
+    begun.undoBegun = true;
+    bool movingBack = false;
+    result.outcome = FileOrganizer::undo(journal, env, sync, [&] {
+        movingBack = true;
+        if (!journal.undoBegun) keepSetAside(result.setAside, store.replace(begun));
+    });
     // The journal stays whole: the outcome's syncError says why.
     if (result.outcome.syncError != 0) return result;
     OrganizerJournalStore::Write write;
     if (result.outcome.retry.empty()) {
         write = store.remove(journal.id);
     } else {
-        OrganizeJournal rest = journal;
+        OrganizeJournal rest = movingBack ? begun : journal;
         rest.moves = result.outcome.retry;
         // The undo looked for them in the run's folder: the user may let them go.
         if (!result.outcome.folderAway()) rest.partlyUndone = true;

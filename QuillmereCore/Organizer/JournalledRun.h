@@ -56,8 +56,8 @@ struct Forgotten {
     bool operator==(const Forgotten&) const = default;
 };
 
-// Lets go of a run whose folder isn't at its path, or whose undo left files it could not put
-// back: its journal is dropped and its files stay where they are.
+// Lets go of a run whose folder isn't at its path (or only looks like it), or whose undo left files
+// it could not put back: its journal is dropped and its files stay where they are.
 Forgotten forget(const OrganizeJournal& journal, OrganizerJournalStore& store, const Env& env = Env::current());
 
 } // namespace quillmere::JournalledRun

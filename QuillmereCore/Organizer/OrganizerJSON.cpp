@@ -102,6 +102,7 @@ void to_json(nlohmann::json& j, const OrganizeJournal& v) {
     putTexts(j, "createdDirectories", v.createdDirectories);
     if (v.pending) j["pending"] = true;
     if (v.partlyUndone) j["partlyUndone"] = true;
+    if (v.undoBegun) j["undoBegun"] = true;
 }
 
 void to_json(nlohmann::json& j, const SkippedItem& v) {
@@ -151,6 +152,7 @@ void to_json(nlohmann::json& j, const UndoOutcome& v) {
                        {"retry", v.retry},
                        {"folderAway", v.folderAway()}};
     if (v.folder == RunFolder::another) j["folderIsAnother"] = true;
+    if (v.folder == RunFolder::lookAlike) j["folderLooksAlike"] = true;
     if (v.syncError != 0) j["syncError"] = errorText(v.syncError);
 }
 
@@ -173,6 +175,8 @@ std::optional<OrganizeJournal> OrganizerJSON::journal(const nlohmann::json& j) {
         out.pending = pending->get<bool>();
     if (const auto* partly = JSONMember::find(j, "partlyUndone"); partly && partly->is_boolean())
         out.partlyUndone = partly->get<bool>();
+    if (const auto* begun = JSONMember::find(j, "undoBegun"); begun && begun->is_boolean())
+        out.undoBegun = begun->get<bool>();
     const auto* device = JSONMember::find(j, "rootDevice");
     const auto* inode = JSONMember::find(j, "rootInode");
     if (device || inode) {

@@ -127,9 +127,11 @@ struct FolderIdentity {
 };
 
 // Where a run's folder is now, as its path leads: there; gone (renamed, deleted, its volume
-// unplugged); or another folder in its place (one made anew at the path, the empty mount point of
-// an unmounted volume, a link pointed elsewhere).
-enum class RunFolder { here, gone, another };
+// unplugged); another folder in its place (one made anew at the path, the empty mount point of
+// an unmounted volume, a link pointed elsewhere); or a folder that only looks like it, on a volume
+// whose files are told by what a copy of it shares, where what the run made is missing (a copy of
+// the stick, made before the run, plugged in at its place).
+enum class RunFolder { here, gone, another, lookAlike };
 
 // One organize run, enough to undo it.
 struct OrganizeJournal {
@@ -146,6 +148,9 @@ struct OrganizeJournal {
     // An undo ran and left these moves: their files were not found where they could be put back
     // (moved, changed, or their name taken). They stay until they are back or the run is forgotten.
     bool partlyUndone = false;
+    // An undo set out to move files back: a claim it may have left at an original name, cut off
+    // before its rename, is its own.
+    bool undoBegun = false;
 
     bool operator==(const OrganizeJournal&) const = default;
 };
@@ -170,7 +175,8 @@ struct OrganizeOutcome {
 
 struct UndoOutcome {
     int restored = 0; // files this undo moved back
-    // Files of the run that stood at their origin already, put back by an earlier undo cut short.
+    // Files of the run that stood at their origin already (an earlier undo cut short, or the user,
+    // put them back).
     int alreadyBack = 0;
     std::vector<OrganizerFailure> failures;
     // The records of the files that are not back, in execution order: they stay journalled until

@@ -133,10 +133,12 @@ inline std::set<pid_t> childProcesses() {
 // loop device, as their drivers want a block device, FAT and NTFS straight from the file; for
 // sshfs a folder whose "served" folder an sshd of the test's own (SshServer, its files beside it)
 // lends to sshfs; tmpfs keeps nothing there.
-// Unmounted when the object goes, which ends the driver too.
+// Unmounted when the object goes, which ends the driver too. With `fresh` false, an image already
+// at `store` is mounted as it is (a copy of another's, say).
 class FuseMount {
 public:
-    FuseMount(FuseVolume kind, const std::string& store, const std::string& folder) : kind_(kind), folder_(folder) {
+    FuseMount(FuseVolume kind, const std::string& store, const std::string& folder, bool fresh = true)
+        : kind_(kind), folder_(folder), fresh_(fresh) {
         // The drivers leave their starter behind: they become this process's children, to be
         // waited for once unmounted (fusefat writes its tables only then).
         ::prctl(PR_SET_CHILD_SUBREAPER, 1);
@@ -165,6 +167,15 @@ public:
         detach();
         make(store);
         return mounted_;
+    }
+    // The volume's image copied whole to `image` while it is unmounted, then mounted again: a
+    // stick copied to another, with its serial, label, names, sizes and times.
+    bool copyImageTo(const std::string& image) {
+        detach();
+        std::error_code error;
+        const bool copied = std::filesystem::copy_file(store_, image, std::filesystem::copy_options::overwrite_existing, error);
+        attach(mount_);
+        return copied && mounted_;
     }
     // The driver stops, as one whose server has gone away, or across a network its link is cut
     // (every packet dropped): whatever asks the volume anything waits until it answers again.
@@ -199,6 +210,7 @@ public:
 private:
     // A fresh volume from `store`, mounted.
     void make(const std::string& store) {
+        store_ = store;
         if (isSshfs(kind_)) {
             served_ = store + "/served";
             std::filesystem::create_directories(served_);
@@ -227,7 +239,7 @@ private:
                      ? "mount -t " + std::string(kind_ == FuseVolume::ext4 ? "ext4" : "exfat-fuse") + " -o loop '" + store + "' '" + folder_ + "'"
                  : kind_ == FuseVolume::fat ? "fusefat -o rw+ '" + store + "' '" + folder_ + "'"
                                             : "ntfs-3g '" + store + "' '" + folder_ + "'";
-        attach("truncate -s 16M '" + store + "' && " + made + " && " + mount_);
+        attach(fresh_ ? "truncate -s 16M '" + store + "' && " + made + " && " + mount_ : mount_);
     }
 
     void attach(const std::string& command) {
@@ -260,6 +272,8 @@ private:
     FuseVolume kind_;
     std::string folder_;
     std::string mount_;
+    std::string store_;
+    bool fresh_ = true;
     std::string served_;
     std::unique_ptr<SshServer> server_;
     std::vector<pid_t> drivers_;

@@ -125,6 +125,12 @@ int main(int argc, char** argv) {
             if (undone.outcome.folder == RunFolder::another)
                 std::fprintf(stderr, "quillmere-organize: %s is another folder now; its run stays journalled.\n",
                              journal.root.c_str());
+            if (undone.outcome.folder == RunFolder::lookAlike)
+                std::fprintf(stderr,
+                             "quillmere-organize: %s doesn't look like the folder the run organized: the folders and "
+                             "files it made there are missing, as on a copy of its volume. Nothing was moved back; "
+                             "its run stays journalled.\n",
+                             journal.root.c_str());
             if (undone.outcome.syncError != 0)
                 std::fprintf(stderr,
                              "quillmere-organize: the disk reported an error while saving the moves back (%s); the "

@@ -321,6 +321,10 @@ std::string OrganizerModel::awayText(const std::string& root, const std::string&
     if (where == RunFolder::another)
         return "Nothing was moved back: " + shown +
                " is another folder now. The run stays listed and can be undone once its own folder is back.";
+    if (where == RunFolder::lookAlike)
+        return "Nothing was moved back: " + shown +
+               " doesn't look like the folder this run organized: the folders and files the run made there are "
+               "missing, as on a copy of its volume. The run stays listed and can be undone once its own volume is back.";
     return "Nothing was moved back: " + shown + " isn't there now. The run stays listed and can be undone once the "
            "folder is back.";
 }
@@ -334,7 +338,8 @@ std::string OrganizerModel::undoText(const UndoOutcome& undone, const std::strin
                 "), so the run stays listed. Undo it again once the disk works";
     text += ".";
     if (undone.alreadyBack > 0)
-        text += " An earlier undo had already put back " + files(static_cast<size_t>(undone.alreadyBack)) + ".";
+        text += " " + files(static_cast<size_t>(undone.alreadyBack)) +
+                (undone.alreadyBack == 1 ? " was already back in its place." : " were already back in their places.");
     const auto& failures = undone.failures;
     if (!failures.empty()) {
         text += " " + std::to_string(failures.size()) + " left in place: ";

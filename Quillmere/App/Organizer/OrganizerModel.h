@@ -67,7 +67,8 @@ public:
     const std::optional<Run>& run() const { return state_.run; }
     // Newest first.
     const std::vector<OrganizeJournal>& history() const { return state_.history; }
-    // The runs whose folder isn't at its path, as last looked: gone, or another folder there.
+    // The runs whose folder isn't at its path, as last looked: gone, another folder there, or one
+    // that only looks like it.
     const std::map<UUID, RunFolder>& waiting() const { return state_.waiting; }
     std::optional<OrganizePlan> chosen() const { return state_.chosen(); }
     const std::string& home() const { return env_.home; }
@@ -86,9 +87,9 @@ public:
     void reload();
 
     // The undo banner's sentences: what this undo moved back (its syncError: the disk failed to
-    // keep the moves), what an earlier undo had put back, what was left in place and stays listed.
+    // keep the moves), what was back in its place already, what was left in place and stays listed.
     static std::string undoText(const UndoOutcome& undone, const std::string& root, const std::string& home);
-    // The banner's sentence when the run's folder isn't at its path.
+    // The banner's sentence when the run's folder isn't at its path, or only looks like it.
     static std::string awayText(const std::string& root, const std::string& home, RunFolder where = RunFolder::gone);
 
     // Whether no worker is busy; for checks that must see every result land.

@@ -44,8 +44,8 @@ struct OrganizerState {
     std::optional<OrganizerBanner> banner;
     std::optional<OrganizerRun> run;
     std::vector<OrganizeJournal> history; // newest first
-    // The runs of `history` whose folder isn't at its path (as last looked), gone or another
-    // folder in its place: their undo waits for it.
+    // The runs of `history` whose folder isn't at its path (as last looked), gone, another folder
+    // in its place or one that only looks like it: their undo waits for it.
     std::map<UUID, RunFolder> waiting;
 
     // The newest run whose folder is there: what "Undo last organize" undoes.

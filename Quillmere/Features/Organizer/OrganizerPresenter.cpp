@@ -99,6 +99,9 @@ std::vector<WaitingNote> waitingNotes(const OrganizerState& state, const std::st
                                      : std::to_string(folder.runs.size()) + " runs in " + folder.shown + " wait for their";
         WaitingNote note{.text = folder.where == RunFolder::another
                                      ? runs + " own folder to come back: " + folder.shown + " is another folder now."
+                                 : folder.where == RunFolder::lookAlike
+                                     ? runs + " own folder to come back: " + folder.shown +
+                                           " doesn't look like it, as what the run made there is missing."
                                      : runs + " folder to come back.",
                          .forget = "Forget",
                          .forgetHelp = one ? "Forget this run. Its files stay where it put them, and it can't be undone."
@@ -112,7 +115,9 @@ std::vector<WaitingNote> waitingNotes(const OrganizerState& state, const std::st
     for (const auto& journal : state.history) {
         if (!journal.partlyUndone || state.waiting.contains(journal.id)) continue;
         notes.push_back({.text = "The run in " + HomePath::abbreviated(journal.root, home) + " still lists " +
-                                 plural(static_cast<int>(journal.moves.size()), "file") + " that could not be put back.",
+                                 plural(static_cast<int>(journal.moves.size()), "file") +
+                                 " that couldn't be put back: they weren't where it left them, or something was in "
+                                 "the way. Undo tries them once more.",
                          .forget = "Forget",
                          .forgetHelp = "Forget this run. Its files stay where they are, and it can't be undone.",
                          .forgetEnabled = !state.running,

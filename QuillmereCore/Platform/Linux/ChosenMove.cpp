@@ -37,9 +37,8 @@ std::optional<bool> holdsChosen(int folderFd, const char* name, const TreeRemova
 // The move once the item was judged the chosen one; with `asKnown`, the first look at what arrived
 // is the kernel's answer (holdsChosen).
 Outcome moveChosen(VolumeTraits::Learned& volume, int fromDir, const std::string& fromName, int toDir,
-                   const std::string& toName, const TreeRemoval::Chosen& chosen, const std::optional<FileTime>& mark,
-                   bool asKnown) {
-    const int moved = SafeRename::moveKnowing(volume, fromDir, fromName.c_str(), toDir, toName.c_str(), mark);
+                   const std::string& toName, const TreeRemoval::Chosen& chosen, bool asKnown) {
+    const int moved = SafeRename::moveKnowing(volume, fromDir, fromName.c_str(), toDir, toName.c_str());
     if (moved != 0) return {.error = moved};
     Outcome out;
     if (!chosen) return out;
@@ -48,7 +47,7 @@ Outcome moveChosen(VolumeTraits::Learned& volume, int fromDir, const std::string
                 .value_or(true))
             return out;
         // Put at the name between the look and the move: it goes back where it was taken from.
-        if (SafeRename::moveKnowing(volume, toDir, toName.c_str(), fromDir, fromName.c_str(), mark) == 0)
+        if (SafeRename::moveKnowing(volume, toDir, toName.c_str(), fromDir, fromName.c_str()) == 0)
             return {.error = ESTALE, .changed = true};
         // The name was taken again meanwhile: by the chosen item, the two trade places, each then
         // where the move meant it to be; by anything else, what was moved stays where it is.
@@ -66,12 +65,12 @@ Outcome move(int fromDir, const std::string& fromName, int toDir, const std::str
     // A name emptied meanwhile is the move's own failure to report.
     if (chosen && !holdsChosen(fromDir, fromName.c_str(), chosen, TreeRemoval::Look::before).value_or(true))
         return {.error = ESTALE, .changed = true};
-    return moveChosen(*VolumeTraits::learned(toDir), fromDir, fromName, toDir, toName, chosen, std::nullopt, false);
+    return moveChosen(*VolumeTraits::learned(toDir), fromDir, fromName, toDir, toName, chosen, false);
 }
 
 Outcome moveJudged(VolumeTraits::Learned& volume, int fromDir, const std::string& fromName, int toDir,
-                   const std::string& toName, const TreeRemoval::Chosen& chosen, const std::optional<FileTime>& mark) {
-    return moveChosen(volume, fromDir, fromName, toDir, toName, chosen, mark, true);
+                   const std::string& toName, const TreeRemoval::Chosen& chosen) {
+    return moveChosen(volume, fromDir, fromName, toDir, toName, chosen, true);
 }
 
 } // namespace quillmere::ChosenMove

@@ -25,11 +25,10 @@ struct Outcome {
 Outcome move(int fromDir, const std::string& fromName, int toDir, const std::string& toName,
              const TreeRemoval::Chosen& chosen);
 // The same for a mover that has just looked at the item itself and judged it the chosen one (its
-// look a TreeRemoval::pause), on one volume whose traits it holds, for many moves there; a file's
-// claim, where one is made, is given the modification time `mark` (SafeRename::moveKnowing). What
+// look a TreeRemoval::pause), on one volume whose traits it holds, for many moves there. What
 // arrived is asked of what the kernel knows of the name, without a round trip to a FUSE daemon or
 // a server: the kernel knows which item it has just renamed there, by its own inode number.
 Outcome moveJudged(VolumeTraits::Learned& volume, int fromDir, const std::string& fromName, int toDir,
-                   const std::string& toName, const TreeRemoval::Chosen& chosen, const std::optional<FileTime>& mark);
+                   const std::string& toName, const TreeRemoval::Chosen& chosen);
 
 } // namespace quillmere::ChosenMove

@@ -1,9 +1,7 @@
 #include "Platform/Linux/SafeRename.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <optional>
-#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -68,14 +66,32 @@ int stillClaim(int toDir, const char* toName, const ItemIdentity& claim) {
     return claim.matches(*now) && now->size().value_or(0) == 0 ? 0 : EEXIST;
 }
 
+// Makes an empty regular file at the name, only where the name is free. By mknod, which through
+// FUSE is one request where a file opened takes three (made, flushed and released); on a volume
+// that knows no mknod (a FUSE daemon with only an exclusive create answers ENOSYS), by that create.
+int makeFileClaim(int toDir, const char* toName, VolumeTraits::Learned* volume) {
+    const bool asking = !volume || volume->makesFileNodes != Seen::no;
+    if (asking) {
+        if (::mknodat(toDir, toName, S_IFREG | 0600, 0) == 0) {
+            if (volume) volume->makesFileNodes = Seen::yes;
+            return 0;
+        }
+        if (errno != ENOSYS && errno != EOPNOTSUPP && errno != EPERM) return errno;
+    }
+    UniqueFd made(::openat(toDir, toName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!made) return errno;
+    // Learned only once the create did what mknod would not (EPERM may be the folder's refusal).
+    if (asking && volume) volume->makesFileNodes = Seen::no;
+    return 0;
+}
+
 } // namespace
 
 int move(int fromDir, const char* fromName, int toDir, const char* toName) {
     return moveKnowing(*VolumeTraits::learned(toDir), fromDir, fromName, toDir, toName);
 }
 
-int moveKnowing(VolumeTraits::Learned& volume, int fromDir, const char* fromName, int toDir, const char* toName,
-                const std::optional<FileTime>& mark) {
+int moveKnowing(VolumeTraits::Learned& volume, int fromDir, const char* fromName, int toDir, const char* toName) {
     // renameat2's answer, kept for an item no other way moves either (a folder into itself).
     int refused = EINVAL;
     if (const Seen noReplace = volume.noReplaceRename; noReplace != Seen::no) {
@@ -97,7 +113,7 @@ int moveKnowing(VolumeTraits::Learned& volume, int fromDir, const char* fromName
         if (volumeHasNoLinks(linked)) volume.linksKeepNumber = Seen::no;
         if (linked != kRenumbered && !linkImpossible(linked)) return movedOtherwise(linked);
     }
-    const int claimed = moveOntoClaim(fromDir, fromName, toDir, toName, mark);
+    const int claimed = moveOntoClaim(fromDir, fromName, toDir, toName, &volume);
     return claimed == EINVAL ? refused : movedOtherwise(claimed);
 }
 
@@ -105,7 +121,7 @@ int moveByLink(int fromDir, const char* fromName, int toDir, const char* toName)
     return linkThenUnlink(fromDir, fromName, toDir, toName, nullptr);
 }
 
-int moveOntoClaim(int fromDir, const char* fromName, int toDir, const char* toName, const std::optional<FileTime>& mark) {
+int moveOntoClaim(int fromDir, const char* fromName, int toDir, const char* toName, VolumeTraits::Learned* volume) {
     struct stat item {};
     if (::fstatat(fromDir, fromName, &item, AT_SYMLINK_NOFOLLOW) != 0) return errno;
     const bool folder = S_ISDIR(item.st_mode);
@@ -117,19 +133,11 @@ int moveOntoClaim(int fromDir, const char* fromName, int toDir, const char* toNa
         UniqueFd made(::openat(toDir, toName, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!made || !(claim = claimOf(made.get()))) return EEXIST;
     } else {
-        // Made without being opened for writing: through FUSE that is one request, where a file
-        // opened takes three (made, flushed and released). Held by a descriptor that only names
-        // it, which no FUSE daemon hears of: a file replaced while open is kept under a hidden
-        // name of the daemon's own.
-        if (::mknodat(toDir, toName, S_IFREG | 0600, 0) != 0) return errno;
+        if (const int error = makeFileClaim(toDir, toName, volume)) return error;
+        // Held by a descriptor that only names it, which no FUSE daemon hears of: a file replaced
+        // while open is kept under a hidden name of the daemon's own.
         UniqueFd made(::openat(toDir, toName, O_PATH | O_NOFOLLOW | O_CLOEXEC));
         if (!made) return errno;
-        // Unmarked where the volume keeps no such time: the claim still holds the name.
-        if (mark) {
-            const timespec times[2]{{.tv_sec = mark->seconds, .tv_nsec = mark->nanoseconds},
-                                    {.tv_sec = mark->seconds, .tv_nsec = mark->nanoseconds}};
-            ::utimensat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(made.get())).c_str(), times, 0);
-        }
         if (!(claim = claimOf(made.get()))) {
             const int error = errno;
             ::unlinkat(toDir, toName, 0);
@@ -146,11 +154,6 @@ int moveOntoClaim(int fromDir, const char* fromName, int toDir, const char* toNa
     if (stillClaim(toDir, toName, *claim) == 0) ::unlinkat(toDir, toName, folder ? AT_REMOVEDIR : 0);
     // A folder claim something was put in meanwhile is another's now.
     return folder && error == ENOTEMPTY ? EEXIST : error;
-}
-
-bool isMarkedClaim(const struct statx& seen, const FileTime& mark) {
-    return S_ISREG(seen.stx_mode) && (seen.stx_mask & STATX_SIZE) && seen.stx_size == 0 && (seen.stx_mask & STATX_MTIME) &&
-           seen.stx_mtime.tv_sec == mark.seconds && seen.stx_mtime.tv_nsec == mark.nanoseconds;
 }
 
 } // namespace quillmere::SafeRename

@@ -1,10 +1,5 @@
 #pragma once
 
-#include <optional>
-
-#include <sys/stat.h>
-
-#include "Platform/Linux/ItemIdentity.h"
 #include "Platform/Linux/VolumeTraits.h"
 
 namespace quillmere::SafeRename {
@@ -17,10 +12,8 @@ namespace quillmere::SafeRename {
 // claim; a move across file systems fails (EXDEV). What the volume lacks is learned once for every
 // later move (VolumeTraits::learned). Returns 0 or the errno of the failure.
 int move(int fromDir, const char* fromName, int toDir, const char* toName);
-// The same with what is known of the volume held by the caller, for many moves on one volume. A
-// file's claim is given the modification time `mark` where there is one (moveOntoClaim).
-int moveKnowing(VolumeTraits::Learned& volume, int fromDir, const char* fromName, int toDir, const char* toName,
-                const std::optional<FileTime>& mark = std::nullopt);
+// The same with what is known of the volume held by the caller, for many moves on one volume.
+int moveKnowing(VolumeTraits::Learned& volume, int fromDir, const char* fromName, int toDir, const char* toName);
 
 // The link-and-unlink form on its own: regular files only (else EINVAL); linkat refuses an
 // existing destination; when the unlink fails the new link is taken back.
@@ -30,14 +23,12 @@ int moveByLink(int fromDir, const char* fromName, int toDir, const char* toName)
 // file (a folder for a folder) made only if the name is free, then the item is renamed over it
 // once that is seen to be still the untouched claim. EEXIST when the name is taken, or the claim
 // was changed or taken over meanwhile (it is left as it is then). A claim the rename could not
-// fill is taken back. A look that fails (the volume gone) gives its errno. With `mark`, a file's
-// claim is given that modification time as soon as it is made, so that one left behind (the mover
-// killed, or its volume gone, before the rename) is known for the mover's own afterwards
-// (isMarkedClaim); the moment between the claim and the rename is a TreeRemoval::pause.
+// fill is taken back. A look that fails (the volume gone) gives its errno. A file's claim is made
+// by mknod, else, on a volume that refuses it (`volume` learns which), by an exclusive create. The
+// moment between the claim and the rename is a TreeRemoval::pause: a claim left there (the mover
+// killed, its volume gone) is an empty file at the name, which only the mover's own records can
+// tell from another.
 int moveOntoClaim(int fromDir, const char* fromName, int toDir, const char* toName,
-                  const std::optional<FileTime>& mark = std::nullopt);
-
-// Whether what a look saw is a file claim given `mark`: an empty regular file of that modification time.
-bool isMarkedClaim(const struct statx& seen, const FileTime& mark);
+                  VolumeTraits::Learned* volume = nullptr);
 
 } // namespace quillmere::SafeRename

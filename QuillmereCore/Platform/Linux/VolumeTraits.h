@@ -73,6 +73,8 @@ struct Learned {
     std::atomic<Seen> renameRedates{Seen::unknown};
     // The birth time statx doesn't give is an attribute, system.ntfs_crtime (ntfs-3g).
     std::atomic<Seen> birthAsAttribute{Seen::unknown};
+    // mknod makes a regular file (a FUSE daemon that only knows an exclusive create refuses it).
+    std::atomic<Seen> makesFileNodes{Seen::unknown};
 };
 // The same object for every descriptor on one mounted volume for as long as it stays mounted.
 std::shared_ptr<Learned> learned(int fd);

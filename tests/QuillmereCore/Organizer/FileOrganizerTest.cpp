@@ -1161,6 +1161,97 @@ TEST(FileOrganizer, UndoOfARunCutShortLeavesNeverMovedFilesAlone) {
               (std::vector<OrganizerFailure>{{.name = "report3.pdf", .reason = std::string(FileOrganizer::kMovedSince)}}));
 }
 
+// An empty file left at a name by a move cut short between its claim and its rename is told by the
+// journal, never by its look: a claim of the run's stands at a destination while the run's journal
+// is still pending and the file is still at its origin; an undo's claim stands at an origin once an
+// undo has begun and while the file is still at its destination. The file a record names is judged
+// first, so an empty file of the run's is never taken for a claim; any other file stays.
+TEST(FileOrganizer, AClaimLeftByAMoveCutShortIsToldByTheJournal) {
+    struct Case {
+        const char* label;
+        bool pending = false;
+        bool undoBegun = false;
+        // What happened to a.pdf since the run moved it to Documents (e.pdf, empty, stays there).
+        std::function<void(const test::TempDir&)> since;
+        std::map<std::string, std::string> after; // every item: its content, "/" for a folder
+        int restored = 0;
+        int alreadyBack = 0;
+        std::vector<OrganizerFailure> failures;
+    };
+    auto back = [](const test::TempDir& dir) { fs::rename(dir / "Documents/a.pdf", dir / "a.pdf"); };
+    const std::vector<Case> cases{
+        {.label = "a run's claim",
+         .pending = true,
+         .since = [&](const test::TempDir& dir) {
+             back(dir);
+             dir.write("Documents/a.pdf", "");
+         },
+         .after = {{"a.pdf", "a"}, {"e.pdf", ""}},
+         .restored = 1},
+        {.label = "a file at the destination of a run cut short",
+         .pending = true,
+         .since = [&](const test::TempDir& dir) {
+             back(dir);
+             dir.write("Documents/a.pdf", "theirs");
+         },
+         .after = {{"a.pdf", "a"}, {"e.pdf", ""}, {"Documents", "/"}, {"Documents/a.pdf", "theirs"}},
+         .restored = 1},
+        {.label = "an empty file at the destination of a run that ended",
+         .since = [&](const test::TempDir& dir) {
+             back(dir);
+             dir.write("Documents/a.pdf", "");
+         },
+         .after = {{"a.pdf", "a"}, {"e.pdf", ""}, {"Documents", "/"}, {"Documents/a.pdf", ""}},
+         .restored = 1,
+         .alreadyBack = 1},
+        {.label = "an undo's claim",
+         .undoBegun = true,
+         .since = [](const test::TempDir& dir) { dir.write("a.pdf", ""); },
+         .after = {{"a.pdf", "a"}, {"e.pdf", ""}},
+         .restored = 2},
+        {.label = "an empty file at an origin before any undo",
+         .since = [](const test::TempDir& dir) { dir.write("a.pdf", ""); },
+         .after = {{"a.pdf", ""}, {"e.pdf", ""}, {"Documents", "/"}, {"Documents/a.pdf", "a"}},
+         .restored = 1,
+         .failures = {{"a.pdf", std::string(FileOrganizer::kNameInUse)}}},
+        {.label = "a file at an origin after an undo began",
+         .undoBegun = true,
+         .since = [](const test::TempDir& dir) { dir.write("a.pdf", "theirs"); },
+         .after = {{"a.pdf", "theirs"}, {"e.pdf", ""}, {"Documents", "/"}, {"Documents/a.pdf", "a"}},
+         .restored = 1,
+         .failures = {{"a.pdf", std::string(FileOrganizer::kNameInUse)}}},
+        {.label = "the run's empty file back at its origin, an empty file at its destination",
+         .undoBegun = true,
+         .since = [](const test::TempDir& dir) {
+             fs::rename(dir / "Documents/e.pdf", dir / "e.pdf");
+             dir.write("Documents/e.pdf", "");
+         },
+         .after = {{"a.pdf", "a"}, {"e.pdf", ""}, {"Documents", "/"}, {"Documents/e.pdf", ""}},
+         .restored = 1,
+         .alreadyBack = 1},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        files(dir, {{"a.pdf", "a"}, {"e.pdf", ""}});
+        const auto outcome = FileOrganizer::execute(FileOrganizer::plan(dir.path(), OrganizeGrouping::kind, 30, Clock::now()),
+                                                    Clock::now());
+        ASSERT_TRUE(outcome.journal && outcome.journal->moves.size() == 2) << c.label;
+        OrganizeJournal journal = *outcome.journal;
+        journal.pending = c.pending;
+        journal.undoBegun = c.undoBegun;
+        c.since(dir);
+
+        const auto undone = FileOrganizer::undo(journal);
+        EXPECT_EQ(undone.restored, c.restored) << c.label;
+        EXPECT_EQ(undone.alreadyBack, c.alreadyBack) << c.label;
+        EXPECT_EQ(undone.failures, c.failures) << c.label;
+        std::map<std::string, std::string> after;
+        for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+            after[fs::relative(entry.path(), dir.path())] = entry.is_directory() ? "/" : contentOf(entry.path());
+        EXPECT_EQ(after, c.after) << c.label;
+    }
+}
+
 // A browser profile is never organized: not when chosen, not when a plain folder is swapped for a
 // link to it between planning and the run or the undo, not through a category folder that is a
 // bind mount of it. Judged by the same rule the storage cleaner removes by.

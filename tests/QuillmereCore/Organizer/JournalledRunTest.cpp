@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "QuillmereCore/Storage/StorageTestSupport.h"
 #include "support/FuseVolumes.h"
 #include "support/PrivateMounts.h"
+#include "support/RefusedCalls.h"
 #include "support/RemovalMoments.h"
 #include "support/TempDir.h"
 #include "support/ToolRun.h"
@@ -392,6 +394,12 @@ TEST(JournalledRun, AnotherStickAtTheSamePlaceIsAnotherFolder) {
 
 namespace {
 
+// The journal as an undo that set out to move files back leaves it when cut off.
+OrganizeJournal begun(OrganizeJournal journal) {
+    journal.undoBegun = true;
+    return journal;
+}
+
 // `names` written in `dir/inbox`, organized through the store; the journal as the file has it.
 OrganizeJournal organized(const test::TempDir& dir, OrganizerJournalStore& store, const std::vector<std::string>& names) {
     for (const auto& name : names) dir.write("inbox/" + name, name);
@@ -421,7 +429,7 @@ TEST(JournalledRun, AnUndoKilledPartWayIsFinishedByTheNext) {
         return 0;
     });
     ASSERT_EQ(killed, 91) << "killed by its signal";
-    ASSERT_EQ(store.load(), std::vector<OrganizeJournal>{journal}) << "the killed undo rewrote nothing";
+    ASSERT_EQ(store.load(), std::vector<OrganizeJournal>{begun(journal)}) << "the killed undo only said it had begun";
     ASSERT_EQ(inboxFiles(dir), 5);
     fs::rename(dir / "inbox/e.png", dir / "inbox/Images/e.png");
     // Moved away, not deleted, so the new file can't take its inode number.
@@ -433,7 +441,7 @@ TEST(JournalledRun, AnUndoKilledPartWayIsFinishedByTheNext) {
     EXPECT_EQ(again.outcome.alreadyBack, 3);
     EXPECT_EQ(again.outcome.failures,
               (std::vector<OrganizerFailure>{{.name = "d.pdf", .reason = std::string(FileOrganizer::kMovedSince)}}));
-    OrganizeJournal rest = journal;
+    OrganizeJournal rest = begun(journal);
     rest.moves = {journal.moves[3]};
     rest.partlyUndone = true;
     EXPECT_EQ(store.load(), std::vector<OrganizeJournal>{rest}) << "d.pdf's record stays until the run is forgotten";
@@ -460,7 +468,7 @@ TEST(JournalledRun, RecordsAreDroppedOnlyOnceTheDiskHasTheMovesBack) {
     auto observed = [&](const OrganizeJournal& journal, int answer) {
         return [&, journal, answer](int fd) {
             syncs.emplace_back(FileRead::link("/proc/self/fd/" + std::to_string(fd)).value_or("?"),
-                               store.load() == std::vector<OrganizeJournal>{journal});
+                               store.load() == std::vector<OrganizeJournal>{begun(journal)});
             return answer;
         };
     };
@@ -479,10 +487,10 @@ TEST(JournalledRun, RecordsAreDroppedOnlyOnceTheDiskHasTheMovesBack) {
     EXPECT_EQ(undone.outcome.syncError, EIO);
     EXPECT_EQ(undone.journalError, std::nullopt) << "the journal itself is as it should be";
     EXPECT_EQ(syncs, (std::vector<std::pair<std::string, bool>>{{inbox, true}}));
-    EXPECT_EQ(store.load(), std::vector<OrganizeJournal>{journal}) << "every record kept";
+    EXPECT_EQ(store.load(), std::vector<OrganizeJournal>{begun(journal)}) << "every record kept";
     EXPECT_EQ(inboxFiles(dir), 3);
 
-    undone = JournalledRun::undo(journal, store);
+    undone = JournalledRun::undo(store.load().at(0), store);
     EXPECT_EQ(undone.outcome.restored, 0);
     EXPECT_EQ(undone.outcome.alreadyBack, 3);
     EXPECT_TRUE(undone.outcome.failures.empty());
@@ -589,50 +597,65 @@ std::string failuresOf(const UndoOutcome& outcome) {
 // moment between a destination's claim and the rename onto it, then plugged in again: the volume
 // numbers its files afresh, and the journal still knows the folder as it was before the first
 // move. The undo brings back every file the run moved, clears the claim left in a category folder
-// by the move cut short, and leaves nothing journalled.
+// by the move cut short (an empty file like any other: the journal tells it, by the file still at
+// its origin), and leaves nothing journalled. The same where the claims are made by an exclusive
+// create, the volume refusing mknod.
 TEST(JournalledRun, ARunCutShortByAPulledStickIsUndoneOnceItIsBack) {
     test::TempDir dir;
     std::string skipped;
     const auto runs = test::onFuseVolumes(dir.path(), [&](test::FuseVolume kind, const std::string& volume,
                                                           test::FuseMount& mount) {
         test::ChildChecks check{.label = test::nameOf(kind)};
-        constexpr int kFiles = 24, kPulledAt = 12;
-        const std::string inbox = volume + "/inbox";
-        const auto plan = oldFilesIn(inbox, kFiles);
-        fs::create_directories(volume + "/aside/deeper");
-        const auto before = contents(inbox);
-        OrganizerJournalStore store(dir / (std::string(test::nameOf(kind)) + ".json"));
-        JournalledRun::Organized run;
-        {
-            int claims = 0;
-            test::AtRemovalMoments pulled([&](TreeRemoval::Moment moment, int, const char*) {
-                if (moment == TreeRemoval::Moment::claimed && ++claims == kPulledAt)
-                    check(mount.abortConnection(), "the connection aborted");
-            });
-            run = JournalledRun::organize(plan, Clock::now(), store);
-        }
-        check(run.outcome.journal && run.outcome.journal->moves.size() == kPulledAt - 1, "files moved until it was pulled");
-        // The kernel still answers looks from what it knew: the moves after it are tried, and fail
-        // as the one cut short did.
-        check(run.outcome.unsure.size() == kFiles - kPulledAt + 1 && run.outcome.failures.size() == run.outcome.unsure.size(),
-              "the move cut short and those after it are not known to have happened");
-        check(!run.journalError, "the run journalled");
+        for (const bool mknodRefused : {false, true}) {
+            const std::string label = mknodRefused ? "no mknod: " : "";
+            if (mknodRefused) check(test::refuseMknod(), "mknod refused");
+            constexpr int kFiles = 24, kPulledAt = 12;
+            const std::string inbox = volume + (mknodRefused ? "/inbox2" : "/inbox");
+            const auto plan = oldFilesIn(inbox, kFiles);
+            fs::create_directories(volume + "/aside/deeper");
+            const auto before = contents(inbox);
+            OrganizerJournalStore store(dir / (std::string(test::nameOf(kind)) + (mknodRefused ? "2" : "") + ".json"));
+            JournalledRun::Organized run;
+            std::string claimed;
+            {
+                int claims = 0;
+                test::AtRemovalMoments pulled([&](TreeRemoval::Moment moment, int, const char* name) {
+                    if (moment != TreeRemoval::Moment::claimed || ++claims != kPulledAt) return;
+                    claimed = name;
+                    check(mount.abortConnection(), label + "the connection aborted");
+                });
+                run = JournalledRun::organize(plan, Clock::now(), store);
+            }
+            check(run.outcome.journal && run.outcome.journal->moves.size() == kPulledAt - 1,
+                  label + "files moved until it was pulled");
+            // The kernel still answers looks from what it knew: the moves after it are tried, and
+            // fail as the one cut short did.
+            check(run.outcome.unsure.size() == kFiles - kPulledAt + 1 &&
+                      run.outcome.failures.size() == run.outcome.unsure.size(),
+                  label + "the move cut short and those after it are not known to have happened");
+            check(!run.journalError, label + "the run journalled");
 
-        if (!mount.remount()) {
-            check(false, "mounted again");
-            return check.status();
+            if (!mount.remount()) {
+                check(false, label + "mounted again");
+                return check.status();
+            }
+            // What the driver reads first takes the numbers the run's folder and files had.
+            for (const auto& entry : fs::recursive_directory_iterator(volume + "/aside")) (void)entry.path();
+            const auto journals = store.load();
+            check(journals.size() == 1 && journals[0].pending && journals[0].moves.size() == kFiles &&
+                      journals[0].rootIdentity && journals[0].rootIdentity->place && journals[0].rootIdentity->serial,
+                  label + "the journal keeps the folder's place and serial, and the moves not known");
+            const auto claim = contents(inbox);
+            check(std::count_if(claim.begin(), claim.end(), [&](const auto& item) {
+                      return item.first.ends_with("/" + claimed) && item.second.empty();
+                  }) == 1,
+                  label + "the claim, empty, stands at the destination of the move cut short");
+            const auto undone = JournalledRun::undo(journals.at(0), store);
+            check(undone.outcome.restored == kPulledAt - 1 && undone.outcome.failures.empty(),
+                  label + "every file the run moved back, none named:" + failuresOf(undone.outcome));
+            check(store.load().empty(), label + "nothing left journalled");
+            check(contents(inbox) == before, label + "the folder as it was, without the claim");
         }
-        // What the driver reads first takes the numbers the run's folder and files had.
-        for (const auto& entry : fs::recursive_directory_iterator(volume + "/aside")) (void)entry.path();
-        const auto journals = store.load();
-        check(journals.size() == 1 && journals[0].pending && journals[0].moves.size() == kFiles &&
-                  journals[0].rootIdentity && journals[0].rootIdentity->place && journals[0].rootIdentity->serial,
-              "the journal keeps the folder's place and serial, and the moves not known");
-        const auto undone = JournalledRun::undo(journals.at(0), store);
-        check(undone.outcome.restored == kPulledAt - 1 && undone.outcome.failures.empty(),
-              "every file the run moved back, none named:" + failuresOf(undone.outcome));
-        check(store.load().empty(), "nothing left journalled");
-        check(contents(inbox) == before, "the folder as it was, without the claim");
         return check.status();
     }, skipped, {test::FuseVolume::exfat});
     if (runs.empty()) GTEST_SKIP() << skipped;
@@ -669,7 +692,7 @@ TEST(JournalledRun, AClaimLeftByAnUndoCutOffIsClearedByTheNext) {
             const auto first = JournalledRun::undo(journal, store);
             check(first.outcome.restored == kCutAt - 1, "files moved back until the client was killed");
         }
-        check(store.load() == std::vector<OrganizeJournal>{journal}, "the run stays journalled whole");
+        check(store.load() == std::vector<OrganizeJournal>{begun(journal)}, "the run stays journalled whole");
         if (!mount.remount()) {
             check(false, "mounted again");
             return check.status();
@@ -686,6 +709,110 @@ TEST(JournalledRun, AClaimLeftByAnUndoCutOffIsClearedByTheNext) {
         check(contents(inbox) == before, "every file at its origin with its content, the claim gone");
         return check.status();
     }, skipped, {test::FuseVolume::sshfs});
+    if (runs.empty()) GTEST_SKIP() << skipped;
+    for (const auto& [kind, status] : runs) EXPECT_EQ(status, 0) << test::nameOf(kind);
+}
+
+// A copy of an exFAT stick made before its run (its image copied whole: the same serial, label,
+// names, sizes and times), one file of it moved into a category folder by hand, is plugged in at
+// the stick's place after a run on the stick: a whole run, one cut short by pulling the stick out,
+// and a whole run into category folders that were there before it. The copy only looks like the
+// run's folder: its undo moves nothing there, says so, and keeps every record. The stick itself,
+// plugged in again, has the run undone whole, a file put back by hand there counted as back.
+TEST(JournalledRun, ACopyOfTheStickMadeBeforeItsRunKeepsEveryRecord) {
+    struct Case {
+        std::string label;
+        bool cutShort = false;
+        bool foldersThere = false; // the category folders are there before the run, on both sticks
+    };
+    test::TempDir dir;
+    std::string skipped;
+    const std::string stick = dir.mkdir("media/STICK");
+    const auto runs = test::onFuseVolumes(dir.path(), [&](test::FuseVolume kind, const std::string& mine,
+                                                          test::FuseMount& mount) {
+        test::ChildChecks check{.label = test::nameOf(kind)};
+        // Each stick in the same slot: the same path, the same kind of file system.
+        auto plugIn = [&](const std::string& volume) {
+            ::umount(stick.c_str());
+            return ::mount(volume.c_str(), stick.c_str(), nullptr, MS_BIND, nullptr) == 0;
+        };
+        constexpr int kFiles = 20, kPulledAt = 8;
+        for (const auto& c : std::vector<Case>{{.label = "whole"},
+                                               {.label = "cut short", .cutShort = true},
+                                               {.label = "folders there", .foldersThere = true}}) {
+            const std::string label = c.label + ": ";
+            const std::string inbox = "/" + std::to_string(c.cutShort) + std::to_string(c.foldersThere);
+            oldFilesIn(mine + inbox, kFiles);
+            if (c.foldersThere)
+                for (const char* folder : {"/Documents", "/Images"}) fs::create_directories(mine + inbox + folder);
+            const auto before = contents(mine + inbox);
+            const std::string copy = dir.mkdir("copy" + inbox);
+            // Out of its slot, so that its driver writes everything out and ends before the copy.
+            ::umount(stick.c_str());
+            check(mount.copyImageTo(copy + ".img"), label + "the stick copied");
+            test::FuseMount other(kind, copy + ".img", copy, false);
+            if (!other.mounted() || !plugIn(mine)) {
+                check(false, label + "both sticks mounted");
+                return check.status();
+            }
+            fs::create_directories(copy + inbox + "/Documents");
+            fs::rename(copy + inbox + "/f110.pdf", copy + inbox + "/Documents/f110.pdf");
+            const auto onCopy = contents(copy + inbox);
+
+            const std::string journalFile = dir / ("journal" + inbox.substr(1) + ".json");
+            OrganizerJournalStore store(journalFile);
+            {
+                int claims = 0;
+                test::AtRemovalMoments pulled([&](TreeRemoval::Moment moment, int, const char*) {
+                    if (c.cutShort && moment == TreeRemoval::Moment::claimed && ++claims == kPulledAt)
+                        check(mount.abortConnection(), label + "the stick pulled");
+                });
+                const auto plan = FileOrganizer::plan(stick + inbox, OrganizeGrouping::kind, 30, Clock::now());
+                check(JournalledRun::organize(plan, Clock::now(), store).outcome.journal.has_value(), label + "organized");
+            }
+            if (c.cutShort) {
+                // Out of its slot too, as its device is held there.
+                ::umount(stick.c_str());
+                if (!mount.remount()) {
+                    check(false, label + "the stick mounted again");
+                    return check.status();
+                }
+            }
+            const auto journals = store.load();
+            check(journals.size() == 1 && journals[0].pending == c.cutShort &&
+                      journals[0].createdDirectories.empty() == c.foldersThere,
+                  label + "the run journalled");
+            if (journals.size() != 1) return check.status();
+
+            if (!plugIn(copy)) return 20;
+            check(FileOrganizer::runFolder(journals[0]) == RunFolder::lookAlike, label + "the copy only looks like it");
+            const auto onTheCopy = JournalledRun::undo(journals[0], store);
+            check(onTheCopy.outcome.folder == RunFolder::lookAlike && onTheCopy.outcome.restored == 0 &&
+                      onTheCopy.outcome.alreadyBack == 0,
+                  label + "nothing undone on the copy");
+            if (!c.cutShort && !c.foldersThere) {
+                const auto tool = test::runTool("quillmere-organize", dir.path(),
+                                                {"undo", stick + inbox, "--journal", journalFile}, true);
+                check(tool.status == 1 && tool.text.find("doesn't look like the folder the run organized") != std::string::npos,
+                      label + "the tool says so: " + tool.text.substr(0, 200));
+            }
+            check(contents(copy + inbox) == onCopy, label + "the copy as it was");
+            check(store.load() == journals, label + "every record kept");
+
+            if (!plugIn(mine)) return 21;
+            // Put back by hand before the undo.
+            if (c.foldersThere) fs::rename(mine + inbox + "/Images/f103.png", mine + inbox + "/f103.png");
+            check(FileOrganizer::runFolder(journals[0]) == RunFolder::here, label + "the stick is the run's");
+            const auto onTheStick = JournalledRun::undo(store.load().at(0), store);
+            check(onTheStick.outcome.restored == (c.cutShort ? kPulledAt - 1 : c.foldersThere ? kFiles - 1 : kFiles) &&
+                      onTheStick.outcome.alreadyBack == (c.foldersThere ? 1 : 0) && onTheStick.outcome.failures.empty(),
+                  label + "undone on the stick:" + failuresOf(onTheStick.outcome));
+            check(store.load().empty(), label + "nothing left journalled");
+            check(contents(mine + inbox) == before, label + "the stick's folder as it was");
+        }
+        ::umount(stick.c_str());
+        return check.status();
+    }, skipped, {test::FuseVolume::exfat});
     if (runs.empty()) GTEST_SKIP() << skipped;
     for (const auto& [kind, status] : runs) EXPECT_EQ(status, 0) << test::nameOf(kind);
 }

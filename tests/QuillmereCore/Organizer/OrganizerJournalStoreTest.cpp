@@ -474,6 +474,7 @@ TEST(OrganizerJournalStore, KeptBytesAreReadBackAndOldJournalsStillRead) {
                                                  .born = FileTime{-1, 7},
                                                  .size = 3,
                                                  .modified = FileTime{1'714'557'600, 5}})}},
-                        .createdDirectories = {"/d/\xC3(/Images"}};
+                        .createdDirectories = {"/d/\xC3(/Images"},
+                        .undoBegun = true};
     EXPECT_EQ(OrganizerJSON::journal(nlohmann::json(odd)), odd);
 }

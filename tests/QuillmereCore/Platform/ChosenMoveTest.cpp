@@ -33,7 +33,7 @@ TEST(ChosenMove, WhatArrivedIsSeenOnItsMount) {
             return listed->judge(now, leeway) == ItemIdentity::Judgement::same;
         };
         const auto moved = judgedFirst ? ChosenMove::moveJudged(*VolumeTraits::learned(folder.get()), folder.get(),
-                                                                "a.txt", folder.get(), "b.txt", chosen, std::nullopt)
+                                                                "a.txt", folder.get(), "b.txt", chosen)
                                        : ChosenMove::move(folder.get(), "a.txt", folder.get(), "b.txt", chosen);
         EXPECT_EQ(moved.error, 0);
         EXPECT_FALSE(moved.changed);

@@ -16,6 +16,7 @@
 #include "Platform/Linux/SafeRename.h"
 #include "Platform/Linux/UniqueFd.h"
 #include "support/FuseVolumes.h"
+#include "support/RefusedCalls.h"
 #include "support/TempDir.h"
 
 using namespace quillmere;
@@ -86,41 +87,49 @@ TEST(SafeRename, AcrossFileSystemsFails) {
 // A FAT-family volume through FUSE has neither the kernel's no-replace rename nor hard links: files
 // and folders still move, onto a name only while it is free (FAT names ignore case), and a
 // failure leaves no claim behind. fusefat empties a folder it renames onto another: such a move
-// is refused, its content kept.
+// is refused, its content kept. The same where the volume refuses mknod (a FUSE daemon that only
+// knows an exclusive create): a file's claim is made by that create.
 TEST(SafeRename, MovesOnFatVolumesThroughFuseWithoutReplacing) {
     namespace fs = std::filesystem;
-    test::TempDir dir;
-    std::string skipped;
-    const auto runs = test::onFuseVolumes(dir.path(), [](test::FuseVolume kind, const std::string& volume) {
-        test::ChildChecks check{.label = test::nameOf(kind)};
-        fs::create_directories(volume + "/to/empty");
-        fs::create_directories(volume + "/d/sub");
-        for (const auto& [name, text] : std::vector<std::pair<std::string, std::string>>{
-                 {"a.txt", "a"}, {"to/taken.txt", "theirs"}, {"d/f", "f"}, {"d/sub/g", "g"}})
-            std::ofstream(volume + "/" + name) << text;
-        auto from = openFolder(volume), to = openFolder(volume + "/to");
+    for (const bool mknodRefused : {false, true}) {
+        test::TempDir dir;
+        std::string skipped;
+        const auto runs = test::onFuseVolumes(dir.path(), [&](test::FuseVolume kind, const std::string& volume) {
+            test::ChildChecks check{.label = std::string(test::nameOf(kind)) + (mknodRefused ? ", no mknod" : "")};
+            if (mknodRefused) {
+                check(test::refuseMknod(), "mknod refused");
+                check(::mknodat(AT_FDCWD, (volume + "/probe").c_str(), S_IFREG | 0600, 0) != 0 && errno == ENOSYS,
+                      "mknod answers ENOSYS");
+            }
+            fs::create_directories(volume + "/to/empty");
+            fs::create_directories(volume + "/d/sub");
+            for (const auto& [name, text] : std::vector<std::pair<std::string, std::string>>{
+                     {"a.txt", "a"}, {"to/taken.txt", "theirs"}, {"d/f", "f"}, {"d/sub/g", "g"}})
+                std::ofstream(volume + "/" + name) << text;
+            auto from = openFolder(volume), to = openFolder(volume + "/to");
 
-        check(SafeRename::move(from.get(), "a.txt", to.get(), "taken.txt") == EEXIST, "a file onto a file");
-        check(SafeRename::move(from.get(), "a.txt", to.get(), "TAKEN.TXT") == EEXIST, "a file onto a name in other case");
-        check(SafeRename::move(from.get(), "a.txt", to.get(), "empty") == EEXIST, "a file onto a folder");
-        check(SafeRename::move(from.get(), "d", to.get(), "taken.txt") == EEXIST, "a folder onto a file");
-        check(SafeRename::move(from.get(), "d", to.get(), "Empty") == EEXIST, "a folder onto a folder");
-        check(FileRead::file(volume + "/to/taken.txt") == "theirs", "the file at the name is kept");
-        check(namesIn(volume + "/to/empty").empty(), "the folder at the name is kept as it was");
+            check(SafeRename::move(from.get(), "a.txt", to.get(), "taken.txt") == EEXIST, "a file onto a file");
+            check(SafeRename::move(from.get(), "a.txt", to.get(), "TAKEN.TXT") == EEXIST, "a file onto a name in other case");
+            check(SafeRename::move(from.get(), "a.txt", to.get(), "empty") == EEXIST, "a file onto a folder");
+            check(SafeRename::move(from.get(), "d", to.get(), "taken.txt") == EEXIST, "a folder onto a file");
+            check(SafeRename::move(from.get(), "d", to.get(), "Empty") == EEXIST, "a folder onto a folder");
+            check(FileRead::file(volume + "/to/taken.txt") == "theirs", "the file at the name is kept");
+            check(namesIn(volume + "/to/empty").empty(), "the folder at the name is kept as it was");
 
-        check(SafeRename::move(from.get(), "a.txt", to.get(), "a.txt") == 0, "a file to a free name");
-        check(FileRead::file(volume + "/to/a.txt") == "a" && !fs::exists(volume + "/a.txt"), "the file moved whole");
-        check(SafeRename::move(from.get(), "gone.txt", to.get(), "gone.txt") == ENOENT, "a file that is gone");
+            check(SafeRename::move(from.get(), "a.txt", to.get(), "a.txt") == 0, "a file to a free name");
+            check(FileRead::file(volume + "/to/a.txt") == "a" && !fs::exists(volume + "/a.txt"), "the file moved whole");
+            check(SafeRename::move(from.get(), "gone.txt", to.get(), "gone.txt") == ENOENT, "a file that is gone");
 
-        const int folder = SafeRename::move(from.get(), "d", to.get(), "d");
-        const std::string at = folder == 0 ? volume + "/to/d" : volume + "/d";
-        check(kind == test::FuseVolume::fat || folder == 0, "a folder to a free name");
-        check(FileRead::file(at + "/f") == "f" && FileRead::file(at + "/sub/g") == "g", "the folder's content kept");
-        check(namesIn(volume + "/to") == std::set<std::string>{"a.txt", "empty", "taken.txt"} ||
-                  namesIn(volume + "/to") == std::set<std::string>{"a.txt", "d", "empty", "taken.txt"},
-              "no claim is left behind");
-        return check.status();
-    }, skipped);
-    if (runs.empty()) GTEST_SKIP() << skipped;
-    for (const auto& [kind, status] : runs) EXPECT_EQ(status, 0) << test::nameOf(kind);
+            const int folder = SafeRename::move(from.get(), "d", to.get(), "d");
+            const std::string at = folder == 0 ? volume + "/to/d" : volume + "/d";
+            check(kind == test::FuseVolume::fat || folder == 0, "a folder to a free name");
+            check(FileRead::file(at + "/f") == "f" && FileRead::file(at + "/sub/g") == "g", "the folder's content kept");
+            check(namesIn(volume + "/to") == std::set<std::string>{"a.txt", "empty", "taken.txt"} ||
+                      namesIn(volume + "/to") == std::set<std::string>{"a.txt", "d", "empty", "taken.txt"},
+                  "no claim is left behind");
+            return check.status();
+        }, skipped);
+        if (runs.empty()) GTEST_SKIP() << skipped;
+        for (const auto& [kind, status] : runs) EXPECT_EQ(status, 0) << test::nameOf(kind) << (mknodRefused ? ", no mknod" : "");
+    }
 }

@@ -544,10 +544,11 @@ TEST(OrganizerModel, UndoBannerTexts) {
               "Restored 1 file to ~/Desktop. 1 left in place: b.zip (It was moved or deleted since). The run stays "
               "listed for the file not back."},
              {{}, "/srv/files", "Restored 0 files to /srv/files."},
-             // A second undo counts only what it moved itself.
+             // An undo counts only what it moved itself; a file back in its place already (by an
+             // earlier undo or by hand) is told apart.
              {{.restored = 2, .alreadyBack = 3}, "/home/robin/d",
-              "Restored 2 files to ~/d. An earlier undo had already put back 3 files."},
-             {{.alreadyBack = 1}, "/home/robin/d", "Restored 0 files to ~/d. An earlier undo had already put back 1 file."},
+              "Restored 2 files to ~/d. 3 files were already back in their places."},
+             {{.alreadyBack = 1}, "/home/robin/d", "Restored 0 files to ~/d. 1 file was already back in its place."},
              // The files are back, but their folder's disk didn't keep the moves: one message, the
              // folder named once.
              {{.restored = 2, .syncError = EIO}, "/home/robin/d",
@@ -563,4 +564,8 @@ TEST(OrganizerModel, UndoBannerTexts) {
     EXPECT_EQ(OrganizerModel::awayText("/home/robin/b", home, RunFolder::another),
               "Nothing was moved back: ~/b is another folder now. The run stays listed and can be undone once its own "
               "folder is back.");
+    EXPECT_EQ(OrganizerModel::awayText("/home/robin/b", home, RunFolder::lookAlike),
+              "Nothing was moved back: ~/b doesn't look like the folder this run organized: the folders and files the "
+              "run made there are missing, as on a copy of its volume. The run stays listed and can be undone once its "
+              "own volume is back.");
 }

@@ -76,15 +76,18 @@ TEST(OrganizerPresenter, SubtitlesHeaderAndBanner) {
 
 // A run whose folder is away never blocks the others: the header undoes the newest run whose folder
 // is there. The idle screen, where the undo is offered, tells of the runs that wait, each folder
-// with its Forget, and says whether the path now leads to another folder; the run an undo just
-// found away is the banner's to tell, in the banner's own colour.
+// with its Forget, and says whether the path now leads to another folder, or to one that only looks
+// like it (a copy of its stick); the run an undo just found away is the banner's to tell, in the
+// banner's own colour.
 TEST(OrganizerPresenter, RunsWaitingForTheirFolderAreToldWhereTheUndoIs) {
     auto run = [](const std::string& folder, size_t moves) {
         return OrganizeJournal{.id = UUID::random(), .root = kHome + "/" + folder,
                                .moves = std::vector<MoveRecord>(moves, MoveRecord{"x", "y"})};
     };
-    const OrganizeJournal c = run("c", 1), b = run("b", 3), b2 = run("b", 2), a = run("a", 2);
-    OrganizerState state{.history = {c, b2, b, a}, .waiting = {{c.id, RunFolder::gone}, {b2.id, RunFolder::gone}, {b.id, RunFolder::another}}};
+    const OrganizeJournal c = run("c", 1), b = run("b", 3), b2 = run("b", 2), s = run("s", 4), a = run("a", 2);
+    OrganizerState state{.history = {c, b2, b, s, a},
+                         .waiting = {{c.id, RunFolder::gone}, {b2.id, RunFolder::gone}, {b.id, RunFolder::another},
+                                     {s.id, RunFolder::lookAlike}}};
     EXPECT_EQ(header(state, kHome).undo, (UndoButton{.help = "Restore 2 files in ~/a", .enabled = true}));
     const std::string one = "Forget this run. Its files stay where it put them, and it can't be undone.";
     EXPECT_EQ(waitingNotes(state, kHome),
@@ -94,12 +97,15 @@ TEST(OrganizerPresenter, RunsWaitingForTheirFolderAreToldWhereTheUndoIs) {
                   {.text = "The run in ~/b waits for its folder to come back.", .forget = "Forget", .forgetHelp = one,
                    .runs = {b2.id}},
                   {.text = "The run in ~/b waits for its own folder to come back: ~/b is another folder now.",
-                   .forget = "Forget", .forgetHelp = one, .runs = {b.id}}}));
+                   .forget = "Forget", .forgetHelp = one, .runs = {b.id}},
+                  {.text = "The run in ~/s waits for its own folder to come back: ~/s doesn't look like it, as what "
+                           "the run made there is missing.",
+                   .forget = "Forget", .forgetHelp = one, .runs = {s.id}}}));
 
     state.waiting[b2.id] = RunFolder::another;
     state.running = true;
     const auto notes = waitingNotes(state, kHome);
-    ASSERT_EQ(notes.size(), 2u);
+    ASSERT_EQ(notes.size(), 3u);
     EXPECT_EQ(notes[1].text, "2 runs in ~/b wait for their own folder to come back: ~/b is another folder now.");
     EXPECT_EQ(notes[1].forgetHelp,
               "Forget these runs. Their files stay where they put them, and they can't be undone.");
@@ -109,7 +115,7 @@ TEST(OrganizerPresenter, RunsWaitingForTheirFolderAreToldWhereTheUndoIs) {
     // The banner of an undo that found c away tells of c itself, and keeps its colour.
     state.running = false;
     state.banner = OrganizerBanner{.text = "Nothing was moved back…", .isError = true, .awayRun = c.id};
-    EXPECT_EQ(waitingNotes(state, kHome).size(), 1u);
+    EXPECT_EQ(waitingNotes(state, kHome).size(), 2u);
     EXPECT_EQ(banner(state), (Banner{"exclamationmark.triangle.fill", "Nothing was moved back…", Hue::red}));
     // Elsewhere than the idle screen, the user is about another folder.
     for (const auto phase : {OrganizerPhase::preview, OrganizerPhase::review, OrganizerPhase::done}) {
@@ -118,7 +124,7 @@ TEST(OrganizerPresenter, RunsWaitingForTheirFolderAreToldWhereTheUndoIs) {
     }
     // With every run waiting there is nothing for the header to undo.
     state.phase = OrganizerPhase::idle;
-    state.history = {c, b};
+    state.history = {c, b, s};
     EXPECT_FALSE(header(state, kHome).undo);
 }
 
@@ -132,7 +138,9 @@ TEST(OrganizerPresenter, ARunAnUndoLeftFilesOfCanBeForgotten) {
     EXPECT_EQ(header(state, kHome).undo, (UndoButton{.help = "Restore 2 files in ~/p", .enabled = true}));
     const auto notes = waitingNotes(state, kHome);
     ASSERT_EQ(notes.size(), 2u);
-    EXPECT_EQ(notes[1], (WaitingNote{.text = "The run in ~/p still lists 2 files that could not be put back.",
+    EXPECT_EQ(notes[1], (WaitingNote{.text = "The run in ~/p still lists 2 files that couldn't be put back: they "
+                                             "weren't where it left them, or something was in the way. Undo tries "
+                                             "them once more.",
                                      .forget = "Forget",
                                      .forgetHelp = "Forget this run. Its files stay where they are, and it can't be undone.",
                                      .runs = {left.id}}));
