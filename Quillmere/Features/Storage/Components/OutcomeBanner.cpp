@@ -160,6 +160,8 @@ void OutcomeBanner::setOutcome(const Outcome& outcome) {
     static_cast<StatusSymbol*>(symbol_)->set(view_.symbol, view_.hue);
     message_->setText(qs(view_.message));
     Accessibility::setName(message_, qs(view_.message));
+    // Heard alone, "Dismiss" would not say what goes.
+    Accessibility::setDescription(dismiss_, qs(view_.message));
     emptyTrash_->setVisible(view_.offersEmptyTrash);
     setTint(Theme::shared().color(view_.hue));
     setAccessibleName(qs(view_.message));
