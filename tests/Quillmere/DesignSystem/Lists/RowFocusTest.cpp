@@ -13,6 +13,7 @@
 
 #include "DesignSystem/Lists/KeyedRowsModel.h"
 #include "DesignSystem/Lists/ListTable.h"
+#include "support/AccessEvents.h"
 
 using namespace quillmere;
 
@@ -288,4 +289,26 @@ TEST(RowFocus, TheRowTakingASelectedRowsPlaceIsCurrentButNotChosen) {
     w.model->setRows({{"file 0", "0 KB"}, {"file 2", "2 KB"}});
     EXPECT_EQ(w.table->selectedKey(), std::nullopt);
     EXPECT_EQ(w.table->currentIndex().data(Roles::key).toString(), QStringLiteral("file 2"));
+}
+
+// A row that leaves under a tick hands its place to the next one: a screen reader is told of the
+// new current row while the table has the keyboard, and not at all while it has not (it heard a
+// cell of a table it was not in, gone before it could ask what it was).
+TEST(RowFocus, ACurrentRowHandedOnIsHeardOnlyWhereTheKeyboardIs) {
+    Window w(4);
+    w.table->setFocus(Qt::TabFocusReason);
+    w.table->selectRow(1);
+    w.before->setFocus(Qt::TabFocusReason);
+    test::AccessEvents heard;
+    w.model->setRows({{"file 0", "0 KB"}, {"file 2", "2 KB"}, {"file 3", "3 KB"}});
+    ASSERT_EQ(w.table->currentIndex().data(Roles::key).toString(), QStringLiteral("file 2"));
+    EXPECT_TRUE(heard.of(QAccessible::Focus).empty());
+
+    w.table->setFocus(Qt::TabFocusReason);
+    heard.clear();
+    w.model->setRows({{"file 0", "0 KB"}, {"file 3", "3 KB"}});
+    ASSERT_EQ(w.table->currentIndex().data(Roles::key).toString(), QStringLiteral("file 3"));
+    const auto told = heard.of(QAccessible::Focus);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].object, w.table);
 }
