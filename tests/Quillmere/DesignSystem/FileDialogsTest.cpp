@@ -113,7 +113,8 @@ TEST(FileDialogs, TheNameFieldIsHeardFirst) {
         QString focused;
         std::vector<QString> told;
         whenShown([&](QFileDialog& dialog) {
-            EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog)) << save;
+            dialog.activateWindow(); // as the desktop gives a new window the keyboard
+            EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; })) << save;
             focused = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
             told = heard.focused();
             dialog.reject();

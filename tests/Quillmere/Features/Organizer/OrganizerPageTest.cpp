@@ -98,7 +98,7 @@ struct PageFixture {
                                                        QDialog chooser(page.get());
                                                        chooser.show();
                                                        chooser.activateWindow();
-                                                       EXPECT_TRUE(QTest::qWaitForWindowActive(&chooser));
+                                                       EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &chooser; }));
                                                    }
                                                    return pick;
                                                },

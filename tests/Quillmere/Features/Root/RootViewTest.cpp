@@ -402,7 +402,7 @@ TEST(RootView, TheWelcomeSheetLeavesTheKeyboardOnThePagesHeading) {
         QDialog* sheet = f.root->welcomeSheet();
         ASSERT_NE(sheet, nullptr);
         sheet->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet)) << privacy;
+        ASSERT_TRUE(QTest::qWaitFor([sheet] { return QApplication::activeWindow() == sheet; })) << privacy;
 
         test::AccessEvents heard;
         if (privacy) {
