@@ -72,7 +72,12 @@ class ClickableAccessible : public AccessibleControl {
 public:
     ClickableAccessible(QWidget* widget, Clickable* click) : AccessibleControl(widget, click->role()), click_(click) {}
 
-    QAccessible::Role role() const override { return click_->isEnabled() ? click_->role() : QAccessible::StaticText; }
+    // A button whose click does nothing is text; a row stays a row.
+    QAccessible::Role role() const override {
+        const QAccessible::Role role = click_->role();
+        const bool item = role == QAccessible::ListItem || role == QAccessible::Row || role == QAccessible::TreeItem;
+        return click_->isEnabled() || item ? role : QAccessible::StaticText;
+    }
 
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) return shownTexts(widget());

@@ -33,7 +33,7 @@ public:
     static Clickable* of(const QObject* widget);
 
     // A widget whose click does nothing shows it: no pointing hand, no tab stop, and a screen
-    // reader hears plain text rather than a button.
+    // reader hears plain text rather than a button (a row is still heard as a row).
     void setEnabled(bool enabled);
     bool isEnabled() const { return enabled_; }
 

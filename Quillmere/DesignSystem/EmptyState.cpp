@@ -78,6 +78,17 @@ void EmptyState::setTexts(const QString& title, const QString& message) {
     balanceMessage();
     Accessibility::setName(this, title.isEmpty() ? message : title);
     Accessibility::setDescription(this, title.isEmpty() ? QString() : message);
+    describeAction();
+}
+
+// Tab comes to the button and passes the words above it by: the button says what they say, which
+// also tells it from a button of the same title elsewhere (the page header's).
+void EmptyState::describeAction() {
+    if (!action_) return;
+    QStringList words;
+    for (const QString& text : {title_->text(), message_->text()})
+        if (!text.isEmpty()) words << text;
+    Accessibility::setDescription(action_, words.join(QStringLiteral(". ")));
 }
 
 QString EmptyState::title() const { return title_->text(); }
@@ -109,6 +120,7 @@ void EmptyState::setAction(const QString& title, bool primary, std::string symbo
     action_->setControlSize(size);
     actionSlot_->setFixedSize(action_->sizeHint());
     actionSlot_->setCurrentIndex(busy_ ? 1 : 0);
+    describeAction();
 }
 
 void EmptyState::setBusy(bool busy) {

@@ -52,6 +52,7 @@ protected:
 
 private:
     void balanceMessage();
+    void describeAction();
 
     Ground ground_;
     Label* title_ = nullptr;

@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "DesignSystem/Access/QuietFocus.h"
+
 namespace quillmere::FocusHandOff {
 
 namespace {
@@ -26,6 +28,13 @@ bool holdsOrGetsBackFocus(const QWidget* widget) {
     return !window->isActiveWindow() && kept && (kept == widget || widget->isAncestorOf(kept));
 }
 
+// Whether `widget` itself has the focus, or gets it back once its window is in front again.
+bool hasOrGetsBackFocus(const QWidget* widget) {
+    if (QApplication::focusWidget() == widget) return true;
+    const QWidget* window = widget->window();
+    return !window->isActiveWindow() && window->focusWidget() == widget;
+}
+
 // The widget that takes the focus for `widget`: a compound control (a search field) hands it on.
 const QWidget* taker(const QWidget* widget) {
     while (widget && widget->focusProxy()) widget = widget->focusProxy();
@@ -40,6 +49,41 @@ bool canTake(const QWidget* widget) {
 
 // A stop Tab could bring the focus to now.
 bool takesFocus(const QWidget* widget) { return canTake(widget) && (taker(widget)->focusPolicy() & Qt::TabFocus); }
+
+// A widget given the focus while its window is away (a dialog over it) only becomes the window's
+// focus child: the window gives it the focus as it comes back, for no keyboard's reason, so its
+// ring would not show. It takes the focus again as the window comes back, before the window hands
+// it out, for the reason it was given: ringed as the keyboard wants, and heard once.
+class ArriveOnReturn final : public QObject {
+public:
+    ArriveOnReturn(QWidget* window, QWidget* widget, Qt::FocusReason reason)
+        : QObject(widget), window_(window), widget_(widget), reason_(reason) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != window_ || event->type() != QEvent::WindowActivate) return false;
+        // Unless something else has been given the window's focus since.
+        if (widget_ && window_->focusWidget() == widget_ && widget_->isVisible()) widget_->setFocus(reason_);
+        window_->removeEventFilter(this);
+        deleteLater();
+        return false;
+    }
+
+private:
+    QPointer<QWidget> window_;
+    QPointer<QWidget> widget_;
+    Qt::FocusReason reason_;
+};
+
+// Gives `widget` the focus for `reason`, now or as its window comes back.
+void give(QWidget* widget, Qt::FocusReason reason) {
+    QWidget* window = widget->window();
+    widget->setFocus(reason);
+    // Given twice while away, it takes the focus once: the second finds it there.
+    if (!window->isActiveWindow()) new ArriveOnReturn(window, widget, reason);
+}
 
 // Notes whether the user last pressed a key or a pointer's button; it looks at nothing else.
 class LastInput final : public QObject {
@@ -88,24 +132,26 @@ protected:
         if (event->type() == QEvent::Show && watched != parent()) {
             auto* heir = static_cast<QWidget*>(watched);
             // After the rest of what shows with it has laid out.
-            if (keeper_ && QApplication::focusWidget() == keeper_)
+            if (keeper_ && hasOrGetsBackFocus(keeper_))
                 QMetaObject::invokeMethod(this, [this, target = QPointer<QWidget>(heir)] {
-                    if (keeper_ && target && QApplication::focusWidget() == keeper_ && canTake(target)) target->setFocus(reason());
+                    if (keeper_ && target && hasOrGetsBackFocus(keeper_) && canTake(target)) give(target, reason());
                     keeper_ = nullptr;
                 }, Qt::QueuedConnection);
             return false;
         }
         if (event->type() != QEvent::Hide || watched != parent()) return false;
         auto* widget = static_cast<QWidget*>(watched);
-        if (!holdsFocus(widget)) return false;
+        // Also while a dialog over the window has the keyboard: the window would give it to its
+        // first control as it comes back.
+        if (!holdsOrGetsBackFocus(widget)) return false;
         keeper_ = nullptr;
         for (QWidget* heir : heirs_)
             if (canTake(heir) && !widget->isAncestorOf(heir)) {
-                heir->setFocus(reason());
+                give(heir, reason());
                 return false;
             }
         if (QWidget* parent = widget->parentWidget(); parent && parent->isVisible()) {
-            parent->setFocus(reason());
+            give(parent, reason());
             if (!heirs_.empty()) keeper_ = parent;
         }
         return false;
@@ -143,8 +189,12 @@ private:
 
 Qt::FocusReason reason() { return LastInput::shared().keyboard() ? Qt::TabFocusReason : Qt::OtherFocusReason; }
 
+void give(QWidget* widget) {
+    if (widget && widget->isVisible()) give(widget, reason());
+}
+
 void pass(QWidget* leaving, QWidget* heir) {
-    if (leaving && heir && holdsOrGetsBackFocus(leaving)) heir->setFocus(reason());
+    if (leaving && heir && holdsOrGetsBackFocus(leaving)) give(heir, reason());
 }
 
 void keepOnHide(QWidget* widget, std::vector<QWidget*> heirs) {
@@ -178,12 +228,14 @@ void outcomeLine(QWidget* line, QWidget* ringed, FocusRing ring) {
 void toOutcome(QWidget* line, const QWidget* within) {
     const QWidget* focus = QApplication::focusWidget();
     if (focus && !within->isAncestorOf(focus)) return;
-    if (line && line->isVisible() && !line->hasFocus()) line->setFocus(reason());
+    if (line && line->isVisible() && !line->hasFocus()) give(line, reason());
 }
 
 void awaitOutcome(QWidget* leaving, QWidget* heir) {
     if (!leaving || !heir || !holdsFocus(leaving)) return;
     new OutcomeWait(leaving->window(), heir);
+    // Qt tells a screen reader a cleared focus as a focus of the widget that lost it.
+    const QuietFocus quiet;
     QApplication::focusWidget()->clearFocus();
 }
 

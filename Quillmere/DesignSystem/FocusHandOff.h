@@ -23,9 +23,10 @@ namespace quillmere::FocusHandOff {
 // replaces it); also while a dialog over the window has it, so that the window gives it to `heir`
 // as it comes back. Call before hiding or disabling `leaving`, with `heir` shown.
 void pass(QWidget* leaving, QWidget* heir);
-// Whenever `widget` hides while it or a child holds the focus, the first of `heirs` that can take
-// the focus (shown, enabled, taking focus at all) takes it; with none, its parent keeps it, until
-// one of `heirs` shows and takes it (unless the user has gone on meanwhile).
+// Whenever `widget` hides while it or a child holds the focus (also the focus its window gets
+// back as a dialog over it closes), the first of `heirs` that can take the focus (shown, enabled,
+// taking focus at all) takes it; with none, its parent keeps it, until one of `heirs` shows and
+// takes it (unless the user has gone on meanwhile).
 void keepOnHide(QWidget* widget, std::vector<QWidget*> heirs = {});
 // When `leaving` holds the focus and stops being a stop, the stop before it takes the focus, as
 // Shift+Tab would bring it there.
@@ -60,5 +61,9 @@ void afterDialog(QWidget* owner);
 
 // The reason a hand-off gives: a keyboard's when the user last pressed a key.
 Qt::FocusReason reason();
+
+// Gives `widget` (shown) the focus as the hand-offs do: for reason(), and while a dialog over its
+// window has the keyboard, as the window comes back, ringed then and heard once.
+void give(QWidget* widget);
 
 } // namespace quillmere::FocusHandOff

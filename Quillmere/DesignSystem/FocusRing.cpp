@@ -70,7 +70,9 @@ protected:
             break;
         case QEvent::Move:
         case QEvent::Resize:
-            if (layer_ && layer_->isVisible() && !place()) layer_->hide();
+            // Also while the host is still hidden (the screen the target is on shows after the
+            // focus came): the ring shows with it where the target stands by then.
+            if (layer_ && !layer_->isHidden() && !place()) layer_->hide();
             break;
         default: break;
         }

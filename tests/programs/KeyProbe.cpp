@@ -8,7 +8,8 @@
 //                         once it has the keyboard, then "text T" for each change of its name field
 //   key-probe back        a window whose Back (Ctrl+[) prints "back" each time it acts
 //   key-probe menus       "Export", focused, with a menu, then a picker "Name" / "Size", under a
-//                         menu bar (File: Open, Close; Edit: Undo, Redo) that F10 opens: "shown"
+//                         menu bar (File: Open, Close; Edit: Undo, Redo; Go: Back, Forward, then
+//                         the pages Home and Reports, Reports checked) that F10 opens: "shown"
 //                         and "hidden" as a button's menu opens and closes, and "focus NAME" for
 //                         each object a screen reader is told took the focus
 //
@@ -136,6 +137,15 @@ int main(int argc, char** argv) {
         auto* bar = new QMenuBar(&window);
         bar->addMenu(QStringLiteral("File"))->addActions({new QAction(QStringLiteral("Open"), bar), new QAction(QStringLiteral("Close"), bar)});
         bar->addMenu(QStringLiteral("Edit"))->addActions({new QAction(QStringLiteral("Undo"), bar), new QAction(QStringLiteral("Redo"), bar)});
+        // As the program's Go menu stands once a page was left: Back can be taken, the page shown is checked.
+        QMenu* go = bar->addMenu(QStringLiteral("Go"));
+        go->addActions({new QAction(QStringLiteral("Back"), bar), new QAction(QStringLiteral("Forward"), bar)});
+        go->addSeparator();
+        for (const char* page : {"Home", "Reports"}) {
+            QAction* item = go->addAction(QString::fromLatin1(page));
+            item->setCheckable(true);
+            item->setChecked(std::strcmp(page, "Reports") == 0);
+        }
         layout->setMenuBar(bar);
         auto* f10 = new QAction(&window);
         f10->setShortcut(Qt::Key_F10);

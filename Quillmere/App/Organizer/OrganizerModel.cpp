@@ -143,7 +143,8 @@ void OrganizerModel::choose(const std::string& path, OrganizeGrouping grouping) 
     state_.banner.reset();
     state_.run.reset();
     state_.phase = Phase::preview;
-    emit changed();
+    // One change, told as the scan starts: a preview with neither a plan nor a scan going would
+    // be a screen with nothing on it, and the page would drop the keyboard into it.
     scan(grouping);
 }
 

@@ -242,11 +242,12 @@ void PaintedItems::announceState(QWidget* widget, int index, QAccessible::State 
     QAccessibleStateChangeEvent event(widget, changed);
     event.setChild(index);
     QAccessible::updateAccessibility(&event);
-    // The parts a reader has met say so too, their new names ("Deselect …" for "Select …") first.
+    // The parts a reader has met that carry the state say so too, their new names ("Deselect …"
+    // for "Select …") first; a row's buttons have no tick, and a change of one is none of theirs.
     if (ContainerAccessible* container = containers().value(widget))
         for (const QAccessible::Id id : container->knownParts(index)) {
             QAccessibleInterface* part = QAccessible::accessibleInterface(id);
-            if (!part) continue;
+            if (!part || (changed.checked && !part->state().checkable)) continue;
             QAccessibleEvent named(part, QAccessible::NameChanged);
             QAccessible::updateAccessibility(&named);
             QAccessibleStateChangeEvent state(part, changed);

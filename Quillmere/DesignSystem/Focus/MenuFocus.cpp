@@ -14,15 +14,37 @@ namespace quillmere::MenuFocus {
 
 namespace {
 
-// The chosen one of a picker's options, else the first item that can be taken.
+// The chosen one of a picker's options (the Go menu's page shown now), else the first item that
+// can be taken.
 QAction* firstItem(const QMenu* menu) {
     QAction* first = nullptr;
+    QAction* checked = nullptr;
     for (QAction* action : menu->actions()) {
         if (!action->isVisible() || !action->isEnabled() || action->isSeparator()) continue;
-        if (action->isChecked()) return action;
+        if (action->isChecked() && !checked) checked = action;
         if (!first) first = action;
     }
-    return first;
+    return checked ? checked : first;
+}
+
+QMenuBar* barOf(const QMenu* menu) {
+    const auto owners = menu->menuAction()->associatedObjects();
+    for (QObject* owner : owners)
+        if (auto* bar = qobject_cast<QMenuBar*>(owner)) return bar;
+    return nullptr;
+}
+
+// The bar's menu `step` places on from `from`, round the ends, passing what cannot open.
+QAction* nextMenu(const QMenuBar* bar, const QAction* from, int step) {
+    const QList<QAction*> menus = bar->actions();
+    const qsizetype count = menus.size();
+    const qsizetype start = menus.indexOf(from);
+    if (start < 0) return nullptr;
+    for (qsizetype i = 1; i < count; ++i) {
+        QAction* action = menus[(start + step * i + count * count) % count];
+        if (action->isVisible() && action->isEnabled() && action->menu() && !action->isSeparator()) return action;
+    }
+    return nullptr;
 }
 
 class KeyboardMenus final : public QObject {
@@ -32,16 +54,19 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
-        case QEvent::KeyPress:
-            if (auto* menu = qobject_cast<QMenu*>(watched)) {
-                const int key = static_cast<const QKeyEvent*>(event)->key();
-                if (key == Qt::Key_Escape)
-                    QMetaObject::invokeMethod(this, &KeyboardMenus::announceFocus, Qt::QueuedConnection);
-                else if ((key == Qt::Key_Left || key == Qt::Key_Right) && inMenuBar(menu) && !opensSubmenu(menu, key))
-                    QMetaObject::invokeMethod(this, &KeyboardMenus::announceItem, Qt::QueuedConnection);
-            }
+        case QEvent::KeyPress: {
             keyboard_ = true;
+            const auto* key = static_cast<const QKeyEvent*>(event);
+            if (auto* menu = qobject_cast<QMenu*>(watched)) {
+                if (key->key() == Qt::Key_Escape)
+                    QMetaObject::invokeMethod(this, &KeyboardMenus::announceFocus, Qt::QueuedConnection);
+                else if ((key->key() == Qt::Key_Left || key->key() == Qt::Key_Right) && moveAlongBar(menu, key->key()))
+                    return true;
+            } else if (auto* bar = qobject_cast<QMenuBar*>(watched); bar && openFromBar(bar, key->key())) {
+                return true;
+            }
             break;
+        }
         case QEvent::ShortcutOverride: keyboard_ = true; break; // a shortcut's key never comes as a press
         case QEvent::MouseButtonPress:
         case QEvent::TouchBegin: keyboard_ = false; break;
@@ -66,26 +91,38 @@ private:
         QAccessible::updateAccessibility(&focused);
     }
 
-    // Going from one of the bar's menus to the next, Qt gives the window's focused control the
-    // focus for a moment, and a screen reader hears that control after the new menu's item: tell
-    // it the item again, where the focus is.
-    static void announceItem() {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        QAction* item = menu ? menu->activeAction() : nullptr;
-        if (!item) return;
-        QAccessibleEvent focused(menu, QAccessible::Focus);
-        focused.setChild(static_cast<int>(menu->actions().indexOf(item)));
-        QAccessible::updateAccessibility(&focused);
+    // Left and Right from one of the bar's menus to the next. Qt's own way passes the focus to the
+    // bar and back to the window's focused control, which a screen reader hears each time, and
+    // then puts the new menu on its first item, whatever it holds checked. The menu closes first
+    // here, so nothing passes the focus, and opens as F10 opens it: on its checked item.
+    static bool moveAlongBar(QMenu* menu, int key) {
+        QMenuBar* bar = barOf(menu);
+        if (!bar || bar->activeAction() != menu->menuAction()) return false;
+        // Right on an item with a submenu opens it, staying in this menu: Qt's to do.
+        if (key == Qt::Key_Right && menu->activeAction() && menu->activeAction()->menu()) return false;
+        const bool forward = (key == Qt::Key_Right) != bar->isRightToLeft();
+        QAction* next = nextMenu(bar, menu->menuAction(), forward ? 1 : -1);
+        if (!next) return false;
+        menu->hide();
+        bar->setActiveAction(next);
+        return true;
     }
 
-    // Right on an item with a submenu opens it, staying in this menu: Qt tells that itself.
-    static bool opensSubmenu(const QMenu* menu, int key) {
-        return key == Qt::Key_Right && menu->activeAction() && menu->activeAction()->menu();
-    }
-
-    static bool inMenuBar(const QMenu* menu) {
-        const auto owners = menu->menuAction()->associatedObjects();
-        return std::any_of(owners.begin(), owners.end(), [](QObject* o) { return qobject_cast<QMenuBar*>(o) != nullptr; });
+    // Down, Up, Return or Space on a bar that holds a menu's title (after Escape closed it) opens
+    // that menu as F10 does, on its checked item rather than Qt's first.
+    static bool openFromBar(QMenuBar* bar, int key) {
+        switch (key) {
+        case Qt::Key_Down:
+        case Qt::Key_Up:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space: break;
+        default: return false;
+        }
+        QAction* title = bar->activeAction();
+        if (!title || !title->menu() || title->menu()->isVisible() || !title->isEnabled()) return false;
+        bar->setActiveAction(title);
+        return title->menu()->isVisible();
     }
 
     bool keyboard_ = false; // the user last pressed a key rather than a pointer's button

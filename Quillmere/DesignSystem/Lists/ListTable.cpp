@@ -166,7 +166,11 @@ void ListTable::dataChanged(const QModelIndex& topLeft, const QModelIndex& botto
 }
 
 void ListTable::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
-    QTableView::currentChanged(current, previous);
+    // Qt tells a screen reader the new current cell took the focus, also while the table has
+    // none: a row that left under a tick hands its place on, and the reader hears a cell of a
+    // table it is not in (gone again by the time it asks).
+    if (hasFocus()) QTableView::currentChanged(current, previous);
+    else QAbstractItemView::currentChanged(current, previous);
     ticks_ = ticksOf(current);
 }
 

@@ -55,8 +55,11 @@ public:
             connect(bar, &QScrollBar::valueChanged, this, &RowRing::refresh);
         if (QItemSelectionModel* selection = view->selectionModel())
             connect(selection, &QItemSelectionModel::currentChanged, this, &RowRing::currentMoved);
-        // Rows that move under a re-sort or a tick take the current one along.
+        // Rows that move under a re-sort or a tick take the current one along, and the view goes
+        // with it: the row the keyboard is on stays where it stood on screen.
         if (QAbstractItemModel* model = view->model()) {
+            connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, &RowRing::noteRowPlace);
+            connect(model, &QAbstractItemModel::layoutChanged, this, &RowRing::keepRowPlace);
             connect(model, &QAbstractItemModel::layoutChanged, this, &RowRing::refresh);
             connect(model, &QAbstractItemModel::rowsInserted, this, &RowRing::refresh);
             connect(model, &QAbstractItemModel::rowsRemoved, this, &RowRing::refresh);
@@ -188,6 +191,25 @@ private:
         if (keyboard_ && view_->hasFocus()) reveal();
     }
 
+    // Where the current row stands in the viewport before a re-sort, while the keyboard holds it and
+    // it is in sight.
+    void noteRowPlace() {
+        rowTop_.reset();
+        const QRect row = currentRow();
+        if (!row.isEmpty() && view_->viewport()->rect().intersects(row)) rowTop_ = row.top();
+    }
+
+    // After it: the view scrolls by as much as the row moved, so the row stays put and the others
+    // move round it; where the view cannot scroll that far, the row is brought into sight.
+    void keepRowPlace() {
+        const auto before = std::exchange(rowTop_, std::nullopt);
+        const QRect row = currentRow();
+        if (!before || row.isEmpty()) return;
+        QScrollBar* bar = view_->verticalScrollBar();
+        if (view_->verticalScrollMode() == QAbstractItemView::ScrollPerPixel) bar->setValue(bar->value() + row.top() - *before);
+        if (!view_->viewport()->rect().contains(currentRow())) reveal();
+    }
+
     // The view scrolls itself to its current row; a view as tall as its rows lives in a page that
     // scrolls instead, and that page is asked to show the row.
     void reveal() {
@@ -207,6 +229,7 @@ private:
     QAbstractItemView* view_;
     bool keyboard_ = false; // the ring shows only while the keyboard brought or moves the focus
     QRect drawn_;           // where the ring stands now
+    std::optional<int> rowTop_; // the current row's top in the viewport, across a re-sort
 };
 
 // An empty view has no row to show the focus on or to read: it leaves the Tab order until rows

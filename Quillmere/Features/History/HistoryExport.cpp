@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include "DesignSystem/Confirmer.h"
+#include "DesignSystem/FileDialogs.h"
 #include "DesignSystem/FocusHandOff.h"
 #include "DesignSystem/Text.h"
 #include "Features/History/HistoryPresenter.h"
@@ -39,12 +40,11 @@ SavePanel savePanel(QWidget* parent) {
         if (!parent) return std::nullopt;
         // The dialog would not ask about a dangling link, and asks about the name as typed, which
         // may lack its extension: destination() asks about what will be written instead.
-        const QString chosen = QFileDialog::getSaveFileName(parent, QStringLiteral("Export"),
-                                                            QDir(startFolder()).filePath(suggestedName), filter,
-                                                            nullptr, QFileDialog::DontConfirmOverwrite);
+        const auto chosen = FileDialogs::chooseSaveFile(parent, QStringLiteral("Export"), QDir(startFolder()).filePath(suggestedName),
+                                                        filter, QFileDialog::DontConfirmOverwrite);
         FocusHandOff::afterDialog(parent);
-        if (chosen.isEmpty()) return std::nullopt;
-        lastFolder() = QFileInfo(chosen).absolutePath();
+        if (!chosen) return std::nullopt;
+        lastFolder() = QFileInfo(*chosen).absolutePath();
         return chosen;
     };
 }

@@ -5,7 +5,6 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -23,6 +22,7 @@
 #include "DesignSystem/CardGrid.h"
 #include "DesignSystem/ConfirmDialog.h"
 #include "DesignSystem/EmptyState.h"
+#include "DesignSystem/FileDialogs.h"
 #include "DesignSystem/Figures.h"
 #include "DesignSystem/Focus/FocusOrder.h"
 #include "DesignSystem/Focus/PressKeys.h"
@@ -52,13 +52,10 @@ constexpr int kTableHeight = 420;
 OrganizerPage::Dialogs defaultDialogs(QWidget* page) {
     return {.pickFolder =
                 [page](const std::string& startIn) -> std::optional<std::string> {
-                    QFileDialog dialog(page, qs(P::kPanelMessage), qdata(startIn));
-                    dialog.setFileMode(QFileDialog::Directory);
-                    dialog.setOption(QFileDialog::ShowDirsOnly, true);
-                    dialog.setLabelText(QFileDialog::Accept, qs(P::kPanelAccept));
-                    if (FocusHandOff::exec(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-                        return std::nullopt;
-                    return QFile::encodeName(dialog.selectedFiles().front()).toStdString();
+                    const auto chosen = FileDialogs::chooseFolder(
+                        page, {.title = qs(P::kPanelMessage), .startIn = qdata(startIn), .acceptLabel = qs(P::kPanelAccept)});
+                    if (!chosen) return std::nullopt;
+                    return QFile::encodeName(*chosen).toStdString();
                 },
             .alert = [page](const AlertText& alert) { runAlert(alert, page); }};
 }
@@ -128,6 +125,8 @@ void OrganizerPage::build() {
     undo_->setSymbol("arrow.uturn.backward");
     choose_ = new Button(qs(P::kChooseFolder), Button::Role::primary, accessory);
     choose_->setSymbol("folder.badge.plus");
+    // The idle card's button reads the same: this one says what it leads to, that one its card.
+    Accessibility::setDescription(choose_, qs(P::kPanelMessage));
     hbox(accessory)->addWidget(undo_, 0, Qt::AlignVCenter);
     hbox(accessory)->addWidget(choose_, 0, Qt::AlignVCenter);
     setAccessory(accessory);
@@ -176,6 +175,8 @@ void OrganizerPage::build() {
         std::vector<QString> labels;
         for (auto g : organizeGroupings) labels.push_back(qs(toString(g)));
         grouping_ = new MenuPicker(labels, trailing);
+        // Its label is not shown; it is heard, as every picker's is ("Group, By kind").
+        grouping_->setAccessibleName(qs(P::kGroupLabel));
         grouping_->setControlSize(Button::Size::small);
         grouping_->setFixedWidth(190);
         organize_ = new Button(QStringLiteral("Sort & Organize…"), Button::Role::primary, trailing);
@@ -359,9 +360,12 @@ void OrganizerPage::build() {
 void OrganizerPage::chooseFolder() {
     const Env& env = Env::current();
     const auto picked = dialogs_.pickFolder(env.userDirs.download);
-    if (!picked || picked->empty()) return;
+    // The choice lands before the window takes its focus back: the screen that replaces the idle
+    // one hands the keyboard on to its own line while the window is away, and a screen reader
+    // hears that line as the window comes back, not the button that opened the chooser first.
     // The chooser speaks UTF-16: a folder whose name is not UTF-8 comes back without its bytes.
-    chooseFolder(ShownPath::recover(*picked));
+    if (picked && !picked->empty()) chooseFolder(ShownPath::recover(*picked));
+    FocusHandOff::afterDialog(this);
 }
 
 void OrganizerPage::chooseFolder(const std::string& path) {

@@ -26,6 +26,7 @@ struct Context {
 
 inline constexpr std::string_view kChooseFolder = "Choose Folder…";
 inline constexpr std::string_view kPanelMessage = "Choose a folder of loose files to organize.";
+inline constexpr std::string_view kGroupLabel = "Group";
 inline constexpr std::string_view kPanelAccept = "Choose";
 inline constexpr std::string_view kIdleTitle = "Choose a folder to tidy";
 inline constexpr std::string_view kIdleText =

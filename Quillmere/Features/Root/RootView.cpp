@@ -1,6 +1,7 @@
 #include "Features/Root/RootView.h"
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include <QDialog>
@@ -9,6 +10,7 @@
 #include <QVariantAnimation>
 
 #include "App/AppModel.h"
+#include "DesignSystem/Access/QuietFocus.h"
 #include "DesignSystem/FocusHandOff.h"
 #include "DesignSystem/PageScaffold.h"
 #include "DesignSystem/Text.h"
@@ -92,9 +94,16 @@ void RootView::showPage() {
     const Page page = model_.navigation().selectedPage();
     if (page_ && page == shown_) return; // the page already shown keeps its state
     QWidget* old = page_;
+    // A page replaced while it holds the keyboard (Ctrl+4 pressed in it, "Privacy details" on the
+    // welcome sheet over it) hands it to the new page's heading, where a screen reader hears which
+    // page opened; Qt would hand it to the next control of the window, and say so first.
+    const QWidget* kept = window()->focusWidget();
+    const bool held = old && kept && (kept == old || old->isAncestorOf(kept));
     // The page left goes first, so its sampling keys are given back before the new page's are
     // taken; it is deleted later, as the click that left it may still be on its stack.
     if (old) {
+        std::optional<QuietFocus> quiet;
+        if (held) quiet.emplace();
         old->hide();
         old->deleteLater();
     }
@@ -103,6 +112,7 @@ void RootView::showPage() {
     place();
     page_->show();
     if (sidebar_) sidebar_->raise();
+    if (held) focusHeading();
 }
 
 void RootView::sidebarVisibilityChanged() {
@@ -134,6 +144,10 @@ void RootView::makeSidebar() {
     });
 }
 
+void RootView::focusHeading() {
+    if (auto* scaffold = qobject_cast<PageScaffold*>(page_)) FocusHandOff::give(scaffold->titleLine());
+}
+
 void RootView::focusSearch() {
     if (!model_.navigation().sidebarVisible()) model_.navigation().setSidebarVisible(true);
     if (sidebar_) sidebar_->focusSearch();
@@ -150,8 +164,16 @@ void RootView::presentWelcome() {
     if (!sheet_) return;
     sheet_->setWindowModality(Qt::WindowModal);
     sheet_->setAttribute(Qt::WA_DeleteOnClose);
-    // However the sheet closes, the request is over.
-    connect(sheet_, &QDialog::finished, this, [this] { model_.navigation().setShowWelcome(false); });
+    // However the sheet closes, the request is over. The keyboard goes on at the heading of the
+    // page the window shows, which a screen reader reads as the window comes back, rather than at
+    // the sidebar that held the window's first focus.
+    connect(sheet_, &QDialog::finished, this, [this] {
+        model_.navigation().setShowWelcome(false);
+        // With the window already back, once the click that closed the sheet has done all it does
+        // ("Privacy details" opens the settings after).
+        if (window()->isActiveWindow()) QMetaObject::invokeMethod(this, &RootView::focusHeading, Qt::QueuedConnection);
+        else focusHeading();
+    });
     sheet_->open();
     // Only a sheet the user was shown marks the first run as done.
     model_.settings().setHasOnboarded(true);

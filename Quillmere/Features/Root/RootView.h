@@ -51,6 +51,9 @@ private:
     void makeSidebar();
     void sidebarVisibilityChanged();
     void focusSearch();
+    // The page's heading takes the keyboard (as the window comes back, while a dialog over it has
+    // it), where a screen reader hears which page shows.
+    void focusHeading();
     void presentWelcome();
     void place();
 

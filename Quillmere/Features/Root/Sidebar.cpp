@@ -37,6 +37,13 @@ namespace {
 constexpr int kRowHeight = 34;
 constexpr double kRowRadius = 10;
 
+// The sidebar holds the window's focus until the keyboard goes somewhere (and gets it back when a
+// menu or the menu bar lets go): heard as the panel it is, not as a filler with a name.
+class SidebarAccessible final : public QAccessibleWidget {
+public:
+    explicit SidebarAccessible(Sidebar* sidebar) : QAccessibleWidget(sidebar, QAccessible::Pane) {}
+};
+
 } // namespace
 
 SidebarRow::SidebarRow(Page page, QWidget* parent) : QWidget(parent), page_(page) {
@@ -135,6 +142,7 @@ void SidebarRow::leaveEvent(QEvent* event) {
 }
 
 Sidebar::Sidebar(AppModel& model, QWidget* parent) : QWidget(parent), model_(model), clock_(Clock::now) {
+    Accessibility::hearAs<Sidebar, SidebarAccessible>();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -63,7 +63,8 @@ PrivacyTab::PrivacyTab(SettingsPage& page) : SettingsTabView(&page) {
     resetRow_ = addRow(reset, P::resetAll(), reset_);
     // A reset changes nothing on this tab: the line that says it was done is what a screen reader
     // hears, as the keyboard goes on from there.
-    FocusHandOff::outcomeLine(resetRow_->detailLabel());
+    // Ringed round the row's texts, clear of both lines.
+    FocusHandOff::outcomeLine(resetRow_->detailLabel(), resetRow_->texts(), {.outset = {5, 4, 5, 4}});
     QWidget::setTabOrder(resetRow_->detailLabel(), reset_); // Tab goes on to the button beside it
     connect(reset_, &Button::clicked, this, [this, &page] {
         page.resetAll();

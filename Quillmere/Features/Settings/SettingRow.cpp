@@ -18,17 +18,21 @@ SettingRow::SettingRow(const SettingsPresenter::Row& row, QWidget* control, QWid
     line->setSpacing(12);
     tile_ = new IconTile(row.symbol, row.hue, this);
     line->addWidget(tile_, 0, Qt::AlignVCenter);
-    auto* texts = new QVBoxLayout;
+    // The title and the detail stand in a box of their own, which a ring can go round: a ring
+    // round the detail alone would cross its text and the title's, 1 px above it.
+    texts_ = new QWidget(this);
+    auto* texts = new QVBoxLayout(texts_);
+    texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(1);
-    title_ = new Label(qs(row.title), Theme::font(TextStyle::body), Foreground::primary, this);
+    title_ = new Label(qs(row.title), Theme::font(TextStyle::body), Foreground::primary, texts_);
     title_->setWordWrap(true);
     texts->addWidget(title_);
-    detail_ = new Label(qs(row.detail.value_or("")), Theme::font(TextStyle::caption), Foreground::secondary, this);
+    detail_ = new Label(qs(row.detail.value_or("")), Theme::font(TextStyle::caption), Foreground::secondary, texts_);
     detail_->setWordWrap(true);
     detail_->setVisible(row.detail.has_value());
     texts->addWidget(detail_);
     // The texts take the room the control leaves, keeping 12 px before it.
-    line->addLayout(texts, 1);
+    line->addWidget(texts_, 1);
     if (control_) {
         control_->setParent(this);
         line->addWidget(control_, 0, Qt::AlignVCenter);

@@ -25,12 +25,15 @@ public:
     QWidget* control() const { return control_; }
     Label* titleLabel() const { return title_; }
     Label* detailLabel() const { return detail_; }
+    // The title above the detail.
+    QWidget* texts() const { return texts_; }
 
 private:
     SettingsPresenter::Row row_;
     IconTile* tile_ = nullptr;
     Label* title_ = nullptr;
     Label* detail_ = nullptr;
+    QWidget* texts_ = nullptr;
     QWidget* control_ = nullptr;
 };
 

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "App/MainWindow.h"
+#include "support/AccessEvents.h"
 #include "support/ShellFixture.h"
 
 using namespace quillmere;
@@ -146,6 +147,35 @@ TEST(MainMenu, F10OpensTheFirstMenuAndTheArrowsGoFromMenuToMenu) {
     }
     QTest::keyClick(first, Qt::Key_Escape);
     EXPECT_FALSE(first->isVisible());
+}
+
+// With a page left behind, Back stands above the pages and can be taken; Go still opens on the
+// page shown, heard as the menu's title and that page alone, whether the arrows bring it from
+// another menu or Down opens it from the bar after Escape.
+TEST(MainMenu, GoOpensOnThePageShown) {
+    MenuFixture f;
+    f.press(Qt::CTRL | Qt::Key_3);
+    f.press(Qt::CTRL | Qt::Key_4);
+    QMenu* go = f.menu(QStringLiteral("Go"));
+    ASSERT_NE(go, nullptr);
+    ASSERT_TRUE(f.item(QStringLiteral("Go"), QStringLiteral("Back"))->isEnabled());
+    f.press(QKeyCombination(Qt::Key_F10));
+    for (int step = 0; step < 2; ++step) QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Right);
+    test::AccessEvents heard;
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Right);
+    ASSERT_TRUE(go->isVisible());
+    ASSERT_NE(go->activeAction(), nullptr);
+    EXPECT_EQ(go->activeAction()->text(), QStringLiteral("Memory"));
+    EXPECT_EQ(heard.focused(), (std::vector<QString>{QStringLiteral("Go"), QStringLiteral("Memory")}));
+
+    QTest::keyClick(go, Qt::Key_Escape);
+    ASSERT_FALSE(go->isVisible());
+    QTest::keyClick(f.window->menuBar(), Qt::Key_Down);
+    ASSERT_TRUE(go->isVisible());
+    ASSERT_NE(go->activeAction(), nullptr);
+    EXPECT_EQ(go->activeAction()->text(), QStringLiteral("Memory"));
+    QTest::keyClick(go, Qt::Key_Return);
+    EXPECT_EQ(f.page(), Page::memory);
 }
 
 // A held Ctrl+[ goes back once for each of the key's repeats, as every held shortcut acts.

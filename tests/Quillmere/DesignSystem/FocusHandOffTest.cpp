@@ -83,35 +83,39 @@ TEST(FocusHandOff, AControlThatGoesHandsTheFocusToItsFirstAbleHeir) {
 // else takes it on the way (Qt gave it to the window's first control, the sidebar's search, which
 // a reader heard before the line the choice was for).
 TEST(FocusHandOff, AControlReplacedUnderADialogHandsOnTheFocusItGetsBack) {
-    QWidget window;
-    auto* column = new QVBoxLayout(&window);
-    // In the order of the window's focus chain: the line that replaces the screen was made first,
-    // the sidebar's search is what comes after the screen's button.
-    auto* scanning = new QLineEdit(QStringLiteral("Reading Downloads\u2026"), &window);
-    scanning->setAccessibleName(QStringLiteral("Reading Downloads\u2026"));
-    scanning->hide();
-    auto* idle = new QWidget(&window);
-    auto* choose = new QPushButton(QStringLiteral("Choose Folder\u2026"), idle);
-    (new QVBoxLayout(idle))->addWidget(choose);
-    auto* search = new QLineEdit(&window);
-    search->setAccessibleName(QStringLiteral("Search pages"));
-    for (QWidget* w : std::initializer_list<QWidget*>{search, idle, scanning}) column->addWidget(w);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    choose->setFocus(Qt::TabFocusReason);
+    // Told where the focus goes before the screen hides, or kept by what stays when it hides.
+    for (const bool passed : {true, false}) {
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        // In the order of the window's focus chain: the line that replaces the screen was made
+        // first, the sidebar's search is what comes after the screen's button.
+        auto* scanning = new QLineEdit(QStringLiteral("Reading Downloads\u2026"), &window);
+        scanning->setAccessibleName(QStringLiteral("Reading Downloads\u2026"));
+        scanning->hide();
+        auto* idle = new QWidget(&window);
+        auto* choose = new QPushButton(QStringLiteral("Choose Folder\u2026"), idle);
+        (new QVBoxLayout(idle))->addWidget(choose);
+        auto* search = new QLineEdit(&window);
+        search->setAccessibleName(QStringLiteral("Search pages"));
+        for (QWidget* w : std::initializer_list<QWidget*>{search, idle, scanning}) column->addWidget(w);
+        if (!passed) FocusHandOff::keepOnHide(idle, {scanning});
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        choose->setFocus(Qt::TabFocusReason);
 
-    QWidget dialog;
-    dialog.show();
-    dialog.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
-    test::AccessEvents heard;
-    scanning->show();
-    FocusHandOff::pass(idle, scanning);
-    idle->hide();
-    dialog.close();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    EXPECT_EQ(QApplication::focusWidget(), scanning);
-    EXPECT_EQ(heard.focused(), std::vector<QString>{QStringLiteral("Reading Downloads\u2026")});
+        QWidget dialog;
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        test::AccessEvents heard;
+        scanning->show();
+        if (passed) FocusHandOff::pass(idle, scanning);
+        idle->hide();
+        dialog.close();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_EQ(QApplication::focusWidget(), scanning) << passed;
+        EXPECT_EQ(heard.focused(), std::vector<QString>{QStringLiteral("Reading Downloads\u2026")}) << passed;
+    }
 }

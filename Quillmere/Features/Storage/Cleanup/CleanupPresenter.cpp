@@ -243,6 +243,7 @@ Row row(const Section& section, const RowState& state, const std::string& home) 
         } else {
             out.button = std::string(kAnalyze);
             out.buttonName = std::string(kAnalyze);
+            out.buttonDescription = section.name + ". " + std::string(kRunAnalyze);
             out.buttonAction = ButtonAction::analyze;
             out.buttonEnabled = !state.scanning;
         }

@@ -132,6 +132,7 @@ struct Row {
     bool spinner = false;
     std::optional<std::string> button; // "Scan" or "Analyze Storage"
     std::string buttonName;            // as a screen reader hears it: "Scan Trash", not every row's "Scan"
+    std::string buttonDescription;     // what tells the row's "Analyze Storage" from the page's
     ButtonAction buttonAction = ButtonAction::scan;
     bool buttonEnabled = true;
     std::optional<std::string> size;

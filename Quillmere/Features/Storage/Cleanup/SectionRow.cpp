@@ -170,13 +170,15 @@ SectionRow::SectionRow(QWidget* parent, QDBusConnection bus) : QWidget(parent) {
     column->addWidget(header_);
 
     headerClick_ = Clickable::attach(header_);
+    // The line is the row: a stop while it opens and closes the items, named as the row with its
+    // summary, and heard as a row also where it opens nothing (it keeps the keyboard after Scan).
+    headerClick_->setRole(QAccessible::ListItem);
     // The ring stands in the row's margin above and below the line, clear of the chip.
     ringFocus(header_, {.shape = GlassShape::rounded(9), .outset = {0, 3, 0, 3}, .host = this});
     connect(headerClick_, &Clickable::clicked, this, [this] {
         if (row_.expandable) emit expandToggled();
     });
-    // A scan puts a spinner in the button's place: the keyboard stays on the row, heard by its name
-    // and then by what the scan found.
+    // Whatever else takes the button's place, the keyboard stays on the row.
     FocusHandOff::keepOnHide(button_);
     connect(button_, &Button::clicked, this, [this] {
         if (row_.buttonAction == P::ButtonAction::scan) emit scanChosen();
@@ -211,6 +213,23 @@ void SectionRow::setRow(const P::Row& row) {
     shown_ = true;
     row_ = row;
 
+    // What the line is heard as comes first: a control of it that goes below (Scan, as its scan
+    // starts) hands the keyboard to the line, which a screen reader then reads as it now stands.
+    Accessibility::setName(this, qs(row.name));
+    Accessibility::setName(header_, qs(row.name));
+    Accessibility::setDescription(header_, row.summary ? qs(*row.summary) : QString());
+    headerClick_->setEnabled(row.expandable);
+    // Not a stop then, but it can take the keyboard handed to it.
+    if (!row.expandable) header_->setFocusPolicy(Qt::ClickFocus);
+    if (row.expandable && row.chevron) headerClick_->setExpanded(*row.chevron);
+    // Scan pressed: the keyboard waits for what the scan finds and goes on at the row once it
+    // has, where a screen reader reads the row once, as the scan left it, rather than the summary
+    // of before and then the new one.
+    if (row.spinner && !row.button && button_->hasFocus()) {
+        FocusHandOff::awaitOutcome(button_, header_);
+        awaitingScan_ = true;
+    }
+
     tick_->setVisible(row.tick.has_value());
     if (row.tick) {
         static_cast<TickBox*>(tick_)->setTick(*row.tick);
@@ -227,6 +246,7 @@ void SectionRow::setRow(const P::Row& row) {
     if (row.button) {
         button_->setText(qs(*row.button));
         Accessibility::setName(button_, qs(row.buttonName));
+        Accessibility::setDescription(button_, qs(row.buttonDescription));
         button_->setEnabled(row.buttonEnabled);
     }
     size_->setVisible(row.size.has_value());
@@ -248,8 +268,6 @@ void SectionRow::setRow(const P::Row& row) {
     }
     chevron_->setVisible(row.chevron.has_value());
     if (row.chevron) static_cast<Chevron*>(chevron_)->setTurned(*row.chevron);
-    headerClick_->setEnabled(row.expandable);
-    if (row.expandable && row.chevron) headerClick_->setExpanded(*row.chevron);
 
     // Set whether or not the items show, so a row first shown closed has them under its name once opened.
     if (first || before.indent != row.indent) items_->layout()->setContentsMargins(row.indent, 0, 0, 0);
@@ -275,11 +293,11 @@ void SectionRow::setRow(const P::Row& row) {
         if (row.more) more_->setText(qs(*row.more));
     }
     items_->setVisible(row.showsItems);
-    Accessibility::setName(this, qs(row.name));
-    // The line is a stop while it opens and closes the items: named as the row, with its summary.
-    Accessibility::setName(header_, qs(row.name));
-    Accessibility::setDescription(header_, row.summary ? qs(*row.summary) : QString());
     Accessibility::setName(list_, qs(row.name));
+    if (awaitingScan_ && !row.spinner) {
+        awaitingScan_ = false;
+        FocusHandOff::toOutcome(header_, this);
+    }
 }
 
 } // namespace quillmere

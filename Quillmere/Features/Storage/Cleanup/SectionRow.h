@@ -53,6 +53,7 @@ signals:
 private:
     CleanupPresenter::Row row_;
     bool shown_ = false;
+    bool awaitingScan_ = false; // Scan pressed from the keyboard: the row takes it once the scan ends
     QWidget* header_ = nullptr;
     Clickable* headerClick_ = nullptr;
     QWidget* tick_ = nullptr;

@@ -158,6 +158,8 @@ void OutcomeBanner::setOutcome(const Outcome& outcome) {
     spinner_->setVisible(view_.working);
     message_->setText(qs(view_.message));
     Accessibility::setName(message_, qs(view_.message));
+    // Heard alone, "Dismiss" would not say what goes.
+    Accessibility::setDescription(dismiss_, qs(view_.message));
     emptyTrash_->setVisible(view_.offersEmptyTrash);
     setTint(Theme::shared().color(view_.hue));
     setAccessibleName(qs(view_.message));

@@ -17,6 +17,8 @@ std::string rootName(const std::string& root, const std::string& home, const std
 
 std::string_view rootSymbol(const std::string& root) { return root == "/" ? "internaldrive" : "folder"; }
 
+std::string rootMenuName(const std::string& rootName) { return std::string(kRootLabel) + ", " + rootName; }
+
 std::vector<Crumb> crumbs(const std::string& root, const std::string& path, const std::string& name) {
     std::vector<Crumb> out{{.name = name, .path = root, .current = path == root}};
     if (path == root) return out;

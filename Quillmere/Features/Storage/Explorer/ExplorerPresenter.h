@@ -17,6 +17,7 @@
 namespace quillmere::ExplorerPresenter {
 
 inline constexpr std::string_view kHome = "Home";
+inline constexpr std::string_view kRootLabel = "Root";
 inline constexpr std::string_view kStartupDisk = "Startup Disk";
 inline constexpr std::string_view kHomeFolder = "Home Folder";
 inline constexpr std::string_view kAppData = "App Data";
@@ -46,6 +47,8 @@ std::string rootName(const std::string& root, const std::string& home, const std
                      const std::optional<std::string>& volume);
 // The root menu's label symbol.
 std::string_view rootSymbol(const std::string& root);
+// The root menu as a screen reader hears it, the picker it is: "Root, " and the root's name.
+std::string rootMenuName(const std::string& rootName);
 
 struct Crumb {
     std::string name;

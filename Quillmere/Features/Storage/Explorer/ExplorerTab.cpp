@@ -1,6 +1,5 @@
 #include "Features/Storage/Explorer/ExplorerTab.h"
 
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QScrollArea>
@@ -12,6 +11,7 @@
 #include "DesignSystem/Card.h"
 #include "DesignSystem/Clickable.h"
 #include "DesignSystem/EmptyState.h"
+#include "DesignSystem/FileDialogs.h"
 #include "DesignSystem/Focus/FocusOrder.h"
 #include "DesignSystem/FocusHandOff.h"
 #include "DesignSystem/FocusRing.h"
@@ -249,17 +249,14 @@ void ExplorerTab::chooseRoot(size_t index) {
 }
 
 void ExplorerTab::chooseFolder() {
-    QFileDialog dialog(this, qs(P::kChooseMessage));
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
     // The native dialogs of some desktops replace the accept label.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setLabelText(QFileDialog::Accept, qs(P::kChoosePrompt));
-    if (FocusHandOff::exec(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    const std::string path = ss(dialog.selectedFiles().front());
-    if (path.empty()) return;
-    store_.setExplorerRoot(path);
-    store_.open(path, false);
+    const auto chosen = FileDialogs::chooseFolder(
+        this, {.title = qs(P::kChooseMessage), .startIn = {}, .acceptLabel = qs(P::kChoosePrompt), .nativeAllowed = false});
+    if (chosen) {
+        store_.setExplorerRoot(ss(*chosen));
+        store_.open(ss(*chosen), false);
+    }
+    FocusHandOff::afterDialog(this);
 }
 
 void ExplorerTab::rebuildCrumbs() {
@@ -319,6 +316,8 @@ void ExplorerTab::refresh() {
     const std::string rootName = P::rootName(root, store_.home(), store_.dataHome(), volume);
     root_->setText(qs(rootName));
     root_->setSymbol(std::string(P::rootSymbol(root)));
+    // The first crumb reads the same: the menu is heard as the picker it is ("Root, Home").
+    Accessibility::setName(root_, qs(P::rootMenuName(rootName)));
     up_->setEnabled(P::parent(path, root).has_value());
     remeasure_->setEnabled(!store_.loading().contains(path));
     auto crumbs = P::crumbs(root, path, rootName);

@@ -99,6 +99,31 @@ TEST(FocusRing, FollowsTheTargetAsWidgetsBetweenMove) {
     EXPECT_LT(Theme::contrast(shot.pixelColor(38, 60), f.ground), 1.2) << "nothing is left where it stood";
 }
 
+// The focus comes to a control on a screen that shows only after (Stop's "Start recording"): the
+// screen lays the control out as it shows, and the ring stands round it there, not where it stood.
+TEST(FocusRing, FollowsATargetLaidOutAsItsScreenShows) {
+    Fixture f({}, false); // its target stays out of this
+    auto* screen = new QWidget(&f.window);
+    screen->setGeometry(0, 30, 240, 130);
+    screen->hide();
+    auto* column = new QVBoxLayout(screen);
+    column->setContentsMargins(60, 50, 60, 20);
+    auto* target = new QWidget(screen);
+    target->setFocusPolicy(Qt::StrongFocus);
+    target->setFixedSize(80, 30);
+    column->addWidget(target);
+    ringFocus(target, {.outset = {3, 3, 3, 3}});
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
+    target->move(20, 20); // where it stood when the screen last showed: the ring fits in the screen
+    target->setFocus(Qt::TabFocusReason);
+    screen->show();
+    QCoreApplication::processEvents();
+    ASSERT_NE(target->pos(), QPoint(0, 0));
+    const QImage shot = f.window.grab().toImage();
+    for (const QPoint side : {QPoint(-2, 15), QPoint(82, 15), QPoint(40, -2), QPoint(40, 32)})
+        EXPECT_GE(Theme::contrast(shot.pixelColor(target->mapTo(&f.window, side)), f.ground), 3) << side.x() << "," << side.y();
+}
+
 // A menu or another window that takes the keyboard and hands it back (Escape in a sort menu,
 // Cancel in a confirmation) leaves the ring as it was: shown after Tab, not after a click. Both
 // for a ring the control draws itself and for one that stands outside it.

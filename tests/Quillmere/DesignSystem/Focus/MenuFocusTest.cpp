@@ -39,27 +39,35 @@ TEST(MenuFocus, EscapeOutOfAButtonsMenuIsHeardBackOnTheButton) {
     }
 }
 
-// F10, then Right and Left from menu to menu: the last thing a screen reader hears is the item the
-// new menu stands on, not the window's focused control that Qt hands the focus to on the way.
-TEST(MenuFocus, GoingFromMenuToMenuIsHeardOnTheNewMenusItem) {
+// F10, then Right and Left from menu to menu: a screen reader hears each new menu's title and the
+// item it opens on, and nothing else: not the window's focused control, which Qt passed the focus
+// through on the way, nor an item the menu left at once. A menu holding a checked item (the Go
+// menu, on the page shown) opens on it, though items it can take stand above it; so does Down on
+// the bar once Escape has closed the menu.
+TEST(MenuFocus, GoingFromMenuToMenuIsHeardOnceOnTheNewMenusItem) {
     test::VirtualDisplay display({640, 400});
     if (const std::string why = KeyProbe::missing(display); !why.empty()) GTEST_SKIP() << why;
     KeyProbe probe(display, {QStringLiteral("menus")});
     ASSERT_GE(probe.waitFor(QStringLiteral("ready")), 0);
     int from = probe.waitFor(QStringLiteral("focus Export"));
     ASSERT_GE(from, 0);
+    ++from;
     struct Step {
         const char* key;
-        const char* item;
+        QStringList heard;
     };
-    for (const Step& s : {Step{"F10", "Open"}, Step{"Right", "Undo"}, Step{"Left", "Open"}, Step{"Left", "Undo"}}) {
+    for (const Step& s : {Step{"F10", {"File", "Open"}}, Step{"Right", {"Edit", "Undo"}}, Step{"Right", {"Go", "Reports"}},
+                          Step{"Left", {"Edit", "Undo"}}, Step{"Left", {"File", "Open"}}, Step{"Left", {"Go", "Reports"}},
+                          Step{"Right", {"File", "Open"}}, Step{"Left", {"Go", "Reports"}}, Step{"Escape", {"Go"}},
+                          Step{"Down", {"Go", "Reports"}}}) {
         probe.keys({QStringLiteral("key"), QString::fromLatin1(s.key)});
-        const QString heard = QStringLiteral("focus ") + QString::fromLatin1(s.item);
-        ASSERT_GE(probe.waitFor(heard, from), 0) << s.key;
+        ASSERT_GE(probe.waitFor(QStringLiteral("focus ") + s.heard.last(), from), 0) << s.key;
         const int settled = probe.settle();
         ASSERT_GE(settled, 0) << s.key;
+        QStringList expected;
+        for (const QString& name : s.heard) expected << QStringLiteral("focus ") + name;
         const QStringList said = probe.said(from).filter(QStringLiteral("focus "));
-        EXPECT_EQ(said.last().toStdString(), heard.toStdString()) << s.key << ":\n" << said.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(said.join(QStringLiteral(", ")).toStdString(), expected.join(QStringLiteral(", ")).toStdString()) << s.key;
         from = settled;
     }
 }

@@ -13,6 +13,7 @@
 
 #include "DesignSystem/Lists/KeyedRowsModel.h"
 #include "DesignSystem/Lists/ListTable.h"
+#include "support/AccessEvents.h"
 
 using namespace quillmere;
 
@@ -162,6 +163,38 @@ TEST(RowFocus, ThePageAroundATallTableFollowsTheCurrentRow) {
     EXPECT_TRUE(rowShown()) << "the current row, not the table's top";
 }
 
+// A live re-sort moves the row the keyboard is on (a process using more memory than a moment ago):
+// the view moves with it, so the ringed row stays where it stood on screen and the others move
+// round it, where it went out of sight before.
+TEST(RowFocus, ARowMovedByAReSortStaysWhereItStood) {
+    Window w(30);
+    const auto lines = [](const std::string& moved) {
+        std::vector<FileLine> out;
+        for (int i = 0; i < 30; ++i) {
+            const std::string name = "file " + std::to_string(i);
+            out.push_back({name, name == moved ? "A15x" : (i < 10 ? "A0" : "A") + std::to_string(i)});
+        }
+        return out;
+    };
+    w.model->setRows(lines({}));
+    w.table->sortByColumn(1, Qt::AscendingOrder);
+    w.before->setFocus(Qt::TabFocusReason);
+    tab();
+    ASSERT_EQ(QApplication::focusWidget(), w.table);
+    QTest::keyClick(w.table, Qt::Key_Down);
+    QTest::keyClick(w.table, Qt::Key_Down);
+    ASSERT_EQ(w.currentRow(), 2);
+    const QString key = w.table->currentIndex().siblingAtColumn(0).data().toString();
+    const int top = w.table->visualRect(w.table->currentIndex()).top();
+    ASSERT_LT(w.table->viewport()->height(), 12 * (w.table->visualRect(w.table->currentIndex()).height()));
+
+    w.model->setRows(lines(key.toStdString()));
+    QApplication::processEvents();
+    EXPECT_EQ(w.table->currentIndex().siblingAtColumn(0).data().toString(), key) << "the row the keyboard is on goes with its line";
+    EXPECT_EQ(w.currentRow(), 15);
+    EXPECT_EQ(w.table->visualRect(w.table->currentIndex()).top(), top);
+}
+
 // A tick that adds, drops and re-sorts rows repaints the table once, ringed or not: the ring's
 // layer asks for no repaint of its own while no ring shows, and a shown ring follows its row in
 // the view's own repaint.
@@ -256,4 +289,26 @@ TEST(RowFocus, TheRowTakingASelectedRowsPlaceIsCurrentButNotChosen) {
     w.model->setRows({{"file 0", "0 KB"}, {"file 2", "2 KB"}});
     EXPECT_EQ(w.table->selectedKey(), std::nullopt);
     EXPECT_EQ(w.table->currentIndex().data(Roles::key).toString(), QStringLiteral("file 2"));
+}
+
+// A row that leaves under a tick hands its place to the next one: a screen reader is told of the
+// new current row while the table has the keyboard, and not at all while it has not (it heard a
+// cell of a table it was not in, gone before it could ask what it was).
+TEST(RowFocus, ACurrentRowHandedOnIsHeardOnlyWhereTheKeyboardIs) {
+    Window w(4);
+    w.table->setFocus(Qt::TabFocusReason);
+    w.table->selectRow(1);
+    w.before->setFocus(Qt::TabFocusReason);
+    test::AccessEvents heard;
+    w.model->setRows({{"file 0", "0 KB"}, {"file 2", "2 KB"}, {"file 3", "3 KB"}});
+    ASSERT_EQ(w.table->currentIndex().data(Roles::key).toString(), QStringLiteral("file 2"));
+    EXPECT_TRUE(heard.of(QAccessible::Focus).empty());
+
+    w.table->setFocus(Qt::TabFocusReason);
+    heard.clear();
+    w.model->setRows({{"file 0", "0 KB"}, {"file 3", "3 KB"}});
+    ASSERT_EQ(w.table->currentIndex().data(Roles::key).toString(), QStringLiteral("file 3"));
+    const auto told = heard.of(QAccessible::Focus);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].object, w.table);
 }

@@ -11,6 +11,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QHeaderView>
 #include <QListView>
@@ -27,6 +28,7 @@
 #include "Features/Organizer/OrganizerPage.h"
 #include "Features/Organizer/OrganizerViews.h"
 #include "Organizer/OrganizerLocation.h"
+#include "support/AccessEvents.h"
 #include "support/EventLoop.h"
 #include "support/ModelOptions.h"
 #include "support/TempDir.h"
@@ -73,6 +75,7 @@ struct PageFixture {
     std::string downloads;
     std::vector<AlertText> alerts;
     std::optional<std::string> pick;
+    bool overADialog = false; // the pick is made in a window of its own, as the chooser's is
     std::unique_ptr<OrganizerPage> page;
 
     PageFixture() {
@@ -89,7 +92,16 @@ struct PageFixture {
             fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
         }
         page = std::make_unique<OrganizerPage>(
-            *model, OrganizerPage::Dialogs{.pickFolder = [this](const std::string&) { return pick; },
+            *model, OrganizerPage::Dialogs{.pickFolder =
+                                               [this](const std::string&) {
+                                                   if (overADialog) {
+                                                       QDialog chooser(page.get());
+                                                       chooser.show();
+                                                       chooser.activateWindow();
+                                                       EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &chooser; }));
+                                                   }
+                                                   return pick;
+                                               },
                                            .alert = [this](const AlertText& a) { alerts.push_back(a); }});
         page->resize(1100, 760);
         page->show();
@@ -435,10 +447,15 @@ TEST(OrganizerPage, TheKeyboardGoesOnAtTheLineThatSaysWhatEachStepDid) {
     };
 
     f.pick = f.downloads;
+    test::AccessEvents told;
     press(f.page->idleState()->actionButton()); // goes with the idle screen
     f.settle();
     EXPECT_EQ(QApplication::focusWidget(), f.page->summaryLine());
     EXPECT_EQ(heard(), "3 of 4 items will move into 3 folders inside Downloads. 1 stay where they are.");
+    // On the way, the line that reads the folder, and nothing unnamed: the preview never stood
+    // empty for a moment, dropping the keyboard into the page.
+    EXPECT_EQ(told.focused(), (std::vector<QString>{QStringLiteral("Choose Folder…"), QStringLiteral("Reading Downloads…"),
+                                                    QStringLiteral("3 of 4 items will move into 3 folders inside Downloads. 1 stay where they are.")}));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), f.page->groupingPicker());
 
@@ -472,4 +489,52 @@ TEST(OrganizerPage, TheKeyboardGoesOnAtTheLineThatSaysWhatEachStepDid) {
     f.organizeAll(f.downloads);
     press(f.page->doneButton());
     EXPECT_EQ(QApplication::focusWidget(), f.page->idleState()->actionButton());
+}
+
+// The folder is picked in the chooser, a window over the page: the line that reads the folder takes
+// the place of the idle screen while the page's window is away, and is what the window gives the
+// keyboard as it comes back, ringed and heard first; not the button that opened the chooser, then
+// the page's unnamed body.
+TEST(OrganizerPage, AFolderPickedInTheChooserIsHeardFromTheLineThatReadsIt) {
+    PageFixture f;
+    if (f.home.empty()) GTEST_SKIP() << "no folder the organizer accepts could be made";
+    f.page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.page.get()));
+    f.overADialog = true;
+    f.pick = f.downloads;
+    f.page->idleState()->actionButton()->setFocus(Qt::TabFocusReason);
+    test::AccessEvents told;
+    QTest::keyClick(f.page->idleState()->actionButton(), Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.page.get()));
+    const std::vector<QString> first = told.focused();
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first.front(), QStringLiteral("Reading Downloads…"));
+    EXPECT_TRUE(std::none_of(first.begin(), first.end(), [](const QString& name) { return name.isEmpty(); }));
+    f.settle();
+    f.page->activateWindow(); // the desktop, once the chooser's window is gone
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.page.get()));
+    EXPECT_EQ(QApplication::focusWidget(), f.page->summaryLine());
+}
+
+// Two buttons read "Choose Folder…" and the grouping picker shows its choice alone: each is heard
+// for what it is, the screen's words unchanged.
+TEST(OrganizerPage, StopsThatReadAlikeAreHeardApart) {
+    PageFixture f;
+    if (f.home.empty()) GTEST_SKIP() << "no folder the organizer accepts could be made";
+    const auto said = [](QWidget* w) {
+        QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(w);
+        return heard->text(QAccessible::Name) + QStringLiteral(" | ") + heard->text(QAccessible::Description);
+    };
+    Button* header = f.page->chooseButton();
+    Button* idle = f.page->idleState()->actionButton();
+    EXPECT_EQ(header->text(), idle->text());
+    EXPECT_EQ(said(header), QStringLiteral("Choose Folder… | Choose a folder of loose files to organize."));
+    EXPECT_EQ(said(idle), QStringLiteral("Choose Folder… | Choose a folder to tidy. Try Downloads, Desktop or any folder full "
+                                         "of loose files. You'll see every file and where it would go before anything moves."));
+
+    f.pick = f.downloads;
+    header->click();
+    f.settle();
+    EXPECT_EQ(f.page->groupingPicker()->text(), QStringLiteral("By kind"));
+    EXPECT_EQ(said(f.page->groupingPicker()), QStringLiteral("Group, By kind | "));
 }

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -381,6 +382,49 @@ TEST(RootView, WelcomeSheetFollowsItsRequest) {
     f.nav().setShowWelcome(false);
     f.settle();
     EXPECT_EQ(f.root->welcomeSheet(), nullptr);
+}
+
+// The welcome sheet closed ("Get Started", or "Privacy details", which opens the settings as the
+// sheet goes), the keyboard goes on at the heading of the page the window shows, heard once as the
+// window comes back: not at the sidebar that held the window's first focus, nor at the heading of
+// the page left.
+TEST(RootView, TheWelcomeSheetLeavesTheKeyboardOnThePagesHeading) {
+    for (const bool privacy : {false, true}) {
+        Fixture f;
+        f.root->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f.root.get()));
+        f.root->setWelcomeSheet([](AppModel&, QWidget* parent) {
+            auto* sheet = new QDialog(parent);
+            (new QPushButton(QStringLiteral("Get Started"), sheet))->setFocus();
+            return sheet;
+        });
+        f.nav().setShowWelcome(true);
+        QDialog* sheet = f.root->welcomeSheet();
+        ASSERT_NE(sheet, nullptr);
+        sheet->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([sheet] { return QApplication::activeWindow() == sheet; })) << privacy;
+
+        test::AccessEvents heard;
+        if (privacy) {
+            f.nav().setShowWelcome(false);
+            f.nav().setSelectedPage(Page::settings);
+        } else {
+            sheet->accept();
+        }
+        f.root->activateWindow(); // as the desktop gives the window back its keyboard
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f.root.get())) << privacy;
+        QApplication::processEvents();
+        f.settle();
+
+        const Page shown = privacy ? Page::settings : Page::overview;
+        auto* page = qobject_cast<PageScaffold*>(f.root->page());
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), page->titleLine()) << privacy;
+        // The heading alone (the offscreen platform may tell it again as the window comes back).
+        const std::vector<QString> told = heard.focused();
+        ASSERT_FALSE(told.empty()) << privacy;
+        for (const QString& name : told) EXPECT_EQ(name, qs(title(shown))) << privacy;
+    }
 }
 
 // A page chosen elsewhere (the --page argument, the Go menu, the popover) brings its sidebar row

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <QAccessible>
@@ -109,6 +110,37 @@ TEST(CleanupTab, ShowsThePagesOwnScansRowByRow) {
     ASSERT_TRUE(trash);
     EXPECT_TRUE(trash->emptyTrashButton()->isVisible());
     EXPECT_EQ(trash->row().summary, "1 item. " + f.m.category("trash")->explanation);
+}
+
+// Scan pressed from the keyboard: the keyboard waits for what the scan finds, then goes on at the
+// row, heard once, as a row, with what the scan found; not first with the summary of before and
+// then with the new one a moment later. The build folders' "Analyze Storage" says which it is.
+TEST(CleanupTab, AScanLeavesTheKeyboardOnItsRowHeardOnceAsTheScanLeftIt) {
+    Fixture f;
+    f.tab.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.tab));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(f.tab.row("artifacts")->stateButton())->text(QAccessible::Description),
+              QStringLiteral("Project Build Folders. Run Analyze Storage to find these."));
+    Button* scan = f.tab.row("trash")->stateButton();
+    scan->setFocus(Qt::TabFocusReason);
+    test::AccessEvents heard;
+    QTest::keyClick(scan, Qt::Key_Space);
+    ASSERT_TRUE(settle(f.m));
+    QApplication::processEvents();
+
+    SectionRow* trash = f.tab.row("trash");
+    ASSERT_TRUE(trash);
+    EXPECT_EQ(QApplication::focusWidget(), trash->header());
+    const auto focused = heard.of(QAccessible::Focus);
+    ASSERT_EQ(focused.size(), 1u);
+    EXPECT_EQ(focused[0].object, trash->header());
+    EXPECT_EQ(focused[0].role, QAccessible::ListItem);
+    EXPECT_EQ(focused[0].name, QStringLiteral("Trash"));
+    EXPECT_EQ(focused[0].description.toStdString(), "1 item. " + f.m.category("trash")->explanation);
+    const auto at = std::find_if(heard.events().begin(), heard.events().end(), [](const auto& e) { return e.type == QAccessible::Focus; });
+    EXPECT_TRUE(std::none_of(at, heard.events().end(), [&](const auto& e) {
+        return e.object == trash->header() && e.type == QAccessible::DescriptionChanged;
+    })) << "nothing new to say of it since";
 }
 
 // A row opening and closing is heard as its header's state; an item ticked is heard on that item

@@ -33,6 +33,10 @@ TEST(OutcomeBanner, ButtonsFollowTheFlagsAndOnlyReport) {
     EXPECT_TRUE(banner.emptyTrashButton()->isVisible());
     EXPECT_EQ(banner.emptyTrashButton()->text(), QStringLiteral("Empty Trash…"));
     EXPECT_TRUE(banner.dismissButton()->toolTip().contains(QStringLiteral(">Dismiss<")));
+    // Heard alone, the close button says what it dismisses.
+    QAccessibleInterface* dismiss = QAccessible::queryAccessibleInterface(banner.dismissButton());
+    EXPECT_EQ(dismiss->text(QAccessible::Name), QStringLiteral("Dismiss"));
+    EXPECT_EQ(dismiss->text(QAccessible::Description), QStringLiteral("Moved 33 MB to the Trash \u2014 empty it to reclaim the space."));
     banner.emptyTrashButton()->click();
     EXPECT_EQ(emptied.count(), 1);
     EXPECT_EQ(dismissed.count(), 0);
@@ -43,6 +47,7 @@ TEST(OutcomeBanner, ButtonsFollowTheFlagsAndOnlyReport) {
 
     banner.setOutcome({.message = "Couldn't empty the Trash: Permission denied", .isError = true});
     EXPECT_FALSE(banner.emptyTrashButton()->isVisible());
+    EXPECT_EQ(dismiss->text(QAccessible::Description), QStringLiteral("Couldn't empty the Trash: Permission denied"));
     EXPECT_EQ(banner.view().hue, Hues::elevated);
 }
 

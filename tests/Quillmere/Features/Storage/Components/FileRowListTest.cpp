@@ -330,11 +330,12 @@ TEST(FileRowList, AScreenReaderHearsTheRowTheKeyboardIsOn) {
 
 // A tick flipped either way is heard with the row's new description ("Not selected, …" or not),
 // told before the tick itself, as a reader speaks a state change with what it was told last; the
-// row that did not change says nothing.
+// row that did not change says nothing, nor do the row's buttons, which have no tick ("Select All"
+// was heard as "checked 0" on every "Show in Files" and "Remove…").
 TEST(FileRowList, ATickIsHeardWithItsNewDescriptionBothWays) {
     Fixture f;
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&f.list);
-    list->child(0)->child(0); // a reader met the tick box
+    for (int part = 0; part < 3; ++part) list->child(0)->child(part); // a reader met the tick box and the buttons
     test::AccessEvents heard;
     for (const bool ticked : {true, false}) {
         heard.clear();
@@ -353,6 +354,7 @@ TEST(FileRowList, ATickIsHeardWithItsNewDescriptionBothWays) {
         EXPECT_EQ(box[0].name, ticked ? "Deselect photos-2023.zip" : "Select photos-2023.zip");
         EXPECT_EQ(box[1].type, QAccessible::StateChanged);
         EXPECT_TRUE(heard.where([](const test::AccessEvents::Event& e) { return e.child == 1; }).empty()) << "the folder row did not change";
+        EXPECT_TRUE(heard.where([](const test::AccessEvents::Event& e) { return e.role == QAccessible::Button; }).empty()) << ticked;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QTest>
 
@@ -145,7 +146,11 @@ TEST(ExplorerTab, TabOrderFollowsTheScreenAndCrumbsOpenByKeyboard) {
         last = std::max(last, at);
     }
 
+    // The root menu and the first crumb both read "Home": the menu is heard as the picker it is.
     QWidget* home = f.tab.crumbButtons()[0];
+    EXPECT_EQ(f.tab.rootButton()->text(), QStringLiteral("Home"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(f.tab.rootButton())->text(QAccessible::Name), QStringLiteral("Root, Home"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(home)->text(QAccessible::Name), QStringLiteral("Home"));
     home->setFocus(Qt::TabFocusReason);
     QTest::keyPress(home, Qt::Key_Return); // the crumb goes with the old trail
     QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Return);

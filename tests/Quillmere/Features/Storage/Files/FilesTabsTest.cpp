@@ -165,6 +165,9 @@ TEST(FolderTab, ScanPickAndRemove) {
     emit tab.list()->openRequested(QString::fromStdString(downloads + "/album"));
     tab.spaceMapButton()->click();
     EXPECT_EQ(explored, (std::vector<std::string>{downloads + "/album", downloads}));
+    // The page header's Rescan reads the same: this one is heard with its folder.
+    EXPECT_EQ(tab.rescanButton()->text(), QStringLiteral("Rescan"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(tab.rescanButton())->text(QAccessible::Name), QStringLiteral("Rescan Downloads"));
 
     // A pick shows All Files and replaces the selection.
     tab.setSelection({downloads + "/photos.zip"});
