@@ -70,6 +70,7 @@ struct DistantPlace {
     Spot spot;
     std::string reason;
     bool whole = false; // a subtree: nothing at or below it; else only the folder itself
+    bool trash = false; // one of the user's Trashes: kept whole from what rearranges files
 };
 
 // The folders the rules protect, by device and inode, with the refusal each gives: a second
@@ -353,7 +354,8 @@ Identities identities(const Places& at, const Env& env, const std::vector<MountE
             const MountEntry mount = reach.stop()->mount;
             if (const auto real = PathWalk::real(path, &reach))
                 if (auto spot = spotOn(mount, *real))
-                    out.distant.push_back({.spot = std::move(*spot), .reason = std::move(reason), .whole = &into == &out.subtrees});
+                    out.distant.push_back({.spot = std::move(*spot), .reason = std::move(reason),
+                                           .whole = &into == &out.subtrees, .trash = &into == &out.trashes});
         }
     };
     for (const auto& subtree : at.subtrees) {
@@ -603,9 +605,18 @@ std::optional<std::string> ProtectedAreas::reason(const std::string& folder) con
 }
 
 std::optional<std::string> ProtectedAreas::reason(int folderFd) const {
-    if (auto real = FileRead::link("/proc/self/fd/" + std::to_string(folderFd)); real && startsWith(*real, "/"))
-        if (auto kept = keptWhole(*real, rules_->real)) return kept;
     const Identities& ids = rules_->ids;
+    if (auto real = FileRead::link("/proc/self/fd/" + std::to_string(folderFd)); real && startsWith(*real, "/")) {
+        if (auto kept = keptWhole(*real, rules_->real)) return kept;
+        // A protected place on a volume that may not answer is known by the mount table alone, so
+        // a second mount of that volume leads into it as surely as its own path.
+        if (const MountEntry* mount = ids.distant.empty() ? nullptr : MountInfo::holding(rules_->mounts, *real))
+            if (const auto spot = spotOn(*mount, *real))
+                for (const auto& place : ids.distant)
+                    if ((place.whole || place.trash) && place.spot.device == spot->device &&
+                        atOrBelow(spot->inside, place.spot.inside))
+                        return place.reason;
+    }
     return firstAbove(folderFd, rules_->mounts, [&](const struct stat& st) {
         if (auto kept = refusalIn(ids.subtrees, st)) return kept;
         return refusalIn(ids.trashes, st);

@@ -642,6 +642,30 @@ TEST(StorageCleaner, AVolumeThatDoesNotAnswerHoldsUpNoRemoval) {
         });
 }
 
+// A protected place on a volume that may not answer is known by the mount table: what rearranges
+// files (the organizer) is kept out of it through a second mount of that volume as through its
+// own path, and a folder beside it is no protected place.
+TEST(StorageCleaner, AProtectedPlaceOnADistantVolumeIsKeptWholeThroughEveryMount) {
+    onVolumes({FuseVolume::exfat, FuseVolume::sshfs},
+              [](const VolumeHome& home, FuseVolume, const std::string& volume, FuseMount&, ChildChecks& check) {
+                  const std::string config = home.path + "/.config";
+                  const std::string second = home.path + "/stuff/settings";
+                  fs::create_directories(config);
+                  fs::create_directories(second);
+                  check(::mount(volume.c_str(), config.c_str(), nullptr, MS_MOVE, nullptr) == 0 &&
+                            ::mount(config.c_str(), second.c_str(), nullptr, MS_BIND, nullptr) == 0,
+                        "~/.config on the volume, and a second mount of it");
+                  fs::create_directories(config + "/app");
+                  fs::create_directories(home.path + "/stuff/loose");
+                  const StorageCleaner::ProtectedAreas areas(home.env);
+                  for (const auto& folder : {config + "/app", second, second + "/app"})
+                      check(areas.reason(folder) == std::optional<std::string>("Linux or another app needs this location."),
+                            "kept whole: " + folder);
+                  check(!areas.reason(home.path + "/stuff/loose"), "a folder beside it is free");
+                  ::umount2(second.c_str(), MNT_DETACH);
+              });
+}
+
 // The Trash of a volume is listed where it is looked for, by the child that can be left behind:
 // listed so, its items go as listed (a row deleted for good from the Trash); silent, the volume is
 // named as unreached and the home Trash is listed all the same, at once.
