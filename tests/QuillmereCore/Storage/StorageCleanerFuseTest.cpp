@@ -561,6 +561,14 @@ const std::vector<FuseVolume> kEverySilence{FuseVolume::exfat, FuseVolume::fat, 
 
 const std::string kMusicFolder = "\u201CMusic\u201D is a standard Linux folder.";
 
+// The volume moved to `at`, and mounted a second time at `second`.
+bool mountedTwice(const std::string& volume, const std::string& at, const std::string& second) {
+    fs::create_directories(at);
+    fs::create_directories(second);
+    return ::mount(volume.c_str(), at.c_str(), nullptr, MS_MOVE, nullptr) == 0 &&
+           ::mount(at.c_str(), second.c_str(), nullptr, MS_BIND, nullptr) == 0;
+}
+
 } // namespace
 
 // The share a laptop leaves behind at ~/Music stops answering (its driver stopped, or every packet
@@ -575,11 +583,7 @@ TEST(StorageCleaner, AVolumeThatDoesNotAnswerHoldsUpNoRemoval) {
         [](const VolumeHome& home, FuseVolume kind, const std::string& volume, FuseMount& mount, ChildChecks& check) {
             const std::string music = home.path + "/Music";
             const std::string second = home.path + "/stuff/music";
-            fs::create_directories(music);
-            fs::create_directories(second);
-            check(::mount(volume.c_str(), music.c_str(), nullptr, MS_MOVE, nullptr) == 0 &&
-                      ::mount(music.c_str(), second.c_str(), nullptr, MS_BIND, nullptr) == 0,
-                  "the share at ~/Music, and a second mount of it");
+            check(mountedTwice(volume, music, second), "the share at ~/Music, and a second mount of it");
             std::ofstream(music + "/song.mp3") << "song";
             for (const char* name : {"a.txt", "b.txt", "c.txt"}) std::ofstream(home.path + "/stuff/" + name) << name;
             const auto song = listed(music + "/song.mp3");
@@ -650,11 +654,7 @@ TEST(StorageCleaner, AProtectedPlaceOnADistantVolumeIsKeptWholeThroughEveryMount
               [](const VolumeHome& home, FuseVolume, const std::string& volume, FuseMount&, ChildChecks& check) {
                   const std::string config = home.path + "/.config";
                   const std::string second = home.path + "/stuff/settings";
-                  fs::create_directories(config);
-                  fs::create_directories(second);
-                  check(::mount(volume.c_str(), config.c_str(), nullptr, MS_MOVE, nullptr) == 0 &&
-                            ::mount(config.c_str(), second.c_str(), nullptr, MS_BIND, nullptr) == 0,
-                        "~/.config on the volume, and a second mount of it");
+                  check(mountedTwice(volume, config, second), "~/.config on the volume, and a second mount of it");
                   fs::create_directories(config + "/app");
                   fs::create_directories(home.path + "/stuff/loose");
                   const StorageCleaner::ProtectedAreas areas(home.env);
