@@ -227,12 +227,12 @@ void AppModel::applySettings() {
     });
 }
 
-void AppModel::shutdown(double timeout) {
+bool AppModel::shutdown(double timeout) {
     // First, so a scan or duplicate check winds down while sampling ends.
     storage_->close();
     engine_->stop();
     worker_->post([history = history_] { history->flush(); });
-    worker_->waitIdle(timeout);
+    return worker_->waitIdle(timeout);
 }
 
 void AppModel::post(std::function<void()> task) { worker_->post(std::move(task)); }

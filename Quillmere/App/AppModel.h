@@ -142,10 +142,10 @@ public:
     // A task with no answer, in the same order (a write).
     void post(std::function<void()> task);
 
-    // At quit: stops the storage jobs, ends sampling and writes the closed minutes, waiting at
-    // most `timeout` seconds for the database. The minute in progress and a running recording
-    // are not saved.
-    void shutdown(double timeout = 2);
+    // At quit: stops the storage jobs that can stop, ends sampling and writes the closed minutes,
+    // waiting at most `timeout` seconds for the database; whether they were written by then (the
+    // worker is free). The minute in progress and a running recording are not saved.
+    bool shutdown(double timeout = 2);
     // Blocks until the worker's tasks handed over so far are done and their answers delivered, at
     // most `timeout` seconds (tools and tests).
     bool settleWorker(double timeout);

@@ -1,5 +1,8 @@
 #include "App/Application.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QPainter>
@@ -12,6 +15,8 @@
 #include "App/IconCache.h"
 #include "App/MainMenu.h"
 #include "App/MainWindow.h"
+#include "App/Organizer/OrganizerModel.h"
+#include "App/Storage/StorageModel.h"
 #include "App/UpdatePrompts.h"
 #include "DesignSystem/ConfirmDialog.h"
 #include "DesignSystem/FocusHandOff.h"
@@ -168,8 +173,20 @@ void Application::stop() {
     if (stopped_) return;
     stopped_ = true;
     windows_->saveGeometry();
-    // Ends sampling and writes the closed minutes; the minute in progress is not saved.
-    model_->shutdown(2);
+    // Ends sampling and writes the closed minutes, for at most 2 s; the minute in progress is not saved.
+    historyWritten_ = model_->shutdown(2);
+}
+
+bool Application::finish(double patience) {
+    stop();
+    // One deadline for all: the organizer's lanes get what the storage jobs left of it. An
+    // organizer run journals every move as it goes, so one cut short is undone later.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                                 std::chrono::duration<double>(patience));
+    const bool storage = model_->storage().settle(patience);
+    const std::chrono::duration<double> left = deadline - std::chrono::steady_clock::now();
+    const bool organizer = model_->organizer().settle(std::max(left.count(), 0.0));
+    return historyWritten_ && storage && organizer;
 }
 
 } // namespace quillmere

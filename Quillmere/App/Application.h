@@ -47,6 +47,12 @@ public:
     void openDisclaimer();
     // The menu's Quit, and where the quit signals lead.
     static void quit();
+    // Once the event loop has ended: the jobs still running share `patience` seconds to end, and
+    // a removal still going then is stopped between two entries. Whether the program may end as
+    // usual; false when the history was not written in time or a job still waits (on a volume
+    // that doesn't answer), and then it must end without waiting for them (_exit), as freeing
+    // what they use would wait.
+    bool finish(double patience);
 
 private:
     void windowCreated(MainWindow* window);
@@ -63,6 +69,7 @@ private:
     bool launched_ = false;
     bool offerCrashReport_ = true;
     bool stopped_ = false;
+    bool historyWritten_ = false; // at quit, in time
 };
 
 } // namespace quillmere

@@ -6,13 +6,12 @@
 #include "App/ManifestFetch.h"
 #include "App/SignalQuit.h"
 #include "App/SingleInstance.h"
-#include "App/Storage/StorageModel.h"
 #include "Features/Root/RootView.h"
 #include "Features/Welcome/WelcomeSheet.h"
 #include "Platform/Linux/CrashWriter.h"
 
 namespace {
-// Seconds the storage jobs get to end once the program quits.
+// Seconds the storage and organizer jobs share to end once the history is written.
 constexpr double kJobsPatience = 2;
 } // namespace
 
@@ -53,11 +52,9 @@ int main(int argc, char* argv[]) {
     QObject::connect(&instance, &SingleInstance::argumentsReceived, &shell, &Application::handOver);
     shell.launch(arguments);
     const int code = QApplication::exec();
-    // A job still waiting on a volume that doesn't answer would keep the program for as long: each
-    // is given a moment to end (an organizer run journals every move as it goes), then the program
-    // ends without waiting for the rest. The history is written by now.
-    const bool storageSettled = shell.model().storage().settle(kJobsPatience);
-    if (!shell.model().organizer().settle(kJobsPatience) || !storageSettled) {
+    // A job still waiting on a volume that doesn't answer, or a history write on one, would keep
+    // the program for as long: the program ends without waiting for them.
+    if (!shell.finish(kJobsPatience)) {
         instance.stopListening();
         ::_exit(code);
     }

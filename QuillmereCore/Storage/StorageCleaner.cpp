@@ -333,6 +333,23 @@ bool isChosen(const ItemIdentity& chosen, const ItemIdentity& now, TreeRemoval::
 constexpr std::string_view kChangedSinceListed = "Changed since it was listed";
 constexpr std::string_view kRemounted = "Its volume was unmounted since it was listed; analyze again";
 constexpr std::string_view kCannotTell = "Quillmere can't tell whether it was replaced since it was listed; analyze again";
+constexpr std::string_view kNotReached = "The removal was stopped before it got to it";
+constexpr std::string_view kStoppedPartWay = "The removal was stopped part-way; the rest of it stayed";
+constexpr std::string_view kCutShort = "An earlier deletion of it was cut short";
+
+// The remains of the item `name` of the open folder a deletion cut short left beside it under the
+// name it gave them, when they are there: the chosen item's own, when it was listed. A deletion
+// takes the first free number, so the search ends at the first that is free.
+std::optional<std::string> remainsOf(int parentFd, const std::string& name, const std::optional<ItemIdentity>& listed) {
+    for (int number = 1; number <= TreeRemoval::kMaxStaged; ++number) {
+        const std::string staged = TreeRemoval::stagedName(name, number);
+        const auto found = ItemIdentity::at(parentFd, staged.c_str());
+        if (!found) return std::nullopt;
+        if ((!listed || isChosen(*listed, *found, TreeRemoval::Look::arrived)) && !TreeRemoval::underWay(parentFd, staged))
+            return staged;
+    }
+    return std::nullopt;
+}
 constexpr std::string_view kDidNotAnswer = "Its volume at {} didn't answer, so it stayed where it was";
 constexpr std::string_view kStoppedAnswering =
     "Its volume at {} stopped answering while it was being removed; analyze again once it answers";
@@ -628,7 +645,7 @@ namespace {
 // Judges one item and removes it, into `report`, asking no volume that `reach` keeps out of.
 // `reached`, when given, is called once the item itself answered a look, before anything of it moves.
 void removeOne(const Item& item, bool permanently, const Env& env, const Grounds& grounds, VolumeReach& reach,
-               RemovalReport& report, const std::function<void()>& reached) {
+               RemovalReport& report, const std::function<void()>& reached, const TreeRemoval::Stop& stop = {}) {
     const Places& real = grounds.forms.real;
     auto fail = [&report](const std::string& path, std::string reason) {
         report.failures.push_back({.path = path, .reason = std::move(reason)});
@@ -670,7 +687,12 @@ void removeOne(const Item& item, bool permanently, const Env& env, const Grounds
 
     const auto seen = ItemIdentity::at(parentFd.get(), name.c_str());
     if (!seen) {
+        // Gone is no failure, unless what a deletion cut short left of it still stands beside it.
         if (errno != ENOENT) fail(item.path, errorText(errno));
+        else if (const auto remains = remainsOf(parentFd.get(), name, item.identity))
+            report.failures.push_back({.path = item.path,
+                                       .reason = std::string(kCutShort),
+                                       .leftAt = StoragePath::join(StoragePath::parent(standard), *remains)});
         return;
     }
     if (reached) reached();
@@ -705,7 +727,7 @@ void removeOne(const Item& item, bool permanently, const Env& env, const Grounds
             return isChosen(seen, now, look);
         };
         TreeRemoval::Tally tally;
-        const int failed = TreeRemoval::removeTakenOut(parentFd.get(), name, &tally, judged);
+        const int failed = TreeRemoval::removeTakenOut(parentFd.get(), name, &tally, judged, stop);
         report.freed += tally.freed;
         if (failed == ESTALE && tally == TreeRemoval::Tally{}) {
             fail(item.path, std::string(kChangedSinceListed));
@@ -716,19 +738,34 @@ void removeOne(const Item& item, bool permanently, const Env& env, const Grounds
         // Named where the user chose the item, as the rest of the report is.
         const std::string folder = StoragePath::parent(standard);
         for (const auto& mount : tally.mounts)
-            report.mounts.push_back({.path = StoragePath::join(folder, mount.path), .folder = mount.folder});
+            report.mounts.push_back(
+                {.path = StoragePath::join(folder, mount.path), .folder = mount.folder, .subvolume = mount.subvolume});
         const std::string leftAt = tally.leftAs.empty() ? std::string() : StoragePath::join(folder, tally.leftAs);
+        if (failed == ECANCELED) {
+            // What stays is not counted: a walk of it could outlast the quit that stopped it.
+            report.failures.push_back({.path = item.path,
+                                       .reason = std::string(tally.gone > 0 ? kStoppedPartWay : kNotReached),
+                                       .partly = tally.gone > 0,
+                                       .freed = tally.freed,
+                                       .leftAt = leftAt,
+                                       .stopped = true});
+            return;
+        }
         // Held only by what is mounted inside it, which the report names: a failure only when
         // more of it went, to say what.
         if (failed != 0 || !tally.mounts.empty()) {
             const std::string standsAs = tally.leftAs.empty() ? name : tally.leftAs;
             struct statx stands {};
             const bool stays = ::statx(parentFd.get(), standsAs.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &stands) == 0;
-            const std::string reason = RemovalErrors::text(
-                failed != 0 ? failed : EXDEV,
-                {.item = stays ? RemovalErrors::markOf(stands) : RemovalErrors::Mark::none,
-                 .folder = RemovalErrors::markAt(parentFd.get()),
-                 .inside = tally.marked});
+            // No unmount frees a subvolume: the reason says what it is.
+            const bool subvolumesOnly = failed == 0 && std::all_of(tally.mounts.begin(), tally.mounts.end(),
+                                                                   [](const auto& mount) { return mount.subvolume; });
+            const std::string reason =
+                subvolumesOnly ? std::string(kHeldBySubvolume)
+                               : RemovalErrors::text(failed != 0 ? failed : EXDEV,
+                                                     {.item = stays ? RemovalErrors::markOf(stands) : RemovalErrors::Mark::none,
+                                                      .folder = RemovalErrors::markAt(parentFd.get()),
+                                                      .inside = tally.marked});
             if (tally.gone > 0) {
                 RemovalFailure part{.path = item.path, .reason = reason, .partly = true, .freed = tally.freed,
                                     .leftAt = leftAt};
@@ -780,9 +817,11 @@ std::string told(size_t item, const RemovalReport* report) {
         nlohmann::json failures = nlohmann::json::array();
         for (const auto& f : report->failures)
             failures.push_back({{"path", f.path}, {"reason", f.reason}, {"partly", f.partly}, {"freed", f.freed},
-                                {"stayedFiles", f.stayedFiles}, {"stayedFolders", f.stayedFolders}, {"leftAt", f.leftAt}});
+                                {"stayedFiles", f.stayedFiles}, {"stayedFolders", f.stayedFolders}, {"leftAt", f.leftAt},
+                                {"stopped", f.stopped}});
         nlohmann::json mounts = nlohmann::json::array();
-        for (const auto& mount : report->mounts) mounts.push_back({{"path", mount.path}, {"folder", mount.folder}});
+        for (const auto& mount : report->mounts)
+            mounts.push_back({{"path", mount.path}, {"folder", mount.folder}, {"subvolume", mount.subvolume}});
         part["report"] = {{"removed", report->removed},         {"freed", report->freed},
                           {"trashed", report->trashed},         {"trashedItems", report->trashedItems},
                           {"alreadyInTrash", report->alreadyInTrash}, {"failures", failures},
@@ -811,9 +850,12 @@ std::optional<std::pair<size_t, std::optional<RemovalReport>>> readTold(const st
                                        .freed = f.at("freed").get<uint64_t>(),
                                        .stayedFiles = f.at("stayedFiles").get<int64_t>(),
                                        .stayedFolders = f.at("stayedFolders").get<int64_t>(),
-                                       .leftAt = f.at("leftAt").get<std::string>()});
+                                       .leftAt = f.at("leftAt").get<std::string>(),
+                                       .stopped = f.at("stopped").get<bool>()});
         for (const auto& mount : r.at("mounts"))
-            report.mounts.push_back({.path = mount.at("path").get<std::string>(), .folder = mount.at("folder").get<bool>()});
+            report.mounts.push_back({.path = mount.at("path").get<std::string>(),
+                                     .folder = mount.at("folder").get<bool>(),
+                                     .subvolume = mount.at("subvolume").get<bool>()});
         return std::make_pair(item, std::optional(std::move(report)));
     } catch (const nlohmann::json::exception&) {
         return std::nullopt;
@@ -908,7 +950,7 @@ std::vector<std::optional<RemovalReport>> removedApart(const std::vector<Item>& 
 
 } // namespace
 
-RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env& env) {
+RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env& env, const TreeRemoval::Stop& stop) {
     VolumeReach reach;
     const Grounds grounds = groundsFor(env, reach);
     // Where no volume that may not answer is mounted, nothing is looked for: every item is removed here.
@@ -917,7 +959,9 @@ RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env
     RemovalReport report;
     for (size_t i = 0; i < items.size(); ++i) {
         if (apart[i]) append(report, std::move(*apart[i]));
-        else removeOne(items[i], permanently, env, grounds, reach, report, {});
+        else if (stop && stop())
+            report.failures.push_back({.path = items[i].path, .reason = std::string(kNotReached), .stopped = true});
+        else removeOne(items[i], permanently, env, grounds, reach, report, {}, stop);
     }
     return report;
 }
@@ -963,7 +1007,8 @@ EmptyReport emptyTrash(const Env& env, const std::vector<MountEntry>& mounts) {
         };
         // A mount point that travelled into the Trash with its folder stays, and so does that item.
         for (const auto& mount : tally.mounts) {
-            report.mounts.push_back({.path = found.path + "/files/" + mount.path, .folder = mount.folder});
+            report.mounts.push_back(
+                {.path = found.path + "/files/" + mount.path, .folder = mount.folder, .subvolume = mount.subvolume});
             kept(found.path + "/files/" + mount.path.substr(0, mount.path.find('/')));
         }
         if (error) {

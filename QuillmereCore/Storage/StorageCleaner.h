@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Platform/Linux/Env.h"
@@ -26,7 +27,11 @@ struct RemovalFailure {
     int64_t stayedFolders = 0; // folders left, itself included
     // Where what stayed stands when it could not have its name back (another item took it while
     // it was being deleted): "…/Old (being deleted by Quillmere)". Empty when it kept its path.
+    // Also where the remains of a deletion cut short earlier stand, for an item gone from its path.
     std::string leftAt;
+    // The removal was stopped before it was done with the item (the program quit): it stands
+    // under its own name, whole or, when `partly`, in part, with what stayed left uncounted.
+    bool stopped = false;
 
     bool operator==(const RemovalFailure&) const = default;
 };
@@ -52,6 +57,9 @@ struct RemovalReport {
 // Where the storage feature removes files: fixed protection rules first, then the Trash or
 // permanent deletion; also emptying the Trash and running the catalog's cleanup tools.
 namespace StorageCleaner {
+
+// Why a folder deleted for good stays when only a btrfs subvolume inside holds it.
+inline constexpr std::string_view kHeldBySubvolume = "A btrfs subvolume, a volume of its own, is inside it";
 
 struct Verdict {
     bool allowed = true;
@@ -148,8 +156,14 @@ private:
 // name before it is looked at last, so what another program puts there meanwhile is never erased.
 // A folder that could be deleted only in part is a failure that says what went and what stayed.
 // What is mounted inside a folder is never entered: a delete keeps it whole and names it, and a
-// folder holding one stays out of the Trash.
-RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env& env = Env::current());
+// folder holding one stays out of the Trash; so is a btrfs subvolume, which a delete removes only
+// when it is empty. An item gone from its path whose remains stand beside it under the name a
+// deletion gives (one cut short by a kill) is a failure that says where they are.
+// `stop` is asked between items and between the entries of a folder being deleted: once it says
+// so, that folder stands under its own name again, and it and every item not reached yet are
+// failures marked `stopped`.
+RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env& env = Env::current(),
+                     const TreeRemoval::Stop& stop = {});
 
 // For each path, whether it names an item already in one of the user's Trashes, judged where
 // `remove` judges it: in its parent folder with every link resolved, so a link into the Trash

@@ -47,7 +47,12 @@ uint64_t sizeOf(const std::string& path) {
 // What was mounted inside and kept whole.
 nlohmann::json mountsJSON(const std::vector<TreeRemoval::Mount>& mounts) {
     nlohmann::json kept = nlohmann::json::array();
-    for (const auto& mount : mounts) kept.push_back({{"path", mount.path}, {"folder", mount.folder}});
+    for (const auto& mount : mounts) {
+        nlohmann::json entry{{"path", mount.path}, {"folder", mount.folder}};
+        // No unmount frees it.
+        if (mount.subvolume) entry["subvolume"] = true;
+        kept.push_back(std::move(entry));
+    }
     return kept;
 }
 
@@ -60,8 +65,9 @@ nlohmann::json reportJSON(const RemovalReport& report) {
             entry.update({{"partly", true},
                           {"freed", failure.freed},
                           {"stayed", {{"files", failure.stayedFiles}, {"folders", failure.stayedFolders}}}});
-        // Where what stayed stands when its name was taken meanwhile.
+        // Where what stayed stands when its name was taken meanwhile, or a deletion was cut short.
         if (!failure.leftAt.empty()) entry["leftAt"] = failure.leftAt;
+        if (failure.stopped) entry["stopped"] = true;
         failures.push_back(std::move(entry));
     }
     return {{"removed", report.removed},

@@ -4,7 +4,10 @@
 #include <chrono>
 #include <type_traits>
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <nlohmann/json.hpp>
 
 #include <QMetaObject>
 #include <QThread>
@@ -12,7 +15,10 @@
 #include "App/Storage/StoragePruning.h"
 #include "App/Storage/StorageTexts.h"
 #include "History/HistoryStore.h"
+#include "Platform/Linux/FileRead.h"
+#include "Platform/Linux/FileReplace.h"
 #include "Platform/Linux/MountInfo.h"
+#include "Platform/Linux/PrivateFolder.h"
 #include "Platform/Linux/ThreadPriority.h"
 #include "Platform/Linux/Trash.h"
 #include "Storage/AppScanner.h"
@@ -29,6 +35,9 @@ namespace {
 constexpr const char* kCapacityPath = "/";
 constexpr double kSnapshotSpacing = 21'600; // one used-space snapshot per six hours
 constexpr double kTrendSpan = 7'776'000;    // 90 days
+// In the data folder: how the removals the page never showed ended.
+constexpr const char* kUnshownFile = "unshown-removals.json";
+constexpr size_t kUnshownLimit = 1 << 20;
 
 using Flag = std::shared_ptr<StorageModel::CancelFlag>;
 
@@ -67,6 +76,40 @@ void assign(StorageModel* model, T& member, T value, Signal signal) {
     emit(model->*signal)();
 }
 
+using Steady = std::chrono::steady_clock;
+
+Steady::time_point after(double seconds) {
+    return Steady::now() + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(seconds));
+}
+
+// Whether the pool's work ended by `until`.
+bool doneBy(QThreadPool& pool, Steady::time_point until) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Steady::now());
+    return pool.waitForDone(static_cast<int>(std::max<int64_t>(left.count(), 0)));
+}
+
+nlohmann::json toJSON(const Outcome& outcome) {
+    return {{"message", outcome.message},
+            {"isError", outcome.isError},
+            {"isWarning", outcome.isWarning},
+            {"offersEmptyTrash", outcome.offersEmptyTrash}};
+}
+
+// The outcomes kept in the file; none from one that is not such a list.
+std::vector<Outcome> keptOutcomes(const std::string& path) {
+    std::vector<Outcome> out;
+    const auto text = FileRead::file(path, kUnshownLimit, FileRead::Links::refuse);
+    const auto kept = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
+    if (!kept.is_array()) return out;
+    for (const auto& entry : kept)
+        if (entry.is_object() && entry.value("message", nlohmann::json()).is_string())
+            out.push_back({.message = entry["message"].get<std::string>(),
+                           .isError = entry.value("isError", false),
+                           .isWarning = entry.value("isWarning", false),
+                           .offersEmptyTrash = entry.value("offersEmptyTrash", false)});
+    return out;
+}
+
 // The cleanup categories with an item the paths cover.
 std::vector<std::string> holding(const std::map<std::string, CleanupScan>& scans, const StoragePruning::Removed& paths) {
     std::vector<std::string> out;
@@ -93,8 +136,11 @@ StorageModel::StorageModel(Setup setup, QObject* parent)
       commandTimeout_(setup.commandTimeout), clock_(std::move(setup.clock)), confirmer_(std::move(setup.confirmer)),
       rules_(env_, mountPoints(systemRoot_)),
       capacity_(DiskCapacity::read(kCapacityPath)), explorerRoot_(env_.home), explorerPath_(env_.home),
-      cancelFlag_(std::make_shared<CancelFlag>()), closing_(std::make_shared<CancelFlag>()) {
+      cancelFlag_(std::make_shared<CancelFlag>()), closing_(std::make_shared<CancelFlag>()),
+      stopping_(std::make_shared<CancelFlag>()), unshown_(std::make_shared<Unshown>()) {
     historyLane_.setMaxThreadCount(1);
+    // A long removal never keeps the explorer or the next removal's question waiting.
+    userInitiated_.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
     utility_.setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));
 }
 
@@ -111,17 +157,65 @@ void StorageModel::close() {
     cancelFlag_->set();
 }
 
-bool StorageModel::settle(double timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                                   std::chrono::duration<double>(timeout));
-    // Each lane is given the time left, the history's first: one stuck on a volume keeps no other
-    // from ending.
-    bool settled = true;
-    for (QThreadPool* pool : {&historyLane_, &userInitiated_, &utility_}) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        settled = pool->waitForDone(static_cast<int>(std::max<int64_t>(left.count(), 0))) && settled;
+bool StorageModel::settle(double timeout, double stopPatience) {
+    const auto lanes = {&historyLane_, &userInitiated_, &utility_};
+    // The lanes share the time, the history's first: one stuck on a volume keeps no other from
+    // ending.
+    auto allDoneBy = [&lanes](Steady::time_point until) {
+        bool done = true;
+        for (QThreadPool* pool : lanes) done = doneBy(*pool, until) && done;
+        return done;
+    };
+    bool settled = allDoneBy(after(timeout));
+    bool removing = false;
+    {
+        const std::lock_guard lock(unshown_->mutex);
+        removing = unshown_->running > 0;
     }
+    // A removal making progress ends between two entries, with nothing left under a name of the
+    // removal's own; one waiting on a volume that doesn't answer is left to the end of the program.
+    if (!settled && removing) {
+        stopping_->set();
+        settled = allDoneBy(after(stopPatience));
+    }
+    keepUnshown();
     return settled;
+}
+
+void StorageModel::keepUnshown() {
+    std::vector<Outcome> outcomes;
+    {
+        const std::lock_guard lock(unshown_->mutex);
+        for (auto& [removal, outcome] : unshown_->outcomes) outcomes.push_back(std::move(outcome));
+        unshown_->outcomes.clear();
+    }
+    if (outcomes.empty()) return;
+    const std::string folder = env_.appDataFolder();
+    const std::string path = folder + "/" + kUnshownFile;
+    // Added to what an earlier run kept and no page has shown yet.
+    nlohmann::json kept = nlohmann::json::array();
+    for (const auto& outcome : keptOutcomes(path)) kept.push_back(toJSON(outcome));
+    for (const auto& outcome : outcomes) kept.push_back(toJSON(outcome));
+    makePrivateFolder(folder);
+    FileReplace::write(path, kept.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                       FileReplace::Access::owner);
+}
+
+void StorageModel::showKept() {
+    if (keptLookedFor_) return;
+    keptLookedFor_ = true;
+    launch(
+        Lane::utility,
+        [path = env_.appDataFolder() + "/" + kUnshownFile] {
+            auto outcomes = keptOutcomes(path);
+            // Shown once.
+            if (!outcomes.empty()) ::unlink(path.c_str());
+            return outcomes;
+        },
+        [this](std::vector<Outcome> outcomes) {
+            // A removal of this run has said more recent things.
+            if (!outcomes.empty() && !outcome_) setOutcome(StorageTexts::unshownOutcome(outcomes));
+        });
 }
 
 template <typename Work, typename Done>
@@ -223,6 +317,7 @@ void StorageModel::refreshCapacity() {
 }
 
 void StorageModel::autoScan() {
+    showKept();
     refreshCapacity();
     for (const auto& category : catalog_)
         if (!category.needsPermission() && !cleanup_.contains(category.id)) scanCategory(category);
@@ -469,10 +564,27 @@ void StorageModel::confirmRemoval(const std::vector<Removable>& items, const std
     }
     // Shown until the outcome replaces it: a volume that doesn't answer holds a removal for seconds.
     setOutcome(StorageTexts::removalUnderWay(items, *permanently));
+    uint64_t removal = 0;
+    {
+        const std::lock_guard lock(unshown_->mutex);
+        removal = ++unshown_->last;
+        ++unshown_->running;
+    }
     launch(
         Lane::userInitiated,
-        [pairs, permanently = *permanently, env = env_] { return StorageCleaner::remove(pairs, permanently, env); },
-        [this, sizes](RemovalReport report) {
+        [pairs, permanently = *permanently, env = env_, stop = polling(stopping_), unshown = unshown_, removal] {
+            auto report = StorageCleaner::remove(pairs, permanently, env, stop);
+            // Kept until the page shows it: the program may quit before then.
+            const std::lock_guard lock(unshown->mutex);
+            unshown->outcomes[removal] = StorageTexts::removalOutcome(report, env.home);
+            --unshown->running;
+            return report;
+        },
+        [this, sizes, removal](RemovalReport report) {
+            {
+                const std::lock_guard lock(unshown_->mutex);
+                unshown_->outcomes.erase(removal);
+            }
             // The outcome first: its line takes the keyboard from the control that acted before
             // the rows, the selection and the bar holding that control go, so the focus passes
             // by nothing else on the way (a reader would hear each stop).

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -65,12 +66,19 @@ public:
     // Cancels what can be cancelled and waits for the workers, so none outlives the model.
     ~StorageModel() override;
     // The program quits: every job stops at its next poll (a walk within a folder, a duplicate
-    // check within a chunk of a file), so the wait when the model goes is short.
+    // check within a chunk of a file), so the wait when the model goes is short. A removal goes on:
+    // settle gives it its time.
     void close();
-    // Waits at most `timeout` seconds for the running jobs to end; whether they all did. A job
-    // waiting on a volume that doesn't answer (a server gone, a stopped driver) ends only when it
-    // answers, and the program does not wait for that to quit.
-    bool settle(double timeout);
+    // Waits at most `timeout` seconds for the running jobs to end; whether they all did. A removal
+    // still going then is stopped between two entries, which puts a folder being deleted back
+    // under its own name, and given `stopPatience` seconds more. What the page never showed of a
+    // removal (the program quit before it could) is kept, and shown by the next model of this
+    // data folder once its page is shown. A job waiting on a volume that doesn't answer (a server
+    // gone, a stopped driver) ends only when it answers, and the program does not wait for that
+    // to quit.
+    bool settle(double timeout, double stopPatience = 1);
+    // Whether settle has stopped the removals; any thread.
+    bool stoppingRemovals() const { return stopping_->isSet(); }
     StorageModel(const StorageModel&) = delete;
     StorageModel& operator=(const StorageModel&) = delete;
 
@@ -170,6 +178,13 @@ signals:
 private:
     enum class Lane { userInitiated, utility, history };
     struct AnalysisRun;
+    // The removals the page has not shown yet, shared with their workers.
+    struct Unshown {
+        std::mutex mutex;
+        int running = 0;                      // removals on a worker
+        uint64_t last = 0;                    // the last removal's number
+        std::map<uint64_t, Outcome> outcomes; // by removal: done on a worker, not yet shown
+    };
 
     // Runs work() on a worker of the lane and done(result) back on this thread.
     template <typename Work, typename Done>
@@ -185,6 +200,10 @@ private:
     void forget(const std::vector<std::string>& removed, const std::unordered_map<std::string, uint64_t>& bytes);
     // Folders deleted part-way: their sizes and listings made right, their cleanup categories measured again.
     void forgetPart(const std::vector<RemovalFailure>& failures);
+    // Writes what the page never showed to the data folder, for the next model to show.
+    void keepUnshown();
+    // Shows what a model before this one kept, once.
+    void showKept();
 
     void setCapacity(std::optional<DiskCapacity> capacity);
     void setScanning(bool scanning);
@@ -230,6 +249,10 @@ private:
     std::shared_ptr<CancelFlag> cancelFlag_;
     // Raised when the model goes: every job, cancellable or not, stops at its next poll.
     const std::shared_ptr<CancelFlag> closing_;
+    // Raised when the program quits and the removals have had their time.
+    const std::shared_ptr<CancelFlag> stopping_;
+    const std::shared_ptr<Unshown> unshown_;
+    bool keptLookedFor_ = false; // showKept ran
     uint64_t lastGeneration_ = 0;
     std::unordered_map<std::string, uint64_t> generations_; // newest generation by kind of load
 

@@ -79,15 +79,36 @@ std::string mountPaths(const std::vector<TreeRemoval::Mount>& mounts, const std:
     return NameList::joined(paths, kNamed, "", "");
 }
 
+// The btrfs subvolumes among what was kept, and the rest: an unmount frees only the rest.
+std::pair<std::vector<TreeRemoval::Mount>, std::vector<TreeRemoval::Mount>> subvolumesApart(
+    const std::vector<TreeRemoval::Mount>& mounts) {
+    std::pair<std::vector<TreeRemoval::Mount>, std::vector<TreeRemoval::Mount>> out;
+    for (const auto& mount : mounts) (mount.subvolume ? out.first : out.second).push_back(mount);
+    return out;
+}
+
 // What is mounted inside what was removed and stayed whole: "~/proj/build/inner is another
 // volume's folder and was kept".
-std::string keptMounts(const std::vector<TreeRemoval::Mount>& mounts, const std::string& home) {
-    if (mounts.size() == 1)
-        return fmt::format("{} is another volume's {} and was kept", mountPaths(mounts, home),
-                           mounts.front().folder ? "folder" : "file");
-    const auto folders = std::count_if(mounts.begin(), mounts.end(), [](const auto& mount) { return mount.folder; });
-    const char* kind = folders == static_cast<long>(mounts.size()) ? "folders" : folders == 0 ? "files" : "items";
-    return fmt::format("{} are other volumes' {} and were kept", mountPaths(mounts, home), kind);
+std::string keptMounts(const std::vector<TreeRemoval::Mount>& kept, const std::string& home) {
+    const auto [subvolumes, mounts] = subvolumesApart(kept);
+    std::vector<std::string> said;
+    if (mounts.size() == 1) {
+        said.push_back(fmt::format("{} is another volume's {} and was kept", mountPaths(mounts, home),
+                                   mounts.front().folder ? "folder" : "file"));
+    } else if (!mounts.empty()) {
+        const auto folders = std::count_if(mounts.begin(), mounts.end(), [](const auto& mount) { return mount.folder; });
+        const char* kind = folders == static_cast<long>(mounts.size()) ? "folders" : folders == 0 ? "files" : "items";
+        said.push_back(fmt::format("{} are other volumes' {} and were kept", mountPaths(mounts, home), kind));
+    }
+    // A delete goes into no subvolume, and takes one only when it is empty.
+    if (!subvolumes.empty()) {
+        const bool one = subvolumes.size() == 1;
+        said.push_back(fmt::format("{} {} and {} kept: \u201Csudo btrfs subvolume delete\u201D removes {}, and so does "
+                                   "Delete Immediately once {} empty",
+                                   mountPaths(subvolumes, home), one ? "is a btrfs subvolume" : "are btrfs subvolumes",
+                                   one ? "was" : "were", one ? "it" : "them", one ? "it is" : "they are"));
+    }
+    return fmt::format("{}", fmt::join(said, ". "));
 }
 
 // Where a Trash is, after "the Trash": on the volume whose top folder holds it (".Trash-1000",
@@ -187,12 +208,15 @@ Outcome removalOutcome(const RemovalReport& report, const std::string& home) {
                                        first.freed > 0 ? size(first.freed) + " freed" : std::string("partly removed"));
         // Held only by what is mounted inside it, which is said below with where.
         const bool heldByMounts =
-            first.reason == RemovalErrors::text(EXDEV) &&
+            (first.reason == RemovalErrors::text(EXDEV) || first.reason == StorageCleaner::kHeldBySubvolume) &&
             std::any_of(report.mounts.begin(), report.mounts.end(),
                         [&first](const TreeRemoval::Mount& mount) { return mount.path.starts_with(first.path + "/"); });
         if (first.stayedFiles + first.stayedFolders > 0)
             said += heldByMounts ? fmt::format("; {} stayed", stayed(first))
                                  : fmt::format("; {} stayed: {}", stayed(first), clause(first.reason));
+        // What a stop left was not counted.
+        else if (first.stopped)
+            said += "; the removal was stopped there, and the rest of it stayed";
         if (!first.leftAt.empty()) said += "; " + leftAt(first, home);
         parts.push_back(std::move(said));
         if (partly.size() > 1)
@@ -212,6 +236,22 @@ Outcome removalOutcome(const RemovalReport& report, const std::string& home) {
             .isError = isError,
             .isWarning = !isError && (!report.failures.empty() || !report.mounts.empty()),
             .offersEmptyTrash = report.trashed > 0 || report.trashedItems > 0};
+}
+
+Outcome unshownOutcome(const std::vector<Outcome>& outcomes) {
+    std::vector<std::string> sentences{outcomes.size() == 1 ? "When Quillmere last quit, a removal was under way."
+                                                            : "When Quillmere last quit, removals were under way."};
+    Outcome out{.isError = !outcomes.empty()};
+    bool flagged = false;
+    for (const auto& outcome : outcomes) {
+        sentences.push_back(outcome.message);
+        out.isError = out.isError && outcome.isError;
+        flagged = flagged || outcome.isError || outcome.isWarning;
+        out.offersEmptyTrash = out.offersEmptyTrash || outcome.offersEmptyTrash;
+    }
+    out.message = fmt::format("{}", fmt::join(sentences, " "));
+    out.isWarning = !out.isError && flagged;
+    return out;
 }
 
 Outcome removalUnderWay(const std::vector<Removable>& items, bool permanently) {
@@ -280,23 +320,43 @@ Outcome emptyTrashOutcome(const StorageCleaner::EmptyReport& report, const std::
             others.push_back(quoted(item));
     if (!others.empty())
         sentences.push_back(fmt::format("{} stayed in the Trash.", NameList::joined(others, kNamed, "item", "items")));
-    if (!report.mounts.empty()) {
+    // The items holding each kind.
+    auto holding = [&report](const std::vector<TreeRemoval::Mount>& mounts) {
         std::vector<std::string> items;
         for (const auto& item : report.keptItems)
-            if (holdsMount(item)) items.push_back(quoted(item));
-        const bool oneItem = items.size() <= 1;
-        const bool oneMount = report.mounts.size() == 1;
+            if (std::any_of(mounts.begin(), mounts.end(), [&item](const TreeRemoval::Mount& mount) {
+                    return mount.path.starts_with(item + "/") || mount.path == item;
+                }))
+                items.push_back(quoted(item));
+        return items;
+    };
+    auto named = [](const std::vector<std::string>& items) {
+        return items.empty() ? std::string("What holds it") : NameList::joined(items);
+    };
+    const auto [subvolumes, mounts] = subvolumesApart(report.mounts);
+    if (!mounts.empty()) {
+        const auto items = holding(mounts);
+        const bool oneMount = mounts.size() == 1;
         sentences.push_back(fmt::format("{} stayed in the Trash: {} mounted inside {} at {}. Unmount {}, then empty the "
                                         "Trash again.",
-                                        items.empty() ? std::string("What holds it") : NameList::joined(items),
-                                        oneMount ? "another volume is" : "other volumes are", oneItem ? "it" : "them",
-                                        mountPaths(report.mounts, home), oneMount ? "it" : "them"));
+                                        named(items), oneMount ? "another volume is" : "other volumes are",
+                                        items.size() <= 1 ? "it" : "them", mountPaths(mounts, home), oneMount ? "it" : "them"));
+    }
+    // No unmount frees a subvolume: it goes once it is empty, or by the tool that deletes one.
+    if (!subvolumes.empty()) {
+        const auto items = holding(subvolumes);
+        const bool one = subvolumes.size() == 1;
+        sentences.push_back(fmt::format("{} stayed in the Trash: {} {} at {}. Empty {}, or delete {} with \u201Csudo btrfs "
+                                        "subvolume delete\u201D, then empty the Trash again.",
+                                        named(items), items.size() <= 1 ? "it holds" : "they hold",
+                                        one ? "a btrfs subvolume" : "btrfs subvolumes", mountPaths(subvolumes, home),
+                                        one ? "it" : "them", one ? "it" : "them"));
     }
     if (sentences.empty())
         return {.message = report.freed > 0 ? "Emptied the Trash and freed " + size(report.freed) + "."
                                             : "Emptied the Trash."};
     // What the other Trashes gave back is still worth knowing; what to do comes last.
-    if (report.freed > 0) sentences.insert(sentences.end() - (report.mounts.empty() ? 0 : 1),
+    if (report.freed > 0) sentences.insert(sentences.end() - (mounts.empty() ? 0 : 1) - (subvolumes.empty() ? 0 : 1),
                                            "Freed " + size(report.freed) + " from the Trash.");
     const bool isError = !report.failures.empty() || !report.unreached.empty();
     return {.message = fmt::format("{}", fmt::join(sentences, " ")), .isError = isError, .isWarning = !isError};

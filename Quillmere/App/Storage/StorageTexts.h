@@ -32,6 +32,8 @@ std::optional<bool> removesPermanently(const RemovalQuestion& question, std::opt
 Outcome removalOutcome(const RemovalReport& report, const std::string& home);
 // What is shown while a removal is under way.
 Outcome removalUnderWay(const std::vector<Removable>& items, bool permanently);
+// What removals under way when the program last quit did, which no page showed then.
+Outcome unshownOutcome(const std::vector<Outcome>& outcomes);
 
 ConfirmRequest command(const CleanupCommand& command, bool installed);
 Outcome commandOutcome(const CleanupCommand& command, const StorageCleaner::CommandOutcome& result);

@@ -1,9 +1,14 @@
 #include "Platform/Linux/MountRoots.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
 
+#include <linux/btrfs.h>
+#include <linux/magic.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 #include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/ItemIdentity.h"
@@ -147,6 +152,35 @@ std::vector<std::string> mountPointsBelow(const std::string& path, const std::ve
             std::find(below.begin(), below.end(), mount.mountPoint) == below.end())
             below.push_back(mount.mountPoint);
     return below;
+}
+
+std::optional<std::vector<std::string>> subvolumesBelow(int folderFd) {
+    struct statfs fs {};
+    if (::fstatfs(folderFd, &fs) != 0 || fs.f_type != BTRFS_SUPER_MAGIC) return std::vector<std::string>{};
+    // The subvolumes right below the one holding the folder, each with the folder it lies in; the
+    // lookup answers only for those at or below our folder (EACCES for the others). Both are
+    // open to a user without privileges.
+    std::vector<std::string> below;
+    btrfs_ioctl_get_subvol_rootref_args refs{};
+    for (;;) {
+        const int listed = ::ioctl(folderFd, BTRFS_IOC_GET_SUBVOL_ROOTREF, &refs);
+        if (listed != 0 && errno != EOVERFLOW) return std::nullopt;
+        const bool more = listed != 0;
+        for (unsigned i = 0; i < refs.num_items; ++i) {
+            btrfs_ioctl_ino_lookup_user_args lookup{};
+            lookup.dirid = refs.rootref[i].dirid;
+            lookup.treeid = refs.rootref[i].treeid;
+            if (::ioctl(folderFd, BTRFS_IOC_INO_LOOKUP_USER, &lookup) == 0) {
+                lookup.path[sizeof lookup.path - 1] = '\0';
+                lookup.name[sizeof lookup.name - 1] = '\0';
+                below.push_back(std::string(lookup.path) + lookup.name);
+            } else if (errno != EACCES) {
+                return std::nullopt;
+            }
+        }
+        // The call has moved its start past what it gave.
+        if (!more) return below;
+    }
 }
 
 } // namespace quillmere

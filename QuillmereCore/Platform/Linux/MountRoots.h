@@ -87,4 +87,10 @@ private:
 // each once, in the table's order: what a move of the folder would carry along.
 std::vector<std::string> mountPointsBelow(const std::string& path, const std::vector<MountEntry>& mounts);
 
+// The btrfs subvolumes inside the open folder (O_RDONLY), by their paths below it: volumes of
+// their own that no mount table lists, which a move of the folder would carry along. Each one
+// once, a subvolume nested in another only through it. Empty off btrfs; absent when btrfs can't
+// tell (a kernel before 4.18).
+std::optional<std::vector<std::string>> subvolumesBelow(int folderFd);
+
 } // namespace quillmere

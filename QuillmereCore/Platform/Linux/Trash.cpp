@@ -339,6 +339,19 @@ std::string mountedInside(const std::string& folder, const std::vector<std::stri
                        one ? "it" : "them");
 }
 
+// Why a folder holding btrfs subvolumes stays out of the Trash: no unmount frees them, and
+// emptying the Trash would keep them.
+std::string subvolumesInside(const std::vector<std::string>& inside) {
+    constexpr size_t kNamed = 3;
+    std::vector<std::string> names;
+    for (const auto& path : inside) names.push_back("\u201C" + UTF8::displaySafe(path) + "\u201D");
+    const bool one = inside.size() == 1;
+    return fmt::format("{} inside it, at {}, which the Trash doesn't take; delete {} first with \u201C"
+                       "btrfs subvolume delete\u201D, or choose Delete Immediately, which keeps {}",
+                       one ? "A btrfs subvolume, a volume of its own, is" : "Btrfs subvolumes, volumes of their own, are",
+                       NameList::joined(names, kNamed, "place", "places"), one ? "it" : "them", one ? "it" : "them");
+}
+
 // Kernel file systems hold no Trash; a squashfs is read-only; a name looked up below an autofs
 // trigger is taken for a volume to mount.
 bool mayHoldTrash(std::string_view fsType) {
@@ -551,9 +564,17 @@ Result moveAt(int parentFd, const std::string& parentPath, const std::string& na
     const std::string original = (parentPath == "/" ? std::string() : parentPath) + "/" + name;
     // A folder would carry what is mounted inside it into the Trash, and emptying the Trash would
     // then reach that volume.
-    if (S_ISDIR(looked.stx_mode))
+    if (S_ISDIR(looked.stx_mode)) {
         if (const auto inside = mountPointsBelow(original, MountInfo::read()); !inside.empty())
             return {.error = mountedInside(original, inside)};
+        // So would a btrfs subvolume, which no mount table lists.
+        struct statfs fs {};
+        if (::fstatfs(parentFd, &fs) == 0 && fs.f_type == BTRFS_SUPER_MAGIC) {
+            const UniqueFd folder(::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (const auto inside = folder ? subvolumesBelow(folder.get()) : std::nullopt; inside && !inside->empty())
+                return {.error = subvolumesInside(*inside)};
+        }
+    }
     // fusefat refuses to rename a folder, and a mark refuses any move; the words say what to do instead.
     const RemovalErrors::Context where{.folderIntoFuseTrash = S_ISDIR(looked.stx_mode) && VolumeTraits::onFuse(parentFd),
                                        .item = RemovalErrors::markOf(looked),

@@ -5,14 +5,19 @@
 #include <climits>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -27,8 +32,6 @@
 namespace quillmere::TreeRemoval {
 
 namespace {
-
-constexpr int kMaxStaged = 100;
 
 void keepFirst(int& first, int error) {
     if (first == 0) first = error;
@@ -147,10 +150,53 @@ struct Level {
     bool kept = false; // something below it stayed, so it stays too
 };
 
+// The names this process's removals have taken items out to, by folder.
+using StagedAt = std::tuple<dev_t, ino_t, std::string>;
+struct Staged {
+    std::mutex mutex;
+    std::multiset<StagedAt> names;
+};
+Staged& staged() {
+    static Staged all;
+    return all;
+}
+
+std::optional<StagedAt> stagedAt(int dirfd, const std::string& name) {
+    struct stat folder {};
+    if (::fstat(dirfd, &folder) != 0) return std::nullopt;
+    return StagedAt{folder.st_dev, folder.st_ino, name};
+}
+
+// Holds a name as one a removal is at work on, for as long as it lives.
+class Holding {
+public:
+    Holding(int dirfd, const std::string& name) : at_(stagedAt(dirfd, name)) {
+        if (!at_) return;
+        const std::lock_guard lock(staged().mutex);
+        staged().names.insert(*at_);
+    }
+    ~Holding() {
+        if (!at_) return;
+        const std::lock_guard lock(staged().mutex);
+        staged().names.erase(staged().names.find(*at_));
+    }
+    Holding(const Holding&) = delete;
+    Holding& operator=(const Holding&) = delete;
+
+private:
+    std::optional<StagedAt> at_;
+};
+
+bool onBtrfs(int fd) {
+    struct statfs fs {};
+    return ::fstatfs(fd, &fs) == 0 && fs.f_type == BTRFS_SUPER_MAGIC;
+}
+
 // Removes the entries of the open folder `top`, and for a folder everything below it. Only the
 // folder being emptied is open: the way back up goes through "..", checked to be the folder we
 // came down from, so any depth works within a few descriptors.
-int removeEntries(UniqueFd top, std::vector<Entry> entries, MountRoots& roots, Tally& tally, const Chosen& chosen = {}) {
+int removeEntries(UniqueFd top, std::vector<Entry> entries, MountRoots& roots, Tally& tally, const Chosen& chosen,
+                  const Stop& stop) {
     struct stat topStat {};
     if (::fstat(top.get(), &topStat) != 0) return errno;
     int first = 0;
@@ -164,14 +210,16 @@ int removeEntries(UniqueFd top, std::vector<Entry> entries, MountRoots& roots, T
         keepFirst(first, error);
     };
     // What is mounted there stays whole: named, not entered.
-    auto keepMount = [&](const std::string& name, bool folder) {
+    auto keepMount = [&](const std::string& name, bool folder, bool subvolume = false) {
         std::string path;
         for (size_t i = 1; i < levels.size(); ++i) path += levels[i].name + "/";
-        tally.mounts.push_back({.path = path + name, .folder = folder});
+        tally.mounts.push_back({.path = path + name, .folder = folder, .subvolume = subvolume});
         levels.back().kept = true;
     };
 
     for (;;) {
+        // Between two steps, never inside one: what stays is whole entries and the folders above them.
+        if (stop && stop()) return ECANCELED;
         if (auto& pending = levels.back().entries; !pending.empty()) {
             const Entry entry = std::move(pending.back());
             pending.pop_back();
@@ -212,9 +260,11 @@ int removeEntries(UniqueFd top, std::vector<Entry> entries, MountRoots& roots, T
                 folder = ItemIdentity::of(st);
             }
             // Another file system where nothing is mounted (a btrfs subvolume) is a volume of its
-            // own too.
+            // own too: never entered, it goes only when empty, as a snapshot's stand-in for a
+            // subvolume it copied always is.
             if (const auto inode = folder->inode(); inode && inode->device != topStat.st_dev) {
-                keepMount(entry.name, true);
+                if (::unlinkat(current.get(), name, AT_REMOVEDIR) == 0) ++tally.gone;
+                else if (errno != ENOENT) keepMount(entry.name, true, onBtrfs(current.get()));
                 continue;
             }
             int error = 0;
@@ -273,7 +323,7 @@ int removeEntries(UniqueFd top, std::vector<Entry> entries, MountRoots& roots, T
 
 } // namespace
 
-int removeContents(int dirfd, Tally* tally) {
+int removeContents(int dirfd, Tally* tally, const Stop& stop) {
     UniqueFd own(::fcntl(dirfd, F_DUPFD_CLOEXEC, 0));
     if (!own) return errno;
     MountRoots roots;
@@ -281,11 +331,11 @@ int removeContents(int dirfd, Tally* tally) {
     const int listed = listEntries(own.get(), entries, roots);
     if (pause) pause(Moment::listed, own.get(), "");
     Tally ignored;
-    const int removed = removeEntries(std::move(own), std::move(entries), roots, tally ? *tally : ignored);
+    const int removed = removeEntries(std::move(own), std::move(entries), roots, tally ? *tally : ignored, {}, stop);
     return listed != 0 ? listed : removed;
 }
 
-int removeAt(int dirfd, const char* name, Tally* tally, const Chosen& chosen) {
+int removeAt(int dirfd, const char* name, Tally* tally, const Chosen& chosen, const Stop& stop) {
     UniqueFd own(::fcntl(dirfd, F_DUPFD_CLOEXEC, 0));
     if (!own) return errno;
     MountRoots roots;
@@ -295,7 +345,7 @@ int removeAt(int dirfd, const char* name, Tally* tally, const Chosen& chosen) {
     if (const auto distant = roots.distantIn(own.get()); std::find(distant.begin(), distant.end(), name) != distant.end())
         entries.back().folder = std::make_unique<SeenFolder>(SeenFolder{.mountRoot = true});
     Tally ignored;
-    return removeEntries(std::move(own), std::move(entries), roots, tally ? *tally : ignored, chosen);
+    return removeEntries(std::move(own), std::move(entries), roots, tally ? *tally : ignored, chosen, stop);
 }
 
 namespace {
@@ -321,12 +371,19 @@ std::string stagedName(const std::string& name, int number) {
     return NameFit::cut(name, NAME_MAX - suffix.size()) + suffix;
 }
 
-int removeTakenOut(int dirfd, const std::string& name, Tally* tally, const Chosen& chosen) {
+bool underWay(int dirfd, const std::string& name) {
+    const auto at = stagedAt(dirfd, name);
+    const std::lock_guard lock(staged().mutex);
+    return at && staged().names.contains(*at);
+}
+
+int removeTakenOut(int dirfd, const std::string& name, Tally* tally, const Chosen& chosen, const Stop& stop) {
     Tally ignored;
     Tally& counted = tally ? *tally : ignored;
     const size_t mountsBefore = counted.mounts.size();
     for (int number = 1; number <= kMaxStaged; ++number) {
         const std::string staged = stagedName(name, number);
+        const Holding holding(dirfd, staged);
         const auto taken = ChosenMove::move(dirfd, name, dirfd, staged, chosen);
         if (taken.changed) return ESTALE;
         if (taken.error == EEXIST) continue;
@@ -345,7 +402,7 @@ int removeTakenOut(int dirfd, const std::string& name, Tally* tally, const Chose
             // Every look from here on is at where the rename put it.
             TreeRemoval::Chosen arrived;
             if (chosen) arrived = [&chosen](const ItemIdentity& now, Look) { return chosen(now, Look::arrived); };
-            failed = removeAt(dirfd, staged.c_str(), &counted, arrived);
+            failed = removeAt(dirfd, staged.c_str(), &counted, arrived, stop);
         }
         // What stayed stands under its own name again, unless another item took that meanwhile.
         std::string standsAs = name;
@@ -362,7 +419,7 @@ int removeTakenOut(int dirfd, const std::string& name, Tally* tally, const Chose
                 path.replace(0, staged.size(), standsAs);
         return failed;
     }
-    return removeAt(dirfd, name.c_str(), tally, chosen);
+    return removeAt(dirfd, name.c_str(), tally, chosen, stop);
 }
 
 } // namespace quillmere::TreeRemoval

@@ -18,6 +18,8 @@ namespace quillmere::TreeRemoval {
 struct Mount {
     std::string path; // in a tally: below the folder the removal was given, the entry's own name first
     bool folder = true;
+    // A btrfs subvolume, a volume of its own where nothing is mounted: no unmount frees it.
+    bool subvolume = false;
 
     bool operator==(const Mount&) const = default;
 };
@@ -59,6 +61,10 @@ inline Pause pause = nullptr;
 // caller the volume still answers; what `pause` held before is still called after it. Once per process.
 void beatAtEveryMoment(std::function<void()> beat);
 
+// Asked before each entry: once it answers true the removal touches nothing more and answers
+// ECANCELED (the program quits, and a removal making progress ends between two entries).
+using Stop = std::function<bool()>;
+
 // Removes the entry `name` of the open folder `dirfd`, and for a folder everything below it.
 // Every step goes through a descriptor of an already opened folder and no link is ever
 // followed: a link is removed as a link, and a folder swapped for anything else while it is
@@ -69,25 +75,31 @@ void beatAtEveryMoment(std::function<void()> beat);
 // when given, is added to.
 // With `chosen`, the entry is asked about just before it is unlinked, or once a folder is open
 // and before anything inside it goes; when it is not the one chosen nothing is touched, and the
-// answer is ESTALE with nothing tallied.
-int removeAt(int dirfd, const char* name, Tally* tally = nullptr, const Chosen& chosen = {});
+// answer is ESTALE with nothing tallied. A subvolume inside goes only when it is empty.
+int removeAt(int dirfd, const char* name, Tally* tally = nullptr, const Chosen& chosen = {}, const Stop& stop = {});
 
 // Removes the entry as removeAt does, after taking it out of its name: it is renamed beside itself
 // (stagedName, never replacing anything) when it is the chosen one, what was taken is asked
 // about, and only that is removed, so an item another program puts at the name meanwhile is never
 // touched. What was taken and not removed whole (another item than the chosen one, a folder
 // deleted in part or holding a mount) goes back under its name, or stays as `tally.leftAs` says
-// when that name was taken meanwhile. An entry that can't be renamed (a mount point, no room left
-// for one more name) is removed in place by removeAt.
-int removeTakenOut(int dirfd, const std::string& name, Tally* tally = nullptr, const Chosen& chosen = {});
+// when that name was taken meanwhile; so does what a stop left of it. An entry that can't be
+// renamed (a mount point, no room left for one more name) is removed in place by removeAt.
+int removeTakenOut(int dirfd, const std::string& name, Tally* tally = nullptr, const Chosen& chosen = {},
+                   const Stop& stop = {});
 
 // The name an entry has while it is being deleted, in its own folder so the rename stays on its
 // volume, and in words that tell a user what it is should it ever be left behind:
 // "report.pdf (being deleted by Quillmere)", then "…, 2)"; cut to fit one name's limit.
 std::string stagedName(const std::string& name, int number);
+// The numbers stagedName is ever given.
+inline constexpr int kMaxStaged = 100;
+// Whether a removal of this process is at work on what stands under the name `staged` of the open
+// folder: what a removal under way holds there is no remains of one cut short.
+bool underWay(int dirfd, const std::string& staged);
 
 // Everything inside an open folder, as removeAt removes each entry; the folder itself stays. 0
 // or the first errno.
-int removeContents(int dirfd, Tally* tally = nullptr);
+int removeContents(int dirfd, Tally* tally = nullptr, const Stop& stop = {});
 
 } // namespace quillmere::TreeRemoval

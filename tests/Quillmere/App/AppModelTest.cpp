@@ -424,3 +424,17 @@ TEST(AppModel, HistoryErrorLastsUntilARetryOpensTheDatabase) {
     EXPECT_TRUE(m.history()->isAvailable());
     EXPECT_EQ(changes, 2);
 }
+
+// Quitting says whether the closed minutes were written in the time given: a task ahead of the
+// write (a page's long read of the history) holds the worker until the test lets it go, and then
+// the program must end without waiting for it.
+TEST(AppModel, ShutdownSaysWhetherTheHistoryWasWritten) {
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "the worker held" : "the worker free");
+        Fixture f;
+        std::promise<void> release;
+        if (held) f.model->post([released = release.get_future().share()] { released.wait(); });
+        EXPECT_EQ(f.model->shutdown(held ? 0.05 : 10), !held);
+        if (held) release.set_value();
+    }
+}

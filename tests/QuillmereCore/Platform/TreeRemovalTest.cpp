@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -299,6 +300,40 @@ TEST(TreeRemoval, AnEntryIsDeletedUnderAFreeNameBesideIt) {
         std::vector<std::string> left{TreeRemoval::stagedName(name, 1), TreeRemoval::stagedName(name, 2)};
         std::sort(left.begin(), left.end());
         EXPECT_EQ(sortedNamesIn(dir / "d"), left);
+    }
+}
+
+// The program quits while a folder is being deleted: the stop comes at the walk's n-th pause,
+// whatever n. The removal ends at its next step with ECANCELED, and what it had not reached stands
+// under the folder's own name again, each entry either counted gone or still there, with no name
+// of the removal's own left behind. Past the last pause there is nothing left to stop.
+TEST(TreeRemoval, AStoppedRemovalLeavesWhatItDidNotReachUnderItsOwnName) {
+    for (int stopAt = 1;; ++stopAt) {
+        SCOPED_TRACE(stopAt);
+        test::TempDir dir;
+        for (const char* file : {"d/x/a", "d/x/b/c", "d/x/b/d", "d/x/e/f/g"}) dir.write(file, file);
+        constexpr int64_t kInside = 7; // a, b, c, d, e, f, g
+        UniqueFd parent(::open((dir / "d").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        int pauses = 0;
+        bool stop = false;
+        TreeRemoval::Tally tally;
+        int answer = 0;
+        {
+            test::AtRemovalMoments quit([&](TreeRemoval::Moment, int, const char*) { stop = stop || ++pauses == stopAt; });
+            answer = TreeRemoval::removeTakenOut(parent.get(), "x", &tally, {}, [&] { return stop; });
+        }
+        if (!stop) {
+            EXPECT_EQ(answer, 0);
+            EXPECT_TRUE(sortedNamesIn(dir / "d").empty());
+            break;
+        }
+        EXPECT_EQ(answer, ECANCELED);
+        ASSERT_EQ(sortedNamesIn(dir / "d"), std::vector<std::string>{"x"});
+        int64_t left = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::recursive_directory_iterator(dir / "d/x")) ++left;
+        EXPECT_EQ(tally.gone + left, kInside);
+        EXPECT_EQ(tally.stayedFiles + tally.stayedFolders, 0);
+        EXPECT_TRUE(tally.leftAs.empty());
     }
 }
 

@@ -20,6 +20,7 @@
 #include <signal.h>
 #include <stdio.h>
 
+#include "Platform/Linux/DirList.h"
 #include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/Trash.h"
 #include "Platform/Linux/TreeRemoval.h"
@@ -29,6 +30,7 @@
 #include "Platform/Linux/MountInfo.h"
 #include "StorageTestSupport.h"
 #include "support/FuseVolumes.h"
+#include "support/OrdinaryUser.h"
 #include "support/PrivateMounts.h"
 #include "support/RemovalMoments.h"
 #include "Utilities/TextNumbers.h"
@@ -884,6 +886,97 @@ TEST(StorageCleaner, WhatStayedOfAFolderWhoseNameWasTakenIsNamedWhereItIs) {
     EXPECT_EQ(read(old + "/new.txt"), "new");
     EXPECT_EQ(read(staged + "/sub/k.txt"), "kept");
     EXPECT_EQ(read(home / "keep/b.txt"), "mine");
+}
+
+// The program quits while it deletes a folder: the stop comes as the walk has emptied one
+// subfolder and listed the other. The folder stands under its own name again with what the walk
+// had not reached, the report says how far it went, and the items after it are left as they were.
+TEST(StorageCleaner, ARemovalStoppedPartWayLeavesTheFolderUnderItsOwnName) {
+    Home home;
+    const std::string old = home / "Downloads/Old";
+    home.dir.write("home/Downloads/Old/one/a.bin", std::string(20'000, 'a'));
+    home.dir.write("home/Downloads/Old/two/b.bin", std::string(20'000, 'b'));
+    const std::string next = home.dir.write("home/Downloads/next.txt", "next");
+    std::atomic<bool> stopped = false;
+    int listed = 0;
+    RemovalReport report;
+    {
+        // The top folder, then its first subfolder, then the second: stop there.
+        AtRemovalMoments quit([&](TreeRemoval::Moment moment, int, const char*) {
+            if (moment == TreeRemoval::Moment::listed && ++listed == 3) stopped = true;
+        });
+        report = StorageCleaner::remove({{.path = old}, {.path = next}}, true, home.env, [&] { return stopped.load(); });
+    }
+    ASSERT_EQ(listed, 3);
+    ASSERT_EQ(report.failures.size(), 2u);
+    const RemovalFailure& part = report.failures[0];
+    EXPECT_EQ(part.path, old);
+    EXPECT_TRUE(part.partly && part.stopped);
+    EXPECT_EQ(part.reason, "The removal was stopped part-way; the rest of it stayed");
+    EXPECT_GT(part.freed, 0u);
+    EXPECT_EQ(part.freed, report.freed);
+    EXPECT_TRUE(part.leftAt.empty());
+    EXPECT_EQ(report.failures[1], (RemovalFailure{.path = next,
+                                                  .reason = "The removal was stopped before it got to it",
+                                                  .stopped = true}));
+    EXPECT_TRUE(report.removed.empty());
+    // One subfolder went whole, the other stayed whole, and no name of the removal's own is left.
+    EXPECT_EQ(fs::exists(old + "/one") + fs::exists(old + "/two"), 1);
+    EXPECT_TRUE(fs::exists(old + "/one/a.bin") || fs::exists(old + "/two/b.bin"));
+    auto names = DirList::names(home / "Downloads");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Old", "next.txt"}));
+}
+
+// A deletion cut short by a kill leaves the item's remains beside it under the name it was
+// deleted under; the user asks again for the path listed before. The report names where the
+// remains are when they are that item (or, with nothing listed, whatever stands there under that
+// name), never nothing; an item merely gone, or another item under such a name, is gone as ever.
+TEST(StorageCleaner, AnItemWhoseDeletionWasCutShortSaysWhereItsRemainsAre) {
+    struct Case {
+        const char* label;
+        int number;    // the staged name's number; 0: nothing stands there
+        bool listed;   // the request carries the identity taken when it was listed
+        bool otherItem; // what stands under the staged name is another item than the listed one
+        bool told;
+    };
+    const Case cases[] = {
+        {"remains of the listed folder", 1, true, false, true},
+        {"remains under a later number", 3, true, false, true},
+        {"remains, nothing listed (the command line)", 1, false, false, true},
+        {"another item under the staged name", 1, true, true, false},
+        {"merely gone", 0, true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Home home;
+        const std::string old = home / "Downloads/Old";
+        home.dir.write("home/Downloads/Old/left.bin", "left");
+        const auto identity = ItemIdentity::at(old);
+        ASSERT_TRUE(identity);
+        const std::string staged = home / ("Downloads/" + TreeRemoval::stagedName("Old", std::max(c.number, 1)));
+        if (c.otherItem) {
+            fs::create_directories(staged);
+            fs::remove_all(old);
+        } else if (c.number > 0) {
+            fs::rename(old, staged);
+        } else {
+            fs::remove_all(old);
+        }
+        for (bool permanently : {true, false}) {
+            const auto report = StorageCleaner::remove(
+                {{.path = old, .identity = c.listed ? identity : std::nullopt}}, permanently, home.env);
+            const RemovalReport expected{
+                .failures = c.told ? std::vector<RemovalFailure>{{.path = old,
+                                                                  .reason = "An earlier deletion of it was cut short",
+                                                                  .leftAt = staged}}
+                                   : std::vector<RemovalFailure>{}};
+            EXPECT_EQ(report, expected) << (permanently ? "deleted" : "trashed");
+        }
+        if (c.number > 0) {
+            EXPECT_EQ(read(staged + "/left.bin"), c.otherItem ? "<missing>" : "left");
+        }
+    }
 }
 
 TEST(StorageCleaner, TrashedItemsAreListedAndRestoredByTheFileManager) {
@@ -2157,9 +2250,13 @@ TEST(StorageCleaner, MoveToTrashNamesEveryVolumeMountedInside) {
     EXPECT_EQ(status, 0);
 }
 
-// A btrfs subvolume is a volume of its own where nothing is mounted: Move to Trash says what it
-// is rather than naming a mount, a folder's size leaves out a subvolume inside it (Delete
-// Immediately keeps it, so the question states what can go), and a delete keeps it whole.
+// A btrfs subvolume is a volume of its own where nothing is mounted, and no unmount frees it.
+// Move to Trash says what it is, of a subvolume and of a folder holding one (the rename would
+// carry it along, for an Empty Trash to keep). A folder's size leaves out a subvolume inside it
+// (Delete Immediately keeps it, so the question states what can go); a delete keeps one holding
+// files whole and names it as a subvolume, and takes an empty one, which an ordinary user may
+// delete, and the empty stand-in a snapshot holds for a subvolume of what it copied. Emptying a
+// Trash that one got into (another program's move) says the same.
 TEST(StorageCleaner, ABtrfsSubvolumeIsAVolumeOfItsOwn) {
     if (!haveCommand("mkfs.btrfs") || !haveCommand("btrfs"))
         GTEST_SKIP() << "btrfs-progs isn't installed (scripts/install-deps --tests installs it)";
@@ -2171,31 +2268,70 @@ TEST(StorageCleaner, ABtrfsSubvolumeIsAVolumeOfItsOwn) {
         ChildChecks check{.label = "btrfs"};
         const std::string volume = home / "vol";
         fs::create_directories(volume);
+        auto subvolume = [&volume](const std::string& path) {
+            return commandOutput("btrfs -q subvolume create '" + volume + "/" + path + "' && echo made") == "made\n";
+        };
         if (commandOutput("truncate -s 128M '" + image + "' && mkfs.btrfs -q '" + image + "' >/dev/null 2>&1 && mount -o loop '" +
-                          image + "' '" + volume + "' && btrfs -q subvolume create '" + volume +
-                          "/sub' && mkdir '" + volume + "/proj' && btrfs -q subvolume create '" + volume +
-                          "/proj/snap' && echo made") != "made\n")
+                          image + "' '" + volume + "' && echo made") != "made\n")
             return 10;
+        fs::create_directories(volume + "/proj");
+        fs::create_directories(volume + "/w4");
+        if (!subvolume("sub") || !subvolume("proj/snap") || !subvolume("w4/empty") || !subvolume("base")) return 12;
+        fs::create_directories(volume + "/base/dir");
+        if (!subvolume("base/dir/inner")) return 12;
         std::ofstream(volume + "/sub/big", std::ios::binary) << std::string(1'000'000, 'b');
         std::ofstream(volume + "/proj/snap/big", std::ios::binary) << std::string(1'000'000, 'b');
         std::ofstream(volume + "/proj/own", std::ios::binary) << std::string(200'000, 'o');
+        std::ofstream(volume + "/w4/own", std::ios::binary) << "own";
+        // A snapshot of a subvolume holding another holds an empty stand-in for it.
+        if (commandOutput("btrfs -q subvolume snapshot '" + volume + "/base' '" + volume + "/copy' && echo made") != "made\n")
+            return 12;
         ::sync();
         const uint64_t own = allocated(volume + "/proj/own");
 
         std::map<std::string, uint64_t> rows;
         for (const auto& entry : StorageScanner::listing(volume)) rows[entry.name] = entry.bytes;
-        check(rows == std::map<std::string, uint64_t>{{"proj", own}}, "the rows leave subvolumes out");
+        check(rows.contains("proj") && rows["proj"] == own, "the rows leave subvolumes out");
 
-        const auto trashed = StorageCleaner::remove({{.path = volume + "/sub"}}, false, home.env);
-        check(trashed.failures ==
-                  std::vector<RemovalFailure>{{.path = volume + "/sub",
-                                               .reason = "It is a btrfs subvolume, a volume of its own, which only "
-                                                         "\u201C" "btrfs subvolume delete\u201D removes"}},
-              trashed.failures.empty() ? "moved" : trashed.failures.front().reason);
+        const auto reasonOf = [](const RemovalReport& report) {
+            return report.failures.size() == 1 ? report.failures.front().reason : std::string("not one failure");
+        };
+        const std::string sub = reasonOf(StorageCleaner::remove({{.path = volume + "/sub"}}, false, home.env));
+        check(sub == "It is a btrfs subvolume, a volume of its own, which only \u201C" "btrfs subvolume delete\u201D removes", sub);
+        const std::string holding = reasonOf(StorageCleaner::remove({{.path = volume + "/proj"}}, false, home.env));
+        check(holding == "A btrfs subvolume, a volume of its own, is inside it, at \u201Csnap\u201D, which the Trash doesn't "
+                         "take; delete it first with \u201C" "btrfs subvolume delete\u201D, or choose Delete Immediately, "
+                         "which keeps it",
+              holding);
+        check(fs::exists(volume + "/proj/own") && fs::exists(volume + "/proj/snap/big"), "nothing of it moved");
+
         const auto deleted = StorageCleaner::remove({{.path = volume + "/proj", .bytes = own}}, true, home.env);
-        check(deleted.mounts == std::vector<TreeRemoval::Mount>{{.path = volume + "/proj/snap"}} &&
+        check(deleted.mounts == std::vector<TreeRemoval::Mount>{{.path = volume + "/proj/snap", .subvolume = true}} &&
                   !fs::exists(volume + "/proj/own") && fs::exists(volume + "/proj/snap/big"),
-              "the subvolume inside is kept whole, the rest went");
+              "the subvolume inside is kept whole and named as one, the rest went");
+
+        giveToOrdinaryUser(home.path, home.dir.path());
+        const int ordinary = asOrdinaryUser([&] {
+            const std::vector<std::string> paths{volume + "/w4", volume + "/copy/dir"};
+            const auto report = StorageCleaner::remove({{.path = paths[0]}, {.path = paths[1]}}, true, home.env);
+            return report.removed == paths && report.mounts.empty() ? 0 : 1;
+        });
+        check(ordinary == 0 && !fs::exists(volume + "/w4") && !fs::exists(volume + "/copy/dir"),
+              "an empty subvolume and a stand-in go with their folder");
+
+        // A Trash on the volume, which another program moved a folder holding a subvolume into.
+        const Env onVolume = Env::make(home.path, volume + "/share");
+        const std::string trash = volume + "/share/Trash";
+        fs::create_directories(trash + "/files/w3");
+        fs::create_directories(trash + "/info");
+        std::ofstream(trash + "/files/w3/own") << "own";
+        if (!subvolume("share/Trash/files/w3/inner")) return 12;
+        std::ofstream(trash + "/files/w3/inner/big") << "big";
+        std::ofstream(trash + "/info/w3.trashinfo") << "[Trash Info]\nPath=" + home.path + "/w3\nDeletionDate=2024-05-01T10:00:00\n";
+        const auto emptied = StorageCleaner::emptyTrash(onVolume, {});
+        check(emptied.mounts == std::vector<TreeRemoval::Mount>{{.path = trash + "/files/w3/inner", .subvolume = true}} &&
+                  emptied.keptItems == std::vector<std::string>{trash + "/files/w3"} && emptied.failures.empty(),
+              "the Trash keeps the subvolume, and names it as one");
         commandOutput("umount '" + volume + "'");
         return check.status();
     });

@@ -167,6 +167,21 @@ TEST(StorageTool, APermanentDeleteStoppedPartWaySaysWhatWentAndWhatStayed) {
     EXPECT_TRUE(fs::exists(home + "/go/pkg/mod/locked/m2"));
 }
 
+// A delete of ~/Old killed part-way left its remains as "Old (being deleted by Quillmere)"; the
+// same delete asked again says where they are, and ends as one that kept something.
+TEST(StorageTool, ADeleteAskedAgainAfterAKillSaysWhereTheRemainsAre) {
+    test::TempDir dir;
+    const std::string home = fs::canonical(dir.path()).string();
+    dir.write("Old (being deleted by Quillmere)/left.bin", "left");
+    const auto run = storage(home, {"trash", home + "/Old", "--permanently"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out["failures"], json::array({{{"path", home + "/Old"},
+                                                 {"reason", "An earlier deletion of it was cut short"},
+                                                 {"leftAt", home + "/Old (being deleted by Quillmere)"}}}))
+        << run.out.dump();
+    EXPECT_EQ(FileRead::file(home + "/Old (being deleted by Quillmere)/left.bin"), "left");
+}
+
 // The user's ~/Data bound at ~/proj/build/inner: deleting ~/proj/build for good deletes the rest,
 // keeps ~/Data whole and names what it kept, with the folder that stays around it; moving it to the Trash leaves it where it is and says
 // why; a Trash holding such a folder is emptied of the rest only, and not said to be emptied.

@@ -514,6 +514,80 @@ TEST(StorageModel, AFolderDeletedPartWayIsShownAsItIsNow) {
     EXPECT_EQ(rowBytes(m.cleanup().at("caches").entries, folder), allocated(pinned));
 }
 
+namespace {
+
+// Blocks the calling thread until `done` holds, at most a minute, running no events.
+bool blockUntil(const std::function<bool()>& done) {
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1); !done();) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+} // namespace
+
+// The program quits while two removals work. One deleting a folder is still going when the jobs'
+// time is up (held as it reaches the folder's second subfolder), so it stops between two entries
+// and the folder stands under its own name again; the other ended in time, but the page never
+// showed how. The next start says how both ended, once, when the storage page is shown.
+TEST(StorageModel, WhatRemovalsDidAsTheProgramQuitIsSaidAtTheNextStart) {
+    StorageModelHarness h;
+    const std::string old = h / "Downloads/Old";
+    const std::string done = allocate(h / "Downloads/done.iso", 100'000);
+    allocate(old + "/one/a.bin", 100'000);
+    allocate(old + "/two/b.bin", 100'000);
+    const uint64_t each = allocated(done);
+    StorageModel& m = *h.model;
+    std::atomic<bool> oldHeld = false;
+    std::atomic<bool> doneHeld = false;
+    std::atomic<bool> doneReleased = false;
+    int listed = 0; // on the one worker deleting the folder
+    {
+        AtRemovalMoments quit([&](TreeRemoval::Moment moment, int, const char* name) {
+            if (moment == TreeRemoval::Moment::looked && name == done) {
+                doneHeld = true;
+                blockUntil([&] { return doneReleased.load(); });
+            } else if (moment == TreeRemoval::Moment::listed && ++listed == 3) {
+                oldHeld = true;
+                blockUntil([&] { return m.stoppingRemovals(); });
+            }
+        });
+        h.confirmer->answers = {1, 1}; // Delete Immediately, twice
+        m.remove({{.path = old, .name = "Old", .bytes = 2 * each, .chosen = seenAt(old)}});
+        ASSERT_TRUE(waitFor([&] { return oldHeld.load(); }));
+        m.remove({{.path = done, .name = "done.iso", .bytes = each, .chosen = seenAt(done)}});
+        ASSERT_TRUE(waitFor([&] { return doneHeld.load(); }));
+        // From here no event runs: the page never hears of either.
+        doneReleased = true;
+        ASSERT_TRUE(blockUntil([&] { return !fs::exists(done); }));
+        EXPECT_TRUE(m.settle(0, 60));
+    }
+    EXPECT_TRUE(m.stoppingRemovals());
+    EXPECT_EQ(m.outcome(), std::nullopt);
+    EXPECT_EQ(fs::exists(old + "/one/a.bin") + fs::exists(old + "/two/b.bin"), 1);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(h / "Downloads")) left.push_back(entry.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"Old"});
+
+    const auto next = [&h] {
+        return std::make_unique<StorageModel>(StorageModel::Setup{.env = Env::make(h.home), .confirmer = h.confirmer,
+                                                                   .systemRoot = {.path = h.dir / "root"}});
+    };
+    h.model = next();
+    h.model->autoScan();
+    ASSERT_TRUE(settle(*h.model));
+    EXPECT_EQ(h.model->outcome(),
+              (Outcome{.message = "When Quillmere last quit, removals were under way. Old: " + Formatters::storage(each) +
+                                  " freed; the removal was stopped there, and the rest of it stayed. Freed " +
+                                  Formatters::storage(each) + ".",
+                       .isWarning = true}));
+    h.model = next();
+    h.model->autoScan();
+    ASSERT_TRUE(settle(*h.model));
+    EXPECT_EQ(h.model->outcome(), std::nullopt) << "said once";
+}
+
 TEST(StorageModel, ItemsInTheTrashAreDeletedForGoodWithoutARescan) {
     StorageModelHarness h;
     std::vector<Removable> items;

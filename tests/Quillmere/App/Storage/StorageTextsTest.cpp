@@ -278,6 +278,32 @@ TEST(StorageTexts, OutcomesSayWhereThingsAre) {
                .isError = true}},
              {{.failures = {{.path = "/home/u/Downloads/fonts.tar.xz", .reason = "Changed since it was listed"}}},
               {.message = "1 couldn't be removed (fonts.tar.xz: Changed since it was listed).", .isError = true}},
+             // Asked again of an item a kill cut short: its remains are where the deletion left them.
+             {{.failures = {{.path = "/home/u/Downloads/Old", .reason = "An earlier deletion of it was cut short",
+                             .leftAt = "/home/u/Downloads/Old (being deleted by Quillmere)"}}},
+              {.message = "1 couldn't be removed (Old: An earlier deletion of it was cut short; what stayed is now "
+                          "\u201COld (being deleted by Quillmere)\u201D in ~/Downloads).",
+               .isError = true}},
+             // Stopped as the program quit: what went is said, what stayed was not counted.
+             {{.freed = 5'000'000,
+               .failures = {{.path = "/home/u/Downloads/Old", .reason = "The removal was stopped part-way; the rest of it "
+                             "stayed", .partly = true, .freed = 5'000'000, .stopped = true},
+                            {.path = "/home/u/Downloads/b.iso", .reason = "The removal was stopped before it got to it",
+                             .stopped = true}}},
+              {.message = "Old: 5 MB freed; the removal was stopped there, and the rest of it stayed. 1 couldn't be "
+                          "removed (b.iso: The removal was stopped before it got to it).",
+               .isWarning = true}},
+             // No unmount frees a btrfs subvolume: what does is said instead.
+             {{.freed = 12'000, .failures = {build},
+               .mounts = {Mount{.path = "/home/u/Btr/w3/inner", .subvolume = true}, Mount{.path = "/home/u/proj/build/inner"}}},
+              {.message = "build: 12 KB freed. ~/proj/build/inner is another volume's folder and was kept. ~/Btr/w3/inner "
+                          "is a btrfs subvolume and was kept: \u201Csudo btrfs subvolume delete\u201D removes it, and so "
+                          "does Delete Immediately once it is empty.",
+               .isWarning = true}},
+             {{.mounts = {Mount{.path = "/home/u/Btr/a", .subvolume = true}, Mount{.path = "/home/u/Btr/b", .subvolume = true}}},
+              {.message = "~/Btr/a and ~/Btr/b are btrfs subvolumes and were kept: \u201Csudo btrfs subvolume "
+                          "delete\u201D removes them, and so does Delete Immediately once they are empty.",
+               .isWarning = true}},
          })
         EXPECT_EQ(StorageTexts::removalOutcome(c.report, "/home/u"), c.outcome) << c.outcome.message;
 
@@ -298,6 +324,36 @@ TEST(StorageTexts, OutcomesSayWhereThingsAre) {
                                   "mounted inside them at ~/.local/share/Trash/files/build/inner and "
                                   "~/.local/share/Trash/files/old/x. Unmount them, then empty the Trash again.",
                        .isWarning = true}));
+    // A btrfs subvolume another program moved into the Trash: no unmount frees it.
+    EXPECT_EQ(StorageTexts::emptyTrashOutcome(
+                  Report{.freed = 12'000,
+                         .mounts = {inTrash.front(), {.path = "/home/u/.local/share/Trash/files/w3/inner", .subvolume = true}},
+                         .keptItems = {holding.front(), "/home/u/.local/share/Trash/files/w3"}},
+                  "/home/u"),
+              (Outcome{.message = "Freed 12 KB from the Trash. \u201C" "build\u201D stayed in the Trash, as another volume "
+                                  "is mounted inside it at ~/.local/share/Trash/files/build/inner; unmount it, then empty "
+                                  "the Trash again. \u201Cw3\u201D stayed in the Trash, as it holds a btrfs subvolume at "
+                                  "~/.local/share/Trash/files/w3/inner; \u201Csudo btrfs subvolume delete\u201D removes it, "
+                                  "or empty it, then empty the Trash again.",
+                       .isWarning = true}));
+}
+
+// What removals under way at the last quit did, said once at the next start: warned of when any
+// left something to see to, offering to empty the Trash when any moved something there.
+TEST(StorageTexts, WhatRemovalsDidAtTheLastQuitIsSaidInOne) {
+    const Outcome stopped{.message = "Old: 5 MB freed; the removal was stopped there, and the rest of it stayed.",
+                          .isWarning = true};
+    const Outcome trashed{.message = "Moved 2 MB to the Trash \u2014 empty it to reclaim the space.", .offersEmptyTrash = true};
+    const Outcome failed{.message = "1 couldn't be removed (b.iso: Permission denied).", .isError = true};
+    EXPECT_EQ(StorageTexts::unshownOutcome({stopped}),
+              (Outcome{.message = "When Quillmere last quit, a removal was under way. " + stopped.message, .isWarning = true}));
+    EXPECT_EQ(StorageTexts::unshownOutcome({trashed, failed}),
+              (Outcome{.message = "When Quillmere last quit, removals were under way. " + trashed.message + " " +
+                                  failed.message,
+                       .isWarning = true,
+                       .offersEmptyTrash = true}));
+    EXPECT_EQ(StorageTexts::unshownOutcome({failed}),
+              (Outcome{.message = "When Quillmere last quit, a removal was under way. " + failed.message, .isError = true}));
 }
 
 // Whatever the reason a removal or a Trash gives, a sentence built around it ends with one full
