@@ -11,7 +11,7 @@
 #include "Platform/Linux/CrashWriter.h"
 
 namespace {
-// Seconds the storage and organizer jobs share to end once the history is written.
+// Seconds the storage and organizer jobs share to end, after the history has had its own.
 constexpr double kJobsPatience = 2;
 } // namespace
 

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <type_traits>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
