@@ -942,7 +942,7 @@ TEST(StorageCleaner, AnItemWhoseDeletionWasCutShortSaysWhereItsRemainsAre) {
     };
     const Case cases[] = {
         {"remains of the listed folder", 1, true, false, true},
-        {"remains under a later number", 3, true, false, true},
+        {"remains under a later number, the first ones another item's", 3, true, false, true},
         {"remains, nothing listed (the command line)", 1, false, false, true},
         {"another item under the staged name", 1, true, true, false},
         {"merely gone", 0, true, false, false},
@@ -955,6 +955,8 @@ TEST(StorageCleaner, AnItemWhoseDeletionWasCutShortSaysWhereItsRemainsAre) {
         const auto identity = ItemIdentity::at(old);
         ASSERT_TRUE(identity);
         const std::string staged = home / ("Downloads/" + TreeRemoval::stagedName("Old", std::max(c.number, 1)));
+        for (int number = 1; number < c.number; ++number)
+            fs::create_directories(home / ("Downloads/" + TreeRemoval::stagedName("Old", number)));
         if (c.otherItem) {
             fs::create_directories(staged);
             fs::remove_all(old);
