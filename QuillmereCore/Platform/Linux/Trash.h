@@ -112,7 +112,8 @@ std::vector<Found> all(const Env& env, const std::vector<MountEntry>& mounts);
 // copied between file systems. With `chosen`, the entry is asked about first, again just before
 // the rename, and what landed in the trash after it: an item that is not the chosen one is put
 // back under its name and the result says `changed`. Where a volume is mounted, at the entry or
-// anywhere below it, nothing moves: the Trash would carry the volume along.
+// anywhere below it, nothing moves: the Trash would carry the volume along; so would it a btrfs
+// subvolume.
 Result moveAt(int parentFd, const std::string& parentPath, const std::string& name, const Env& env,
               Date deletionDate = Clock::now(), const TreeRemoval::Chosen& chosen = {});
 
