@@ -350,6 +350,7 @@ std::optional<std::string> remainsOf(int parentFd, const std::string& name, cons
     }
     return std::nullopt;
 }
+
 constexpr std::string_view kDidNotAnswer = "Its volume at {} didn't answer, so it stayed where it was";
 constexpr std::string_view kStoppedAnswering =
     "Its volume at {} stopped answering while it was being removed; analyze again once it answers";

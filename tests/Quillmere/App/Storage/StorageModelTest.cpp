@@ -564,7 +564,7 @@ TEST(StorageModel, WhatRemovalsDidAsTheProgramQuitIsSaidAtTheNextStart) {
         EXPECT_TRUE(m.settle(0, 60));
     }
     EXPECT_TRUE(m.stoppingRemovals());
-    EXPECT_EQ(m.outcome(), std::nullopt);
+    EXPECT_TRUE(m.outcome() && m.outcome()->working) << "the page only saw them under way";
     EXPECT_EQ(fs::exists(old + "/one/a.bin") + fs::exists(old + "/two/b.bin"), 1);
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(h / "Downloads")) left.push_back(entry.path().filename());
