@@ -330,11 +330,11 @@ TEST(StorageTexts, OutcomesSayWhereThingsAre) {
                          .mounts = {inTrash.front(), {.path = "/home/u/.local/share/Trash/files/w3/inner", .subvolume = true}},
                          .keptItems = {holding.front(), "/home/u/.local/share/Trash/files/w3"}},
                   "/home/u"),
-              (Outcome{.message = "Freed 12 KB from the Trash. \u201C" "build\u201D stayed in the Trash, as another volume "
-                                  "is mounted inside it at ~/.local/share/Trash/files/build/inner; unmount it, then empty "
-                                  "the Trash again. \u201Cw3\u201D stayed in the Trash, as it holds a btrfs subvolume at "
-                                  "~/.local/share/Trash/files/w3/inner; \u201Csudo btrfs subvolume delete\u201D removes it, "
-                                  "or empty it, then empty the Trash again.",
+              (Outcome{.message = "Freed 12 KB from the Trash. \u201C" "build\u201D stayed in the Trash: another volume is "
+                                  "mounted inside it at ~/.local/share/Trash/files/build/inner. Unmount it, then empty the "
+                                  "Trash again. \u201Cw3\u201D stayed in the Trash: it holds a btrfs subvolume at "
+                                  "~/.local/share/Trash/files/w3/inner. Empty it, or delete it with \u201Csudo btrfs "
+                                  "subvolume delete\u201D, then empty the Trash again.",
                        .isWarning = true}));
 }
 
