@@ -879,7 +879,8 @@ void append(RemovalReport& into, RemovalReport&& one) {
 // absent for the rest. A volume that doesn't answer within Trash::kPatience seconds, or rests, keeps
 // its items, each a failure that says so.
 std::vector<std::optional<RemovalReport>> removedApart(const std::vector<Item>& items, bool permanently, const Env& env,
-                                                       const Grounds& grounds, VolumeReach& reach) {
+                                                       const Grounds& grounds, VolumeReach& reach,
+                                                       const TreeRemoval::Stop& stop) {
     std::vector<std::optional<RemovalReport>> out(items.size());
     struct Group {
         MountEntry mount;
@@ -916,16 +917,22 @@ std::vector<std::optional<RemovalReport>> removedApart(const std::vector<Item>& 
                             // This volume may be asked here, and only this one.
                             VolumeReach own(makedev(group.mount.major, group.mount.minor));
                             const Grounds there = groundsFor(env, own);
+                            const TreeRemoval::Stop stopped = [&child] { return child.stopped(); };
                             for (size_t k = 0; k < group.items.size(); ++k) {
                                 RemovalReport one;
-                                removeOne(items[group.items[k]], permanently, env, there, own, one,
-                                          [&child, k] { child.tell(told(k, nullptr)); });
+                                if (child.stopped())
+                                    one.failures.push_back({.path = items[group.items[k]].path,
+                                                            .reason = std::string(kNotReached),
+                                                            .stopped = true});
+                                else
+                                    removeOne(items[group.items[k]], permanently, env, there, own, one,
+                                              [&child, k] { child.tell(told(k, nullptr)); }, stopped);
                                 child.tell(told(k, &one));
                             }
                             return std::string();
                         }});
     }
-    const auto replies = ForkedWork::run(jobs, Trash::kPatience);
+    const auto replies = ForkedWork::run(jobs, Trash::kPatience, stop);
     for (size_t g = 0; g < groups.size(); ++g) {
         const Group& group = groups[g];
         const ForkedWork::Reply& reply = replies[g];
@@ -955,7 +962,7 @@ RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env
     VolumeReach reach;
     const Grounds grounds = groundsFor(env, reach);
     // Where no volume that may not answer is mounted, nothing is looked for: every item is removed here.
-    auto apart = reach.anyDistant() ? removedApart(items, permanently, env, grounds, reach)
+    auto apart = reach.anyDistant() ? removedApart(items, permanently, env, grounds, reach, stop)
                                     : std::vector<std::optional<RemovalReport>>(items.size());
     RemovalReport report;
     for (size_t i = 0; i < items.size(); ++i) {

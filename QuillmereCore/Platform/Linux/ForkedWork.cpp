@@ -9,10 +9,13 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <new>
+#include <optional>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -37,6 +40,8 @@ constexpr auto kBeatEvery = std::chrono::milliseconds(200);
 constexpr auto kAnswering = std::chrono::seconds(1);
 // How often a job waiting for its volume looks again.
 constexpr auto kWaitStep = std::chrono::milliseconds(50);
+// How often the caller's stop is asked.
+constexpr auto kStopStep = std::chrono::milliseconds(100);
 
 // A child given up on, or one that answered and had not ended yet, until it is reaped.
 struct Left {
@@ -183,7 +188,7 @@ void defaultSignals() {
 
 // The child's whole life: nothing of the caller's but the pipe stays open, so a child left waiting
 // holds no socket, pipe or lock file of the program's, and it ends with the caller.
-[[noreturn]] void beChild(int pipeFd, pid_t parent, const Work& work) {
+[[noreturn]] void beChild(int pipeFd, pid_t parent, const Work& work, const std::atomic<bool>* stop) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) ::_exit(1);
     defaultSignals();
@@ -196,7 +201,7 @@ void defaultSignals() {
     // The caller gives up by killing it; until then, a closed pipe only ends it.
     ::signal(SIGPIPE, SIG_DFL);
     try {
-        const Child child(kChildPipe);
+        const Child child(kChildPipe, stop);
         if (!writeFramed(kChildPipe, kAnswer, work(child))) ::_exit(1);
     } catch (...) {
         ::_exit(1);
@@ -250,7 +255,7 @@ struct Running {
 };
 
 // Makes the child of a job whose volume took it.
-void start(Running& child, const Job& job) {
+void start(Running& child, const Job& job, const std::atomic<bool>* stop) {
     auto failed = [&] {
         child.reply.error = errno;
         release(job.volume, child.claim, -1, false);
@@ -261,13 +266,38 @@ void start(Running& child, const Job& job) {
     UniqueFd readEnd(fds[0]), writeEnd(fds[1]);
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
-    if (pid == 0) beChild(writeEnd.get(), parent, job.work);
+    if (pid == 0) beChild(writeEnd.get(), parent, job.work, stop);
     if (pid < 0) return failed();
     child.pid = pid;
     child.pipe = std::move(readEnd);
     child.lastHeard = Steady::now();
     child.stage = Running::Stage::working;
 }
+
+// The stop flag the caller and its children share: a page both map, as a thread's flag is copied
+// at the fork. Without one (no mapping left), the children are never stopped.
+class SharedStop {
+public:
+    SharedStop() {
+        void* page = ::mmap(nullptr, sizeof(std::atomic<bool>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (page != MAP_FAILED) flag_ = new (page) std::atomic<bool>(false);
+    }
+    ~SharedStop() {
+        if (flag_) ::munmap(flag_, sizeof(std::atomic<bool>));
+    }
+    SharedStop(const SharedStop&) = delete;
+    SharedStop& operator=(const SharedStop&) = delete;
+
+    const std::atomic<bool>* flag() const { return flag_; }
+    void raise() {
+        if (flag_) flag_->store(true, std::memory_order_relaxed);
+    }
+    bool raised() const { return flag_ && flag_->load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<bool>* flag_ = nullptr;
+};
+static_assert(std::atomic<bool>::is_always_lock_free, "a flag shared between processes must be lock-free");
 
 } // namespace
 
@@ -283,18 +313,22 @@ void Child::tell(const std::string& part) const {
     if (!writeFramed(pipe_, kPart, part)) ::_exit(1);
 }
 
-std::vector<Reply> run(const std::vector<Job>& jobs, double patience) {
+std::vector<Reply> run(const std::vector<Job>& jobs, double patience, const std::function<bool()>& stop) {
     const auto wait = std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(patience));
     std::vector<Running> children(jobs.size());
+    std::optional<SharedStop> shared;
+    if (stop) shared.emplace();
 
     for (;;) {
+        // Before any child is made: one made after the caller stopped sees it from its start.
+        if (shared && !shared->raised() && stop()) shared->raise();
         // Jobs whose volume was busy try again; the others' children are followed.
         bool pending = false;
         for (size_t i = 0; i < children.size(); ++i) {
             Running& child = children[i];
             if (child.stage != Running::Stage::waiting) continue;
             switch (claim(jobs[i].volume, child.claim)) {
-            case Claim::taken: start(child, jobs[i]); break;
+            case Claim::taken: start(child, jobs[i], shared ? shared->flag() : nullptr); break;
             case Claim::refused: child.stage = Running::Stage::over; break;
             case Claim::wait: pending = true; break;
             }
@@ -302,6 +336,7 @@ std::vector<Reply> run(const std::vector<Job>& jobs, double patience) {
         std::vector<pollfd> polled;
         std::vector<size_t> of;
         auto deadline = pending ? Steady::now() + kWaitStep : Steady::time_point::max();
+        if (shared && !shared->raised()) deadline = std::min(deadline, Steady::now() + kStopStep);
         for (size_t i = 0; i < children.size(); ++i) {
             if (children[i].stage != Running::Stage::working) continue;
             polled.push_back({.fd = children[i].pipe.get(), .events = POLLIN, .revents = 0});

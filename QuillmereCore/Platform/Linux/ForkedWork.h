@@ -16,16 +16,20 @@ namespace quillmere::ForkedWork {
 // What the work tells its caller from the child as it goes.
 class Child {
 public:
-    explicit Child(int pipe) : pipe_(pipe) {}
+    Child(int pipe, const std::atomic<bool>* stop) : pipe_(pipe), stop_(stop) {}
 
     // It is still getting answers from the volume; cheap enough to call at every step.
     void beat() const;
     // A part of the answer, which the caller keeps however the child ends: what was done before
     // the volume stopped answering.
     void tell(const std::string& part) const;
+    // The caller asks the work to stop at its next step (the program quits): what it does then is
+    // its own to say.
+    bool stopped() const { return stop_ && stop_->load(std::memory_order_relaxed); }
 
 private:
     int pipe_;
+    const std::atomic<bool>* stop_;
     mutable std::chrono::steady_clock::time_point lastBeat_{};
 };
 
@@ -60,7 +64,8 @@ inline std::atomic<double> rest{kRest};
 // while the one working on it is heard from, so at most one waits on a volume that stopped
 // answering: a job for a volume busy otherwise waits for that child to be heard, to end or to be
 // given up on. Children are reaped as they end, here or in a later call.
-std::vector<Reply> run(const std::vector<Job>& jobs, double patience);
+// Once `stop` says so, every child sees Child::stopped(); it is asked a few times a second.
+std::vector<Reply> run(const std::vector<Job>& jobs, double patience, const std::function<bool()>& stop = {});
 
 // Children given up on that have not ended yet; those that ended meanwhile, answered or not, are
 // reaped first.

@@ -126,6 +126,36 @@ TEST(ForkedWork, OnlyASilentChildIsGivenUpOn) {
     EXPECT_TRUE(test::childProcesses().empty());
 }
 
+// The caller's stop reaches a child at work, which then says what it stopped at (a removal
+// stopped between two entries as the program quits); a child whose caller asks none is never
+// stopped. The stop says so only once the child is at work.
+TEST(ForkedWork, AStopAskedByTheCallerReachesAChildAtWork) {
+    const test::TempDir dir;
+    const std::string started = dir.path() + "/started";
+    auto working = [started](const ForkedWork::Child& child) {
+        std::ofstream(started) << "at work\n";
+        // Bounded, so a stop that never arrives fails here rather than waits.
+        for (const auto until = Steady::now() + 30s; Steady::now() < until;) {
+            if (child.stopped()) return std::string("stopped");
+            child.beat();
+            std::this_thread::sleep_for(5ms);
+        }
+        return std::string("never stopped");
+    };
+    int asked = 0;
+    const auto replies = ForkedWork::run({{.volume = "/stopping", .work = working}}, 5, [&] {
+        ++asked;
+        return std::filesystem::exists(started);
+    });
+    EXPECT_EQ(replies, (std::vector<ForkedWork::Reply>{{.answer = "stopped"}}));
+    EXPECT_GE(asked, 1);
+
+    const auto unasked = ForkedWork::run(
+        {{.volume = "/unasked", .work = [](const ForkedWork::Child& child) { return std::string(child.stopped() ? "stopped" : "going"); }}},
+        5);
+    EXPECT_EQ(unasked, (std::vector<ForkedWork::Reply>{{.answer = "going"}}));
+}
+
 // A volume given up on is not asked again while it rests, however often a job comes for it (a
 // sampler every two seconds), and is asked again once the rest is over.
 TEST(ForkedWork, AVolumeGivenUpOnRests) {

@@ -719,3 +719,27 @@ TEST(StorageCleaner, TheTrashOfAVolumeIsListedWhereItIsLookedFor) {
             mount.answerAgain();
         });
 }
+
+// The program quits: a removal on a volume that may not answer, done by a child, stops there as it
+// stops here, so nothing is left half deleted under a name of the removal's own when the child
+// ends with the program. Every item is a failure that says it was not reached, and stays whole.
+TEST(StorageCleaner, AStopReachesARemovalDoneApart) {
+    onVolumes({FuseVolume::exfat, FuseVolume::sshfs},
+              [](const VolumeHome& home, FuseVolume, const std::string& volume, FuseMount&, ChildChecks& check) {
+                  fs::create_directories(volume + "/Old/one");
+                  std::ofstream(volume + "/Old/one/a.bin") << std::string(20'000, 'a');
+                  std::ofstream(volume + "/b.txt") << "b";
+                  for (const bool permanently : {false, true}) {
+                      const auto report = StorageCleaner::remove({listed(volume + "/Old"), listed(volume + "/b.txt")},
+                                                                 permanently, home.env, [] { return true; });
+                      const std::string which = permanently ? "Delete Immediately: " : "Move to Trash: ";
+                      check(report.removed.empty() && report.failures.size() == 2, which + reasons(report.failures));
+                      for (const auto& failure : report.failures)
+                          check(failure.stopped && failure.reason == "The removal was stopped before it got to it",
+                                which + reasons(report.failures));
+                      check(namesIn(volume + "/Old/one") == std::vector<std::string>{"a.bin"} &&
+                                contentOf(volume + "/b.txt") == "b",
+                            which + "everything stays whole");
+                  }
+              });
+}
