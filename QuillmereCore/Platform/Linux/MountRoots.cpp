@@ -5,13 +5,12 @@
 #include <map>
 
 #include <linux/btrfs.h>
-#include <linux/magic.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 
 #include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/ItemIdentity.h"
+#include "Platform/Linux/VolumeTraits.h"
 
 namespace quillmere {
 
@@ -130,6 +129,8 @@ bool VolumeReach::kept(const MountEntry& mount) const {
 }
 
 bool VolumeReach::mayEnter(int folderFd, const std::string& folder, std::string_view name) {
+    // A walk that fails for another reason later (a referral's EREMOTE) is not stopped here.
+    stop_.reset();
     if (!roots_.anyDistant()) return true;
     const std::string at = (folder == "/" ? std::string() : folder) + "/" + std::string(name);
     // A walk that came up into such a volume (from a mount below it, through "..").
@@ -155,8 +156,7 @@ std::vector<std::string> mountPointsBelow(const std::string& path, const std::ve
 }
 
 std::optional<std::vector<std::string>> subvolumesBelow(int folderFd) {
-    struct statfs fs {};
-    if (::fstatfs(folderFd, &fs) != 0 || fs.f_type != BTRFS_SUPER_MAGIC) return std::vector<std::string>{};
+    if (!VolumeTraits::onBtrfs(folderFd)) return std::vector<std::string>{};
     // The subvolumes right below the one holding the folder, each with the folder it lies in; the
     // lookup answers only for those at or below our folder (EACCES for the others). Both are
     // open to a user without privileges.

@@ -68,12 +68,10 @@ public:
         bool operator==(const Stop&) const = default;
     };
     // Whether a walk may go from the open folder, whose real path is `folder`, into its entry `name`.
-    // When not, stop() says where it stopped.
+    // When not, stop() says where it stopped, until the next step asked about.
     bool mayEnter(int folderFd, const std::string& folder, std::string_view name);
     const std::optional<Stop>& stop() const { return stop_; }
     bool anyDistant() { return roots_.anyDistant(); }
-    // The device of the volume it may ask, if any.
-    std::optional<dev_t> allowed() const { return allowed_; }
 
 private:
     bool kept(const MountEntry& mount) const;

@@ -12,9 +12,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -555,8 +553,7 @@ Result moveAt(int parentFd, const std::string& parentPath, const std::string& na
     // Another device where nothing is mounted: a subvolume, a volume of its own that the Trash
     // would carry along, and that no walk enters.
     if (device != parent.st_dev) {
-        struct statfs fs {};
-        if (::fstatfs(parentFd, &fs) == 0 && fs.f_type == BTRFS_SUPER_MAGIC)
+        if (VolumeTraits::onBtrfs(parentFd))
             return {.error = "It is a btrfs subvolume, a volume of its own, which only \u201Cbtrfs subvolume delete\u201D "
                              "removes"};
         return {.error = "It is a subvolume, a volume of its own, which isn't moved to the Trash"};
@@ -568,8 +565,7 @@ Result moveAt(int parentFd, const std::string& parentPath, const std::string& na
         if (const auto inside = mountPointsBelow(original, MountInfo::read()); !inside.empty())
             return {.error = mountedInside(original, inside)};
         // So would a btrfs subvolume, which no mount table lists.
-        struct statfs fs {};
-        if (::fstatfs(parentFd, &fs) == 0 && fs.f_type == BTRFS_SUPER_MAGIC) {
+        if (VolumeTraits::onBtrfs(parentFd)) {
             const UniqueFd folder(::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (const auto inside = folder ? subvolumesBelow(folder.get()) : std::nullopt; inside && !inside->empty())
                 return {.error = subvolumesInside(*inside)};

@@ -14,10 +14,9 @@
 #include <vector>
 
 #include <dirent.h>
+#include <pthread.h>
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -27,6 +26,7 @@
 #include "Platform/Linux/MountRoots.h"
 #include "Platform/Linux/SafeRename.h"
 #include "Platform/Linux/UniqueFd.h"
+#include "Platform/Linux/VolumeTraits.h"
 #include "Utilities/NameFit.h"
 
 namespace quillmere::TreeRemoval {
@@ -158,6 +158,11 @@ struct Staged {
 };
 Staged& staged() {
     static Staged all;
+    // A removal may run in a child made by fork (a volume that may not answer): never forked while
+    // another thread holds the names half changed.
+    static const int registered = ::pthread_atfork([] { all.mutex.lock(); }, [] { all.mutex.unlock(); },
+                                                   [] { all.mutex.unlock(); });
+    (void)registered;
     return all;
 }
 
@@ -186,11 +191,6 @@ public:
 private:
     std::optional<StagedAt> at_;
 };
-
-bool onBtrfs(int fd) {
-    struct statfs fs {};
-    return ::fstatfs(fd, &fs) == 0 && fs.f_type == BTRFS_SUPER_MAGIC;
-}
 
 // Removes the entries of the open folder `top`, and for a folder everything below it. Only the
 // folder being emptied is open: the way back up goes through "..", checked to be the folder we
@@ -264,7 +264,7 @@ int removeEntries(UniqueFd top, std::vector<Entry> entries, MountRoots& roots, T
             // subvolume it copied always is.
             if (const auto inode = folder->inode(); inode && inode->device != topStat.st_dev) {
                 if (::unlinkat(current.get(), name, AT_REMOVEDIR) == 0) ++tally.gone;
-                else if (errno != ENOENT) keepMount(entry.name, true, onBtrfs(current.get()));
+                else if (errno != ENOENT) keepMount(entry.name, true, VolumeTraits::onBtrfs(current.get()));
                 continue;
             }
             int error = 0;

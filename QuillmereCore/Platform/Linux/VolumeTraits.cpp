@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <pthread.h>
 #include <endian.h>
+#include <linux/magic.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <sys/sysmacros.h>
@@ -307,6 +308,11 @@ bool inodeNumbersLast(const struct statfs& fs) {
 bool onFuse(int fd) {
     const auto volume = describe(fd);
     return volume && volume->fileSystemType == kFuse;
+}
+
+bool onBtrfs(int fd) {
+    const auto volume = describe(fd);
+    return volume && volume->fileSystemType == BTRFS_SUPER_MAGIC;
 }
 
 uint64_t fileSystemId(const struct statfs& fs) {

@@ -24,6 +24,9 @@ bool inodeNumbersLast(const struct statfs& fs);
 
 // Whether the descriptor's volume is served through FUSE; false when it can't be told.
 bool onFuse(int fd);
+// Whether it is btrfs, whose subvolumes are volumes of their own that no mount table lists; false
+// when it can't be told.
+bool onBtrfs(int fd);
 
 // The file system's own id (statfs's f_fsid), 0 where it has none.
 uint64_t fileSystemId(const struct statfs& fs);
