@@ -315,6 +315,7 @@ void Child::tell(const std::string& part) const {
 
 std::vector<Reply> run(const std::vector<Job>& jobs, double patience, const std::function<bool()>& stop) {
     const auto wait = std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(patience));
+    const auto began = Steady::now();
     std::vector<Running> children(jobs.size());
     std::optional<SharedStop> shared;
     if (stop) shared.emplace();
@@ -330,7 +331,12 @@ std::vector<Reply> run(const std::vector<Job>& jobs, double patience, const std:
             switch (claim(jobs[i].volume, child.claim)) {
             case Claim::taken: start(child, jobs[i], shared ? shared->flag() : nullptr); break;
             case Claim::refused: child.stage = Running::Stage::over; break;
-            case Claim::wait: pending = true; break;
+            // The patience counts for a job held up too (a sampler's 2 s is what it can spare),
+            // and the volume is not given up on for it: the child it waits behind decides that.
+            case Claim::wait:
+                if (Steady::now() - began >= wait) child.stage = Running::Stage::over;
+                else pending = true;
+                break;
             }
         }
         std::vector<pollfd> polled;

@@ -63,7 +63,8 @@ inline std::atomic<double> rest{kRest};
 // give-up, a job for it makes no child and gets no answer. A volume takes a second child only
 // while the one working on it is heard from, so at most one waits on a volume that stopped
 // answering: a job for a volume busy otherwise waits for that child to be heard, to end or to be
-// given up on. Children are reaped as they end, here or in a later call.
+// given up on, and at most `patience` seconds, after which it gets no answer and its volume does
+// not rest for it. Children are reaped as they end, here or in a later call.
 // Once `stop` says so, every child sees Child::stopped(); it is asked a few times a second.
 std::vector<Reply> run(const std::vector<Job>& jobs, double patience, const std::function<bool()>& stop = {});
 

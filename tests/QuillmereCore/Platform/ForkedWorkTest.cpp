@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <barrier>
 #include <chrono>
 #include <cstddef>
@@ -217,6 +218,26 @@ TEST(ForkedWork, AVolumeTakesASecondChildOnlyWhileTheFirstIsHeard) {
             for (const auto& reply : replies) EXPECT_EQ(reply, ForkedWork::Reply{});
         }
     }
+}
+
+// A job held up behind another's child waits no longer than its own patience: a sampler that can
+// spare 2 s is not kept for the 5 s a removal's child is given.
+TEST(ForkedWork, AJobHeldUpByAnotherChildWaitsOnlyItsOwnPatience) {
+    test::TempDir dir;
+    const std::string log = dir / "held.log";
+    std::atomic<bool> firstDone = false;
+    std::thread first([&] {
+        ForkedWork::run({{.volume = "/held", .work = silent(log)}}, 5);
+        firstDone = true;
+    });
+    // Its child is made, and silent.
+    while (linesIn(log) == 0) std::this_thread::sleep_for(5ms);
+    const auto reply = ForkedWork::run({{.volume = "/held", .work = silent(log)}}, 0.3).front();
+    EXPECT_FALSE(firstDone) << "it waited for the first child to be given up on";
+    EXPECT_EQ(reply, ForkedWork::Reply{});
+    first.join();
+    EXPECT_EQ(linesIn(log), 1u) << "no second child on a volume that doesn't answer";
+    waitForTheLeftToEnd();
 }
 
 // A child that could not be made is told as the system's error, not as a volume that didn't
