@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string_view>
 #include <type_traits>
 
 #include <unistd.h>
@@ -25,6 +26,7 @@
 #include "Storage/FolderAccess.h"
 #include "Storage/StorageCleaner.h"
 #include "Storage/StorageScanner.h"
+#include "Utilities/JSONMember.h"
 #include "Utilities/Time.h"
 
 namespace quillmere {
@@ -94,18 +96,25 @@ nlohmann::json toJSON(const Outcome& outcome) {
             {"offersEmptyTrash", outcome.offersEmptyTrash}};
 }
 
-// The outcomes kept in the file; none from one that is not such a list.
+// A flag kept as anything but true is not raised.
+bool raised(const nlohmann::json& entry, std::string_view key) {
+    const auto* value = JSONMember::find(entry, key);
+    return value && value->is_boolean() && value->get<bool>();
+}
+
+// The outcomes kept in the file; none from one that is not such a list, and none from an entry
+// without a message. The file may have been damaged: nothing in it may stop the program.
 std::vector<Outcome> keptOutcomes(const std::string& path) {
     std::vector<Outcome> out;
     const auto text = FileRead::file(path, kUnshownLimit, FileRead::Links::refuse);
     const auto kept = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
     if (!kept.is_array()) return out;
     for (const auto& entry : kept)
-        if (entry.is_object() && entry.value("message", nlohmann::json()).is_string())
-            out.push_back({.message = entry["message"].get<std::string>(),
-                           .isError = entry.value("isError", false),
-                           .isWarning = entry.value("isWarning", false),
-                           .offersEmptyTrash = entry.value("offersEmptyTrash", false)});
+        if (auto message = JSONMember::text(entry, "message"))
+            out.push_back({.message = std::move(*message),
+                           .isError = raised(entry, "isError"),
+                           .isWarning = raised(entry, "isWarning"),
+                           .offersEmptyTrash = raised(entry, "offersEmptyTrash")});
     return out;
 }
 
