@@ -1,7 +1,7 @@
 #include "App/Storage/StorageModel.h"
 
 #include <algorithm>
-#include <chrono>
+#include <climits>
 #include <string_view>
 #include <type_traits>
 
@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QDeadlineTimer>
 #include <QMetaObject>
 #include <QThread>
 
@@ -77,16 +78,13 @@ void assign(StorageModel* model, T& member, T value, Signal signal) {
     emit(model->*signal)();
 }
 
-using Steady = std::chrono::steady_clock;
+// A deadline `seconds` from now; one already passed for a time below zero, never one that is
+// forever.
+QDeadlineTimer after(double seconds) { return QDeadlineTimer(static_cast<qint64>(std::max(seconds, 0.0) * 1000)); }
 
-Steady::time_point after(double seconds) {
-    return Steady::now() + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(seconds));
-}
-
-// Whether the pool's work ended by `until`.
-bool doneBy(QThreadPool& pool, Steady::time_point until) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Steady::now());
-    return pool.waitForDone(static_cast<int>(std::max<int64_t>(left.count(), 0)));
+// Whether the pool's work ended by `deadline`.
+bool doneBy(QThreadPool& pool, const QDeadlineTimer& deadline) {
+    return pool.waitForDone(static_cast<int>(std::min<qint64>(deadline.remainingTime(), INT_MAX)));
 }
 
 nlohmann::json toJSON(const Outcome& outcome) {
@@ -169,9 +167,9 @@ bool StorageModel::settle(double timeout, double stopPatience) {
     const auto lanes = {&historyLane_, &userInitiated_, &utility_};
     // The lanes share the time, the history's first: one stuck on a volume keeps no other from
     // ending.
-    auto allDoneBy = [&lanes](Steady::time_point until) {
+    auto allDoneBy = [&lanes](const QDeadlineTimer& deadline) {
         bool done = true;
-        for (QThreadPool* pool : lanes) done = doneBy(*pool, until) && done;
+        for (QThreadPool* pool : lanes) done = doneBy(*pool, deadline) && done;
         return done;
     };
     bool settled = allDoneBy(after(timeout));
