@@ -4,6 +4,7 @@
 #include <climits>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include <unistd.h>
 
@@ -580,13 +581,15 @@ void StorageModel::confirmRemoval(const std::vector<Removable>& items, const std
         Lane::userInitiated,
         [pairs, permanently = *permanently, env = env_, stop = polling(stopping_), unshown = unshown_, removal] {
             auto report = StorageCleaner::remove(pairs, permanently, env, stop);
+            auto outcome = StorageTexts::removalOutcome(report, env.home);
             // Kept until the page shows it: the program may quit before then.
             const std::lock_guard lock(unshown->mutex);
-            unshown->outcomes[removal] = StorageTexts::removalOutcome(report, env.home);
+            unshown->outcomes[removal] = outcome;
             --unshown->running;
-            return report;
+            return std::pair(std::move(report), std::move(outcome));
         },
-        [this, sizes, removal](RemovalReport report) {
+        [this, sizes, removal](std::pair<RemovalReport, Outcome> ended) {
+            auto& [report, outcome] = ended;
             {
                 const std::lock_guard lock(unshown_->mutex);
                 unshown_->outcomes.erase(removal);
@@ -594,7 +597,7 @@ void StorageModel::confirmRemoval(const std::vector<Removable>& items, const std
             // The outcome first: its line takes the keyboard from the control that acted before
             // the rows, the selection and the bar holding that control go, so the focus passes
             // by nothing else on the way (a reader would hear each stop).
-            setOutcome(StorageTexts::removalOutcome(report, env_.home));
+            setOutcome(std::move(outcome));
             forget(report.removed, sizes);
             forgetPart(report.failures);
             refreshCapacity();
