@@ -1,9 +1,9 @@
 #include "App/Application.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QPainter>
 #include <QPixmap>
@@ -181,11 +181,9 @@ bool Application::finish(double patience) {
     stop();
     // One deadline for all: the organizer's lanes get what the storage jobs left of it. An
     // organizer run journals every move as it goes, so one cut short is undone later.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                                 std::chrono::duration<double>(patience));
+    const QDeadlineTimer deadline(static_cast<qint64>(patience * 1000));
     const bool storage = model_->storage().settle(patience);
-    const std::chrono::duration<double> left = deadline - std::chrono::steady_clock::now();
-    const bool organizer = model_->organizer().settle(std::max(left.count(), 0.0));
+    const bool organizer = model_->organizer().settle(std::max(deadline.remainingTime() / 1000.0, 0.0));
     return historyWritten_ && storage && organizer;
 }
 

@@ -1,13 +1,16 @@
 #include "App/Storage/StorageModel.h"
 
 #include <algorithm>
-#include <chrono>
+#include <climits>
+#include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
+#include <QDeadlineTimer>
 #include <QMetaObject>
 #include <QThread>
 
@@ -25,6 +28,7 @@
 #include "Storage/FolderAccess.h"
 #include "Storage/StorageCleaner.h"
 #include "Storage/StorageScanner.h"
+#include "Utilities/JSONMember.h"
 #include "Utilities/Time.h"
 
 namespace quillmere {
@@ -75,16 +79,13 @@ void assign(StorageModel* model, T& member, T value, Signal signal) {
     emit(model->*signal)();
 }
 
-using Steady = std::chrono::steady_clock;
+// A deadline `seconds` from now; one already passed for a time below zero, never one that is
+// forever.
+QDeadlineTimer after(double seconds) { return QDeadlineTimer(static_cast<qint64>(std::max(seconds, 0.0) * 1000)); }
 
-Steady::time_point after(double seconds) {
-    return Steady::now() + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(seconds));
-}
-
-// Whether the pool's work ended by `until`.
-bool doneBy(QThreadPool& pool, Steady::time_point until) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Steady::now());
-    return pool.waitForDone(static_cast<int>(std::max<int64_t>(left.count(), 0)));
+// Whether the pool's work ended by `deadline`.
+bool doneBy(QThreadPool& pool, const QDeadlineTimer& deadline) {
+    return pool.waitForDone(static_cast<int>(std::min<qint64>(deadline.remainingTime(), INT_MAX)));
 }
 
 nlohmann::json toJSON(const Outcome& outcome) {
@@ -94,18 +95,25 @@ nlohmann::json toJSON(const Outcome& outcome) {
             {"offersEmptyTrash", outcome.offersEmptyTrash}};
 }
 
-// The outcomes kept in the file; none from one that is not such a list.
+// A flag kept as anything but true is not raised.
+bool raised(const nlohmann::json& entry, std::string_view key) {
+    const auto* value = JSONMember::find(entry, key);
+    return value && value->is_boolean() && value->get<bool>();
+}
+
+// The outcomes kept in the file; none from one that is not such a list, and none from an entry
+// without a message. The file may have been damaged: nothing in it may stop the program.
 std::vector<Outcome> keptOutcomes(const std::string& path) {
     std::vector<Outcome> out;
     const auto text = FileRead::file(path, kUnshownLimit, FileRead::Links::refuse);
     const auto kept = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
     if (!kept.is_array()) return out;
     for (const auto& entry : kept)
-        if (entry.is_object() && entry.value("message", nlohmann::json()).is_string())
-            out.push_back({.message = entry["message"].get<std::string>(),
-                           .isError = entry.value("isError", false),
-                           .isWarning = entry.value("isWarning", false),
-                           .offersEmptyTrash = entry.value("offersEmptyTrash", false)});
+        if (auto message = JSONMember::text(entry, "message"))
+            out.push_back({.message = std::move(*message),
+                           .isError = raised(entry, "isError"),
+                           .isWarning = raised(entry, "isWarning"),
+                           .offersEmptyTrash = raised(entry, "offersEmptyTrash")});
     return out;
 }
 
@@ -160,9 +168,9 @@ bool StorageModel::settle(double timeout, double stopPatience) {
     const auto lanes = {&historyLane_, &userInitiated_, &utility_};
     // The lanes share the time, the history's first: one stuck on a volume keeps no other from
     // ending.
-    auto allDoneBy = [&lanes](Steady::time_point until) {
+    auto allDoneBy = [&lanes](const QDeadlineTimer& deadline) {
         bool done = true;
-        for (QThreadPool* pool : lanes) done = doneBy(*pool, until) && done;
+        for (QThreadPool* pool : lanes) done = doneBy(*pool, deadline) && done;
         return done;
     };
     bool settled = allDoneBy(after(timeout));
@@ -183,17 +191,24 @@ bool StorageModel::settle(double timeout, double stopPatience) {
 
 void StorageModel::keepUnshown() {
     std::vector<Outcome> outcomes;
+    bool keptShown = false;
     {
         const std::lock_guard lock(unshown_->mutex);
         for (auto& [removal, outcome] : unshown_->outcomes) outcomes.push_back(std::move(outcome));
         unshown_->outcomes.clear();
+        // Its removal of the file may still wait on a busy lane: it is done here instead.
+        keptShown = std::exchange(unshown_->keptShown, false);
     }
-    if (outcomes.empty()) return;
     const std::string folder = env_.appDataFolder();
     const std::string path = folder + "/" + kUnshownFile;
+    if (outcomes.empty()) {
+        if (keptShown) ::unlink(path.c_str());
+        return;
+    }
     // Added to what an earlier run kept and no page has shown yet.
     nlohmann::json kept = nlohmann::json::array();
-    for (const auto& outcome : keptOutcomes(path)) kept.push_back(toJSON(outcome));
+    if (!keptShown)
+        for (const auto& outcome : keptOutcomes(path)) kept.push_back(toJSON(outcome));
     for (const auto& outcome : outcomes) kept.push_back(toJSON(outcome));
     makePrivateFolder(folder);
     FileReplace::write(path, kept.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
@@ -203,17 +218,24 @@ void StorageModel::keepUnshown() {
 void StorageModel::showKept() {
     if (keptLookedFor_) return;
     keptLookedFor_ = true;
+    const std::string path = env_.appDataFolder() + "/" + kUnshownFile;
     launch(
-        Lane::utility,
-        [path = env_.appDataFolder() + "/" + kUnshownFile] {
-            auto outcomes = keptOutcomes(path);
-            // Shown once.
-            if (!outcomes.empty()) ::unlink(path.c_str());
-            return outcomes;
-        },
-        [this](std::vector<Outcome> outcomes) {
+        Lane::utility, [path] { return keptOutcomes(path); },
+        [this, path](std::vector<Outcome> outcomes) {
+            if (outcomes.empty()) return;
+            // Shown once: the file goes now the page has them (or a removal of this run outdid them).
+            {
+                const std::lock_guard lock(unshown_->mutex);
+                unshown_->keptShown = true;
+            }
+            utility_.start([path, unshown = unshown_] {
+                ThreadPriority::lowerCurrent();
+                // Under the lock: a quit keeping outcomes meanwhile finds the file gone, or has taken this over.
+                const std::lock_guard lock(unshown->mutex);
+                if (std::exchange(unshown->keptShown, false)) ::unlink(path.c_str());
+            });
             // A removal of this run has said more recent things.
-            if (!outcomes.empty() && !outcome_) setOutcome(StorageTexts::unshownOutcome(outcomes));
+            if (!outcome_) setOutcome(StorageTexts::unshownOutcome(outcomes));
         });
 }
 
@@ -573,13 +595,15 @@ void StorageModel::confirmRemoval(const std::vector<Removable>& items, const std
         Lane::userInitiated,
         [pairs, permanently = *permanently, env = env_, stop = polling(stopping_), unshown = unshown_, removal] {
             auto report = StorageCleaner::remove(pairs, permanently, env, stop);
+            auto outcome = StorageTexts::removalOutcome(report, env.home);
             // Kept until the page shows it: the program may quit before then.
             const std::lock_guard lock(unshown->mutex);
-            unshown->outcomes[removal] = StorageTexts::removalOutcome(report, env.home);
+            unshown->outcomes[removal] = outcome;
             --unshown->running;
-            return report;
+            return std::pair(std::move(report), std::move(outcome));
         },
-        [this, sizes, removal](RemovalReport report) {
+        [this, sizes, removal](std::pair<RemovalReport, Outcome> ended) {
+            auto& [report, outcome] = ended;
             {
                 const std::lock_guard lock(unshown_->mutex);
                 unshown_->outcomes.erase(removal);
@@ -587,7 +611,7 @@ void StorageModel::confirmRemoval(const std::vector<Removable>& items, const std
             // The outcome first: its line takes the keyboard from the control that acted before
             // the rows, the selection and the bar holding that control go, so the focus passes
             // by nothing else on the way (a reader would hear each stop).
-            setOutcome(StorageTexts::removalOutcome(report, env_.home));
+            setOutcome(std::move(outcome));
             forget(report.removed, sizes);
             forgetPart(report.failures);
             refreshCapacity();

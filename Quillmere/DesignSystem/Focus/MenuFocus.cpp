@@ -18,13 +18,12 @@ namespace {
 // can be taken.
 QAction* firstItem(const QMenu* menu) {
     QAction* first = nullptr;
-    QAction* checked = nullptr;
     for (QAction* action : menu->actions()) {
         if (!action->isVisible() || !action->isEnabled() || action->isSeparator()) continue;
-        if (action->isChecked() && !checked) checked = action;
+        if (action->isChecked()) return action;
         if (!first) first = action;
     }
-    return checked ? checked : first;
+    return first;
 }
 
 QMenuBar* barOf(const QMenu* menu) {
@@ -34,14 +33,15 @@ QMenuBar* barOf(const QMenu* menu) {
     return nullptr;
 }
 
-// The bar's menu `step` places on from `from`, round the ends, passing what cannot open.
+// The bar's next menu from `from` (`step` 1) or the one before it (-1), round the ends, passing
+// what cannot open.
 QAction* nextMenu(const QMenuBar* bar, const QAction* from, int step) {
     const QList<QAction*> menus = bar->actions();
     const qsizetype count = menus.size();
     const qsizetype start = menus.indexOf(from);
     if (start < 0) return nullptr;
     for (qsizetype i = 1; i < count; ++i) {
-        QAction* action = menus[(start + step * i + count * count) % count];
+        QAction* action = menus[(start + step * i + count) % count];
         if (action->isVisible() && action->isEnabled() && action->menu() && !action->isSeparator()) return action;
     }
     return nullptr;

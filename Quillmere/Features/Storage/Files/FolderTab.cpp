@@ -51,9 +51,7 @@ FolderTab::FolderTab(StorageModel& store, P::Folder folder, std::function<void(c
     rescan_ = new Button(qs(P::kRescan), Button::Role::secondary, summary_);
     rescan_->setSymbol(std::string(P::kRescanSymbol));
     rescan_->setControlSize(Button::Size::small);
-    // The page's header has a "Rescan" of its own, for the whole analysis: this one is heard with
-    // the folder it scans ("Rescan Downloads"), as a cleanup row's Scan is.
-    rescan_->setAccessibleName(qs(std::string(P::kRescan) + " " + folder_.title));
+    rescan_->setAccessibleName(qs(P::rescanName(folder_.title)));
     actions->addWidget(spaceMap_);
     actions->addWidget(rescan_);
     auto* figureRow = new QHBoxLayout;

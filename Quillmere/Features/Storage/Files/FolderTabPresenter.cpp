@@ -10,6 +10,8 @@
 
 namespace quillmere::FolderTabPresenter {
 
+std::string rescanName(const std::string& folderTitle) { return std::string(kRescan) + " " + folderTitle; }
+
 FileRowData itemRow(const FolderEntry& entry, const LocaleRules& rules) {
     std::optional<std::string> subtitle;
     if (entry.isDirectory && !entry.isPackage)

@@ -35,6 +35,10 @@ inline constexpr double kStaleAge = 15'724'800; // 182 days
 inline constexpr uint64_t kLargeBytes = 100'000'000;
 inline constexpr int kGroupWidth = 240;
 
+// The folder's Rescan as a screen reader hears it. The page's header has a "Rescan" of its own, for
+// the whole analysis: this one names the folder it scans ("Rescan Downloads"), as a cleanup row's
+// Scan does.
+std::string rescanName(const std::string& folderTitle);
 // A row of the folder's own listing ("By Item").
 FileRowData itemRow(const FolderEntry& entry, const LocaleRules& rules);
 // A row of the folder's largest files ("All Files").

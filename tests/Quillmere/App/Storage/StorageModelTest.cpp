@@ -588,6 +588,70 @@ TEST(StorageModel, WhatRemovalsDidAsTheProgramQuitIsSaidAtTheNextStart) {
     EXPECT_EQ(h.model->outcome(), std::nullopt) << "said once";
 }
 
+// The kept file may have been damaged: what is sound in it is said, the rest is dropped, and neither
+// the start that reads it nor the quit that adds to it stops the program.
+TEST(StorageModel, ADamagedFileOfUnshownRemovalsSaysWhatIsSound) {
+    const std::string kept = "home/.local/share/Quillmere/unshown-removals.json";
+    const std::string quit = "When Quillmere last quit, ";
+    const std::string mixed = R"([{"message": 5}, {"message": "Freed 1 kB.", "isWarning": true}, "Freed 3 kB.",
+                                  {"message": "Moved 2 kB to the Trash.", "isError": "true", "offersEmptyTrash": true}])";
+    const struct {
+        const char* name;
+        std::string text;
+        std::optional<Outcome> said;
+    } cases[] = {
+        {"flags of other types", R"([{"message": "Freed 1 kB.", "isError": 1, "isWarning": "yes", "offersEmptyTrash": null}])",
+         Outcome{.message = quit + "a removal was under way. Freed 1 kB."}},
+        {"a message of another type", R"([{"message": 5, "isError": true}])", std::nullopt},
+        {"no message", R"([{"isWarning": true}])", std::nullopt},
+        {"entries that are not objects", R"(["Freed 1 kB.", 3, null, [true]])", std::nullopt},
+        {"not a list", R"({"message": "Freed 1 kB."})", std::nullopt},
+        {"not JSON", R"([{"message": "Freed 1 kB.")", std::nullopt},
+        {"empty", "", std::nullopt},
+        {"sound entries beside damaged ones", mixed,
+         Outcome{.message = quit + "removals were under way. Freed 1 kB. Moved 2 kB to the Trash.",
+                 .isWarning = true, .offersEmptyTrash = true}},
+    };
+    for (const auto& c : cases) {
+        StorageModelHarness h;
+        h.dir.write(kept, c.text);
+        h.model->autoScan();
+        ASSERT_TRUE(settle(*h.model)) << c.name;
+        EXPECT_EQ(h.model->outcome(), c.said) << c.name;
+    }
+
+    // A removal the page never heard of, kept as the program quits beside the damaged entries.
+    StorageModelHarness h;
+    h.dir.write(kept, mixed);
+    const std::string done = allocate(h / "Downloads/done.iso", 100'000);
+    const uint64_t bytes = allocated(done);
+    std::atomic<bool> held = false;
+    std::atomic<bool> released = false;
+    {
+        AtRemovalMoments hold([&](TreeRemoval::Moment moment, int, const char* name) {
+            if (moment == TreeRemoval::Moment::looked && name == done) {
+                held = true;
+                blockUntil([&] { return released.load(); });
+            }
+        });
+        h.confirmer->answers = {1}; // Delete Immediately
+        h.model->remove({{.path = done, .name = "done.iso", .bytes = bytes, .chosen = seenAt(done)}});
+        ASSERT_TRUE(waitFor([&] { return held.load(); }));
+        // From here no event runs.
+        released = true;
+        EXPECT_TRUE(h.model->settle(60, 60));
+    }
+    h.model = std::make_unique<StorageModel>(StorageModel::Setup{
+        .env = Env::make(h.home), .confirmer = h.confirmer, .systemRoot = {.path = h.dir / "root"}});
+    h.model->autoScan();
+    ASSERT_TRUE(settle(*h.model));
+    EXPECT_EQ(h.model->outcome(),
+              (Outcome{.message = quit + "removals were under way. Freed 1 kB. Moved 2 kB to the Trash. Freed " +
+                                  Formatters::storage(bytes) + ".",
+                       .isWarning = true,
+                       .offersEmptyTrash = true}));
+}
+
 TEST(StorageModel, ItemsInTheTrashAreDeletedForGoodWithoutARescan) {
     StorageModelHarness h;
     std::vector<Removable> items;
