@@ -191,24 +191,17 @@ bool StorageModel::settle(double timeout, double stopPatience) {
 
 void StorageModel::keepUnshown() {
     std::vector<Outcome> outcomes;
-    bool keptShown = false;
     {
         const std::lock_guard lock(unshown_->mutex);
         for (auto& [removal, outcome] : unshown_->outcomes) outcomes.push_back(std::move(outcome));
         unshown_->outcomes.clear();
-        // Its removal of the file may still wait on a busy lane: it is done here instead.
-        keptShown = std::exchange(unshown_->keptShown, false);
     }
+    if (outcomes.empty()) return;
     const std::string folder = env_.appDataFolder();
     const std::string path = folder + "/" + kUnshownFile;
-    if (outcomes.empty()) {
-        if (keptShown) ::unlink(path.c_str());
-        return;
-    }
     // Added to what an earlier run kept and no page has shown yet.
     nlohmann::json kept = nlohmann::json::array();
-    if (!keptShown)
-        for (const auto& outcome : keptOutcomes(path)) kept.push_back(toJSON(outcome));
+    for (const auto& outcome : keptOutcomes(path)) kept.push_back(toJSON(outcome));
     for (const auto& outcome : outcomes) kept.push_back(toJSON(outcome));
     makePrivateFolder(folder);
     FileReplace::write(path, kept.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
@@ -218,24 +211,17 @@ void StorageModel::keepUnshown() {
 void StorageModel::showKept() {
     if (keptLookedFor_) return;
     keptLookedFor_ = true;
-    const std::string path = env_.appDataFolder() + "/" + kUnshownFile;
     launch(
-        Lane::utility, [path] { return keptOutcomes(path); },
-        [this, path](std::vector<Outcome> outcomes) {
-            if (outcomes.empty()) return;
-            // Shown once: the file goes now the page has them (or a removal of this run outdid them).
-            {
-                const std::lock_guard lock(unshown_->mutex);
-                unshown_->keptShown = true;
-            }
-            utility_.start([path, unshown = unshown_] {
-                ThreadPriority::lowerCurrent();
-                // Under the lock: a quit keeping outcomes meanwhile finds the file gone, or has taken this over.
-                const std::lock_guard lock(unshown->mutex);
-                if (std::exchange(unshown->keptShown, false)) ::unlink(path.c_str());
-            });
+        Lane::utility,
+        [path = env_.appDataFolder() + "/" + kUnshownFile] {
+            auto outcomes = keptOutcomes(path);
+            // Shown once.
+            if (!outcomes.empty()) ::unlink(path.c_str());
+            return outcomes;
+        },
+        [this](std::vector<Outcome> outcomes) {
             // A removal of this run has said more recent things.
-            if (!outcome_) setOutcome(StorageTexts::unshownOutcome(outcomes));
+            if (!outcomes.empty() && !outcome_) setOutcome(StorageTexts::unshownOutcome(outcomes));
         });
 }
 

@@ -184,7 +184,6 @@ private:
         int running = 0;                      // removals on a worker
         uint64_t last = 0;                    // the last removal's number
         std::map<uint64_t, Outcome> outcomes; // by removal: done on a worker, not yet shown
-        bool keptShown = false;               // the page took the kept file's outcomes; the file is still there
     };
 
     // Runs work() on a worker of the lane and done(result) back on this thread.
