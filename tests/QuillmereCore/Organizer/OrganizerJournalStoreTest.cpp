@@ -475,6 +475,8 @@ TEST(OrganizerJournalStore, KeptBytesAreReadBackAndOldJournalsStillRead) {
                                                  .size = 3,
                                                  .modified = FileTime{1'714'557'600, 5}})}},
                         .createdDirectories = {"/d/\xC3(/Images"},
-                        .undoBegun = true};
+                        .claims = {{"/d/\xC3(/Images/\xFF.png", ItemIdentity({.inode = ItemIdentity::Inode{2049, 13},
+                                                                              .size = 0,
+                                                                              .modified = FileTime{1'714'557'601, 0}})}}};
     EXPECT_EQ(OrganizerJSON::journal(nlohmann::json(odd)), odd);
 }
