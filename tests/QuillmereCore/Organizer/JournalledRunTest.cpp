@@ -637,8 +637,9 @@ TEST(JournalledRun, ARunCutShortByAPulledStickIsUndoneOnceItIsBack) {
             for (const auto& entry : fs::recursive_directory_iterator(volume + "/aside")) (void)entry.path();
             const auto journals = store.load();
             check(journals.size() == 1 && journals[0].pending && journals[0].moves.size() == kFiles &&
-                      journals[0].rootIdentity && journals[0].rootIdentity->place && journals[0].rootIdentity->serial,
-                  label + "the journal keeps the folder's place and serial, and the moves not known");
+                      journals[0].movesMade() == kPulledAt - 1 && journals[0].rootIdentity &&
+                      journals[0].rootIdentity->place && journals[0].rootIdentity->serial,
+                  label + "the journal keeps the folder's place and serial, the moves made and those not known");
             const auto claim = contents(inbox);
             check(std::count_if(claim.begin(), claim.end(), [&](const auto& item) {
                       return item.first.ends_with("/" + claimed) && item.second.empty();
