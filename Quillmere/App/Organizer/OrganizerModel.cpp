@@ -322,10 +322,12 @@ std::string OrganizerModel::awayText(const std::string& root, const std::string&
     if (where == RunFolder::another)
         return "Nothing was moved back: " + shown +
                " is another folder now. The run stays listed and can be undone once its own folder is back.";
+    // Nothing tells whether its own volume will ever be back: the user may have tidied away all it made.
     if (where == RunFolder::lookAlike)
-        return "Nothing was moved back: " + shown +
-               " doesn't look like the folder this run organized: the folders and files the run made there are "
-               "missing, as on a copy of its volume. The run stays listed and can be undone once its own volume is back.";
+        return "Nothing was moved back. " + shown +
+               " doesn't look like the folder this run organized: none of the folders and files the run made are "
+               "there, as on a copy of its volume. The run stays listed until it is undone on its own volume or "
+               "forgotten.";
     return "Nothing was moved back: " + shown + " isn't there now. The run stays listed and can be undone once the "
            "folder is back.";
 }
