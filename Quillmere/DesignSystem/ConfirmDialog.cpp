@@ -138,8 +138,15 @@ std::vector<Button*> ConfirmDialog::buttonsLeftToRight() const {
 
 void ConfirmDialog::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        for (auto* button : buttons_)
-            if (button->isDefault() && button->isEnabled()) button->click();
+        // The focused button, as on every Linux desktop: Return erasing while the ring and a
+        // screen reader say "Cancel" would be data lost. The default answers where no button has
+        // the focus.
+        if (PressKeys::of(event) == PressKeys::Press::once) {
+            auto* pressed = qobject_cast<Button*>(focusWidget());
+            for (auto* button : buttons_)
+                if (!pressed && button->isDefault()) pressed = button;
+            if (pressed && pressed->isEnabled()) pressed->click();
+        }
         event->accept();
         return;
     }
