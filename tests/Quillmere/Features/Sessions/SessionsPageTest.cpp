@@ -69,6 +69,16 @@ struct Fixture {
         return *page;
     }
     void settle() { ASSERT_TRUE(model->settleWorker(10)); }
+    // Meeting, Build and Lunch, newest first, on a page whose window has the keyboard.
+    SessionsPage& openThreeRecords() {
+        storeSession("Lunch", kStart - 300);
+        storeSession("Build", kStart - 200);
+        storeSession("Meeting", kStart - 100);
+        SessionsPage& shown = open();
+        shown.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&shown));
+        return shown;
+    }
 
     ~Fixture() {
         page.reset();
@@ -310,12 +320,7 @@ TEST(SessionsPage, FocusGoesFromStartToStopAndBack) {
 // nothing else takes the focus on the way.
 TEST(SessionsPage, DeletingFromTheKeyboardStaysInTheListOnTheNextRecord) {
     Fixture f;
-    f.storeSession("Lunch", kStart - 300);
-    f.storeSession("Build", kStart - 200);
-    f.storeSession("Meeting", kStart - 100);
-    SessionsPage& page = f.open();
-    page.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    SessionsPage& page = f.openThreeRecords();
     ASSERT_EQ(f.rowNames(), (std::vector<std::string>{"Meeting", "Build", "Lunch"}));
     const auto name = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name).toStdString(); };
     EXPECT_EQ(name(page.rows()[0]->recordButton()), "Meeting, on 1799999900, 10 min");
@@ -354,12 +359,7 @@ TEST(SessionsPage, AKeyHeldOnDeleteDeletesOneRecord) {
         for (const test::Repeats form : {test::Repeats::paired, test::Repeats::bridged}) {
             const std::string name = std::to_string(key) + (form == test::Repeats::bridged ? " bridged" : " paired");
             Fixture f;
-            f.storeSession("Lunch", kStart - 300);
-            f.storeSession("Build", kStart - 200);
-            f.storeSession("Meeting", kStart - 100);
-            SessionsPage& page = f.open();
-            page.activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+            SessionsPage& page = f.openThreeRecords();
             page.rows()[0]->deleteButton()->setFocus(Qt::TabFocusReason);
             const Qt::KeyboardModifiers modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
             const auto send = [&](QEvent::Type type) {
