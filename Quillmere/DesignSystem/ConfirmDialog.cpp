@@ -142,9 +142,11 @@ void ConfirmDialog::keyPressEvent(QKeyEvent* event) {
         // screen reader say "Cancel" would be data lost. The default answers where no button has
         // the focus.
         if (PressKeys::of(event) == PressKeys::Press::once) {
-            auto* pressed = qobject_cast<Button*>(focusWidget());
-            for (auto* button : buttons_)
-                if (!pressed && button->isDefault()) pressed = button;
+            Button* pressed = qobject_cast<Button*>(focusWidget());
+            if (!pressed) {
+                const auto found = std::find_if(buttons_.begin(), buttons_.end(), [](Button* b) { return b->isDefault(); });
+                if (found != buttons_.end()) pressed = *found;
+            }
             if (pressed && pressed->isEnabled()) pressed->click();
         }
         event->accept();
