@@ -25,6 +25,7 @@
 #include <cstring>
 
 #include <deque>
+#include <memory>
 
 #include <QAbstractNativeEventFilter>
 #include <QElapsedTimer>
@@ -91,11 +92,11 @@ protected:
     bool eventFilter(QObject* receiver, QEvent* event) override {
         if (!event->spontaneous() || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)) return false;
         const auto* key = static_cast<const QKeyEvent*>(event);
-        auto* copy = new QKeyEvent(key->type(), key->key(), key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey(),
-                                   key->nativeModifiers(), key->text(), false, key->count());
+        auto copy = std::make_unique<QKeyEvent>(key->type(), key->key(), key->modifiers(), key->nativeScanCode(),
+                                                key->nativeVirtualKey(), key->nativeModifiers(), key->text(), false, key->count());
         QElapsedTimer held;
         held.start();
-        waiting_.push_back({receiver, copy, held});
+        waiting_.push_back({receiver, std::move(copy), held});
         if (!due_.isActive()) due_.start(kLate);
         return true;
     }
@@ -115,21 +116,18 @@ private:
     };
     struct Waiting {
         QPointer<QObject> receiver;
-        QKeyEvent* copy;
+        std::unique_ptr<QKeyEvent> copy;
         QElapsedTimer held;
     };
 
     void handOn() {
         while (!waiting_.empty() && waiting_.front().held.elapsed() >= kLate) {
-            const Waiting next = waiting_.front();
+            Waiting next = std::move(waiting_.front());
             waiting_.pop_front();
-            if (!next.receiver) {
-                delete next.copy;
-                continue;
-            }
+            if (!next.receiver) continue;
             const bool press = next.copy->type() == QEvent::KeyPress;
             const quint32 code = next.copy->nativeScanCode();
-            QCoreApplication::postEvent(next.receiver, next.copy);
+            QCoreApplication::postEvent(next.receiver, next.copy.release());
             if (press) QCoreApplication::postEvent(this, new HandedEvent(code)); // said once the copy is in
         }
         if (!waiting_.empty()) due_.start(static_cast<int>(std::max<qint64>(0, kLate - waiting_.front().held.elapsed())));
