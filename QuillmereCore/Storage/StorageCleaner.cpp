@@ -984,46 +984,59 @@ std::vector<bool> inTrash(const std::vector<std::string>& paths, const Env& env)
     return out;
 }
 
-EmptyReport emptyTrash(const Env& env, const std::vector<MountEntry>& mounts) {
+EmptyReport emptyTrash(const Env& env, const std::vector<MountEntry>& mounts, const TreeRemoval::Stop& stop) {
     auto survey = Trash::survey(env, mounts);
     EmptyReport report{.unreached = std::move(survey.unreached)};
     // No child could be made to look there: the reason is the system's, not the volume's silence.
     for (const auto& [volume, error] : survey.failed) report.failures.push_back({.path = volume, .reason = errorText(error)});
     for (const auto& found : survey.found) {
-        // Counted as it goes: with another emptier at work, what this run found is not what it deleted.
-        TreeRemoval::Tally tally;
-        std::optional<std::string> error;
-        std::optional<std::vector<std::string>> left; // known already where the volume may not answer
         const MountEntry* volume = found.top.empty() ? nullptr : MountInfo::holding(mounts, found.top);
-        if (volume && MountInfo::mayNotAnswer(volume->fsType)) {
-            // It answered the survey, but may stop answering while it is being emptied.
-            auto emptied = Trash::emptyFolderApart(found.path, found.top, env, &tally);
-            if (!emptied.answered) {
-                report.unreached.push_back(found.top);
-                continue;
-            }
-            error = emptied.error;
-            left = std::move(emptied.left);
-        } else {
-            error = Trash::emptyFolder(found.path, env, &tally);
-        }
-        report.freed += tally.freed;
+        const bool distant = volume && MountInfo::mayNotAnswer(volume->fsType);
         // Each item once, however many mounts or failures keep it; a failure may keep thousands.
         std::unordered_set<std::string> named(report.keptItems.begin(), report.keptItems.end());
         auto kept = [&report, &named](const std::string& item) {
             if (named.insert(item).second) report.keptItems.push_back(item);
         };
+        if (report.stopped || (stop && stop())) {
+            // Not begun: what it holds stays, named where asking its volume can't hold up the quit.
+            report.stopped = true;
+            if (!distant)
+                for (const auto& name : DirList::names(found.path + "/files")) kept(found.path + "/files/" + name);
+            continue;
+        }
+        // Counted as it goes: with another emptier at work, what this run found is not what it deleted.
+        TreeRemoval::Tally tally;
+        std::optional<std::string> error;
+        bool stopped = false;
+        std::optional<std::vector<std::string>> left; // known already where the volume may not answer
+        if (distant) {
+            // It answered the survey, but may stop answering while it is being emptied.
+            auto emptied = Trash::emptyFolderApart(found.path, found.top, env, &tally, Trash::kPatience, stop);
+            if (!emptied.answered) {
+                report.unreached.push_back(found.top);
+                continue;
+            }
+            error = emptied.error;
+            stopped = emptied.stopped;
+            left = std::move(emptied.left);
+        } else {
+            auto emptied = Trash::emptyFolder(found.path, env, &tally, stop);
+            error = std::move(emptied.error);
+            stopped = emptied.stopped;
+        }
+        report.freed += tally.freed;
         // A mount point that travelled into the Trash with its folder stays, and so does that item.
         for (const auto& mount : tally.mounts) {
             report.mounts.push_back(
                 {.path = found.path + "/files/" + mount.path, .folder = mount.folder, .subvolume = mount.subvolume});
             kept(found.path + "/files/" + mount.path.substr(0, mount.path.find('/')));
         }
-        if (error) {
-            report.failures.push_back({.path = found.path, .reason = *error});
-            // What the failure kept there, to be named.
-            for (const auto& name : left ? *left : DirList::names(found.path + "/files")) kept(found.path + "/files/" + name);
-        }
+        if (error) report.failures.push_back({.path = found.path, .reason = *error});
+        if (!error && !stopped) continue;
+        // What the failure or the stop kept there, to be named; a stop after the last entry kept nothing.
+        const auto names = left ? std::move(*left) : DirList::names(found.path + "/files");
+        report.stopped = report.stopped || (stopped && !names.empty());
+        for (const auto& name : names) kept(found.path + "/files/" + name);
     }
     return report;
 }

@@ -286,17 +286,19 @@ UniqueFd openTrash(const std::string& trash, const Env& env, bool create, int& e
     return trash == homeTrash(env) ? openHome(env, create, error) : openVolume(trash, create, error);
 }
 
-// Deletes what one open Trash holds; 0 or the first errno. What another emptier took first is
-// no failure, and only what this run unlinked is added to `tally`.
-int emptyAt(int trashFd, TreeRemoval::Tally* tally, const std::function<void()>& beat = {}) {
+// Deletes what one open Trash holds; 0 or the first errno, ECANCELED when `stop` ended it. What
+// another emptier took first is no failure, and only what this run unlinked is added to `tally`.
+int emptyAt(int trashFd, TreeRemoval::Tally* tally, const std::function<void()>& beat = {},
+            const TreeRemoval::Stop& stop = {}) {
     int first = 0;
     auto keep = [&first](int error) {
         if (first == 0 && error != 0) first = error;
     };
 
     UniqueFd files(::openat(trashFd, "files", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (files) keep(TreeRemoval::removeContents(files.get(), tally));
+    if (files) keep(TreeRemoval::removeContents(files.get(), tally, stop));
     else if (errno != ENOENT) keep(errno);
+    // Stopped too, the info of what went goes, so the Trash lists only what is still in it.
 
     // An item that could not be deleted keeps its info, so it still shows in the Trash.
     UniqueFd info(::openat(trashFd, "info", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -635,21 +637,22 @@ Result moveAt(int parentFd, const std::string& parentPath, const std::string& na
                                  errorText(lastError))};
 }
 
-std::optional<std::string> emptyFolder(const std::string& trash, const Env& env, TreeRemoval::Tally* tally) {
+Emptied emptyFolder(const std::string& trash, const Env& env, TreeRemoval::Tally* tally, const TreeRemoval::Stop& stop) {
     int error = 0;
     UniqueFd trashFd = openTrash(trash, env, false, error);
-    if (!trashFd) return error == ENOENT ? std::nullopt : std::optional(errorText(error));
+    if (!trashFd) return {.error = error == ENOENT ? std::nullopt : std::optional(errorText(error))};
     TreeRemoval::Tally own;
     TreeRemoval::Tally& counted = tally ? *tally : own;
-    if (const int failed = emptyAt(trashFd.get(), &counted); failed != 0)
-        return RemovalErrors::text(failed, {.inside = counted.marked});
-    return std::nullopt;
+    const int failed = emptyAt(trashFd.get(), &counted, {}, stop);
+    if (failed == ECANCELED) return {.stopped = true};
+    if (failed != 0) return {.error = RemovalErrors::text(failed, {.inside = counted.marked})};
+    return {};
 }
 
-std::optional<std::string> empty(const Env& env) { return emptyFolder(homeTrash(env), env); }
+std::optional<std::string> empty(const Env& env) { return emptyFolder(homeTrash(env), env).error; }
 
 Apart emptyFolderApart(const std::string& trash, const std::string& volume, const Env& env, TreeRemoval::Tally* tally,
-                       double patience) {
+                       double patience, const TreeRemoval::Stop& stop) {
     const ForkedWork::Work work = [&trash, &env](const ForkedWork::Child& child) {
         // This process is the child's own: every step of the removal tells the caller it goes on.
         const std::function<void()> beat = [&child] { child.beat(); };
@@ -657,7 +660,8 @@ Apart emptyFolderApart(const std::string& trash, const std::string& volume, cons
         TreeRemoval::Tally counted;
         int error = 0;
         int failed = 0;
-        if (UniqueFd trashFd = openTrash(trash, env, false, error)) failed = emptyAt(trashFd.get(), &counted, beat);
+        if (UniqueFd trashFd = openTrash(trash, env, false, error))
+            failed = emptyAt(trashFd.get(), &counted, beat, [&child] { return child.stopped(); });
         else if (error != ENOENT) failed = error;
         nlohmann::json mounts = nlohmann::json::array();
         for (const auto& mount : counted.mounts) mounts.push_back({mount.path, mount.folder});
@@ -669,7 +673,7 @@ Apart emptyFolderApart(const std::string& trash, const std::string& volume, cons
                               {"mounts", mounts}, {"marked", static_cast<int>(counted.marked)}, {"left", left}}
             .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     };
-    const auto reply = ForkedWork::run({{.volume = volume, .work = work}}, patience).front();
+    const auto reply = ForkedWork::run({{.volume = volume, .work = work}}, patience, stop).front();
     if (reply.error != 0) return {.error = errorText(reply.error)};
     const auto& answer = reply.answer;
     if (!answer) return {.answered = false};
@@ -686,13 +690,18 @@ Apart emptyFolderApart(const std::string& trash, const std::string& volume, cons
     }
     const int failed = told.value("failed", 0);
     if (failed == 0) return {};
+    Apart apart;
+    for (const auto& name : told.value("left", nlohmann::json::array()))
+        if (name.is_string()) apart.left.push_back(name.get<std::string>());
+    if (failed == ECANCELED) {
+        apart.stopped = true;
+        return apart;
+    }
     const int marked = told.value("marked", 0);
     const auto inside = marked >= 0 && marked <= static_cast<int>(RemovalErrors::Mark::appendOnly)
                             ? static_cast<RemovalErrors::Mark>(marked)
                             : RemovalErrors::Mark::none;
-    Apart apart{.error = RemovalErrors::text(failed, {.inside = inside})};
-    for (const auto& name : told.value("left", nlohmann::json::array()))
-        if (name.is_string()) apart.left.push_back(name.get<std::string>());
+    apart.error = RemovalErrors::text(failed, {.inside = inside});
     return apart;
 }
 
