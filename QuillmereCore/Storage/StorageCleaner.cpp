@@ -10,6 +10,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -984,6 +985,20 @@ std::vector<bool> inTrash(const std::vector<std::string>& paths, const Env& env)
     return out;
 }
 
+namespace {
+
+// How many entries a folder holds, counted without keeping their names; 0 when it can't be read.
+int64_t entriesIn(const std::string& folder) {
+    const UniqueDir dir = UniqueDir::adopt(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    int64_t count = 0;
+    if (dir)
+        while (const dirent* entry = ::readdir(dir.get()))
+            if (std::string_view name = entry->d_name; name != "." && name != "..") ++count;
+    return count;
+}
+
+} // namespace
+
 EmptyReport emptyTrash(const Env& env, const std::vector<MountEntry>& mounts, const TreeRemoval::Stop& stop) {
     auto survey = Trash::survey(env, mounts);
     EmptyReport report{.unreached = std::move(survey.unreached)};
@@ -998,10 +1013,9 @@ EmptyReport emptyTrash(const Env& env, const std::vector<MountEntry>& mounts, co
             if (named.insert(item).second) report.keptItems.push_back(item);
         };
         if (report.stopped || (stop && stop())) {
-            // Not begun: what it holds stays, named where asking its volume can't hold up the quit.
+            // Not begun: what it holds stays, counted where asking its volume can't hold up the quit.
             report.stopped = true;
-            if (!distant)
-                for (const auto& name : DirList::names(found.path + "/files")) kept(found.path + "/files/" + name);
+            if (!distant) report.stayedItems += entriesIn(found.path + "/files");
             continue;
         }
         // Counted as it goes: with another emptier at work, what this run found is not what it deleted.
@@ -1031,12 +1045,17 @@ EmptyReport emptyTrash(const Env& env, const std::vector<MountEntry>& mounts, co
                 {.path = found.path + "/files/" + mount.path, .folder = mount.folder, .subvolume = mount.subvolume});
             kept(found.path + "/files/" + mount.path.substr(0, mount.path.find('/')));
         }
-        if (error) report.failures.push_back({.path = found.path, .reason = *error});
-        if (!error && !stopped) continue;
-        // What the failure or the stop kept there, to be named; a stop after the last entry kept nothing.
-        const auto names = left ? std::move(*left) : DirList::names(found.path + "/files");
-        report.stopped = report.stopped || (stopped && !names.empty());
-        for (const auto& name : names) kept(found.path + "/files/" + name);
+        if (error) {
+            report.failures.push_back({.path = found.path, .reason = *error});
+            // What the failure kept there, to be named.
+            for (const auto& name : left ? *left : DirList::names(found.path + "/files")) kept(found.path + "/files/" + name);
+        } else if (stopped) {
+            // Counted, not named: thousands may stay, and the quit that stopped it waits. A stop
+            // after the last entry kept nothing.
+            const int64_t stayed = left ? static_cast<int64_t>(left->size()) : entriesIn(found.path + "/files");
+            report.stopped = report.stopped || stayed > 0;
+            report.stayedItems += stayed;
+        }
     }
     return report;
 }

@@ -331,12 +331,13 @@ Outcome emptyTrashOutcome(const StorageCleaner::EmptyReport& report, const std::
                 return item.starts_with(failure.path + "/files/");
             }))
             others.push_back(quoted(item));
-    if (report.stopped)
-        sentences.push_back(others.empty() ? std::string("Emptying the Trash was stopped part-way.")
-                                           : fmt::format("Emptying the Trash was stopped part-way, and {} stayed in it.",
-                                                         NameList::joined(others, kNamed, "item", "items")));
-    else if (!others.empty())
+    if (!others.empty())
         sentences.push_back(fmt::format("{} stayed in the Trash.", NameList::joined(others, kNamed, "item", "items")));
+    if (report.stopped)
+        sentences.push_back(report.stayedItems > 0
+                                ? fmt::format("Emptying the Trash was stopped part-way, and {} stayed in it.",
+                                              counted(report.stayedItems, "item"))
+                                : std::string("Emptying the Trash was stopped part-way."));
     // The items holding each kind.
     auto holding = [&report](const std::vector<TreeRemoval::Mount>& mounts) {
         std::vector<std::string> items;

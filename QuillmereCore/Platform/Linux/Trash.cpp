@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <unordered_set>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -298,20 +299,29 @@ int emptyAt(int trashFd, TreeRemoval::Tally* tally, const std::function<void()>&
     UniqueFd files(::openat(trashFd, "files", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (files) keep(TreeRemoval::removeContents(files.get(), tally, stop));
     else if (errno != ENOENT) keep(errno);
-    // Stopped too, the info of what went goes, so the Trash lists only what is still in it.
+    // Stopped, the info of what went stays for the next emptying to take: unlinking thousands of
+    // them would outlast the quit that stopped it, and the Trash is listed by what its files hold.
+    if (first == ECANCELED) return first;
 
-    // An item that could not be deleted keeps its info, so it still shows in the Trash.
+    // An item that could not be deleted keeps its info, so it still shows in the Trash. What stays
+    // is listed once, rather than looked for item by item: thousands may.
     UniqueFd info(::openat(trashFd, "info", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (info) {
+        std::unordered_set<std::string> stayed;
+        if (const UniqueDir dir = files ? UniqueDir::adopt(::openat(files.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+                                        : UniqueDir()) {
+            while (const dirent* entry = ::readdir(dir.get())) {
+                if (beat) beat();
+                stayed.emplace(entry->d_name);
+            }
+        }
         std::vector<std::string> gone;
         if (const UniqueDir dir = UniqueDir::adopt(::dup(info.get()))) {
             while (const dirent* entry = ::readdir(dir.get())) {
                 if (beat) beat();
                 const std::string_view infoName(entry->d_name);
                 if (infoName.size() <= kInfoSuffix.size() || !infoName.ends_with(kInfoSuffix)) continue;
-                const std::string itemName(infoName.substr(0, infoName.size() - kInfoSuffix.size()));
-                struct stat st {};
-                if (!files || ::fstatat(files.get(), itemName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                if (!stayed.contains(std::string(infoName.substr(0, infoName.size() - kInfoSuffix.size()))))
                     gone.emplace_back(infoName);
             }
         }

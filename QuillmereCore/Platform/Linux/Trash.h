@@ -123,8 +123,8 @@ Result moveAt(int parentFd, const std::string& parentPath, const std::string& na
 // volume's never. No error when it worked or there is no such Trash, else the first failure's
 // text. Another program emptying it at the same time is no failure; `tally`, when given, counts
 // only what this call deleted. `stop` is asked between two entries: once it says so, what is
-// left stays, each item whole or (a folder being emptied) under its own name, and the info of
-// what went goes all the same.
+// left stays, each item whole or (a folder being emptied) under its own name, with its info; the
+// info of what went stays too, for the next emptying to take (nothing lists a Trash by its info).
 struct Emptied {
     std::optional<std::string> error;
     bool stopped = false;

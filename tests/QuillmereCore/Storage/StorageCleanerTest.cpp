@@ -1416,10 +1416,10 @@ bool folderEndsWith(int dirfd, const std::string& suffix) {
 } // namespace
 
 // The program quits while the Trash is being emptied: the stop, raised part-way (here as the
-// emptying looks at its 5,000th file of 20,000), ends it between two entries. What went is counted
-// and its info is gone with it; the rest stays in the Trash with its info, each item named; a
-// folder being emptied stays under its own name with what was not reached. Emptied again, the
-// rest goes.
+// emptying looks at its 5,000th file of 20,000), ends it between two entries. What went is measured;
+// the rest stays in the Trash with its info, counted, and a file manager lists just that;
+// a folder being emptied stays under its own name with what was not reached. Emptied again, the
+// rest goes, and the info that what went left behind with it.
 TEST(StorageCleaner, EmptyingTheTrashStopsBetweenTwoEntries) {
     Home home;
     const std::string files = home.trash("files"), info = home.trash("info");
@@ -1447,14 +1447,15 @@ TEST(StorageCleaner, EmptyingTheTrashStopsBetweenTwoEntries) {
         EXPECT_TRUE(report.stopped);
         EXPECT_TRUE(report.failures.empty());
         EXPECT_EQ(report.freed, static_cast<uint64_t>(kReached) * static_cast<uint64_t>(one.st_blocks) * 512);
-        EXPECT_EQ(report.keptItems.size(), static_cast<size_t>(kFiles - kReached));
+        EXPECT_EQ(report.stayedItems, kFiles - kReached);
+        EXPECT_TRUE(report.keptItems.empty()) << "counted, not named";
     }
     const auto left = namesIn(files);
     ASSERT_EQ(left.size(), static_cast<size_t>(kFiles - kReached)) << "the one looked at last went, nothing after it";
-    std::vector<std::string> infos;
-    for (const auto& name : left) infos.push_back(name + ".trashinfo");
-    std::sort(infos.begin(), infos.end());
-    EXPECT_EQ(namesIn(info), infos) << "the info of what stays, and of nothing else";
+    for (const auto& name : left) EXPECT_TRUE(fs::exists(info + "/" + name + ".trashinfo")) << name;
+    if (auto listed = gioTrash(home)) {
+        EXPECT_EQ(originals(*listed, home).size(), left.size()) << "a file manager lists what stays, and nothing else";
+    }
 
     // A folder being emptied when the stop comes, at its third file of ten.
     EXPECT_TRUE(StorageCleaner::emptyTrash(home.env, {}).failures.empty());
@@ -1468,13 +1469,12 @@ TEST(StorageCleaner, EmptyingTheTrashStopsBetweenTwoEntries) {
             if (moment == TreeRemoval::Moment::looked && folderEndsWith(dirfd, "/files/album") && ++inside == 3) stop = true;
         });
         const auto report = StorageCleaner::emptyTrash(home.env, {}, [&] { return stop.load(); });
-        EXPECT_EQ(report, (StorageCleaner::EmptyReport{.freed = 3 * static_cast<uint64_t>(one.st_blocks) * 512,
-                                                       .keptItems = {files + "/album"},
-                                                       .stopped = true}));
+        EXPECT_EQ(report, (StorageCleaner::EmptyReport{
+                              .freed = 3 * static_cast<uint64_t>(one.st_blocks) * 512, .stopped = true, .stayedItems = 1}));
     }
     EXPECT_EQ(namesIn(files), std::vector<std::string>{"album"});
     EXPECT_EQ(namesIn(files + "/album").size(), 7u);
-    EXPECT_EQ(namesIn(info), std::vector<std::string>{"album.trashinfo"});
+    EXPECT_TRUE(fs::exists(info + "/album.trashinfo"));
 
     // Once more, unstopped: everything goes.
     const auto rest = StorageCleaner::emptyTrash(home.env, {});

@@ -641,19 +641,17 @@ TEST(StorageModel, WhatEmptyingTheTrashDidAsTheProgramQuitIsSaidAtTheNextStart) 
             .env = Env::make(h.home), .confirmer = h.confirmer, .systemRoot = {.path = h.dir / "root"}});
         h.model->autoScan();
         ASSERT_TRUE(settle(*h.model));
-        ASSERT_TRUE(h.model->outcome());
-        const std::string said = h.model->outcome()->message;
         const std::string lead = "When Quillmere last quit, the Trash was being emptied. ";
         if (!stopped) {
             EXPECT_EQ(h.model->outcome(),
                       (Outcome{.message = lead + "Emptied the Trash and freed " + Formatters::storage(kFiles * each) + "."}));
             continue;
         }
-        EXPECT_TRUE(said.starts_with(lead + "Emptying the Trash was stopped part-way, and \u201C")) << said;
-        EXPECT_TRUE(said.ends_with(fmt::format(" and {} more items stayed in it. Freed {} from the Trash.",
-                                               kFiles - kReached - 3, Formatters::storage(kReached * each))))
-            << said;
-        EXPECT_TRUE(h.model->outcome()->isWarning);
+        EXPECT_EQ(h.model->outcome(),
+                  (Outcome{.message = lead + fmt::format("Emptying the Trash was stopped part-way, and {} items stayed "
+                                                         "in it. Freed {} from the Trash.",
+                                                         kFiles - kReached, Formatters::storage(kReached * each)),
+                           .isWarning = true}));
     }
 }
 

@@ -346,8 +346,8 @@ TEST(StorageTexts, WhatRemovalsDidAtTheLastQuitIsSaidInOne) {
                           .isWarning = true};
     const Outcome trashed{.message = "Moved 2 MB to the Trash \u2014 empty it to reclaim the space.", .offersEmptyTrash = true};
     const Outcome failed{.message = "1 couldn't be removed (b.iso: Permission denied).", .isError = true};
-    const Outcome emptied{.message = "Emptying the Trash was stopped part-way, and \u201Ca\u201D stayed in it. Freed 3 MB "
-                                     "from the Trash.",
+    const Outcome emptied{.message = "Emptying the Trash was stopped part-way, and 1 item stayed in it. Freed 3 MB from "
+                                     "the Trash.",
                           .isWarning = true};
     using U = StorageTexts::Unshown;
     struct Case {
@@ -449,14 +449,13 @@ TEST(StorageTexts, EmptyTrashDialogAndOutcome) {
     EXPECT_EQ(StorageTexts::emptyTrashOutcome(Report{.freed = 3'000'000}, "/home/u"),
               (Outcome{.message = "Emptied the Trash and freed 3 MB."}));
     EXPECT_EQ(StorageTexts::emptyTrashOutcome(Report{}, "/home/u"), (Outcome{.message = "Emptied the Trash."}));
-    // Stopped as the program quit: what stayed is named, and what went before is still told.
-    const std::string files = "/home/u/.local/share/Trash/files/";
-    EXPECT_EQ(StorageTexts::emptyTrashOutcome(
-                  Report{.freed = 3'000'000, .keptItems = {files + "a", files + "b", files + "c", files + "d"}, .stopped = true},
-                  "/home/u"),
-              (Outcome{.message = "Emptying the Trash was stopped part-way, and \u201Ca\u201D, \u201C" "b\u201D, "
-                                  "\u201C" "c\u201D and 1 more item stayed in it. Freed 3 MB from the Trash.",
+    // Stopped as the program quit: how many items stayed, and what went before is still told.
+    EXPECT_EQ(StorageTexts::emptyTrashOutcome(Report{.freed = 3'000'000, .stopped = true, .stayedItems = 69'000}, "/home/u"),
+              (Outcome{.message = "Emptying the Trash was stopped part-way, and 69000 items stayed in it. Freed 3 MB "
+                                  "from the Trash.",
                        .isWarning = true}));
+    EXPECT_EQ(StorageTexts::emptyTrashOutcome(Report{.stopped = true, .stayedItems = 1}, "/home/u"),
+              (Outcome{.message = "Emptying the Trash was stopped part-way, and 1 item stayed in it.", .isWarning = true}));
     EXPECT_EQ(StorageTexts::emptyTrashOutcome(Report{.stopped = true}, "/home/u"),
               (Outcome{.message = "Emptying the Trash was stopped part-way.", .isWarning = true}));
     // Each Trash that could not be emptied is named by its volume; what the others freed is still told.
