@@ -352,11 +352,13 @@ TEST(Application, SigtermEndsTheProgramWhileItsWorkWaitsOnAVolume) {
             check(app->reap().exitStatus == 0, "ended as asked");
             check(std::filesystem::exists(root + "/data/Quillmere/history.sqlite"), "its history kept");
 
-            // The next launch runs the program: it listens for the launches after it.
+            // The next launch runs the program: it listens for the launches after it, and samples
+            // (by then SIGTERM leads to its quit, not to the signal's default end).
             auto next = launched(root, home, {"--background"});
             if (!next) return 13;
             const std::string socket = root + "/runtime/quillmere.sock";
-            check(whileRunning(*next, [&] { return std::filesystem::exists(socket); }, 30) && !next->hasExited(),
+            check(whileRunning(*next, [&] { return std::filesystem::exists(socket) && samples(next->pid()); }, 30) &&
+                      !next->hasExited(),
                   "the next launch runs");
             check(endsOnSigterm(*next, 10) && next->reap().exitStatus == 0, "and ends as asked");
             mount.answerAgain();
