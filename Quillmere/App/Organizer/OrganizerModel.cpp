@@ -106,7 +106,8 @@ OrganizerModel::~OrganizerModel() {
 }
 
 bool OrganizerModel::settle(double timeout) {
-    QDeadlineTimer deadline(static_cast<qint64>(timeout * 1000));
+    // A time below zero is no time, never the forever a negative QDeadlineTimer means.
+    const QDeadlineTimer deadline(static_cast<qint64>(std::max(timeout, 0.0) * 1000));
     const bool journalled = journalLane_.waitForDone(static_cast<int>(deadline.remainingTime()));
     return scans_.waitForDone(static_cast<int>(deadline.remainingTime())) && journalled;
 }
