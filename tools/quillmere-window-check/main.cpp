@@ -6,8 +6,10 @@
 //                          [--open status|insights|analyze|apps|duplicates] [--range ID]
 //                          [--hide-after S] [--quit-after S]
 //
-// --temp         settings and history in a temporary folder (XDG_CONFIG_HOME, XDG_DATA_HOME),
-//                removed at exit; otherwise the user's own files are used.
+// --temp         settings, history and the home Trash in a temporary folder (XDG_CONFIG_HOME,
+//                XDG_DATA_HOME), removed at exit, and the storage page sees no other volume, so
+//                nothing it removes or empties lies outside that folder; otherwise the user's own
+//                files are used.
 // --root DIR     samples a copy of /proc and /sys (a fixture tree such as
 //                tests/fixtures/hardware/laptop) instead of this machine, as quillmere-probe does.
 // --alerts N     N made-up alerts from the last hours, for the alerts row's count.
@@ -32,7 +34,8 @@
 //                PATH"): anything put there later is left alone. Given again, each PATH is removed
 //                in turn, a tenth of a second apart, each while the ones before may still be under way.
 // --empty-trash  the storage page, then Empty Trash as if its dialog's button were clicked; the
-//                page's banner shows the outcome.
+//                page's banner shows the outcome. Without --temp this erases the user's real
+//                Trash on every mounted volume.
 // A small menu bar stands in for the application's: Go (the pages), View (sidebar) and
 // "Search Pages" (Ctrl+F).
 #include <cstdio>
@@ -293,6 +296,15 @@ int main(int argc, char* argv[]) {
     AppModel::Options options;
     // The engine and the running-applications scan read the tree as they would read "/".
     if (o.root) options.root = FsRoot{*o.root};
+    if (temp) {
+        // An empty mount table: the only Trash the storage page sees, lists and empties is the
+        // temporary data folder's, never another volume's.
+        const QString system = temp->path() + QStringLiteral("/system");
+        std::filesystem::create_directories((system + QStringLiteral("/proc/self")).toStdString());
+        std::FILE* table = std::fopen((system + QStringLiteral("/proc/self/mountinfo")).toLocal8Bit().constData(), "w");
+        if (table) std::fclose(table);
+        options.storage.systemRoot = FsRoot{system.toStdString()};
+    }
     options.storage.confirmer = o.emptyTrash ? std::static_pointer_cast<Confirmer>(std::make_shared<AnsweringOnce>("Empty Trash"))
                                 : o.removals.empty()
                                     ? std::make_shared<DialogConfirmer>()
