@@ -401,24 +401,26 @@ void StorageModel::scanCategory(const CleanupCategory& category) {
         [category, isCancelled = polling(flag, closing_), env = env_, root = systemRoot_] {
             if (!category.isTrash) return CleanupScanner::scan(category, isCancelled, env.home);
             // The Trash is every Trash of the user's, those on other volumes too: the ones Empty
-            // Trash empties, so the size its question states is what it erases.
+            // Trash empties.
             return CleanupScanner::scanTrash(category, env, MountInfo::read(root), isCancelled);
         },
         [this, id = category.id, flag, key, generation](CleanupScan scanned) {
             // A scan stopped half-way would show a category as smaller than it is.
-            if (!flag->isSet() && isNewest(key, generation)) {
-                // The items of a volume that couldn't be reached stay listed until it answers or goes.
-                if (const auto before = cleanup_.find(id); before != cleanup_.end()) {
-                    std::vector<std::string> volumes;
-                    for (const auto& unreached : scanned.unreached) volumes.push_back(unreached.volume);
-                    StoragePruning::keepUnreached(scanned, before->second, volumes);
-                }
-                cleanup_[id] = std::move(scanned);
-                emit cleanupChanged();
-            }
+            if (!flag->isSet() && isNewest(key, generation)) takeCleanupScan(id, std::move(scanned));
             cleanupBusy_.erase(id);
             emit cleanupBusyChanged();
         });
+}
+
+void StorageModel::takeCleanupScan(const std::string& id, CleanupScan scanned) {
+    // The items of a volume that couldn't be reached stay listed until it answers or goes.
+    if (const auto before = cleanup_.find(id); before != cleanup_.end()) {
+        std::vector<std::string> volumes;
+        for (const auto& unreached : scanned.unreached) volumes.push_back(unreached.volume);
+        StoragePruning::keepUnreached(scanned, before->second, volumes);
+    }
+    cleanup_[id] = std::move(scanned);
+    emit cleanupChanged();
 }
 
 void StorageModel::analyze() {
@@ -667,9 +669,37 @@ void StorageModel::runCommand(const CleanupCategory& category) {
 }
 
 void StorageModel::emptyTrash() {
-    const auto known = cleanup_.find("trash");
-    const uint64_t knownBytes = known == cleanup_.end() ? 0 : known->second.bytes();
-    if (askAlone(StorageTexts::emptyTrash(knownBytes)) != 0) return;
+    // One question at a time, as while it is open: a second click meanwhile asks nothing more.
+    if (questionPending_) return;
+    questionPending_ = true;
+    const auto trash = category("trash");
+    if (!trash) return confirmEmptyTrash(0);
+    // The question states what the Trash holds as it is asked, not what it held when it was last
+    // listed: another program may have trashed more since, or another stick stands at a listed
+    // volume's place. It is measured on a worker, and the Trash row shows that measure too.
+    const std::string key = "cleanup:trash";
+    const uint64_t generation = startGeneration(key);
+    launch(
+        Lane::userInitiated,
+        [category = *trash, isCancelled = polling(closing_), env = env_, root = systemRoot_] {
+            return CleanupScanner::scanTrash(category, env, MountInfo::read(root), isCancelled);
+        },
+        [this, key, generation](CleanupScan scanned) {
+            // The program is quitting: a measure cut short asks nothing.
+            if (closing_->isSet()) {
+                questionPending_ = false;
+                return;
+            }
+            const uint64_t bytes = scanned.bytes();
+            if (isNewest(key, generation)) takeCleanupScan("trash", std::move(scanned));
+            confirmEmptyTrash(bytes);
+        });
+}
+
+void StorageModel::confirmEmptyTrash(uint64_t bytes) {
+    const auto answer = ask(StorageTexts::emptyTrash(bytes));
+    questionPending_ = false;
+    if (answer != 0) return;
     const uint64_t line = beginLine(StorageTexts::emptyingTrash());
     unshown_->started();
     launch(

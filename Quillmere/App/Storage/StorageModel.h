@@ -221,6 +221,8 @@ private:
     std::optional<size_t> askAlone(const ConfirmRequest& request); // none while another question is up
     // The question of `remove`, once it is known which items already lie in a Trash, then the removal.
     void confirmRemoval(const std::vector<Removable>& items, const std::vector<bool>& inTrash);
+    void confirmEmptyTrash(uint64_t bytes);
+    void takeCleanupScan(const std::string& id, CleanupScan scanned);
     void forget(const std::vector<std::string>& removed, const std::unordered_map<std::string, uint64_t>& bytes);
     // Folders deleted part-way: their sizes and listings made right, their cleanup categories measured again.
     void forgetPart(const std::vector<RemovalFailure>& failures);

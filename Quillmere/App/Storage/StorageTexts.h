@@ -46,7 +46,7 @@ Outcome unshownOutcome(const std::vector<Unshown>& kept);
 ConfirmRequest command(const CleanupCommand& command, bool installed);
 Outcome commandOutcome(const CleanupCommand& command, const StorageCleaner::CommandOutcome& result);
 
-// `known` is the Trash's last measured size, 0 when unknown.
+// `known` is what the Trash holds as the question is asked, 0 when unknown.
 ConfirmRequest emptyTrash(uint64_t known);
 // What is shown while the Trashes are being emptied.
 Outcome emptyingTrash();

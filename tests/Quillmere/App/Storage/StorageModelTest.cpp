@@ -890,14 +890,17 @@ TEST(StorageModel, EmptyTrashReportsWhatItHeldWhenErased) {
     ASSERT_TRUE(settle(m));
     const uint64_t known = m.cleanup().at("trash").bytes();
     ASSERT_GT(known, 0u);
-    // Trashed behind the model's back: the last scan no longer tells the whole size.
+    // Trashed behind the model's back: the last scan no longer tells the whole size, and the
+    // question states what the Trash holds as it asks, as the Trash row then does.
     const std::string late = allocate(h.trash("late.bin"), 3'000'000);
     const uint64_t held = known + allocated(late);
 
     m.emptyTrash(); // cancelled
     ASSERT_TRUE(settle(m));
     EXPECT_TRUE(fs::exists(late));
-    EXPECT_EQ(h.confirmer->asked.back().informative, "2 MB will be erased for good. This can't be undone.");
+    EXPECT_EQ(h.confirmer->asked.back().informative,
+              Formatters::storage(held) + " will be erased for good. This can't be undone.");
+    EXPECT_EQ(m.cleanup().at("trash").bytes(), held);
 
     h.confirmer->answers = {0};
     m.emptyTrash();
