@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "DesignSystem/Access/ActivationOnce.h"
 #include "DesignSystem/Access/ChildFocus.h"
 
 namespace quillmere::MenuFocus {
@@ -133,6 +134,8 @@ private:
 void install() {
     static const bool installed = [] {
         qApp->installEventFilter(new KeyboardMenus(qApp));
+        // A menu opening or closing over the window would have it heard activated again.
+        ActivationOnce::install();
         return true;
     }();
     (void)installed;
