@@ -160,8 +160,8 @@ int main(int argc, char** argv) {
             QAccessibleInterface* element = event->accessibleInterface();
             if (!element) return;
             if (event->type() == QAccessible::Focus) say(QStringLiteral("focus ") + element->text(QAccessible::Name));
-            const bool window = element->role() == QAccessible::Window || element->role() == QAccessible::Dialog;
-            if (event->type() == QAccessible::StateChanged && window &&
+            const auto* widget = qobject_cast<const QWidget*>(event->object());
+            if (event->type() == QAccessible::StateChanged && widget && widget->isWindow() &&
                 static_cast<QAccessibleStateChangeEvent*>(event)->changedStates().active)
                 say(QStringLiteral("activation ") + element->text(QAccessible::Name));
         });
