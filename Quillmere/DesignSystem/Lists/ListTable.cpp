@@ -94,8 +94,6 @@ ListTable::ListTable(QWidget* parent) : QTableView(parent) {
     proxy_->setDynamicSortFilter(true);
     proxy_->setSortCaseSensitivity(Qt::CaseInsensitive);
     QTableView::setModel(proxy_);
-    // After the view's own handling of the removal, which unmakes what a reader knew of its cells.
-    connect(proxy_, &QAbstractItemModel::rowsRemoved, this, &ListTable::heirRowsGone);
     setSortingEnabled(true);
     RowFocus::apply(this);
 
@@ -132,8 +130,8 @@ bool ListTable::selectKey(const std::string& key) {
 // Qt hands the place of a current row that goes to the row below it (else above) by selecting that
 // row: one the user never chose (another process) would stand selected, shown and heard so, while
 // the page knows of no choice. The place moves on; the selection goes with its row. A reader told
-// now would ask about a cell that the removal is about to unmake: it hears of the row that took
-// the place once the rows are gone (heirRowsGone).
+// now would ask about a cell that the removal, or the re-sort that comes with the same tick, is
+// about to unmake: it hears of the row that took the place once the update is over.
 void ListTable::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
     const QModelIndex current = currentIndex();
     if (selectionModel() && current.isValid() && current.parent() == parent && current.row() >= start && current.row() <= end) {
@@ -144,13 +142,14 @@ void ListTable::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int e
             handingOn_ = true;
             selectionModel()->setCurrentIndex(model()->index(heir, current.column(), parent), QItemSelectionModel::NoUpdate);
             handingOn_ = false;
-            heirUntold_ = hasFocus();
+            if (hasFocus() && !std::exchange(heirUntold_, true))
+                QMetaObject::invokeMethod(this, &ListTable::tellHeir, Qt::QueuedConnection);
         }
     }
     QTableView::rowsAboutToBeRemoved(parent, start, end);
 }
 
-void ListTable::heirRowsGone() {
+void ListTable::tellHeir() {
     if (std::exchange(heirUntold_, false) && hasFocus() && currentIndex().isValid()) ChildFocus::announce(this);
 }
 
@@ -184,8 +183,12 @@ void ListTable::currentChanged(const QModelIndex& current, const QModelIndex& pr
     // none: a row that left under a tick hands its place on, and the reader hears a cell of a
     // table it is not in (gone again by the time it asks). Where it has, the reader hears of the
     // row handed a leaving row's place once the leaving row is gone (rowsAboutToBeRemoved).
-    if (hasFocus() && !handingOn_) QTableView::currentChanged(current, previous);
-    else QAbstractItemView::currentChanged(current, previous);
+    if (hasFocus() && !handingOn_) {
+        heirUntold_ = false; // heard as it is now
+        QTableView::currentChanged(current, previous);
+    } else {
+        QAbstractItemView::currentChanged(current, previous);
+    }
     ticks_ = ticksOf(current);
 }
 

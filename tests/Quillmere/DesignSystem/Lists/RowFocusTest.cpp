@@ -317,8 +317,8 @@ TEST(RowFocus, TheRowTakingASelectedRowsPlaceIsCurrentButNotChosen) {
 
 // A row that leaves under a tick hands its place to the next one: a screen reader is told of the
 // new current row while the table has the keyboard, and not at all while it has not (it heard a
-// cell of a table it was not in, gone before it could ask what it was). It is told after the row
-// has gone: told before, it asked about a cell the removal had unmade.
+// cell of a table it was not in, gone before it could ask what it was). It is told once the update
+// is over: told before, it asked about a cell that the removal or the re-sort had unmade.
 TEST(RowFocus, ACurrentRowHandedOnIsHeardOnlyWhereTheKeyboardIs) {
     Window w(4);
     w.table->setFocus(Qt::TabFocusReason);
@@ -330,12 +330,15 @@ TEST(RowFocus, ACurrentRowHandedOnIsHeardOnlyWhereTheKeyboardIs) {
     EXPECT_TRUE(heard.of(QAccessible::Focus).empty());
 
     w.table->setFocus(Qt::TabFocusReason);
+    w.table->sortByColumn(1, Qt::AscendingOrder);
     heard.clear();
-    w.model->setRows({{"file 0", "0 KB"}, {"file 3", "3 KB"}});
+    // The same update re-sorts the rows ("file 0" grows to the end), which makes their cells anew.
+    w.model->setRows({{"file 0", "9 KB"}, {"file 3", "3 KB"}});
+    QApplication::processEvents();
     ASSERT_EQ(w.table->currentIndex().data(Roles::key).toString(), QStringLiteral("file 3"));
     const auto told = heard.of(QAccessible::Focus);
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0].object, w.table);
-    // Told once the row is gone, of a cell that is still there when the reader asks.
+    // Told once the update is over, of a cell that is still there when the reader asks.
     EXPECT_EQ(test::AccessEvents::nameNow(told[0]), QStringLiteral("file 3"));
 }

@@ -293,8 +293,8 @@ TEST(ProcessesPage, TheKeyboardsRowIsHeardWhenItMovesAndNotOnATick) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(f.page.get()));
     ListTable* table = f.page->table();
     const auto current = [table] { return table->currentIndex().data(Roles::key).toString().toStdString(); };
-    const auto withMake = [](SystemSnapshot s, bool withX = true) {
-        s.processes.push_back({.pid = 5000, .name = "make", .user = "robin", .uid = ::getuid(), .memory = 50, .appKey = "exe:make"});
+    const auto withMake = [](SystemSnapshot s, bool withX = true, uint64_t makeMemory = 50) {
+        s.processes.push_back({.pid = 5000, .name = "make", .user = "robin", .uid = ::getuid(), .memory = makeMemory, .appKey = "exe:make"});
         if (!withX) std::erase_if(s.processes, [](const ProcessSnapshot& p) { return p.pid == 4000; });
         return s;
     };
@@ -313,7 +313,8 @@ TEST(ProcessesPage, TheKeyboardsRowIsHeardWhenItMovesAndNotOnATick) {
     EXPECT_EQ(current(), "4000");
     EXPECT_TRUE(heard.of(QAccessible::Focus).empty());
 
-    f.model->apply(withMake(sample(1000), false)); // its own ends
+    // Its own ends, and the row taking its place climbs in the same tick.
+    f.model->apply(withMake(sample(1000), false, 500));
     QApplication::processEvents();
     EXPECT_EQ(current(), "5000");
     EXPECT_TRUE(table->hasFocus());
