@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "DesignSystem/Access/ChildFocus.h"
 #include "DesignSystem/Clickable.h"
 #include "DesignSystem/ControlEdge.h"
 #include "DesignSystem/FocusRing.h"
@@ -130,6 +131,8 @@ private:
 SegmentedControl::SegmentedControl(std::vector<QString> titles, QWidget* parent)
     : QWidget(parent), titles_(std::move(titles)) {
     Accessibility::hearAs<SegmentedControl, SegmentedAccessible>();
+    // A reader hears the chosen segment take the focus, not the control.
+    ChildFocus::apply(this, [this] { return current_; });
     setFocusPolicy(Qt::TabFocus);
     setMouseTracking(true);
     setCursor(Qt::PointingHandCursor);
@@ -267,14 +270,6 @@ void SegmentedControl::focusInEvent(QFocusEvent* event) {
     keyboardFocus_ = showsRing(event->reason(), keyboardFocus_);
     update();
     QWidget::focusInEvent(event);
-    // A reader hears the chosen segment, after Qt has said the control took the focus.
-    QMetaObject::invokeMethod(this, [this] {
-        QAccessibleInterface* control = QAccessible::isActive() && hasFocus() ? QAccessible::queryAccessibleInterface(this) : nullptr;
-        if (QAccessibleInterface* segment = control && current_ >= 0 ? control->child(current_) : nullptr) {
-            QAccessibleEvent focus(segment, QAccessible::Focus);
-            QAccessible::updateAccessibility(&focus);
-        }
-    }, Qt::QueuedConnection);
 }
 
 void SegmentedControl::focusOutEvent(QFocusEvent* event) {

@@ -10,8 +10,9 @@
 //   key-probe menus       "Export", focused, with a menu, then a picker "Name" / "Size", under a
 //                         menu bar (File: Open, Close; Edit: Undo, Redo; Go: Back, Forward, then
 //                         the pages Home and Reports, Reports checked) that F10 opens: "shown"
-//                         and "hidden" as a button's menu opens and closes, and "focus NAME" for
-//                         each object a screen reader is told took the focus
+//                         and "hidden" as a button's menu opens and closes, "focus NAME" for
+//                         each object a screen reader is told took the focus, and "activation
+//                         NAME" for each window it is told became active or stopped being
 //
 // Every mode prints "ready" once its window has the keyboard, and "press CODE STATE" for each key
 // the X server sends down (a held key's repeats too) as the program reads it.
@@ -46,6 +47,7 @@
 #include <QtGui/qpa/qplatformintegration.h>
 
 #include "App/Storage/StorageTexts.h"
+#include "DesignSystem/Access/AccessFilter.h"
 #include "DesignSystem/Button.h"
 #include "DesignSystem/ConfirmDialog.h"
 #include "DesignSystem/MenuPicker.h"
@@ -234,9 +236,14 @@ int main(int argc, char** argv) {
         exporter->setFocus();
         // What a screen reader is told, as the platform would pass it on once one listens.
         QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(true);
-        QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
-            if (event->type() != QAccessible::Focus || !event->accessibleInterface()) return;
-            say(QStringLiteral("focus ") + event->accessibleInterface()->text(QAccessible::Name));
+        AccessFilter::replaceEnd([](QAccessibleEvent* event) {
+            QAccessibleInterface* element = event->accessibleInterface();
+            if (!element) return;
+            if (event->type() == QAccessible::Focus) say(QStringLiteral("focus ") + element->text(QAccessible::Name));
+            const auto* widget = qobject_cast<const QWidget*>(event->object());
+            if (event->type() == QAccessible::StateChanged && widget && widget->isWindow() &&
+                static_cast<QAccessibleStateChangeEvent*>(event)->changedStates().active)
+                say(QStringLiteral("activation ") + element->text(QAccessible::Name));
         });
     } else {
         std::fprintf(stderr, "usage: key-probe [--bridge] question | folder DIR | back | menus\n");

@@ -10,19 +10,23 @@
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
 
+#include "DesignSystem/Access/AccessFilter.h"
+
 namespace quillmere::test {
 
 // What Qt hands a screen reader while this lives, each event with the element as it stood when the
 // event went out: its name, description and states then, as a reader that asks at once finds them.
 // Qt hands out nothing until a reader listens, which the offscreen platform never says, so
 // listening is switched on here and off again after. As on the platform, an event whose element is
-// not there for a reader is dropped.
+// not there for a reader is dropped. It stands where the platform stands: behind the filters that
+// decide what a reader hears (AccessFilter).
 class AccessEvents {
 public:
     struct Event {
         QAccessible::Event type = QAccessible::InvalidEvent;
         QObject* object = nullptr; // the widget, for an item of one too
         int child = -1;            // the item of `object`, -1 for the widget itself
+        QAccessible::Id id = 0;    // the element, as a reader asks about it after the event
         QAccessible::Role role = QAccessible::NoRole;
         QString name;
         QString description;
@@ -33,10 +37,10 @@ public:
     AccessEvents() {
         all().clear();
         platform()->setActive(true);
-        before_ = QAccessible::installUpdateHandler(&AccessEvents::hear);
+        before_ = AccessFilter::replaceEnd(&AccessEvents::hear);
     }
     ~AccessEvents() {
-        QAccessible::installUpdateHandler(before_);
+        AccessFilter::replaceEnd(before_);
         platform()->setActive(false);
     }
     AccessEvents(const AccessEvents&) = delete;
@@ -68,6 +72,11 @@ public:
             if (e.type == QAccessible::StateChanged && e.changed.checked) names.push_back(e.name);
         return names;
     }
+    // The name of an event's element as a reader that asks now hears it; empty once it is gone.
+    static QString nameNow(const Event& e) {
+        QAccessibleInterface* element = QAccessible::accessibleInterface(e.id);
+        return element && element->isValid() ? element->text(QAccessible::Name) : QString();
+    }
     // The names of what took the focus, in order.
     std::vector<QString> focused() const {
         std::vector<QString> names;
@@ -88,6 +97,7 @@ private:
         Event heard{.type = event->type(),
                     .object = event->object(),
                     .child = event->child(),
+                    .id = QAccessible::uniqueId(element),
                     .role = element->role(),
                     .name = element->text(QAccessible::Name),
                     .description = element->text(QAccessible::Description),

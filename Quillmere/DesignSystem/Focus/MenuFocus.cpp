@@ -2,13 +2,15 @@
 
 #include <algorithm>
 
-#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+
+#include "DesignSystem/Access/ActivationOnce.h"
+#include "DesignSystem/Access/ChildFocus.h"
 
 namespace quillmere::MenuFocus {
 
@@ -87,8 +89,7 @@ private:
         if (QApplication::activePopupWidget()) return; // closed a submenu only
         QWidget* focus = QApplication::focusWidget();
         if (!focus || !focus->isVisible() || qobject_cast<QMenuBar*>(focus)) return;
-        QAccessibleEvent focused(focus, QAccessible::Focus);
-        QAccessible::updateAccessibility(&focused);
+        ChildFocus::announce(focus); // a list's row, where the focus is on a list
     }
 
     // Left and Right from one of the bar's menus to the next. Qt's own way passes the focus to the
@@ -133,6 +134,8 @@ private:
 void install() {
     static const bool installed = [] {
         qApp->installEventFilter(new KeyboardMenus(qApp));
+        // A menu opening or closing over the window would have it heard activated again.
+        ActivationOnce::install();
         return true;
     }();
     (void)installed;

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QSortFilterProxyModel>
 
+#include "DesignSystem/Access/ChildFocus.h"
 #include "DesignSystem/Clickable.h"
 #include "DesignSystem/Focus/PressKeys.h"
 #include "DesignSystem/Lists/ListHeader.h"
@@ -128,16 +129,28 @@ bool ListTable::selectKey(const std::string& key) {
 
 // Qt hands the place of a current row that goes to the row below it (else above) by selecting that
 // row: one the user never chose (another process) would stand selected, shown and heard so, while
-// the page knows of no choice. The place moves on; the selection goes with its row.
+// the page knows of no choice. The place moves on; the selection goes with its row. A reader told
+// now would ask about a cell that the removal, or the re-sort that comes with the same tick, is
+// about to unmake: it hears of the row that took the place once the update is over.
 void ListTable::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
     const QModelIndex current = currentIndex();
     if (selectionModel() && current.isValid() && current.parent() == parent && current.row() >= start && current.row() <= end) {
         // The row that will stand where the current one stood, else the last below, else the one above.
         int heir = std::min(end + 1 + current.row() - start, model()->rowCount(parent) - 1);
         if (heir <= end) heir = start - 1;
-        if (heir >= 0) selectionModel()->setCurrentIndex(model()->index(heir, current.column(), parent), QItemSelectionModel::NoUpdate);
+        if (heir >= 0) {
+            handingOn_ = true;
+            selectionModel()->setCurrentIndex(model()->index(heir, current.column(), parent), QItemSelectionModel::NoUpdate);
+            handingOn_ = false;
+            if (hasFocus() && !std::exchange(heirUntold_, true))
+                QMetaObject::invokeMethod(this, &ListTable::tellHeir, Qt::QueuedConnection);
+        }
     }
     QTableView::rowsAboutToBeRemoved(parent, start, end);
+}
+
+void ListTable::tellHeir() {
+    if (std::exchange(heirUntold_, false) && hasFocus() && currentIndex().isValid()) ChildFocus::announce(this);
 }
 
 // Qt tells a screen reader nothing when a cell's tick changes: the tick of the row the keyboard
@@ -168,9 +181,14 @@ void ListTable::dataChanged(const QModelIndex& topLeft, const QModelIndex& botto
 void ListTable::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     // Qt tells a screen reader the new current cell took the focus, also while the table has
     // none: a row that left under a tick hands its place on, and the reader hears a cell of a
-    // table it is not in (gone again by the time it asks).
-    if (hasFocus()) QTableView::currentChanged(current, previous);
-    else QAbstractItemView::currentChanged(current, previous);
+    // table it is not in (gone again by the time it asks). Where it has, the reader hears of the
+    // row handed a leaving row's place once the leaving row is gone (rowsAboutToBeRemoved).
+    if (hasFocus() && !handingOn_) {
+        heirUntold_ = false; // heard as it is now
+        QTableView::currentChanged(current, previous);
+    } else {
+        QAbstractItemView::currentChanged(current, previous);
+    }
     ticks_ = ticksOf(current);
 }
 

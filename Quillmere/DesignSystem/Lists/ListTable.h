@@ -57,6 +57,7 @@ protected:
 
 private:
     std::vector<QVariant> ticksOf(const QModelIndex& index) const;
+    void tellHeir();
     void setHovered(int row);
     void restyle();
 
@@ -64,6 +65,8 @@ private:
     ListHeader* header_ = nullptr;
     int hovered_ = -1;
     std::vector<QVariant> ticks_; // the current row's ticks, cell by cell
+    bool handingOn_ = false;      // the current row is leaving: its place moves on unsaid
+    bool heirUntold_ = false;     // the row that took its place is to be heard once the update is over
 };
 
 } // namespace quillmere

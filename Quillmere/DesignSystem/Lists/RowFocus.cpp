@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QFocusEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -15,6 +16,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include "DesignSystem/Access/ChildFocus.h"
 #include "DesignSystem/FocusHandOff.h"
 #include "DesignSystem/FocusRing.h"
 #include "DesignSystem/Theme.h"
@@ -289,6 +291,15 @@ private:
     std::optional<std::pair<int, int>> place_; // row and column, from the reset's start to its end
 };
 
+// The accessible child that stands for the current row: its current cell.
+int currentCell(QAbstractItemView* view) {
+    const QModelIndex current = view->currentIndex();
+    QAccessibleInterface* self = current.isValid() ? QAccessible::queryAccessibleInterface(view) : nullptr;
+    QAccessibleTableInterface* table = self ? self->tableInterface() : nullptr;
+    QAccessibleInterface* cell = table ? table->cellAt(current.row(), current.column()) : nullptr;
+    return cell ? self->indexOfChild(cell) : -1;
+}
+
 } // namespace
 
 void apply(QAbstractItemView* view) {
@@ -296,6 +307,8 @@ void apply(QAbstractItemView* view) {
     new RowRing(view);
     new EmptyIsNoStop(view);
     new KeepsPlace(view);
+    // After the ring, whose making a row current as the focus comes is heard only as this says.
+    ChildFocus::apply(view, [view] { return currentCell(view); });
 }
 
 } // namespace quillmere::RowFocus

@@ -8,8 +8,9 @@ namespace quillmere::RowFocus {
 // (never walking its cells), the arrow keys move its current row (Home and End to the first and
 // the last), and while the keyboard holds it that row wears the focus ring, brought into view
 // also where the page scrolls rather than the view. A row is current as soon as the keyboard
-// arrives, so the first arrow already moves. While the view has no rows it is no stop. Call once
-// the view has its model.
+// arrives, so the first arrow already moves, and a screen reader hears the focus come to that row
+// (its current cell), once. While the view has no rows it is no stop. Call once the view has its
+// model.
 void apply(QAbstractItemView* view);
 
 } // namespace quillmere::RowFocus

@@ -160,6 +160,16 @@ void RootView::presentWelcome() {
         return;
     }
     if (sheet_ || !sheetFactory_) return;
+    // Over a window that has come up: a sheet opened while the window is still coming takes the
+    // activation first, the window manager then gives it to the window, and Qt hands it back to the
+    // sheet, which a screen reader hears come twice.
+    if (!window()->isActiveWindow()) {
+        if (!awaitingWindow_) {
+            awaitingWindow_ = true;
+            window()->installEventFilter(this);
+        }
+        return;
+    }
     sheet_ = sheetFactory_(model_, this);
     if (!sheet_) return;
     sheet_->setWindowModality(Qt::WindowModal);
@@ -177,6 +187,16 @@ void RootView::presentWelcome() {
     sheet_->open();
     // Only a sheet the user was shown marks the first run as done.
     model_.settings().setHasOnboarded(true);
+}
+
+bool RootView::eventFilter(QObject* watched, QEvent* event) {
+    if (awaitingWindow_ && watched == window() && event->type() == QEvent::WindowActivate) {
+        awaitingWindow_ = false;
+        window()->removeEventFilter(this);
+        // Once the activation has been told.
+        QMetaObject::invokeMethod(this, &RootView::presentWelcome, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void RootView::place() {

@@ -37,12 +37,14 @@ public:
     Page shownPage() const { return shown_; }
     bool isSliding() const;
 
-    // Until a sheet is installed, a welcome that is asked for waits; showing it sets
-    // "hasOnboarded", so the first run counts as done only once the user saw the sheet.
+    // Until a sheet is installed, and until the window is active, a welcome that is asked for
+    // waits; showing it sets "hasOnboarded", so the first run counts as done only once the user saw
+    // the sheet.
     void setWelcomeSheet(SheetFactory factory);
     QDialog* welcomeSheet() const { return sheet_; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
@@ -65,6 +67,7 @@ private:
     QVariantAnimation* slide_ = nullptr;
     SheetFactory sheetFactory_;
     QPointer<QDialog> sheet_;
+    bool awaitingWindow_ = false; // a welcome asked for waits for the window to come up
 };
 
 } // namespace quillmere

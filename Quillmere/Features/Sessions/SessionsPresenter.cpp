@@ -16,11 +16,14 @@ std::vector<Row> saved(const std::vector<StoredSession>& stored, const std::func
         if (!s.summaryJSON) continue;
         const std::string start = date(s.start);
         const std::optional<std::string> length = s.end ? std::optional(Formatters::duration(*s.end - s.start)) : std::nullopt;
+        // The start shows the minute only: sessions of one name begun in the same minute are told
+        // apart by how long they ran.
+        const std::string when = start + (length ? ", " + *length : "");
         rows.push_back({.id = s.id,
                         .name = s.name,
                         .detail = length ? start + " \u00b7 " + *length : start,
-                        .spoken = s.name + ", " + start + (length ? ", " + *length : ""),
-                        .deleteName = "Delete session record \u201c" + s.name + "\u201d, " + start});
+                        .spoken = s.name + ", " + when,
+                        .deleteName = "Delete session record \u201c" + s.name + "\u201d, " + when});
     }
     return rows;
 }

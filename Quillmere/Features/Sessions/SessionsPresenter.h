@@ -43,7 +43,8 @@ struct Row {
     std::string name;
     std::string detail; // start, and the length when it ended
     std::string spoken; // what a screen reader hears of the row: the name, start and length it shows
-    std::string deleteName; // its delete button's, naming the record: several may share a name
+    std::string deleteName; // its delete button's, naming the record by what the row shows: several
+                            // may share a name and a start
     bool operator==(const Row&) const = default;
 };
 

@@ -61,6 +61,14 @@ Row resetAll(bool done, bool loginOn) {
                                 : std::optional<std::string>(kResetDone)};
 }
 
+std::string buttonName(std::string_view button, const Row& row) {
+    constexpr std::string_view kEllipsis = "\u2026";
+    if (button.ends_with(kEllipsis)) button.remove_suffix(kEllipsis.size());
+    const std::string word(button);
+    if (row.title.starts_with(word + " ")) return row.title;
+    return word + " " + row.title;
+}
+
 namespace {
 
 // The value of `name=` in a comma-separated option list.

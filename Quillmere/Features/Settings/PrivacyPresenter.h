@@ -50,6 +50,10 @@ Row reportBug();
 Row disclaimer();
 // Once reset, the row says so under its title, and that Launch at login stays on where it is.
 Row resetAll(bool done = false, bool loginOn = false);
+// What a screen reader calls a row's button ("Reset", "Report…", "Read…"), which alone says
+// nothing of what it acts on: the row's title where that begins with the button's word ("Reset
+// all settings"), else the word and the title ("Read Disclaimer").
+std::string buttonName(std::string_view button, const Row& row);
 
 // Whether /proc shows other users' processes: its "hidepid" option is absent, "0" or "off".
 bool processesVisible(const std::vector<MountEntry>& mounts);

@@ -53,6 +53,8 @@ PrivacyTab::PrivacyTab(SettingsPage& page) : SettingsTabView(&page) {
     SettingsGroup* support = addGroup(std::string(P::kSupport));
     report_ = smallButton(P::kReport, support);
     read_ = smallButton(P::kRead, support);
+    report_->setAccessibleName(qs(P::buttonName(P::kReport, P::reportBug())));
+    read_->setAccessibleName(qs(P::buttonName(P::kRead, P::disclaimer())));
     addRow(support, P::reportBug(), report_);
     addRow(support, P::disclaimer(), read_);
     connect(report_, &Button::clicked, &page, &SettingsPage::reportBug, Qt::QueuedConnection);
@@ -60,6 +62,7 @@ PrivacyTab::PrivacyTab(SettingsPage& page) : SettingsTabView(&page) {
 
     SettingsGroup* reset = addGroup(std::nullopt);
     reset_ = smallButton(P::kReset, reset);
+    reset_->setAccessibleName(qs(P::buttonName(P::kReset, P::resetAll())));
     resetRow_ = addRow(reset, P::resetAll(), reset_);
     // A reset changes nothing on this tab: the line that says it was done is what a screen reader
     // hears, as the keyboard goes on from there.

@@ -110,7 +110,8 @@ TEST(Application, TheWelcomeIsUsedUpOnlyByShowingItsSheet) {
     f.restart();
     withSheet();
     f.app->launch({});
-    EXPECT_EQ(sheets, 1);
+    // Once the window has come up.
+    EXPECT_TRUE(test::waitFor([&sheets] { return sheets == 1; }));
     EXPECT_TRUE(f.model().settings().hasOnboarded());
 
     f.restart();

@@ -327,6 +327,26 @@ TEST(Accessibility, SegmentedControlExposesItsSegments) {
     }
 }
 
+// The keyboard coming to a segmented control is heard once, as its chosen segment, not as the
+// control and then the segment.
+TEST(Accessibility, ASegmentedControlIsHeardOnceAsItsChosenSegment) {
+    QWidget window;
+    auto* before = new QPushButton(QStringLiteral("Before"), &window);
+    auto* range = new SegmentedControl({QStringLiteral("1H"), QStringLiteral("24H"), QStringLiteral("7D")}, &window);
+    range->setAccessibleName(QStringLiteral("Range"));
+    range->setCurrent(1);
+    range->move(0, 40);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    before->setFocus(Qt::TabFocusReason);
+    test::AccessEvents heard;
+    QTest::keyClick(before, Qt::Key_Tab);
+    QApplication::processEvents();
+    ASSERT_TRUE(range->hasFocus());
+    EXPECT_EQ(heard.focused(), std::vector<QString>{QStringLiteral("24H")});
+}
+
 // A stepper is a spin button named by what it sets, its value the text it shows, with + and − as
 // its actions; they stop at the ends as the buttons do.
 TEST(Accessibility, StepperIsASpinButton) {

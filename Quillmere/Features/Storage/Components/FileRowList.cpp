@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QScrollArea>
 
+#include "DesignSystem/Access/ChildFocus.h"
 #include "DesignSystem/Focus/PressKeys.h"
 #include "DesignSystem/FocusRing.h"
 #include "DesignSystem/MinimalScroller.h"
@@ -81,6 +82,7 @@ FileRowList::FileRowList(QWidget* parent, QDBusConnection bus)
     setTabKeyNavigation(false);
     MinimalScroller::apply(this);
     PaintedItems::enable(this);
+    ChildFocus::apply(this, [this] { return currentIndex().row(); });
     connect(delegate_, &FileRow::toggleRequested, this, &FileRowList::toggleRequested);
     connect(delegate_, &FileRow::openRequested, this, &FileRowList::openRequested);
     connect(delegate_, &FileRow::removeRequested, this, &FileRowList::removeRequested);
@@ -161,8 +163,6 @@ void FileRowList::setKeyboard(bool keyboard) {
 void FileRowList::focusInEvent(QFocusEvent* event) {
     setKeyboard(showsRing(event->reason(), keyboard_));
     QListView::focusInEvent(event);
-    // A reader hears the row the keyboard is on, after Qt has said the list took the focus.
-    QMetaObject::invokeMethod(this, [this] { PaintedItems::announceCurrent(this, currentIndex().row()); }, Qt::QueuedConnection);
 }
 
 void FileRowList::focusOutEvent(QFocusEvent* event) {

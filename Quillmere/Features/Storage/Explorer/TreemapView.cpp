@@ -15,6 +15,7 @@
 #include <QTextLayout>
 #include <QToolTip>
 
+#include "DesignSystem/Access/ChildFocus.h"
 #include "DesignSystem/Focus/PressKeys.h"
 #include "DesignSystem/FocusRing.h"
 #include "DesignSystem/Symbols.h"
@@ -86,6 +87,8 @@ TreemapView::TreemapView(QWidget* parent, QDBusConnection bus) : QWidget(parent)
     // One Tab stop: the arrows move from tile to tile.
     setFocusPolicy(Qt::StrongFocus);
     PaintedItems::enable(this);
+    // A reader hears the tile the keyboard is on take the focus, not the map.
+    ChildFocus::apply(this, [this] { return current_ ? static_cast<int>(*current_) : -1; });
     setAccessibleName(qs(P::kAccessibleName));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
@@ -242,10 +245,6 @@ void TreemapView::setKeyboard(bool keyboard) {
 void TreemapView::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
     setKeyboard(showsRing(event->reason(), keyboard_));
-    // A reader hears the tile the keyboard is on, after Qt has said the map took the focus.
-    QMetaObject::invokeMethod(this, [this] {
-        if (current_) PaintedItems::announceCurrent(this, static_cast<int>(*current_));
-    }, Qt::QueuedConnection);
 }
 
 void TreemapView::focusOutEvent(QFocusEvent* event) {

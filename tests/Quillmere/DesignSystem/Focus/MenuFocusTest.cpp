@@ -41,9 +41,10 @@ TEST(MenuFocus, EscapeOutOfAButtonsMenuIsHeardBackOnTheButton) {
 
 // F10, then Right and Left from menu to menu: a screen reader hears each new menu's title and the
 // item it opens on, and nothing else: not the window's focused control, which Qt passed the focus
-// through on the way, nor an item the menu left at once. A menu holding a checked item (the Go
-// menu, on the page shown) opens on it, though items it can take stand above it; so does Down on
-// the bar once Escape has closed the menu.
+// through on the way, nor an item the menu left at once, nor the window activated again as a menu
+// closes and the next opens (it stays active all the while). A menu holding a checked item (the
+// Go menu, on the page shown) opens on it, though items it can take stand above it; so does Down
+// on the bar once Escape has closed the menu.
 TEST(MenuFocus, GoingFromMenuToMenuIsHeardOnceOnTheNewMenusItem) {
     test::VirtualDisplay display({640, 400});
     if (const std::string why = KeyProbe::missing(display); !why.empty()) GTEST_SKIP() << why;
@@ -68,6 +69,7 @@ TEST(MenuFocus, GoingFromMenuToMenuIsHeardOnceOnTheNewMenusItem) {
         for (const QString& name : s.heard) expected << QStringLiteral("focus ") + name;
         const QStringList said = probe.said(from).filter(QStringLiteral("focus "));
         EXPECT_EQ(said.join(QStringLiteral(", ")).toStdString(), expected.join(QStringLiteral(", ")).toStdString()) << s.key;
+        EXPECT_EQ(probe.said(from).filter(QStringLiteral("activation ")).join(QStringLiteral(", ")).toStdString(), "") << s.key;
         from = settled;
     }
 }

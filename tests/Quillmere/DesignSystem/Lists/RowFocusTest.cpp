@@ -137,6 +137,30 @@ TEST(RowFocus, ATableIsOneTabStopThatTheArrowsMoveWithin) {
     }
 }
 
+// The keyboard coming to a table is heard once, as the row it lands on (its current cell): not as the
+// table too, whether the row was made current as the focus came or was current already, either way
+// round.
+TEST(RowFocus, TheKeyboardComingToATableIsHeardOnceOnItsRow) {
+    Window w(4);
+    w.before->setFocus(Qt::TabFocusReason);
+    test::AccessEvents heard;
+    const auto landing = [&](bool backward) {
+        heard.clear();
+        tab(backward);
+        QApplication::processEvents(); // nothing more comes later
+        return heard.focused();
+    };
+    EXPECT_EQ(landing(false), std::vector<QString>{QStringLiteral("file 0")});
+    ASSERT_EQ(QApplication::focusWidget(), w.table);
+    for (const auto& e : heard.of(QAccessible::Focus)) EXPECT_EQ(e.role, QAccessible::Cell);
+
+    QTest::keyClick(w.table, Qt::Key_Down);
+    tab();
+    EXPECT_EQ(landing(true), std::vector<QString>{QStringLiteral("file 1")});
+    tab(true);
+    EXPECT_EQ(landing(false), std::vector<QString>{QStringLiteral("file 1")});
+}
+
 // A table as tall as its rows does not scroll: the page around it brings the current row into
 // view as the arrows move it, also when the keyboard arrives with a row far down current.
 TEST(RowFocus, ThePageAroundATallTableFollowsTheCurrentRow) {
@@ -293,7 +317,8 @@ TEST(RowFocus, TheRowTakingASelectedRowsPlaceIsCurrentButNotChosen) {
 
 // A row that leaves under a tick hands its place to the next one: a screen reader is told of the
 // new current row while the table has the keyboard, and not at all while it has not (it heard a
-// cell of a table it was not in, gone before it could ask what it was).
+// cell of a table it was not in, gone before it could ask what it was). It is told once the update
+// is over: told before, it asked about a cell that the removal or the re-sort had unmade.
 TEST(RowFocus, ACurrentRowHandedOnIsHeardOnlyWhereTheKeyboardIs) {
     Window w(4);
     w.table->setFocus(Qt::TabFocusReason);
@@ -305,10 +330,15 @@ TEST(RowFocus, ACurrentRowHandedOnIsHeardOnlyWhereTheKeyboardIs) {
     EXPECT_TRUE(heard.of(QAccessible::Focus).empty());
 
     w.table->setFocus(Qt::TabFocusReason);
+    w.table->sortByColumn(1, Qt::AscendingOrder);
     heard.clear();
-    w.model->setRows({{"file 0", "0 KB"}, {"file 3", "3 KB"}});
+    // The same update re-sorts the rows ("file 0" grows to the end), which makes their cells anew.
+    w.model->setRows({{"file 0", "9 KB"}, {"file 3", "3 KB"}});
+    QApplication::processEvents();
     ASSERT_EQ(w.table->currentIndex().data(Roles::key).toString(), QStringLiteral("file 3"));
     const auto told = heard.of(QAccessible::Focus);
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0].object, w.table);
+    // Told once the update is over, of a cell that is still there when the reader asks.
+    EXPECT_EQ(test::AccessEvents::nameNow(told[0]), QStringLiteral("file 3"));
 }

@@ -2,6 +2,7 @@
 
 #include <csignal>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -19,6 +20,7 @@
 #include "DesignSystem/SearchField.h"
 #include "DesignSystem/Text.h"
 #include "Features/Processes/ProcessesPage.h"
+#include "support/AccessEvents.h"
 #include "support/Children.h"
 #include "support/EventLoop.h"
 #include "support/FakeFileManager.h"
@@ -279,4 +281,45 @@ TEST(ProcessesPage, ATickWhileConfirmingStillSignalsTheSelectedProcess) {
     page.quitButton()->click();
     EXPECT_EQ(test::reap(child.pid), SIGTERM);
     child.pid = -1;
+}
+
+// The row the keyboard rests on is heard as the keyboard moves, never on a tick: rows that re-sort,
+// come and go round it say nothing. When its own process ends the keyboard goes on in the table,
+// on the row that takes its place, and a screen reader hears that row once, while it is still
+// there to be asked about.
+TEST(ProcessesPage, TheKeyboardsRowIsHeardWhenItMovesAndNotOnATick) {
+    Fixture f;
+    f.page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.page.get()));
+    ListTable* table = f.page->table();
+    const auto current = [table] { return table->currentIndex().data(Roles::key).toString().toStdString(); };
+    const auto withMake = [](SystemSnapshot s, bool withX = true, uint64_t makeMemory = 50) {
+        s.processes.push_back({.pid = 5000, .name = "make", .user = "robin", .uid = ::getuid(), .memory = makeMemory, .appKey = "exe:make"});
+        if (!withX) std::erase_if(s.processes, [](const ProcessSnapshot& p) { return p.pid == 4000; });
+        return s;
+    };
+    f.model->apply(withMake(sample()));
+    table->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(table, Qt::Key_Down);
+    ASSERT_EQ(current(), "4000");
+
+    test::AccessEvents heard;
+    f.model->apply(withMake(sample(1000))); // bash climbs over it
+    SystemSnapshot fewer = withMake(sample(1000));
+    std::erase_if(fewer.processes, [](const ProcessSnapshot& p) { return p.pid == 12; });
+    f.model->apply(fewer); // one above it ends
+    f.model->apply(withMake(sample(1000)));
+    QApplication::processEvents();
+    EXPECT_EQ(current(), "4000");
+    EXPECT_TRUE(heard.of(QAccessible::Focus).empty());
+
+    // Its own ends, and the row taking its place climbs in the same tick.
+    f.model->apply(withMake(sample(1000), false, 500));
+    QApplication::processEvents();
+    EXPECT_EQ(current(), "5000");
+    EXPECT_TRUE(table->hasFocus());
+    const auto told = heard.of(QAccessible::Focus);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].name, QStringLiteral("make"));
+    EXPECT_EQ(test::AccessEvents::nameNow(told[0]), QStringLiteral("make"));
 }

@@ -384,6 +384,29 @@ TEST(RootView, WelcomeSheetFollowsItsRequest) {
     EXPECT_EQ(f.root->welcomeSheet(), nullptr);
 }
 
+// A welcome asked for while the window is still coming up waits for it to be active. Opened at
+// once, the sheet took the activation, lost it to the window as the desktop activated that, and
+// took it back: a screen reader heard the sheet come twice.
+TEST(RootView, AWelcomeWaitsForTheWindowToComeUp) {
+    test::TempDir dir;
+    AppModel model(test::modelOptionsIn(dir));
+    {
+        RootView root(model);
+        root.resize(1240, 800);
+        root.setWelcomeSheet([](AppModel&, QWidget* parent) { return new QDialog(parent); });
+        model.navigation().setShowWelcome(true);
+        EXPECT_EQ(root.welcomeSheet(), nullptr);
+        EXPECT_FALSE(model.settings().hasOnboarded());
+
+        root.show();
+        root.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&root));
+        ASSERT_TRUE(test::waitFor([&root] { return root.welcomeSheet() && root.welcomeSheet()->isVisible(); }));
+        EXPECT_TRUE(model.settings().hasOnboarded());
+    }
+    model.settleWorker(10);
+}
+
 // The welcome sheet closed ("Get Started", or "Privacy details", which opens the settings as the
 // sheet goes), the keyboard goes on at the heading of the page the window shows, heard once as the
 // window comes back: not at the sidebar that held the window's first focus, nor at the heading of

@@ -324,7 +324,7 @@ TEST(SessionsPage, DeletingFromTheKeyboardStaysInTheListOnTheNextRecord) {
     ASSERT_EQ(f.rowNames(), (std::vector<std::string>{"Meeting", "Build", "Lunch"}));
     const auto name = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name).toStdString(); };
     EXPECT_EQ(name(page.rows()[0]->recordButton()), "Meeting, on 1799999900, 10 min");
-    EXPECT_EQ(name(page.rows()[0]->deleteButton()), "Delete session record \u201cMeeting\u201d, on 1799999900");
+    EXPECT_EQ(name(page.rows()[0]->deleteButton()), "Delete session record \u201cMeeting\u201d, on 1799999900, 10 min");
 
     test::AccessEvents heard;
     const auto deleteFocused = [&] {
@@ -337,7 +337,7 @@ TEST(SessionsPage, DeletingFromTheKeyboardStaysInTheListOnTheNextRecord) {
     deleteFocused();
     EXPECT_EQ(f.rowNames(), (std::vector<std::string>{"Meeting", "Lunch"}));
     EXPECT_TRUE(page.rows()[1]->deleteButton()->hasFocus());
-    EXPECT_EQ(heard.focused(), std::vector<QString>{QStringLiteral("Delete session record \u201cLunch\u201d, on 1799999700")});
+    EXPECT_EQ(heard.focused(), std::vector<QString>{QStringLiteral("Delete session record \u201cLunch\u201d, on 1799999700, 10 min")});
 
     deleteFocused();
     EXPECT_EQ(f.rowNames(), (std::vector<std::string>{"Meeting"}));

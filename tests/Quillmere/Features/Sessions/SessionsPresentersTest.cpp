@@ -131,12 +131,20 @@ TEST(SessionsPresenter, SavedListsOnlySessionsWithASummary) {
                                .name = "  ",
                                .detail = "at 3000 \u00b7 2 min",
                                .spoken = "  , at 3000, 2 min",
-                               .deleteName = "Delete session record \u201c  \u201d, at 3000"}));
+                               .deleteName = "Delete session record \u201c  \u201d, at 3000, 2 min"}));
     EXPECT_EQ(rows[1], (S::Row{.id = 2,
                                .name = "No end",
                                .detail = "at 2000",
                                .spoken = "No end, at 2000",
                                .deleteName = "Delete session record \u201cNo end\u201d, at 2000"}));
+
+    // Two of one name begun in the same minute: their delete buttons differ by the length.
+    const std::vector<StoredSession> twins{{.id = 6, .name = "Build", .start = 6030, .end = 6030 + 45, .summaryJSON = json},
+                                           {.id = 5, .name = "Build", .start = 6000, .end = 6000 + 300, .summaryJSON = json}};
+    const auto twinRows = S::saved(twins, [](Date d) { return "at minute " + std::to_string(static_cast<int>(d) / 60); });
+    ASSERT_EQ(twinRows.size(), 2u);
+    EXPECT_EQ(twinRows[0].deleteName, "Delete session record \u201cBuild\u201d, at minute 100, 45s");
+    EXPECT_EQ(twinRows[1].deleteName, "Delete session record \u201cBuild\u201d, at minute 100, 5 min");
 }
 
 TEST(SessionsPresenter, ASelectionDecodesStrictlyOrShowsNothing) {

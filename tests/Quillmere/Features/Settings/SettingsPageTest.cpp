@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <tuple>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QMenu>
@@ -456,6 +458,14 @@ TEST(SettingsPage, PrivacyTabShowsWhatThisComputerAllowsAndActs) {
     Fixture f;
     f.open();
     auto& privacy = f.tab<PrivacyTab>(Tab::privacy);
+    // Each button shows the word it is given and is heard with what it acts on, as its row says.
+    const auto heardAs = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name); };
+    for (const auto& [button, shown, heard] : {std::tuple{privacy.report(), "Report\u2026", "Report a bug"},
+                                               std::tuple{privacy.read(), "Read\u2026", "Read Disclaimer"},
+                                               std::tuple{privacy.reset(), "Reset", "Reset all settings"}}) {
+        EXPECT_EQ(button->text(), QString::fromUtf8(shown));
+        EXPECT_EQ(heardAs(button), QString::fromUtf8(heard));
+    }
     click(privacy.report());
     QApplication::processEvents();
     EXPECT_EQ(f.reports, 1);

@@ -90,6 +90,8 @@ TEST(WelcomeSheet, PrivacyDetailsOpensTheSettingsAndLeavesTheSetting) {
     RootView root(*f.model);
     root.resize(1240, 800);
     root.show();
+    root.activateWindow(); // the sheet waits for the window to come up
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&root));
     QWidget* window = &root;
     root.setWelcomeSheet([&f, window](AppModel& model, QWidget* parent) {
         return new WelcomeSheet(model, [&f, window] { ++f.windowShown; window->raise(); }, parent);

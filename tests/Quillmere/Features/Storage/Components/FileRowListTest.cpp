@@ -328,6 +328,30 @@ TEST(FileRowList, AScreenReaderHearsTheRowTheKeyboardIsOn) {
     EXPECT_TRUE(list->child(0)->text(QAccessible::Name).startsWith("Documents, "));
 }
 
+// The keyboard coming to the list is heard once, as the row it lands on: not as that row, the list
+// and the row again; the same on coming back to a row made current before.
+TEST(FileRowList, TheKeyboardComingToTheListIsHeardOnceOnItsRow) {
+    Fixture f;
+    f.list.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.list));
+    test::AccessEvents heard;
+    const auto landing = [&](Qt::FocusReason reason) {
+        f.list.clearFocus();
+        QApplication::processEvents();
+        heard.clear();
+        f.list.setFocus(reason);
+        QApplication::processEvents();
+        return heard.focused();
+    };
+    auto told = landing(Qt::TabFocusReason);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].startsWith("photos-2023.zip, ")) << told[0].toStdString();
+    QTest::keyClick(&f.list, Qt::Key_Down);
+    told = landing(Qt::BacktabFocusReason);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].startsWith("Documents, ")) << told[0].toStdString();
+}
+
 // A tick flipped either way is heard with the row's new description ("Not selected, …" or not),
 // told before the tick itself, as a reader speaks a state change with what it was told last; the
 // row that did not change says nothing, nor do the row's buttons, which have no tick ("Select All"

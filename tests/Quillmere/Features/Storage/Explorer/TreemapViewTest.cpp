@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "Features/Storage/Explorer/TreemapView.h"
+#include "support/AccessEvents.h"
 #include "support/EventLoop.h"
 #include "support/FakeFileManager.h"
 #include "support/TempDir.h"
@@ -170,4 +171,22 @@ TEST(TreemapView, KeysGoFromTileToTileAndActOnThem) {
         QApplication::processEvents();
         return opened.size() == 2;
     }));
+}
+
+// The keyboard coming to the map is heard once, as the tile it lands on, not as the map and then
+// the tile.
+TEST(TreemapView, TheKeyboardComingToTheMapIsHeardOnceOnItsTile) {
+    Fixture f;
+    f.map.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.map));
+    f.map.setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&f.map, Qt::Key_End);
+    f.map.clearFocus();
+    QApplication::processEvents();
+    test::AccessEvents heard;
+    f.map.setFocus(Qt::BacktabFocusReason);
+    QApplication::processEvents();
+    const std::vector<QString> told = heard.focused();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].startsWith("5 smaller items")) << told[0].toStdString();
 }
