@@ -9,6 +9,7 @@
 
 #include "App/AppModel.h"
 #include "DesignSystem/Button.h"
+#include "DesignSystem/Focus/PressKeys.h"
 #include "DesignSystem/Logo.h"
 #include "DesignSystem/Surface.h"
 #include "DesignSystem/Symbols.h"
@@ -92,7 +93,7 @@ WelcomeSheet::WelcomeSheet(AppModel& model, std::function<void()> showMainWindow
     auto* buttons = new QHBoxLayout;
     privacy_ = new Button(qs(P::kPrivacyDetails), Button::Role::secondary, this);
     start_ = new Button(qs(P::kGetStarted), Button::Role::primary, this);
-    // Return presses "Get Started" wherever the focus is.
+    // Return presses the focused button, "Get Started" where no button has the focus.
     privacy_->setAutoDefault(false);
     start_->setDefault(true);
     buttons->addWidget(privacy_);
@@ -119,7 +120,11 @@ void WelcomeSheet::showEvent(QShowEvent* event) {
 
 void WelcomeSheet::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        start_->click();
+        // As a question does: the ring and a screen reader on "Privacy details" say what Return does.
+        if (PressKeys::of(event) == PressKeys::Press::once) {
+            Button* focused = qobject_cast<Button*>(focusWidget());
+            (focused ? focused : start_)->click();
+        }
         event->accept();
         return;
     }

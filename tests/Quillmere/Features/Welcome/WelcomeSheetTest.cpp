@@ -67,20 +67,24 @@ TEST(WelcomeSheet, TheSwitchShowsTheStoredSettingAndOnlyGetStartedStoresIt) {
     EXPECT_FALSE(f.storedNotifications());
 }
 
-TEST(WelcomeSheet, ReturnPressesGetStartedWhereverTheFocusIs) {
+// Return presses the focused button, "Get Started" where the focus is on no button.
+TEST(WelcomeSheet, ReturnPressesTheFocusedButtonOrGetStarted) {
     for (const char* focus : {"Get Started", "Privacy details", "the switch"}) {
         Fixture f;
         auto sheet = f.sheet();
-        QWidget* target = std::string(focus) == "Privacy details" ? static_cast<QWidget*>(sheet->privacyDetails())
-                          : std::string(focus) == "the switch"    ? static_cast<QWidget*>(sheet->notifications())
-                                                                  : static_cast<QWidget*>(sheet->getStarted());
-        target->setFocus();
+        const bool privacy = std::string(focus) == "Privacy details";
+        QWidget* target = privacy                              ? static_cast<QWidget*>(sheet->privacyDetails())
+                          : std::string(focus) == "the switch" ? static_cast<QWidget*>(sheet->notifications())
+                                                               : static_cast<QWidget*>(sheet->getStarted());
         click(sheet->notifications()); // on → off
+        target->setFocus();
         QTest::keyClick(target, Qt::Key_Return);
         EXPECT_FALSE(sheet->isVisible()) << focus;
-        EXPECT_EQ(sheet->result(), QDialog::Accepted) << focus;
-        EXPECT_FALSE(f.storedNotifications()) << focus;
-        EXPECT_EQ(f.windowShown, 0) << focus;
+        EXPECT_EQ(sheet->result(), privacy ? QDialog::Rejected : QDialog::Accepted) << focus;
+        // Only "Get Started" stores the switch; "Privacy details" shows the settings in the window.
+        EXPECT_EQ(f.storedNotifications(), privacy) << focus;
+        EXPECT_EQ(f.windowShown, privacy ? 1 : 0) << focus;
+        EXPECT_EQ(f.model->navigation().selectedPage() == Page::settings, privacy) << focus;
     }
 }
 
