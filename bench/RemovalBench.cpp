@@ -19,6 +19,9 @@ using namespace quillmere;
 // saw: a folder of 100,000 small files deleted for good, and 100,000 files chosen one by one,
 // deleted for good or moved to the Trash. Only the removal is timed; making the files and
 // looking at them as a list would are not. Run it with --benchmark_repetitions for medians.
+// What else is mounted weighs on each item only through the mount table: run it again beside a
+// share (sshfs) and hundreds of mounts, in a mount namespace of its own (unshare -m), for the cost
+// of those.
 namespace {
 
 // `count` small files in `folder`, by name.
@@ -75,5 +78,5 @@ void BM_TrashEachFile(benchmark::State& state) { run(state, false, eachFile); }
 } // namespace
 
 BENCHMARK(BM_DeleteFolderOfFiles)->Arg(100'000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DeleteEachFile)->Arg(100'000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TrashEachFile)->Arg(100'000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteEachFile)->Arg(10'000)->Arg(100'000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrashEachFile)->Arg(10'000)->Arg(100'000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include <fcntl.h>
@@ -35,9 +36,9 @@ std::string absolute(std::string_view path) {
 }
 
 // What a path holds on disk, where measuring it waits on no volume that may not answer (a share
-// whose server went away): there 0, as the removal, done apart, needs no size.
-uint64_t sizeOf(const std::string& path) {
-    VolumeReach reach;
+// whose server went away): there 0, as the removal, done apart, needs no size. `reach` is one for
+// every path, so the mount table is read once.
+uint64_t sizeOf(const std::string& path, VolumeReach& reach) {
     const std::string standard = RealPath::standardized(path);
     const auto parent = PathWalk::openFolder(StoragePath::parent(standard), O_PATH, &reach);
     if (!parent || !reach.mayEnter(parent->fd.get(), parent->real, StoragePath::lastComponent(standard))) return 0;
@@ -99,13 +100,14 @@ int verdictCommand(std::span<const std::string_view> args) {
 int trashCommand(std::span<const std::string_view> args) {
     bool permanently = false;
     std::vector<StorageCleaner::Item> items;
+    VolumeReach reach(std::make_shared<const std::vector<MountEntry>>(MountInfo::read()));
     for (const auto arg : args) {
         if (arg == "--permanently") {
             permanently = true;
             continue;
         }
         const std::string path = absolute(arg);
-        items.push_back({.path = path, .bytes = sizeOf(path)});
+        items.push_back({.path = path, .bytes = sizeOf(path, reach)});
     }
     if (items.empty()) {
         complain("trash: at least one path is required");

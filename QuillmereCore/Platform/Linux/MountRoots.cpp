@@ -14,6 +14,8 @@
 
 namespace quillmere {
 
+MountRoots::MountRoots(std::shared_ptr<const std::vector<MountEntry>> table) : table_(std::move(table)), given_(true) {}
+
 bool MountRoots::at(int folderFd, const char* name, const struct statx& seen) {
     if (seen.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) return (seen.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
     // An older kernel: another file system is another volume whatever the table says.
@@ -22,13 +24,26 @@ bool MountRoots::at(int folderFd, const char* name, const struct statx& seen) {
     const auto real = FileRead::link("/proc/self/fd/" + std::to_string(folderFd));
     if (!real || !real->starts_with('/')) return false;
     const std::string path = (*real == "/" ? std::string() : *real) + "/" + name;
-    const auto& mounts = table();
+    const auto& mounts = *table();
     return std::any_of(mounts.begin(), mounts.end(), [&](const MountEntry& mount) { return mount.mountPoint == path; });
 }
 
-const std::vector<MountEntry>& MountRoots::table() {
-    if (!table_) table_ = MountInfo::read();
-    return *table_;
+const std::shared_ptr<const std::vector<MountEntry>>& MountRoots::table() {
+    if (!table_) table_ = std::make_shared<const std::vector<MountEntry>>(MountInfo::read());
+    return table_;
+}
+
+void MountRoots::readAgain() {
+    table_ = std::make_shared<const std::vector<MountEntry>>(MountInfo::read());
+    given_ = true;
+    holders_.reset();
+    distant_.reset();
+    distantById_.reset();
+}
+
+std::shared_ptr<const std::vector<MountEntry>> MountRoots::idTable() {
+    // Where none is given, the kept table tells the ids without a read while nothing changes.
+    return given_ ? table_ : MountInfo::current();
 }
 
 namespace {
@@ -36,14 +51,12 @@ namespace {
 bool isDistant(const MountEntry& mount) { return mount.mountPoint != "/" && MountInfo::mayNotAnswer(mount.fsType); }
 
 // The mounts whose folders hold a volume that may not answer, by id: the mount each such volume is
-// mounted on, past any mounted beneath it at the same place. Ids and parents are taken from the
-// kept table, which follows every mount and unmount.
-std::set<uint64_t> holdersOfDistant() {
-    const auto kept = MountInfo::current();
+// mounted on, past any mounted beneath it at the same place.
+std::set<uint64_t> holdersOfDistant(const std::vector<MountEntry>& table) {
     std::map<int64_t, const MountEntry*> byId;
-    for (const auto& mount : *kept) byId[mount.mountID] = &mount;
+    for (const auto& mount : table) byId[mount.mountID] = &mount;
     std::set<uint64_t> holders;
-    for (const auto& mount : *kept) {
+    for (const auto& mount : table) {
         if (!isDistant(mount)) continue;
         int64_t holder = mount.parentID;
         for (auto at = byId.find(holder); at != byId.end() && at->second->mountPoint == mount.mountPoint &&
@@ -58,7 +71,7 @@ std::set<uint64_t> holdersOfDistant() {
 } // namespace
 
 bool MountRoots::anyDistant() {
-    if (!holders_) holders_ = holdersOfDistant();
+    if (!holders_) holders_ = holdersOfDistant(*idTable());
     return !holders_->empty();
 }
 
@@ -74,7 +87,7 @@ std::optional<std::string> MountRoots::prefixIfHolding(int folderFd) {
         // Where such a volume is mounted changes with any folder renamed above it, which only a
         // fresh read shows.
         distant_.emplace();
-        for (const auto& mount : table())
+        for (const auto& mount : *table())
             if (isDistant(mount)) distant_->push_back(mount);
     }
     if (distant_->empty()) return std::nullopt;
@@ -116,12 +129,19 @@ std::optional<MountEntry> MountRoots::distantHolding(int folderFd) {
         return std::nullopt;
     if (!distantById_) {
         distantById_.emplace();
-        for (const auto& mount : *MountInfo::current())
+        for (const auto& mount : *idTable())
             if (isDistant(mount)) distantById_->emplace(static_cast<uint64_t>(mount.mountID), mount);
     }
     const auto at = distantById_->find(folder.stx_mnt_id);
     if (at == distantById_->end()) return std::nullopt;
     return at->second;
+}
+
+bool MountRoots::anyBelow(int folderFd, std::string_view name) {
+    const auto real = FileRead::link("/proc/self/fd/" + std::to_string(folderFd));
+    if (!real || !real->starts_with('/')) return false;
+    const std::string path = (*real == "/" ? std::string() : *real) + "/" + std::string(name);
+    return !mountPointsBelow(path, *table()).empty();
 }
 
 bool VolumeReach::kept(const MountEntry& mount) const {

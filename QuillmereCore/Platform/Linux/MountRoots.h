@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -20,9 +22,14 @@ namespace quillmere {
 // mount of a folder or a file, of the same disk too. The look's own mount-root attribute says so
 // where the kernel keeps one (5.8 on); without it the mount table does, by the entry's real path.
 // Never the device number alone: a bind mount of the same disk has the same one. A walk keeps one
-// for its whole way: the table is read at most once, when first needed.
+// for its whole way: the table is read at most once, when first needed, unless one is given.
 class MountRoots {
 public:
+    MountRoots() = default;
+    // Every look goes by `table`, one read of the mount table shared by a whole piece of work
+    // (MountInfo::Snapshot), which reads nothing more.
+    explicit MountRoots(std::shared_ptr<const std::vector<MountEntry>> table);
+
     // Whether `seen`, a statx of the entry `name` of the open folder `folderFd`, is a mount's top.
     bool at(int folderFd, const char* name, const struct statx& seen);
     // The names in the open folder where a volume that may not answer (MountInfo::mayNotAnswer) is
@@ -37,14 +44,24 @@ public:
     std::optional<MountEntry> distantHolding(int folderFd);
     // Whether any volume that may not answer is mounted at all: where none is, a walk asks nothing.
     bool anyDistant();
+    // Whether the table has a mount point below the entry `name` of the open folder: what a rename
+    // of that entry carries along, to a place the table no longer shows.
+    bool anyBelow(int folderFd, std::string_view name);
+
+    // The table the looks go by.
+    const std::shared_ptr<const std::vector<MountEntry>>& table();
+    // Read again, for the looks after a rename of a folder holding a mount.
+    void readAgain();
 
 private:
-    const std::vector<MountEntry>& table();
     // The real path of the open folder with a slash after it, when it is on a mount holding such a
     // volume; absent on any other.
     std::optional<std::string> prefixIfHolding(int folderFd);
+    // The table the ids of mounts are taken from: the one given, else the kept one (MountInfo::current).
+    std::shared_ptr<const std::vector<MountEntry>> idTable();
 
-    std::optional<std::vector<MountEntry>> table_;
+    std::shared_ptr<const std::vector<MountEntry>> table_;
+    bool given_ = false;
     std::optional<std::set<uint64_t>> holders_;       // ids of the mounts holding such a volume
     std::optional<std::vector<MountEntry>> distant_; // the volumes that may not answer, as mounted now
     std::optional<std::map<uint64_t, MountEntry>> distantById_; // the same by mount id
@@ -59,6 +76,9 @@ class VolumeReach {
 public:
     VolumeReach() = default; // no such volume may be asked
     explicit VolumeReach(dev_t allowed) : allowed_(allowed) {}
+    // Going by `table` alone (MountRoots), the volume `allowed` the one such that may be asked.
+    explicit VolumeReach(std::shared_ptr<const std::vector<MountEntry>> table, std::optional<dev_t> allowed = std::nullopt)
+        : roots_(std::move(table)), allowed_(allowed) {}
 
     // Where a walk stopped: the volume it was kept out of, and the path it would have stepped onto.
     struct Stop {
@@ -72,6 +92,8 @@ public:
     bool mayEnter(int folderFd, const std::string& folder, std::string_view name);
     const std::optional<Stop>& stop() const { return stop_; }
     bool anyDistant() { return roots_.anyDistant(); }
+    // What its looks go by, for the other looks of the same work.
+    MountRoots& roots() { return roots_; }
 
 private:
     bool kept(const MountEntry& mount) const;

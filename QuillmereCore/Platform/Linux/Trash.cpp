@@ -128,8 +128,7 @@ int place(int parentFd, const std::string& name, const struct statx& looked, int
 // The top folder of the mount holding the open folder `parentFd` at `parentPath`: its mount point
 // in mountinfo, found by the folder's mount id, else the longest mount point above the path.
 // Without mountinfo, the highest ancestor on the same device.
-std::string topFolder(int parentFd, const std::string& parentPath, dev_t device) {
-    const auto mounts = MountInfo::read();
+std::string topFolder(int parentFd, const std::string& parentPath, dev_t device, const std::vector<MountEntry>& mounts) {
     struct statx sx {};
     if (::statx(parentFd, "", AT_EMPTY_PATH, STATX_MNT_ID, &sx) == 0 && (sx.stx_mask & STATX_MNT_ID) != 0)
         for (const auto& mount : mounts)
@@ -534,10 +533,11 @@ std::string storedName(const std::string& name, int number) {
 }
 
 Result moveAt(int parentFd, const std::string& parentPath, const std::string& name, const Env& env, Date deletionDate,
-              const TreeRemoval::Chosen& chosen) {
+              const TreeRemoval::Chosen& chosen, MountRoots* mounts) {
     struct statx looked {};
     struct stat parent {};
-    MountRoots roots;
+    MountRoots read;
+    MountRoots& roots = mounts ? *mounts : read;
     // A mount point cannot be renamed; one of a volume that may not answer is known without asking it.
     if (const auto distant = roots.distantIn(parentFd); std::find(distant.begin(), distant.end(), name) != distant.end())
         return {.error = std::string(kMountedHere)};
@@ -562,7 +562,7 @@ Result moveAt(int parentFd, const std::string& parentPath, const std::string& na
     // A folder would carry what is mounted inside it into the Trash, and emptying the Trash would
     // then reach that volume.
     if (S_ISDIR(looked.stx_mode)) {
-        if (const auto inside = mountPointsBelow(original, MountInfo::read()); !inside.empty())
+        if (const auto inside = mountPointsBelow(original, *roots.table()); !inside.empty())
             return {.error = mountedInside(original, inside)};
         // So would a btrfs subvolume, which no mount table lists.
         if (VolumeTraits::onBtrfs(parentFd)) {
@@ -603,7 +603,7 @@ Result moveAt(int parentFd, const std::string& parentPath, const std::string& na
         }
     }
 
-    const std::string top = topFolder(parentFd, parentPath, device);
+    const std::string top = topFolder(parentFd, parentPath, device, *roots.table());
     // Relative to the top, as the volume may be mounted elsewhere next time.
     const std::string recorded = top == "/"                          ? original.substr(1)
                                  : original.starts_with(top + "/") ? original.substr(top.size() + 1)

@@ -2252,6 +2252,37 @@ TEST(StorageCleaner, MoveToTrashNamesEveryVolumeMountedInside) {
     EXPECT_EQ(status, 0);
 }
 
+// A volume mounted while a removal is under way is seen by the items after it, though the mount
+// table is read once for the request: a folder it was mounted in meanwhile stays out of the Trash.
+TEST(StorageCleaner, AVolumeMountedDuringARemovalIsSeenByTheItemsAfterIt) {
+    Home home;
+    home.dir.write("home/a.txt", "a");
+    home.dir.write("home/proj/inner/keep.txt", "kept");
+    const int status = withPrivateMounts([&] {
+        ChildChecks check{.label = "mounted meanwhile"};
+        bool mounted = false;
+        RemovalReport report;
+        {
+            AtRemovalMoments mountMeanwhile([&](TreeRemoval::Moment moment, int, const char* name) {
+                if (!mounted && moment == TreeRemoval::Moment::looked && name == home / "a.txt")
+                    mounted = mountVolume(home / "proj/inner");
+            });
+            report = StorageCleaner::remove({{.path = home / "a.txt"}, {.path = home / "proj"}}, false, home.env);
+        }
+        if (!mounted) return 10;
+        check(report.removed == std::vector<std::string>{home / "a.txt"}, "the file before it went");
+        check(report.failures == std::vector<RemovalFailure>{{.path = home / "proj",
+                                                              .reason = "Another volume is mounted inside it, at "
+                                                                        "\u201Cinner\u201D; unmount it first, or choose "
+                                                                        "Delete Immediately, which keeps what is mounted"}},
+              "the folder it was mounted in stays: " + (report.failures.empty() ? "" : report.failures.front().reason));
+        check(fs::is_directory(home / "proj/inner"), "where it was");
+        return check.status();
+    });
+    if (status == kNoPrivateMounts) GTEST_SKIP() << noPrivateMountsReason();
+    EXPECT_EQ(status, 0);
+}
+
 // A btrfs subvolume is a volume of its own where nothing is mounted, and no unmount frees it.
 // Move to Trash says what it is, of a subvolume and of a folder holding one (the rename would
 // carry it along, for an Empty Trash to keep). A folder's size leaves out a subvolume inside it
