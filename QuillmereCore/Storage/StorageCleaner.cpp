@@ -644,9 +644,11 @@ std::optional<std::string> ProtectedAreas::reason(int folderFd) const {
 namespace {
 
 // Judges one item and removes it, into `report`, asking no volume that `reach` keeps out of.
-// `reached`, when given, is called once the item itself answered a look, before anything of it moves.
+// `reached`, when given, is called once the item itself answered a look, before anything of it moves;
+// `beat`, all along a measure of it, which asks its volume at every entry.
 void removeOne(const Item& item, bool permanently, const Env& env, const Grounds& grounds, VolumeReach& reach,
-               RemovalReport& report, const std::function<void()>& reached, const TreeRemoval::Stop& stop = {}) {
+               RemovalReport& report, const std::function<void()>& reached, const TreeRemoval::Stop& stop = {},
+               const std::function<void()>& beat = {}) {
     const Places& real = grounds.forms.real;
     auto fail = [&report](const std::string& path, std::string reason) {
         report.failures.push_back({.path = path, .reason = std::move(reason)});
@@ -794,6 +796,13 @@ void removeOne(const Item& item, bool permanently, const Env& env, const Grounds
         }
         report.removed.push_back(item.path);
     } else {
+        // Before it moves: a volume that stopped answering while it was measured in the Trash would
+        // leave it trashed but told as stayed.
+        const uint64_t bytes = !item.measureThere ? item.bytes
+                                                  : StorageScanner::measure(realPath, [&] {
+                                                        if (beat) beat();
+                                                        return stop && stop();
+                                                    }, env.home).bytes;
         const auto moved = Trash::moveAt(parentFd.get(), realParent, name, env, Clock::now(), chosen, &reach.roots());
         if (!moved.ok()) {
             // Taken by another program (a second removal, a file manager) since it was looked
@@ -806,7 +815,7 @@ void removeOne(const Item& item, bool permanently, const Env& env, const Grounds
             return;
         }
         report.removed.push_back(item.path);
-        report.trashed += item.bytes;
+        report.trashed += bytes;
         ++report.trashedItems;
     }
 }
@@ -926,7 +935,8 @@ std::vector<std::optional<RemovalReport>> removedApart(const std::vector<Item>& 
                                                             .stopped = true});
                                 else
                                     removeOne(items[group.items[k]], permanently, env, there, own, one,
-                                              [&child, k] { child.tell(told(k, nullptr)); }, stopped);
+                                              [&child, k] { child.tell(told(k, nullptr)); }, stopped,
+                                              [&child] { child.beat(); });
                                 child.tell(told(k, &one));
                             }
                             return std::string();
