@@ -181,6 +181,7 @@ std::optional<std::vector<std::string>> subvolumesBelow(int folderFd) {
     // lookup answers only for those at or below our folder (EACCES for the others). Both are
     // open to a user without privileges.
     std::vector<std::string> below;
+    bool unplaced = false; // a reference btrfs couldn't place, below the folder or not
     btrfs_ioctl_get_subvol_rootref_args refs{};
     for (;;) {
         const int listed = ::ioctl(folderFd, BTRFS_IOC_GET_SUBVOL_ROOTREF, &refs);
@@ -194,13 +195,18 @@ std::optional<std::vector<std::string>> subvolumesBelow(int folderFd) {
                 lookup.path[sizeof lookup.path - 1] = '\0';
                 lookup.name[sizeof lookup.name - 1] = '\0';
                 below.push_back(std::string(lookup.path) + lookup.name);
-            } else if (errno != EACCES) {
-                return std::nullopt;
+            } else if (errno != EACCES && errno != ENOENT) {
+                // One that fails keeps none of the others from being found (ENOENT: deleted since
+                // it was listed).
+                unplaced = true;
             }
         }
         // The call has moved its start past what it gave.
-        if (!more) return below;
+        if (!more) break;
     }
+    // Any found keeps the folder where it is; with none found, one unplaced may be inside it.
+    if (below.empty() && unplaced) return std::nullopt;
+    return below;
 }
 
 } // namespace quillmere

@@ -109,8 +109,10 @@ std::vector<std::string> mountPointsBelow(const std::string& path, const std::ve
 
 // The btrfs subvolumes inside the open folder (O_RDONLY), by their paths below it: volumes of
 // their own that no mount table lists, which a move of the folder would carry along. Each one
-// once, a subvolume nested in another only through it. Empty off btrfs; absent when btrfs can't
-// tell (a kernel before 4.18).
+// once, a subvolume nested in another only through it. Empty off btrfs. Absent when btrfs can't
+// tell whether there is one: it lists none (a kernel before 4.18), or can't say where one is
+// (a path too long for its answer) and finds no other. A subvolume the user may not look into
+// the folders above of is not told from one elsewhere, as btrfs answers alike for both.
 std::optional<std::vector<std::string>> subvolumesBelow(int folderFd);
 
 } // namespace quillmere

@@ -343,11 +343,17 @@ std::string subvolumesInside(const std::vector<std::string>& inside) {
     std::vector<std::string> names;
     for (const auto& path : inside) names.push_back("\u201C" + UTF8::displaySafe(path) + "\u201D");
     const bool one = inside.size() == 1;
-    return fmt::format("{} inside it, at {}, which the Trash doesn't take; delete {} first with \u201C"
-                       "btrfs subvolume delete\u201D, or choose Delete Immediately, which keeps {}",
+    return fmt::format("{} inside it, at {}, which the Trash doesn't take; choose Delete Immediately to delete "
+                       "everything else in it, or remove {} first: {}",
                        one ? "A btrfs subvolume, a volume of its own, is" : "Btrfs subvolumes, volumes of their own, are",
-                       NameList::joined(names, kNamed, "place", "places"), one ? "it" : "them", one ? "it" : "them");
+                       NameList::joined(names, kNamed, "place", "places"), one ? "the subvolume" : "the subvolumes",
+                       RemovalErrors::subvolumeRemovedBy("Delete Immediately"));
 }
+
+// Why a folder on btrfs stays out of the Trash where btrfs can't tell whether a subvolume is inside.
+constexpr std::string_view kSubvolumesUntold =
+    "Quillmere can't tell whether a btrfs subvolume, which the Trash doesn't take, is inside it; choose Delete "
+    "Immediately, which keeps every subvolume inside that holds anything";
 
 // Kernel file systems hold no Trash; a squashfs is read-only; a name looked up below an autofs
 // trigger is taken for a volume to mount.
@@ -554,8 +560,8 @@ Result moveAt(int parentFd, const std::string& parentPath, const std::string& na
     // would carry along, and that no walk enters.
     if (device != parent.st_dev) {
         if (VolumeTraits::onBtrfs(parentFd))
-            return {.error = "It is a btrfs subvolume, a volume of its own, which only \u201Cbtrfs subvolume delete\u201D "
-                             "removes"};
+            return {.error = "It is a btrfs subvolume, a volume of its own, which the Trash doesn't take; " +
+                             RemovalErrors::subvolumeRemovedBy("Delete Immediately")};
         return {.error = "It is a subvolume, a volume of its own, which isn't moved to the Trash"};
     }
     const std::string original = (parentPath == "/" ? std::string() : parentPath) + "/" + name;
@@ -567,8 +573,13 @@ Result moveAt(int parentFd, const std::string& parentPath, const std::string& na
         // So would a btrfs subvolume, which no mount table lists.
         if (VolumeTraits::onBtrfs(parentFd)) {
             const UniqueFd folder(::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (const auto inside = folder ? subvolumesBelow(folder.get()) : std::nullopt; inside && !inside->empty())
-                return {.error = subvolumesInside(*inside)};
+            // Gone, or no folder since the look: the move's own look at the chosen item tells.
+            if (folder || (errno != ENOENT && errno != ENOTDIR && errno != ELOOP)) {
+                // A folder that can't be read can't be asked either.
+                const auto inside = folder ? subvolumesBelow(folder.get()) : std::nullopt;
+                if (!inside) return {.error = std::string(kSubvolumesUntold)};
+                if (!inside->empty()) return {.error = subvolumesInside(*inside)};
+            }
         }
     }
     // fusefat refuses to rename a folder, and a mark refuses any move; the words say what to do instead.

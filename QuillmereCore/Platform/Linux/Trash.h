@@ -114,7 +114,7 @@ std::vector<Found> all(const Env& env, const std::vector<MountEntry>& mounts);
 // the rename, and what landed in the trash after it: an item that is not the chosen one is put
 // back under its name and the result says `changed`. Where a volume is mounted, at the entry or
 // anywhere below it, nothing moves: the Trash would carry the volume along; so would it a btrfs
-// subvolume.
+// subvolume, and where btrfs can't tell whether one is inside a folder, the folder stays too.
 // `mounts`, when given, is what its looks at the mount table go by (one read for a whole request
 // of many items); else the table is read as needed.
 Result moveAt(int parentFd, const std::string& parentPath, const std::string& name, const Env& env,
