@@ -896,13 +896,21 @@ std::vector<std::optional<RemovalReport>> removedApart(const std::vector<Item>& 
         std::vector<size_t> items;
     };
     std::vector<Group> groups;
+    // The volume each folder holding items lies on, when it may not answer: thousands of files of
+    // one folder walk it once.
+    std::map<std::string, std::optional<MountEntry>, std::less<>> apartAt;
     for (size_t i = 0; i < items.size(); ++i) {
         const Item& item = items[i];
         if (malformed(item.path)) continue;
-        if (PathWalk::openFolder(StoragePath::parent(standardized(item.path)), O_PATH, &reach) || errno != EREMOTE ||
-            !reach.stop())
-            continue;
-        const MountEntry mount = reach.stop()->mount;
+        const std::string parent = StoragePath::parent(standardized(item.path));
+        auto known = apartAt.find(parent);
+        if (known == apartAt.end()) {
+            std::optional<MountEntry> on;
+            if (!PathWalk::openFolder(parent, O_PATH, &reach) && errno == EREMOTE && reach.stop()) on = reach.stop()->mount;
+            known = apartAt.emplace(parent, std::move(on)).first;
+        }
+        if (!known->second) continue;
+        const MountEntry mount = *known->second;
         // What the paths and the mount table refuse needs no child.
         if (const Verdict v = verdictOn(item.path, grounds, reach); !v.allowed) {
             out[i] = RemovalReport{.failures = {{.path = item.path, .reason = v.reason}}};

@@ -40,16 +40,16 @@ std::vector<MountEntry> read(const FsRoot& root = {});
 // setns) after asking goes on seeing the first one's.
 std::shared_ptr<const std::vector<MountEntry>> current();
 std::string decodeEscapes(std::string_view text);
-// How many times this process has read a mount table, whichever way above or below: what a test
-// counts a piece of work's reads by.
+// How many times this process has read a mount table, by read(), current() or a Snapshot: what a
+// test counts a piece of work's reads by.
 uint64_t reads();
 
 // This process's mount table read once for work that looks at it item after item (a removal of
 // thousands): read afresh when made, so its mount points are where they are now, and read again
 // only once the kernel marks a change since (a mount, unmount or remount), which update() asks for
 // the cost of one poll. A folder renamed above a mount point is no change the kernel marks: work
-// that renames one itself reads the table again. Not for a child made by fork while it lives,
-// which would take the parent's mark of a change.
+// that renames one itself reads the table again. A child made by fork never asks it: the two share
+// the kernel's mark, which the child would take.
 class Snapshot {
 public:
     Snapshot();

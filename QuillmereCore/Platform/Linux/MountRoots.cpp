@@ -75,22 +75,58 @@ bool MountRoots::anyDistant() {
     return !holders_->empty();
 }
 
-std::optional<std::string> MountRoots::prefixIfHolding(int folderFd) {
-    if (!anyDistant()) return std::nullopt;
-    // Nearly every folder is on a mount that holds none (a desktop keeps its FUSE helpers under
-    // /run): told by the folder's mount id, which the kernel gives without asking its volume.
+namespace {
+
+// The mount the open folder is on, by the id the kernel gives without asking its volume; absent
+// where it gives none.
+std::optional<uint64_t> mountIdOf(int folderFd) {
     struct statx folder {};
-    if (::statx(folderFd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MNT_ID, &folder) == 0 &&
-        (folder.stx_mask & STATX_MNT_ID) && !holders_->contains(folder.stx_mnt_id))
+    if (::statx(folderFd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MNT_ID, &folder) != 0 ||
+        !(folder.stx_mask & STATX_MNT_ID))
         return std::nullopt;
+    return folder.stx_mnt_id;
+}
+
+} // namespace
+
+const std::vector<MountEntry>& MountRoots::distant() {
     if (!distant_) {
-        // Where such a volume is mounted changes with any folder renamed above it, which only a
-        // fresh read shows.
+        // Where such a volume is mounted, as the table read shows it: a folder renamed above one
+        // since moves it, which only a later read shows.
         distant_.emplace();
         for (const auto& mount : *table())
             if (isDistant(mount)) distant_->push_back(mount);
     }
-    if (distant_->empty()) return std::nullopt;
+    return *distant_;
+}
+
+bool MountRoots::holdsDistant(std::optional<uint64_t> mount) {
+    // Nearly every folder is on a mount that holds none (a desktop keeps its FUSE helpers under
+    // /run), told by the folder's mount id; where it is unknown, the folder's path tells.
+    if (!anyDistant() || (mount && !holders_->contains(*mount))) return false;
+    return !distant().empty();
+}
+
+std::optional<MountEntry> MountRoots::distantMountedAt(const std::string& point) {
+    std::optional<MountEntry> found;
+    for (const auto& mount : distant())
+        if (mount.mountPoint == point) found = mount;
+    return found;
+}
+
+std::optional<MountEntry> MountRoots::distantOn(uint64_t mount) {
+    if (!distantById_) {
+        distantById_.emplace();
+        for (const auto& entry : *idTable())
+            if (isDistant(entry)) distantById_->emplace(static_cast<uint64_t>(entry.mountID), entry);
+    }
+    const auto at = distantById_->find(mount);
+    if (at == distantById_->end()) return std::nullopt;
+    return at->second;
+}
+
+std::optional<std::string> MountRoots::prefixIfHolding(int folderFd) {
+    if (!anyDistant() || !holdsDistant(mountIdOf(folderFd))) return std::nullopt;
     // The kernel's own name for the folder: reading it asks no file system.
     const auto real = FileRead::link("/proc/self/fd/" + std::to_string(folderFd));
     if (!real || !real->starts_with('/')) return std::nullopt;
@@ -101,7 +137,7 @@ std::vector<std::string> MountRoots::distantIn(int folderFd) {
     const auto prefix = prefixIfHolding(folderFd);
     if (!prefix) return {};
     std::vector<std::string> names;
-    for (const auto& mount : *distant_) {
+    for (const auto& mount : distant()) {
         const std::string& point = mount.mountPoint;
         if (point.size() > prefix->size() && point.starts_with(*prefix) &&
             point.find('/', prefix->size()) == std::string::npos)
@@ -114,27 +150,23 @@ std::vector<std::string> MountRoots::distantIn(int folderFd) {
 std::optional<MountEntry> MountRoots::distantAt(int folderFd, std::string_view name) {
     const auto prefix = prefixIfHolding(folderFd);
     if (!prefix || name.empty() || name.find('/') != std::string_view::npos) return std::nullopt;
-    const std::string point = *prefix + std::string(name);
-    std::optional<MountEntry> found;
-    for (const auto& mount : *distant_)
-        if (mount.mountPoint == point) found = mount;
-    return found;
+    return distantMountedAt(*prefix + std::string(name));
 }
 
 std::optional<MountEntry> MountRoots::distantHolding(int folderFd) {
     if (!anyDistant()) return std::nullopt;
-    struct statx folder {};
-    if (::statx(folderFd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MNT_ID, &folder) != 0 ||
-        !(folder.stx_mask & STATX_MNT_ID))
-        return std::nullopt;
-    if (!distantById_) {
-        distantById_.emplace();
-        for (const auto& mount : *idTable())
-            if (isDistant(mount)) distantById_->emplace(static_cast<uint64_t>(mount.mountID), mount);
-    }
-    const auto at = distantById_->find(folder.stx_mnt_id);
-    if (at == distantById_->end()) return std::nullopt;
-    return at->second;
+    const auto mount = mountIdOf(folderFd);
+    return mount ? distantOn(*mount) : std::nullopt;
+}
+
+std::pair<std::optional<MountEntry>, std::optional<MountEntry>> MountRoots::distantAround(int folderFd,
+                                                                                          const std::string& folder,
+                                                                                          std::string_view name) {
+    if (!anyDistant()) return {};
+    const auto mount = mountIdOf(folderFd);
+    std::optional<MountEntry> mounted;
+    if (holdsDistant(mount)) mounted = distantMountedAt((folder == "/" ? std::string() : folder) + "/" + std::string(name));
+    return {mount ? distantOn(*mount) : std::nullopt, std::move(mounted)};
 }
 
 bool MountRoots::anyBelow(int folderFd, std::string_view name) {
@@ -153,12 +185,13 @@ bool VolumeReach::mayEnter(int folderFd, const std::string& folder, std::string_
     stop_.reset();
     if (!roots_.anyDistant()) return true;
     const std::string at = (folder == "/" ? std::string() : folder) + "/" + std::string(name);
+    const auto [holding, mounted] = roots_.distantAround(folderFd, folder, name);
     // A walk that came up into such a volume (from a mount below it, through "..").
-    if (const auto holding = roots_.distantHolding(folderFd); holding && kept(*holding)) {
+    if (holding && kept(*holding)) {
         stop_ = Stop{.mount = *holding, .at = at};
         return false;
     }
-    if (const auto mounted = roots_.distantAt(folderFd, name); mounted && kept(*mounted)) {
+    if (mounted && kept(*mounted)) {
         stop_ = Stop{.mount = *mounted, .at = at};
         return false;
     }

@@ -42,6 +42,11 @@ public:
     // The mount of such a volume that the open folder itself is on, by the mount id the kernel
     // gives without asking the volume; absent on any other.
     std::optional<MountEntry> distantHolding(int folderFd);
+    // Both at once for a walk that knows the open folder's real path: the mount of such a volume
+    // the folder is on, and the one mounted at its entry `name`. One look at the folder's mount,
+    // and none at its path.
+    std::pair<std::optional<MountEntry>, std::optional<MountEntry>> distantAround(int folderFd, const std::string& folder,
+                                                                                  std::string_view name);
     // Whether any volume that may not answer is mounted at all: where none is, a walk asks nothing.
     bool anyDistant();
     // Whether the table has a mount point below the entry `name` of the open folder: what a rename
@@ -57,6 +62,11 @@ private:
     // The real path of the open folder with a slash after it, when it is on a mount holding such a
     // volume; absent on any other.
     std::optional<std::string> prefixIfHolding(int folderFd);
+    // Whether folders on the mount of this id (unknown: any) may hold such a volume.
+    bool holdsDistant(std::optional<uint64_t> mount);
+    const std::vector<MountEntry>& distant();
+    std::optional<MountEntry> distantMountedAt(const std::string& point);
+    std::optional<MountEntry> distantOn(uint64_t mount);
     // The table the ids of mounts are taken from: the one given, else the kept one (MountInfo::current).
     std::shared_ptr<const std::vector<MountEntry>> idTable();
 
@@ -76,7 +86,8 @@ class VolumeReach {
 public:
     VolumeReach() = default; // no such volume may be asked
     explicit VolumeReach(dev_t allowed) : allowed_(allowed) {}
-    // Going by `table` alone (MountRoots), the volume `allowed` the one such that may be asked.
+    // Going by `table` alone, as MountRoots does given one; `allowed`, when given, is the one such
+    // volume that may be asked.
     explicit VolumeReach(std::shared_ptr<const std::vector<MountEntry>> table, std::optional<dev_t> allowed = std::nullopt)
         : roots_(std::move(table)), allowed_(allowed) {}
 
@@ -111,8 +122,8 @@ std::vector<std::string> mountPointsBelow(const std::string& path, const std::ve
 // their own that no mount table lists, which a move of the folder would carry along. Each one
 // once, a subvolume nested in another only through it. Empty off btrfs. Absent when btrfs can't
 // tell whether there is one: it lists none (a kernel before 4.18), or can't say where one is
-// (a path too long for its answer) and finds no other. A subvolume the user may not look into
-// the folders above of is not told from one elsewhere, as btrfs answers alike for both.
+// (a path too long for its answer) and finds no other. One behind a folder the user may not look
+// into is not found: btrfs answers for it as for one elsewhere.
 std::optional<std::vector<std::string>> subvolumesBelow(int folderFd);
 
 } // namespace quillmere

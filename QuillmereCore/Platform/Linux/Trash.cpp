@@ -545,8 +545,7 @@ Result moveAt(int parentFd, const std::string& parentPath, const std::string& na
     MountRoots read;
     MountRoots& roots = mounts ? *mounts : read;
     // A mount point cannot be renamed; one of a volume that may not answer is known without asking it.
-    if (const auto distant = roots.distantIn(parentFd); std::find(distant.begin(), distant.end(), name) != distant.end())
-        return {.error = std::string(kMountedHere)};
+    if (roots.distantAround(parentFd, parentPath, name).second) return {.error = std::string(kMountedHere)};
     if (const int error = lookAt(parentFd, name.c_str(), looked, ItemIdentity::kMask | STATX_ATIME); error != 0)
         return {.error = errorText(error)};
     if (TreeRemoval::pause) TreeRemoval::pause(TreeRemoval::Moment::looked, parentFd, name.c_str());
