@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "../tests/support/TempDir.h"
@@ -44,6 +45,13 @@ StorageCleaner::Item listed(const std::string& path) {
     return {.path = path, .bytes = 4096, .identity = ItemIdentity::at(path)};
 }
 
+// The CPU this thread has used: on a machine others share, a steadier measure than the clock.
+double threadSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 template <typename Prepare>
 void run(benchmark::State& state, bool permanently, Prepare prepare) {
     quillmere::test::TempDir dir;
@@ -52,7 +60,9 @@ void run(benchmark::State& state, bool permanently, Prepare prepare) {
     for (auto _ : state) {
         const std::vector<StorageCleaner::Item> items = prepare(home, state.range(0));
         const auto start = std::chrono::steady_clock::now();
+        const double cpu = threadSeconds();
         const auto report = StorageCleaner::remove(items, permanently, env);
+        state.counters["removal_cpu_ms"] = (threadSeconds() - cpu) * 1e3;
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         if (!report.failures.empty() || report.removed.size() != items.size())
             state.SkipWithError("not everything was removed");
