@@ -50,7 +50,8 @@ public:
     // Whether any volume that may not answer is mounted at all: where none is, a walk asks nothing.
     bool anyDistant();
     // Whether the table has a mount point below the entry `name` of the open folder: what a rename
-    // of that entry carries along, to a place the table no longer shows.
+    // of that entry carries along, to a place the table no longer shows. Asked as the table was
+    // read, so after the rename too.
     bool anyBelow(int folderFd, std::string_view name);
 
     // The table the looks go by.

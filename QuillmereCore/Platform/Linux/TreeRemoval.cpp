@@ -383,9 +383,6 @@ int removeTakenOut(int dirfd, const std::string& name, Tally* tally, const Chose
     Tally ignored;
     Tally& counted = tally ? *tally : ignored;
     const size_t mountsBefore = counted.mounts.size();
-    // The kernel marks no change when a rename carries a mount along: where the table shows one
-    // inside, it is read again after each rename of the entry.
-    const bool carries = mounts && mounts->anyBelow(dirfd, name);
     for (int number = 1; number <= kMaxStaged; ++number) {
         const std::string staged = stagedName(name, number);
         const Holding holding(dirfd, staged);
@@ -395,6 +392,10 @@ int removeTakenOut(int dirfd, const std::string& name, Tally* tally, const Chose
         // Gone meanwhile, as removeAt finds it.
         if (taken.error == ENOENT) return 0;
         if (taken.error != 0) break;
+        // The kernel marks no change when a rename carries a mount along: where the table shows one
+        // inside the folder that moved, it is read again after each rename of it.
+        const bool carries = mounts && !(taken.arrived && !S_ISDIR(taken.arrived->stx_mode)) &&
+                             mounts->anyBelow(dirfd, name);
         if (carries) mounts->readAgain();
         int failed = 0;
         // A file just looked at where it arrived needs no second look.
