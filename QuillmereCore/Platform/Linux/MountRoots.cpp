@@ -161,9 +161,11 @@ std::optional<MountEntry> MountRoots::distantHolding(int folderFd) {
 
 std::pair<std::optional<MountEntry>, std::optional<MountEntry>> MountRoots::distantAround(int folderFd,
                                                                                           const std::string& folder,
-                                                                                          std::string_view name) {
+                                                                                          std::string_view name,
+                                                                                          std::optional<uint64_t>* known) {
     if (!anyDistant()) return {};
-    const auto mount = mountIdOf(folderFd);
+    const auto mount = known && *known ? *known : mountIdOf(folderFd);
+    if (known) *known = mount;
     std::optional<MountEntry> mounted;
     if (holdsDistant(mount)) mounted = distantMountedAt((folder == "/" ? std::string() : folder) + "/" + std::string(name));
     return {mount ? distantOn(*mount) : std::nullopt, std::move(mounted)};
@@ -180,12 +182,12 @@ bool VolumeReach::kept(const MountEntry& mount) const {
     return !allowed_ || makedev(mount.major, mount.minor) != *allowed_;
 }
 
-bool VolumeReach::mayEnter(int folderFd, const std::string& folder, std::string_view name) {
+bool VolumeReach::mayEnter(int folderFd, const std::string& folder, std::string_view name, std::optional<uint64_t>* mount) {
     // A walk that fails for another reason later (a referral's EREMOTE) is not stopped here.
     stop_.reset();
     if (!roots_.anyDistant()) return true;
     const std::string at = (folder == "/" ? std::string() : folder) + "/" + std::string(name);
-    const auto [holding, mounted] = roots_.distantAround(folderFd, folder, name);
+    const auto [holding, mounted] = roots_.distantAround(folderFd, folder, name, mount);
     // A walk that came up into such a volume (from a mount below it, through "..").
     if (holding && kept(*holding)) {
         stop_ = Stop{.mount = *holding, .at = at};

@@ -43,10 +43,12 @@ public:
     // gives without asking the volume; absent on any other.
     std::optional<MountEntry> distantHolding(int folderFd);
     // Both at once for a walk that knows the open folder's real path: the mount of such a volume
-    // the folder is on, and the one mounted at its entry `name`. One look at the folder's mount,
-    // and none at its path.
+    // the folder is on, and the one mounted at its entry `name`. At most one look at the folder's
+    // mount, none where `mount` holds its id already (else it is given the id looked up), and
+    // none at its path.
     std::pair<std::optional<MountEntry>, std::optional<MountEntry>> distantAround(int folderFd, const std::string& folder,
-                                                                                  std::string_view name);
+                                                                                  std::string_view name,
+                                                                                  std::optional<uint64_t>* mount = nullptr);
     // Whether any volume that may not answer is mounted at all: where none is, a walk asks nothing.
     bool anyDistant();
     // Whether the table has a mount point below the entry `name` of the open folder: what a rename
@@ -100,8 +102,10 @@ public:
         bool operator==(const Stop&) const = default;
     };
     // Whether a walk may go from the open folder, whose real path is `folder`, into its entry `name`.
-    // When not, stop() says where it stopped, until the next step asked about.
-    bool mayEnter(int folderFd, const std::string& folder, std::string_view name);
+    // When not, stop() says where it stopped, until the next step asked about. `mount`, as for
+    // MountRoots::distantAround: a walk that knows it stayed on one mount asks no more of it.
+    bool mayEnter(int folderFd, const std::string& folder, std::string_view name,
+                  std::optional<uint64_t>* mount = nullptr);
     const std::optional<Stop>& stop() const { return stop_; }
     bool anyDistant() { return roots_.anyDistant(); }
     // What its looks go by, for the other looks of the same work.
