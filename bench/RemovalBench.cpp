@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "../tests/support/TempDir.h"
@@ -19,6 +20,9 @@ using namespace quillmere;
 // saw: a folder of 100,000 small files deleted for good, and 100,000 files chosen one by one,
 // deleted for good or moved to the Trash. Only the removal is timed; making the files and
 // looking at them as a list would are not. Run it with --benchmark_repetitions for medians.
+// What else is mounted weighs on each item only through the mount table: run it again beside a
+// share (sshfs) and hundreds of mounts, in a mount namespace of its own (unshare -m), for the cost
+// of those.
 namespace {
 
 // `count` small files in `folder`, by name.
@@ -41,6 +45,13 @@ StorageCleaner::Item listed(const std::string& path) {
     return {.path = path, .bytes = 4096, .identity = ItemIdentity::at(path)};
 }
 
+// The CPU this thread has used: on a machine others share, a steadier measure than the clock.
+double threadSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 template <typename Prepare>
 void run(benchmark::State& state, bool permanently, Prepare prepare) {
     quillmere::test::TempDir dir;
@@ -49,7 +60,9 @@ void run(benchmark::State& state, bool permanently, Prepare prepare) {
     for (auto _ : state) {
         const std::vector<StorageCleaner::Item> items = prepare(home, state.range(0));
         const auto start = std::chrono::steady_clock::now();
+        const double cpu = threadSeconds();
         const auto report = StorageCleaner::remove(items, permanently, env);
+        state.counters["removal_cpu_ms"] = (threadSeconds() - cpu) * 1e3;
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         if (!report.failures.empty() || report.removed.size() != items.size())
             state.SkipWithError("not everything was removed");
@@ -75,5 +88,5 @@ void BM_TrashEachFile(benchmark::State& state) { run(state, false, eachFile); }
 } // namespace
 
 BENCHMARK(BM_DeleteFolderOfFiles)->Arg(100'000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DeleteEachFile)->Arg(100'000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TrashEachFile)->Arg(100'000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteEachFile)->Arg(10'000)->Arg(100'000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrashEachFile)->Arg(10'000)->Arg(100'000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -519,18 +519,18 @@ Verdict WrittenRules::operator()(const std::string& path) const {
 namespace {
 
 // What every verdict of one request rests on: the mounts, both forms of home's places, and the
-// protected folders by identity. Read once per request, not once per item.
+// protected folders by identity. Made once per request, not once per item.
 struct Grounds {
-    std::vector<MountEntry> mounts;
+    std::shared_ptr<const std::vector<MountEntry>> mounts;
     HomeForms forms;
     Identities ids;
 };
 
-// Asks no volume that may not answer but the one `reach` lets be asked.
+// By the mount table `reach` goes by, asking no volume that may not answer but the one it lets be asked.
 Grounds groundsFor(const Env& env, VolumeReach& reach) {
-    auto mounts = MountInfo::read();
-    HomeForms forms = homeForms(env, mountPoints(mounts), reach);
-    Identities ids = identities(forms.real, env, mounts, reach);
+    auto mounts = reach.roots().table();
+    HomeForms forms = homeForms(env, mountPoints(*mounts), reach);
+    Identities ids = identities(forms.real, env, *mounts, reach);
     return {.mounts = std::move(mounts), .forms = std::move(forms), .ids = std::move(ids)};
 }
 
@@ -571,7 +571,7 @@ Verdict verdictOn(const std::string& path, const Grounds& grounds, VolumeReach& 
         if (const auto spot = spotOn(apart->mount, realPath))
             if (auto refused = judgeDistant(*spot, grounds.ids)) return *refused;
     } else if (parentFolder) {
-        if (auto refused = judgeIdentity(parentFolder->fd.get(), name, grounds.ids, grounds.mounts)) return *refused;
+        if (auto refused = judgeIdentity(parentFolder->fd.get(), name, grounds.ids, *grounds.mounts)) return *refused;
     }
     return Verdict::allow();
 }
@@ -601,7 +601,7 @@ struct ProtectedAreas::Rules {
     Places written;
     Places real;
     Identities ids;
-    std::vector<MountEntry> mounts;
+    std::shared_ptr<const std::vector<MountEntry>> mounts;
 };
 
 ProtectedAreas::ProtectedAreas(const Env& env) {
@@ -629,14 +629,14 @@ std::optional<std::string> ProtectedAreas::reason(int folderFd) const {
         if (auto kept = keptWhole(*real, rules_->real)) return kept;
         // A protected place on a volume that may not answer is known by the mount table alone, so
         // a second mount of that volume leads into it as surely as its own path.
-        if (const MountEntry* mount = ids.distant.empty() ? nullptr : MountInfo::holding(rules_->mounts, *real))
+        if (const MountEntry* mount = ids.distant.empty() ? nullptr : MountInfo::holding(*rules_->mounts, *real))
             if (const auto spot = spotOn(*mount, *real))
                 for (const auto& place : ids.distant)
                     if ((place.whole || place.trash) && place.spot.device == spot->device &&
                         atOrBelow(spot->inside, place.spot.inside))
                         return place.reason;
     }
-    return firstAbove(folderFd, rules_->mounts, [&](const struct stat& st) {
+    return firstAbove(folderFd, *rules_->mounts, [&](const struct stat& st) {
         if (auto kept = refusalIn(ids.subtrees, st)) return kept;
         return refusalIn(ids.trashes, st);
     });
@@ -645,9 +645,11 @@ std::optional<std::string> ProtectedAreas::reason(int folderFd) const {
 namespace {
 
 // Judges one item and removes it, into `report`, asking no volume that `reach` keeps out of.
-// `reached`, when given, is called once the item itself answered a look, before anything of it moves.
+// `reached`, when given, is called once the item itself answered a look, before anything of it moves;
+// `beat`, all along a measure of it, which asks its volume at every entry.
 void removeOne(const Item& item, bool permanently, const Env& env, const Grounds& grounds, VolumeReach& reach,
-               RemovalReport& report, const std::function<void()>& reached, const TreeRemoval::Stop& stop = {}) {
+               RemovalReport& report, const std::function<void()>& reached, const TreeRemoval::Stop& stop = {},
+               const std::function<void()>& beat = {}) {
     const Places& real = grounds.forms.real;
     auto fail = [&report](const std::string& path, std::string reason) {
         report.failures.push_back({.path = path, .reason = std::move(reason)});
@@ -729,7 +731,7 @@ void removeOne(const Item& item, bool permanently, const Env& env, const Grounds
             return isChosen(seen, now, look);
         };
         TreeRemoval::Tally tally;
-        const int failed = TreeRemoval::removeTakenOut(parentFd.get(), name, &tally, judged, stop);
+        const int failed = TreeRemoval::removeTakenOut(parentFd.get(), name, &tally, judged, stop, &reach.roots());
         report.freed += tally.freed;
         if (failed == ESTALE && tally == TreeRemoval::Tally{}) {
             fail(item.path, std::string(kChangedSinceListed));
@@ -795,7 +797,14 @@ void removeOne(const Item& item, bool permanently, const Env& env, const Grounds
         }
         report.removed.push_back(item.path);
     } else {
-        const auto moved = Trash::moveAt(parentFd.get(), realParent, name, env, Clock::now(), chosen);
+        // Before it moves: a volume that stopped answering while it was measured in the Trash would
+        // leave it trashed but told as stayed.
+        const uint64_t bytes = !item.measureThere ? item.bytes
+                                                  : StorageScanner::measure(realPath, [&] {
+                                                        if (beat) beat();
+                                                        return stop && stop();
+                                                    }, env.home).bytes;
+        const auto moved = Trash::moveAt(parentFd.get(), realParent, name, env, Clock::now(), chosen, &reach.roots());
         if (!moved.ok()) {
             // Taken by another program (a second removal, a file manager) since it was looked
             // at: gone, as the user asked, and no failure.
@@ -807,7 +816,7 @@ void removeOne(const Item& item, bool permanently, const Env& env, const Grounds
             return;
         }
         report.removed.push_back(item.path);
-        report.trashed += item.bytes;
+        report.trashed += bytes;
         ++report.trashedItems;
     }
 }
@@ -888,13 +897,21 @@ std::vector<std::optional<RemovalReport>> removedApart(const std::vector<Item>& 
         std::vector<size_t> items;
     };
     std::vector<Group> groups;
+    // The volume each folder holding items lies on, when it may not answer: thousands of files of
+    // one folder walk it once.
+    std::map<std::string, std::optional<MountEntry>, std::less<>> apartAt;
     for (size_t i = 0; i < items.size(); ++i) {
         const Item& item = items[i];
         if (malformed(item.path)) continue;
-        if (PathWalk::openFolder(StoragePath::parent(standardized(item.path)), O_PATH, &reach) || errno != EREMOTE ||
-            !reach.stop())
-            continue;
-        const MountEntry mount = reach.stop()->mount;
+        const std::string parent = StoragePath::parent(standardized(item.path));
+        auto known = apartAt.find(parent);
+        if (known == apartAt.end()) {
+            std::optional<MountEntry> on;
+            if (!PathWalk::openFolder(parent, O_PATH, &reach) && errno == EREMOTE && reach.stop()) on = reach.stop()->mount;
+            known = apartAt.emplace(parent, std::move(on)).first;
+        }
+        if (!known->second) continue;
+        const MountEntry mount = *known->second;
         // What the paths and the mount table refuse needs no child.
         if (const Verdict v = verdictOn(item.path, grounds, reach); !v.allowed) {
             out[i] = RemovalReport{.failures = {{.path = item.path, .reason = v.reason}}};
@@ -915,8 +932,8 @@ std::vector<std::optional<RemovalReport>> removedApart(const std::vector<Item>& 
         VolumeTraits::mountKeyAt(group.mount.mountPoint);
         jobs.push_back({.volume = group.mount.mountPoint, .work = [&](const ForkedWork::Child& child) {
                             TreeRemoval::beatAtEveryMoment([&child] { child.beat(); });
-                            // This volume may be asked here, and only this one.
-                            VolumeReach own(makedev(group.mount.major, group.mount.minor));
+                            // This volume may be asked here, and only this one; the mounts as the caller read them.
+                            VolumeReach own(grounds.mounts, makedev(group.mount.major, group.mount.minor));
                             const Grounds there = groundsFor(env, own);
                             const TreeRemoval::Stop stopped = [&child] { return child.stopped(); };
                             for (size_t k = 0; k < group.items.size(); ++k) {
@@ -927,7 +944,8 @@ std::vector<std::optional<RemovalReport>> removedApart(const std::vector<Item>& 
                                                             .stopped = true});
                                 else
                                     removeOne(items[group.items[k]], permanently, env, there, own, one,
-                                              [&child, k] { child.tell(told(k, nullptr)); }, stopped);
+                                              [&child, k] { child.tell(told(k, nullptr)); }, stopped,
+                                              [&child] { child.beat(); });
                                 child.tell(told(k, &one));
                             }
                             return std::string();
@@ -960,24 +978,36 @@ std::vector<std::optional<RemovalReport>> removedApart(const std::vector<Item>& 
 } // namespace
 
 RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env& env, const TreeRemoval::Stop& stop) {
-    VolumeReach reach;
-    const Grounds grounds = groundsFor(env, reach);
+    // One read of the mount table for every look of the request, however many items it holds.
+    MountInfo::Snapshot mounts;
+    VolumeReach reach(mounts.table());
+    Grounds grounds = groundsFor(env, reach);
     // Where no volume that may not answer is mounted, nothing is looked for: every item is removed here.
     auto apart = reach.anyDistant() ? removedApart(items, permanently, env, grounds, reach, stop)
                                     : std::vector<std::optional<RemovalReport>>(items.size());
     RemovalReport report;
     for (size_t i = 0; i < items.size(); ++i) {
-        if (apart[i]) append(report, std::move(*apart[i]));
-        else if (stop && stop())
+        if (apart[i]) {
+            append(report, std::move(*apart[i]));
+            continue;
+        }
+        if (stop && stop()) {
             report.failures.push_back({.path = items[i].path, .reason = std::string(kNotReached), .stopped = true});
-        else removeOne(items[i], permanently, env, grounds, reach, report, {}, stop);
+            continue;
+        }
+        // Something mounted or unmounted meanwhile: the items after it are judged as a new request's.
+        if (mounts.update()) {
+            reach = VolumeReach(mounts.table());
+            grounds = groundsFor(env, reach);
+        }
+        removeOne(items[i], permanently, env, grounds, reach, report, {}, stop);
     }
     return report;
 }
 
 std::vector<bool> inTrash(const std::vector<std::string>& paths, const Env& env) {
-    VolumeReach reach;
-    const auto all = trashesWithin(env, mountPoints(MountInfo::read()), reach);
+    VolumeReach reach(std::make_shared<const std::vector<MountEntry>>(MountInfo::read()));
+    const auto all = trashesWithin(env, mountPoints(*reach.roots().table()), reach);
     std::vector<bool> out;
     out.reserve(paths.size());
     for (const auto& path : paths)

@@ -76,6 +76,9 @@ struct Item {
     uint64_t bytes = 0; // the caller's size, only added up
     // What the user chose. Absent, whatever the path names when the removal looks at it goes, as with rm.
     std::optional<ItemIdentity> identity;
+    // The caller has no size for it, as it lies on a volume the caller may not ask: it is measured
+    // where it is removed, just before it goes to the Trash, and added up as a given size is.
+    bool measureThere = false;
 
     bool operator==(const Item&) const = default;
 };

@@ -1,6 +1,9 @@
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include <fcntl.h>
@@ -35,12 +38,13 @@ std::string absolute(std::string_view path) {
 }
 
 // What a path holds on disk, where measuring it waits on no volume that may not answer (a share
-// whose server went away): there 0, as the removal, done apart, needs no size.
-uint64_t sizeOf(const std::string& path) {
-    VolumeReach reach;
+// whose server went away); absent there, for the removal, done apart, to measure. `reach` is one
+// for every path, so the mount table is read once.
+std::optional<uint64_t> sizeOf(const std::string& path, VolumeReach& reach) {
     const std::string standard = RealPath::standardized(path);
     const auto parent = PathWalk::openFolder(StoragePath::parent(standard), O_PATH, &reach);
-    if (!parent || !reach.mayEnter(parent->fd.get(), parent->real, StoragePath::lastComponent(standard))) return 0;
+    if (!parent) return errno == EREMOTE ? std::nullopt : std::optional<uint64_t>(0);
+    if (!reach.mayEnter(parent->fd.get(), parent->real, StoragePath::lastComponent(standard))) return std::nullopt;
     return StorageScanner::measure(path).bytes;
 }
 
@@ -99,13 +103,15 @@ int verdictCommand(std::span<const std::string_view> args) {
 int trashCommand(std::span<const std::string_view> args) {
     bool permanently = false;
     std::vector<StorageCleaner::Item> items;
+    VolumeReach reach(std::make_shared<const std::vector<MountEntry>>(MountInfo::read()));
     for (const auto arg : args) {
         if (arg == "--permanently") {
             permanently = true;
             continue;
         }
         const std::string path = absolute(arg);
-        items.push_back({.path = path, .bytes = sizeOf(path)});
+        const auto bytes = sizeOf(path, reach);
+        items.push_back({.path = path, .bytes = bytes.value_or(0), .measureThere = !bytes});
     }
     if (items.empty()) {
         complain("trash: at least one path is required");

@@ -104,10 +104,9 @@ std::string keptMounts(const std::vector<TreeRemoval::Mount>& kept, const std::s
     // A delete goes into no subvolume, and takes one only when it is empty.
     if (!subvolumes.empty()) {
         const bool one = subvolumes.size() == 1;
-        said.push_back(fmt::format("{} {} and {} kept: \u201Csudo btrfs subvolume delete\u201D removes {}, and so does "
-                                   "Delete Immediately once {} empty",
-                                   mountPaths(subvolumes, home), one ? "is a btrfs subvolume" : "are btrfs subvolumes",
-                                   one ? "was" : "were", one ? "it" : "them", one ? "it is" : "they are"));
+        said.push_back(fmt::format("{} {} and {} kept: {}", mountPaths(subvolumes, home),
+                                   one ? "is a btrfs subvolume" : "are btrfs subvolumes", one ? "was" : "were",
+                                   RemovalErrors::subvolumeRemovedBy("Delete Immediately")));
     }
     return fmt::format("{}", fmt::join(said, ". "));
 }
@@ -364,11 +363,10 @@ Outcome emptyTrashOutcome(const StorageCleaner::EmptyReport& report, const std::
     if (!subvolumes.empty()) {
         const auto items = holding(subvolumes);
         const bool one = subvolumes.size() == 1;
-        sentences.push_back(fmt::format("{} stayed in the Trash: {} {} at {}. Empty {}, or delete {} with \u201Csudo btrfs "
-                                        "subvolume delete\u201D, then empty the Trash again.",
-                                        named(items), items.size() <= 1 ? "it holds" : "they hold",
+        sentences.push_back(fmt::format("{} stayed in the Trash: {} {} at {}. {}.", named(items),
+                                        items.size() <= 1 ? "it holds" : "they hold",
                                         one ? "a btrfs subvolume" : "btrfs subvolumes", mountPaths(subvolumes, home),
-                                        one ? "it" : "them", one ? "it" : "them"));
+                                        RemovalErrors::subvolumeRemovedBy("emptying the Trash")));
     }
     if (sentences.empty())
         return {.message = report.freed > 0 ? "Emptied the Trash and freed " + size(report.freed) + "."

@@ -1,12 +1,14 @@
 #include "Platform/Linux/MountInfo.h"
 
 #include <array>
+#include <atomic>
 #include <mutex>
 #include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/TextLines.h"
@@ -68,10 +70,48 @@ std::vector<MountEntry> parse(std::string_view text) {
     return entries;
 }
 
+namespace {
+
+std::atomic<uint64_t> readsSoFar{0};
+
+} // namespace
+
+uint64_t reads() { return readsSoFar.load(std::memory_order_relaxed); }
+
 std::vector<MountEntry> read(const FsRoot& root) {
+    readsSoFar.fetch_add(1, std::memory_order_relaxed);
     auto text = FileRead::file(root.join("/proc/self/mountinfo"));
     if (!text) return {};
     return parse(*text);
+}
+
+namespace {
+
+constexpr size_t kLongestTable = 4 << 20;
+
+// Whether the kernel marked a change of the mount table since the open table `fd` was last asked.
+bool marked(int fd) {
+    struct pollfd changed {.fd = fd, .events = POLLPRI, .revents = 0};
+    return ::poll(&changed, 1, 0) == 1 && (changed.revents & (POLLPRI | POLLERR));
+}
+
+} // namespace
+
+Snapshot::Snapshot() : file_(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC)) { readNow(); }
+
+void Snapshot::readNow() {
+    // Read through the descriptor that is watched, from its start: a change made meanwhile is in
+    // what is read or marks it again.
+    readsSoFar.fetch_add(1, std::memory_order_relaxed);
+    std::optional<std::string> text;
+    if (file_ && ::lseek(file_.get(), 0, SEEK_SET) == 0) text = FileRead::descriptor(file_.get(), kLongestTable);
+    table_ = std::make_shared<const std::vector<MountEntry>>(text ? parse(*text) : std::vector<MountEntry>{});
+}
+
+bool Snapshot::update() {
+    if (!file_ || !marked(file_.get())) return false;
+    readNow();
+    return true;
 }
 
 namespace {
@@ -107,10 +147,7 @@ std::shared_ptr<const std::vector<MountEntry>> current() {
         k.watch = UniqueFd(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
         k.table.reset();
     }
-    if (k.table && k.watch) {
-        struct pollfd changed {.fd = k.watch.get(), .events = POLLPRI, .revents = 0};
-        if (::poll(&changed, 1, 0) != 1 || !(changed.revents & (POLLPRI | POLLERR))) return k.table;
-    }
+    if (k.table && k.watch && !marked(k.watch.get())) return k.table;
     // Read after the mark is taken: a change made meanwhile is in what is read or marks it again.
     k.table = std::make_shared<const std::vector<MountEntry>>(read());
     // Unwatched (no /proc), it is read at every call.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Platform/Linux/FsRoot.h"
+#include "Platform/Linux/UniqueFd.h"
 
 namespace quillmere {
 
@@ -39,6 +40,30 @@ std::vector<MountEntry> read(const FsRoot& root = {});
 // setns) after asking goes on seeing the first one's.
 std::shared_ptr<const std::vector<MountEntry>> current();
 std::string decodeEscapes(std::string_view text);
+// How many times this process has read a mount table, by read(), current() or a Snapshot: what a
+// test counts a piece of work's reads by.
+uint64_t reads();
+
+// This process's mount table read once for work that looks at it item after item (a removal of
+// thousands): read afresh when made, so its mount points are where they are now, and read again
+// only once the kernel marks a change since (a mount, unmount or remount), which update() asks for
+// the cost of one poll. A folder renamed above a mount point is no change the kernel marks: work
+// that renames one itself reads the table again. A child made by fork never asks it: the two share
+// the kernel's mark, which the child would take.
+class Snapshot {
+public:
+    Snapshot();
+
+    const std::shared_ptr<const std::vector<MountEntry>>& table() const { return table_; }
+    // Reads it again when the kernel marked a change since it was last read; whether it did.
+    bool update();
+
+private:
+    void readNow();
+
+    UniqueFd file_; // the table open since it was first read, which the kernel marks at each change
+    std::shared_ptr<const std::vector<MountEntry>> table_;
+};
 
 // The innermost mount whose mount point is path or a folder above it; of equal mount points the
 // later line wins, as it is mounted over the earlier one. Null when none holds the path.

@@ -1,9 +1,13 @@
 #include "Platform/Linux/PathWalk.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "Platform/Linux/HomeFolder.h"
@@ -24,6 +28,24 @@ struct Reached {
 };
 
 UniqueFd openRoot() { return UniqueFd(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)); }
+
+// The folder `name` of the open folder, opened as a walk opens it. Where `mount` holds the id of
+// the mount the open folder is on, it is kept when the step stays on that mount and forgotten when
+// it crosses onto another (or can't tell), so a walk asks each folder's mount only where it may
+// have changed.
+UniqueFd openStep(int folderFd, const std::string& name, std::optional<uint64_t>* mount) {
+    constexpr int kFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    if (mount && *mount) {
+        open_how how{.flags = kFlags, .mode = 0, .resolve = RESOLVE_NO_XDEV};
+        const long fd = ::syscall(SYS_openat2, folderFd, name.c_str(), &how, sizeof how);
+        if (fd >= 0) return UniqueFd(static_cast<int>(fd));
+        // Anything but another mount, or a kernel that can't tell (before 5.6), is the step's own
+        // failure, the walk still in the same folder.
+        if (errno != EXDEV && errno != ENOSYS && errno != EPERM) return {};
+        mount->reset();
+    }
+    return UniqueFd(::openat(folderFd, name.c_str(), kFlags));
+}
 
 // What a link opened with O_PATH | O_NOFOLLOW says; empty with errno set when it can't be read.
 std::string linkTarget(int linkFd) {
@@ -60,6 +82,9 @@ int walk(std::string_view path, Reached& reached, VolumeReach* reach = nullptr) 
     };
     push(path);
     int links = 0;
+    // The mount the folder reached is on, once a look has told it and while the walk stays there.
+    std::optional<uint64_t> mount;
+    const bool wary = reach && reach->anyDistant();
     while (!pending.empty()) {
         const std::string part = std::move(pending.back());
         pending.pop_back();
@@ -71,16 +96,17 @@ int walk(std::string_view path, Reached& reached, VolumeReach* reach = nullptr) 
             if (!up) return errno;
             reached.at = std::move(up);
             reached.real.pop_back();
+            mount.reset();
             continue;
         }
         // Where no volume that may not answer is mounted, nothing is asked.
-        if (reach && reach->anyDistant() && !reach->mayEnter(reached.at.get(), joined(reached.real), part)) {
+        if (wary && !reach->mayEnter(reached.at.get(), joined(reached.real), part, &mount)) {
             reached.unwalked.push_back(part);
             reached.unwalked.insert(reached.unwalked.end(), pending.rbegin(), pending.rend());
             return EREMOTE;
         }
         // A folder, the common case, opens as one; only what doesn't is looked at.
-        UniqueFd next(::openat(reached.at.get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        UniqueFd next = openStep(reached.at.get(), part, wary ? &mount : nullptr);
         if (next) {
             reached.at = std::move(next);
             reached.real.push_back(part);
@@ -97,6 +123,7 @@ int walk(std::string_view path, Reached& reached, VolumeReach* reach = nullptr) 
             if (target.front() == '/') {
                 reached.at = openRoot();
                 reached.real.clear();
+                mount.reset();
                 if (!reached.at) return errno;
             }
             push(target);
@@ -105,6 +132,7 @@ int walk(std::string_view path, Reached& reached, VolumeReach* reach = nullptr) 
         if (!pending.empty()) return ENOTDIR;
         reached.at = std::move(next);
         reached.real.push_back(part);
+        mount.reset();
     }
     return 0;
 }

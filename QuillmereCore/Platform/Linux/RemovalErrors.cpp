@@ -42,7 +42,7 @@ std::string text(int error, Context where) {
                                      Marked{where.inside, "Something in it is", " and can't be deleted"}})
             if (marked.mark != Mark::none) {
                 const bool append = marked.mark == Mark::appendOnly;
-                return fmt::format("{} {}{}; an administrator can clear that with chattr {}", marked.what,
+                return fmt::format("{} {}{}; an administrator can clear that with \u201Cchattr {}\u201D", marked.what,
                                    append ? "append-only" : "immutable", marked.held, append ? "-a" : "-i");
             }
         // fusefat refuses to rename a folder, so it can't move one into the volume's Trash.
@@ -54,6 +54,12 @@ std::string text(int error, Context where) {
     default: break;
     }
     return errorText(error);
+}
+
+std::string subvolumeRemovedBy(std::string_view action) {
+    return fmt::format("\u201Csudo btrfs subvolume delete\u201D removes a subvolume whatever it holds, and {} only an "
+                       "empty one",
+                       action);
 }
 
 } // namespace quillmere::RemovalErrors

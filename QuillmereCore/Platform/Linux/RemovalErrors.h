@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include <sys/stat.h>
 
@@ -28,5 +29,10 @@ struct Context {
 // volume that can't move folders into its Trash, an immutable or append-only item), the system's own
 // words for the rest.
 std::string text(int error, Context where = {});
+
+// What removes a btrfs subvolume, said in these words wherever one stays: its own command, whatever
+// it holds, and what the user chose (`action`: "Delete Immediately", "emptying the Trash") only
+// once it is empty.
+std::string subvolumeRemovedBy(std::string_view action);
 
 } // namespace quillmere::RemovalErrors

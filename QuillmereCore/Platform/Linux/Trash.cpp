@@ -129,8 +129,7 @@ int place(int parentFd, const std::string& name, const struct statx& looked, int
 // The top folder of the mount holding the open folder `parentFd` at `parentPath`: its mount point
 // in mountinfo, found by the folder's mount id, else the longest mount point above the path.
 // Without mountinfo, the highest ancestor on the same device.
-std::string topFolder(int parentFd, const std::string& parentPath, dev_t device) {
-    const auto mounts = MountInfo::read();
+std::string topFolder(int parentFd, const std::string& parentPath, dev_t device, const std::vector<MountEntry>& mounts) {
     struct statx sx {};
     if (::statx(parentFd, "", AT_EMPTY_PATH, STATX_MNT_ID, &sx) == 0 && (sx.stx_mask & STATX_MNT_ID) != 0)
         for (const auto& mount : mounts)
@@ -356,11 +355,17 @@ std::string subvolumesInside(const std::vector<std::string>& inside) {
     std::vector<std::string> names;
     for (const auto& path : inside) names.push_back("\u201C" + UTF8::displaySafe(path) + "\u201D");
     const bool one = inside.size() == 1;
-    return fmt::format("{} inside it, at {}, which the Trash doesn't take; delete {} first with \u201C"
-                       "btrfs subvolume delete\u201D, or choose Delete Immediately, which keeps {}",
+    return fmt::format("{} inside it, at {}, which the Trash doesn't take; choose Delete Immediately to delete "
+                       "everything else in it, or remove {} first: {}",
                        one ? "A btrfs subvolume, a volume of its own, is" : "Btrfs subvolumes, volumes of their own, are",
-                       NameList::joined(names, kNamed, "place", "places"), one ? "it" : "them", one ? "it" : "them");
+                       NameList::joined(names, kNamed, "place", "places"), one ? "the subvolume" : "the subvolumes",
+                       RemovalErrors::subvolumeRemovedBy("Delete Immediately"));
 }
+
+// Why a folder on btrfs stays out of the Trash where btrfs can't tell whether a subvolume is inside.
+constexpr std::string_view kSubvolumesUntold =
+    "Quillmere can't tell whether a btrfs subvolume, which the Trash doesn't take, is inside it; choose Delete "
+    "Immediately, which keeps every subvolume inside that holds anything";
 
 // Kernel file systems hold no Trash; a squashfs is read-only; a name looked up below an autofs
 // trigger is taken for a volume to mount.
@@ -546,13 +551,13 @@ std::string storedName(const std::string& name, int number) {
 }
 
 Result moveAt(int parentFd, const std::string& parentPath, const std::string& name, const Env& env, Date deletionDate,
-              const TreeRemoval::Chosen& chosen) {
+              const TreeRemoval::Chosen& chosen, MountRoots* mounts) {
     struct statx looked {};
     struct stat parent {};
-    MountRoots roots;
+    MountRoots read;
+    MountRoots& roots = mounts ? *mounts : read;
     // A mount point cannot be renamed; one of a volume that may not answer is known without asking it.
-    if (const auto distant = roots.distantIn(parentFd); std::find(distant.begin(), distant.end(), name) != distant.end())
-        return {.error = std::string(kMountedHere)};
+    if (roots.distantAround(parentFd, parentPath, name).second) return {.error = std::string(kMountedHere)};
     if (const int error = lookAt(parentFd, name.c_str(), looked, ItemIdentity::kMask | STATX_ATIME); error != 0)
         return {.error = errorText(error)};
     if (TreeRemoval::pause) TreeRemoval::pause(TreeRemoval::Moment::looked, parentFd, name.c_str());
@@ -566,21 +571,26 @@ Result moveAt(int parentFd, const std::string& parentPath, const std::string& na
     // would carry along, and that no walk enters.
     if (device != parent.st_dev) {
         if (VolumeTraits::onBtrfs(parentFd))
-            return {.error = "It is a btrfs subvolume, a volume of its own, which only \u201Cbtrfs subvolume delete\u201D "
-                             "removes"};
+            return {.error = "It is a btrfs subvolume, a volume of its own, which the Trash doesn't take; " +
+                             RemovalErrors::subvolumeRemovedBy("Delete Immediately")};
         return {.error = "It is a subvolume, a volume of its own, which isn't moved to the Trash"};
     }
     const std::string original = (parentPath == "/" ? std::string() : parentPath) + "/" + name;
     // A folder would carry what is mounted inside it into the Trash, and emptying the Trash would
     // then reach that volume.
     if (S_ISDIR(looked.stx_mode)) {
-        if (const auto inside = mountPointsBelow(original, MountInfo::read()); !inside.empty())
+        if (const auto inside = mountPointsBelow(original, *roots.table()); !inside.empty())
             return {.error = mountedInside(original, inside)};
         // So would a btrfs subvolume, which no mount table lists.
         if (VolumeTraits::onBtrfs(parentFd)) {
             const UniqueFd folder(::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (const auto inside = folder ? subvolumesBelow(folder.get()) : std::nullopt; inside && !inside->empty())
-                return {.error = subvolumesInside(*inside)};
+            // Gone, or no folder since the look: the move's own look at the chosen item tells.
+            if (folder || (errno != ENOENT && errno != ENOTDIR && errno != ELOOP)) {
+                // A folder that can't be read can't be asked either.
+                const auto inside = folder ? subvolumesBelow(folder.get()) : std::nullopt;
+                if (!inside) return {.error = std::string(kSubvolumesUntold)};
+                if (!inside->empty()) return {.error = subvolumesInside(*inside)};
+            }
         }
     }
     // fusefat refuses to rename a folder, and a mark refuses any move; the words say what to do instead.
@@ -615,7 +625,7 @@ Result moveAt(int parentFd, const std::string& parentPath, const std::string& na
         }
     }
 
-    const std::string top = topFolder(parentFd, parentPath, device);
+    const std::string top = topFolder(parentFd, parentPath, device, *roots.table());
     // Relative to the top, as the volume may be mounted elsewhere next time.
     const std::string recorded = top == "/"                          ? original.substr(1)
                                  : original.starts_with(top + "/") ? original.substr(top.size() + 1)

@@ -11,6 +11,7 @@
 #include "Platform/Linux/Env.h"
 #include "Platform/Linux/ForkedWork.h"
 #include "Platform/Linux/MountInfo.h"
+#include "Platform/Linux/MountRoots.h"
 #include "Platform/Linux/TreeRemoval.h"
 #include "Utilities/Time.h"
 
@@ -113,9 +114,11 @@ std::vector<Found> all(const Env& env, const std::vector<MountEntry>& mounts);
 // the rename, and what landed in the trash after it: an item that is not the chosen one is put
 // back under its name and the result says `changed`. Where a volume is mounted, at the entry or
 // anywhere below it, nothing moves: the Trash would carry the volume along; so would it a btrfs
-// subvolume.
+// subvolume, and where btrfs can't tell whether one is inside a folder, the folder stays too.
+// `mounts`, when given, is what its looks at the mount table go by (one read for a whole request
+// of many items); else the table is read as needed.
 Result moveAt(int parentFd, const std::string& parentPath, const std::string& name, const Env& env,
-              Date deletionDate = Clock::now(), const TreeRemoval::Chosen& chosen = {});
+              Date deletionDate = Clock::now(), const TreeRemoval::Chosen& chosen = {}, MountRoots* mounts = nullptr);
 
 // Deletes everything in one Trash of the user's (the home Trash, or a volume's as `all` gives
 // them): its files, the info of every item that is gone, and the size cache. A Trash is opened

@@ -335,10 +335,11 @@ int removeContents(int dirfd, Tally* tally, const Stop& stop) {
     return listed != 0 ? listed : removed;
 }
 
-int removeAt(int dirfd, const char* name, Tally* tally, const Chosen& chosen, const Stop& stop) {
+int removeAt(int dirfd, const char* name, Tally* tally, const Chosen& chosen, const Stop& stop, MountRoots* mounts) {
     UniqueFd own(::fcntl(dirfd, F_DUPFD_CLOEXEC, 0));
     if (!own) return errno;
-    MountRoots roots;
+    MountRoots read;
+    MountRoots& roots = mounts ? *mounts : read;
     std::vector<Entry> entries;
     entries.push_back({.name = name});
     // A volume that may not answer is kept by the mount table's word, never asked.
@@ -377,7 +378,8 @@ bool underWay(int dirfd, const std::string& name) {
     return at && staged().names.contains(*at);
 }
 
-int removeTakenOut(int dirfd, const std::string& name, Tally* tally, const Chosen& chosen, const Stop& stop) {
+int removeTakenOut(int dirfd, const std::string& name, Tally* tally, const Chosen& chosen, const Stop& stop,
+                   MountRoots* mounts) {
     Tally ignored;
     Tally& counted = tally ? *tally : ignored;
     const size_t mountsBefore = counted.mounts.size();
@@ -390,6 +392,11 @@ int removeTakenOut(int dirfd, const std::string& name, Tally* tally, const Chose
         // Gone meanwhile, as removeAt finds it.
         if (taken.error == ENOENT) return 0;
         if (taken.error != 0) break;
+        // The kernel marks no change when a rename carries a mount along: where the table shows one
+        // inside the folder that moved, it is read again after each rename of it.
+        const bool carries = mounts && !(taken.arrived && !S_ISDIR(taken.arrived->stx_mode)) &&
+                             mounts->anyBelow(dirfd, name);
+        if (carries) mounts->readAgain();
         int failed = 0;
         // A file just looked at where it arrived needs no second look.
         if (taken.arrived && !S_ISDIR(taken.arrived->stx_mode)) {
@@ -402,7 +409,7 @@ int removeTakenOut(int dirfd, const std::string& name, Tally* tally, const Chose
             // Every look from here on is at where the rename put it.
             TreeRemoval::Chosen arrived;
             if (chosen) arrived = [&chosen](const ItemIdentity& now, Look) { return chosen(now, Look::arrived); };
-            failed = removeAt(dirfd, staged.c_str(), &counted, arrived, stop);
+            failed = removeAt(dirfd, staged.c_str(), &counted, arrived, stop, mounts);
         }
         // What stayed stands under its own name again, unless another item took that meanwhile.
         std::string standsAs = name;
@@ -413,13 +420,14 @@ int removeTakenOut(int dirfd, const std::string& name, Tally* tally, const Chose
             standsAs = staged;
             counted.leftAs = staged;
         }
+        if (carries) mounts->readAgain();
         // The mounts kept inside were named where the walk found them.
         for (size_t i = mountsBefore; i < counted.mounts.size(); ++i)
             if (std::string& path = counted.mounts[i].path; path == staged || path.starts_with(staged + "/"))
                 path.replace(0, staged.size(), standsAs);
         return failed;
     }
-    return removeAt(dirfd, name.c_str(), tally, chosen, stop);
+    return removeAt(dirfd, name.c_str(), tally, chosen, stop, mounts);
 }
 
 } // namespace quillmere::TreeRemoval

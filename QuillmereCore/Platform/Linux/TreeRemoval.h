@@ -10,6 +10,10 @@
 #include "Platform/Linux/ItemIdentity.h"
 #include "Platform/Linux/RemovalErrors.h"
 
+namespace quillmere {
+class MountRoots;
+}
+
 namespace quillmere::TreeRemoval {
 
 // Something mounted inside what a removal was given (another volume, a bind mount of a folder or
@@ -76,7 +80,10 @@ using Stop = std::function<bool()>;
 // With `chosen`, the entry is asked about just before it is unlinked, or once a folder is open
 // and before anything inside it goes; when it is not the one chosen nothing is touched, and the
 // answer is ESTALE with nothing tallied. A subvolume inside goes only when it is empty.
-int removeAt(int dirfd, const char* name, Tally* tally = nullptr, const Chosen& chosen = {}, const Stop& stop = {});
+// `mounts`, when given, is what the removal's looks at the mount table go by (one read for a whole
+// request of many items); else the table is read when needed.
+int removeAt(int dirfd, const char* name, Tally* tally = nullptr, const Chosen& chosen = {}, const Stop& stop = {},
+             MountRoots* mounts = nullptr);
 
 // Removes the entry as removeAt does, after taking it out of its name: it is renamed beside itself
 // (stagedName, never replacing anything) when it is the chosen one, what was taken is asked
@@ -85,8 +92,10 @@ int removeAt(int dirfd, const char* name, Tally* tally = nullptr, const Chosen& 
 // deleted in part or holding a mount) goes back under its name, or stays as `tally.leftAs` says
 // when that name was taken meanwhile; so does what a stop left of it. An entry that can't be
 // renamed (a mount point, no room left for one more name) is removed in place by removeAt.
+// `mounts` as for removeAt: where the entry holds a mount, its looks read the table again after
+// each rename, which carries the mount along.
 int removeTakenOut(int dirfd, const std::string& name, Tally* tally = nullptr, const Chosen& chosen = {},
-                   const Stop& stop = {});
+                   const Stop& stop = {}, MountRoots* mounts = nullptr);
 
 // The name an entry has while it is being deleted, in its own folder so the rename stays on its
 // volume, and in words that tell a user what it is should it ever be left behind:

@@ -631,6 +631,31 @@ TEST(StorageCleaner, AVolumeThatDoesNotAnswerHoldsUpNoRemoval) {
         });
 }
 
+// A share that merely stays mounted beside home (~/sshfs here, ~/Videos at home) costs a removal
+// of local files nothing: to the Trash and for good, each request reads the mount table once,
+// however many files and folders it holds.
+TEST(StorageCleaner, ARemovalReadsTheMountsOnceBesideAShare) {
+    onVolumes({FuseVolume::sshfs}, [](const VolumeHome& home, FuseVolume, const std::string&, FuseMount&,
+                                      ChildChecks& check) {
+        for (const bool permanently : {false, true}) {
+            const std::string which = permanently ? "Delete Immediately" : "Move to Trash";
+            std::vector<StorageCleaner::Item> items;
+            for (int i = 0; i < 40; ++i) {
+                // Folders too: what is mounted inside one keeps it out of the Trash, and a delete never enters it.
+                const std::string path = home.path + "/Downloads/" + (i % 4 == 0 ? "folder " : "file ") + std::to_string(i);
+                if (i % 4 == 0) fs::create_directories(path);
+                std::ofstream(i % 4 == 0 ? path + "/inside.txt" : path) << "x";
+                items.push_back(listed(path));
+            }
+            const uint64_t before = MountInfo::reads();
+            const auto report = StorageCleaner::remove(items, permanently, home.env);
+            const uint64_t reads = MountInfo::reads() - before;
+            check(report.failures.empty() && report.removed.size() == items.size(), which + ": " + reasons(report.failures));
+            check(reads == 1, which + ": the mount table read " + std::to_string(reads) + " times");
+        }
+    });
+}
+
 // A protected place on a volume that may not answer is known by the mount table: what rearranges
 // files (the organizer) is kept out of it through a second mount of that volume as through its
 // own path, and a folder beside it is no protected place.

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <linux/btrfs.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <signal.h>
@@ -32,6 +33,7 @@
 #include "support/FuseVolumes.h"
 #include "support/OrdinaryUser.h"
 #include "support/PrivateMounts.h"
+#include "support/RefusedCalls.h"
 #include "support/RemovalMoments.h"
 #include "Utilities/TextNumbers.h"
 #include "support/TempDir.h"
@@ -2228,7 +2230,7 @@ TEST(StorageCleaner, MarkedItemsSayWhyTheyStay) {
     ASSERT_TRUE(marks.add(deep, kImmutable));
 
     const std::string itself = "It is immutable, so nothing can move or delete it; an administrator can clear that "
-                               "with chattr -i";
+                               "with \u201C" "chattr -i\u201D";
     for (const bool permanently : {false, true}) {
         const auto report = StorageCleaner::remove({{.path = locked}, {.path = logged}, {.path = inKept}}, permanently,
                                                    home.env);
@@ -2237,10 +2239,10 @@ TEST(StorageCleaner, MarkedItemsSayWhyTheyStay) {
                       {.path = locked, .reason = itself},
                       {.path = logged,
                        .reason = "It is append-only, so nothing can move or delete it; an administrator can clear "
-                                 "that with chattr -a"},
+                                 "that with \u201C" "chattr -a\u201D"},
                       {.path = inKept,
                        .reason = "Its folder is immutable, so nothing can be taken out of it; an administrator can "
-                                 "clear that with chattr -i"}}))
+                                 "clear that with \u201C" "chattr -i\u201D"}}))
             << permanently;
     }
 
@@ -2248,7 +2250,7 @@ TEST(StorageCleaner, MarkedItemsSayWhyTheyStay) {
     ASSERT_EQ(partly.failures.size(), 1u);
     const RemovalFailure& failure = partly.failures.front();
     EXPECT_EQ(failure.reason, "Something in it is immutable and can't be deleted; an administrator can clear that "
-                              "with chattr -i");
+                              "with \u201C" "chattr -i\u201D");
     EXPECT_TRUE(failure.partly);
     EXPECT_EQ(failure.stayedFiles, 1);
     EXPECT_EQ(failure.stayedFolders, 2) << "the folder itself and the one holding the marked file";
@@ -2262,7 +2264,7 @@ TEST(StorageCleaner, MarkedItemsSayWhyTheyStay) {
     EXPECT_EQ(emptied.failures, (std::vector<RemovalFailure>{
                                     {.path = home.data + "/Trash",
                                      .reason = "Something in it is immutable and can't be deleted; an administrator "
-                                               "can clear that with chattr -i"}}));
+                                               "can clear that with \u201C" "chattr -i\u201D"}}));
 }
 
 // Deleting a folder while another program moves one of its subfolders away: the walk can't go
@@ -2330,6 +2332,74 @@ TEST(StorageCleaner, MoveToTrashNamesEveryVolumeMountedInside) {
     EXPECT_EQ(status, 0);
 }
 
+// A volume mounted while a removal is under way is seen by the items after it, though the mount
+// table is read once for the request: a folder it was mounted in meanwhile stays out of the Trash.
+TEST(StorageCleaner, AVolumeMountedDuringARemovalIsSeenByTheItemsAfterIt) {
+    Home home;
+    home.dir.write("home/a.txt", "a");
+    home.dir.write("home/proj/inner/keep.txt", "kept");
+    const int status = withPrivateMounts([&] {
+        ChildChecks check{.label = "mounted meanwhile"};
+        bool mounted = false;
+        RemovalReport report;
+        {
+            AtRemovalMoments mountMeanwhile([&](TreeRemoval::Moment moment, int, const char* name) {
+                if (!mounted && moment == TreeRemoval::Moment::looked && name == home / "a.txt")
+                    mounted = mountVolume(home / "proj/inner");
+            });
+            report = StorageCleaner::remove({{.path = home / "a.txt"}, {.path = home / "proj"}}, false, home.env);
+        }
+        if (!mounted) return 10;
+        check(report.removed == std::vector<std::string>{home / "a.txt"}, "the file before it went");
+        check(report.failures == std::vector<RemovalFailure>{{.path = home / "proj",
+                                                              .reason = "Another volume is mounted inside it, at "
+                                                                        "\u201Cinner\u201D; unmount it first, or choose "
+                                                                        "Delete Immediately, which keeps what is mounted"}},
+              "the folder it was mounted in stays: " + (report.failures.empty() ? "" : report.failures.front().reason));
+        check(fs::is_directory(home / "proj/inner"), "where it was");
+        return check.status();
+    });
+    if (status == kNoPrivateMounts) GTEST_SKIP() << noPrivateMountsReason();
+    EXPECT_EQ(status, 0);
+}
+
+namespace {
+
+// Why no btrfs volume can be made here, or empty when one can.
+std::string btrfsMissing() {
+    if (!haveCommand("mkfs.btrfs") || !haveCommand("btrfs"))
+        return "btrfs-progs isn't installed (scripts/install-deps --tests installs it)";
+    if (FileRead::file("/proc/filesystems").value_or("").find("\tbtrfs\n") == std::string::npos)
+        return "this kernel has no btrfs";
+    return {};
+}
+
+// What withBtrfsVolume answers when the volume could not be made and mounted.
+constexpr int kNoBtrfsVolume = 10;
+
+// Runs `body` in a child with a mount namespace of its own, with a fresh btrfs volume (an image
+// beside home) mounted at home/vol; its answer is the child's.
+int withBtrfsVolume(const Home& home, const std::function<int(const std::string& volume)>& body) {
+    const std::string image = home.dir.path() + "/btrfs.img";
+    return withPrivateMounts([&] {
+        const std::string volume = home / "vol";
+        fs::create_directories(volume);
+        if (commandOutput("truncate -s 128M '" + image + "' && mkfs.btrfs -q '" + image + "' >/dev/null 2>&1 && mount -o loop '" +
+                          image + "' '" + volume + "' && echo made") != "made\n")
+            return kNoBtrfsVolume;
+        const int status = body(volume);
+        commandOutput("umount '" + volume + "'");
+        return status;
+    });
+}
+
+// A subvolume made at `path`, relative to `folder`, which the command is run in.
+bool subvolumeAt(const std::string& folder, const std::string& path) {
+    return commandOutput("cd '" + folder + "' && btrfs -q subvolume create '" + path + "' && echo made") == "made\n";
+}
+
+} // namespace
+
 // A btrfs subvolume is a volume of its own where nothing is mounted, and no unmount frees it.
 // Move to Trash says what it is, of a subvolume and of a folder holding one (the rename would
 // carry it along, for an Empty Trash to keep). A folder's size leaves out a subvolume inside it
@@ -2338,22 +2408,11 @@ TEST(StorageCleaner, MoveToTrashNamesEveryVolumeMountedInside) {
 // delete, and the empty stand-in a snapshot holds for a subvolume of what it copied. Emptying a
 // Trash that one got into (another program's move) says the same.
 TEST(StorageCleaner, ABtrfsSubvolumeIsAVolumeOfItsOwn) {
-    if (!haveCommand("mkfs.btrfs") || !haveCommand("btrfs"))
-        GTEST_SKIP() << "btrfs-progs isn't installed (scripts/install-deps --tests installs it)";
-    if (FileRead::file("/proc/filesystems").value_or("").find("\tbtrfs\n") == std::string::npos)
-        GTEST_SKIP() << "this kernel has no btrfs";
+    if (const auto missing = btrfsMissing(); !missing.empty()) GTEST_SKIP() << missing;
     Home home;
-    const std::string image = home.dir.path() + "/btrfs.img";
-    const int status = withPrivateMounts([&] {
+    const int status = withBtrfsVolume(home, [&](const std::string& volume) {
         ChildChecks check{.label = "btrfs"};
-        const std::string volume = home / "vol";
-        fs::create_directories(volume);
-        auto subvolume = [&volume](const std::string& path) {
-            return commandOutput("btrfs -q subvolume create '" + volume + "/" + path + "' && echo made") == "made\n";
-        };
-        if (commandOutput("truncate -s 128M '" + image + "' && mkfs.btrfs -q '" + image + "' >/dev/null 2>&1 && mount -o loop '" +
-                          image + "' '" + volume + "' && echo made") != "made\n")
-            return 10;
+        auto subvolume = [&volume](const std::string& path) { return subvolumeAt(volume, path); };
         fs::create_directories(volume + "/proj");
         fs::create_directories(volume + "/w4");
         if (!subvolume("sub") || !subvolume("proj/snap") || !subvolume("w4/empty") || !subvolume("base")) return 12;
@@ -2377,11 +2436,14 @@ TEST(StorageCleaner, ABtrfsSubvolumeIsAVolumeOfItsOwn) {
             return report.failures.size() == 1 ? report.failures.front().reason : std::string("not one failure");
         };
         const std::string sub = reasonOf(StorageCleaner::remove({{.path = volume + "/sub"}}, false, home.env));
-        check(sub == "It is a btrfs subvolume, a volume of its own, which only \u201C" "btrfs subvolume delete\u201D removes", sub);
+        check(sub == "It is a btrfs subvolume, a volume of its own, which the Trash doesn't take; \u201Csudo btrfs "
+                     "subvolume delete\u201D removes a subvolume whatever it holds, and Delete Immediately only an empty one",
+              sub);
         const std::string holding = reasonOf(StorageCleaner::remove({{.path = volume + "/proj"}}, false, home.env));
         check(holding == "A btrfs subvolume, a volume of its own, is inside it, at \u201Csnap\u201D, which the Trash doesn't "
-                         "take; delete it first with \u201C" "btrfs subvolume delete\u201D, or choose Delete Immediately, "
-                         "which keeps it",
+                         "take; choose Delete Immediately to delete everything else in it, or remove the subvolume first: "
+                         "\u201Csudo btrfs subvolume delete\u201D removes a subvolume whatever it holds, and Delete "
+                         "Immediately only an empty one",
               holding);
         check(fs::exists(volume + "/proj/own") && fs::exists(volume + "/proj/snap/big"), "nothing of it moved");
 
@@ -2412,10 +2474,63 @@ TEST(StorageCleaner, ABtrfsSubvolumeIsAVolumeOfItsOwn) {
         check(emptied.mounts == std::vector<TreeRemoval::Mount>{{.path = trash + "/files/w3/inner", .subvolume = true}} &&
                   emptied.keptItems == std::vector<std::string>{trash + "/files/w3"} && emptied.failures.empty(),
               "the Trash keeps the subvolume, and names it as one");
-        commandOutput("umount '" + volume + "'");
         return check.status();
     });
     if (status == kNoPrivateMounts) GTEST_SKIP() << noPrivateMountsReason();
-    if (status == 10) GTEST_SKIP() << "no btrfs image could be made and mounted here (a loop device?)";
+    if (status == kNoBtrfsVolume) GTEST_SKIP() << "no btrfs image could be made and mounted here (a loop device?)";
+    EXPECT_EQ(status, 0);
+}
+
+// Where btrfs can't say where a subvolume is (deeper below the folder than its answer's 3.8 KB
+// take), the others it found still keep the folder out of the Trash, and a folder where it finds
+// none stays out too, saying what Delete Immediately keeps. So does every folder where btrfs lists
+// no subvolumes at all, as a kernel before 4.18 (here, one that refuses the request); Delete
+// Immediately takes it.
+TEST(StorageCleaner, AFolderBtrfsCantTellOfStaysOutOfTheTrash) {
+    if (const auto missing = btrfsMissing(); !missing.empty()) GTEST_SKIP() << missing;
+    Home home;
+    const int status = withBtrfsVolume(home, [&](const std::string& volume) {
+        ChildChecks check{.label = "btrfs can't tell"};
+        // A chain of folders whose path, 16 names of 240 bytes, is longer than btrfs answers with.
+        auto deep = [](const std::string& top) {
+            std::string path = top;
+            for (int i = 0; i < 16; ++i) path += "/" + std::string(239, static_cast<char>('a' + i)) + "d";
+            fs::create_directories(path);
+            return path;
+        };
+        fs::create_directories(volume + "/proj");
+        if (!subvolumeAt(volume, "proj/near") || !subvolumeAt(deep(volume + "/proj"), "far") ||
+            !subvolumeAt(deep(volume + "/lone"), "far"))
+            return 12;
+        fs::create_directories(volume + "/plain");
+        std::ofstream(volume + "/plain/own.txt") << "own";
+        const auto reasonOf = [&home](const std::string& path) {
+            const auto report = StorageCleaner::remove({{.path = path}}, false, home.env);
+            return report.failures.size() == 1 && report.removed.empty() ? report.failures.front().reason
+                                                                        : std::string("not one failure");
+        };
+        const std::string untold = "Quillmere can't tell whether a btrfs subvolume, which the Trash doesn't take, is "
+                                   "inside it; choose Delete Immediately, which keeps every subvolume inside that holds "
+                                   "anything";
+        const std::string near = reasonOf(volume + "/proj");
+        check(near.starts_with("A btrfs subvolume, a volume of its own, is inside it, at \u201Cnear\u201D, which the "
+                               "Trash doesn't take;"),
+              "the one found still named: " + near);
+        const std::string lone = reasonOf(volume + "/lone");
+        check(lone == untold, "none found: " + lone);
+        check(fs::exists(volume + "/proj/near") && fs::exists(volume + "/lone"), "nothing moved");
+
+        const int refused = inChild([&] {
+            if (!refuseIoctl(BTRFS_IOC_GET_SUBVOL_ROOTREF)) return 13;
+            const std::string plain = reasonOf(volume + "/plain");
+            if (plain != untold) std::fprintf(stderr, "btrfs lists nothing: %s\n", plain.c_str());
+            const auto deleted = StorageCleaner::remove({{.path = volume + "/plain"}}, true, home.env);
+            return plain == untold && deleted.removed == std::vector<std::string>{volume + "/plain"} ? 0 : 1;
+        });
+        check(refused == 0, "btrfs lists nothing: answered " + std::to_string(refused));
+        return check.status();
+    });
+    if (status == kNoPrivateMounts) GTEST_SKIP() << noPrivateMountsReason();
+    if (status == kNoBtrfsVolume) GTEST_SKIP() << "no btrfs image could be made and mounted here (a loop device?)";
     EXPECT_EQ(status, 0);
 }

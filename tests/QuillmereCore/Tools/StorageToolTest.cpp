@@ -13,6 +13,7 @@
 #include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/MountInfo.h"
 #include "QuillmereCore/Storage/StorageTestSupport.h"
+#include "Storage/FolderAccess.h"
 #include "support/FuseVolumes.h"
 #include "support/PrivateMounts.h"
 #include "support/TempDir.h"
@@ -223,6 +224,21 @@ TEST(StorageTool, WhatIsMountedInsideAFolderIsKeptAndNamed) {
     });
     if (status == test::kNoPrivateMounts) GTEST_SKIP() << test::noPrivateMountsReason();
     EXPECT_EQ(status, 0);
+}
+
+// The tool can't measure what lies on a share without waiting on it, so the child that moves it
+// to the share's Trash measures it there: what the tool says it moved is its size, not nothing.
+TEST(StorageTool, TrashCountsWhatItMovesFromAShare) {
+    onVolumes({test::FuseVolume::sshfs}, [](const std::string& home, test::FuseVolume, const std::string& volume,
+                                            test::FuseMount&, test::ChildChecks& check) {
+        fs::create_directories(volume + "/album/trip");
+        std::ofstream(volume + "/album/trip/a.jpg") << std::string(100'000, 'a');
+        std::ofstream(volume + "/song.mp3") << std::string(50'000, 's');
+        const uint64_t size = StorageScanner::measure(volume + "/album").bytes + StorageScanner::measure(volume + "/song.mp3").bytes;
+        const auto run = storage(home, {"trash", volume + "/album", volume + "/song.mp3"});
+        check(run.status == 0 && run.out["trashedItems"] == 2, "both moved: " + run.out.dump());
+        check(size > 150'000 && run.out["trashed"] == size, "measured " + std::to_string(size) + ": " + run.out.dump());
+    });
 }
 
 // A stick whose driver stopped answering, or a folder of another computer whose connection did,

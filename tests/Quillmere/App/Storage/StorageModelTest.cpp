@@ -515,7 +515,7 @@ TEST(StorageModel, AFolderDeletedPartWayIsShownAsItIsNow) {
     ASSERT_TRUE(settle(m));
     EXPECT_EQ(m.outcome(), (Outcome{.message = "go-build: " + Formatters::storage(freed) +
                                                " freed; 2 folders and 1 file stayed: Something in it is immutable "
-                                               "and can't be deleted; an administrator can clear that with chattr -i.",
+                                               "and can't be deleted; an administrator can clear that with \u201C" "chattr -i\u201D.",
                                     .isWarning = true}));
     EXPECT_EQ(rowBytes(*m.entries(h / ".cache"), folder), before - freed);
     ASSERT_TRUE(m.entries(folder));
@@ -973,7 +973,7 @@ TEST(StorageModel, TheTrashRowKeepsWhatEmptyingLeft) {
     ASSERT_TRUE(m.outcome());
     EXPECT_TRUE(m.outcome()->isError);
     EXPECT_EQ(m.outcome()->message, "Couldn't empty the Trash: Something in it is immutable and can't be deleted; an "
-                                    "administrator can clear that with chattr -i. \u201Coldproj\u201D stayed in the "
+                                    "administrator can clear that with \u201C" "chattr -i\u201D. \u201Coldproj\u201D stayed in the "
                                     "Trash. Freed " +
                                         Formatters::storage(big) + " from the Trash.");
     const auto left = m.items(*m.category("trash"));

@@ -297,12 +297,12 @@ TEST(StorageTexts, OutcomesSayWhereThingsAre) {
              {{.freed = 12'000, .failures = {build},
                .mounts = {Mount{.path = "/home/u/Btr/w3/inner", .subvolume = true}, Mount{.path = "/home/u/proj/build/inner"}}},
               {.message = "build: 12 KB freed. ~/proj/build/inner is another volume's folder and was kept. ~/Btr/w3/inner "
-                          "is a btrfs subvolume and was kept: \u201Csudo btrfs subvolume delete\u201D removes it, and so "
-                          "does Delete Immediately once it is empty.",
+                          "is a btrfs subvolume and was kept: \u201Csudo btrfs subvolume delete\u201D removes a subvolume "
+                          "whatever it holds, and Delete Immediately only an empty one.",
                .isWarning = true}},
              {{.mounts = {Mount{.path = "/home/u/Btr/a", .subvolume = true}, Mount{.path = "/home/u/Btr/b", .subvolume = true}}},
               {.message = "~/Btr/a and ~/Btr/b are btrfs subvolumes and were kept: \u201Csudo btrfs subvolume "
-                          "delete\u201D removes them, and so does Delete Immediately once they are empty.",
+                          "delete\u201D removes a subvolume whatever it holds, and Delete Immediately only an empty one.",
                .isWarning = true}},
          })
         EXPECT_EQ(StorageTexts::removalOutcome(c.report, "/home/u"), c.outcome) << c.outcome.message;
@@ -333,8 +333,8 @@ TEST(StorageTexts, OutcomesSayWhereThingsAre) {
               (Outcome{.message = "Freed 12 KB from the Trash. \u201C" "build\u201D stayed in the Trash: another volume is "
                                   "mounted inside it at ~/.local/share/Trash/files/build/inner. Unmount it, then empty the "
                                   "Trash again. \u201Cw3\u201D stayed in the Trash: it holds a btrfs subvolume at "
-                                  "~/.local/share/Trash/files/w3/inner. Empty it, or delete it with \u201Csudo btrfs "
-                                  "subvolume delete\u201D, then empty the Trash again.",
+                                  "~/.local/share/Trash/files/w3/inner. \u201Csudo btrfs subvolume delete\u201D removes "
+                                  "a subvolume whatever it holds, and emptying the Trash only an empty one.",
                        .isWarning = true}));
 }
 
@@ -490,7 +490,7 @@ TEST(StorageTexts, EmptyTrashDialogAndOutcome) {
                          .keptItems = {ext + "/files/keepme", ext + "/files/w3"}},
                   "/home/u"),
               (Outcome{.message = "Couldn't empty the Trash on ~/Ext: Something in it is immutable and can't be deleted; "
-                                  "an administrator can clear that with chattr -i. \u201Ckeepme\u201D stayed in the Trash. "
+                                  "an administrator can clear that with \u201C" "chattr -i\u201D. \u201Ckeepme\u201D stayed in the Trash. "
                                   "Freed 1 MB from the Trash. \u201Cw3\u201D stayed in the Trash: another volume is "
                                   "mounted inside it at ~/Ext/.Trash-0/files/w3/sub. Unmount it, then empty the Trash again.",
                        .isError = true}));
