@@ -1,12 +1,11 @@
 #include "DesignSystem/FileDialogs.h"
 
-#include <memory>
-
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListView>
 
 #include "DesignSystem/Access/QuietFocus.h"
+#include "DesignSystem/HeldDialog.h"
 
 namespace quillmere::FileDialogs {
 
@@ -18,17 +17,6 @@ QLineEdit* nameField(const QFileDialog& dialog) { return dialog.findChild<QLineE
 class TypedPathDialog final : public QFileDialog {
 public:
     using QFileDialog::QFileDialog;
-
-    // Shown with the field holding the keyboard: the window gives it straight to the field rather
-    // than to its first part (the places list), which a screen reader would hear first. The path
-    // chosen, none when cancelled.
-    std::optional<QString> run() {
-        if (QLineEdit* field = nameField(*this)) field->setFocus(Qt::OtherFocusReason);
-        if (exec() != QDialog::Accepted) return std::nullopt;
-        const QStringList chosen = selectedFiles();
-        if (chosen.isEmpty() || chosen.front().isEmpty()) return std::nullopt;
-        return chosen.front();
-    }
 
 protected:
     void accept() override {
@@ -45,28 +33,39 @@ protected:
 // reader that row took the focus, though nothing shows and nothing has the focus yet: a reader
 // would hear an element it cannot find before the field.
 template <typename... Args>
-std::unique_ptr<TypedPathDialog> made(Args&&... args) {
+TypedPathDialog* made(Args&&... args) {
     const QuietFocus quiet;
-    return std::make_unique<TypedPathDialog>(std::forward<Args>(args)...);
+    return new TypedPathDialog(std::forward<Args>(args)...);
+}
+
+// Shown with the field holding the keyboard: the window gives it straight to the field rather
+// than to its first part (the places list), which a screen reader would hear first. The path
+// chosen, none when cancelled or when its parent went meanwhile and took it along.
+std::optional<QString> run(const HeldDialog<TypedPathDialog>& dialog) {
+    if (QLineEdit* field = nameField(*dialog)) field->setFocus(Qt::OtherFocusReason);
+    if (dialog->exec() != QDialog::Accepted || !dialog) return std::nullopt;
+    const QStringList chosen = dialog->selectedFiles();
+    if (chosen.isEmpty() || chosen.front().isEmpty()) return std::nullopt;
+    return chosen.front();
 }
 
 } // namespace
 
 std::optional<QString> chooseFolder(QWidget* parent, const FolderRequest& request) {
-    const auto dialog = made(parent, request.title, request.startIn);
+    const HeldDialog dialog(made(parent, request.title, request.startIn));
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly, true);
     if (!request.nativeAllowed) dialog->setOption(QFileDialog::DontUseNativeDialog);
     if (!request.acceptLabel.isEmpty()) dialog->setLabelText(QFileDialog::Accept, request.acceptLabel);
-    return dialog->run();
+    return run(dialog);
 }
 
 std::optional<QString> chooseSaveFile(QWidget* parent, const QString& title, const QString& suggested, const QString& filter,
                                       QFileDialog::Options options) {
-    const auto dialog = made(parent, title, suggested, filter);
+    const HeldDialog dialog(made(parent, title, suggested, filter));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setOptions(options);
-    return dialog->run();
+    return run(dialog);
 }
 
 } // namespace quillmere::FileDialogs

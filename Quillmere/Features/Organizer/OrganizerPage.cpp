@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QPointer>
 #include <QSortFilterProxyModel>
 #include <QVBoxLayout>
 
@@ -359,21 +360,28 @@ void OrganizerPage::build() {
 
 void OrganizerPage::chooseFolder() {
     const Env& env = Env::current();
-    const auto picked = dialogs_.pickFolder(env.userDirs.download);
+    // The chooser runs a loop of its own, in which this page may be replaced (a second launch's
+    // --page) and go, taking the chooser along: nothing of the page is touched after it then.
+    const QPointer<OrganizerPage> alive(this);
+    const auto pick = dialogs_.pickFolder;
+    const auto picked = pick(env.userDirs.download);
+    if (!alive) return;
     // The choice lands before the window takes its focus back: the screen that replaces the idle
     // one hands the keyboard on to its own line while the window is away, and a screen reader
     // hears that line as the window comes back, not the button that opened the chooser first.
     // The chooser speaks UTF-16: a folder whose name is not UTF-8 comes back without its bytes.
     if (picked && !picked->empty()) chooseFolder(ShownPath::recover(*picked));
-    FocusHandOff::afterDialog(this);
+    // A refusal's alert runs a loop of its own too.
+    if (alive) FocusHandOff::afterDialog(this);
 }
 
 void OrganizerPage::chooseFolder(const std::string& path) {
     if (const auto reason = OrganizerLocation::refusalReason(path, organizer_.env())) {
-        dialogs_.alert({.style = AlertText::Style::warning,
-                        .message = P::refusalTitle(path),
-                        .informative = *reason,
-                        .buttons = {"OK"}});
+        const auto alert = dialogs_.alert; // the page may go while it shows
+        alert({.style = AlertText::Style::warning,
+               .message = P::refusalTitle(path),
+               .informative = *reason,
+               .buttons = {"OK"}});
         return;
     }
     organizer_.choose(path, model_.settings().organizerGrouping());
