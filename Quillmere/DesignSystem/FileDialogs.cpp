@@ -1,10 +1,12 @@
 #include "DesignSystem/FileDialogs.h"
 
+#include <QFileSystemModel>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListView>
 
 #include "DesignSystem/Access/QuietFocus.h"
+#include "DesignSystem/FileDialogsReach.h"
 #include "DesignSystem/HeldDialog.h"
 
 namespace quillmere::FileDialogs {
@@ -18,15 +20,23 @@ class TypedPathDialog final : public QFileDialog {
 public:
     using QFileDialog::QFileDialog;
 
+    // A folder on a volume that may not answer, taken as typed: Qt would look at it first.
+    const std::optional<QString>& unasked() const { return unasked_; }
+
 protected:
     void accept() override {
+        const QLineEdit* field = nameField(*this);
+        if (field && fileMode() == QFileDialog::Directory)
+            if ((unasked_ = unaskedFolder(field->text(), directory().absolutePath()))) return QDialog::accept();
         // What the field says is the choice, which Qt takes from the list's selection first: the
         // list keeps what the typing passed by (the home folder of "~/Loose").
-        const QLineEdit* field = nameField(*this);
         const auto* list = findChild<QListView*>(QStringLiteral("listView"));
         if (field && !field->text().isEmpty() && list && list->selectionModel()) list->selectionModel()->clearSelection();
         QFileDialog::accept();
     }
+
+private:
+    std::optional<QString> unasked_;
 };
 
 // Qt's dialog makes the first row of its places list current as it is built, and tells a screen
@@ -43,7 +53,11 @@ TypedPathDialog* made(Args&&... args) {
 // chosen, none when cancelled or when its parent went meanwhile and took it along.
 std::optional<QString> run(const HeldDialog<TypedPathDialog>& dialog) {
     if (QLineEdit* field = nameField(*dialog)) field->setFocus(Qt::OtherFocusReason);
+    // Nothing is watched while a volume that may not answer is mounted: a watch on it would ask it.
+    if (auto* files = dialog->findChild<QFileSystemModel*>(); files && UnaskedVolumes::anyMounted())
+        files->setOption(QFileSystemModel::DontWatchForChanges);
     if (dialog->exec() != QDialog::Accepted || !dialog) return std::nullopt;
+    if (dialog->unasked()) return dialog->unasked();
     const QStringList chosen = dialog->selectedFiles();
     if (chosen.isEmpty() || chosen.front().isEmpty()) return std::nullopt;
     return chosen.front();
@@ -52,19 +66,25 @@ std::optional<QString> run(const HeldDialog<TypedPathDialog>& dialog) {
 } // namespace
 
 std::optional<QString> chooseFolder(QWidget* parent, const FolderRequest& request) {
+    // Made within it: the dialog looks at its folders, its places and the last folder visited as
+    // it is made.
+    const UnaskedVolumes unasked;
     const HeldDialog dialog(made(parent, request.title, request.startIn));
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly, true);
-    if (!request.nativeAllowed) dialog->setOption(QFileDialog::DontUseNativeDialog);
+    // A desktop's dialog looks where it will, in this process: only Qt's own is kept from such
+    // a volume.
+    if (!request.nativeAllowed || UnaskedVolumes::anyMounted()) dialog->setOption(QFileDialog::DontUseNativeDialog);
     if (!request.acceptLabel.isEmpty()) dialog->setLabelText(QFileDialog::Accept, request.acceptLabel);
     return run(dialog);
 }
 
 std::optional<QString> chooseSaveFile(QWidget* parent, const QString& title, const QString& suggested, const QString& filter,
                                       QFileDialog::Options options) {
+    const UnaskedVolumes unasked;
     const HeldDialog dialog(made(parent, title, suggested, filter));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setOptions(options);
+    dialog->setOptions(UnaskedVolumes::anyMounted() ? options | QFileDialog::DontUseNativeDialog : options);
     return run(dialog);
 }
 

@@ -24,6 +24,7 @@
 #include "DesignSystem/ConfirmDialog.h"
 #include "DesignSystem/EmptyState.h"
 #include "DesignSystem/FileDialogs.h"
+#include "DesignSystem/FileDialogsReach.h"
 #include "DesignSystem/Figures.h"
 #include "DesignSystem/Focus/FocusOrder.h"
 #include "DesignSystem/Focus/PressKeys.h"
@@ -376,7 +377,10 @@ void OrganizerPage::chooseFolder() {
 }
 
 void OrganizerPage::chooseFolder(const std::string& path) {
-    if (const auto reason = OrganizerLocation::refusalReason(path, organizer_.env())) {
+    auto surroundings = OrganizerLocation::Surroundings::current(organizer_.env());
+    // Here, on the window's thread, nothing looks at a folder on a volume that may not answer.
+    surroundings.look = !FileDialogs::asksUnansweringVolume(path);
+    if (const auto reason = OrganizerLocation::refusalReason(path, surroundings)) {
         const auto alert = dialogs_.alert; // the page may go while it shows
         alert({.style = AlertText::Style::warning,
                .message = P::refusalTitle(path),

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -15,8 +17,14 @@
 #include <QTest>
 #include <QTimer>
 
+#include <poll.h>
+#include <sys/mount.h>
+
 #include "DesignSystem/FileDialogs.h"
+#include "Platform/Linux/ChildProcess.h"
+#include "Platform/Linux/FileRead.h"
 #include "support/AccessEvents.h"
+#include "support/FuseVolumes.h"
 #include "support/TempDir.h"
 
 using namespace quillmere;
@@ -61,7 +69,85 @@ FileDialogs::FolderRequest in(const std::string& folder) {
             .acceptLabel = QStringLiteral("Choose"), .nativeAllowed = false};
 }
 
+// The next line the child prints, none once it ended or `seconds` passed without one.
+std::optional<std::string> nextLine(const ChildProcess& child, std::string& pending, double seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (pending.find('\n') == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        pollfd out{.fd = child.outputFd(), .events = POLLIN, .revents = 0};
+        if (left.count() <= 0 || ::poll(&out, 1, static_cast<int>(left.count())) != 1) return std::nullopt;
+        char buffer[512];
+        const ssize_t got = ::read(child.outputFd(), buffer, sizeof buffer);
+        if (got <= 0) return std::nullopt;
+        pending.append(buffer, static_cast<size_t>(got));
+    }
+    const auto end = pending.find('\n');
+    std::string line = pending.substr(0, end);
+    pending.erase(0, end + 1);
+    return line;
+}
+
+// Whether a thread of the process waits on a FUSE volume's answer.
+bool waitsOnFuse(pid_t pid) {
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error))
+        if (FileRead::file(task.path() / "wchan").value_or("") == "request_wait_answer") return true;
+    return false;
+}
+
 } // namespace
+
+// A share at ~/Music stops answering (its link cut, or the driver of a stick stopped). The chooser,
+// open on home where the share is mounted, takes the share's path typed key by key and Return as
+// the folder chosen, as typed, without a look at it: no thread of the program waits on the share,
+// and SIGTERM ends the program at once. The window once sat in statx for good, and the model's
+// thread listing home waited on the share's mount point, keeping the ended program alive.
+TEST(FileDialogs, AFolderOnAVolumeThatDoesNotAnswerIsTakenAsTyped) {
+    test::TempDir dir;
+    const std::string root = fs::canonical(dir.path()).string();
+    std::string skipped;
+    const auto runs = test::onFuseVolumes(
+        root,
+        [&](test::FuseVolume kind, const std::string& volume, test::FuseMount& mount) {
+            test::ChildChecks check{.label = test::nameOf(kind)};
+            const std::string home = root + "/home-" + test::nameOf(kind);
+            fs::create_directories(home + "/Music");
+            fs::create_directories(home + "/Downloads");
+            check(::mount(volume.c_str(), (home + "/Music").c_str(), nullptr, MS_MOVE, nullptr) == 0, "the share at ~/Music");
+            fs::create_directories(home + "/Music/album");
+            mount.stopAnswering();
+            test::AnswersAgainAfter guard(mount, 120);
+            for (const std::string typed : {"~/Music", home + "/Music/album"}) {
+                auto chooser = ChildProcess::spawn(
+                    "/usr/bin/env", {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config", "XDG_RUNTIME_DIR=" + root,
+                                     "QT_QPA_PLATFORM=offscreen", QUILLMERE_FOLDER_CHOOSER, home, typed});
+                if (!chooser) return 13;
+                std::string pending;
+                const auto said = nextLine(*chooser, pending, 60);
+                const std::string expected = typed.starts_with("~") ? home + typed.substr(1) : typed;
+                check(said == "chosen " + expected, typed + ": " + said.value_or("(nothing)"));
+                check(!waitsOnFuse(chooser->pid()), typed + ": nothing waits on the share");
+                const auto asked = std::chrono::steady_clock::now();
+                chooser->signalGroup(SIGTERM);
+                while (!chooser->hasExited() && std::chrono::steady_clock::now() - asked < std::chrono::seconds(20))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                check(chooser->hasExited() && std::chrono::steady_clock::now() - asked < std::chrono::seconds(2),
+                      typed + ": ended within its 2 s");
+                if (!chooser->hasExited()) {
+                    mount.answerAgain();
+                    chooser->signalGroup(SIGKILL);
+                }
+                chooser->reap();
+            }
+            check(!guard.fired(), "nothing waited on the share");
+            mount.answerAgain();
+            ::umount2((home + "/Music").c_str(), MNT_DETACH);
+            return check.status();
+        },
+        skipped, {test::FuseVolume::sshfsNet, test::FuseVolume::exfat});
+    if (runs.empty()) GTEST_SKIP() << skipped;
+    for (const auto& [kind, status] : runs) EXPECT_EQ(status, 0) << test::nameOf(kind);
+}
 
 // The path typed in the chooser's field is the folder chosen, whatever its list holds selected:
 // typing "~/Loose" fast, the list selected the home folder while "~" stood alone, and kept it when
