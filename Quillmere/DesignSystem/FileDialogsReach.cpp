@@ -1,5 +1,6 @@
 #include "DesignSystem/FileDialogsReach.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <QDir>
@@ -70,8 +71,9 @@ private:
     bool root_;
 };
 
-// The names in a folder as the kernel lists them, asking nothing of what they lead to: each is
-// then looked at through the handler, one by one.
+// The names in a folder as the kernel lists them, but for those leading onto a volume that may not
+// answer (its mount point, a link there): Qt stats every entry it lists, past any handler, so
+// those are never handed on. Such a folder is still chosen by typing its path.
 class Names final : public QAbstractFileEngineIterator {
 public:
     using QAbstractFileEngineIterator::QAbstractFileEngineIterator;
@@ -91,9 +93,20 @@ private:
     void read() const {
         if (read_) return;
         read_ = true;
-        DIR* folder = ::opendir(QFile::encodeName(path()).constData());
+        const std::string at = QFile::encodeName(path()).toStdString();
+        DIR* folder = ::opendir(at.c_str());
         if (!folder) return;
-        while (const dirent* entry = ::readdir(folder)) names_.push_back(QFile::decodeName(entry->d_name));
+        MountRoots roots;
+        const std::vector<std::string> distant = roots.distantIn(::dirfd(folder));
+        while (const dirent* entry = ::readdir(folder)) {
+            const std::string name = entry->d_name;
+            if (std::find(distant.begin(), distant.end(), name) != distant.end()) continue;
+            if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+                const Place place = placeOf(at + "/" + name);
+                if (place == Place::distantRoot || place == Place::beyond) continue;
+            }
+            names_.push_back(QFile::decodeName(name.c_str()));
+        }
         ::closedir(folder);
     }
 

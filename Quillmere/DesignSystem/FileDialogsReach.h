@@ -16,8 +16,9 @@ namespace quillmere::FileDialogs {
 // While one lives, whatever Qt's file classes are asked about a path on such a volume (by the
 // mount table, links followed without entering one) is answered without asking the volume: its
 // mount point is a folder with nothing in it, what lies below is absent. Every other folder is
-// listed name by name, so an entry leading onto such a volume is answered so too. Where no such
-// volume is mounted, Qt looks as it always does.
+// listed name by name, leaving out the entries that lead onto such a volume, which Qt would stat
+// past any answer given here: such a folder is chosen by typing its path. Where no such volume is
+// mounted, Qt looks as it always does.
 class UnaskedVolumes {
 public:
     UnaskedVolumes();
