@@ -319,6 +319,17 @@ private:
     std::thread watch_;
 };
 
+// Whether a thread of the process waits on a FUSE volume's answer.
+inline bool waitsOnFuse(pid_t pid) {
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream wchan(task.path() / "wchan");
+        std::string waits;
+        if (std::getline(wchan, waits) && waits == "request_wait_answer") return true;
+    }
+    return false;
+}
+
 // Checks made in a forked child, where a test's own assertions don't reach: each failure is told
 // on standard error, and the child's answer is 0 only when none failed.
 struct ChildChecks {

@@ -243,13 +243,6 @@ TEST(Application, AWatcherThatNeverAnswersHoldsNothingUp) {
 
 namespace {
 
-// Whether a thread of the process waits on a FUSE volume's answer.
-bool waitsOnFuse(pid_t pid) {
-    std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error))
-        if (FileRead::file(task.path() / "wchan").value_or("") == "request_wait_answer") return true;
-    return false;
-}
 
 } // namespace
 
@@ -279,7 +272,7 @@ TEST(Application, SigtermEndsTheProgramWhileAJobWaitsOnAVolume) {
             bool waiting = false;
             for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
                  !waiting && !app->hasExited() && std::chrono::steady_clock::now() < until;)
-                if (!(waiting = waitsOnFuse(app->pid()))) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                if (!(waiting = test::waitsOnFuse(app->pid()))) std::this_thread::sleep_for(std::chrono::milliseconds(20));
             check(waiting, "a job waits on the stick");
             const auto asked = std::chrono::steady_clock::now();
             ::kill(app->pid(), SIGTERM);

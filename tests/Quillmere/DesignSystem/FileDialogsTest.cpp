@@ -22,7 +22,6 @@
 
 #include "DesignSystem/FileDialogs.h"
 #include "Platform/Linux/ChildProcess.h"
-#include "Platform/Linux/FileRead.h"
 #include "support/AccessEvents.h"
 #include "support/FuseVolumes.h"
 #include "support/TempDir.h"
@@ -87,13 +86,6 @@ std::optional<std::string> nextLine(const ChildProcess& child, std::string& pend
     return line;
 }
 
-// Whether a thread of the process waits on a FUSE volume's answer.
-bool waitsOnFuse(pid_t pid) {
-    std::error_code error;
-    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error))
-        if (FileRead::file(task.path() / "wchan").value_or("") == "request_wait_answer") return true;
-    return false;
-}
 
 } // namespace
 
@@ -126,7 +118,7 @@ TEST(FileDialogs, AFolderOnAVolumeThatDoesNotAnswerIsTakenAsTyped) {
                 const auto said = nextLine(*chooser, pending, 60);
                 const std::string expected = typed.starts_with("~") ? home + typed.substr(1) : typed;
                 check(said == "chosen " + expected, typed + ": " + said.value_or("(nothing)"));
-                check(!waitsOnFuse(chooser->pid()), typed + ": nothing waits on the share");
+                check(!test::waitsOnFuse(chooser->pid()), typed + ": nothing waits on the share");
                 const auto asked = std::chrono::steady_clock::now();
                 chooser->signalGroup(SIGTERM);
                 while (!chooser->hasExited() && std::chrono::steady_clock::now() - asked < std::chrono::seconds(20))
