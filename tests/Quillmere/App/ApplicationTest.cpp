@@ -22,7 +22,6 @@
 #include "App/SingleInstance.h"
 #include "Features/Root/RootView.h"
 #include "Platform/Linux/ChildProcess.h"
-#include "Platform/Linux/FileRead.h"
 #include "support/EventLoop.h"
 #include "support/FuseVolumes.h"
 #include "support/PrivateSessionBus.h"
