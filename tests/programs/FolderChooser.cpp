@@ -51,14 +51,18 @@ int main(int argc, char** argv) {
     QObject::connect(&keys, &QTimer::timeout, [&] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         QLineEdit* field = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
-        if (!field) return;
+        // Typed into only once it holds the keyboard, as a user types: until then Qt puts the
+        // list's selection into the field in place of what was typed.
+        if (!field || QApplication::focusWidget() != field) return;
+        // Where the keyboard's keys go: the completer's list while it shows, which hands them on.
+        QWidget* to = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : field;
         if (next < typed.size()) {
             const QChar c = typed.at(next++);
-            press(field, c.unicode() < 0x80 ? QKeySequence(QString(c))[0].key() : Qt::Key_unknown, QString(c));
+            press(to, c.unicode() < 0x80 ? QKeySequence(QString(c))[0].key() : Qt::Key_unknown, QString(c));
             return;
         }
         keys.stop();
-        press(field, Qt::Key_Return, QStringLiteral("\r"));
+        press(to, Qt::Key_Return, QStringLiteral("\r"));
     });
     keys.start(20);
 

@@ -109,7 +109,7 @@ TEST(FileDialogs, AFolderOnAVolumeThatDoesNotAnswerIsTakenAsTyped) {
             fs::create_directories(home + "/Music/album");
             mount.stopAnswering();
             test::AnswersAgainAfter guard(mount, 120);
-            for (const std::string typed : {"~/Music", home + "/Music/album"}) {
+            for (const std::string& typed : std::vector<std::string>{"~/Music", home + "/Music/album"}) {
                 auto chooser = ChildProcess::spawn(
                     "/usr/bin/env", {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config", "XDG_RUNTIME_DIR=" + root,
                                      "QT_QPA_PLATFORM=offscreen", QUILLMERE_FOLDER_CHOOSER, home, typed});
