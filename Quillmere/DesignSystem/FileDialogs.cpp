@@ -68,7 +68,7 @@ std::optional<QString> run(const HeldDialog<TypedPathDialog>& dialog) {
 std::optional<QString> chooseFolder(QWidget* parent, const FolderRequest& request) {
     // Made within it: the dialog looks at its folders, its places and the last folder visited as
     // it is made.
-    const UnaskedVolumes unasked;
+    const UnaskedVolumes unasked(UnaskedVolumes::Below::folder);
     const HeldDialog dialog(made(parent, request.title, request.startIn));
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly, true);
@@ -81,7 +81,7 @@ std::optional<QString> chooseFolder(QWidget* parent, const FolderRequest& reques
 
 std::optional<QString> chooseSaveFile(QWidget* parent, const QString& title, const QString& suggested, const QString& filter,
                                       QFileDialog::Options options) {
-    const UnaskedVolumes unasked;
+    const UnaskedVolumes unasked(UnaskedVolumes::Below::absent);
     const HeldDialog dialog(made(parent, title, suggested, filter));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setOptions(UnaskedVolumes::anyMounted() ? options | QFileDialog::DontUseNativeDialog : options);

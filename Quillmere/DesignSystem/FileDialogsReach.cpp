@@ -41,10 +41,10 @@ Place placeOf(const std::string& path) {
 // A path on a volume that may not answer, answered without asking it.
 class Unasked final : public QAbstractFileEngine {
 public:
-    Unasked(QString path, bool root) : path_(std::move(path)), root_(root) {}
+    Unasked(QString path, bool folder) : path_(std::move(path)), folder_(folder) {}
 
     FileFlags fileFlags(FileFlags type) const override {
-        if (!root_) return {};
+        if (!folder_) return {};
         const FileFlags folder = ExistsFlag | DirectoryType | ReadOwnerPerm | ExeOwnerPerm | ReadUserPerm | ExeUserPerm;
         return folder & type;
     }
@@ -68,7 +68,7 @@ public:
 
 private:
     QString path_;
-    bool root_;
+    bool folder_;
 };
 
 // The names in a folder as the kernel lists them, but for those leading onto a volume that may not
@@ -126,18 +126,22 @@ public:
 
 // Asked by Qt, from any thread, for every path one of its file classes is made for.
 struct UnaskedVolumes::Handler final : QAbstractFileEngineHandler {
+    explicit Handler(Below below) : below(below) {}
+
     QAbstractFileEngine* create(const QString& fileName) const override {
         switch (placeOf(QFile::encodeName(fileName).toStdString())) {
         case Place::elsewhere: return nullptr;
         case Place::localFolder: return new ListedByName(fileName);
         case Place::distantRoot: return new Unasked(fileName, true);
-        case Place::beyond: return new Unasked(fileName, false);
+        case Place::beyond: return new Unasked(fileName, below == Below::folder);
         }
         return nullptr;
     }
+
+    const Below below;
 };
 
-UnaskedVolumes::UnaskedVolumes() : handler_(std::make_unique<Handler>()) {}
+UnaskedVolumes::UnaskedVolumes(Below below) : handler_(std::make_unique<Handler>(below)) {}
 
 UnaskedVolumes::~UnaskedVolumes() = default;
 

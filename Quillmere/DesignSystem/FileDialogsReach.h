@@ -15,13 +15,15 @@ namespace quillmere::FileDialogs {
 
 // While one lives, whatever Qt's file classes are asked about a path on such a volume (by the
 // mount table, links followed without entering one) is answered without asking the volume: its
-// mount point is a folder with nothing in it, what lies below is absent. Every other folder is
-// listed name by name, leaving out the entries that lead onto such a volume, which Qt would stat
-// past any answer given here: such a folder is chosen by typing its path. Where no such volume is
-// mounted, Qt looks as it always does.
+// mount point is a folder with nothing in it, and so is what lies below for a folder chooser,
+// whose button takes only what it sees as a folder; for a save panel what lies below is absent.
+// Every other folder is listed name by name, leaving out the entries that lead onto such a
+// volume, which Qt would stat past any answer given here: such a folder is chosen by typing its
+// path. Where no such volume is mounted, Qt looks as it always does.
 class UnaskedVolumes {
 public:
-    UnaskedVolumes();
+    enum class Below { folder, absent };
+    explicit UnaskedVolumes(Below below);
     ~UnaskedVolumes();
     UnaskedVolumes(const UnaskedVolumes&) = delete;
     UnaskedVolumes& operator=(const UnaskedVolumes&) = delete;

@@ -1,20 +1,31 @@
 // The pages' folder chooser as a program of its own, for the tests that cut a volume under it:
 //
-//   folder-chooser START TYPED
+//   folder-chooser [--page organizer|explorer] START TYPED
 //
 // opens the chooser in START, types TYPED into its field key by key as a user would, presses
-// Return, and prints "chosen PATH" or "cancelled". It then runs on until a signal ends it the way
-// it ends the program (SIGTERM).
+// Return, and prints "chosen PATH" or "cancelled". With --page the chooser is the one that page's
+// "Choose Folder…" opens, over a model of its own, and PATH is the folder the page handed on to its
+// model. It then runs on until a signal ends it the way it ends the program (SIGTERM).
 #include <cstdio>
+#include <memory>
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QTimer>
 
+#include "App/AppModel.h"
 #include "App/SignalQuit.h"
+#include "DesignSystem/Button.h"
 #include "DesignSystem/FileDialogs.h"
+#include "Features/Organizer/OrganizerPage.h"
+#include "Features/Storage/Explorer/ExplorerTab.h"
+#include "Features/Storage/StoragePage.h"
+#include "Platform/Linux/Env.h"
+#include "support/ModelOptions.h"
 
 using namespace quillmere;
 
@@ -36,13 +47,29 @@ void press(QWidget* to, int key, const QString& text) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (argc < 3) return 2;
-    const QString start = QString::fromLocal8Bit(argv[1]);
-    const QString typed = QString::fromLocal8Bit(argv[2]);
+    QStringList args = QApplication::arguments().mid(1);
+    QString page;
+    if (args.size() == 4 && args[0] == QStringLiteral("--page")) page = args.takeAt(1), args.removeFirst();
+    if (args.size() != 2) return 2;
+    const QString start = args[0];
+    const QString typed = args[1];
     const SignalQuit quit;
 
+    // A model on files of its own, its home the one this runs with.
+    const test::TempDir dir;
+    std::unique_ptr<AppModel> model;
     QWidget window;
-    window.resize(400, 200);
+    window.resize(1240, 800);
+    QWidget* shown = &window;
+    if (!page.isEmpty()) {
+        auto options = test::modelOptionsIn(dir);
+        options.storage.env = Env::current();
+        model = std::make_unique<AppModel>(std::move(options));
+        if (page == QStringLiteral("organizer")) shown = new OrganizerPage(*model, &window);
+        else if (page == QStringLiteral("explorer")) shown = new StoragePage(*model, &window);
+        else return 2;
+        shown->resize(window.size());
+    }
     window.show();
 
     // A key every 20 ms once the chooser is up, then Return.
@@ -69,8 +96,21 @@ int main(int argc, char** argv) {
     QMetaObject::invokeMethod(
         &window,
         [&] {
-            const auto chosen = FileDialogs::chooseFolder(
-                &window, {.title = QStringLiteral("Choose a folder"), .startIn = start, .acceptLabel = QStringLiteral("Choose")});
+            std::optional<QString> chosen;
+            if (auto* organizer = qobject_cast<OrganizerPage*>(shown)) {
+                organizer->chooseButton()->click();
+                if (const auto& folder = model->organizer().folder()) chosen = QString::fromStdString(*folder);
+            } else if (auto* storage = qobject_cast<StoragePage*>(shown)) {
+                storage->go(StorageTab::explorer);
+                auto* explorer = storage->findChild<ExplorerTab*>();
+                const std::string before = model->storage().explorerRoot();
+                emit explorer->rootMenu()->aboutToShow(); // the menu's items are made as it opens
+                explorer->rootMenu()->actions().back()->trigger(); // "Choose Folder…"
+                if (model->storage().explorerRoot() != before) chosen = QString::fromStdString(model->storage().explorerRoot());
+            } else {
+                chosen = FileDialogs::chooseFolder(
+                    &window, {.title = QStringLiteral("Choose a folder"), .startIn = start, .acceptLabel = QStringLiteral("Choose")});
+            }
             say(chosen ? QStringLiteral("chosen ") + *chosen : QStringLiteral("cancelled"));
         },
         Qt::QueuedConnection);

@@ -370,8 +370,10 @@ void OrganizerPage::chooseFolder() {
     // The choice lands before the window takes its focus back: the screen that replaces the idle
     // one hands the keyboard on to its own line while the window is away, and a screen reader
     // hears that line as the window comes back, not the button that opened the chooser first.
-    // The chooser speaks UTF-16: a folder whose name is not UTF-8 comes back without its bytes.
-    if (picked && !picked->empty()) chooseFolder(ShownPath::recover(*picked));
+    // The chooser speaks UTF-16: a folder whose name is not UTF-8 comes back without its bytes,
+    // found again by a look, which a folder on a volume that may not answer never gets here.
+    if (picked && !picked->empty())
+        chooseFolder(FileDialogs::asksUnansweringVolume(*picked) ? *picked : ShownPath::recover(*picked));
     // A refusal's alert runs a loop of its own too.
     if (alive) FocusHandOff::afterDialog(this);
 }
