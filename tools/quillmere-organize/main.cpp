@@ -127,9 +127,9 @@ int main(int argc, char** argv) {
                              journal.root.c_str());
             if (undone.outcome.folder == RunFolder::lookAlike)
                 std::fprintf(stderr,
-                             "quillmere-organize: %s doesn't look like the folder the run organized: the folders and "
-                             "files it made there are missing, as on a copy of its volume. Nothing was moved back; "
-                             "its run stays journalled.\n",
+                             "quillmere-organize: %s doesn't look like the folder the run organized: none of the "
+                             "folders and files it made are there, as on a copy of its volume. Nothing was moved "
+                             "back; its run stays journalled.\n",
                              journal.root.c_str());
             if (undone.outcome.syncError != 0)
                 std::fprintf(stderr,

@@ -164,10 +164,14 @@ int emptyTrash() {
     auto* model = new StorageModel(StorageModel::Setup{.confirmer = std::make_shared<DialogConfirmer>()}, qApp);
     clickWhenShown({QStringLiteral("Empty Trash")});
     model->emptyTrash();
-    whenIdle(*model, [model] {
-        printOutcome(*model);
-        QApplication::quit();
-    });
+    // The question comes once the Trash is measured, and the outcome once it is answered.
+    whenIdle(
+        *model,
+        [model] {
+            printOutcome(*model);
+            QApplication::quit();
+        },
+        [model] { return model->outcome() && !model->outcome()->working; });
     return QApplication::exec();
 }
 
