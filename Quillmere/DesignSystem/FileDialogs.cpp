@@ -1,5 +1,6 @@
 #include "DesignSystem/FileDialogs.h"
 
+#include <QDir>
 #include <QFileSystemModel>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -42,10 +43,19 @@ private:
 // Qt's dialog makes the first row of its places list current as it is built, and tells a screen
 // reader that row took the focus, though nothing shows and nothing has the focus yet: a reader
 // would hear an element it cannot find before the field.
-template <typename... Args>
-TypedPathDialog* made(Args&&... args) {
+//
+// Where a volume that may not answer is mounted, it is built in "/" with nothing watched and only
+// then sent where it starts (by `go`): its model watches the folder it shows, and a watch on such a
+// volume waits on it in the kernel's permission check.
+template <typename Go>
+TypedPathDialog* made(QWidget* parent, const QString& title, const QString& start, const QString& filter, Go go) {
     const QuietFocus quiet;
-    return new TypedPathDialog(std::forward<Args>(args)...);
+    if (!UnaskedVolumes::anyMounted()) return new TypedPathDialog(parent, title, start, filter);
+    auto* dialog = new TypedPathDialog(parent, title, QDir::rootPath(), filter);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    if (auto* files = dialog->findChild<QFileSystemModel*>()) files->setOption(QFileSystemModel::DontWatchForChanges);
+    go(*dialog);
+    return dialog;
 }
 
 // Shown with the field holding the keyboard: the window gives it straight to the field rather
@@ -53,9 +63,6 @@ TypedPathDialog* made(Args&&... args) {
 // chosen, none when cancelled or when its parent went meanwhile and took it along.
 std::optional<QString> run(const HeldDialog<TypedPathDialog>& dialog) {
     if (QLineEdit* field = nameField(*dialog)) field->setFocus(Qt::OtherFocusReason);
-    // Nothing is watched while a volume that may not answer is mounted: a watch on it would ask it.
-    if (auto* files = dialog->findChild<QFileSystemModel*>(); files && UnaskedVolumes::anyMounted())
-        files->setOption(QFileSystemModel::DontWatchForChanges);
     if (dialog->exec() != QDialog::Accepted || !dialog) return std::nullopt;
     if (dialog->unasked()) return dialog->unasked();
     const QStringList chosen = dialog->selectedFiles();
@@ -69,12 +76,13 @@ std::optional<QString> chooseFolder(QWidget* parent, const FolderRequest& reques
     // Made within it: the dialog looks at its folders, its places and the last folder visited as
     // it is made.
     const UnaskedVolumes unasked(UnaskedVolumes::Below::folder);
-    const HeldDialog dialog(made(parent, request.title, request.startIn));
-    dialog->setFileMode(QFileDialog::Directory);
-    dialog->setOption(QFileDialog::ShowDirsOnly, true);
     // A desktop's dialog looks where it will, in this process: only Qt's own is kept from such
     // a volume.
-    if (!request.nativeAllowed || UnaskedVolumes::anyMounted()) dialog->setOption(QFileDialog::DontUseNativeDialog);
+    const HeldDialog dialog(
+        made(parent, request.title, request.startIn, {}, [&](QFileDialog& d) { d.setDirectory(request.startIn); }));
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly, true);
+    if (!request.nativeAllowed) dialog->setOption(QFileDialog::DontUseNativeDialog);
     if (!request.acceptLabel.isEmpty()) dialog->setLabelText(QFileDialog::Accept, request.acceptLabel);
     return run(dialog);
 }
@@ -82,9 +90,9 @@ std::optional<QString> chooseFolder(QWidget* parent, const FolderRequest& reques
 std::optional<QString> chooseSaveFile(QWidget* parent, const QString& title, const QString& suggested, const QString& filter,
                                       QFileDialog::Options options) {
     const UnaskedVolumes unasked(UnaskedVolumes::Below::absent);
-    const HeldDialog dialog(made(parent, title, suggested, filter));
+    const HeldDialog dialog(made(parent, title, suggested, filter, [&](QFileDialog& d) { d.selectFile(suggested); }));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setOptions(UnaskedVolumes::anyMounted() ? options | QFileDialog::DontUseNativeDialog : options);
+    dialog->setOptions(dialog->testOption(QFileDialog::DontUseNativeDialog) ? options | QFileDialog::DontUseNativeDialog : options);
     return run(dialog);
 }
 

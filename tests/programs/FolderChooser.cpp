@@ -5,7 +5,8 @@
 // opens the chooser in START, types TYPED into its field key by key as a user would, presses
 // Return, and prints "chosen PATH" or "cancelled". With --page the chooser is the one that page's
 // "Choose Folder…" opens, over a model of its own, and PATH is the folder the page handed on to its
-// model. It then runs on until a signal ends it the way it ends the program (SIGTERM).
+// model. Half a second later it prints "answering" if its window still does, and runs on until a
+// signal ends it the way it ends the program (SIGTERM).
 #include <cstdio>
 #include <memory>
 
@@ -105,13 +106,16 @@ int main(int argc, char** argv) {
                 auto* explorer = storage->findChild<ExplorerTab*>();
                 const std::string before = model->storage().explorerRoot();
                 emit explorer->rootMenu()->aboutToShow(); // the menu's items are made as it opens
-                explorer->rootMenu()->actions().back()->trigger(); // "Choose Folder…"
+                explorer->rootMenu()->actions().back()->trigger(); // "Choose Folder…", once the click unwound
+                QCoreApplication::sendPostedEvents(explorer, QEvent::MetaCall);
                 if (model->storage().explorerRoot() != before) chosen = QString::fromStdString(model->storage().explorerRoot());
             } else {
                 chosen = FileDialogs::chooseFolder(
                     &window, {.title = QStringLiteral("Choose a folder"), .startIn = start, .acceptLabel = QStringLiteral("Choose")});
             }
             say(chosen ? QStringLiteral("chosen ") + *chosen : QStringLiteral("cancelled"));
+            // The window still answers once what the choice set going has begun.
+            QTimer::singleShot(500, &window, [] { say(QStringLiteral("answering")); });
         },
         Qt::QueuedConnection);
     return app.exec();

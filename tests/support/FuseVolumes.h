@@ -13,6 +13,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -338,14 +339,18 @@ private:
     std::thread watch_;
 };
 
-// Whether a thread of the process waits on a FUSE volume's answer.
-inline bool waitsOnFuse(pid_t pid) {
+// Whether a thread of the process (or only its thread `tid`) waits on a FUSE volume's answer.
+inline bool waitsOnFuse(pid_t pid, std::optional<pid_t> tid = std::nullopt) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    const auto waits = [](const std::filesystem::path& task) {
+        std::ifstream wchan(task / "wchan");
+        std::string on;
+        return std::getline(wchan, on) && on == "request_wait_answer";
+    };
+    if (tid) return waits(tasks + "/" + std::to_string(*tid));
     std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-        std::ifstream wchan(task.path() / "wchan");
-        std::string waits;
-        if (std::getline(wchan, waits) && waits == "request_wait_answer") return true;
-    }
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error))
+        if (waits(task.path())) return true;
     return false;
 }
 

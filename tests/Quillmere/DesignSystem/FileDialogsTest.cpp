@@ -90,10 +90,13 @@ std::optional<std::string> nextLine(const ChildProcess& child, std::string& pend
 } // namespace
 
 // A share at ~/Music stops answering (its link cut, or the driver of a stick stopped). The chooser,
-// open on home where the share is mounted, takes the share's path typed key by key and Return as
-// the folder chosen, as typed, without a look at it: no thread of the program waits on the share,
-// and SIGTERM ends the program at once. The window once sat in statx for good, and the model's
-// thread listing home waited on the share's mount point, keeping the ended program alive.
+// open on home where the share is mounted or on the share itself, takes the share's path typed key
+// by key and Return as the folder chosen, as typed, without a look at it: no thread of the program
+// waits on the share, and SIGTERM ends the program at once. The window once sat in statx for good
+// (opened on the share, in the watch on its folder), and the model's thread listing home waited on
+// the share's mount point, keeping the ended program alive. Opened from the organizer page or the
+// Explorer, the page hands the folder on as typed and its window still answers; the listing it
+// starts may wait on the share meanwhile, so the share answers again before the program is ended.
 TEST(FileDialogs, AFolderOnAVolumeThatDoesNotAnswerIsTakenAsTyped) {
     test::TempDir dir;
     const std::string root = fs::canonical(dir.path()).string();
@@ -107,24 +110,44 @@ TEST(FileDialogs, AFolderOnAVolumeThatDoesNotAnswerIsTakenAsTyped) {
             fs::create_directories(home + "/Downloads");
             check(::mount(volume.c_str(), (home + "/Music").c_str(), nullptr, MS_MOVE, nullptr) == 0, "the share at ~/Music");
             fs::create_directories(home + "/Music/album");
-            mount.stopAnswering();
             test::AnswersAgainAfter guard(mount, 120);
-            for (const std::string& typed : std::vector<std::string>{"~/Music", home + "/Music/album"}) {
-                auto chooser = ChildProcess::spawn(
-                    "/usr/bin/env", {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config", "XDG_RUNTIME_DIR=" + root,
-                                     "QT_QPA_PLATFORM=offscreen", QUILLMERE_FOLDER_CHOOSER, home, typed});
+            struct Case {
+                std::string page; // none: the chooser alone
+                std::string start;
+                std::string typed;
+            };
+            const std::string album = home + "/Music/album";
+            for (const Case& c : std::vector<Case>{{"", home, "~/Music"},
+                                                   {"", home, album},
+                                                   {"", album, "~/Music"}, // opened on the share
+                                                   {"organizer", home, album}, // its mount point is refused
+                                                   {"explorer", home, "~/Music"},
+                                                   {"explorer", home, album}}) {
+                const std::string& page = c.page;
+                const std::string& typed = c.typed;
+                const std::string label = (page.empty() ? "the chooser in " + c.start : page) + ", " + typed;
+                std::vector<std::string> command{"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
+                                                 "XDG_RUNTIME_DIR=" + root, "QT_QPA_PLATFORM=offscreen",
+                                                 QUILLMERE_FOLDER_CHOOSER};
+                if (!page.empty()) command.insert(command.end(), {"--page", page});
+                command.insert(command.end(), {c.start, typed});
+                mount.stopAnswering();
+                auto chooser = ChildProcess::spawn("/usr/bin/env", command);
                 if (!chooser) return 13;
                 std::string pending;
                 const auto said = nextLine(*chooser, pending, 60);
                 const std::string expected = typed.starts_with("~") ? home + typed.substr(1) : typed;
-                check(said == "chosen " + expected, typed + ": " + said.value_or("(nothing)"));
-                check(!test::waitsOnFuse(chooser->pid()), typed + ": nothing waits on the share");
+                check(said == "chosen " + expected, label + ": " + said.value_or("(nothing)"));
+                check(nextLine(*chooser, pending, 10) == "answering", label + ": the window still answers");
+                if (page.empty()) check(!test::waitsOnFuse(chooser->pid()), label + ": nothing waits on the share");
+                else check(!test::waitsOnFuse(chooser->pid(), chooser->pid()), label + ": the window's thread waits on nothing");
+                if (!page.empty()) mount.answerAgain();
                 const auto asked = std::chrono::steady_clock::now();
                 chooser->signalGroup(SIGTERM);
                 while (!chooser->hasExited() && std::chrono::steady_clock::now() - asked < std::chrono::seconds(20))
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 check(chooser->hasExited() && std::chrono::steady_clock::now() - asked < std::chrono::seconds(2),
-                      typed + ": ended within its 2 s");
+                      label + ": ended within its 2 s");
                 if (!chooser->hasExited()) {
                     mount.answerAgain();
                     chooser->signalGroup(SIGKILL);
