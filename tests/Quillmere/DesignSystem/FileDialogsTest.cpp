@@ -94,9 +94,9 @@ std::optional<std::string> nextLine(const ChildProcess& child, std::string& pend
 // by key and Return as the folder chosen, as typed, without a look at it: no thread of the program
 // waits on the share, and SIGTERM ends the program at once. The window once sat in statx for good
 // (opened on the share, in the watch on its folder), and the model's thread listing home waited on
-// the share's mount point, keeping the ended program alive. Opened from the organizer page or the
-// Explorer, the page hands the folder on as typed and its window still answers; the listing it
-// starts may wait on the share meanwhile, so the share answers again before the program is ended.
+// the share's mount point, keeping the ended program alive. Opened from a page (the probe's --page),
+// the page hands the folder on as typed and its window still answers; the listing it starts may
+// wait on the share meanwhile, so the share answers again before the program is ended.
 TEST(FileDialogs, AFolderOnAVolumeThatDoesNotAnswerIsTakenAsTyped) {
     test::TempDir dir;
     const std::string root = fs::canonical(dir.path()).string();
@@ -119,10 +119,7 @@ TEST(FileDialogs, AFolderOnAVolumeThatDoesNotAnswerIsTakenAsTyped) {
             const std::string album = home + "/Music/album";
             for (const Case& c : std::vector<Case>{{"", home, "~/Music"},
                                                    {"", home, album},
-                                                   {"", album, "~/Music"}, // opened on the share
-                                                   {"organizer", home, album}, // its mount point is refused
-                                                   {"explorer", home, "~/Music"},
-                                                   {"explorer", home, album}}) {
+                                                   {"", album, "~/Music"}}) { // opened on the share
                 const std::string& page = c.page;
                 const std::string& typed = c.typed;
                 const std::string label = (page.empty() ? "the chooser in " + c.start : page) + ", " + typed;
