@@ -17,6 +17,7 @@
 #include "App/UpdatePrompts.h"
 #include "DesignSystem/ConfirmDialog.h"
 #include "DesignSystem/FocusHandOff.h"
+#include "DesignSystem/HeldDialog.h"
 #include "DesignSystem/Logo.h"
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Text.h"
@@ -156,7 +157,7 @@ void Application::bringUp(const LaunchPlan& plan) {
 }
 
 void Application::showAbout() {
-    std::unique_ptr<ConfirmDialog> about(ConfirmDialog::about(aboutText(), windows_->window()));
+    const HeldDialog about(ConfirmDialog::about(aboutText(), windows_->window()));
     FocusHandOff::exec(*about);
 }
 

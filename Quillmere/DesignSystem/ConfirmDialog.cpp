@@ -13,6 +13,7 @@
 #include "DesignSystem/Button.h"
 #include "DesignSystem/Focus/PressKeys.h"
 #include "DesignSystem/FocusHandOff.h"
+#include "DesignSystem/HeldDialog.h"
 #include "DesignSystem/Logo.h"
 #include "DesignSystem/Surface.h"
 #include "DesignSystem/Symbols.h"
@@ -210,19 +211,21 @@ std::optional<size_t> DialogConfirmer::confirm(const ConfirmRequest& request) {
     const struct Done {
         ~Done() { asking = false; }
     } done;
-    ConfirmDialog dialog(request, QApplication::activeWindow());
-    FocusHandOff::exec(dialog);
-    return dialog.answer();
+    const HeldDialog dialog(new ConfirmDialog(request, QApplication::activeWindow()));
+    FocusHandOff::exec(*dialog);
+    // A window that went while the question was open took it along: nothing was answered.
+    return dialog ? dialog->answer() : std::nullopt;
 }
 
 int runAlert(const AlertText& text, QWidget* parent, bool floating) {
-    ConfirmDialog dialog(text.request(), parent, {.floating = floating});
-    dialog.show();
-    dialog.raise();
-    dialog.activateWindow();
-    FocusHandOff::exec(dialog);
+    // The parent (a page) may go while the alert runs, and take it along.
+    const HeldDialog dialog(new ConfirmDialog(text.request(), parent, {.floating = floating}));
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+    FocusHandOff::exec(*dialog);
     const int escape = text.buttons.empty() ? 0 : static_cast<int>(text.buttons.size()) - 1;
-    return dialog.answer() ? static_cast<int>(*dialog.answer()) : escape;
+    return dialog && dialog->answer() ? static_cast<int>(*dialog->answer()) : escape;
 }
 
 } // namespace quillmere

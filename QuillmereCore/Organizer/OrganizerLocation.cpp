@@ -79,9 +79,9 @@ std::string OrganizerLocation::resolve(const std::string& path) {
 }
 
 std::optional<std::string> OrganizerLocation::refusalReason(const std::string& path, const Surroundings& s) {
-    if (s.protectedAreas)
+    if (s.protectedAreas && s.look)
         if (auto kept = s.protectedAreas->reason(path)) return kept;
-    const std::string r = resolve(path);
+    const std::string r = s.look ? resolve(path) : RealPath::standardized(path);
     // Home may be given through a link (HOME a link, /home a link to var/home): its real folder
     // is the same home. Without a home, "/" stands for it and every rule holds.
     const HomeFolder home = HomeFolder::of(s.home);
@@ -105,7 +105,7 @@ std::optional<std::string> OrganizerLocation::refusalReason(const std::string& p
         volume = volume || (mountPoint != "/" && withoutTrailingSlashes(mountPoint) == r);
     if (volume) return std::string(kVolumeSentence);
 
-    if (ProjectMarkers::contains(r)) return std::string(kProjectSentence);
+    if (s.look && ProjectMarkers::contains(r)) return std::string(kProjectSentence);
 
     if (isPackageName(OrganizerPath::lastComponent(r))) return std::string(kPackageSentence);
     return std::nullopt;

@@ -32,6 +32,10 @@ struct OrganizerLocation {
         std::vector<std::string> systemRoots;
         // The places the storage rules keep whole; absent: not asked.
         std::optional<StorageCleaner::ProtectedAreas> protectedAreas;
+        // False: the folder lies on a volume that may not answer, so it is judged by its path as
+        // written alone, links unresolved and nothing in it looked for; the scan, which reads it
+        // where it can be left behind, keeps it out of protected places.
+        bool look = true;
 
         // This machine: the user's folders, the effective user's name, /proc/self/mountinfo.
         static Surroundings current(const Env& env);

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -337,6 +338,21 @@ private:
     bool fired_ = false;
     std::thread watch_;
 };
+
+// Whether a thread of the process (or only its thread `tid`) waits on a FUSE volume's answer.
+inline bool waitsOnFuse(pid_t pid, std::optional<pid_t> tid = std::nullopt) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    const auto waits = [](const std::filesystem::path& task) {
+        std::ifstream wchan(task / "wchan");
+        std::string on;
+        return std::getline(wchan, on) && on == "request_wait_answer";
+    };
+    if (tid) return waits(tasks + "/" + std::to_string(*tid));
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error))
+        if (waits(task.path())) return true;
+    return false;
+}
 
 // Checks made in a forked child, where a test's own assertions don't reach: each failure is told
 // on standard error, and the child's answer is 0 only when none failed.

@@ -251,7 +251,9 @@ void AppDetail::render() {
 void AppDetail::quitApp(bool force) {
     // Every process of the application, not only the lines shown; what happens next is the
     // snapshot's to tell.
-    ProcessActions::quit(app_, model_.processes(app_), force, confirmer_);
+    // Copies: the confirmation runs a loop of its own, in which this page may go.
+    const ApplicationSnapshot app = app_;
+    ProcessActions::quit(app, model_.processes(app), force, confirmer_);
 }
 
 std::vector<std::vector<QString>> AppDetail::processLines() const {

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QPointer>
 #include <QSortFilterProxyModel>
 #include <QVBoxLayout>
 
@@ -23,6 +24,7 @@
 #include "DesignSystem/ConfirmDialog.h"
 #include "DesignSystem/EmptyState.h"
 #include "DesignSystem/FileDialogs.h"
+#include "DesignSystem/FileDialogsReach.h"
 #include "DesignSystem/Figures.h"
 #include "DesignSystem/Focus/FocusOrder.h"
 #include "DesignSystem/Focus/PressKeys.h"
@@ -359,21 +361,33 @@ void OrganizerPage::build() {
 
 void OrganizerPage::chooseFolder() {
     const Env& env = Env::current();
-    const auto picked = dialogs_.pickFolder(env.userDirs.download);
+    // The chooser runs a loop of its own, in which this page may be replaced (a second launch's
+    // --page) and go, taking the chooser along: nothing of the page is touched after it then.
+    const QPointer<OrganizerPage> alive(this);
+    const auto pick = dialogs_.pickFolder;
+    const auto picked = pick(env.userDirs.download);
+    if (!alive) return;
     // The choice lands before the window takes its focus back: the screen that replaces the idle
     // one hands the keyboard on to its own line while the window is away, and a screen reader
     // hears that line as the window comes back, not the button that opened the chooser first.
-    // The chooser speaks UTF-16: a folder whose name is not UTF-8 comes back without its bytes.
-    if (picked && !picked->empty()) chooseFolder(ShownPath::recover(*picked));
-    FocusHandOff::afterDialog(this);
+    // The chooser speaks UTF-16: a folder whose name is not UTF-8 comes back without its bytes,
+    // found again by a look, which a folder on a volume that may not answer never gets here.
+    if (picked && !picked->empty())
+        chooseFolder(FileDialogs::asksUnansweringVolume(*picked) ? *picked : ShownPath::recover(*picked));
+    // A refusal's alert runs a loop of its own too.
+    if (alive) FocusHandOff::afterDialog(this);
 }
 
 void OrganizerPage::chooseFolder(const std::string& path) {
-    if (const auto reason = OrganizerLocation::refusalReason(path, organizer_.env())) {
-        dialogs_.alert({.style = AlertText::Style::warning,
-                        .message = P::refusalTitle(path),
-                        .informative = *reason,
-                        .buttons = {"OK"}});
+    auto surroundings = OrganizerLocation::Surroundings::current(organizer_.env());
+    // Here, on the window's thread, nothing looks at a folder on a volume that may not answer.
+    surroundings.look = !FileDialogs::asksUnansweringVolume(path);
+    if (const auto reason = OrganizerLocation::refusalReason(path, surroundings)) {
+        const auto alert = dialogs_.alert; // the page may go while it shows
+        alert({.style = AlertText::Style::warning,
+               .message = P::refusalTitle(path),
+               .informative = *reason,
+               .buttons = {"OK"}});
         return;
     }
     organizer_.choose(path, model_.settings().organizerGrouping());

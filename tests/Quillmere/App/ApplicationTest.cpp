@@ -251,14 +251,6 @@ TEST(Application, AWatcherThatNeverAnswersHoldsNothingUp) {
 
 namespace {
 
-// Whether a thread of the process waits on a FUSE volume's answer.
-bool waitsOnFuse(pid_t pid) {
-    std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error))
-        if (FileRead::file(task.path() / "wchan").value_or("") == "request_wait_answer") return true;
-    return false;
-}
-
 // Whether the process holds a file of a process's open under /proc, as sampling keeps them.
 bool samples(pid_t pid) {
     std::error_code error;
@@ -345,7 +337,7 @@ TEST(Application, SigtermEndsTheProgramWhileItsWorkWaitsOnAVolume) {
             if (!app) return 13;
             // On the stick, until a job waits on it; on the share, until the program samples (it
             // keeps files of the processes it reads open), its first tick reading its ports.
-            check(whileRunning(*app, [&] { return share ? samples(app->pid()) : waitsOnFuse(app->pid()); }, 60),
+            check(whileRunning(*app, [&] { return share ? samples(app->pid()) : test::waitsOnFuse(app->pid()); }, 60),
                   share ? "the program samples" : "a job waits on the stick");
             const bool ended = endsOnSigterm(*app, 10);
             check(ended && !guard.fired(), "ended within 10 s while the volume doesn't answer");

@@ -116,6 +116,28 @@ TEST(OrganizerLocation, ResolvesLinksAndMarkers) {
               kSystem);
 }
 
+// A folder on a volume that may not answer is judged on the window's thread by its path alone: what
+// the path says still refuses it (home, a volume's own mount point, a package), while what only a
+// look would find (its links, a project's marker) is not looked for.
+TEST(OrganizerLocation, WithoutALookOnlyThePathIsJudged) {
+    test::TempDir tmp;
+    const std::string home = tmp.mkdir("real-home");
+    std::filesystem::create_directory_symlink(home, tmp / "home-link");
+    const std::string project = tmp.mkdir("real-home/app");
+    tmp.write("real-home/app/package.json", "{}");
+    const OrganizerLocation::Surroundings s{.home = home, .mountPoints = {"/", home + "/share"}, .look = false};
+    struct Case {
+        std::string path;
+        std::optional<std::string> expected;
+    };
+    for (const Case& c : std::vector<Case>{{home + "/Downloads/..", kHome},
+                                           {home + "/share/", "Pick a folder inside the volume, not the volume itself."},
+                                           {home + "/share/Photos.app", "This is a package, not a plain folder."},
+                                           {project, std::nullopt},
+                                           {tmp / "home-link", std::nullopt}})
+        EXPECT_EQ(OrganizerLocation::refusalReason(c.path, s), c.expected) << c.path;
+}
+
 // Image-based systems ship /home as a link to var/home, so home really lies under /var. A folder in
 // home, written either way, is judged by home's rules: /var, which only leads to it, refuses
 // nothing in it, while home's own settings and caches stay refused however they are reached, and

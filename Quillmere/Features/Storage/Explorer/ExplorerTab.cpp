@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -249,9 +250,13 @@ void ExplorerTab::chooseRoot(size_t index) {
 }
 
 void ExplorerTab::chooseFolder() {
+    // The chooser runs a loop of its own, in which the page may be replaced and go, taking this
+    // tab and the chooser along.
+    const QPointer<ExplorerTab> alive(this);
     // The native dialogs of some desktops replace the accept label.
     const auto chosen = FileDialogs::chooseFolder(
         this, {.title = qs(P::kChooseMessage), .startIn = {}, .acceptLabel = qs(P::kChoosePrompt), .nativeAllowed = false});
+    if (!alive) return;
     if (chosen) {
         store_.setExplorerRoot(ss(*chosen));
         store_.open(ss(*chosen), false);

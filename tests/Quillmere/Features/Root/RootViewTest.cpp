@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -11,20 +13,26 @@
 #include <QToolButton>
 
 #include "App/AppModel.h"
+#include "DesignSystem/Button.h"
 #include "DesignSystem/Lists/ListTable.h"
 #include "DesignSystem/Logo.h"
 #include "DesignSystem/PageScaffold.h"
 #include "DesignSystem/TabStrip.h"
 #include "DesignSystem/Text.h"
 #include "DesignSystem/Theme.h"
+#include "Features/History/HistoryPage.h"
+#include "Features/Organizer/OrganizerPage.h"
 #include "Features/Overview/OverviewPage.h"
 #include "Features/Root/RootView.h"
 #include "Features/Root/Sidebar.h"
 #include "Features/Settings/SettingsPage.h"
 #include "Features/Settings/SettingsPresenter.h"
+#include "Features/Storage/Explorer/ExplorerTab.h"
+#include "Features/Storage/StoragePage.h"
 #include "Utilities/UUID.h"
 #include "support/AccessEvents.h"
 #include "support/EventLoop.h"
+#include "support/ModalScript.h"
 #include "support/ModelOptions.h"
 #include "support/TempDir.h"
 
@@ -172,6 +180,64 @@ TEST(RootView, APageReplacedFromItsOwnClickOutlivesTheClick) {
     f.settle();
     EXPECT_TRUE(left.isNull());
     EXPECT_EQ(f.demanded(), (std::set<std::string>{"cpu"}));
+}
+
+// A second launch's --page replaces the page while a dialog of the page is open, as the hand-over
+// is read in the dialog's own loop: the page takes the dialog along, the dialog's loop ends and
+// nothing of the page is touched after it. The organizer's chooser was once deleted twice, by the
+// page and by the code that ran it.
+TEST(RootView, APageReplacedUnderItsDialogTakesTheDialogAlong) {
+    using Step = test::ModalScript::Step;
+    struct Case {
+        const char* name;
+        Page page;
+        std::function<void(QWidget* page)> open; // runs the dialog, or asks for it from the event loop
+        std::vector<Step> before;                // played at the dialogs that come up before the one replaced
+    };
+    Fixture f;
+    const std::vector<Case> cases{
+        {"organizer chooser", Page::organizer,
+         [](QWidget* page) { static_cast<OrganizerPage*>(page)->chooseButton()->click(); }, {}},
+        // "/" is refused, in an alert over the page.
+        {"organizer refusal", Page::organizer,
+         [](QWidget* page) { static_cast<OrganizerPage*>(page)->chooseButton()->click(); },
+         {[](QWidget* dialog) {
+             dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("/"));
+             QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+         }}},
+        {"explorer chooser", Page::storage,
+         [](QWidget* page) {
+             auto* storage = static_cast<StoragePage*>(page);
+             storage->go(StorageTab::explorer);
+             auto* explorer = storage->findChild<ExplorerTab*>();
+             ASSERT_NE(explorer, nullptr);
+             emit explorer->rootMenu()->aboutToShow(); // the menu's items are made as it opens
+             explorer->rootMenu()->actions().back()->trigger(); // "Choose Folder…"
+         },
+         {}},
+        {"history export", Page::history, [](QWidget* page) { static_cast<HistoryPage*>(page)->exportCSV(); }, {}},
+    };
+    for (const Case& c : cases) {
+        f.nav().setSelectedPage(c.page);
+        f.settle();
+        QPointer<QWidget> page = f.root->page();
+        ASSERT_EQ(f.root->shownPage(), c.page) << c.name;
+        std::vector<Step> steps = c.before;
+        bool replaced = false;
+        steps.push_back([&](QWidget*) {
+            f.nav().setSelectedPage(Page::cpu);
+            f.settle(); // the page goes now, in the dialog's loop
+            replaced = true;
+        });
+        const test::ModalScript script(steps);
+        c.open(page);
+        EXPECT_TRUE(test::waitFor([&] { return replaced && !QApplication::activeModalWidget(); }, 10000)) << c.name;
+        EXPECT_TRUE(page.isNull()) << c.name;
+        EXPECT_EQ(f.root->shownPage(), Page::cpu) << c.name;
+    }
+    // Nothing chosen reached a model.
+    EXPECT_TRUE(f.model->organizer().idle());
+    EXPECT_EQ(f.model->organizer().phase(), OrganizerPhase::idle);
 }
 
 TEST(RootView, SidebarWidthFollowsTheWindowAndThePageTakesTheRest) {
