@@ -6,7 +6,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
 
 #include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/TextLines.h"
@@ -85,16 +84,6 @@ struct Kept {
 
 Kept& kept() {
     static Kept k;
-    // A child made by fork shares the open table, and with it the kernel's mark of a change, which
-    // it would take from the parent: it lets go of it and opens its own. Nor is it forked while a
-    // table is half read.
-    static const int registered = ::pthread_atfork([] { k.lock.lock(); }, [] { k.lock.unlock(); },
-                                                   [] {
-                                                       k.watch = UniqueFd();
-                                                       k.table.reset();
-                                                       k.lock.unlock();
-                                                   });
-    (void)registered;
     return k;
 }
 

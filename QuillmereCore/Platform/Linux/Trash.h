@@ -8,8 +8,9 @@
 
 #include <sys/types.h>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "Platform/Linux/Env.h"
-#include "Platform/Linux/ForkedWork.h"
 #include "Platform/Linux/MountInfo.h"
 #include "Platform/Linux/TreeRemoval.h"
 #include "Utilities/Time.h"
@@ -17,6 +18,10 @@
 // The freedesktop.org Trash: the home trash in $XDG_DATA_HOME/Trash, and on other file systems
 // the volume's own $topdir/.Trash/$uid or $topdir/.Trash-$uid. File managers list, restore and
 // empty what lands here.
+namespace quillmere::WorkApart {
+class Child;
+}
+
 namespace quillmere::Trash {
 
 struct Result {
@@ -83,10 +88,10 @@ struct Found {
 };
 // Those on network and FUSE volumes too, where Move to Trash puts items as anywhere else. A look
 // there can hang for as long as the volume doesn't answer (a server gone, a stopped driver): each
-// such volume (and any mounted below one) is looked at by a child process of its own, and one that
-// hasn't answered within `patience` seconds is left out as unreached, its child killed and left
-// behind; while that volume rests (ForkedWork), it is unreached at once. What is mounted inside a
-// Trash (it travelled there with a trashed folder) is no Trash of the user's and is never looked at.
+// such volume (and any mounted below one) is looked at by a helper process of its own (WorkApart),
+// and one that hasn't answered within `patience` seconds is left out as unreached, its helper left
+// behind; while that volume rests, it is unreached at once. What is mounted inside a Trash (it
+// travelled there with a trashed folder) is no Trash of the user's and is never looked at.
 struct Survey {
     std::vector<Found> found;
     std::vector<std::string> unreached; // mount points of the volumes that didn't answer in time
@@ -96,10 +101,11 @@ struct Survey {
     bool operator==(const Survey&) const = default;
 };
 inline constexpr double kPatience = 5.0;
-// What else the child looking at a volume does with each Trash it finds there (`trash` is its
-// folder), so that nothing of ours ever asks that volume: its answer is the Trash's `looked`.
-using Look = std::function<std::string(const std::string& trash, const ForkedWork::Child& child)>;
-Survey survey(const Env& env, const std::vector<MountEntry>& mounts, double patience = kPatience, const Look& look = {});
+// `look`, when given, is a kind of work the helper looking at a volume does too with each Trash it
+// finds there, so that nothing of ours ever asks that volume: its input is the Trash's folder
+// ("trash") and the user's "home", its answer the Trash's `looked`.
+Survey survey(const Env& env, const std::vector<MountEntry>& mounts, double patience = kPatience,
+              const std::string& look = {});
 // Only the Trashes of volumes that can't hang a look (MountInfo::mayNotAnswer): for what is asked
 // before every removal, which a volume that doesn't answer must not hold up.
 std::vector<Found> all(const Env& env, const std::vector<MountEntry>& mounts);
@@ -127,9 +133,10 @@ std::optional<std::string> emptyFolder(const std::string& trash, const Env& env,
 // The home Trash alone.
 std::optional<std::string> empty(const Env& env);
 
-// emptyFolder done by a child process, for a Trash on the volume at `volume` that may not answer:
-// not `answered` when the volume went `patience` seconds without answering or rests (the child is
-// left behind, and what it had deleted is not counted); an error when no child could be made.
+// emptyFolder done by a helper process, for a Trash on `volume`, which may not answer: not
+// `answered` when the volume went `patience` seconds without answering or rests (the helper is left
+// behind to stop between two entries once the volume answers, and what it had deleted is not
+// counted); an error when no helper could be started.
 struct Apart {
     std::optional<std::string> error;
     bool answered = true;
@@ -137,8 +144,15 @@ struct Apart {
 
     bool operator==(const Apart&) const = default;
 };
-Apart emptyFolderApart(const std::string& trash, const std::string& volume, const Env& env,
+Apart emptyFolderApart(const std::string& trash, const MountEntry& volume, const Env& env,
                        TreeRemoval::Tally* tally = nullptr, double patience = kPatience);
+
+// The helper's work (WorkApart): looking at the top of one volume for the user's Trashes, and
+// emptying one of them.
+inline constexpr const char* kLook = "trash-look";
+std::string lookApart(const nlohmann::json& input, const WorkApart::Child& child);
+inline constexpr const char* kEmpty = "trash-empty";
+std::string emptyApart(const nlohmann::json& input, const WorkApart::Child& child);
 
 // The text of an info file: the path percent-encoded, the date as local time.
 std::string infoText(std::string_view path, Date deletionDate);

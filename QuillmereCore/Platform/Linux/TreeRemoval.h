@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -57,7 +58,7 @@ enum class Moment {
 };
 using Pause = void (*)(Moment moment, int dirfd, const char* name);
 inline Pause pause = nullptr;
-// In a child working apart on a volume (ForkedWork): every moment also calls `beat`, telling the
+// In a process working apart on a volume (WorkApart): every moment also calls `beat`, telling the
 // caller the volume still answers; what `pause` held before is still called after it. Once per process.
 void beatAtEveryMoment(std::function<void()> beat);
 
@@ -85,8 +86,10 @@ int removeAt(int dirfd, const char* name, Tally* tally = nullptr, const Chosen& 
 // deleted in part or holding a mount) goes back under its name, or stays as `tally.leftAs` says
 // when that name was taken meanwhile; so does what a stop left of it. An entry that can't be
 // renamed (a mount point, no room left for one more name) is removed in place by removeAt.
+// `takenOut`, when given, hears the name it was taken out to, once it stands there.
+using TakenOut = std::function<void(const std::string& staged)>;
 int removeTakenOut(int dirfd, const std::string& name, Tally* tally = nullptr, const Chosen& chosen = {},
-                   const Stop& stop = {});
+                   const Stop& stop = {}, const TakenOut& takenOut = {});
 
 // The name an entry has while it is being deleted, in its own folder so the rename stays on its
 // volume, and in words that tell a user what it is should it ever be left behind:
@@ -94,9 +97,13 @@ int removeTakenOut(int dirfd, const std::string& name, Tally* tally = nullptr, c
 std::string stagedName(const std::string& name, int number);
 // The numbers stagedName is ever given.
 inline constexpr int kMaxStaged = 100;
-// Whether a removal of this process is at work on what stands under the name `staged` of the open
-// folder: what a removal under way holds there is no remains of one cut short.
+// Whether a removal is at work on what stands under the name `staged` of the open folder: what a
+// removal under way holds there is no remains of one cut short. A removal of this process, or of
+// another of the program's that holds its names across processes.
 bool underWay(int dirfd, const std::string& staged);
+// Set in a process that removes for the program apart from it (WorkApart), whose removals another
+// one's underWay must see.
+inline std::atomic<bool> holdAcrossProcesses{false};
 
 // Everything inside an open folder, as removeAt removes each entry; the folder itself stays. 0
 // or the first errno.

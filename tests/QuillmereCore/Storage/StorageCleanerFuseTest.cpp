@@ -21,7 +21,7 @@
 
 #include "Platform/Linux/Env.h"
 #include "Platform/Linux/FileRead.h"
-#include "Platform/Linux/ForkedWork.h"
+#include "Platform/Linux/WorkApart.h"
 #include "Platform/Linux/ItemIdentity.h"
 #include "Platform/Linux/MountInfo.h"
 #include "Platform/Linux/Trash.h"
@@ -479,14 +479,14 @@ TEST(StorageCleaner, EmptyTrashNamesAVolumeThatDoesNotAnswer) {
             // The children given up on end once the volume answers what they last asked; until
             // then the volume counts as still waited on, and is not asked again.
             const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-            while (ForkedWork::waiting() > 0 && std::chrono::steady_clock::now() < giveUp)
+            while (WorkApart::waiting() > 0 && std::chrono::steady_clock::now() < giveUp)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            check(ForkedWork::waiting() == 0, "the children given up on ended once it answered");
+            check(WorkApart::waiting() == 0, "the children given up on ended once it answered");
             check(contentOf(trash + "/files/film.mkv") == "film",
                   "the volume's Trash as it was: " + fmt::format("{}", namesIn(trash + "/files")));
 
             // Answering again, it is emptied once its rest is over (this child's own clock).
-            ForkedWork::rest = 0;
+            WorkApart::rest = 0;
             const auto again = StorageCleaner::emptyTrash(home.env, mounts);
             check(again.unreached.empty() && again.failures.empty() && nothingIn(trash + "/files"),
                   fmt::format("emptied once it answers: unreached {}, {}, left {}", again.unreached,
@@ -633,10 +633,10 @@ TEST(StorageCleaner, AVolumeThatDoesNotAnswerHoldsUpNoRemoval) {
 
             mount.answerAgain();
             const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-            while (ForkedWork::waiting() > 0 && std::chrono::steady_clock::now() < giveUp)
+            while (WorkApart::waiting() > 0 && std::chrono::steady_clock::now() < giveUp)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             check(contentOf(music + "/song.mp3") == "song", "the item stayed where it was");
-            ForkedWork::rest = 0; // its rest over, as a while later
+            WorkApart::rest = 0; // its rest over, as a while later
             const auto answered = StorageCleaner::remove({song}, false, home.env);
             check(answered.removed == std::vector<std::string>{music + "/song.mp3"} && answered.failures.empty(),
                   "gone once it answers: " + reasons(answered.failures));
