@@ -1,15 +1,22 @@
 // The program's helper (WorkApart) with kinds of work that play a volume for the tests beside the
 // program's own: one that answers, one that never does, one that beats, fails, crashes or waits to
-// be stopped. Each writes "asked" to the file named by its input's "log", when there is one.
+// be stopped. Each writes "asked" to the file named by its input's "log", when there is one. The
+// program's removal is held for a test that sets QUILLMERE_TEST_HOLD_AT to N and
+// QUILLMERE_TEST_HOLD_WHILE to a file: at its Nth look at an entry, for as long as the file is
+// there, beating all the while, once it has made the file's name with ".held" added.
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
+#include "Platform/Linux/TreeRemoval.h"
 #include "Storage/ApartKinds.h"
+#include "Storage/StorageCleaner.h"
 
 using namespace quillmere;
 using Steady = std::chrono::steady_clock;
@@ -26,6 +33,21 @@ void noteAsked(const nlohmann::json& input) {
 void untilStopped(const WorkApart::Child& child, std::chrono::seconds most) {
     for (const auto until = Steady::now() + most; Steady::now() < until && !child.stopped();)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+const WorkApart::Child* holding = nullptr;
+int holdAt = 0;
+std::string holdWhile;
+
+void holdAtALook(TreeRemoval::Moment moment, int, const char*) {
+    static int looks = 0;
+    if (moment != TreeRemoval::Moment::looked || ++looks != holdAt) return;
+    std::ofstream(holdWhile + ".held") << "held\n";
+    for (const auto until = Steady::now() + std::chrono::seconds(60);
+         std::filesystem::exists(holdWhile) && Steady::now() < until;) {
+        holding->beat();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 } // namespace
@@ -83,6 +105,17 @@ int main() {
         }
         for (const auto& [fd, to] : open) out += std::to_string(fd) + ":" + to + "\n";
         return out;
+    };
+    kinds[StorageCleaner::kRemove] = [](const nlohmann::json& input, const WorkApart::Child& child) {
+        const char* at = std::getenv("QUILLMERE_TEST_HOLD_AT");
+        const char* file = std::getenv("QUILLMERE_TEST_HOLD_WHILE");
+        if (at && file) {
+            holding = &child;
+            holdAt = std::atoi(at);
+            holdWhile = file;
+            TreeRemoval::pause = holdAtALook;
+        }
+        return StorageCleaner::removeApart(input, child);
     };
     return WorkApart::serve(kinds);
 }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -24,9 +27,11 @@
 #include "Platform/Linux/WorkApart.h"
 #include "Platform/Linux/ItemIdentity.h"
 #include "Platform/Linux/MountInfo.h"
+#include "Platform/Linux/MountedVolumes.h"
 #include "Platform/Linux/Trash.h"
 #include "Platform/Linux/VolumeTraits.h"
 #include "Storage/CleanupScanner.h"
+#include "Storage/ConcurrentLoop.h"
 #include "Storage/StorageCleaner.h"
 #include "Storage/StorageScanner.h"
 #include "StorageTestSupport.h"
@@ -741,5 +746,198 @@ TEST(StorageCleaner, AStopReachesARemovalDoneApart) {
                                 contentOf(volume + "/b.txt") == "b",
                             which + "everything stays whole");
                   }
+              });
+}
+
+namespace {
+
+// The tests' helper (tests/programs/ApartTestHelper.cpp), whose removal a test can hold at a look,
+// while the object lives: it holds at its `look`th look at an entry for as long as the file `hold`
+// is there, and makes `hold` + ".held" once it does.
+struct HeldRemovals {
+    std::string hold;
+    HeldRemovals(const std::string& file, int look) : hold(file) {
+        WorkApart::useHelper(QUILLMERE_APART_TEST_HELPER);
+        std::ofstream(hold) << "hold";
+        ::setenv("QUILLMERE_TEST_HOLD_AT", std::to_string(look).c_str(), 1);
+        ::setenv("QUILLMERE_TEST_HOLD_WHILE", hold.c_str(), 1);
+    }
+    ~HeldRemovals() {
+        release();
+        ::unsetenv("QUILLMERE_TEST_HOLD_AT");
+        ::unsetenv("QUILLMERE_TEST_HOLD_WHILE");
+        WorkApart::useHelper({});
+    }
+    HeldRemovals(const HeldRemovals&) = delete;
+    HeldRemovals& operator=(const HeldRemovals&) = delete;
+
+    // Whether a removal is held, once it is, within a minute.
+    bool held() const {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!fs::exists(hold + ".held") && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return fs::exists(hold + ".held");
+    }
+    void release() const { fs::remove(hold); }
+};
+
+// `count` small files in a new folder.
+void fillFolder(const std::string& folder, int count) {
+    fs::create_directories(folder);
+    for (int i = 0; i < count; ++i) std::ofstream(folder + "/" + std::to_string(i) + ".txt") << i;
+}
+
+size_t countIn(const std::string& folder) {
+    std::error_code error;
+    return static_cast<size_t>(std::distance(fs::directory_iterator(folder, error), fs::directory_iterator()));
+}
+
+void waitForTheLeftToEnd() {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (WorkApart::waiting() > 0 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+} // namespace
+
+// A share's folder of 5,000 files deleted for good, the link cut part-way and healed seconds
+// later: the removal is given up on after its patience, and its report says so and names where
+// what stayed stands meanwhile. Once the share answers, the helper left behind stops between two
+// entries and puts the folder back under its own name, with what it had not deleted yet; nothing
+// stays under the name a deletion gives.
+TEST(StorageCleaner, ADeletionGivenUpOnPutsTheNameBackOnceTheVolumeAnswers) {
+    onVolumes({FuseVolume::sshfsNet}, [](const VolumeHome& home, FuseVolume kind, const std::string& volume,
+                                         FuseMount& mount, ChildChecks& check) {
+        // The server's own folder, seen without the share.
+        const std::string served = home.path + "/" + nameOf(kind) + ".store/served";
+        fillFolder(served + "/mid", 5000);
+        const std::string staged = "mid (being deleted by Quillmere)";
+        const auto item = listed(volume + "/mid");
+        const HeldRemovals held(home.path + "/../hold", 100);
+        std::optional<RemovalReport> report;
+        std::thread removal([&] { report = StorageCleaner::remove({item}, true, home.env); });
+        check(held.held(), "the deletion reached its 100th entry");
+        mount.stopAnswering();
+        held.release();
+        removal.join();
+        const RemovalFailure expected{
+            .path = volume + "/mid",
+            .reason = "Its volume at ~/" + std::string(nameOf(kind)) +
+                      " stopped answering while it was being removed; analyze again once it answers",
+            .leftAt = volume + "/" + staged};
+        check(report && report->removed.empty() && report->failures == std::vector<RemovalFailure>{expected},
+              "given up on, saying where it stands: " + (report ? reasons(report->failures) : std::string()));
+        check(fs::exists(served + "/" + staged), "taken out while the share doesn't answer");
+
+        mount.answerAgain();
+        waitForTheLeftToEnd();
+        check(WorkApart::waiting() == 0, "the helper ended once the share answered");
+        const size_t left = countIn(served + "/mid");
+        check(!fs::exists(served + "/" + staged) && left > 0 && left < 5000,
+              fmt::format("back under its name with what stayed: {} files, {}", left, namesIn(served)));
+    });
+}
+
+// A volume mounted at two places is one volume: while it doesn't answer, the helper waiting on it
+// through one mount is the only one, and a removal or a look through the other is refused at once
+// as its volume rests, never starting a second.
+TEST(StorageCleaner, AVolumeMountedTwiceWaitsOnOneHelper) {
+    onVolumes({FuseVolume::exfat, FuseVolume::sshfs},
+              [](const VolumeHome& home, FuseVolume, const std::string& volume, FuseMount& mount, ChildChecks& check) {
+                  const std::string first = home.path + "/first";
+                  const std::string second = home.path + "/second";
+                  check(mountedTwice(volume, first, second), "mounted twice");
+                  std::ofstream(first + "/a.txt") << "a";
+                  std::ofstream(first + "/b.txt") << "b";
+                  const auto a = listed(first + "/a.txt");
+                  const auto b = listed(second + "/b.txt");
+                  mount.stopAnswering();
+                  AnswersAgainAfter guard(mount, 120);
+
+                  const auto one = StorageCleaner::remove({a}, false, home.env);
+                  check(one.failures.size() == 1 &&
+                            one.failures.front().reason == "Its volume at ~/first didn't answer, so it stayed where it was",
+                        "given up on: " + reasons(one.failures));
+                  const auto other = StorageCleaner::remove({b}, false, home.env);
+                  check(other.failures.size() == 1 &&
+                            other.failures.front().reason == "Its volume at ~/second didn't answer, so it stayed where it was",
+                        "refused through the other mount: " + reasons(other.failures));
+                  const auto survey = Trash::survey(home.env, mountsBelow(home.path));
+                  check(survey.unreached == std::vector<std::string>{first, second}, "both mounts unreached");
+                  check(WorkApart::waiting() == 1 && !guard.fired(), "one helper waits on it");
+
+                  mount.answerAgain();
+                  waitForTheLeftToEnd();
+                  check(contentOf(first + "/a.txt") == "a" && contentOf(first + "/b.txt") == "b", "both stayed");
+                  ::umount2(second.c_str(), MNT_DETACH);
+                  ::umount2(first.c_str(), MNT_DETACH);
+              });
+}
+
+// A folder asked to be deleted twice, the second time while the first deletion is at work on it in
+// a helper of its own: the second finds it taken out by a deletion under way, which is no remains
+// of one cut short, and says nothing of it; the first deletes it whole.
+TEST(StorageCleaner, ADeletionUnderWayInAnotherHelperIsNotCutShort) {
+    onVolumes({FuseVolume::exfat},
+              [](const VolumeHome& home, FuseVolume, const std::string& volume, FuseMount&, ChildChecks& check) {
+                  fillFolder(volume + "/mid", 50);
+                  const auto item = listed(volume + "/mid");
+                  const HeldRemovals held(home.path + "/../hold", 10);
+                  std::optional<RemovalReport> first;
+                  std::thread removal([&] { first = StorageCleaner::remove({item}, true, home.env); });
+                  check(held.held(), "the first deletion is at work");
+                  const auto second = StorageCleaner::remove({item}, true, home.env);
+                  check(second.removed.empty() && second.failures.empty(), "the second says nothing: " + reasons(second.failures));
+                  held.release();
+                  removal.join();
+                  check(first && first->removed == std::vector<std::string>{volume + "/mid"} && first->failures.empty(),
+                        "the first deleted it: " + (first ? reasons(first->failures) : std::string()));
+                  check(namesIn(volume).empty(), "nothing stayed");
+              });
+}
+
+// Each kind of work done apart, 300 times, while other threads keep the shared worker pool and the
+// C library's time-zone lock busy, as a scan and a Move to Trash elsewhere in the program do: the
+// capacity of a stick through FUSE, the look at its Trash and its listing, Move to Trash (which
+// writes the local time), Delete Immediately and Empty Trash there. Every one answers.
+TEST(StorageCleaner, WorkApartIsNeverHeldByTheProgramsLocks) {
+    onVolumes({FuseVolume::exfat},
+              [](const VolumeHome& home, FuseVolume, const std::string& volume, FuseMount&, ChildChecks& check) {
+                  std::atomic<bool> over = false;
+                  std::vector<std::thread> busy;
+                  for (int i = 0; i < 2; ++i) {
+                      busy.emplace_back([&] {
+                          std::atomic<uint64_t> sum = 0;
+                          while (!over) ConcurrentLoop::run(64, [&](size_t n) { sum += n; });
+                      });
+                      busy.emplace_back([&] {
+                          while (!over) {
+                              const time_t now = ::time(nullptr);
+                              std::tm local{};
+                              ::localtime_r(&now, &local);
+                          }
+                      });
+                  }
+                  const auto mounts = mountsBelow(home.path);
+                  int answered = 0;
+                  constexpr int kRounds = 50; // six kinds of work each
+                  for (int round = 0; round < kRounds; ++round) {
+                      const std::string name = std::to_string(round) + ".txt";
+                      std::ofstream(volume + "/t" + name) << "trashed";
+                      std::ofstream(volume + "/d" + name) << "deleted";
+                      const auto volumes = MountedVolumes::list();
+                      answered += std::any_of(volumes.begin(), volumes.end(), [&](const auto& v) { return v.path == volume; });
+                      answered += StorageCleaner::remove({listed(volume + "/t" + name)}, false, home.env).failures.empty();
+                      const auto survey = Trash::survey(home.env, mounts);
+                      answered += survey.unreached.empty() && survey.failed.empty();
+                      const auto scan = CleanupScanner::scanTrash(trashCategory(home), home.env, mounts);
+                      answered += scan.unreached.empty() && scan.entries.size() == 1;
+                      answered += StorageCleaner::remove({listed(volume + "/d" + name)}, true, home.env).failures.empty();
+                      const auto emptied = StorageCleaner::emptyTrash(home.env, mounts);
+                      answered += emptied.unreached.empty() && emptied.failures.empty();
+                  }
+                  over = true;
+                  for (auto& thread : busy) thread.join();
+                  check(answered == 6 * kRounds, fmt::format("{} of {} answered", answered, 6 * kRounds));
               });
 }
