@@ -3,6 +3,7 @@
 #include "Platform/Linux/MountedVolumes.h"
 #include "Platform/Linux/Trash.h"
 #include "Storage/CleanupScanner.h"
+#include "Storage/DistantScans.h"
 #include "Storage/StorageCleaner.h"
 
 namespace quillmere::ApartKinds {
@@ -14,6 +15,9 @@ const WorkApart::Kinds& all() {
         {Trash::kEmpty, Trash::emptyApart},
         {StorageCleaner::kRemove, StorageCleaner::removeApart},
         {CleanupScanner::kListTrash, CleanupScanner::listTrashApart},
+        {DistantScans::kListing, DistantScans::listingApart},
+        {DistantScans::kScan, DistantScans::scanApart},
+        {DistantScans::kCategory, DistantScans::categoryApart},
     };
     return kinds;
 }

@@ -9,12 +9,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Platform/Linux/ApartRecords.h"
 #include "Platform/Linux/DirList.h"
 #include "Platform/Linux/ErrorText.h"
 #include "Platform/Linux/Trash.h"
 #include "Platform/Linux/WorkApart.h"
 #include "Storage/FolderAccess.h"
+#include "Storage/StorageWire.h"
 
 namespace quillmere::CleanupScanner {
 
@@ -47,53 +47,25 @@ std::vector<FolderEntry> emptyItems(const std::string& trash, const std::vector<
     return out;
 }
 
-// A scan as a helper tells it: names as their bytes, in CBOR.
-std::string told(const CleanupScan& scan) {
-    nlohmann::json entries = nlohmann::json::array();
-    for (const auto& e : scan.entries) {
-        nlohmann::json j{{"path", e.path}, {"name", e.name}, {"bytes", e.bytes}, {"files", e.fileCount},
-                         {"folder", e.isDirectory}, {"package", e.isPackage}, {"kind", static_cast<int>(e.kind)},
-                         {"remainder", e.isRemainder}};
-        if (e.modified) j["modified"] = *e.modified;
-        if (e.identity) j["identity"] = ApartRecords::toJson(*e.identity);
-        entries.push_back(std::move(j));
-    }
-    const auto bytes = nlohmann::json::to_cbor({{"access", static_cast<int>(scan.access)}, {"entries", entries}});
-    return std::string(bytes.begin(), bytes.end());
-}
+// A scan as a helper tells it, whole.
+std::string told(const CleanupScan& scan) { return StorageWire::cbor(StorageWire::toJson(scan)); }
 
 std::optional<CleanupScan> readTold(const std::string& text) {
     try {
-        const auto j = nlohmann::json::from_cbor(text);
-        CleanupScan scan{.access = static_cast<StorageScanner::Access>(j.at("access").get<int>())};
-        for (const auto& e : j.at("entries")) {
-            FolderEntry entry{.path = e.at("path").get<std::string>(),
-                              .name = e.at("name").get<std::string>(),
-                              .bytes = e.at("bytes").get<uint64_t>(),
-                              .fileCount = e.at("files").get<int64_t>(),
-                              .isDirectory = e.at("folder").get<bool>(),
-                              .isPackage = e.at("package").get<bool>(),
-                              .kind = static_cast<StorageKind>(e.at("kind").get<int>()),
-                              .isRemainder = e.at("remainder").get<bool>()};
-            if (e.contains("modified")) entry.modified = e["modified"].get<Date>();
-            if (e.contains("identity")) entry.identity = ApartRecords::identityFrom(e["identity"]);
-            scan.entries.push_back(std::move(entry));
-        }
-        return scan;
+        return StorageWire::cleanupScanFrom(StorageWire::fromCbor(text));
     } catch (const nlohmann::json::exception&) {
         return std::nullopt;
     }
 }
 
-// As `scan` judges a category by its sources: read once any source was, else refused once any was.
+} // namespace
+
 StorageScanner::Access joined(StorageScanner::Access a, StorageScanner::Access b) {
     using StorageScanner::Access;
     if (a == Access::ok || b == Access::ok) return Access::ok;
     if (a == Access::denied || b == Access::denied) return Access::denied;
     return Access::missing;
 }
-
-} // namespace
 
 CleanupScan scan(const CleanupCategory& category, const StorageScanner::IsCancelled& isCancelled,
                  const std::string& home) {
@@ -160,7 +132,7 @@ CleanupScan scanTrash(const CleanupCategory& category, const Env& env, const std
     const auto survey = Trash::survey(env, mounts, Trash::kPatience, kListTrash);
 
     CleanupCategory here = category;
-    std::vector<std::pair<std::string, CleanupScan>> apart; // label, what the child listed
+    std::vector<std::pair<std::string, CleanupScan>> apart; // label, what the helper listed
     for (const auto& found : survey.found) {
         if (found.top.empty()) continue; // the home Trash, the category's own source
         std::string label = found.top == "/" ? std::string("Startup Disk") : StoragePath::lastComponent(found.top);

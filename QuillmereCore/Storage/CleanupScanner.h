@@ -23,6 +23,10 @@ namespace quillmere::CleanupScanner {
 CleanupScan scan(const CleanupCategory& category, const StorageScanner::IsCancelled& isCancelled = {},
                  const std::string& home = {});
 
+// Two parts of a category's scan as one, as `scan` judges a category by its sources: read once any
+// source was, else refused once any was.
+StorageScanner::Access joined(StorageScanner::Access a, StorageScanner::Access b);
+
 // The Trash category: its own source (the home Trash) and every volume's Trash of the user's among
 // `mounts`, the ones Empty Trash empties, so the size its question states is what it erases; a
 // volume's items are named after the volume. The Trash of a volume that may not answer is found and

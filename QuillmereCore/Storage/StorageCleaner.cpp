@@ -1039,7 +1039,7 @@ std::vector<bool> inTrash(const std::vector<std::string>& paths, const Env& env)
 EmptyReport emptyTrash(const Env& env, const std::vector<MountEntry>& mounts) {
     auto survey = Trash::survey(env, mounts);
     EmptyReport report{.unreached = std::move(survey.unreached)};
-    // No child could be made to look there: the reason is the system's, not the volume's silence.
+    // No helper could be started to look there: the reason is the system's, not the volume's silence.
     for (const auto& [volume, error] : survey.failed) report.failures.push_back({.path = volume, .reason = errorText(error)});
     for (const auto& found : survey.found) {
         // Counted as it goes: with another emptier at work, what this run found is not what it deleted.

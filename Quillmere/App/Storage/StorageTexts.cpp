@@ -238,6 +238,24 @@ Outcome removalOutcome(const RemovalReport& report, const std::string& home) {
             .offersEmptyTrash = report.trashed > 0 || report.trashedItems > 0};
 }
 
+std::string notReached(std::string_view one, std::string_view many, const std::vector<UnreachedVolume>& volumes,
+                       const std::string& home) {
+    auto place = [&home](const std::string& volume) { return UTF8::displaySafe(HomePath::abbreviated(volume, home)); };
+    std::vector<std::string> silent;
+    std::string out;
+    for (const auto& volume : volumes) {
+        if (volume.error.empty()) silent.push_back(place(volume.volume));
+        else out += fmt::format("{} on {} couldn't be read: {}. ", one, place(volume.volume), volume.error);
+    }
+    if (!silent.empty()) {
+        const bool single = silent.size() == 1;
+        out = fmt::format("{} on {} couldn't be reached, as the {} didn't answer. ", single ? one : many,
+                          NameList::joined(silent), single ? "volume" : "volumes") +
+              out;
+    }
+    return out;
+}
+
 Outcome unshownOutcome(const std::vector<Outcome>& outcomes) {
     std::vector<std::string> sentences{outcomes.size() == 1 ? "When Quillmere last quit, a removal was under way."
                                                             : "When Quillmere last quit, removals were under way."};

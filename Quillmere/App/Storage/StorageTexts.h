@@ -46,4 +46,11 @@ Outcome emptyingTrash();
 // once, a volume whose Trash couldn't be reached, and what would let the rest go, with home as "~".
 Outcome emptyTrashOutcome(const StorageCleaner::EmptyReport& report, const std::string& home);
 
+// That what lies on volumes that didn't answer couldn't be reached ("The Trash on ~/Videos
+// couldn't be reached, as the volume didn't answer."), and that it couldn't be read where no helper
+// could be asked, one sentence each, each ending with a space. `one` names what one volume holds
+// ("The Trash"), `many` what several do ("The Trashes"). Empty for no volume.
+std::string notReached(std::string_view one, std::string_view many, const std::vector<UnreachedVolume>& volumes,
+                       const std::string& home);
+
 } // namespace quillmere::StorageTexts

@@ -417,7 +417,7 @@ std::string lookedAt(const std::string& mountPoint, const std::string& uid, cons
     return std::string(bytes.begin(), bytes.end());
 }
 
-// What the child saw, as lookedAt wrote it.
+// What the helper saw, as lookedAt wrote it.
 std::vector<std::pair<Opened, std::optional<std::string>>> readLook(const std::string& answer, const std::string& mountPoint,
                                                                     const std::string& uid) {
     std::vector<std::pair<Opened, std::optional<std::string>>> out;

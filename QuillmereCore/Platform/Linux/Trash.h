@@ -95,7 +95,7 @@ struct Found {
 struct Survey {
     std::vector<Found> found;
     std::vector<std::string> unreached; // mount points of the volumes that didn't answer in time
-    // Mount points of the volumes no child could be made for, with the errno of what failed.
+    // Mount points of the volumes no helper could be started for, with the errno of what failed.
     std::vector<std::pair<std::string, int>> failed;
 
     bool operator==(const Survey&) const = default;
@@ -140,7 +140,7 @@ std::optional<std::string> empty(const Env& env);
 struct Apart {
     std::optional<std::string> error;
     bool answered = true;
-    std::vector<std::string> left; // after an error, the names still in the Trash's files, as the child saw them
+    std::vector<std::string> left; // after an error, the names still in the Trash's files, as the helper saw them
 
     bool operator==(const Apart&) const = default;
 };

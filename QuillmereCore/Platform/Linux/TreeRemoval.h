@@ -49,7 +49,7 @@ using Chosen = std::function<bool(const ItemIdentity& now, Look look)>;
 
 // The moments at which another program's rename can slip in between a look and the step the look
 // guards. A test of such a race sets `pause` to act at them, so the race happens every time; a
-// child process emptying a Trash for the program (Trash::emptyFolderApart) tells through it that
+// helper removing or emptying a Trash for the program (WorkApart) tells through it that
 // the volume still answers. Unset, a removal only tests the pointer.
 enum class Moment {
     listed, // a folder's entries were listed (`dirfd` is that folder, `name` empty), none yet touched

@@ -292,36 +292,44 @@ void start(Running& child, const Job& job, bool stopped) {
     child.stage = Running::Stage::working;
 }
 
-std::string defaultHelper() {
-    const auto self = FileRead::link("/proc/self/exe");
-    if (!self) return {};
-    const auto slash = self->rfind('/');
-    return self->substr(0, slash == std::string::npos ? 0 : slash) + "/../libexec/quillmere/quillmere-apart";
-}
-
 // Inside the helper: the kinds it knows.
 const Kinds* known = nullptr;
 
 } // namespace
 
+void Child::say(const char* text, size_t size) const {
+    if (!callerGone_ && !writeAll(answers_, text, size)) callerGone_ = true;
+}
+
 void Child::beat() const {
-    const auto now = Steady::now();
-    if (now - lastBeat_ < kBeatEvery) return;
-    lastBeat_ = now;
-    if (!callerGone_ && !writeAll(answers_, &kBeat, 1)) callerGone_ = true;
+    const auto now = Steady::now().time_since_epoch().count();
+    auto last = lastBeat_.load(std::memory_order_relaxed);
+    // One thread beats for all that find the last beat old.
+    if (now - last < std::chrono::duration_cast<Steady::duration>(kBeatEvery).count() ||
+        !lastBeat_.compare_exchange_strong(last, now, std::memory_order_relaxed))
+        return;
+    std::lock_guard hold(writeLock_);
+    say(&kBeat, 1);
 }
 
 void Child::tell(const std::string& part) const {
-    lastBeat_ = Steady::now();
+    lastBeat_ = Steady::now().time_since_epoch().count();
+    std::lock_guard hold(writeLock_);
     if (!callerGone_ && !writeFramed(answers_, kPart, part)) callerGone_ = true;
 }
 
 bool Child::stopped() const {
-    if (stopped_) return true;
+    if (stopped_.load(std::memory_order_relaxed)) return true;
+    bool gone = false;
+    {
+        std::lock_guard hold(writeLock_);
+        gone = callerGone_;
+    }
     // A caller gone, or one that closed the stop (it never writes there), is one that stopped.
     pollfd stop{.fd = stop_, .events = POLLIN, .revents = 0};
-    stopped_ = callerGone_ || (::poll(&stop, 1, 0) == 1 && (stop.revents & (POLLIN | POLLHUP | POLLERR)) != 0);
-    return stopped_;
+    if (gone || (::poll(&stop, 1, 0) == 1 && (stop.revents & (POLLIN | POLLHUP | POLLERR)) != 0))
+        stopped_.store(true, std::memory_order_relaxed);
+    return stopped_.load(std::memory_order_relaxed);
 }
 
 std::vector<Reply> run(const std::vector<Job>& jobs, double patience, const std::function<bool()>& stop) {
@@ -421,8 +429,13 @@ size_t waiting() {
     return static_cast<size_t>(std::count_if(left.begin(), left.end(), [](const Left& child) { return child.gaveUp; }));
 }
 
+std::string helperBeside(const std::string& program) {
+    const auto slash = program.rfind('/');
+    return program.substr(0, slash == std::string::npos ? 0 : slash) + "/../libexec/quillmere/quillmere-apart";
+}
+
 std::string helper() {
-    static const std::string usual = defaultHelper();
+    static const std::string usual = helperBeside(FileRead::link("/proc/self/exe").value_or(""));
     std::lock_guard hold(stateLock);
     return chosenHelper.empty() ? usual : chosenHelper;
 }

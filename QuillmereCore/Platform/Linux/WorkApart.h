@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,10 +21,12 @@
 // thread state with the program: it is told its work as data, a kind it knows and its input.
 namespace quillmere::WorkApart {
 
-// What the work tells its caller from the helper as it goes.
+// What the work tells its caller from the helper as it goes; from any of its threads (a walk's).
 class Child {
 public:
     Child(int answers, int stop) : answers_(answers), stop_(stop) {}
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
 
     // It is still getting answers from the volume; cheap enough to call at every step.
     void beat() const;
@@ -35,11 +38,15 @@ public:
     bool stopped() const;
 
 private:
+    // Writes `text` to the caller, unless nobody reads it any more; with writeLock_ held.
+    void say(const char* text, size_t size) const;
+
     int answers_;
     int stop_;
-    mutable bool stopped_ = false;
+    mutable std::atomic<bool> stopped_{false};
+    mutable std::mutex writeLock_; // guards callerGone_, and keeps one thread's part whole
     mutable bool callerGone_ = false; // nobody reads what it tells any more
-    mutable std::chrono::steady_clock::time_point lastBeat_{};
+    mutable std::atomic<std::chrono::steady_clock::rep> lastBeat_{0};
 };
 
 // A kind of work the helper knows: what it returns is the answer.
@@ -85,6 +92,8 @@ size_t waiting();
 
 // The helper program: beside the running program, in ../libexec/quillmere as installed and as built.
 std::string helper();
+// Where a program at `program` finds it.
+std::string helperBeside(const std::string& program);
 // Another helper, for a test whose helper knows kinds of its own; empty for the usual one.
 void useHelper(std::string path);
 

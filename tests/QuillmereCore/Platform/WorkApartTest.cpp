@@ -102,9 +102,9 @@ TEST(WorkApart, OnlyASilentHelperIsGivenUpOn) {
     const auto start = Steady::now();
     const auto replies = WorkApart::run({job(volume(10), "silent", {{"tell", "done before"}}),
                                          // Three times the patience, never silent for long.
-                                         job(volume(11), "beating", {{"ms", 1500}}), job(volume(12), "fail"),
+                                         job(volume(11), "beating", {{"ms", 4500}}), job(volume(12), "fail"),
                                          job(volume(13), "crash"), job(volume(14), "no such kind")},
-                                        0.5);
+                                        1.5);
     EXPECT_EQ(replies, (std::vector<WorkApart::Reply>{{.told = {"done before"}}, {.answer = "done"}, {}, {}, {}}));
     // Bounded where a helper waited for would be forever.
     EXPECT_LT(Steady::now() - start, 20s);

@@ -719,7 +719,7 @@ TEST(StorageCleaner, TheTrashOfAVolumeIsListedWhereItIsLookedFor) {
             check(std::chrono::steady_clock::now() - start < std::chrono::seconds(30) && !guard.fired(),
                   "listed without the volume");
             check(ours(silent) == std::vector<std::string>{old} &&
-                      silent.unreached == std::vector<UnreachedTrash>{{.volume = volume}},
+                      silent.unreached == std::vector<UnreachedVolume>{{.volume = volume}},
                   "the volume named as unreached");
             mount.answerAgain();
         });

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "App/Storage/StorageTexts.h"
 #include "Features/Storage/Components/StorageFormat.h"
 #include "Utilities/Formatters.h"
 
@@ -103,6 +104,12 @@ Summary summary(const std::vector<FolderEntry>& listing) {
     }
     // " items" for every count: the header reads as a measure, not a sentence.
     return {.header = Formatters::storage(total) + " in " + std::to_string(count) + " items", .empty = listing.empty()};
+}
+
+std::string emptyMessage(const std::optional<UnreachedVolume>& unreached, const std::string& home) {
+    if (!unreached) return std::string(kEmpty);
+    const std::string said = StorageTexts::notReached("This folder", "This folder", {*unreached}, home);
+    return said.substr(0, said.size() - 1);
 }
 
 std::string measuring(const std::string& path, const std::string& home) {

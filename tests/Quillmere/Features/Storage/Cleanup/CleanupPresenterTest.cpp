@@ -221,7 +221,7 @@ TEST(CleanupRow, SummaryNamesTheItemCount) {
 TEST(CleanupRow, TheTrashRowNamesAVolumeItCouldNotReach) {
     struct Case {
         size_t items;
-        std::vector<UnreachedTrash> unreached;
+        std::vector<UnreachedVolume> unreached;
         std::string summary;
     };
     const std::string explanation = "Items you already deleted. Emptying the Trash frees their space for good and can't be undone.";
@@ -247,6 +247,15 @@ TEST(CleanupRow, TheTrashRowNamesAVolumeItCouldNotReach) {
     f.scanned("trash", 0);
     const auto rows = ids(f.build());
     EXPECT_EQ(std::find(rows.begin(), rows.end(), "trash"), rows.end());
+
+    // Any other category names what lies on a volume it couldn't reach, beside what it listed.
+    Fixture other;
+    other.scanned("caches", 1);
+    other.inputs.unreached["caches"] = {{.volume = "/home/robin/.cache"}};
+    const auto caches = other.build();
+    EXPECT_EQ(rowOf(find(caches, "caches")).summary,
+              "1 item. What lies on ~/.cache couldn't be reached, as the volume didn't answer. " +
+                  other.category("caches").explanation);
 }
 
 TEST(CleanupRow, TickBoxFollowsTheRowsSelectedItems) {
