@@ -32,6 +32,7 @@
 #include "Platform/Linux/VolumeTraits.h"
 #include "Storage/CleanupScanner.h"
 #include "Storage/ConcurrentLoop.h"
+#include "Storage/DistantScans.h"
 #include "Storage/StorageCleaner.h"
 #include "Storage/StorageScanner.h"
 #include "StorageTestSupport.h"
@@ -896,10 +897,11 @@ TEST(StorageCleaner, ADeletionUnderWayInAnotherHelperIsNotCutShort) {
               });
 }
 
-// Each kind of work done apart, 300 times, while other threads keep the shared worker pool and the
-// C library's time-zone lock busy, as a scan and a Move to Trash elsewhere in the program do: the
-// capacity of a stick through FUSE, the look at its Trash and its listing, Move to Trash (which
-// writes the local time), Delete Immediately and Empty Trash there. Every one answers.
+// Each kind of work done apart, 300 answers in all, while other threads keep the shared worker pool
+// and the C library's time-zone lock busy, as a scan and a Move to Trash elsewhere in the program
+// do: the capacity of a stick through FUSE, the look at its Trash and its listing, Move to Trash
+// (which writes the local time), Delete Immediately of a file and of a folder, Empty Trash, and
+// the explorer's listing, a folder tab's scan and a cleanup category there. Every one answers.
 TEST(StorageCleaner, WorkApartIsNeverHeldByTheProgramsLocks) {
     onVolumes({FuseVolume::exfat},
               [](const VolumeHome& home, FuseVolume, const std::string& volume, FuseMount&, ChildChecks& check) {
@@ -919,12 +921,15 @@ TEST(StorageCleaner, WorkApartIsNeverHeldByTheProgramsLocks) {
                       });
                   }
                   const auto mounts = mountsBelow(home.path);
+                  const CleanupCategory category{.id = "caches", .sources = {{.path = volume + "/cache"}}};
+                  const StorageScanner::Options options{.listingDepth = 0, .findDuplicates = false, .home = home.path};
                   int answered = 0;
-                  constexpr int kRounds = 50; // six kinds of work each
+                  constexpr int kRounds = 30; // ten kinds of work each
                   for (int round = 0; round < kRounds; ++round) {
                       const std::string name = std::to_string(round) + ".txt";
                       std::ofstream(volume + "/t" + name) << "trashed";
                       std::ofstream(volume + "/d" + name) << "deleted";
+                      fillFolder(volume + "/cache/c" + std::to_string(round), 3);
                       const auto volumes = MountedVolumes::list();
                       answered += std::any_of(volumes.begin(), volumes.end(), [&](const auto& v) { return v.path == volume; });
                       answered += StorageCleaner::remove({listed(volume + "/t" + name)}, false, home.env).failures.empty();
@@ -935,9 +940,16 @@ TEST(StorageCleaner, WorkApartIsNeverHeldByTheProgramsLocks) {
                       answered += StorageCleaner::remove({listed(volume + "/d" + name)}, true, home.env).failures.empty();
                       const auto emptied = StorageCleaner::emptyTrash(home.env, mounts);
                       answered += emptied.unreached.empty() && emptied.failures.empty();
+                      const auto listing = DistantScans::listing(volume + "/cache", {}, home.path);
+                      answered += !listing.unreached && listing.rows.size() == 1;
+                      answered += DistantScans::scan(volume + "/cache", options).fileCount == 3;
+                      const auto caches = DistantScans::scanCategory(category, {}, home.path);
+                      answered += caches.unreached.empty() && caches.entries.size() == 1;
+                      answered += StorageCleaner::remove({listed(volume + "/cache/c" + std::to_string(round))}, true, home.env)
+                                      .failures.empty();
                   }
                   over = true;
                   for (auto& thread : busy) thread.join();
-                  check(answered == 6 * kRounds, fmt::format("{} of {} answered", answered, 6 * kRounds));
+                  check(answered == 10 * kRounds, fmt::format("{} of {} answered", answered, 10 * kRounds));
               });
 }
