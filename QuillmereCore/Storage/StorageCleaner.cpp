@@ -352,9 +352,8 @@ std::optional<std::string> remainsOf(int parentFd, const std::string& name, cons
     return std::nullopt;
 }
 
-constexpr std::string_view kDidNotAnswer = "Its volume at {} didn't answer, so it stayed where it was";
 constexpr std::string_view kStoppedAnswering =
-    "Its volume at {} stopped answering while it was being removed; analyze again once it answers";
+    "The volume at {} stopped answering while it was being removed; analyze again once it answers";
 
 Identities identities(const Places& at, const Env& env, const std::vector<MountEntry>& mounts, VolumeReach& reach) {
     Identities out;
@@ -970,7 +969,7 @@ std::vector<std::optional<RemovalReport>> removedApart(const std::vector<Item>& 
             const std::string& path = items[group.items[k]].path;
             const std::string reason = reply.error != 0 ? errorText(reply.error)
                                        : reached[k] ? fmt::format(kStoppedAnswering, volume)
-                                                    : fmt::format(kDidNotAnswer, volume);
+                                                    : didNotAnswer({volume}) + ", so it stayed where it was";
             // Where it stands until its helper hears from the volume again.
             const std::string leftAt =
                 stagedAs[k].empty() ? std::string() : StoragePath::join(StoragePath::parent(standardized(path)), stagedAs[k]);

@@ -106,6 +106,10 @@ struct UnreachedVolume {
     bool operator==(const UnreachedVolume&) const = default;
 };
 
+// That volumes didn't answer, worded alike wherever it is said: "The volume at ~/Music didn't
+// answer", "The volumes at ~/a and /mnt/b didn't answer". `places` are as shown to the user.
+std::string didNotAnswer(const std::vector<std::string>& places);
+
 struct ScanResult {
     std::string root;
     uint64_t totalBytes = 0;

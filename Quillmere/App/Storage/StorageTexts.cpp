@@ -238,22 +238,18 @@ Outcome removalOutcome(const RemovalReport& report, const std::string& home) {
             .offersEmptyTrash = report.trashed > 0 || report.trashedItems > 0};
 }
 
-std::string notReached(std::string_view one, std::string_view many, const std::vector<UnreachedVolume>& volumes,
-                       const std::string& home) {
+std::string notReached(const Reached& what, const std::vector<UnreachedVolume>& volumes, const std::string& home) {
     auto place = [&home](const std::string& volume) { return UTF8::displaySafe(HomePath::abbreviated(volume, home)); };
     std::vector<std::string> silent;
-    std::string out;
+    std::vector<std::string> sentences;
     for (const auto& volume : volumes) {
         if (volume.error.empty()) silent.push_back(place(volume.volume));
-        else out += fmt::format("{} on {} couldn't be read: {}. ", one, place(volume.volume), volume.error);
+        else sentences.push_back(fmt::format("{} on {} couldn't be read: {}.", what.subject, place(volume.volume), volume.error));
     }
-    if (!silent.empty()) {
-        const bool single = silent.size() == 1;
-        out = fmt::format("{} on {} couldn't be reached, as the {} didn't answer. ", single ? one : many,
-                          NameList::joined(silent), single ? "volume" : "volumes") +
-              out;
-    }
-    return out;
+    if (!silent.empty())
+        sentences.insert(sentences.begin(), fmt::format("{}, so {} couldn't be reached.", didNotAnswer(silent),
+                                                        silent.size() == 1 ? what.one : what.many));
+    return fmt::format("{}", fmt::join(sentences, " "));
 }
 
 Outcome unshownOutcome(const std::vector<Outcome>& outcomes) {
@@ -324,8 +320,7 @@ Outcome emptyTrashOutcome(const StorageCleaner::EmptyReport& report, const std::
         std::vector<std::string> volumes;
         for (const auto& volume : report.unreached) volumes.push_back(place(volume, home));
         const bool one = volumes.size() == 1;
-        sentences.push_back(fmt::format("The {} at {} didn't answer, so {} as {}. Empty the Trash again once {}.",
-                                        one ? "volume" : "volumes", NameList::joined(volumes),
+        sentences.push_back(fmt::format("{}, so {} as {}. Empty the Trash again once {}.", didNotAnswer(volumes),
                                         one ? "its Trash stays" : "their Trashes stay", one ? "it was" : "they were",
                                         one ? "it answers" : "they answer"));
     }

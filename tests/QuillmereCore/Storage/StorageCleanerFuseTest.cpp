@@ -627,7 +627,7 @@ TEST(StorageCleaner, AVolumeThatDoesNotAnswerHoldsUpNoRemoval) {
             const std::vector<RemovalFailure> expected{
                 {.path = music, .reason = kMusicFolder},
                 {.path = second, .reason = kMusicFolder},
-                {.path = music + "/song.mp3", .reason = "Its volume at ~/Music didn't answer, so it stayed where it was"}};
+                {.path = music + "/song.mp3", .reason = "The volume at ~/Music didn't answer, so it stayed where it was"}};
             check(mixed.removed == std::vector<std::string>{home.path + "/stuff/c.txt"} && mixed.failures == expected,
                   "only the item beside it went: " + reasons(mixed.failures));
             // Resting: not asked again.
@@ -823,7 +823,7 @@ TEST(StorageCleaner, ADeletionGivenUpOnPutsTheNameBackOnceTheVolumeAnswers) {
         removal.join();
         const RemovalFailure expected{
             .path = volume + "/mid",
-            .reason = "Its volume at ~/" + std::string(nameOf(kind)) +
+            .reason = "The volume at ~/" + std::string(nameOf(kind)) +
                       " stopped answering while it was being removed; analyze again once it answers",
             .leftAt = volume + "/" + staged};
         check(report && report->removed.empty() && report->failures == std::vector<RemovalFailure>{expected},
@@ -857,11 +857,11 @@ TEST(StorageCleaner, AVolumeMountedTwiceWaitsOnOneHelper) {
 
                   const auto one = StorageCleaner::remove({a}, false, home.env);
                   check(one.failures.size() == 1 &&
-                            one.failures.front().reason == "Its volume at ~/first didn't answer, so it stayed where it was",
+                            one.failures.front().reason == "The volume at ~/first didn't answer, so it stayed where it was",
                         "given up on: " + reasons(one.failures));
                   const auto other = StorageCleaner::remove({b}, false, home.env);
                   check(other.failures.size() == 1 &&
-                            other.failures.front().reason == "Its volume at ~/second didn't answer, so it stayed where it was",
+                            other.failures.front().reason == "The volume at ~/second didn't answer, so it stayed where it was",
                         "refused through the other mount: " + reasons(other.failures));
                   const auto survey = Trash::survey(home.env, mountsBelow(home.path));
                   check(survey.unreached == std::vector<std::string>{first, second}, "both mounts unreached");

@@ -150,10 +150,10 @@ std::optional<std::string> summary(const Section& section, const std::string& ho
     }
     const size_t n = section.items.size();
     const std::string count = n == 0 ? std::string() : std::to_string(n) + (n == 1 ? " item. " : " items. ");
-    // Before the explanation, so that it shows.
-    const std::string unreached = section.isTrash ? StorageTexts::notReached("The Trash", "The Trashes", section.unreached, home)
-                                                  : StorageTexts::notReached("What lies", "What lies", section.unreached, home);
-    return count + unreached + section.explanation;
+    // What the row holds and what it is come first; what couldn't be reached follows.
+    const std::string unreached = StorageTexts::notReached(section.isTrash ? StorageTexts::kTrashes : StorageTexts::kWhatLies,
+                                                           section.unreached, home);
+    return count + section.explanation + (unreached.empty() || section.explanation.empty() ? unreached : " " + unreached);
 }
 
 namespace {

@@ -108,8 +108,7 @@ Summary summary(const std::vector<FolderEntry>& listing) {
 
 std::string emptyMessage(const std::optional<UnreachedVolume>& unreached, const std::string& home) {
     if (!unreached) return std::string(kEmpty);
-    const std::string said = StorageTexts::notReached("This folder", "This folder", {*unreached}, home);
-    return said.substr(0, said.size() - 1);
+    return StorageTexts::notReached(StorageTexts::kFolder, {*unreached}, home);
 }
 
 std::string measuring(const std::string& path, const std::string& home) {

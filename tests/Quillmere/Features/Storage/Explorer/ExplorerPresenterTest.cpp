@@ -147,7 +147,7 @@ TEST(ExplorerPresenter, AnEmptyListingSaysWhyItIsEmpty) {
     for (const auto& c : std::vector<Case>{
              {std::nullopt, std::string(kEmpty)},
              {UnreachedVolume{.volume = kHomePath + "/Videos"},
-              "This folder on ~/Videos couldn't be reached, as the volume didn't answer."},
+              "The volume at ~/Videos didn't answer, so this folder couldn't be reached."},
              {UnreachedVolume{.volume = "/mnt/nas", .error = "Too many open files"},
               "This folder on /mnt/nas couldn't be read: Too many open files."}})
         EXPECT_EQ(emptyMessage(c.unreached, kHomePath), c.message);

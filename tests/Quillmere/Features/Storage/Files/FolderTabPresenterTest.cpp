@@ -153,5 +153,5 @@ TEST(FolderTabPresenter, AFolderWhoseVolumeDidNotAnswerSaysSo) {
     const auto view = present(&silent);
     EXPECT_TRUE(view.scanned);
     EXPECT_TRUE(view.visible.empty());
-    EXPECT_EQ(view.emptyText, "This folder on ~/Downloads couldn't be reached, as the volume didn't answer.");
+    EXPECT_EQ(view.emptyText, "The volume at ~/Downloads didn't answer, so this folder couldn't be reached.");
 }
