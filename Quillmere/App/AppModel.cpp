@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QMetaObject>
 
 #include <unistd.h>
@@ -227,12 +228,25 @@ void AppModel::applySettings() {
     });
 }
 
-bool AppModel::shutdown(double timeout) {
-    // First, so a scan or duplicate check winds down while sampling ends.
+bool AppModel::shutdown(double timeout, double stopPatience) {
+    const QDeadlineTimer deadline(static_cast<qint64>(std::max(timeout, 0.0) * 1000));
+    const auto left = [&deadline] { return static_cast<double>(deadline.remainingTime()) / 1000; };
+    // Everything is asked to end first, so each winds down while the others are waited for: a
+    // scan or a duplicate check at its next poll, sampling after its tick, the closed minutes
+    // written meanwhile.
     storage_->close();
-    engine_->stop();
+    engine_->stop(0);
     worker_->post([history = history_] { history->flush(); });
-    return worker_->waitIdle(timeout);
+    // The storage jobs first: a removal or an emptying is stopped while there is time for it to
+    // end between two entries.
+    const bool stored = storage_->settle(left(), std::min(stopPatience, timeout));
+    const bool sampled = engine_->stop(left());
+    // What the last tick closed, now that none follows.
+    if (sampled) worker_->post([history = history_] { history->flush(); });
+    const bool written = worker_->waitIdle(left());
+    // An organizer run journals every move as it goes: one cut short is undone later.
+    const bool organized = organizer_->settle(left());
+    return stored && sampled && written && organized;
 }
 
 void AppModel::post(std::function<void()> task) { worker_->post(std::move(task)); }

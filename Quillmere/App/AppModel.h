@@ -142,10 +142,15 @@ public:
     // A task with no answer, in the same order (a write).
     void post(std::function<void()> task);
 
-    // At quit: stops the storage jobs that can stop, ends sampling and writes the closed minutes,
-    // waiting at most `timeout` seconds for the database; whether they were written by then (the
-    // worker is free). The minute in progress and a running recording are not saved.
-    bool shutdown(double timeout = 2);
+    // At quit: stops the storage jobs that can stop, ends sampling, writes the closed minutes and
+    // lets the storage and organizer jobs end, waiting at most `timeout` seconds for all of it
+    // together. A removal or an Empty Trash still going once `stopPatience` seconds are left is
+    // stopped between two entries, and what the page never showed of it is kept for the next
+    // start. Whether everything ended by then; when not, something waits (on the database, or on
+    // a volume or device that doesn't answer) and the program must end without waiting for it
+    // (_exit), as its destructors would. The minute in progress and a running recording are not
+    // saved.
+    bool shutdown(double timeout = 2, double stopPatience = 1);
     // Blocks until the worker's tasks handed over so far are done and their answers delivered, at
     // most `timeout` seconds (tools and tests).
     bool settleWorker(double timeout);

@@ -1,9 +1,6 @@
 #include "App/Application.h"
 
-#include <algorithm>
-
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QPainter>
 #include <QPixmap>
@@ -67,7 +64,7 @@ AppModel::Options withDialogs(AppModel::Options options) {
 Application::Application(Options options, QObject* parent)
     : QObject(parent),
       model_(std::make_unique<AppModel>(withDialogs(std::move(options.model)))),
-      offerCrashReport_(options.offerCrashReport) {
+      offerCrashReport_(options.offerCrashReport), quitPatience_(options.quitPatience) {
     // Closing the window leaves the program running in the tray.
     QApplication::setQuitOnLastWindowClosed(false);
     Symbols::ensureIconTheme();
@@ -173,18 +170,13 @@ void Application::stop() {
     if (stopped_) return;
     stopped_ = true;
     windows_->saveGeometry();
-    // Ends sampling and writes the closed minutes, for at most 2 s; the minute in progress is not saved.
-    historyWritten_ = model_->shutdown(2);
+    // Sampling, the closed minutes and the jobs share one deadline; the minute in progress is not saved.
+    ended_ = model_->shutdown(quitPatience_);
 }
 
-bool Application::finish(double patience) {
+bool Application::finish() {
     stop();
-    // One deadline for all: the organizer's lanes get what the storage jobs left of it. An
-    // organizer run journals every move as it goes, so one cut short is undone later.
-    const QDeadlineTimer deadline(static_cast<qint64>(patience * 1000));
-    const bool storage = model_->storage().settle(patience);
-    const bool organizer = model_->organizer().settle(std::max(deadline.remainingTime() / 1000.0, 0.0));
-    return historyWritten_ && storage && organizer;
+    return ended_;
 }
 
 } // namespace quillmere

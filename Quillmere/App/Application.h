@@ -19,8 +19,9 @@ class StatusBarController;
 
 // The program from launch to quit: owns the model, the window manager and the tray, builds the
 // menu with the window, starts the model, brings the window up as the command line asks, offers a
-// crash report two seconds later, and at quit writes the history's closed minutes (at most 2 s),
-// which is also what SIGTERM, SIGINT and SIGHUP lead to. It never runs unseen: without a tray
+// crash report two seconds later, and at quit ends sampling, writes the history's closed minutes
+// and lets the storage and organizer jobs end, all within one deadline (2 s), which is also what
+// SIGTERM, SIGINT and SIGHUP lead to. It never runs unseen: without a tray
 // host the window opens (also when the host goes away) and closing it quits. Main thread only.
 class Application final : public QObject {
     Q_OBJECT
@@ -29,6 +30,7 @@ public:
         AppModel::Options model;
         std::optional<TrayHostWatcher::Setup> trayHost; // default: the session bus and Qt's own answer
         bool offerCrashReport = true;
+        double quitPatience = 2; // seconds the quit waits, for everything together
     };
 
     explicit Application(Options options, QObject* parent = nullptr);
@@ -47,12 +49,11 @@ public:
     void openDisclaimer();
     // The menu's Quit, and where the quit signals lead.
     static void quit();
-    // Once the event loop has ended: the jobs still running share `patience` seconds to end, and
-    // a removal still going then is stopped between two entries. Whether the program may end as
-    // usual; false when the history was not written in time or a job still waits (on a volume
-    // that doesn't answer), and then it must end without waiting for them (_exit), as freeing
-    // what they use would wait.
-    bool finish(double patience);
+    // Once the event loop has ended (the quit began as it ended): whether the program may end as
+    // usual. False when, by the quit's deadline, sampling had not ended, the history was not
+    // written or a job still waited (on a volume that doesn't answer); then it must end without
+    // waiting for them (_exit), as freeing what they use would wait.
+    bool finish();
 
 private:
     void windowCreated(MainWindow* window);
@@ -68,8 +69,9 @@ private:
     TrayHostWatcher* tray_ = nullptr;
     bool launched_ = false;
     bool offerCrashReport_ = true;
+    double quitPatience_ = 2;
     bool stopped_ = false;
-    bool historyWritten_ = false; // at quit, in time
+    bool ended_ = false; // at quit, everything by the deadline
 };
 
 } // namespace quillmere

@@ -10,11 +10,6 @@
 #include "Features/Welcome/WelcomeSheet.h"
 #include "Platform/Linux/CrashWriter.h"
 
-namespace {
-// Seconds the storage and organizer jobs share to end, after the history has had its own.
-constexpr double kJobsPatience = 2;
-} // namespace
-
 int main(int argc, char* argv[]) {
     using namespace quillmere;
     // Started as the child that fetches the release manifest: that, and nothing else.
@@ -54,7 +49,7 @@ int main(int argc, char* argv[]) {
     const int code = QApplication::exec();
     // A job still waiting on a volume that doesn't answer, or a history write on one, would keep
     // the program for as long: the program ends without waiting for them.
-    if (!shell.finish(kJobsPatience)) {
+    if (!shell.finish()) {
         instance.stopListening();
         ::_exit(code);
     }

@@ -138,8 +138,17 @@ std::vector<Button*> ConfirmDialog::buttonsLeftToRight() const {
 
 void ConfirmDialog::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        for (auto* button : buttons_)
-            if (button->isDefault() && button->isEnabled()) button->click();
+        // The focused button, as on every Linux desktop: Return erasing while the ring and a
+        // screen reader say "Cancel" would be data lost. The default answers where no button has
+        // the focus.
+        if (PressKeys::of(event) == PressKeys::Press::once) {
+            Button* pressed = qobject_cast<Button*>(focusWidget());
+            if (!pressed) {
+                const auto found = std::find_if(buttons_.begin(), buttons_.end(), [](Button* b) { return b->isDefault(); });
+                if (found != buttons_.end()) pressed = *found;
+            }
+            if (pressed && pressed->isEnabled()) pressed->click();
+        }
         event->accept();
         return;
     }

@@ -19,9 +19,10 @@ struct DialogOptions {
 // The one dialog of the application: every alert, confirmation and the About box look and behave
 // alike. The product's mark stands at the left (with a warning badge for a warning), the message in
 // bold and the informative text under it, all plain text; the buttons sit at the bottom right with
-// the request's first button rightmost and default (filled, pressed by Return), the others to its
-// left in order, a cancel button leftmost and chosen by Escape; destructive buttons are red; every
-// button of a dialog is as wide as the widest. Application-modal.
+// the request's first button rightmost, default (filled) and focused, the others to its left in
+// order, a cancel button leftmost and chosen by Escape; destructive buttons are red; every button
+// of a dialog is as wide as the widest. Return and Enter press the button that has the focus, the
+// default where none has it. Application-modal.
 //
 // A confirmation, through a Confirmer so tests can answer it:
 //

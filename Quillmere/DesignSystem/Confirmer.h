@@ -20,8 +20,9 @@ struct ConfirmButton {
     bool operator==(const ConfirmButton&) const = default;
 };
 
-// A question put to the user. The first button is the default (rightmost, pressed by Return);
-// the others stand to its left in order, a cancel button leftmost.
+// A question put to the user. The first button is the default (rightmost, focused first, so
+// Return presses it until the focus moves); the others stand to its left in order, a cancel
+// button leftmost.
 struct ConfirmRequest {
     ConfirmStyle style = ConfirmStyle::warning;
     std::string message;

@@ -1,6 +1,7 @@
 #include "Engine/SamplingEngine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <new>
 #include <utility>
 
@@ -72,7 +73,13 @@ void SamplingEngine::start() {
     if (loop_.joinable()) return;
     // The process reader keeps a few files of every process open between ticks.
     DescriptorLimit::raiseToHard();
-    loop_ = std::jthread([this](std::stop_token stop) { run(stop); });
+    looping_ = true;
+    loop_ = std::jthread([this](std::stop_token stop) {
+        run(stop);
+        std::lock_guard ended(mutex_);
+        looping_ = false;
+        loopEnded_.notify_all();
+    });
 }
 
 void SamplingEngine::stop() {
@@ -84,6 +91,22 @@ void SamplingEngine::stop() {
     if (!loop.joinable()) return;
     loop.request_stop(); // also ends a sleep in progress
     loop.join();
+}
+
+bool SamplingEngine::stop(double timeout) {
+    std::unique_lock lock(mutex_);
+    if (!loop_.joinable()) return true;
+    std::stop_source source = loop_.get_stop_source();
+    lock.unlock();
+    source.request_stop(); // also ends a sleep in progress
+    lock.lock();
+    if (!loopEnded_.wait_for(lock, std::chrono::duration<double>(std::max(timeout, 0.0)), [this] { return !looping_; }))
+        return false;
+    std::jthread loop = std::move(loop_);
+    lock.unlock();
+    // Past the last thing the loop does: a short join.
+    if (loop.joinable()) loop.join();
+    return true;
 }
 
 void SamplingEngine::refreshNow() {

@@ -54,6 +54,10 @@ public:
     void start();
     // Ends the loop promptly (a tick in progress completes) and joins it.
     void stop();
+    // The same, waiting at most `timeout` seconds for the loop to end; whether it did. A loop
+    // still in a tick then (a reading waiting on a device or a volume that doesn't answer) ends
+    // by itself once that returns, and is joined by a later stop or the destructor.
+    bool stop(double timeout);
     // Gathers the listening ports at the next tick, which starts at once.
     void refreshNow();
 
@@ -89,6 +93,9 @@ private:
     double lastTick_ = 0;
     bool refreshPorts_ = false;
     std::optional<TimedError> lastTickError_;
+
+    bool looping_ = false; // guarded by mutex_: the loop thread has not left run() yet
+    std::condition_variable loopEnded_;
 
     std::mutex tickMutex_; // one tick at a time, loop or tickOnce
     std::jthread loop_;

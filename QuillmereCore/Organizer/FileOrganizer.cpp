@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -25,6 +26,7 @@
 #include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/ModifiedTime.h"
 #include "Platform/Linux/MountRoots.h"
+#include "Platform/Linux/SafeRename.h"
 #include "Platform/Linux/UniqueFd.h"
 #include "Platform/Linux/VolumeTraits.h"
 #include "Storage/StorageCleaner.h"
@@ -135,6 +137,35 @@ bool isEmptyFile(const struct statx& seen) {
 }
 
 using Seen = VolumeTraits::Learned::Seen;
+
+// Whether moves on the volume make claims: its rename can't refuse to replace and a link can't
+// stand in for it, as a move there has shown; before any has, taken for one where the volume
+// numbers its files afresh (the FAT family and FUSE, where claims are made).
+bool makesClaims(const VolumeTraits::Learned& learned, const std::optional<VolumeTraits::Volume>& volume) {
+    const Seen noReplace = learned.noReplaceRename;
+    if (noReplace == Seen::yes || learned.linksKeepNumber == Seen::yes) return false;
+    return noReplace == Seen::no || (volume && !volume->inodeNumbersLast);
+}
+
+// Takes away the claim a look saw at `name` of the folder (`seen`): renamed first to a private name
+// beside it, where nothing else reaches it, then looked at there and unlinked only while it is
+// still that empty file; whatever else the rename took (the name changed hands since the look)
+// goes back under its name. Never an unlink of a name anyone else can reach. Whether it went.
+bool takeAwayClaim(VolumeTraits::Learned& volume, int folderFd, const char* name, const struct statx& seen) {
+    // A claim the renames here make is theirs, and gone with them.
+    const SafeRename::ClaimWatch quiet({});
+    const std::string aside = ".quillmere-claim-" + UUID::random().string();
+    if (SafeRename::moveKnowing(volume, folderFd, name, folderFd, aside.c_str()) != 0) return false;
+    // The kernel's own word on what it just renamed: the inode it moved keeps its number.
+    struct statx there {};
+    const bool same = ::statx(folderFd, aside.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC,
+                              STATX_TYPE | STATX_INO | STATX_SIZE, &there) == 0 &&
+                      isEmptyFile(there) && (there.stx_mask & STATX_INO) && there.stx_ino == seen.stx_ino &&
+                      deviceOf(there) == deviceOf(seen);
+    if (same && ::unlinkat(folderFd, aside.c_str(), 0) == 0) return true;
+    SafeRename::moveKnowing(volume, folderFd, aside.c_str(), folderFd, name);
+    return false;
+}
 
 // What a move asks of the file it moves: its identity, and the access time to give back with its
 // modification time.
@@ -408,6 +439,36 @@ private:
     std::map<std::vector<std::string>, Opened> opened_;
 };
 
+// Tells `progress` of the claims a run's or an undo's moves make, as paths below the folder: in the
+// run's folder itself, or in the folder of the move under way (`into`).
+class ClaimPlaces {
+public:
+    ClaimPlaces(const std::string& base, int rootFd, const Progress& progress)
+        : base_(base), rootFd_(rootFd), progress_(progress),
+          watch_([this](int dir, const char* name, const ItemIdentity& made) { told(dir, name, made); }) {}
+
+    // The move under way goes into (or out of) the folder `parts` but the last lead to, open as `fd`.
+    void into(int fd, const std::vector<std::string>& parts) {
+        fd_ = fd;
+        folder_ = base_;
+        for (size_t i = 0; i + 1 < parts.size(); ++i) folder_ = join(folder_, parts[i]);
+    }
+
+private:
+    void told(int dir, const char* name, const ItemIdentity& made) {
+        if (!progress_.claimed || made.type() != ItemIdentity::Type::file) return;
+        if (dir == rootFd_) progress_.claimed(Claim{.path = join(base_, name), .made = made.asRecorded()});
+        else if (dir == fd_) progress_.claimed(Claim{.path = join(folder_, name), .made = made.asRecorded()});
+    }
+
+    const std::string& base_;
+    int rootFd_;
+    const Progress& progress_;
+    int fd_ = -1;
+    std::string folder_;
+    SafeRename::ClaimWatch watch_;
+};
+
 } // namespace
 
 bool isScreenCapture(std::string_view base, std::span<const std::string_view> prefixes) {
@@ -570,7 +631,8 @@ OrganizeJournal intendedJournal(const OrganizePlan& plan, Date now) {
         if (!moved && root && isPlainName(name) && lookAt(root.get(), name.c_str(), st) == 0 && S_ISREG(st.stx_mode))
             moved = ItemIdentity::of(st);
         if (moved) moved = moved->asRecorded();
-        journal.moves.push_back(MoveRecord{.source = move.source, .destination = move.destination, .moved = moved});
+        journal.moves.push_back(
+            MoveRecord{.source = move.source, .destination = move.destination, .moved = moved, .unsure = true});
         const auto parts = componentsInside(base, move.destination);
         if (!parts) continue;
         std::string folder = base;
@@ -584,7 +646,7 @@ OrganizeJournal intendedJournal(const OrganizePlan& plan, Date now) {
     return journal;
 }
 
-OrganizeOutcome execute(const OrganizePlan& plan, Date now, const UUID& id, const Env& env) {
+OrganizeOutcome execute(const OrganizePlan& plan, Date now, const UUID& id, const Env& env, const Progress& progress) {
     const std::string base = baseOf(plan.root);
     const bool rootIsPlain = !hasDotParts(plan.root);
     int rootError = 0;
@@ -603,6 +665,7 @@ OrganizeOutcome execute(const OrganizePlan& plan, Date now, const UUID& id, cons
     std::vector<MoveRecord> records;
     std::vector<OrganizerFailure> failures;
     std::vector<std::string> unsure;
+    ClaimPlaces places(base, rootFd.get(), progress);
 
     // The folders are closed again before any is taken away.
     for (OpenFolders folders(rootFd.get(), base, &kept, &created); const auto& move : plan.moves) {
@@ -649,6 +712,7 @@ OrganizeOutcome execute(const OrganizePlan& plan, Date now, const UUID& id, cons
             continue;
         }
         const std::string& destinationName = destination->back();
+        places.into(parent.fd, *destination);
         // Never replaces: a file that appeared at the destination since planning stays untouched.
         // What arrived is judged too: a file put in this one's place at the last moment goes back.
         const auto moved = ChosenMove::moveJudged(*volume, rootFd.get(), name, parent.fd, destinationName,
@@ -667,6 +731,7 @@ OrganizeOutcome execute(const OrganizePlan& plan, Date now, const UUID& id, cons
         records.push_back(MoveRecord{.source = move.source,
                                      .destination = move.destination,
                                      .moved = settled(parent.fd, destinationName.c_str(), st, *volume).asRecorded()});
+        if (progress.moved) progress.moved(records.back());
     }
 
     // With nothing moved there is no journal to take them away again.
@@ -717,12 +782,14 @@ OpenedRunFolder openRunFolder(const OrganizeJournal& journal) {
     return folder;
 }
 
-// How an undo knows the run's files in its folder as it is now (`opened`).
+// How an undo knows the run's files in its folder as it is now (`opened`), and the claims its
+// moves made there, where `claims` says the volume makes them.
 struct RecordJudge {
-    RecordJudge(const OrganizeJournal& journal, const OpenedRunFolder& opened)
+    RecordJudge(const OrganizeJournal& journal, const OpenedRunFolder& opened, bool claims = false)
         : journal_(journal),
           leeway_(journal.rootIdentity && journal.rootIdentity->place ? ItemIdentity::inodeNumber : ItemIdentity::none),
-          device_(opened.now && opened.now->folder.inode() ? opened.now->folder.inode()->device : 0) {}
+          device_(opened.now && opened.now->folder.inode() ? opened.now->folder.inode()->device : 0),
+          claims_(claims) {}
 
     // Where the volume numbers its files afresh, a file is known by what else it is.
     unsigned leeway() const { return leeway_; }
@@ -741,10 +808,27 @@ struct RecordJudge {
                                              : record.moved->size() && record.moved->modified();
     }
 
+    // Whether what a look saw at `path` is a claim the journal records there: an empty regular file,
+    // the very one made, on the run's folder's volume (its inode, the number left out where numbers
+    // don't last, and its times).
+    bool isClaim(const std::string& path, const struct statx& seen) const {
+        const ItemIdentity item = ItemIdentity::of(seen);
+        const auto root = journal_.rootIdentity ? journal_.rootIdentity->folder.inode() : std::nullopt;
+        if (!claims_ || !root || !isEmptyFile(seen) || !onDevice(item)) return false;
+        return std::any_of(journal_.claims.begin(), journal_.claims.end(), [&](const Claim& claim) {
+            const auto inode = claim.made.inode();
+            if (claim.path != path || !inode || inode->device != root->device) return false;
+            ItemIdentity made = claim.made;
+            made.setInode(ItemIdentity::Inode{.device = device_, .number = inode->number});
+            return made.matches(item, leeway_);
+        });
+    }
+
 private:
     const OrganizeJournal& journal_;
     unsigned leeway_;
     uint64_t device_;
+    bool claims_;
 };
 
 // Whether the journal knows the run's files only by what a copy of their volume shares, their
@@ -760,12 +844,13 @@ std::string relativeOf(const std::vector<std::string>& parts) {
 }
 
 // Whether what the run made stands in its folder, as a copy of the stick made before the run can't
-// show it, wherever an undo could use up a record (a file at its origin or at its destination):
-// every folder the run made that such a record leads into; else a file of it at its destination,
-// and up to the last such file, more of the run's files at their destinations than back at their
-// origins. A run cut short made its folders in the order its journal lists them, and may not have
-// made the last ones; an undo puts the files back from the last one moved, and takes away the
-// folders it emptied. Asked of the listings, and of the one file found at its destination last.
+// show it, wherever an undo could use up a record (a file at its origin or at its destination).
+// Every folder the run made that such a record leads into shows it (a run cut short made them in
+// the order its journal lists them, and may not have made the last ones). Where some are missing
+// (a copy has none of them; on the stick the user may have put a folder's files back by hand and
+// deleted it), the records into the folders that stand judge: one of them a file of the run's
+// where the run put it, and more of their files there than back at their origins (of a run cut
+// short, up to the last file found there). Asked of the listings, and of that one file.
 bool showsTheRun(const OrganizeJournal& journal, const std::string& base, Below& below, OpenFolders& folders,
                  const RecordJudge& judge) {
     auto destinationOf = [&](const MoveRecord& record) { return componentsInside(base, record.destination); };
@@ -775,6 +860,12 @@ bool showsTheRun(const OrganizeJournal& journal, const std::string& base, Below&
     };
     auto atOrigin = [&](const MoveRecord& record) {
         return below.at(OrganizerPath::lastComponent(record.source)) != Below::What::nothing;
+    };
+    auto folderStands = [&](const MoveRecord& record) {
+        auto parts = destinationOf(record);
+        if (!parts || parts->size() < 2) return false;
+        parts->pop_back();
+        return below.at(relativeOf(*parts)) == Below::What::folder;
     };
     std::vector<const MoveRecord*> atStake;
     for (const auto& record : journal.moves)
@@ -793,11 +884,15 @@ bool showsTheRun(const OrganizeJournal& journal, const std::string& base, Below&
         allMade = allMade && made;
         any = true;
     }
-    if (journal.pending ? gap : !allMade) return false;
+    if (journal.pending && gap) return false;
     if (allMade && any) return true;
 
-    auto last = atStake.rbegin();
-    for (; last != atStake.rend(); ++last) {
+    std::vector<const MoveRecord*> judged;
+    std::copy_if(atStake.begin(), atStake.end(), std::back_inserter(judged), [&](const MoveRecord* record) {
+        return folderStands(*record);
+    });
+    auto last = judged.rbegin();
+    for (; last != judged.rend(); ++last) {
         if (!atDestination(**last)) continue;
         const auto parts = destinationOf(**last);
         const auto parent = folders.open(*parts, parts->size() - 1);
@@ -805,11 +900,12 @@ bool showsTheRun(const OrganizeJournal& journal, const std::string& base, Below&
         if (parent.fd >= 0 && lookAt(parent.fd, parts->back().c_str(), seen) == 0 && judge.isMovedFile(**last, seen))
             break;
     }
-    if (last == atStake.rend()) return false;
-    // The run got that far: up to there, its files stand mostly where it put them (the user may
-    // have put some back), where on a copy they stand mostly where they were.
+    if (last == judged.rend()) return false;
+    // The run put them there (the user may have put some back), where on a copy they stand mostly
+    // where they were. A run that ended made every move; one cut short got as far as that file.
     int there = 0, back = 0;
-    for (auto record = last; record != atStake.rend(); ++record) ++(atDestination(**record) ? there : back);
+    for (auto record = journal.pending ? last : judged.rbegin(); record != judged.rend(); ++record)
+        ++(atDestination(**record) ? there : back);
     return there > back;
 }
 
@@ -825,19 +921,22 @@ RunFolder runFolder(const OrganizeJournal& journal) {
                                                                                      : RunFolder::lookAlike;
 }
 
-UndoOutcome undo(const OrganizeJournal& journal, const Env& env, const Sync& sync, const std::function<void()>& beginning) {
+UndoOutcome undo(const OrganizeJournal& journal, const Env& env, const Sync& sync, const Progress& progress) {
     const std::string base = baseOf(journal.root);
     const bool rootIsPlain = !hasDotParts(journal.root);
     OpenedRunFolder opened = openRunFolder(journal);
     const UniqueFd& rootFd = opened.fd;
     const int rootError = opened.error;
-    const RecordJudge judge(journal, opened);
-    const unsigned leeway = judge.leeway();
     KeptFolders kept(env);
     // A place the storage rules keep whole is the reason to tell, wherever the path leads.
     const std::optional<std::string> keptRoot = rootFd ? kept.reason(rootFd.get()) : std::nullopt;
     const auto volume =
         rootFd && opened.where == RunFolder::here && !keptRoot ? VolumeTraits::learned(rootFd.get()) : nullptr;
+    const bool claims =
+        volume && !journal.claims.empty() && makesClaims(*volume, VolumeTraits::describe(rootFd.get()));
+    const RecordJudge judge(journal, opened, claims);
+    const unsigned leeway = judge.leeway();
+    ClaimPlaces places(base, rootFd.get(), progress);
     // The folders below the root that files went back out of, to be synced with it.
     std::set<std::vector<std::string>> left;
 
@@ -857,7 +956,6 @@ UndoOutcome undo(const OrganizeJournal& journal, const Env& env, const Sync& syn
     const bool away = where != RunFolder::here;
     UndoOutcome outcome{.folder = rootIsPlain && !keptRoot ? where : RunFolder::here};
 
-    bool begun = false;
     for (auto it = journal.moves.rbegin(); it != journal.moves.rend(); ++it) {
         const std::string name(OrganizerPath::lastComponent(it->source));
         // The record stays in the journal until its file is back: what kept it may pass (a
@@ -918,10 +1016,8 @@ UndoOutcome undo(const OrganizeJournal& journal, const Env& env, const Sync& syn
         // Only the file the run moved goes back: one put in its place since stays where it is.
         // Judged first, so that no file of the run is ever taken for a claim.
         if (error == 0 && !judge.isMovedFile(*it, st)) {
-            // The claim of the run's move of it, cut short before its rename: the file is still
-            // at its origin, and the journal written before the run lists the move.
-            const bool runsClaim = journal.pending && backAlready && isEmptyFile(st);
-            if (!runsClaim || ::unlinkat(parent.fd, destinationName.c_str(), 0) != 0) {
+            // The claim of the run's move of it, cut short before its rename.
+            if (!judge.isClaim(it->destination, st) || !takeAwayClaim(*volume, parent.fd, destinationName.c_str(), st)) {
                 if (!neverMoved) fail(std::string(kChangedSince));
                 continue;
             }
@@ -935,15 +1031,14 @@ UndoOutcome undo(const OrganizeJournal& journal, const Env& env, const Sync& syn
         }
         // At the origin, the claim an earlier undo cut short before its rename left for this very
         // file, which is still at its destination.
-        if (atOrigin && journal.undoBegun && !backAlready && isEmptyFile(origin) &&
-            ::unlinkat(rootFd.get(), name.c_str(), 0) == 0)
+        if (atOrigin && !backAlready && judge.isClaim(it->source, origin) &&
+            takeAwayClaim(*volume, rootFd.get(), name.c_str(), origin))
             atOrigin = false;
         if (atOrigin) {
             fail(std::string(kNameInUse));
             continue;
         }
-        if (!begun && beginning) beginning();
-        begun = true;
+        places.into(parent.fd, *destination);
         // What arrives is judged too: a file put in this one's place at the last moment goes back.
         const ItemIdentity there = ItemIdentity::of(st);
         const auto moved = ChosenMove::moveJudged(*volume, parent.fd, destinationName, rootFd.get(), name,

@@ -39,6 +39,15 @@ std::string monthFolder(Date date);
 std::string uniqueDestination(const std::string& directory, const std::string& name,
                               std::unordered_set<std::string>& taken);
 
+// Told as a run or an undo goes on, on its thread: each claim a move makes (where the volume's
+// rename can't refuse to replace), before anything is renamed onto it, and each move a run has
+// made. Whoever keeps the journal notes them where a run or an undo cut off (the program killed
+// in the middle) leaves them for the next undo.
+struct Progress {
+    std::function<void(const Claim&)> claimed;
+    std::function<void(const MoveRecord&)> moved;
+};
+
 // Carries out the plan's moves in order. Missing folders are created, and taken away again when
 // nothing moved; nothing is overwritten. A file moves only while it is the one the plan listed (a
 // file written to since stays and is named), and only the file that was looked at arrives: one
@@ -48,13 +57,16 @@ std::string uniqueDestination(const std::string& directory, const std::string& n
 // opened for the run really are (one swapped for a link or a mount since planning included).
 OrganizeOutcome execute(const OrganizePlan& plan, Date now);
 // The same, the journal taking the given id.
-OrganizeOutcome execute(const OrganizePlan& plan, Date now, const UUID& id, const Env& env = Env::current());
+OrganizeOutcome execute(const OrganizePlan& plan, Date now, const UUID& id, const Env& env = Env::current(),
+                        const Progress& progress = {});
 // The journal a run of the plan would leave if every move succeeded, with a fresh id, marked
 // pending: every planned move, and the folders it needs that do not exist yet. Written before the run, it lets
 // the run be undone even when the journal cannot be written afterwards.
 OrganizeJournal intendedJournal(const OrganizePlan& plan, Date now);
 // Where the run's folder is now, as its path leads, and whether what the run made is there where
-// only that tells the run's volume from a copy of it. Unless it is there, its undo waits for it.
+// only that tells the run's volume from a copy of it: a folder the run made with most of its files
+// where the run put them. Folders the user tidied away, their files put back by hand, don't make
+// it another. Unless it is there, its undo waits for it.
 RunFolder runFolder(const OrganizeJournal& journal);
 
 // Makes what moved in one open folder durable on its disk: 0, or the errno of the failure.
@@ -68,18 +80,18 @@ int syncFolder(int folderFd);
 // last) stays and is named, and so does one put there at the last moment. Every record whose file
 // is not back is named in the outcome, to stay journalled. A file that already stands at its
 // origin, the very one the run moved (an undo cut short, or the user, put it back), is counted
-// apart. The empty claim a move cut short left at a name is cleared, known by the records, never
-// by its look alone: a claim of the run's at a destination while the journal is still pending and
-// the file still at its origin, one of an undo's at an origin once an undo has begun (`beginning`
-// is called before this one moves its first file) and while the file is still at its destination.
+// apart. An empty file is taken for a claim a move cut short left only where the journal records
+// that very file as made there by the run or an undo of it, and only where the volume's rename
+// can't refuse to replace; it goes by a rename to a private name, where it is looked at once more
+// before it is unlinked. A file a record names is judged first, so it is never taken for a claim.
 // Once files are back, the organized folder and each folder they left are synced, so the caller
 // drops their records only when the disk keeps the moves (`syncError` says when it may not). Of a
 // pending journal (its run was cut short), a move that never happened is no failure: the file is
 // still where it was. Nothing moves within a folder the storage rules keep whole. Nothing moves
-// either while the run's folder isn't at its path, nor where what the run made is missing from a
+// either while the run's folder isn't at its path, nor where nothing the run made is there on a
 // volume a copy of which would look the same (`runFolder`).
 UndoOutcome undo(const OrganizeJournal& journal, const Env& env = Env::current(), const Sync& sync = syncFolder,
-                 const std::function<void()>& beginning = {});
+                 const Progress& progress = {});
 
 // Per-file reasons of the organizer's own (the others are the system's error texts).
 inline constexpr std::string_view kFileGone = "The file is gone";

@@ -1,6 +1,8 @@
 #include "Organizer/JournalledRun.h"
 
 #include <cerrno>
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string_view>
@@ -43,10 +45,38 @@ std::string writtenAgain(const OrganizeJournal& journal, OrganizerJournalStore& 
            store.failure(again, home) + ").";
 }
 
+// The claims a run or an undo may have left at the places of the moves kept: made, and the move
+// onto them not known to have happened. The others were filled or taken back.
+std::vector<Claim> claimsOf(const std::vector<MoveRecord>& kept, const std::vector<Claim>& claims) {
+    std::set<std::string_view> places;
+    for (const auto& record : kept) {
+        places.insert(record.source);
+        places.insert(record.destination);
+    }
+    std::vector<Claim> out;
+    for (const auto& claim : claims)
+        if (places.contains(claim.path) && std::find(out.begin(), out.end(), claim) == out.end()) out.push_back(claim);
+    return out;
+}
+
+// Notes what a run or an undo tells as it goes, and keeps the claims for its journal.
+struct Noting {
+    OrganizerJournalStore::Notes notes;
+    std::vector<Claim> claims;
+    FileOrganizer::Progress progress() {
+        return {.claimed = [this](const Claim& claim) {
+                    notes.claimed(claim);
+                    claims.push_back(claim);
+                },
+                .moved = [this](const MoveRecord& record) { notes.moved(record); }};
+    }
+};
+
 // The journal of a run as it ended, on the one written before its first move: the folder as it
 // was known then, the moves made, and those a failing volume may or may not have made, which keep
-// the run marked as cut short (with every folder it may have made). In plan order.
-OrganizeJournal ended(const OrganizeJournal& intended, const OrganizeOutcome& outcome) {
+// the run marked as cut short (with every folder it may have made, and the claims its moves may
+// have left). In plan order.
+OrganizeJournal ended(const OrganizeJournal& intended, const OrganizeOutcome& outcome, const std::vector<Claim>& claims) {
     std::map<std::string_view, const MoveRecord*> made;
     if (outcome.journal)
         for (const auto& record : outcome.journal->moves) made.emplace(record.source, &record);
@@ -57,6 +87,10 @@ OrganizeJournal ended(const OrganizeJournal& intended, const OrganizeOutcome& ou
         if (auto it = made.find(record.source); it != made.end()) out.moves.push_back(*it->second);
         else if (unsure.contains(record.source)) out.moves.push_back(record);
     out.pending = !unsure.empty();
+    // A move made filled its claim.
+    std::vector<MoveRecord> notMade;
+    std::copy_if(out.moves.begin(), out.moves.end(), std::back_inserter(notMade), [](const MoveRecord& m) { return m.unsure; });
+    out.claims = claimsOf(notMade, claims);
     if (!out.pending && outcome.journal) out.createdDirectories = outcome.journal->createdDirectories;
     if (!out.rootIdentity && outcome.journal) out.rootIdentity = outcome.journal->rootIdentity;
     return out;
@@ -86,9 +120,10 @@ Organized organize(const OrganizePlan& plan, Date now, OrganizerJournalStore& st
         return result;
     }
 
-    result.outcome = FileOrganizer::execute(plan, now, intended.id, env);
+    Noting noting{.notes = store.notes(intended.id), .claims = {}};
+    result.outcome = FileOrganizer::execute(plan, now, intended.id, env, noting.progress());
     if (result.outcome.journal || !result.outcome.unsure.empty()) {
-        const OrganizeJournal journal = ended(intended, result.outcome);
+        const OrganizeJournal journal = ended(intended, result.outcome, noting.claims);
         const auto done = store.replace(journal);
         keepSetAside(result.setAside, done);
         if (done.lost)
@@ -120,24 +155,20 @@ Undone undo(const OrganizeJournal& journal, OrganizerJournalStore& store, const 
         result.refused = std::move(refused);
         return result;
     }
-    // Said before the first file moves back, so that a claim this undo leaves at an original name,
-    // cut off before its rename, is known for its own by the next. Should it not be written, such
-    // a claim stays in the way and the next undo names the file.
-    OrganizeJournal begun = journal;
-    begun.undoBegun = true;
-    bool movingBack = false;
-    result.outcome = FileOrganizer::undo(journal, env, sync, [&] {
-        movingBack = true;
-        if (!journal.undoBegun) keepSetAside(result.setAside, store.replace(begun));
-    });
+    // With what an earlier run or undo of it, cut off, noted; a claim this one makes is noted
+    // before anything is renamed onto it, for the next undo should this one be cut off too.
+    const OrganizeJournal noted = store.withNotes(journal);
+    Noting noting{.notes = store.notes(journal.id), .claims = noted.claims};
+    result.outcome = FileOrganizer::undo(noted, env, sync, noting.progress());
     // The journal stays whole: the outcome's syncError says why.
     if (result.outcome.syncError != 0) return result;
     OrganizerJournalStore::Write write;
     if (result.outcome.retry.empty()) {
         write = store.remove(journal.id);
     } else {
-        OrganizeJournal rest = movingBack ? begun : journal;
+        OrganizeJournal rest = noted;
         rest.moves = result.outcome.retry;
+        rest.claims = claimsOf(rest.moves, noting.claims);
         // The undo looked for them in the run's folder: the user may let them go.
         if (!result.outcome.folderAway()) rest.partlyUndone = true;
         write = store.replace(rest);

@@ -70,17 +70,56 @@ std::optional<FileTime> fileTimeOf(const nlohmann::json& j) {
     return FileTime{.seconds = j[0].get<int64_t>(), .nanoseconds = static_cast<uint32_t>(nanoseconds)};
 }
 
+// A file's identity as a record keeps it: its inode number, times and size, each where known.
+void putIdentity(nlohmann::json& j, const ItemIdentity& identity) {
+    if (const auto inode = identity.inode()) j["inode"] = inode->number;
+    if (const auto modified = identity.modified()) j["modified"] = timeJSON(*modified);
+    if (const auto born = identity.born()) j["born"] = timeJSON(*born);
+    if (const auto size = identity.size()) j["size"] = *size;
+}
+
+// The same read back, the inode on `device`; absent when a field is malformed. Times that can't be
+// read would let the undo take a later file for the one it recorded.
+std::optional<ItemIdentity> identityMember(const nlohmann::json& j, uint64_t device) {
+    ItemIdentity out;
+    if (const auto* inode = JSONMember::find(j, "inode")) {
+        if (!inode->is_number_unsigned()) return std::nullopt;
+        out.setInode(ItemIdentity::Inode{.device = device, .number = inode->get<uint64_t>()});
+    }
+    const auto* modified = JSONMember::find(j, "modified");
+    const auto* born = JSONMember::find(j, "born");
+    if (modified) {
+        const auto time = fileTimeOf(*modified);
+        if (!time) return std::nullopt;
+        out.setModified(time);
+    }
+    if (born) {
+        const auto time = modified ? fileTimeOf(*born) : std::nullopt;
+        if (!time) return std::nullopt;
+        out.setBorn(time);
+    }
+    if (const auto* size = JSONMember::find(j, "size")) {
+        if (!size->is_number_unsigned()) return std::nullopt;
+        out.setSize(size->get<uint64_t>());
+    }
+    return out;
+}
+
 } // namespace
 
 void to_json(nlohmann::json& j, const MoveRecord& v) {
     j = nlohmann::json::object();
     putText(j, "source", v.source);
     putText(j, "destination", v.destination);
-    if (!v.moved) return;
-    if (const auto inode = v.moved->inode()) j["inode"] = inode->number;
-    if (const auto modified = v.moved->modified()) j["modified"] = timeJSON(*modified);
-    if (const auto born = v.moved->born()) j["born"] = timeJSON(*born);
-    if (const auto size = v.moved->size()) j["size"] = *size;
+    if (v.unsure) j["unsure"] = true;
+    if (v.moved) putIdentity(j, *v.moved);
+}
+
+void to_json(nlohmann::json& j, const Claim& v) {
+    j = nlohmann::json::object();
+    putText(j, "path", v.path);
+    if (const auto inode = v.made.inode()) j["device"] = inode->device;
+    putIdentity(j, v.made);
 }
 
 void to_json(nlohmann::json& j, const OrganizeJournal& v) {
@@ -102,7 +141,7 @@ void to_json(nlohmann::json& j, const OrganizeJournal& v) {
     putTexts(j, "createdDirectories", v.createdDirectories);
     if (v.pending) j["pending"] = true;
     if (v.partlyUndone) j["partlyUndone"] = true;
-    if (v.undoBegun) j["undoBegun"] = true;
+    if (!v.claims.empty()) j["claims"] = v.claims;
 }
 
 void to_json(nlohmann::json& j, const SkippedItem& v) {
@@ -175,8 +214,6 @@ std::optional<OrganizeJournal> OrganizerJSON::journal(const nlohmann::json& j) {
         out.pending = pending->get<bool>();
     if (const auto* partly = JSONMember::find(j, "partlyUndone"); partly && partly->is_boolean())
         out.partlyUndone = partly->get<bool>();
-    if (const auto* begun = JSONMember::find(j, "undoBegun"); begun && begun->is_boolean())
-        out.undoBegun = begun->get<bool>();
     const auto* device = JSONMember::find(j, "rootDevice");
     const auto* inode = JSONMember::find(j, "rootInode");
     if (device || inode) {
@@ -215,35 +252,18 @@ std::optional<OrganizeJournal> OrganizerJSON::journal(const nlohmann::json& j) {
     // A moved file's inode lies on the run's folder's device.
     const uint64_t rootDevice = out.rootIdentity && out.rootIdentity->folder.inode() ? out.rootIdentity->folder.inode()->device : 0;
     for (const auto& move : *moves) {
-        if (!move.is_object()) return std::nullopt;
-        auto source = textMember(move, "source");
-        auto destination = textMember(move, "destination");
-        if (!source || !destination) return std::nullopt;
-        MoveRecord record{.source = std::move(*source), .destination = std::move(*destination)};
-        ItemIdentity moved;
-        if (const auto* inode = JSONMember::find(move, "inode")) {
-            if (!inode->is_number_unsigned()) return std::nullopt;
-            moved.setInode(ItemIdentity::Inode{.device = rootDevice, .number = inode->get<uint64_t>()});
+        auto record = OrganizerJSON::moveRecord(move, rootDevice);
+        if (!record) return std::nullopt;
+        out.moves.push_back(std::move(*record));
+    }
+    // A journal of an older version has none: no empty file it names is taken for a claim.
+    if (const auto* claims = JSONMember::find(j, "claims")) {
+        if (!claims->is_array()) return std::nullopt;
+        for (const auto& item : *claims) {
+            auto claim = OrganizerJSON::claim(item);
+            if (!claim) return std::nullopt;
+            out.claims.push_back(std::move(*claim));
         }
-        // Times that can't be read would let the undo take a later file for the one that moved.
-        const auto* modified = JSONMember::find(move, "modified");
-        const auto* born = JSONMember::find(move, "born");
-        if (modified) {
-            const auto time = fileTimeOf(*modified);
-            if (!time) return std::nullopt;
-            moved.setModified(time);
-        }
-        if (born) {
-            const auto time = modified ? fileTimeOf(*born) : std::nullopt;
-            if (!time) return std::nullopt;
-            moved.setBorn(time);
-        }
-        if (const auto* size = JSONMember::find(move, "size")) {
-            if (!size->is_number_unsigned()) return std::nullopt;
-            moved.setSize(size->get<uint64_t>());
-        }
-        if (moved != ItemIdentity{}) record.moved = moved;
-        out.moves.push_back(std::move(record));
     }
     for (const auto& folder : *created) {
         if (!folder.is_string()) return std::nullopt;
@@ -259,6 +279,31 @@ std::optional<OrganizeJournal> OrganizerJSON::journal(const nlohmann::json& j) {
         }
     }
     return out;
+}
+
+std::optional<MoveRecord> OrganizerJSON::moveRecord(const nlohmann::json& j, uint64_t device) {
+    if (!j.is_object()) return std::nullopt;
+    auto source = textMember(j, "source");
+    auto destination = textMember(j, "destination");
+    if (!source || !destination) return std::nullopt;
+    MoveRecord record{.source = std::move(*source), .destination = std::move(*destination)};
+    const auto moved = identityMember(j, device);
+    if (!moved) return std::nullopt;
+    if (*moved != ItemIdentity{}) record.moved = moved;
+    if (const auto* unsure = JSONMember::find(j, "unsure"); unsure && unsure->is_boolean())
+        record.unsure = unsure->get<bool>();
+    return record;
+}
+
+std::optional<Claim> OrganizerJSON::claim(const nlohmann::json& j) {
+    if (!j.is_object()) return std::nullopt;
+    auto path = textMember(j, "path");
+    const auto* device = JSONMember::find(j, "device");
+    // Without its inode, a claim can't be told from another empty file.
+    if (!path || !device || !device->is_number_unsigned() || !JSONMember::find(j, "inode")) return std::nullopt;
+    auto made = identityMember(j, device->get<uint64_t>());
+    if (!made) return std::nullopt;
+    return Claim{.path = std::move(*path), .made = *made};
 }
 
 } // namespace quillmere

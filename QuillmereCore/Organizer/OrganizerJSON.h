@@ -14,6 +14,7 @@
 namespace quillmere {
 
 void to_json(nlohmann::json& j, const MoveRecord& v);
+void to_json(nlohmann::json& j, const Claim& v);
 void to_json(nlohmann::json& j, const OrganizeJournal& v);
 void to_json(nlohmann::json& j, const SkippedItem& v);
 void to_json(nlohmann::json& j, const PlannedMove& v);
@@ -26,6 +27,10 @@ namespace OrganizerJSON {
 // A stored journal object; absent when a key is missing or of the wrong type, the id is not a
 // UUID, the date not ISO 8601 text, or kept bytes are not percent-encoding. Never throws.
 std::optional<OrganizeJournal> journal(const nlohmann::json& j);
+// A move record as a journal keeps it, its inode on `device`; absent when malformed.
+std::optional<MoveRecord> moveRecord(const nlohmann::json& j, uint64_t device);
+// A claim as a journal keeps it: its path, device, inode, times and size; absent when malformed.
+std::optional<Claim> claim(const nlohmann::json& j);
 } // namespace OrganizerJSON
 
 } // namespace quillmere

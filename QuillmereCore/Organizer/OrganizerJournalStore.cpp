@@ -21,6 +21,7 @@
 #include "Platform/Linux/SafeRename.h"
 #include "Platform/Linux/UniqueFd.h"
 #include "Utilities/HomePath.h"
+#include "Utilities/JSONMember.h"
 
 namespace quillmere {
 
@@ -84,7 +85,81 @@ OrganizerJournalStore::Contents OrganizerJournalStore::read() const {
     return contents;
 }
 
-std::vector<OrganizeJournal> OrganizerJournalStore::load() const { return read().journals; }
+std::vector<OrganizeJournal> OrganizerJournalStore::load() const {
+    auto journals = read().journals;
+    for (auto& journal : journals) journal = withNotes(std::move(journal));
+    return journals;
+}
+
+std::string OrganizerJournalStore::notesPath(const UUID& run) const {
+    const std::string_view name = OrganizerPath::lastComponent(*path_);
+    return fmt::format("{}/{}-{}.notes", parentFolder(*path_), OrganizerPath::stem(name), run.string());
+}
+
+OrganizerJournalStore::Notes OrganizerJournalStore::notes(const UUID& run) {
+    Notes notes;
+    if (path_) notes.path_ = notesPath(run);
+    else notes.memory_ = &memoryNotes_[run];
+    return notes;
+}
+
+void OrganizerJournalStore::Notes::add(const std::string& line) {
+    if (memory_) {
+        memory_->push_back(line);
+        return;
+    }
+    if (!fd_ && !failed_) {
+        fd_.reset(::open(path_->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+        // Without them a run cut off leaves its claims, which are then never taken for its own.
+        failed_ = !fd_;
+    }
+    if (fd_) FileReplace::writeAll(fd_.get(), line + "\n");
+}
+
+void OrganizerJournalStore::Notes::claimed(const Claim& claim) {
+    add(nlohmann::json{{"claimed", claim}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+void OrganizerJournalStore::Notes::moved(const MoveRecord& record) {
+    add(nlohmann::json{{"moved", record}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+OrganizeJournal OrganizerJournalStore::withNotes(OrganizeJournal journal) const {
+    std::vector<std::string> lines;
+    if (!path_) {
+        if (auto noted = memoryNotes_.find(journal.id); noted != memoryNotes_.end()) lines = noted->second;
+    } else if (auto text = FileRead::file(notesPath(journal.id), kMaxFileBytes, FileRead::Links::refuse)) {
+        for (size_t start = 0; start < text->size();) {
+            const size_t end = std::min(text->find('\n', start), text->size());
+            lines.push_back(text->substr(start, end - start));
+            start = end + 1;
+        }
+    }
+    const uint64_t device =
+        journal.rootIdentity && journal.rootIdentity->folder.inode() ? journal.rootIdentity->folder.inode()->device : 0;
+    for (const auto& line : lines) {
+        // A line cut short by the kill it outlived is no note.
+        const auto note = nlohmann::json::parse(line, nullptr, false);
+        if (!note.is_object()) continue;
+        if (const auto* moved = JSONMember::find(note, "moved")) {
+            auto record = OrganizerJSON::moveRecord(*moved, device);
+            if (!record) continue;
+            for (auto& planned : journal.moves)
+                if (planned.source == record->source && planned.destination == record->destination)
+                    planned = *record;
+        } else if (const auto* claimed = JSONMember::find(note, "claimed")) {
+            auto claim = OrganizerJSON::claim(*claimed);
+            if (claim && std::find(journal.claims.begin(), journal.claims.end(), *claim) == journal.claims.end())
+                journal.claims.push_back(std::move(*claim));
+        }
+    }
+    return journal;
+}
+
+void OrganizerJournalStore::dropNotes(const UUID& run) {
+    if (path_) ::unlink(notesPath(run).c_str());
+    else memoryNotes_.erase(run);
+}
 
 OrganizerJournalStore::Loaded OrganizerJournalStore::examine() {
     // Under the lock, so the copy is of the file no other writer is replacing. Without it the
@@ -96,6 +171,7 @@ OrganizerJournalStore::Loaded OrganizerJournalStore::examine() {
     }
     Contents contents = read();
     Loaded out{.journals = std::move(contents.journals)};
+    for (auto& journal : out.journals) journal = withNotes(std::move(journal));
     if (contents.damage) {
         out.damage = Damage{.path = *path_, .why = *contents.damage, .partly = !out.journals.empty()};
         int error = 0;
@@ -223,22 +299,30 @@ OrganizerJournalStore::Write OrganizerJournalStore::update(Change change) {
 }
 
 OrganizerJournalStore::Write OrganizerJournalStore::append(const OrganizeJournal& journal) {
-    return update([&](std::vector<OrganizeJournal>& journals, Write&) {
+    std::vector<UUID> dropped{journal.id};
+    auto write = update([&](std::vector<OrganizeJournal>& journals, Write&) {
         journals.insert(journals.begin(), journal);
-        journals.resize(std::min(journals.size(), static_cast<size_t>(std::max(limit_, 0))));
+        const size_t kept = std::min(journals.size(), static_cast<size_t>(std::max(limit_, 0)));
+        for (size_t i = kept; i < journals.size(); ++i) dropped.push_back(journals[i].id);
+        journals.resize(kept);
         return true;
     });
+    if (write.ok())
+        for (const auto& id : dropped) dropNotes(id);
+    return write;
 }
 
 OrganizerJournalStore::Write OrganizerJournalStore::remove(const UUID& id) {
-    return update([&](std::vector<OrganizeJournal>& journals, Write&) {
+    auto write = update([&](std::vector<OrganizeJournal>& journals, Write&) {
         std::erase_if(journals, [&](const OrganizeJournal& j) { return j.id == id; });
         return true;
     });
+    if (write.ok()) dropNotes(id);
+    return write;
 }
 
 OrganizerJournalStore::Write OrganizerJournalStore::replace(const OrganizeJournal& journal) {
-    return update([&](std::vector<OrganizeJournal>& journals, Write& write) {
+    auto write = update([&](std::vector<OrganizeJournal>& journals, Write& write) {
         for (auto& stored : journals)
             if (stored.id == journal.id) {
                 stored = journal;
@@ -247,6 +331,8 @@ OrganizerJournalStore::Write OrganizerJournalStore::replace(const OrganizeJourna
         write.lost = true;
         return false;
     });
+    if (write.ok()) dropNotes(journal.id);
+    return write;
 }
 
 } // namespace quillmere

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "Organizer/OrganizerRecords.h"
+#include "Platform/Linux/UniqueFd.h"
 
 namespace quillmere {
 
@@ -86,6 +88,30 @@ public:
     // nothing is written and the write says so.
     Write replace(const OrganizeJournal& journal);
 
+    // What a run or an undo notes as it goes, one line each in a file of its own beside the journal
+    // (in memory for a store without one): each claim it makes, before anything is renamed onto it,
+    // and each move a run makes. Where the program is killed in the middle (a quit that could not
+    // wait), they are what tells the next undo which empty files are its claims and which moves
+    // were made. Appended without a sync: they must outlive the program, not the machine. Read
+    // back into their journal by load() and examine(), and dropped once a write holds the journal.
+    class Notes {
+    public:
+        void claimed(const Claim& claim);
+        void moved(const MoveRecord& record);
+
+    private:
+        friend class OrganizerJournalStore;
+        void add(const std::string& line);
+        std::optional<std::string> path_;
+        std::vector<std::string>* memory_ = nullptr;
+        UniqueFd fd_;
+        bool failed_ = false;
+    };
+    // The notes of one run; for one thread, while the store lasts.
+    Notes notes(const UUID& run);
+    // The journal with what was noted for it: the moves made, the claims made.
+    OrganizeJournal withNotes(OrganizeJournal journal) const;
+
     const std::optional<std::string>& path() const { return path_; }
     int limit() const { return limit_; }
 
@@ -115,6 +141,11 @@ private:
     std::optional<std::string> folder_;        // our data folder, made again when it went missing
     int limit_ = kDefaultLimit;
     std::vector<OrganizeJournal> memory_;      // the journals when there is no file
+    std::map<UUID, std::vector<std::string>> memoryNotes_; // the notes when there is no file
+
+    std::string notesPath(const UUID& run) const;
+    // The notes of runs whose journal a write now holds, or has dropped.
+    void dropNotes(const UUID& run);
 };
 
 } // namespace quillmere

@@ -77,6 +77,10 @@ bool FolderIdentity::sameFolder(const FolderIdentity& now) const {
     return expected.matches(now.folder);
 }
 
+size_t OrganizeJournal::movesMade() const {
+    return static_cast<size_t>(std::count_if(moves.begin(), moves.end(), [](const MoveRecord& m) { return !m.unsure; }));
+}
+
 std::string PlannedMove::name() const { return std::string(OrganizerPath::lastComponent(source)); }
 
 bool PlannedMove::isRenamed() const {

@@ -84,6 +84,9 @@ struct MoveRecord {
     // time, size and modification time, which a rename keeps. Absent in journals of the oldest
     // versions, and only partly there in later ones (the number alone, or no size).
     std::optional<ItemIdentity> moved;
+    // In the journal of a run cut short: a planned move the run is not known to have made (it was
+    // cut off there or before it), which the file's place alone tells.
+    bool unsure = false;
 
     bool operator==(const MoveRecord&) const = default;
 
@@ -92,6 +95,17 @@ struct MoveRecord {
     // on a volume that numbers its files afresh (`leeway`). Of a record without the file's times,
     // a file written after its run (`runDate`) is not the one it moved.
     bool isMovedFile(const ItemIdentity& now, unsigned leeway, Date runDate, uint64_t device) const;
+};
+
+// An empty file this program made at a name to hold it for a move, where the volume's rename can't
+// refuse to replace (SafeRename::moveOntoClaim): as made, on the run's folder's volume. A move cut
+// off between the claim and its rename leaves it there, and only this record tells it from an empty
+// file of the user's.
+struct Claim {
+    std::string path;
+    ItemIdentity made;
+
+    bool operator==(const Claim&) const = default;
 };
 
 // A folder as the file system knows it, whatever path leads there.
@@ -148,11 +162,13 @@ struct OrganizeJournal {
     // An undo ran and left these moves: their files were not found where they could be put back
     // (moved, changed, or their name taken). They stay until they are back or the run is forgotten.
     bool partlyUndone = false;
-    // An undo set out to move files back: a claim it may have left at an original name, cut off
-    // before its rename, is its own.
-    bool undoBegun = false;
+    // The claims the run or an undo of it made that a move cut short may have left at its moves'
+    // places.
+    std::vector<Claim> claims;
 
     bool operator==(const OrganizeJournal&) const = default;
+    // The moves known to have been made: all but the unsure ones of a run cut short.
+    size_t movesMade() const;
 };
 
 // A file that was not moved (or moved back) and why, as a short phrase.

@@ -8,7 +8,6 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "Platform/Linux/UniqueFd.h"
@@ -29,9 +28,8 @@ std::vector<Descriptor> socketDescriptors(int32_t pid, const FsRoot& root) {
     const std::string folder = root.join("/proc/" + std::to_string(pid) + "/fd");
     const UniqueDir dir = UniqueDir::adopt(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir) return found;
-    // This program's own descriptors answer fstat without a path to walk; the process reader
-    // keeps a few open for every process.
-    const bool own = pid == ::getpid() && root.isLive();
+    // The link names a socket without asking any file system; this program's own descriptors
+    // are read the same way, as fstat on one open on a volume that doesn't answer would wait.
     char target[64];
     while (const dirent* entry = ::readdir(dir.get())) {
         const char* name = entry->d_name;
@@ -39,11 +37,6 @@ std::vector<Descriptor> socketDescriptors(int32_t pid, const FsRoot& root) {
         auto end = name + std::strlen(name);
         auto [ptr, ec] = std::from_chars(name, end, number);
         if (ec != std::errc() || ptr != end) continue;
-        if (own) {
-            struct stat info {};
-            if (::fstat(number, &info) == 0 && S_ISSOCK(info.st_mode)) found.push_back({number, info.st_ino});
-            continue;
-        }
         // A descriptor closed since the listing simply fails here.
         ssize_t n = ::readlinkat(::dirfd(dir.get()), name, target, sizeof target);
         if (n <= 0 || static_cast<size_t>(n) >= sizeof target) continue;

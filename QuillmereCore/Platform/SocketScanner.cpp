@@ -51,16 +51,12 @@ long SocketScanner::countOf(int32_t pid, const Known& known) const {
 }
 
 bool SocketScanner::stillHolds(int32_t pid, const Known& known, const SocketTable::Table& table) const {
-    const bool own = pid == self_;
+    // By the link, this program's own descriptors too: it names the socket without asking a file
+    // system, where fstat would wait on a volume that doesn't answer.
     const std::string folder = fdFolder(pid) + "/";
     char target[64];
     for (const auto& d : known.inet) {
         if (!table.contains(d.inode)) return false; // closed: its number may hold another socket now
-        if (own) {
-            struct stat info {};
-            if (::fstat(d.number, &info) != 0 || !S_ISSOCK(info.st_mode) || info.st_ino != d.inode) return false;
-            continue;
-        }
         const std::string link = folder + std::to_string(d.number);
         const ssize_t n = ::readlinkat(proc_.get(), link.c_str(), target, sizeof target);
         if (n <= 0 || static_cast<size_t>(n) >= sizeof target) return false;

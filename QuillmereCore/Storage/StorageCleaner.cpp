@@ -10,6 +10,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -1035,35 +1036,60 @@ std::vector<bool> inTrash(const std::vector<std::string>& paths, const Env& env)
     return out;
 }
 
-EmptyReport emptyTrash(const Env& env, const std::vector<MountEntry>& mounts) {
+namespace {
+
+// How many entries a folder holds, counted without keeping their names; 0 when it can't be read.
+int64_t entriesIn(const std::string& folder) {
+    const UniqueDir dir = UniqueDir::adopt(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    int64_t count = 0;
+    if (dir)
+        while (const dirent* entry = ::readdir(dir.get()))
+            if (std::string_view name = entry->d_name; name != "." && name != "..") ++count;
+    return count;
+}
+
+} // namespace
+
+EmptyReport emptyTrash(const Env& env, const std::vector<MountEntry>& mounts, const TreeRemoval::Stop& stop) {
     auto survey = Trash::survey(env, mounts);
     EmptyReport report{.unreached = std::move(survey.unreached)};
     // No helper could be started to look there: the reason is the system's, not the volume's silence.
     for (const auto& [volume, error] : survey.failed) report.failures.push_back({.path = volume, .reason = errorText(error)});
     for (const auto& found : survey.found) {
-        // Counted as it goes: with another emptier at work, what this run found is not what it deleted.
-        TreeRemoval::Tally tally;
-        std::optional<std::string> error;
-        std::optional<std::vector<std::string>> left; // known already where the volume may not answer
         const MountEntry* volume = found.top.empty() ? nullptr : MountInfo::holding(mounts, found.top);
-        if (volume && MountInfo::mayNotAnswer(volume->fsType)) {
-            // It answered the survey, but may stop answering while it is being emptied.
-            auto emptied = Trash::emptyFolderApart(found.path, *volume, env, &tally);
-            if (!emptied.answered) {
-                report.unreached.push_back(found.top);
-                continue;
-            }
-            error = emptied.error;
-            left = std::move(emptied.left);
-        } else {
-            error = Trash::emptyFolder(found.path, env, &tally);
-        }
-        report.freed += tally.freed;
+        const bool distant = volume && MountInfo::mayNotAnswer(volume->fsType);
         // Each item once, however many mounts or failures keep it; a failure may keep thousands.
         std::unordered_set<std::string> named(report.keptItems.begin(), report.keptItems.end());
         auto kept = [&report, &named](const std::string& item) {
             if (named.insert(item).second) report.keptItems.push_back(item);
         };
+        if (report.stopped || (stop && stop())) {
+            // Not begun: what it holds stays, counted where asking its volume can't hold up the quit.
+            report.stopped = true;
+            if (!distant) report.stayedItems += entriesIn(found.path + "/files");
+            continue;
+        }
+        // Counted as it goes: with another emptier at work, what this run found is not what it deleted.
+        TreeRemoval::Tally tally;
+        std::optional<std::string> error;
+        bool stopped = false;
+        std::optional<std::vector<std::string>> left; // known already where the volume may not answer
+        if (distant) {
+            // It answered the survey, but may stop answering while it is being emptied.
+            auto emptied = Trash::emptyFolderApart(found.path, *volume, env, &tally, Trash::kPatience, stop);
+            if (!emptied.answered) {
+                report.unreached.push_back(found.top);
+                continue;
+            }
+            error = emptied.error;
+            stopped = emptied.stopped;
+            left = std::move(emptied.left);
+        } else {
+            auto emptied = Trash::emptyFolder(found.path, env, &tally, stop);
+            error = std::move(emptied.error);
+            stopped = emptied.stopped;
+        }
+        report.freed += tally.freed;
         // A mount point that travelled into the Trash with its folder stays, and so does that item.
         for (const auto& mount : tally.mounts) {
             report.mounts.push_back(
@@ -1074,6 +1100,12 @@ EmptyReport emptyTrash(const Env& env, const std::vector<MountEntry>& mounts) {
             report.failures.push_back({.path = found.path, .reason = *error});
             // What the failure kept there, to be named.
             for (const auto& name : left ? *left : DirList::names(found.path + "/files")) kept(found.path + "/files/" + name);
+        } else if (stopped) {
+            // Counted, not named: thousands may stay, and the quit that stopped it waits. A stop
+            // after the last entry kept nothing.
+            const int64_t stayed = left ? static_cast<int64_t>(left->size()) : entriesIn(found.path + "/files");
+            report.stopped = report.stopped || stayed > 0;
+            report.stayedItems += stayed;
         }
     }
     return report;

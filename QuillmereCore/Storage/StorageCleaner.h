@@ -96,6 +96,10 @@ struct EmptyReport {
     std::vector<TreeRemoval::Mount> mounts;
     // The trashed items still there afterwards, for what is mounted inside them or for a failure, by path.
     std::vector<std::string> keptItems;
+    // Stopped between two entries (the program quit): what was not reached stays, each item whole
+    // or, a folder being emptied, under its own name; how many items stayed, where it was counted.
+    bool stopped = false;
+    int64_t stayedItems = 0;
 
     bool operator==(const EmptyReport&) const = default;
 };
@@ -182,8 +186,10 @@ std::vector<bool> inTrash(const std::vector<std::string>& paths, const Env& env 
 // and emptied by a helper process; a volume that goes Trash::kPatience seconds without answering is
 // not waited for: it is named as unreached. What is mounted inside a Trash is neither entered nor
 // looked at: it is kept. What another program empties at the same time is neither a failure nor
-// counted here.
-EmptyReport emptyTrash(const Env& env, const std::vector<MountEntry>& mounts);
+// counted here. `stop` is asked between two entries, also by the child emptying a distant Trash:
+// once it says so, what is left stays, and the items still there are counted (those of a distant
+// Trash not begun are not looked for).
+EmptyReport emptyTrash(const Env& env, const std::vector<MountEntry>& mounts, const TreeRemoval::Stop& stop = {});
 
 // The helper's work (WorkApart) of removing the items that lie on one volume that may not answer,
 // which the caller judged by their paths and the mount table: judged again there and removed, each

@@ -15,11 +15,22 @@
 //
 // Every mode prints "ready" once its window has the keyboard, and "press CODE STATE" for each key
 // the X server sends down (a held key's repeats too) as the program reads it.
+//
+// With --bridge first, key events reach the program as Qt's accessibility bridge hands them on
+// while a screen reader listens on a busy machine: each is held and a copy without its time stamp
+// and its repeat mark follows, late. "handed CODE" says a press's copy has been handed on.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+#include <deque>
+#include <memory>
+
 #include <QAbstractNativeEventFilter>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QTimer>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -63,10 +74,79 @@ public:
     }
 };
 
+// What Qt's accessibility bridge does with the window system's key events while a reader listens
+// for keys: it takes each one, asks the reader, and on its answer posts a copy (no time stamp) to
+// the window the event was for, which gives it to whatever has the focus then. The reader here
+// answers every event 150 ms later, in order: longer than a held key's repeats take to follow one
+// another, so the program gets repeats read before the key came up after it did, and after the
+// question their press opened has taken the focus. No copy is marked as a repeat, as on a busy
+// machine, where Qt reads most repeats' releases apart from their presses and marks neither.
+class Bridge final : public QObject {
+public:
+    Bridge() {
+        due_.setSingleShot(true);
+        QObject::connect(&due_, &QTimer::timeout, this, [this] { handOn(); });
+    }
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (!event->spontaneous() || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)) return false;
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        auto copy = std::make_unique<QKeyEvent>(key->type(), key->key(), key->modifiers(), key->nativeScanCode(),
+                                                key->nativeVirtualKey(), key->nativeModifiers(), key->text(), false, key->count());
+        QElapsedTimer held;
+        held.start();
+        waiting_.push_back({receiver, std::move(copy), held});
+        if (!due_.isActive()) due_.start(kLate);
+        return true;
+    }
+
+    bool event(QEvent* event) override {
+        if (event->type() != kHanded) return QObject::event(event);
+        say(QStringLiteral("handed %1").arg(static_cast<HandedEvent*>(event)->code));
+        return true;
+    }
+
+private:
+    static constexpr int kLate = 150; // ms
+    static constexpr auto kHanded = static_cast<QEvent::Type>(QEvent::User + 1);
+    struct HandedEvent final : QEvent {
+        explicit HandedEvent(quint32 code) : QEvent(kHanded), code(code) {}
+        quint32 code;
+    };
+    struct Waiting {
+        QPointer<QObject> receiver;
+        std::unique_ptr<QKeyEvent> copy;
+        QElapsedTimer held;
+    };
+
+    void handOn() {
+        while (!waiting_.empty() && waiting_.front().held.elapsed() >= kLate) {
+            Waiting next = std::move(waiting_.front());
+            waiting_.pop_front();
+            if (!next.receiver) continue;
+            const bool press = next.copy->type() == QEvent::KeyPress;
+            const quint32 code = next.copy->nativeScanCode();
+            QCoreApplication::postEvent(next.receiver, next.copy.release());
+            if (press) QCoreApplication::postEvent(this, new HandedEvent(code)); // said once the copy is in
+        }
+        if (!waiting_.empty()) due_.start(static_cast<int>(std::max<qint64>(0, kLate - waiting_.front().held.elapsed())));
+    }
+
+    std::deque<Waiting> waiting_;
+    QTimer due_;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    Bridge bridge;
+    if (argc > 1 && std::strcmp(argv[1], "--bridge") == 0) {
+        app.installEventFilter(&bridge);
+        --argc;
+        ++argv;
+    }
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
 
     QWidget window;
@@ -159,7 +239,7 @@ int main(int argc, char** argv) {
             say(QStringLiteral("focus ") + event->accessibleInterface()->text(QAccessible::Name));
         });
     } else {
-        std::fprintf(stderr, "usage: key-probe question | folder DIR | back | menus\n");
+        std::fprintf(stderr, "usage: key-probe [--bridge] question | folder DIR | back | menus\n");
         return 2;
     }
     window.show();

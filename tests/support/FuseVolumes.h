@@ -282,6 +282,25 @@ private:
     unsigned connection_ = 0;
 };
 
+// Where a child process making `look` (a look at a volume) waits in the kernel: once it waits on a
+// FUSE volume's answer, "request_wait_answer", or what it waited on last after five seconds. The
+// child is killed then, and may stay until the volume answers.
+inline std::string whereALookWaits(const std::function<void()>& look) {
+    const pid_t looking = ::fork();
+    if (looking == 0) {
+        look();
+        ::_exit(0);
+    }
+    std::string waits;
+    for (int i = 0; i < 500 && waits != "request_wait_answer"; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::ifstream file("/proc/" + std::to_string(looking) + "/wchan");
+        std::getline(file, waits);
+    }
+    ::kill(looking, SIGKILL);
+    return waits;
+}
+
 // A volume stopped for a test answers again after `seconds` whatever the test does meanwhile, so
 // what would wait on it for ever ends, late, as a failure of the test rather than a hang.
 class AnswersAgainAfter {

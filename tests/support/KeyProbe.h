@@ -16,7 +16,8 @@ namespace quillmere::test {
 // as an X server sends them, and it says what it read and what it did, a line each.
 class KeyProbe {
 public:
-    KeyProbe(const VirtualDisplay& display, const QStringList& arguments) : display_(display) {
+    KeyProbe(const VirtualDisplay& display, const QStringList& arguments)
+        : display_(display), bridged_(arguments.value(0) == QLatin1String("--bridge")) {
         process_.setProcessEnvironment(display.environment());
         process_.start(QStringLiteral(QUILLMERE_KEY_PROBE), arguments);
     }
@@ -61,24 +62,27 @@ public:
         xdotool.waitForFinished(10'000);
     }
 
-    // Presses Shift and waits until the program has read it: whatever the keys before it did, the
-    // program did it by then. Gives the number of lines read then, -1 when Shift never came.
+    // Presses Shift and waits until the program has read it (through --bridge, until the bridge has
+    // handed it on): whatever the keys before it did, the program did it by then. Gives the number
+    // of lines read then, -1 when Shift never came.
     int settle() {
         const qsizetype from = lines_.size();
         keys({QStringLiteral("key"), QStringLiteral("shift")});
+        const QLatin1String shift = bridged_ ? QLatin1String("handed 50") : QLatin1String("press 50 "); // Shift_L's code
         const int at = waitUntil([&] {
             for (qsizetype i = from; i < lines_.size(); ++i)
-                if (lines_[i].startsWith(QLatin1String("press 50 "))) return static_cast<int>(i); // Shift_L's code
+                if (lines_[i].startsWith(shift)) return static_cast<int>(i);
             return -1;
         });
         return at < 0 ? -1 : static_cast<int>(lines_.size());
     }
 
-    // The lines from `from` on that are not presses.
+    // The lines from `from` on that say what the program did, not the keys it read.
     QStringList said(int from) const {
         QStringList out;
         for (int i = from; i < lines_.size(); ++i)
-            if (!lines_[i].startsWith(QLatin1String("press "))) out << lines_[i];
+            if (!lines_[i].startsWith(QLatin1String("press ")) && !lines_[i].startsWith(QLatin1String("handed ")))
+                out << lines_[i];
         return out;
     }
 
@@ -98,6 +102,7 @@ private:
     }
 
     const VirtualDisplay& display_;
+    bool bridged_;
     QProcess process_;
     QStringList lines_;
 };

@@ -30,7 +30,7 @@ constexpr const char* kUsage =
     "       quillmere-organize journals [--journal FILE]\n"
     "  plan      print what organizing DIR would move\n"
     "  run       organize DIR and keep the run's journal\n"
-    "  undo      undo the newest journalled run of DIR\n"
+    "  undo      undo the newest journaled run of DIR\n"
     "  journals  print the journal file\n"
     "  --month   group by kind, then month\n"
     "  --force   organize even a folder the organizer's own rules reject (never one the\n"
@@ -120,21 +120,21 @@ int main(int argc, char** argv) {
                 return 1;
             }
             if (undone.outcome.folder == RunFolder::gone)
-                std::fprintf(stderr, "quillmere-organize: %s isn't there now; its run stays journalled.\n",
+                std::fprintf(stderr, "quillmere-organize: %s isn't there now; its run stays journaled.\n",
                              journal.root.c_str());
             if (undone.outcome.folder == RunFolder::another)
-                std::fprintf(stderr, "quillmere-organize: %s is another folder now; its run stays journalled.\n",
+                std::fprintf(stderr, "quillmere-organize: %s is another folder now; its run stays journaled.\n",
                              journal.root.c_str());
             if (undone.outcome.folder == RunFolder::lookAlike)
                 std::fprintf(stderr,
-                             "quillmere-organize: %s doesn't look like the folder the run organized: the folders and "
-                             "files it made there are missing, as on a copy of its volume. Nothing was moved back; "
-                             "its run stays journalled.\n",
+                             "quillmere-organize: %s doesn't look like the folder the run organized: none of the "
+                             "folders and files it made are there, as on a copy of its volume. Nothing was moved "
+                             "back; its run stays journaled.\n",
                              journal.root.c_str());
             if (undone.outcome.syncError != 0)
                 std::fprintf(stderr,
                              "quillmere-organize: the disk reported an error while saving the moves back (%s); the "
-                             "run stays journalled.\n",
+                             "run stays journaled.\n",
                              errorText(undone.outcome.syncError).c_str());
             tellAboutJournal(undone.journalError, undone.setAside);
             print(nlohmann::json{{"journal", journal},
@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
             print(nlohmann::json{{"error", text}, {"journalSetAside", optionalText(loaded.damage->keptAt)}});
             return 1;
         }
-        print(nlohmann::json{{"error", "No journalled run of this folder."}});
+        print(nlohmann::json{{"error", "No journaled run of this folder."}});
         return 1;
     }
 

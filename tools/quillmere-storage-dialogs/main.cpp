@@ -127,11 +127,11 @@ int removePaths(const std::vector<std::string>& paths, bool permanently) {
         std::printf("progress: %lld files, %s\n", static_cast<long long>(model->progress()->files),
                     Formatters::storage(model->progress()->bytes).c_str());
     });
-    std::printf("analysing %s\n", model->home().c_str());
+    std::printf("analyzing %s\n", model->home().c_str());
     model->analyze();
     whenIdle(*model, [model, confirmer, paths, permanently, &reports] {
         const ScanResult& scan = *model->scan();
-        std::printf("analysed: %lld files, %llu bytes (%s) in %.2f s, %d progress reports\n",
+        std::printf("analyzed: %lld files, %llu bytes (%s) in %.2f s, %d progress reports\n",
                     static_cast<long long>(scan.fileCount), static_cast<unsigned long long>(scan.totalBytes),
                     Formatters::storage(scan.totalBytes).c_str(), scan.duration, reports);
         std::vector<Removable> items;
@@ -164,10 +164,14 @@ int emptyTrash() {
     auto* model = new StorageModel(StorageModel::Setup{.confirmer = std::make_shared<DialogConfirmer>()}, qApp);
     clickWhenShown({QStringLiteral("Empty Trash")});
     model->emptyTrash();
-    whenIdle(*model, [model] {
-        printOutcome(*model);
-        QApplication::quit();
-    });
+    // The question comes once the Trash is measured, and the outcome once it is answered.
+    whenIdle(
+        *model,
+        [model] {
+            printOutcome(*model);
+            QApplication::quit();
+        },
+        [model] { return model->outcome() && !model->outcome()->working; });
     return QApplication::exec();
 }
 

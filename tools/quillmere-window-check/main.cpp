@@ -6,8 +6,10 @@
 //                          [--open status|insights|analyze|apps|duplicates] [--range ID]
 //                          [--hide-after S] [--quit-after S]
 //
-// --temp         settings and history in a temporary folder (XDG_CONFIG_HOME, XDG_DATA_HOME),
-//                removed at exit; otherwise the user's own files are used.
+// --temp         settings, history and the home Trash in a temporary folder (XDG_CONFIG_HOME,
+//                XDG_DATA_HOME), removed at exit, and the storage page sees no other volume, so
+//                nothing it removes or empties lies outside that folder; otherwise the user's own
+//                files are used.
 // --root DIR     samples a copy of /proc and /sys (a fixture tree such as
 //                tests/fixtures/hardware/laptop) instead of this machine, as quillmere-probe does.
 // --alerts N     N made-up alerts from the last hours, for the alerts row's count.
@@ -29,9 +31,11 @@
 // --remove PATH, --delete PATH  the storage page's explorer at PATH's folder, then PATH moved to
 //                the Trash (or deleted for good) as if its dialog's button were clicked; the page's
 //                banner shows the outcome. What is removed is the item at PATH as it starts ("listed
-//                PATH"): anything put there later is left alone.
+//                PATH"): anything put there later is left alone. Given again, each PATH is removed
+//                in turn, a tenth of a second apart, each while the ones before may still be under way.
 // --empty-trash  the storage page, then Empty Trash as if its dialog's button were clicked; the
-//                page's banner shows the outcome.
+//                page's banner shows the outcome. Without --temp this erases the user's real
+//                Trash on every mounted volume.
 // A small menu bar stands in for the application's: Go (the pages), View (sidebar) and
 // "Search Pages" (Ctrl+F).
 #include <cstdio>
@@ -39,6 +43,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -109,7 +114,7 @@ struct Options {
     double hideAfter = -1;
     double quitAfter = -1;
     QStringList organizer;
-    std::string removal;    // a path to remove
+    std::vector<std::string> removals; // paths to remove, in turn
     bool permanently = false;
     bool emptyTrash = false;
 };
@@ -118,12 +123,13 @@ struct Options {
 // is asked in the real dialog.
 class AnsweringOnce : public Confirmer {
 public:
-    explicit AnsweringOnce(std::string title) : title_(std::move(title)) {}
+    // Answers `times` questions with the button `title`, then asks.
+    explicit AnsweringOnce(std::string title, size_t times = 1) : title_(std::move(title)), times_(times) {}
     std::optional<size_t> confirm(const ConfirmRequest& request) override {
-        for (size_t i = 0; i < request.buttons.size() && !title_.empty(); ++i)
+        for (size_t i = 0; i < request.buttons.size() && times_ > 0; ++i)
             if (request.buttons[i].title == title_) {
                 std::printf("%s: \u201C%s\u201D\n", request.message.c_str(), title_.c_str());
-                title_.clear();
+                --times_;
                 return i;
             }
         return dialog_.confirm(request);
@@ -131,6 +137,7 @@ public:
 
 private:
     std::string title_;
+    size_t times_;
     DialogConfirmer dialog_;
 };
 
@@ -169,7 +176,7 @@ std::optional<Options> parse(int argc, char** argv) {
         else if (a == "--quit-after" && more) o.quitAfter = std::atof(argv[++i]);
         else if (a == "--organizer" && more) o.organizer = QString::fromLocal8Bit(argv[++i]).split(QLatin1Char(','));
         else if ((a == "--remove" || a == "--delete") && more) {
-            o.removal = std::filesystem::absolute(argv[++i]).lexically_normal().string();
+            o.removals.push_back(std::filesystem::absolute(argv[++i]).lexically_normal().string());
             o.permanently = a == "--delete";
         }
         else if (a == "--empty-trash") o.emptyTrash = true;
@@ -289,16 +296,25 @@ int main(int argc, char* argv[]) {
     AppModel::Options options;
     // The engine and the running-applications scan read the tree as they would read "/".
     if (o.root) options.root = FsRoot{*o.root};
+    if (temp) {
+        // An empty mount table: the only Trash the storage page sees, lists and empties is the
+        // temporary data folder's, never another volume's.
+        const QString system = temp->path() + QStringLiteral("/system");
+        std::filesystem::create_directories((system + QStringLiteral("/proc/self")).toStdString());
+        std::FILE* table = std::fopen((system + QStringLiteral("/proc/self/mountinfo")).toLocal8Bit().constData(), "w");
+        if (table) std::fclose(table);
+        options.storage.systemRoot = FsRoot{system.toStdString()};
+    }
     options.storage.confirmer = o.emptyTrash ? std::static_pointer_cast<Confirmer>(std::make_shared<AnsweringOnce>("Empty Trash"))
-                                : o.removal.empty()
+                                : o.removals.empty()
                                     ? std::make_shared<DialogConfirmer>()
                                     : std::static_pointer_cast<Confirmer>(std::make_shared<AnsweringOnce>(
-                                          o.permanently ? "Delete Immediately" : "Move to Trash"));
+                                          o.permanently ? "Delete Immediately" : "Move to Trash", o.removals.size()));
     AppModel model(std::move(options));
     model.start();
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &model, [&model] { model.shutdown(); });
     if (o.page) model.navigation().setSelectedPage(*o.page);
-    if (!o.removal.empty() || o.emptyTrash) model.navigation().setSelectedPage(Page::storage);
+    if (!o.removals.empty() || o.emptyTrash) model.navigation().setSelectedPage(Page::storage);
     if (!o.sidebar) model.navigation().setSidebarVisible(false);
     addAlerts(model, o.alerts);
 
@@ -334,23 +350,26 @@ int main(int argc, char* argv[]) {
             });
         });
     }
-    if (!o.removal.empty() || o.emptyTrash)
+    if (!o.removals.empty() || o.emptyTrash)
         QObject::connect(&model.storage(), &StorageModel::outcomeChanged, root, [&model] {
             if (const auto& outcome = model.storage().outcome())
                 std::printf("outcome: %s%s\n", outcome->message.c_str(), outcome->isError ? " (error)" : "");
         });
     if (o.emptyTrash) QTimer::singleShot(500, root, [&model] { model.storage().emptyTrash(); });
-    if (!o.removal.empty()) {
-        const std::string folder = StoragePath::parent(o.removal);
+    if (!o.removals.empty()) {
+        const std::string folder = StoragePath::parent(o.removals.front());
         if (auto* storage = qobject_cast<StoragePage*>(root->page())) storage->explore(folder);
-        // Listed now, removed a moment later: what is removed is what was listed.
-        const Removable item{.path = o.removal, .name = StoragePath::lastComponent(o.removal),
-                             .bytes = StorageScanner::measure(o.removal).bytes,
-                             .chosen = ItemIdentity::at(o.removal).value_or(ItemIdentity{})};
-        // Said at once, so a check by hand can change the item before the removal runs.
-        std::printf("listed %s\n", o.removal.c_str());
-        std::fflush(stdout);
-        QTimer::singleShot(500, root, [&model, item] { model.storage().remove({item}, "check"); });
+        for (size_t i = 0; i < o.removals.size(); ++i) {
+            const std::string& path = o.removals[i];
+            // Listed now, removed a moment later: what is removed is what was listed.
+            const Removable item{.path = path, .name = StoragePath::lastComponent(path),
+                                 .bytes = StorageScanner::measure(path).bytes,
+                                 .chosen = ItemIdentity::at(path).value_or(ItemIdentity{})};
+            // Said at once, so a check by hand can change the item before the removal runs.
+            std::printf("listed %s\n", path.c_str());
+            std::fflush(stdout);
+            QTimer::singleShot(500 + 100 * static_cast<int>(i), root, [&model, item] { model.storage().remove({item}, "check"); });
+        }
     }
     if (o.range)
         if (auto* history = qobject_cast<HistoryPage*>(root->page())) history->selectRange(*o.range);

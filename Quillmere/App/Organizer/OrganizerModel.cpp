@@ -106,7 +106,8 @@ OrganizerModel::~OrganizerModel() {
 }
 
 bool OrganizerModel::settle(double timeout) {
-    QDeadlineTimer deadline(static_cast<qint64>(timeout * 1000));
+    // A time below zero is no time, never the forever a negative QDeadlineTimer means.
+    const QDeadlineTimer deadline(static_cast<qint64>(std::max(timeout, 0.0) * 1000));
     const bool journalled = journalLane_.waitForDone(static_cast<int>(deadline.remainingTime()));
     return scans_.waitForDone(static_cast<int>(deadline.remainingTime())) && journalled;
 }
@@ -322,10 +323,12 @@ std::string OrganizerModel::awayText(const std::string& root, const std::string&
     if (where == RunFolder::another)
         return "Nothing was moved back: " + shown +
                " is another folder now. The run stays listed and can be undone once its own folder is back.";
+    // Nothing tells whether its own volume will ever be back: the user may have tidied away all it made.
     if (where == RunFolder::lookAlike)
-        return "Nothing was moved back: " + shown +
-               " doesn't look like the folder this run organized: the folders and files the run made there are "
-               "missing, as on a copy of its volume. The run stays listed and can be undone once its own volume is back.";
+        return "Nothing was moved back. " + shown +
+               " doesn't look like the folder this run organized: none of the folders and files the run made are "
+               "there, as on a copy of its volume. The run stays listed until it is undone on its own volume or "
+               "forgotten.";
     return "Nothing was moved back: " + shown + " isn't there now. The run stays listed and can be undone once the "
            "folder is back.";
 }

@@ -31,6 +31,7 @@
 #include "Storage/StorageScanner.h"
 #include "Utilities/JSONMember.h"
 #include "Utilities/Time.h"
+#include "Utilities/UUID.h"
 
 namespace quillmere {
 
@@ -89,11 +90,13 @@ bool doneBy(QThreadPool& pool, const QDeadlineTimer& deadline) {
     return pool.waitForDone(static_cast<int>(std::min<qint64>(deadline.remainingTime(), INT_MAX)));
 }
 
-nlohmann::json toJSON(const Outcome& outcome) {
-    return {{"message", outcome.message},
-            {"isError", outcome.isError},
-            {"isWarning", outcome.isWarning},
-            {"offersEmptyTrash", outcome.offersEmptyTrash}};
+nlohmann::json toJSON(const StorageTexts::Unshown& kept) {
+    return {{"message", kept.outcome.message},
+            {"isError", kept.outcome.isError},
+            {"isWarning", kept.outcome.isWarning},
+            {"offersEmptyTrash", kept.outcome.offersEmptyTrash},
+            {"emptiesTrash", kept.emptiesTrash},
+            {"quit", kept.quit}};
 }
 
 // A flag kept as anything but true is not raised.
@@ -104,17 +107,27 @@ bool raised(const nlohmann::json& entry, std::string_view key) {
 
 // The outcomes kept in the file; none from one that is not such a list, and none from an entry
 // without a message. The file may have been damaged: nothing in it may stop the program.
-std::vector<Outcome> keptOutcomes(const std::string& path) {
-    std::vector<Outcome> out;
+std::vector<StorageTexts::Unshown> keptOutcomes(const std::string& path) {
+    std::vector<StorageTexts::Unshown> out;
     const auto text = FileRead::file(path, kUnshownLimit, FileRead::Links::refuse);
     const auto kept = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
     if (!kept.is_array()) return out;
     for (const auto& entry : kept)
         if (auto message = JSONMember::text(entry, "message"))
-            out.push_back({.message = std::move(*message),
-                           .isError = raised(entry, "isError"),
-                           .isWarning = raised(entry, "isWarning"),
-                           .offersEmptyTrash = raised(entry, "offersEmptyTrash")});
+            out.push_back({.outcome = {.message = std::move(*message),
+                                       .isError = raised(entry, "isError"),
+                                       .isWarning = raised(entry, "isWarning"),
+                                       .offersEmptyTrash = raised(entry, "offersEmptyTrash")},
+                           .emptiesTrash = raised(entry, "emptiesTrash"),
+                           .quit = JSONMember::text(entry, "quit").value_or("")});
+    return out;
+}
+
+// Only what is under way outlasts a newer outcome; and the line `keeping`, which takes it.
+std::vector<OutcomeLine> underWay(const std::vector<OutcomeLine>& lines, uint64_t keeping = 0) {
+    std::vector<OutcomeLine> out;
+    for (const auto& line : lines)
+        if (line.outcome.working || line.id == keeping) out.push_back(line);
     return out;
 }
 
@@ -167,43 +180,47 @@ void StorageModel::close() {
 
 bool StorageModel::settle(double timeout, double stopPatience) {
     const auto lanes = {&historyLane_, &userInitiated_, &utility_};
-    // The lanes share the time, the history's first: one stuck on a volume keeps no other from
-    // ending.
+    // The lanes share one deadline, the history's first: one stuck on a volume keeps no other
+    // from ending, and nothing is given more than the time in all.
     auto allDoneBy = [&lanes](const QDeadlineTimer& deadline) {
         bool done = true;
         for (QThreadPool* pool : lanes) done = doneBy(*pool, deadline) && done;
         return done;
     };
-    bool settled = allDoneBy(after(timeout));
+    const QDeadlineTimer deadline = after(timeout);
+    bool settled = allDoneBy(after(timeout - stopPatience));
     bool removing = false;
     {
         const std::lock_guard lock(unshown_->mutex);
         removing = unshown_->running > 0;
     }
-    // A removal making progress ends between two entries, with nothing left under a name of the
-    // removal's own; one waiting on a volume that doesn't answer is left to the end of the program.
-    if (!settled && removing) {
-        stopping_->set();
-        settled = allDoneBy(after(stopPatience));
-    }
+    // A removal or an emptying making progress ends between two entries, with nothing left under
+    // a name of its own; one waiting on a volume that doesn't answer is left to the end of the
+    // program.
+    if (!settled && removing) stopping_->set();
+    if (!settled) settled = allDoneBy(deadline);
     keepUnshown();
     return settled;
 }
 
 void StorageModel::keepUnshown() {
-    std::vector<Outcome> outcomes;
+    std::vector<StorageTexts::Unshown> outcomes;
     {
         const std::lock_guard lock(unshown_->mutex);
-        for (auto& [removal, outcome] : unshown_->outcomes) outcomes.push_back(std::move(outcome));
+        for (auto& [line, outcome] : unshown_->outcomes) outcomes.push_back(std::move(outcome));
         unshown_->outcomes.clear();
     }
     if (outcomes.empty()) return;
     const std::string folder = env_.appDataFolder();
     const std::string path = folder + "/" + kUnshownFile;
-    // Added to what an earlier run kept and no page has shown yet.
+    // Added to what an earlier run kept and no page has shown yet; this quit's are told apart.
+    const std::string quit = UUID::random().string();
     nlohmann::json kept = nlohmann::json::array();
     for (const auto& outcome : keptOutcomes(path)) kept.push_back(toJSON(outcome));
-    for (const auto& outcome : outcomes) kept.push_back(toJSON(outcome));
+    for (auto& outcome : outcomes) {
+        outcome.quit = quit;
+        kept.push_back(toJSON(outcome));
+    }
     makePrivateFolder(folder);
     FileReplace::write(path, kept.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
                        FileReplace::Access::owner);
@@ -220,9 +237,10 @@ void StorageModel::showKept() {
             if (!outcomes.empty()) ::unlink(path.c_str());
             return outcomes;
         },
-        [this](std::vector<Outcome> outcomes) {
-            // A removal of this run has said more recent things.
-            if (!outcomes.empty() && !outcome_) setOutcome(StorageTexts::unshownOutcome(outcomes));
+        [this](std::vector<StorageTexts::Unshown> outcomes) {
+            // An action of this run that ended has said more recent things; one under way keeps its line beside.
+            if (!outcomes.empty() && underWay(outcomes_).size() == outcomes_.size())
+                setOutcome(StorageTexts::unshownOutcome(outcomes));
         });
 }
 
@@ -299,8 +317,44 @@ void StorageModel::setExplorerPath(std::string path) {
     assign(this, explorerPath_, std::move(path), &StorageModel::explorerPathChanged);
 }
 
+std::optional<Outcome> StorageModel::outcome() const {
+    if (outcomes_.empty()) return std::nullopt;
+    return outcomes_.back().outcome;
+}
+
+void StorageModel::setOutcomes(std::vector<OutcomeLine> lines) {
+    assign(this, outcomes_, std::move(lines), &StorageModel::outcomeChanged);
+}
+
 void StorageModel::setOutcome(std::optional<Outcome> outcome) {
-    assign(this, outcome_, std::move(outcome), &StorageModel::outcomeChanged);
+    if (!outcome) return setOutcomes(underWay(outcomes_));
+    // It takes the place of the outcome before it, so that line changes in place.
+    const auto ended =
+        std::find_if(outcomes_.begin(), outcomes_.end(), [](const OutcomeLine& line) { return !line.outcome.working; });
+    endLine(ended != outcomes_.end() ? ended->id : ++lastLine_, std::move(*outcome));
+}
+
+void StorageModel::dismissOutcome(uint64_t id) {
+    auto lines = outcomes_;
+    std::erase_if(lines, [id](const OutcomeLine& line) { return line.id == id; });
+    setOutcomes(std::move(lines));
+}
+
+uint64_t StorageModel::beginLine(Outcome working) {
+    auto lines = underWay(outcomes_);
+    const uint64_t id = ++lastLine_;
+    lines.push_back({.id = id, .outcome = std::move(working)});
+    setOutcomes(std::move(lines));
+    return id;
+}
+
+void StorageModel::endLine(uint64_t id, Outcome outcome) {
+    auto lines = underWay(outcomes_, id);
+    const auto own = std::find_if(lines.begin(), lines.end(), [id](const OutcomeLine& line) { return line.id == id; });
+    // Its line was dismissed meanwhile: the outcome comes last.
+    if (own == lines.end()) lines.push_back({.id = id, .outcome = std::move(outcome)});
+    else own->outcome = std::move(outcome);
+    setOutcomes(std::move(lines));
 }
 
 void StorageModel::refreshCapacity() {
@@ -348,24 +402,26 @@ void StorageModel::scanCategory(const CleanupCategory& category) {
         [category, isCancelled = polling(flag, closing_), env = env_, root = systemRoot_] {
             if (!category.isTrash) return DistantScans::scanCategory(category, isCancelled, env.home);
             // The Trash is every Trash of the user's, those on other volumes too: the ones Empty
-            // Trash empties, so the size its question states is what it erases.
+            // Trash empties.
             return CleanupScanner::scanTrash(category, env, MountInfo::read(root), isCancelled);
         },
         [this, id = category.id, flag, key, generation](CleanupScan scanned) {
             // A scan stopped half-way would show a category as smaller than it is.
-            if (!flag->isSet() && isNewest(key, generation)) {
-                // The items of a volume that couldn't be reached stay listed until it answers or goes.
-                if (const auto before = cleanup_.find(id); before != cleanup_.end()) {
-                    std::vector<std::string> volumes;
-                    for (const auto& unreached : scanned.unreached) volumes.push_back(unreached.volume);
-                    StoragePruning::keepUnreached(scanned, before->second, volumes);
-                }
-                cleanup_[id] = std::move(scanned);
-                emit cleanupChanged();
-            }
+            if (!flag->isSet() && isNewest(key, generation)) takeCleanupScan(id, std::move(scanned));
             cleanupBusy_.erase(id);
             emit cleanupBusyChanged();
         });
+}
+
+void StorageModel::takeCleanupScan(const std::string& id, CleanupScan scanned) {
+    // The items of a volume that couldn't be reached stay listed until it answers or goes.
+    if (const auto before = cleanup_.find(id); before != cleanup_.end()) {
+        std::vector<std::string> volumes;
+        for (const auto& unreached : scanned.unreached) volumes.push_back(unreached.volume);
+        StoragePruning::keepUnreached(scanned, before->second, volumes);
+    }
+    cleanup_[id] = std::move(scanned);
+    emit cleanupChanged();
 }
 
 void StorageModel::analyze() {
@@ -582,34 +638,23 @@ void StorageModel::confirmRemoval(const std::vector<Removable>& items, const std
         sizes[item.path] = item.bytes;
     }
     // Shown until the outcome replaces it: a volume that doesn't answer holds a removal for seconds.
-    setOutcome(StorageTexts::removalUnderWay(items, *permanently));
-    uint64_t removal = 0;
-    {
-        const std::lock_guard lock(unshown_->mutex);
-        removal = ++unshown_->last;
-        ++unshown_->running;
-    }
+    const uint64_t line = beginLine(StorageTexts::removalUnderWay(items, *permanently));
+    unshown_->started();
     launch(
         Lane::userInitiated,
-        [pairs, permanently = *permanently, env = env_, stop = polling(stopping_), unshown = unshown_, removal] {
+        [pairs, permanently = *permanently, env = env_, stop = polling(stopping_), unshown = unshown_, line] {
             auto report = StorageCleaner::remove(pairs, permanently, env, stop);
             auto outcome = StorageTexts::removalOutcome(report, env.home);
-            // Kept until the page shows it: the program may quit before then.
-            const std::lock_guard lock(unshown->mutex);
-            unshown->outcomes[removal] = outcome;
-            --unshown->running;
+            unshown->ended(line, outcome, false);
             return std::pair(std::move(report), std::move(outcome));
         },
-        [this, sizes, removal](std::pair<RemovalReport, Outcome> ended) {
+        [this, sizes, line](std::pair<RemovalReport, Outcome> ended) {
             auto& [report, outcome] = ended;
-            {
-                const std::lock_guard lock(unshown_->mutex);
-                unshown_->outcomes.erase(removal);
-            }
+            unshown_->shown(line);
             // The outcome first: its line takes the keyboard from the control that acted before
             // the rows, the selection and the bar holding that control go, so the focus passes
             // by nothing else on the way (a reader would hear each stop).
-            setOutcome(std::move(outcome));
+            endLine(line, std::move(outcome));
             forget(report.removed, sizes);
             forgetPart(report.failures);
             refreshCapacity();
@@ -636,15 +681,49 @@ void StorageModel::runCommand(const CleanupCategory& category) {
 }
 
 void StorageModel::emptyTrash() {
-    const auto known = cleanup_.find("trash");
-    const uint64_t knownBytes = known == cleanup_.end() ? 0 : known->second.bytes();
-    if (askAlone(StorageTexts::emptyTrash(knownBytes)) != 0) return;
-    setOutcome(StorageTexts::emptyingTrash());
+    // One question at a time, as while it is open: a second click meanwhile asks nothing more.
+    if (questionPending_) return;
+    questionPending_ = true;
+    const auto trash = category("trash");
+    if (!trash) return confirmEmptyTrash(0);
+    // The question states what the Trash holds as it is asked, not what it held when it was last
+    // listed: another program may have trashed more since, or another stick stands at a listed
+    // volume's place. It is measured on a worker, and the Trash row shows that measure too.
+    const std::string key = "cleanup:trash";
+    const uint64_t generation = startGeneration(key);
     launch(
         Lane::userInitiated,
-        [env = env_, root = systemRoot_] { return StorageCleaner::emptyTrash(env, MountInfo::read(root)); },
-        [this](StorageCleaner::EmptyReport report) {
-            setOutcome(StorageTexts::emptyTrashOutcome(report, env_.home));
+        [category = *trash, isCancelled = polling(closing_), env = env_, root = systemRoot_] {
+            return CleanupScanner::scanTrash(category, env, MountInfo::read(root), isCancelled);
+        },
+        [this, key, generation](CleanupScan scanned) {
+            // The program is quitting: a measure cut short asks nothing.
+            if (closing_->isSet()) {
+                questionPending_ = false;
+                return;
+            }
+            const uint64_t bytes = scanned.bytes();
+            if (isNewest(key, generation)) takeCleanupScan("trash", std::move(scanned));
+            confirmEmptyTrash(bytes);
+        });
+}
+
+void StorageModel::confirmEmptyTrash(uint64_t bytes) {
+    const auto answer = ask(StorageTexts::emptyTrash(bytes));
+    questionPending_ = false;
+    if (answer != 0) return;
+    const uint64_t line = beginLine(StorageTexts::emptyingTrash());
+    unshown_->started();
+    launch(
+        Lane::userInitiated,
+        [env = env_, root = systemRoot_, stop = polling(stopping_), unshown = unshown_, line] {
+            auto outcome = StorageTexts::emptyTrashOutcome(StorageCleaner::emptyTrash(env, MountInfo::read(root), stop), env.home);
+            unshown->ended(line, outcome, true);
+            return outcome;
+        },
+        [this, line](Outcome outcome) {
+            unshown_->shown(line);
+            endLine(line, std::move(outcome));
             refreshCapacity();
             if (auto trash = category("trash")) scanCategory(*trash);
         });

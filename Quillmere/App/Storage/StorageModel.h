@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QThreadPool>
 
+#include "App/Storage/StorageTexts.h"
 #include "App/Storage/StorageTypes.h"
 #include "DesignSystem/Confirmer.h"
 #include "History/HistoryRecords.h"
@@ -66,18 +67,18 @@ public:
     // Cancels what can be cancelled and waits for the workers, so none outlives the model.
     ~StorageModel() override;
     // The program quits: every job stops at its next poll (a walk within a folder, a duplicate
-    // check within a chunk of a file), so the wait when the model goes is short. A removal goes on:
-    // settle gives it its time.
+    // check within a chunk of a file), so the wait when the model goes is short. A removal or an
+    // Empty Trash goes on: settle gives it its time.
     void close();
-    // Waits at most `timeout` seconds for the running jobs to end; whether they all did. A removal
-    // still going then is stopped between two entries, which puts a folder being deleted back
-    // under its own name, and given `stopPatience` seconds more. What the page never showed of a
-    // removal (the program quit before it could) is kept, and shown by the next model of this
-    // data folder once its page is shown. A job waiting on a volume that doesn't answer (a server
-    // gone, a stopped driver) ends only when it answers, and the program does not wait for that
-    // to quit.
+    // Waits at most `timeout` seconds in all for the running jobs to end; whether they all did.
+    // A removal or an Empty Trash still going once only `stopPatience` of them are left is
+    // stopped between two entries (a folder being deleted stands under its own name again, one
+    // being emptied in the Trash stays there under its own). What the page never showed of them
+    // (the program quit before it could) is kept, and shown by the next model of this data folder
+    // once its page is shown. A job waiting on a volume that doesn't answer (a server gone, a
+    // stopped driver) ends only when it answers, and the program does not wait for that to quit.
     bool settle(double timeout, double stopPatience = 1);
-    // Whether settle has stopped the removals; any thread.
+    // Whether settle has stopped the removals and the emptying; any thread.
     bool stoppingRemovals() const { return stopping_->isSet(); }
     StorageModel(const StorageModel&) = delete;
     StorageModel& operator=(const StorageModel&) = delete;
@@ -121,8 +122,16 @@ public:
     const std::string& dataHome() const { return env_.dataHome; }
     const Listings& listings() const { return listings_; }
     const std::set<std::string>& loading() const { return loading_; }
-    const std::optional<Outcome>& outcome() const { return outcome_; }
+    // The banner's lines, in the order their actions began: each removal or emptying under way,
+    // and how the last action to end did.
+    const std::vector<OutcomeLine>& outcomes() const { return outcomes_; }
+    // The last line's outcome.
+    std::optional<Outcome> outcome() const;
+    // An outcome of no action under way (a cleanup tool's, what an earlier run kept): it replaces
+    // every line but those under way. None takes those lines away.
     void setOutcome(std::optional<Outcome> outcome);
+    // The banner's close button: that line goes; an action under way still shows its outcome.
+    void dismissOutcome(uint64_t id);
 
     // Reads the capacity of "/" here; records a used-space snapshot when the history holds none
     // from the last six hours and reloads the trend, on a worker.
@@ -181,12 +190,27 @@ signals:
 private:
     enum class Lane { userInitiated, utility, history };
     struct AnalysisRun;
-    // The removals the page has not shown yet, shared with their workers.
+    // The removals and emptyings the page has not shown yet, shared with their workers.
     struct Unshown {
         std::mutex mutex;
-        int running = 0;                      // removals on a worker
-        uint64_t last = 0;                    // the last removal's number
-        std::map<uint64_t, Outcome> outcomes; // by removal: done on a worker, not yet shown
+        int running = 0; // removals and emptyings on a worker
+        // By line: done on a worker, not yet shown (its quit is told when it is kept).
+        std::map<uint64_t, StorageTexts::Unshown> outcomes;
+
+        void started() {
+            const std::lock_guard lock(mutex);
+            ++running;
+        }
+        // On the worker: kept until the page shows it, as the program may quit before then.
+        void ended(uint64_t line, const Outcome& outcome, bool emptiesTrash) {
+            const std::lock_guard lock(mutex);
+            outcomes[line] = {.outcome = outcome, .emptiesTrash = emptiesTrash};
+            --running;
+        }
+        void shown(uint64_t line) {
+            const std::lock_guard lock(mutex);
+            outcomes.erase(line);
+        }
     };
 
     // Runs work() on a worker of the lane and done(result) back on this thread.
@@ -200,11 +224,19 @@ private:
     std::optional<size_t> askAlone(const ConfirmRequest& request); // none while another question is up
     // The question of `remove`, once it is known which items already lie in a Trash, then the removal.
     void confirmRemoval(const std::vector<Removable>& items, const std::vector<bool>& inTrash);
+    void confirmEmptyTrash(uint64_t bytes);
+    void takeCleanupScan(const std::string& id, CleanupScan scanned);
     void forget(const std::vector<std::string>& removed, const std::unordered_map<std::string, uint64_t>& bytes);
     // Folders deleted part-way: their sizes and listings made right, their cleanup categories measured again.
     void forgetPart(const std::vector<RemovalFailure>& failures);
     // Writes what the page never showed to the data folder, for the next model to show.
     void keepUnshown();
+    // A line for an action just confirmed, under way until endLine gives it its outcome; it
+    // replaces the lines of actions that ended.
+    uint64_t beginLine(Outcome working);
+    // The action's own line takes its outcome, which replaces the lines of actions that ended before.
+    void endLine(uint64_t id, Outcome outcome);
+    void setOutcomes(std::vector<OutcomeLine> lines);
     // Shows what a model before this one kept, once.
     void showKept();
 
@@ -246,7 +278,8 @@ private:
     Listings listings_;
     std::map<std::string, UnreachedVolume> unreachedListings_; // by folder, beside its empty listing
     std::set<std::string> loading_;
-    std::optional<Outcome> outcome_;
+    std::vector<OutcomeLine> outcomes_;
+    uint64_t lastLine_ = 0;
     bool questionPending_ = false; // a question is open, or a removal's is being prepared
 
     // Replaced by a fresh flag at every analysis and every cancel, so later jobs start clear.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <set>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -252,12 +253,24 @@ std::string notReached(const Reached& what, const std::vector<UnreachedVolume>& 
     return fmt::format("{}", fmt::join(sentences, " "));
 }
 
-Outcome unshownOutcome(const std::vector<Outcome>& outcomes) {
-    std::vector<std::string> sentences{outcomes.size() == 1 ? "When Quillmere last quit, a removal was under way."
-                                                            : "When Quillmere last quit, removals were under way."};
-    Outcome out{.isError = !outcomes.empty()};
+Outcome unshownOutcome(const std::vector<Unshown>& kept) {
+    std::set<std::string> quits;
+    size_t removals = 0;
+    bool emptying = false;
+    for (const auto& one : kept) {
+        quits.insert(one.quit);
+        if (one.emptiesTrash) emptying = true;
+        else ++removals;
+    }
+    std::vector<std::string> underWay;
+    if (removals > 0) underWay.push_back(removals == 1 ? "a removal was under way" : "removals were under way");
+    if (emptying) underWay.push_back("the Trash was being emptied");
+    std::vector<std::string> sentences{fmt::format("When Quillmere {}, {}.", quits.size() > 1 ? "quit earlier" : "last quit",
+                                                   NameList::joined(underWay))};
+    Outcome out{.isError = !kept.empty()};
     bool flagged = false;
-    for (const auto& outcome : outcomes) {
+    for (const auto& one : kept) {
+        const Outcome& outcome = one.outcome;
         sentences.push_back(outcome.message);
         out.isError = out.isError && outcome.isError;
         flagged = flagged || outcome.isError || outcome.isWarning;
@@ -333,6 +346,11 @@ Outcome emptyTrashOutcome(const StorageCleaner::EmptyReport& report, const std::
             others.push_back(quoted(item));
     if (!others.empty())
         sentences.push_back(fmt::format("{} stayed in the Trash.", NameList::joined(others, kNamed, "item", "items")));
+    if (report.stopped)
+        sentences.push_back(report.stayedItems > 0
+                                ? fmt::format("Emptying the Trash was stopped part-way, and {} stayed in it.",
+                                              counted(report.stayedItems, "item"))
+                                : std::string("Emptying the Trash was stopped part-way."));
     // The items holding each kind.
     auto holding = [&report](const std::vector<TreeRemoval::Mount>& mounts) {
         std::vector<std::string> items;

@@ -32,13 +32,21 @@ std::optional<bool> removesPermanently(const RemovalQuestion& question, std::opt
 Outcome removalOutcome(const RemovalReport& report, const std::string& home);
 // What is shown while a removal is under way.
 Outcome removalUnderWay(const std::vector<Removable>& items, bool permanently);
-// What removals under way when the program last quit did, which no page showed then.
-Outcome unshownOutcome(const std::vector<Outcome>& outcomes);
+// How a removal or an Empty Trash under way as the program quit ended, which no page showed then.
+struct Unshown {
+    Outcome outcome;
+    bool emptiesTrash = false; // an Empty Trash, not a removal
+    std::string quit;          // which quit it was under way at: the same for all of one quit
+
+    bool operator==(const Unshown&) const = default;
+};
+// What removals and Empty Trash under way at one quit, or at several, did.
+Outcome unshownOutcome(const std::vector<Unshown>& kept);
 
 ConfirmRequest command(const CleanupCommand& command, bool installed);
 Outcome commandOutcome(const CleanupCommand& command, const StorageCleaner::CommandOutcome& result);
 
-// `known` is the Trash's last measured size, 0 when unknown.
+// `known` is what the Trash holds as the question is asked, 0 when unknown.
 ConfirmRequest emptyTrash(uint64_t known);
 // What is shown while the Trashes are being emptied.
 Outcome emptyingTrash();

@@ -48,4 +48,13 @@ struct Outcome {
     bool operator==(const Outcome&) const = default;
 };
 
+// One line of the page's banner: an action under way, or how one ended. A removal or an emptying
+// keeps its line, by its id, from the moment it is confirmed until its own outcome.
+struct OutcomeLine {
+    uint64_t id = 0;
+    Outcome outcome;
+
+    bool operator==(const OutcomeLine&) const = default;
+};
+
 } // namespace quillmere

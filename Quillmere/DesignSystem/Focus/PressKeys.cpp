@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QPointer>
 
+#include "DesignSystem/Focus/PressKeysOnX.h"
+
 namespace quillmere::PressKeys {
 
 namespace {
@@ -17,16 +19,11 @@ bool answers(int key) {
 
 class HeldKeys final : public QObject {
 public:
-    using QObject::QObject;
+    explicit HeldKeys(QObject* parent) : QObject(parent) { PressKeysOnX::listen(); }
 
     bool isRepeat(const QKeyEvent* event) const {
-        if (event->isAutoRepeat()) return true;
-        if (event->type() == QEvent::KeyRelease || event->timestamp() == 0) return false;
-        // The server stamps a repeat's release and press alike; Qt marks the pair only when the
-        // press was read with the release, and a key that comes up and goes down again by a
-        // person's hand is never stamped the same moment.
-        const auto found = keys_.constFind(event->key());
-        return found != keys_.cend() && found->releasedAt == event->timestamp();
+        if (event == seen_.event && event->type() == seen_.type) return seen_.repeat;
+        return judge(event);
     }
 
 protected:
@@ -37,24 +34,62 @@ protected:
         if (!widget) return false; // the platform window's copy: its widget's is judged
         const auto* key = static_cast<const QKeyEvent*>(event);
         if (!answers(key->key())) return false;
-        const bool repeat = isRepeat(key);
-        Key& held = keys_[key->key()];
-        if (!repeat) {
-            if (type == QEvent::KeyRelease) held.releasedAt = key->timestamp();
-            else held.window = widget->window(); // a new press: its window is where the key acts
-            return false;
+        // A widget that leaves a key to its parents: judged where it came first.
+        if (event == seen_.event && type == seen_.type && seen_.receiver && widget->isAncestorOf(seen_.receiver)) {
+            seen_.receiver = widget;
+            return seen_.passes ? false : take(event);
         }
-        if (held.window == widget->window()) return false; // the control it pressed sees it is held
-        event->accept(); // a shortcut override taken: no shortcut fires either
-        return true;
+        Key& held = keys_[key->key()];
+        const bool repeat = judge(key);
+        bool passes = true;
+        switch (type) {
+        case QEvent::KeyPress:
+            if (!repeat) held.owner = widget; // a new press: the widget it went to holds the key
+            held.down = true;
+            passes = !repeat || held.owner == widget;
+            break;
+        case QEvent::ShortcutOverride: passes = !repeat || held.owner == widget; break;
+        default: // the release of a key that another widget holds is that widget's, as its repeats are
+            passes = !held.down || held.owner == widget;
+            if (!repeat) held.down = false;
+            break;
+        }
+        seen_ = {.event = event, .type = type, .receiver = widget, .repeat = repeat, .passes = passes};
+        return passes ? false : take(event);
     }
 
 private:
     struct Key {
-        QPointer<const QWidget> window; // the window its last new press went to
-        ulong releasedAt = 0;           // the time stamp of its last release
+        bool down = false;              // pressed, and not seen to come up since
+        QPointer<const QWidget> owner;  // the widget its last new press went to
     };
+    // The event judged last: a control asks while it is delivered, and a widget that leaves it
+    // passes it on to its parent.
+    struct Seen {
+        const QEvent* event = nullptr;
+        QEvent::Type type = QEvent::None;
+        QPointer<const QWidget> receiver;
+        bool repeat = false;
+        bool passes = true;
+    };
+
+    static bool take(QEvent* event) {
+        event->accept(); // a shortcut override taken: no shortcut fires either
+        return true;
+    }
+
+    // Qt's mark is trusted where it says "repeat", never where it is missing. Off X the key's own
+    // release events tell: a press with no release since the last is a repeat.
+    bool judge(const QKeyEvent* event) const {
+        if (event->isAutoRepeat()) return true;
+        if (const auto server = PressKeysOnX::held(event)) return *server;
+        if (event->type() == QEvent::KeyRelease) return false;
+        const auto found = keys_.constFind(event->key());
+        return found != keys_.cend() && found->down;
+    }
+
     QHash<int, Key> keys_;
+    Seen seen_;
 };
 
 HeldKeys* installed() {
@@ -84,8 +119,11 @@ Press of(const QKeyEvent* event) {
 
 bool returnPresses(QAbstractButton* button, QKeyEvent* event) {
     if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) return false;
-    // A dialog answers Return with its default button, wherever its focus is.
-    if (qobject_cast<const QDialog*>(button->window())) return false;
+    if (qobject_cast<const QDialog*>(button->window())) {
+        // Not QPushButton's own press of a default button, which would act on every repeat.
+        event->ignore();
+        return true;
+    }
     switch (of(event)) {
     case Press::none: return false;
     case Press::once: button->click(); break;

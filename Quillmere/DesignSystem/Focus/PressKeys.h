@@ -17,20 +17,23 @@ enum class Press {
 
 Press of(const QKeyEvent* event);
 
-// Whether `event` is one of a held key's repeats rather than a new press: marked so, or a press
-// that came with the same time stamp as the key's last release, which is how the X server sends a
-// repeat that Qt read too early to mark.
+// Whether `event` is one of a held key's repeats rather than a new press. A press is new only once
+// the program has seen its key come up: on X as the server tells it (PressKeysOnX), elsewhere from
+// the key's release events. Neither a time stamp nor Qt's repeat mark tells it: an accessibility
+// bridge hands events on without their stamps, and Qt leaves a repeat unmarked when its press is
+// read apart from its release.
 bool isRepeat(const QKeyEvent* event);
 
 // For a QAbstractButton, which presses on Space itself (once, as the key comes up): Return and
-// Enter press it too, except in a dialog, where they answer with its default button. True when
-// the key was one of those and is taken.
+// Enter press it too, except in a dialog, which decides what they answer (a question presses the
+// focused button). True when the key was one of those and is taken or left to the dialog.
 bool returnPresses(QAbstractButton* button, QKeyEvent* event);
 
-// From the first call on, the repeats of a key that answers (Return, Enter, Space, Escape) act only
-// in the window its press went to: held down while a question or a menu opens, it never answers
-// it. Every new press, and every other key, goes through as it came, however fast. Every control
-// that can open a window on a key calls it; calls after the first do nothing.
+// From the first call on, a key that answers (Return, Enter, Space, Escape) acts only on the widget
+// its press went to, until it comes up: held down while a question, a menu or the next row takes
+// the focus, it never answers, opens or presses what took it. Every new press, and every other
+// key, goes through as it came, however fast. Every control that can act on a key calls it; calls
+// after the first do nothing.
 void guardHeldKeys();
 
 } // namespace quillmere::PressKeys

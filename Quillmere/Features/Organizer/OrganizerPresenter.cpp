@@ -67,8 +67,9 @@ Header header(const OrganizerState& state, const std::string& home) {
     Header out{.undo = std::nullopt, .chooseEnabled = !state.running};
     if (state.phase == OrganizerPhase::done) return out;
     if (const OrganizeJournal* newest = state.newestUndoable())
-        // The help keeps "files" for a single file too: its wording is fixed.
-        out.undo = UndoButton{.help = "Restore " + std::to_string(newest->moves.size()) + " files in " +
+        // The help keeps "files" for a single file too: its wording is fixed. Of a run cut short, only
+        // the moves it made are restored.
+        out.undo = UndoButton{.help = "Restore " + std::to_string(newest->movesMade()) + " files in " +
                                       HomePath::abbreviated(newest->root, home),
                               .enabled = !state.running};
     return out;
@@ -95,13 +96,15 @@ std::vector<WaitingNote> waitingNotes(const OrganizerState& state, const std::st
     }
     for (auto& folder : folders) {
         const bool one = folder.runs.size() == 1;
-        const std::string runs = one ? "The run in " + folder.shown + " waits for its"
-                                     : std::to_string(folder.runs.size()) + " runs in " + folder.shown + " wait for their";
+        const std::string count = one ? "The run in " + folder.shown : std::to_string(folder.runs.size()) + " runs in " + folder.shown;
+        const std::string runs = count + (one ? " waits for its" : " wait for their");
+        // A folder that only looks like the run's may be all there is: no return is promised.
         WaitingNote note{.text = folder.where == RunFolder::another
                                      ? runs + " own folder to come back: " + folder.shown + " is another folder now."
                                  : folder.where == RunFolder::lookAlike
-                                     ? runs + " own folder to come back: " + folder.shown +
-                                           " doesn't look like it, as what the run made there is missing."
+                                     ? count + " can't be undone now: " + folder.shown + " doesn't look like the folder " +
+                                           (one ? "it organized, as nothing it made" : "they organized, as nothing they made") +
+                                           " is there."
                                      : runs + " folder to come back.",
                          .forget = "Forget",
                          .forgetHelp = one ? "Forget this run. Its files stay where it put them, and it can't be undone."
@@ -114,10 +117,12 @@ std::vector<WaitingNote> waitingNotes(const OrganizerState& state, const std::st
     // A run an undo left files of: where it waits for them, with its Forget.
     for (const auto& journal : state.history) {
         if (!journal.partlyUndone || state.waiting.contains(journal.id)) continue;
+        const int files = static_cast<int>(journal.moves.size());
         notes.push_back({.text = "The run in " + HomePath::abbreviated(journal.root, home) + " still lists " +
-                                 plural(static_cast<int>(journal.moves.size()), "file") +
-                                 " that couldn't be put back: they weren't where it left them, or something was in "
-                                 "the way. Undo tries them once more.",
+                                 plural(files, "file") + " that couldn't be put back: " +
+                                 (files == 1 ? "it wasn't where the run left it" : "they weren't where the run left them") +
+                                 ", or something was in the way. Undo tries " + (files == 1 ? "it" : "them") +
+                                 " once more.",
                          .forget = "Forget",
                          .forgetHelp = "Forget this run. Its files stay where they are, and it can't be undone.",
                          .forgetEnabled = !state.running,

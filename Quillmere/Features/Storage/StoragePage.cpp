@@ -1,5 +1,7 @@
 #include "Features/Storage/StoragePage.h"
 
+#include <algorithm>
+
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -9,6 +11,7 @@
 #include "DesignSystem/FocusHandOff.h"
 #include "Features/Root/PageFrame.h"
 #include "Features/Storage/Components/OutcomeBanner.h"
+#include "Features/Storage/Components/OutcomeBannerPresenter.h"
 #include "Features/Storage/Components/ScanControls.h"
 #include "Features/Storage/Components/StorageTabStrip.h"
 #include "Features/Storage/StoragePagePresenter.h"
@@ -47,7 +50,8 @@ StoragePage::StoragePage(AppModel& model, QWidget* parent)
     // Once the banner shows it: the outcome of what the user just did is where the keyboard goes
     // on, and what a screen reader reads, unless the user has gone elsewhere meanwhile.
     connect(&store_, &StorageModel::outcomeChanged, this, [this] {
-        if (banner_) FocusHandOff::toOutcome(banner_->messageLine(), this);
+        if (changed_) FocusHandOff::toOutcome(changed_->messageLine(), this);
+        changed_ = nullptr;
     });
 }
 
@@ -58,30 +62,59 @@ void StoragePage::showEvent(QShowEvent* event) {
 
 void StoragePage::refresh() {
     strip_->setBadges(StoragePagePresenter::badges(store_.catalog(), store_.cleanup()));
-    const auto& outcome = store_.outcome();
-    if (!outcome) {
-        if (banner_) {
-            banner_->hide();
-            banner_->deleteLater(); // may be inside its own click
-            banner_ = nullptr;
+    showOutcomes(store_.outcomes());
+}
+
+void StoragePage::showOutcomes(const std::vector<OutcomeLine>& lines) {
+    std::vector<OutcomeBanner*> banners;
+    std::vector<uint64_t> ids;
+    bool placed = false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const OutcomeLine& line = lines[i];
+        const auto kept = std::find(bannerLines_.begin(), bannerLines_.end(), line.id);
+        OutcomeBanner* banner = nullptr;
+        if (kept != bannerLines_.end()) {
+            banner = banners_[static_cast<size_t>(kept - bannerLines_.begin())];
+            if (!(banner->view() == OutcomeBannerPresenter::present(line.outcome))) {
+                banner->setOutcome(line.outcome);
+                changed_ = banner;
+            }
+        } else {
+            banner = new OutcomeBanner(line.outcome, column_->parentWidget());
+            connect(banner, &OutcomeBanner::emptyTrashChosen, &store_, &StorageModel::emptyTrash);
+            connect(banner, &OutcomeBanner::dismissChosen, this, [this, id = line.id] { store_.dismissOutcome(id); });
+            banner->show();
+            changed_ = banner;
         }
-        return;
+        // Under the tab strip, in the lines' order.
+        if (column_->indexOf(banner) != static_cast<int>(1 + i)) {
+            column_->removeWidget(banner);
+            column_->insertWidget(static_cast<int>(1 + i), banner);
+            placed = true;
+        }
+        banners.push_back(banner);
+        ids.push_back(line.id);
     }
-    if (banner_) {
-        banner_->setOutcome(*outcome);
-        return;
-    }
-    banner_ = new OutcomeBanner(*outcome, column_->parentWidget());
-    connect(banner_, &OutcomeBanner::emptyTrashChosen, &store_, &StorageModel::emptyTrash);
-    connect(banner_, &OutcomeBanner::dismissChosen, this, [this] { store_.setOutcome(std::nullopt); });
-    column_->insertWidget(1, banner_);
-    banner_->show();
-    keepScreenOrder();
+    for (size_t i = 0; i < banners_.size(); ++i)
+        if (std::find(ids.begin(), ids.end(), bannerLines_[i]) == ids.end()) {
+            column_->removeWidget(banners_[i]);
+            banners_[i]->hide();
+            banners_[i]->deleteLater(); // may be inside its own click
+            placed = true;
+        }
+    banners_ = std::move(banners);
+    bannerLines_ = std::move(ids);
+    if (placed) keepScreenOrder();
 }
 
 // A banner or a tab made after the page comes last in the window unless put in its place: the
-// tab strip, the banner under it, the tab.
-void StoragePage::keepScreenOrder() { FocusOrder::chain({strip_, banner_, tabWidget_}); }
+// tab strip, the banners under it, the tab.
+void StoragePage::keepScreenOrder() {
+    std::vector<QWidget*> parts{strip_};
+    parts.insert(parts.end(), banners_.begin(), banners_.end());
+    parts.push_back(tabWidget_);
+    FocusOrder::chain(parts);
+}
 
 void StoragePage::go(StorageTab tab, std::optional<FilesMode> mode) {
     select(tab);

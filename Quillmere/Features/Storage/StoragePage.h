@@ -1,7 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include <QPointer>
 
 #include "App/Storage/StorageTypes.h"
 #include "DesignSystem/PageScaffold.h"
@@ -19,7 +23,8 @@ class StorageModel;
 class StorageTabStrip;
 
 // The entry to every storage screen: the scan controls in the header, the tab strip (cleanup
-// badge), the banner of the last removal's outcome and the selected tab. It owns no data: the
+// badge), the banners (one per line of the model's outcomes: each removal or emptying under way,
+// and the last outcome) and the selected tab. It owns no data: the
 // tabs get the application's StorageModel, the page's FilesMode and its go() and explore()
 // (StorageTabs.h says how a tab is made). The tab's widget lives only while its tab is selected.
 // Each time the page shows it asks the model for capacity, trend and the cleanup scans.
@@ -38,7 +43,9 @@ public:
     FilesModeBinding& filesModeBinding() const { return *filesMode_; }
     QWidget* tabWidget() const { return tabWidget_; }
     StorageTabStrip* tabStrip() const { return strip_; }
-    OutcomeBanner* banner() const { return banner_; }
+    // The banners in the order of their lines; the last one, or none.
+    const std::vector<OutcomeBanner*>& banners() const { return banners_; }
+    OutcomeBanner* banner() const { return banners_.empty() ? nullptr : banners_.back(); }
     ScanControls* scanControls() const { return controls_; }
 
 protected:
@@ -48,6 +55,8 @@ protected:
 private:
     void select(StorageTab tab);
     void keepScreenOrder();
+    // One banner per line, each updated in place while its line lasts.
+    void showOutcomes(const std::vector<OutcomeLine>& lines);
 
     StorageModel& store_;
     FilesModeBinding* filesMode_ = nullptr;
@@ -56,7 +65,9 @@ private:
     ScanControls* controls_ = nullptr;
     StorageTabStrip* strip_ = nullptr;
     QVBoxLayout* column_ = nullptr;
-    OutcomeBanner* banner_ = nullptr;
+    std::vector<OutcomeBanner*> banners_;
+    std::vector<uint64_t> bannerLines_; // the line each banner shows
+    QPointer<OutcomeBanner> changed_;   // the banner whose line changed last, for the focus
     QWidget* tabWidget_ = nullptr;
 };
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <optional>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,6 +15,8 @@
 namespace quillmere::SafeRename {
 
 namespace {
+
+thread_local ClaimWatch* watching = nullptr;
 
 using Seen = VolumeTraits::Learned::Seen;
 
@@ -146,6 +149,7 @@ int moveOntoClaim(int fromDir, const char* fromName, int toDir, const char* toNa
         // Something else took the name the moment it was made: not this mover's.
         if (claim->type() != ItemIdentity::Type::file || claim->size().value_or(0) != 0) return EEXIST;
     }
+    ClaimWatch::tell(toDir, toName, *claim);
     if (TreeRemoval::pause) TreeRemoval::pause(TreeRemoval::Moment::claimed, toDir, toName);
     // Looked at once more just before the rename, which replaces only this empty claim.
     if (const int changed = stillClaim(toDir, toName, *claim)) return changed;
@@ -154,6 +158,14 @@ int moveOntoClaim(int fromDir, const char* fromName, int toDir, const char* toNa
     if (stillClaim(toDir, toName, *claim) == 0) ::unlinkat(toDir, toName, folder ? AT_REMOVEDIR : 0);
     // A folder claim something was put in meanwhile is another's now.
     return folder && error == ENOTEMPTY ? EEXIST : error;
+}
+
+ClaimWatch::ClaimWatch(Told told) : told_(std::move(told)), outer_(watching) { watching = this; }
+
+ClaimWatch::~ClaimWatch() { watching = outer_; }
+
+void ClaimWatch::tell(int dir, const char* name, const ItemIdentity& claim) {
+    if (watching && watching->told_) watching->told_(dir, name, claim);
 }
 
 } // namespace quillmere::SafeRename

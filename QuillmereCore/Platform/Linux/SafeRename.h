@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+
+#include "Platform/Linux/ItemIdentity.h"
 #include "Platform/Linux/VolumeTraits.h"
 
 namespace quillmere::SafeRename {
@@ -30,5 +33,24 @@ int moveByLink(int fromDir, const char* fromName, int toDir, const char* toName)
 // tell from another.
 int moveOntoClaim(int fromDir, const char* fromName, int toDir, const char* toName,
                   VolumeTraits::Learned* volume = nullptr);
+
+// While it lasts, tells its thread of every claim a move makes, as made and before anything is
+// renamed onto it: a mover that may be cut off there keeps its own record of the claim, the one
+// thing that tells it from someone's empty file. Watches nest; the innermost is told.
+class ClaimWatch {
+public:
+    using Told = std::function<void(int dir, const char* name, const ItemIdentity& claim)>;
+    explicit ClaimWatch(Told told);
+    ~ClaimWatch();
+    ClaimWatch(const ClaimWatch&) = delete;
+    ClaimWatch& operator=(const ClaimWatch&) = delete;
+
+    // Tells the thread's innermost watch, if any.
+    static void tell(int dir, const char* name, const ItemIdentity& claim);
+
+private:
+    Told told_;
+    ClaimWatch* outer_;
+};
 
 } // namespace quillmere::SafeRename

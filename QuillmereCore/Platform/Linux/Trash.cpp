@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <unordered_set>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -288,8 +289,8 @@ UniqueFd openTrash(const std::string& trash, const Env& env, bool create, int& e
     return trash == homeTrash(env) ? openHome(env, create, error) : openVolume(trash, create, error);
 }
 
-// Deletes what one open Trash holds; 0 or the first errno. What another emptier took first is
-// no failure, and only what this run unlinked is added to `tally`.
+// Deletes what one open Trash holds; 0 or the first errno, ECANCELED when `stop` ended it. What
+// another emptier took first is no failure, and only what this run unlinked is added to `tally`.
 int emptyAt(int trashFd, TreeRemoval::Tally* tally, const std::function<void()>& beat = {},
             const TreeRemoval::Stop& stop = {}) {
     int first = 0;
@@ -300,19 +301,29 @@ int emptyAt(int trashFd, TreeRemoval::Tally* tally, const std::function<void()>&
     UniqueFd files(::openat(trashFd, "files", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (files) keep(TreeRemoval::removeContents(files.get(), tally, stop));
     else if (errno != ENOENT) keep(errno);
+    // Stopped, the info of what went stays for the next emptying to take: unlinking thousands of
+    // them would outlast the quit that stopped it, and the Trash is listed by what its files hold.
+    if (first == ECANCELED) return first;
 
-    // An item that could not be deleted keeps its info, so it still shows in the Trash.
+    // An item that could not be deleted keeps its info, so it still shows in the Trash. What stays
+    // is listed once, rather than looked for item by item: thousands may.
     UniqueFd info(::openat(trashFd, "info", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (info) {
+        std::unordered_set<std::string> stayed;
+        if (const UniqueDir dir = files ? UniqueDir::adopt(::openat(files.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+                                        : UniqueDir()) {
+            while (const dirent* entry = ::readdir(dir.get())) {
+                if (beat) beat();
+                stayed.emplace(entry->d_name);
+            }
+        }
         std::vector<std::string> gone;
         if (const UniqueDir dir = UniqueDir::adopt(::dup(info.get()))) {
             while (const dirent* entry = ::readdir(dir.get())) {
                 if (beat) beat();
                 const std::string_view infoName(entry->d_name);
                 if (infoName.size() <= kInfoSuffix.size() || !infoName.ends_with(kInfoSuffix)) continue;
-                const std::string itemName(infoName.substr(0, infoName.size() - kInfoSuffix.size()));
-                struct stat st {};
-                if (!files || ::fstatat(files.get(), itemName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                if (!stayed.contains(std::string(infoName.substr(0, infoName.size() - kInfoSuffix.size()))))
                     gone.emplace_back(infoName);
             }
         }
@@ -637,18 +648,19 @@ Result moveAt(int parentFd, const std::string& parentPath, const std::string& na
                                  errorText(lastError))};
 }
 
-std::optional<std::string> emptyFolder(const std::string& trash, const Env& env, TreeRemoval::Tally* tally) {
+Emptied emptyFolder(const std::string& trash, const Env& env, TreeRemoval::Tally* tally, const TreeRemoval::Stop& stop) {
     int error = 0;
     UniqueFd trashFd = openTrash(trash, env, false, error);
-    if (!trashFd) return error == ENOENT ? std::nullopt : std::optional(errorText(error));
+    if (!trashFd) return {.error = error == ENOENT ? std::nullopt : std::optional(errorText(error))};
     TreeRemoval::Tally own;
     TreeRemoval::Tally& counted = tally ? *tally : own;
-    if (const int failed = emptyAt(trashFd.get(), &counted); failed != 0)
-        return RemovalErrors::text(failed, {.inside = counted.marked});
-    return std::nullopt;
+    const int failed = emptyAt(trashFd.get(), &counted, {}, stop);
+    if (failed == ECANCELED) return {.stopped = true};
+    if (failed != 0) return {.error = RemovalErrors::text(failed, {.inside = counted.marked})};
+    return {};
 }
 
-std::optional<std::string> empty(const Env& env) { return emptyFolder(homeTrash(env), env); }
+std::optional<std::string> empty(const Env& env) { return emptyFolder(homeTrash(env), env).error; }
 
 std::string emptyApart(const nlohmann::json& input, const WorkApart::Child& child) {
     const std::string trash = input.at("trash").get<std::string>();
@@ -659,7 +671,7 @@ std::string emptyApart(const nlohmann::json& input, const WorkApart::Child& chil
     TreeRemoval::Tally counted;
     int error = 0;
     int failed = 0;
-    // Given up on, it stops between two entries once the volume answers, as at a quit.
+    // At a quit, or given up on once the volume answers, it stops between two entries.
     const TreeRemoval::Stop stop = [&child] { return child.stopped(); };
     if (UniqueFd trashFd = openTrash(trash, env, false, error)) failed = emptyAt(trashFd.get(), &counted, beat, stop);
     else if (error != ENOENT) failed = error;
@@ -680,11 +692,11 @@ std::string lookApart(const nlohmann::json& input, const WorkApart::Child& child
 }
 
 Apart emptyFolderApart(const std::string& trash, const MountEntry& volume, const Env& env, TreeRemoval::Tally* tally,
-                       double patience) {
+                       double patience, const TreeRemoval::Stop& stop) {
     const auto reply = WorkApart::run({{.volume = makedev(volume.major, volume.minor),
                                         .kind = kEmpty,
                                         .input = {{"trash", trash}, {"env", ApartRecords::toJson(env)}}}},
-                                      patience)
+                                      patience, stop)
                            .front();
     if (reply.error != 0) return {.error = errorText(reply.error)};
     const auto& answer = reply.answer;
@@ -702,13 +714,18 @@ Apart emptyFolderApart(const std::string& trash, const MountEntry& volume, const
     }
     const int failed = told.value("failed", 0);
     if (failed == 0) return {};
+    Apart apart;
+    for (const auto& name : told.value("left", nlohmann::json::array()))
+        if (name.is_string()) apart.left.push_back(name.get<std::string>());
+    if (failed == ECANCELED) {
+        apart.stopped = true;
+        return apart;
+    }
     const int marked = told.value("marked", 0);
     const auto inside = marked >= 0 && marked <= static_cast<int>(RemovalErrors::Mark::appendOnly)
                             ? static_cast<RemovalErrors::Mark>(marked)
                             : RemovalErrors::Mark::none;
-    Apart apart{.error = RemovalErrors::text(failed, {.inside = inside})};
-    for (const auto& name : told.value("left", nlohmann::json::array()))
-        if (name.is_string()) apart.left.push_back(name.get<std::string>());
+    apart.error = RemovalErrors::text(failed, {.inside = inside});
     return apart;
 }
 

@@ -126,26 +126,38 @@ Result moveAt(int parentFd, const std::string& parentPath, const std::string& na
 // Deletes everything in one Trash of the user's (the home Trash, or a volume's as `all` gives
 // them): its files, the info of every item that is gone, and the size cache. A Trash is opened
 // by the same rule that fills it: the home Trash may be a link to a folder of the user's, a
-// volume's never. Absent when it worked or there is no such Trash, else the first failure's text.
-// Another program emptying it at the same time is no failure; `tally`, when given, counts only
-// what this call deleted.
-std::optional<std::string> emptyFolder(const std::string& trash, const Env& env, TreeRemoval::Tally* tally = nullptr);
-// The home Trash alone.
+// volume's never. No error when it worked or there is no such Trash, else the first failure's
+// text. Another program emptying it at the same time is no failure; `tally`, when given, counts
+// only what this call deleted. `stop` is asked between two entries: once it says so, what is
+// left stays, each item whole or (a folder being emptied) under its own name, with its info; the
+// info of what went stays too, for the next emptying to take (nothing lists a Trash by its info).
+struct Emptied {
+    std::optional<std::string> error;
+    bool stopped = false;
+
+    bool operator==(const Emptied&) const = default;
+};
+Emptied emptyFolder(const std::string& trash, const Env& env, TreeRemoval::Tally* tally = nullptr,
+                    const TreeRemoval::Stop& stop = {});
+// The home Trash alone; the first failure's text.
 std::optional<std::string> empty(const Env& env);
 
 // emptyFolder done by a helper process, for a Trash on `volume`, which may not answer: not
 // `answered` when the volume went `patience` seconds without answering or rests (the helper is left
 // behind to stop between two entries once the volume answers, and what it had deleted is not
-// counted); an error when no helper could be started.
+// counted); an error when no helper could be started. The helper sees `stop` between two entries.
 struct Apart {
     std::optional<std::string> error;
     bool answered = true;
-    std::vector<std::string> left; // after an error, the names still in the Trash's files, as the helper saw them
+    bool stopped = false;
+    // After an error or a stop, the names still in the Trash's files, as the helper saw them.
+    std::vector<std::string> left;
 
     bool operator==(const Apart&) const = default;
 };
 Apart emptyFolderApart(const std::string& trash, const MountEntry& volume, const Env& env,
-                       TreeRemoval::Tally* tally = nullptr, double patience = kPatience);
+                       TreeRemoval::Tally* tally = nullptr, double patience = kPatience,
+                       const TreeRemoval::Stop& stop = {});
 
 // The helper's work (WorkApart): looking at the top of one volume for the user's Trashes, and
 // emptying one of them.

@@ -3,7 +3,11 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include <QApplication>
 #include <QDBusConnectionInterface>
@@ -13,8 +17,11 @@
 #include <QProcessEnvironment>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <sqlite3.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include "App/MainWindow.h"
@@ -251,51 +258,114 @@ bool waitsOnFuse(pid_t pid) {
     return false;
 }
 
+// Whether the process holds a file of a process's open under /proc, as sampling keeps them.
+bool samples(pid_t pid) {
+    std::error_code error;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error))
+        if (const auto target = FileRead::link(fd.path()); target && target->starts_with("/proc/") && target->ends_with("/stat"))
+            return true;
+    return false;
+}
+
+// The program, started offscreen as a user would start it, with its files in `root` and `home` as home.
+std::optional<ChildProcess> launched(const std::string& root, const std::string& home,
+                                     const std::vector<std::string>& arguments) {
+    std::vector<std::string> command{"HOME=" + home,
+                                     "XDG_CONFIG_HOME=" + root + "/config",
+                                     "XDG_DATA_HOME=" + root + "/data",
+                                     "XDG_CACHE_HOME=" + root + "/cache",
+                                     "XDG_STATE_HOME=" + root + "/state",
+                                     "XDG_RUNTIME_DIR=" + root + "/runtime",
+                                     "QT_QPA_PLATFORM=offscreen",
+                                     QUILLMERE_APP};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return ChildProcess::spawn("/usr/bin/env", command);
+}
+
+// Looks every 20 ms until `done` holds, the program has ended or `seconds` have passed; whether
+// `done` held. Runs no events: it may run in a forked child.
+bool whileRunning(const ChildProcess& app, const std::function<bool()>& done, int seconds) {
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+         !app.hasExited() && std::chrono::steady_clock::now() < until;) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return done();
+}
+
+// SIGTERM, then whether the program ended within `seconds`.
+bool endsOnSigterm(const ChildProcess& app, int seconds) {
+    ::kill(app.pid(), SIGTERM);
+    whileRunning(app, [] { return false; }, seconds);
+    return app.hasExited();
+}
+
 } // namespace
 
-// The program is open on Storage while a stick of the user's stops answering (its driver stopped),
-// so a job measuring the npm cache kept there waits on it: SIGTERM still ends the program, its
-// history written, where it once waited for that job for as long as the stick did.
-TEST(Application, SigtermEndsTheProgramWhileAJobWaitsOnAVolume) {
+// The program is open on Storage while a volume of the user's stops answering: a stick whose driver
+// stopped at ~/.npm, where a job measuring the npm cache waits on it; or a share of another
+// computer at ~/Documents whose link was cut (every packet dropped), where the program was handed,
+// at launch, a file open there and a port it listens on, so sampling reads its own descriptors for
+// that port, from its first tick, while one of them is on the share. (The stopped driver could not
+// even let a file open on the stick be closed.) SIGTERM ends the program within 10 s all the same,
+// its history written, where it once waited for as long as the volume did; and the next launch
+// runs the program.
+TEST(Application, SigtermEndsTheProgramWhileItsWorkWaitsOnAVolume) {
     test::TempDir dir;
     const std::string root = std::filesystem::canonical(dir.path()).string();
     std::string skipped;
     const auto runs = test::onFuseVolumes(
         root,
-        [&](test::FuseVolume, const std::string& volume, test::FuseMount& mount) {
-            test::ChildChecks check{.label = "exFAT"};
+        [&](test::FuseVolume kind, const std::string& volume, test::FuseMount& mount) {
+            test::ChildChecks check{.label = test::nameOf(kind)};
             const std::string home = root + "/home";
-            std::filesystem::create_directories(home + "/.npm");
-            check(::mount(volume.c_str(), (home + "/.npm").c_str(), nullptr, MS_MOVE, nullptr) == 0, "the npm cache on it");
+            const bool share = kind == test::FuseVolume::sshfsNet;
+            const std::string kept = home + (share ? "/Documents" : "/.npm");
+            std::filesystem::create_directories(kept);
+            check(::mount(volume.c_str(), kept.c_str(), nullptr, MS_MOVE, nullptr) == 0, "kept on the volume");
             ::mkdir((root + "/runtime").c_str(), 0700);
+            // Without close-on-exec: the program is handed both.
+            int onShare = -1, listener = -1;
+            if (share) {
+                std::ofstream(kept + "/notes.txt") << "notes";
+                onShare = ::open((kept + "/notes.txt").c_str(), O_RDONLY);
+                listener = ::socket(AF_INET, SOCK_STREAM, 0);
+                sockaddr_in loopback{.sin_family = AF_INET, .sin_port = 0, .sin_addr = {htonl(INADDR_LOOPBACK)}};
+                check(onShare >= 0 && listener >= 0 &&
+                          ::bind(listener, reinterpret_cast<sockaddr*>(&loopback), sizeof loopback) == 0 &&
+                          ::listen(listener, 4) == 0,
+                      "a file open on the share and a listener to hand over");
+            }
             mount.stopAnswering();
             test::AnswersAgainAfter guard(mount, 120);
-            auto app = ChildProcess::spawn(
-                "/usr/bin/env", {"HOME=" + home, "XDG_CONFIG_HOME=" + root + "/config", "XDG_DATA_HOME=" + root + "/data",
-                                 "XDG_CACHE_HOME=" + root + "/cache", "XDG_STATE_HOME=" + root + "/state",
-                                 "XDG_RUNTIME_DIR=" + root + "/runtime", "QT_QPA_PLATFORM=offscreen", QUILLMERE_APP,
-                                 "--page", "storage"});
+            auto app = launched(root, home, {"--page", "storage"});
+            if (onShare >= 0) ::close(onShare);
+            if (listener >= 0) ::close(listener);
             if (!app) return 13;
-            bool waiting = false;
-            for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-                 !waiting && !app->hasExited() && std::chrono::steady_clock::now() < until;)
-                if (!(waiting = waitsOnFuse(app->pid()))) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            check(waiting, "a job waits on the stick");
-            const auto asked = std::chrono::steady_clock::now();
-            ::kill(app->pid(), SIGTERM);
-            while (!app->hasExited() && std::chrono::steady_clock::now() - asked < std::chrono::seconds(20))
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            check(app->hasExited() && !guard.fired(), "ended while the stick doesn't answer");
-            const bool ended = app->hasExited();
-            mount.answerAgain();
+            // On the stick, until a job waits on it; on the share, until the program samples (it
+            // keeps files of the processes it reads open), its first tick reading its ports.
+            check(whileRunning(*app, [&] { return share ? samples(app->pid()) : waitsOnFuse(app->pid()); }, 60),
+                  share ? "the program samples" : "a job waits on the stick");
+            const bool ended = endsOnSigterm(*app, 10);
+            check(ended && !guard.fired(), "ended within 10 s while the volume doesn't answer");
             if (!ended) app->signalGroup(SIGKILL);
-            const auto ending = app->reap();
-            check(ending.exitStatus == 0, "ended as asked");
+            check(app->reap().exitStatus == 0, "ended as asked");
             check(std::filesystem::exists(root + "/data/Quillmere/history.sqlite"), "its history kept");
-            ::umount2((home + "/.npm").c_str(), MNT_DETACH);
+
+            // The next launch runs the program: it listens for the launches after it, and samples
+            // (by then SIGTERM leads to its quit, not to the signal's default end).
+            auto next = launched(root, home, {"--background"});
+            if (!next) return 13;
+            const std::string socket = root + "/runtime/quillmere.sock";
+            check(whileRunning(*next, [&] { return std::filesystem::exists(socket) && samples(next->pid()); }, 30) &&
+                      !next->hasExited(),
+                  "the next launch runs");
+            check(endsOnSigterm(*next, 10) && next->reap().exitStatus == 0, "and ends as asked");
+            mount.answerAgain();
+            ::umount2(kept.c_str(), MNT_DETACH);
             return check.status();
         },
-        skipped, {test::FuseVolume::exfat});
+        skipped, {test::FuseVolume::exfat, test::FuseVolume::sshfsNet});
     if (runs.empty()) GTEST_SKIP() << skipped;
     for (const auto& [kind, status] : runs) EXPECT_EQ(status, 0) << test::nameOf(kind);
 }

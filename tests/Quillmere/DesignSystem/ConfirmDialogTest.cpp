@@ -9,6 +9,7 @@
 #include "DesignSystem/ConfirmDialog.h"
 #include "DesignSystem/Logo.h"
 #include "App/Storage/StorageTexts.h"
+#include "support/HeldKey.h"
 #include "support/ModalScript.h"
 
 using namespace quillmere;
@@ -132,6 +133,38 @@ TEST(ConfirmDialog, ClicksAnswerWithTheButtonsIndex) {
     missing.reject();
 }
 
+// Return and keypad Enter press the button that has the focus, as Space does: Tab from "Empty
+// Trash" to "Cancel" and Return cancels, Tab to "Delete Immediately" and Return deletes. Only where
+// no button has the focus does Return press the default.
+TEST(ConfirmDialog, ReturnPressesTheButtonThatHasTheFocus) {
+    struct Case {
+        ConfirmRequest request;
+        int tabs; // after the question opens; -1: the focus taken off its buttons
+        std::string focused;
+        std::optional<size_t> answer;
+    };
+    for (const auto& c : std::vector<Case>{
+             {StorageTexts::emptyTrash(5), 0, "Empty Trash", 0},
+             {StorageTexts::emptyTrash(5), 1, "Cancel", std::nullopt},
+             {removal(), 1, "Delete Immediately", 1},
+             {removal(), 2, "Cancel", std::nullopt},
+             {removal(), -1, "", 0},
+         })
+        for (const auto& [key, modifiers] : {std::pair{Qt::Key_Return, Qt::NoModifier}, std::pair{Qt::Key_Enter, Qt::KeypadModifier}}) {
+            const std::string name = c.request.message + " " + c.focused + (key == Qt::Key_Enter ? " Enter" : " Return");
+            ConfirmDialog dialog(c.request);
+            dialog.open();
+            for (int i = 0; i < c.tabs; ++i) press(dialog, Qt::Key_Tab);
+            if (c.tabs < 0) dialog.focusWidget()->clearFocus();
+            auto* focused = qobject_cast<Button*>(dialog.focusWidget());
+            ASSERT_EQ(focused ? focused->text().toStdString() : "", c.focused) << name;
+            QTest::keyClick(dialog.focusWidget() ? dialog.focusWidget() : &dialog, key, modifiers);
+            EXPECT_EQ(dialog.answer(), c.answer) << name;
+            EXPECT_FALSE(dialog.isVisible()) << name;
+            EXPECT_TRUE(dialog.button(0)->isDefault()) << name << ": the default stays";
+        }
+}
+
 // About says which version this is, whose it is and under what licence, and where the maker is:
 // the site and the support address as links.
 TEST(ConfirmDialog, AboutShowsVersionCopyrightLicenceAndLinks) {
@@ -161,7 +194,9 @@ TEST(ConfirmDialog, AboutShowsVersionCopyrightLicenceAndLinks) {
 
 // A key held down on the control that opens a question goes on repeating into it: those repeats
 // and the key's release never answer it, even for Empty Trash, whether the key opened it or was
-// held while a click did; a key pressed while it shows does. Escape held cancels nothing either.
+// held while a click did, and whether the repeats come marked or as an accessibility bridge hands
+// them on (presses alone, unmarked and unstamped); a key pressed while it shows does. Escape held
+// cancels nothing either.
 TEST(ConfirmDialog, AKeyHeldFromBeforeItShowedNeverAnswersIt) {
     QWidget window;
     Button button(QStringLiteral("Empty Trash\u2026"), Button::Role::destructive, &window);
@@ -182,10 +217,17 @@ TEST(ConfirmDialog, AKeyHeldFromBeforeItShowedNeverAnswersIt) {
         Qt::KeyboardModifiers modifiers;
         QWidget* opener; // the key opens the question there; none: a click opens it while the key is held
         std::optional<size_t> answer; // what a fresh press of the key answers
+        test::Repeats form = test::Repeats::paired;
     };
-    for (const Case& c : {Case{Qt::Key_Return, Qt::NoModifier, &button, 0}, Case{Qt::Key_Enter, Qt::KeypadModifier, &button, 0},
-                          Case{Qt::Key_Space, Qt::NoModifier, &row, 0}, Case{Qt::Key_Return, Qt::NoModifier, nullptr, 0},
-                          Case{Qt::Key_Enter, Qt::KeypadModifier, nullptr, 0}, Case{Qt::Key_Escape, Qt::NoModifier, nullptr, std::nullopt}}) {
+    std::vector<Case> cases;
+    for (const test::Repeats form : {test::Repeats::paired, test::Repeats::bridged})
+        for (Case c : {Case{Qt::Key_Return, Qt::NoModifier, &button, 0}, Case{Qt::Key_Enter, Qt::KeypadModifier, &button, 0},
+                       Case{Qt::Key_Space, Qt::NoModifier, &row, 0}, Case{Qt::Key_Return, Qt::NoModifier, nullptr, 0},
+                       Case{Qt::Key_Enter, Qt::KeypadModifier, nullptr, 0}, Case{Qt::Key_Escape, Qt::NoModifier, nullptr, std::nullopt}}) {
+            c.form = form;
+            cases.push_back(c);
+        }
+    for (const Case& c : cases) {
         answers.clear();
         const QString text = c.key == Qt::Key_Space ? QStringLiteral(" ") : QString();
         const auto send = [&](QWidget* to, QEvent::Type type, bool repeat) {
@@ -195,10 +237,7 @@ TEST(ConfirmDialog, AKeyHeldFromBeforeItShowedNeverAnswersIt) {
         bool askingAfterHeld = false;
         test::ModalScript script({[&](QWidget* dialog) {
             QWidget* focus = dialog->focusWidget() ? dialog->focusWidget() : dialog;
-            for (int i = 0; i < 30; ++i) { // two seconds of a held key
-                send(focus, QEvent::KeyRelease, true);
-                send(focus, QEvent::KeyPress, true);
-            }
+            for (int i = 0; i < 30; ++i) test::repeatKey(focus, c.key, c.form, c.modifiers); // two seconds of a held key
             send(focus, QEvent::KeyRelease, false);
             askingAfterHeld = dialog->isVisible() && answers.empty();
             QTest::keyClick(focus, c.key, c.modifiers);
@@ -210,55 +249,12 @@ TEST(ConfirmDialog, AKeyHeldFromBeforeItShowedNeverAnswersIt) {
             send(&window, QEvent::KeyPress, false);
             QTest::mouseClick(&button, Qt::LeftButton);
         }
-        const std::string name = std::to_string(c.key) + (c.opener ? " opening" : " held over a click");
+        const std::string name = std::to_string(c.key) + (c.opener ? " opening" : " held over a click") +
+                                 (c.form == test::Repeats::bridged ? ", bridged" : "");
         EXPECT_TRUE(askingAfterHeld) << name;
         EXPECT_EQ(answers, std::vector<std::optional<size_t>>{c.answer}) << name << ": a fresh press answers";
         EXPECT_EQ(script.played(), 1u) << name;
     }
-}
-
-// Qt marks a repeat by reading its release and press together, and reads some apart: such a pair
-// comes unmarked, stamped alike by the X server, and is a repeat all the same. A press whose
-// release was never seen (it went to the window the question blocked) leaves the next press free.
-TEST(ConfirmDialog, AnUnmarkedRepeatIsToldByItsTimeStamp) {
-    QWidget window;
-    Button button(QStringLiteral("Empty Trash\u2026"), Button::Role::destructive, &window);
-    std::vector<std::optional<size_t>> answers;
-    QObject::connect(&button, &Button::clicked, [&] {
-        DialogConfirmer confirmer;
-        answers.push_back(confirmer.confirm(StorageTexts::emptyTrash(3)));
-    });
-    window.show();
-    const auto send = [](QWidget* to, QEvent::Type type, ulong stamp, bool repeat = false) {
-        QKeyEvent event(type, Qt::Key_Return, Qt::NoModifier, QString(), repeat);
-        event.setTimestamp(stamp);
-        QApplication::sendEvent(to, &event);
-    };
-    ulong stamp = 5000;
-    bool askingAfterHeld = false;
-    test::ModalScript script({
-        [&](QWidget* dialog) {
-            QWidget* focus = dialog->focusWidget();
-            for (int i = 0; i < 20; ++i) { // read apart: neither marked
-                stamp += 33;
-                send(focus, QEvent::KeyRelease, stamp);
-                send(focus, QEvent::KeyPress, stamp);
-                send(focus, QEvent::KeyRelease, stamp + 1, true); // and read together
-                send(focus, QEvent::KeyPress, stamp + 1, true);
-            }
-            send(focus, QEvent::KeyRelease, stamp += 40);
-            askingAfterHeld = dialog->isVisible() && answers.empty();
-            send(focus, QEvent::KeyPress, stamp += 200);
-        },
-        // Pressed and released at once: the release went to the window the question blocks.
-        [&](QWidget* dialog) { send(dialog->focusWidget(), QEvent::KeyPress, stamp += 150); },
-    });
-    send(&button, QEvent::KeyPress, stamp);
-    EXPECT_TRUE(askingAfterHeld);
-    ASSERT_EQ(answers.size(), 1u);
-    send(&button, QEvent::KeyPress, stamp += 150);
-    EXPECT_EQ(answers, (std::vector<std::optional<size_t>>{0, 0}));
-    EXPECT_EQ(script.played(), 2u);
 }
 
 // One question at a time, whoever asks: one asked while another is open (a click queued behind

@@ -389,8 +389,8 @@ TEST(Stepper, TheKeyboardsFocusRingsItsButtons) {
 }
 
 // Every control that presses takes Space and Return alike, and a key held down presses once: a
-// tick under a held Space does not flicker on and off with the key's repeats. Ctrl+Return is some
-// shortcut's, not a press.
+// tick under a held Space does not flicker on and off with the key's repeats, whether they come
+// marked or as a bridge hands them on. Ctrl+Return is some shortcut's, not a press.
 TEST(Controls, SpaceAndReturnPressOnceHoweverLongTheyAreHeld) {
     QWidget window;
     Button button(QStringLiteral("Scan"), Button::Role::secondary, &window);
@@ -407,11 +407,12 @@ TEST(Controls, SpaceAndReturnPressOnceHoweverLongTheyAreHeld) {
         int& presses;
     };
     for (const Case& c : {Case{"button", &button, buttonPresses}, Case{"tab", &tab, tabPresses}, Case{"row", &row, rowPresses}}) {
-        for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
-            c.presses = 0;
-            test::holdKey(c.widget, key, 4);
-            EXPECT_EQ(c.presses, 1) << c.name << " " << key;
-        }
+        for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter})
+            for (test::Repeats form : {test::Repeats::paired, test::Repeats::bridged}) {
+                c.presses = 0;
+                test::holdKey(c.widget, key, 4, Qt::NoModifier, form);
+                EXPECT_EQ(c.presses, 1) << c.name << " " << key << (form == test::Repeats::bridged ? " bridged" : "");
+            }
         test::holdKey(c.widget, Qt::Key_Return, 0, Qt::ControlModifier);
         EXPECT_EQ(c.presses, 1) << c.name << " with Ctrl";
     }
@@ -734,6 +735,6 @@ TEST(ListTable, AHeldReturnActivatesTheRowOnce) {
     std::vector<std::string> activated;
     QObject::connect(&table, &ListTable::rowActivated, [&](const std::string& key) { activated.push_back(key); });
     test::holdKey(&table, Qt::Key_Return, 30);
-    test::holdKey(&table, Qt::Key_Enter, 3, Qt::KeypadModifier);
+    test::holdKey(&table, Qt::Key_Enter, 3, Qt::KeypadModifier, test::Repeats::bridged);
     EXPECT_EQ(activated, (std::vector<std::string>{"b", "b"}));
 }

@@ -274,3 +274,36 @@ TEST(SamplingEngine, NewPageKeyWakesARealSleep) {
     EXPECT_EQ(ticks.load(), 2) << "a newly registered key starts a tick at once";
     engine.stop();
 }
+
+// A tick held in a reading (one waiting on a volume that doesn't answer) keeps a timed stop from
+// ending the loop: the stop says so when its time is up, without waiting on it, and the loop ends
+// by itself once the reading returns, with no tick after it.
+TEST(SamplingEngine, ATimedStopNeverWaitsOnAHeldTick) {
+    auto builder = std::make_unique<StubBuilder>();
+    auto* stub = builder.get();
+    std::mutex lock;
+    std::condition_variable changed;
+    bool held = false;
+    bool released = false;
+    stub->onBuild = [&](const TickFrame&) {
+        std::unique_lock hold(lock);
+        held = true;
+        changed.notify_all();
+        changed.wait(hold, [&] { return released; });
+    };
+    SamplingEngine engine(std::move(builder));
+    engine.start();
+    {
+        std::unique_lock wait(lock);
+        changed.wait(wait, [&] { return held; });
+    }
+    EXPECT_FALSE(engine.stop(0.05)) << "the tick is still held";
+    {
+        std::lock_guard release(lock);
+        released = true;
+    }
+    changed.notify_all();
+    EXPECT_TRUE(engine.stop(60)) << "ends once the reading returns";
+    EXPECT_EQ(stub->frames.size(), 1u);
+    EXPECT_TRUE(engine.stop(0)) << "nothing left to end";
+}

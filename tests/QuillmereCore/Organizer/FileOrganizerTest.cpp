@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <filesystem>
@@ -447,8 +449,11 @@ TEST(FileOrganizer, ExecuteThenUndoRestoresTheTreeExactly) {
     const auto& journal = *outcome.journal;
     EXPECT_TRUE(intended.pending) << "until the run is done";
     EXPECT_FALSE(journal.pending);
+    EXPECT_TRUE(std::all_of(intended.moves.begin(), intended.moves.end(), [](const MoveRecord& m) { return m.unsure; }))
+        << "no move known to be made yet";
     OrganizeJournal completed = intended;
     completed.pending = false;
+    for (auto& move : completed.moves) move.unsure = false;
     EXPECT_EQ(journal, completed);
     EXPECT_EQ(journal.root, dir.path());
     EXPECT_EQ(journal.date, now);
@@ -1161,95 +1166,137 @@ TEST(FileOrganizer, UndoOfARunCutShortLeavesNeverMovedFilesAlone) {
               (std::vector<OrganizerFailure>{{.name = "report3.pdf", .reason = std::string(FileOrganizer::kMovedSince)}}));
 }
 
-// An empty file left at a name by a move cut short between its claim and its rename is told by the
-// journal, never by its look: a claim of the run's stands at a destination while the run's journal
-// is still pending and the file is still at its origin; an undo's claim stands at an origin once an
-// undo has begun and while the file is still at its destination. The file a record names is judged
-// first, so an empty file of the run's is never taken for a claim; any other file stays.
-TEST(FileOrganizer, AClaimLeftByAMoveCutShortIsToldByTheJournal) {
-    struct Case {
-        const char* label;
-        bool pending = false;
-        bool undoBegun = false;
-        // What happened to a.pdf since the run moved it to Documents (e.pdf, empty, stays there).
-        std::function<void(const test::TempDir&)> since;
+namespace {
+
+// The cases of an empty file at a place of a run's move, in `root` (a folder each): what an undo
+// does with it, on a volume whose moves make claims (`claimVolume`) or not. The failed checks.
+std::vector<std::string> claimCases(const std::string& root, bool claimVolume) {
+    struct Outcome {
         std::map<std::string, std::string> after; // every item: its content, "/" for a folder
         int restored = 0;
         int alreadyBack = 0;
         std::vector<OrganizerFailure> failures;
     };
-    auto back = [](const test::TempDir& dir) { fs::rename(dir / "Documents/a.pdf", dir / "a.pdf"); };
-    const std::vector<Case> cases{
-        {.label = "a run's claim",
-         .pending = true,
-         .since = [&](const test::TempDir& dir) {
-             back(dir);
-             dir.write("Documents/a.pdf", "");
-         },
-         .after = {{"a.pdf", "a"}, {"e.pdf", ""}},
-         .restored = 1},
-        {.label = "a file at the destination of a run cut short",
-         .pending = true,
-         .since = [&](const test::TempDir& dir) {
-             back(dir);
-             dir.write("Documents/a.pdf", "theirs");
-         },
-         .after = {{"a.pdf", "a"}, {"e.pdf", ""}, {"Documents", "/"}, {"Documents/a.pdf", "theirs"}},
-         .restored = 1},
-        {.label = "an empty file at the destination of a run that ended",
-         .since = [&](const test::TempDir& dir) {
-             back(dir);
-             dir.write("Documents/a.pdf", "");
-         },
-         .after = {{"a.pdf", "a"}, {"e.pdf", ""}, {"Documents", "/"}, {"Documents/a.pdf", ""}},
-         .restored = 1,
-         .alreadyBack = 1},
-        {.label = "an undo's claim",
-         .undoBegun = true,
-         .since = [](const test::TempDir& dir) { dir.write("a.pdf", ""); },
-         .after = {{"a.pdf", "a"}, {"e.pdf", ""}},
-         .restored = 2},
-        {.label = "an empty file at an origin before any undo",
-         .since = [](const test::TempDir& dir) { dir.write("a.pdf", ""); },
-         .after = {{"a.pdf", ""}, {"e.pdf", ""}, {"Documents", "/"}, {"Documents/a.pdf", "a"}},
-         .restored = 1,
-         .failures = {{"a.pdf", std::string(FileOrganizer::kNameInUse)}}},
-        {.label = "a file at an origin after an undo began",
-         .undoBegun = true,
-         .since = [](const test::TempDir& dir) { dir.write("a.pdf", "theirs"); },
-         .after = {{"a.pdf", "theirs"}, {"e.pdf", ""}, {"Documents", "/"}, {"Documents/a.pdf", "a"}},
-         .restored = 1,
-         .failures = {{"a.pdf", std::string(FileOrganizer::kNameInUse)}}},
-        {.label = "the run's empty file back at its origin, an empty file at its destination",
-         .undoBegun = true,
-         .since = [](const test::TempDir& dir) {
-             fs::rename(dir / "Documents/e.pdf", dir / "e.pdf");
-             dir.write("Documents/e.pdf", "");
-         },
-         .after = {{"a.pdf", "a"}, {"e.pdf", ""}, {"Documents", "/"}, {"Documents/e.pdf", ""}},
-         .restored = 1,
-         .alreadyBack = 1},
+    struct Case {
+        const char* label;
+        bool pending = false;
+        // What happened since the run moved a.pdf and e.pdf (empty) to Documents; the empty files
+        // of the program's own recorded as claims.
+        std::function<void(const std::string& folder, std::vector<Claim>& claims)> since;
+        Outcome kept;                  // the empty file stays
+        std::optional<Outcome> taken;  // on a claim volume, where it is the recorded claim
     };
+    auto at = [](const std::string& folder, const std::string& name) { return folder + "/" + name; };
+    auto empty = [](const std::string& path, Date when) {
+        std::ofstream{path};
+        const timespec times[2]{{.tv_sec = static_cast<time_t>(when)}, {.tv_sec = static_cast<time_t>(when)}};
+        ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+    };
+    auto recorded = [](const std::string& path) { return Claim{.path = path, .made = ItemIdentity::at(path)->asRecorded()}; };
+    auto back = [&](const std::string& folder, const char* name) {
+        fs::rename(at(folder, std::string("Documents/") + name), at(folder, name));
+    };
+    const Date now = std::floor(Clock::now());
+    const std::string nameInUse(FileOrganizer::kNameInUse);
+    const Outcome undone{.after = {{"a.pdf", "a"}, {"e.pdf", ""}}, .restored = 2};
+    const std::vector<Case> cases{
+        {.label = "the run's claim at a destination, its file still at its origin",
+         .pending = true,
+         .since = [&](const std::string& folder, std::vector<Claim>& claims) {
+             back(folder, "a.pdf");
+             empty(at(folder, "Documents/a.pdf"), now);
+             claims.push_back(recorded(at(folder, "Documents/a.pdf")));
+         },
+         .kept = {.after = {{"a.pdf", "a"}, {"e.pdf", ""}, {"Documents", "/"}, {"Documents/a.pdf", ""}}, .restored = 1},
+         .taken = Outcome{.after = {{"a.pdf", "a"}, {"e.pdf", ""}}, .restored = 1}},
+        {.label = "an empty file at the destination of a run cut short, not recorded",
+         .pending = true,
+         .since = [&](const std::string& folder, std::vector<Claim>&) {
+             back(folder, "a.pdf");
+             empty(at(folder, "Documents/a.pdf"), now);
+         },
+         .kept = {.after = {{"a.pdf", "a"}, {"e.pdf", ""}, {"Documents", "/"}, {"Documents/a.pdf", ""}}, .restored = 1}},
+        {.label = "an undo's claim at an origin, its file still at its destination",
+         .since = [&](const std::string& folder, std::vector<Claim>& claims) {
+             empty(at(folder, "a.pdf"), now);
+             claims.push_back(recorded(at(folder, "a.pdf")));
+         },
+         .kept = {.after = {{"a.pdf", ""}, {"e.pdf", ""}, {"Documents", "/"}, {"Documents/a.pdf", "a"}},
+                  .restored = 1,
+                  .failures = {{"a.pdf", nameInUse}}},
+         .taken = undone},
+        {.label = "the user's empty file at an origin",
+         .since = [&](const std::string& folder, std::vector<Claim>&) { empty(at(folder, "a.pdf"), now); },
+         .kept = {.after = {{"a.pdf", ""}, {"e.pdf", ""}, {"Documents", "/"}, {"Documents/a.pdf", "a"}},
+                  .restored = 1,
+                  .failures = {{"a.pdf", nameInUse}}}},
+        {.label = "a claim at an origin the user replaced with an empty file of their own",
+         .since = [&](const std::string& folder, std::vector<Claim>& claims) {
+             empty(at(folder, "a.pdf"), now);
+             claims.push_back(recorded(at(folder, "a.pdf")));
+             fs::remove(at(folder, "a.pdf"));
+             empty(at(folder, "a.pdf"), kLongAgo);
+         },
+         .kept = {.after = {{"a.pdf", ""}, {"e.pdf", ""}, {"Documents", "/"}, {"Documents/a.pdf", "a"}},
+                  .restored = 1,
+                  .failures = {{"a.pdf", nameInUse}}}},
+        {.label = "the run's own empty file, recorded as a claim where it stands",
+         .since = [&](const std::string& folder, std::vector<Claim>& claims) {
+             claims.push_back(recorded(at(folder, "Documents/e.pdf")));
+         },
+         .kept = undone},
+    };
+    std::vector<std::string> failed;
+    int n = 0;
     for (const auto& c : cases) {
-        test::TempDir dir;
-        files(dir, {{"a.pdf", "a"}, {"e.pdf", ""}});
-        const auto outcome = FileOrganizer::execute(FileOrganizer::plan(dir.path(), OrganizeGrouping::kind, 30, Clock::now()),
-                                                    Clock::now());
-        ASSERT_TRUE(outcome.journal && outcome.journal->moves.size() == 2) << c.label;
-        OrganizeJournal journal = *outcome.journal;
+        const std::string folder = root + "/" + std::to_string(++n);
+        fs::create_directories(folder);
+        for (const auto& [name, content] : std::map<std::string, std::string>{{"a.pdf", "a"}, {"e.pdf", ""}}) {
+            std::ofstream(at(folder, name)) << content;
+            const timespec times[2]{{.tv_sec = static_cast<time_t>(kLongAgo)}, {.tv_sec = static_cast<time_t>(kLongAgo)}};
+            ::utimensat(AT_FDCWD, at(folder, name).c_str(), times, 0);
+        }
+        const auto run = FileOrganizer::execute(FileOrganizer::plan(folder, OrganizeGrouping::kind, 30, now), now);
+        if (!run.journal || run.journal->moves.size() != 2) {
+            failed.push_back(std::string(c.label) + ": the run moved both files");
+            continue;
+        }
+        OrganizeJournal journal = *run.journal;
         journal.pending = c.pending;
-        journal.undoBegun = c.undoBegun;
-        c.since(dir);
+        c.since(folder, journal.claims);
 
-        const auto undone = FileOrganizer::undo(journal);
-        EXPECT_EQ(undone.restored, c.restored) << c.label;
-        EXPECT_EQ(undone.alreadyBack, c.alreadyBack) << c.label;
-        EXPECT_EQ(undone.failures, c.failures) << c.label;
+        const auto outcome = FileOrganizer::undo(journal);
+        const Outcome& expected = claimVolume && c.taken ? *c.taken : c.kept;
         std::map<std::string, std::string> after;
-        for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
-            after[fs::relative(entry.path(), dir.path())] = entry.is_directory() ? "/" : contentOf(entry.path());
-        EXPECT_EQ(after, c.after) << c.label;
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            after[fs::relative(entry.path(), folder)] = entry.is_directory() ? "/" : contentOf(entry.path());
+        if (outcome.restored != expected.restored || outcome.alreadyBack != expected.alreadyBack ||
+            outcome.failures != expected.failures || after != expected.after)
+            failed.push_back(std::string(c.label) + ": restored " + std::to_string(outcome.restored) + ", back " +
+                             std::to_string(outcome.alreadyBack) + ", " + std::to_string(outcome.failures.size()) +
+                             " failures, " + std::to_string(after.size()) + " items");
     }
+    return failed;
+}
+
+} // namespace
+
+// An empty file at a place of a run's moves is taken for the claim a move cut short between its
+// claim and its rename left there only where the journal records that very file as the program's
+// claim, and only on a volume whose moves make claims: never by its look, never on a volume whose
+// rename can refuse to replace, never once the user replaced it, and never where it is the run's
+// own file. A claim goes by a rename to a private name and leaves nothing else behind.
+TEST(FileOrganizer, AnEmptyFileIsAClaimOnlyWhereTheJournalRecordsIt) {
+    test::TempDir dir;
+    for (const auto& failure : claimCases(dir.mkdir("here"), false)) ADD_FAILURE() << failure;
+    std::string skipped;
+    const auto runs = test::onFuseVolumes(dir.path(), [](test::FuseVolume kind, const std::string& volume) {
+        test::ChildChecks check{.label = test::nameOf(kind)};
+        for (const auto& failure : claimCases(volume + "/cases", true)) check(false, failure);
+        return check.status();
+    }, skipped);
+    if (runs.empty()) GTEST_SKIP() << skipped;
+    for (const auto& [kind, status] : runs) EXPECT_EQ(status, 0) << test::nameOf(kind);
 }
 
 // A browser profile is never organized: not when chosen, not when a plain folder is swapped for a

@@ -394,12 +394,6 @@ TEST(JournalledRun, AnotherStickAtTheSamePlaceIsAnotherFolder) {
 
 namespace {
 
-// The journal as an undo that set out to move files back leaves it when cut off.
-OrganizeJournal begun(OrganizeJournal journal) {
-    journal.undoBegun = true;
-    return journal;
-}
-
 // `names` written in `dir/inbox`, organized through the store; the journal as the file has it.
 OrganizeJournal organized(const test::TempDir& dir, OrganizerJournalStore& store, const std::vector<std::string>& names) {
     for (const auto& name : names) dir.write("inbox/" + name, name);
@@ -429,7 +423,7 @@ TEST(JournalledRun, AnUndoKilledPartWayIsFinishedByTheNext) {
         return 0;
     });
     ASSERT_EQ(killed, 91) << "killed by its signal";
-    ASSERT_EQ(store.load(), std::vector<OrganizeJournal>{begun(journal)}) << "the killed undo only said it had begun";
+    ASSERT_EQ(store.load(), std::vector<OrganizeJournal>{journal}) << "the killed undo changed no record";
     ASSERT_EQ(inboxFiles(dir), 5);
     fs::rename(dir / "inbox/e.png", dir / "inbox/Images/e.png");
     // Moved away, not deleted, so the new file can't take its inode number.
@@ -441,7 +435,7 @@ TEST(JournalledRun, AnUndoKilledPartWayIsFinishedByTheNext) {
     EXPECT_EQ(again.outcome.alreadyBack, 3);
     EXPECT_EQ(again.outcome.failures,
               (std::vector<OrganizerFailure>{{.name = "d.pdf", .reason = std::string(FileOrganizer::kMovedSince)}}));
-    OrganizeJournal rest = begun(journal);
+    OrganizeJournal rest = journal;
     rest.moves = {journal.moves[3]};
     rest.partlyUndone = true;
     EXPECT_EQ(store.load(), std::vector<OrganizeJournal>{rest}) << "d.pdf's record stays until the run is forgotten";
@@ -468,7 +462,7 @@ TEST(JournalledRun, RecordsAreDroppedOnlyOnceTheDiskHasTheMovesBack) {
     auto observed = [&](const OrganizeJournal& journal, int answer) {
         return [&, journal, answer](int fd) {
             syncs.emplace_back(FileRead::link("/proc/self/fd/" + std::to_string(fd)).value_or("?"),
-                               store.load() == std::vector<OrganizeJournal>{begun(journal)});
+                               store.load() == std::vector<OrganizeJournal>{journal});
             return answer;
         };
     };
@@ -487,7 +481,7 @@ TEST(JournalledRun, RecordsAreDroppedOnlyOnceTheDiskHasTheMovesBack) {
     EXPECT_EQ(undone.outcome.syncError, EIO);
     EXPECT_EQ(undone.journalError, std::nullopt) << "the journal itself is as it should be";
     EXPECT_EQ(syncs, (std::vector<std::pair<std::string, bool>>{{inbox, true}}));
-    EXPECT_EQ(store.load(), std::vector<OrganizeJournal>{begun(journal)}) << "every record kept";
+    EXPECT_EQ(store.load(), std::vector<OrganizeJournal>{journal}) << "every record kept";
     EXPECT_EQ(inboxFiles(dir), 3);
 
     undone = JournalledRun::undo(store.load().at(0), store);
@@ -643,8 +637,9 @@ TEST(JournalledRun, ARunCutShortByAPulledStickIsUndoneOnceItIsBack) {
             for (const auto& entry : fs::recursive_directory_iterator(volume + "/aside")) (void)entry.path();
             const auto journals = store.load();
             check(journals.size() == 1 && journals[0].pending && journals[0].moves.size() == kFiles &&
-                      journals[0].rootIdentity && journals[0].rootIdentity->place && journals[0].rootIdentity->serial,
-                  label + "the journal keeps the folder's place and serial, and the moves not known");
+                      journals[0].movesMade() == kPulledAt - 1 && journals[0].rootIdentity &&
+                      journals[0].rootIdentity->place && journals[0].rootIdentity->serial,
+                  label + "the journal keeps the folder's place and serial, the moves made and those not known");
             const auto claim = contents(inbox);
             check(std::count_if(claim.begin(), claim.end(), [&](const auto& item) {
                       return item.first.ends_with("/" + claimed) && item.second.empty();
@@ -692,7 +687,11 @@ TEST(JournalledRun, AClaimLeftByAnUndoCutOffIsClearedByTheNext) {
             const auto first = JournalledRun::undo(journal, store);
             check(first.outcome.restored == kCutAt - 1, "files moved back until the client was killed");
         }
-        check(store.load() == std::vector<OrganizeJournal>{begun(journal)}, "the run stays journalled whole");
+        const auto kept = store.load();
+        check(kept.size() == 1 && kept[0].moves == journal.moves &&
+                  std::any_of(kept[0].claims.begin(), kept[0].claims.end(),
+                              [&](const Claim& claim) { return claim.path == inbox + "/" + claimed; }),
+              "the run stays journalled whole, with the claim the undo was cut off at");
         if (!mount.remount()) {
             check(false, "mounted again");
             return check.status();
@@ -811,6 +810,183 @@ TEST(JournalledRun, ACopyOfTheStickMadeBeforeItsRunKeepsEveryRecord) {
             check(contents(mine + inbox) == before, label + "the stick's folder as it was");
         }
         ::umount(stick.c_str());
+        return check.status();
+    }, skipped, {test::FuseVolume::exfat});
+    if (runs.empty()) GTEST_SKIP() << skipped;
+    for (const auto& [kind, status] : runs) EXPECT_EQ(status, 0) << test::nameOf(kind);
+}
+
+namespace {
+
+// The steps of an empty file the user made at an origin after a run, in `volume`: the failed
+// checks.
+std::vector<std::string> anEmptyFileOfTheUsers(const std::string& volume, const std::string& journalFile) {
+    std::vector<std::string> failed;
+    auto check = [&](bool ok, const std::string& what) {
+        if (!ok) failed.push_back(what);
+    };
+    const std::string inbox = volume + "/inbox";
+    fs::create_directories(inbox);
+    const timespec longAgo[2]{{.tv_sec = 1'700'000'000}, {.tv_sec = 1'700'000'000}};
+    for (const char* name : {"a.pdf", "b.pdf", "notes.txt"}) {
+        std::ofstream(inbox + "/" + name) << name;
+        ::utimensat(AT_FDCWD, (inbox + "/" + name).c_str(), longAgo, 0);
+    }
+    OrganizerJournalStore store(journalFile);
+    const auto plan = FileOrganizer::plan(inbox, OrganizeGrouping::kind, 30, Clock::now());
+    check(JournalledRun::organize(plan, Clock::now(), store).outcome.failures.empty() && store.load().size() == 1,
+          "organized");
+    std::ofstream{inbox + "/notes.txt"};
+    const std::vector<OrganizerFailure> nameInUse{{.name = "notes.txt", .reason = std::string(FileOrganizer::kNameInUse)}};
+
+    const auto first = JournalledRun::undo(store.load().at(0), store);
+    check(first.outcome.restored == 2 && first.outcome.failures == nameInUse, "the first undo restores 2");
+    const auto left = store.load();
+    check(left.size() == 1 && left[0].partlyUndone && left[0].moves.size() == 1 && left[0].claims.empty(),
+          "the run stays listed for notes.txt, with no claim");
+    const auto second = JournalledRun::undo(left.at(0), store);
+    check(second.outcome.restored == 0 && second.outcome.failures == nameInUse, "the second undo refuses it too");
+    check(contents(inbox) == std::map<std::string, std::string>{{"a.pdf", "a.pdf"},
+                                                                {"b.pdf", "b.pdf"},
+                                                                {"notes.txt", ""},
+                                                                {"Documents", "/"},
+                                                                {"Documents/notes.txt", "notes.txt"}},
+          "the user's empty file stays, and the run's beside it");
+
+    fs::remove(inbox + "/notes.txt");
+    const auto third = JournalledRun::undo(store.load().at(0), store);
+    check(third.outcome.restored == 1 && third.outcome.failures.empty() && store.load().empty(),
+          "once the name is free, the run is undone");
+    return failed;
+}
+
+} // namespace
+
+// After a run, the user makes an empty file at a moved file's original name. Undo puts back the
+// others and names that one; no undo after it ever takes the user's file for a claim of its own,
+// on a disk whose rename can refuse to replace and on a stick through FUSE whose rename can't.
+TEST(JournalledRun, AnEmptyFileTheUserMadeAtAnOriginOutlivesEveryUndo) {
+    test::TempDir dir;
+    for (const auto& failure : anEmptyFileOfTheUsers(dir.mkdir("disk"), dir / "disk.json")) ADD_FAILURE() << failure;
+    std::string skipped;
+    const auto runs = test::onFuseVolumes(dir.path(), [&](test::FuseVolume kind, const std::string& volume) {
+        test::ChildChecks check{.label = test::nameOf(kind)};
+        for (const auto& failure : anEmptyFileOfTheUsers(volume, dir / (std::string(test::nameOf(kind)) + ".json")))
+            check(false, failure);
+        return check.status();
+    }, skipped);
+    if (runs.empty()) GTEST_SKIP() << skipped;
+    for (const auto& [kind, status] : runs) EXPECT_EQ(status, 0) << test::nameOf(kind);
+}
+
+// The program killed (a quit that could not wait for a slow stick) at the moment between a claim
+// and the rename onto it, in a run and then in its undo, on a stick through FUSE: what the run
+// noted as it went tells the moves it made, and the claim it was killed at, which the undo takes
+// away. The undo killed the same way leaves its claim at an original name, which the next undo
+// takes away before it moves that file back. Nothing stays but the folder as it was.
+TEST(JournalledRun, AClaimLeftByAKilledRunOrUndoIsTakenAwayByTheNextUndo) {
+    test::TempDir dir;
+    std::string skipped;
+    const auto runs = test::onFuseVolumes(dir.path(), [&](test::FuseVolume kind, const std::string& volume) {
+        test::ChildChecks check{.label = test::nameOf(kind)};
+        constexpr int kFiles = 10, kKilledAt = 6;
+        const std::string inbox = volume + "/inbox";
+        const auto plan = oldFilesIn(inbox, kFiles);
+        const auto before = contents(inbox);
+        const std::string journalFile = dir / (std::string(test::nameOf(kind)) + ".json");
+        OrganizerJournalStore store(journalFile);
+        // Killed at the claim of the `at`th move (a claim taken away is renamed under a hidden name
+        // first, which is no move's).
+        auto killedAt = [](int at, const std::function<void()>& work) {
+            return test::inChild([&] {
+                int claims = 0;
+                test::AtRemovalMoments killed([&](TreeRemoval::Moment moment, int, const char* name) {
+                    if (moment == TreeRemoval::Moment::claimed && name[0] != '.' && ++claims == at) ::raise(SIGKILL);
+                });
+                work();
+                return 0;
+            });
+        };
+        check(killedAt(kKilledAt, [&] { JournalledRun::organize(plan, Clock::now(), store); }) == 91, "the run killed");
+        auto journals = store.load();
+        check(journals.size() == 1 && journals[0].pending && journals[0].movesMade() == kKilledAt - 1 &&
+                  journals[0].claims.size() == kKilledAt,
+              "the journal knows the moves made and the claims");
+        const auto stuck = contents(inbox);
+        check(std::count_if(stuck.begin(), stuck.end(), [](const auto& item) { return item.second.empty(); }) == 1,
+              "an empty claim stands in a category folder");
+        if (journals.size() != 1) return check.status();
+
+        // The undo killed at its third claim: two files back, a claim at the third one's origin.
+        check(killedAt(3, [&] { JournalledRun::undo(journals[0], store); }) == 91, "the undo killed");
+        journals = store.load();
+        check(journals.size() == 1, "the run stays listed");
+        if (journals.size() != 1) return check.status();
+        const auto undone = JournalledRun::undo(journals[0], store);
+        check(undone.outcome.restored == kKilledAt - 3 && undone.outcome.alreadyBack == 0 &&
+                  undone.outcome.failures.empty(),
+              "the rest moved back:" + failuresOf(undone.outcome));
+        check(store.load().empty(), "nothing left listed");
+        check(contents(inbox) == before, "the folder as it was, without a claim or a category folder");
+        check(std::none_of(fs::directory_iterator(dir.path()), fs::directory_iterator(),
+                           [](const fs::directory_entry& entry) { return entry.path().extension() == ".notes"; }),
+              "no notes left beside the journal");
+        return check.status();
+    }, skipped);
+    if (runs.empty()) GTEST_SKIP() << skipped;
+    for (const auto& [kind, status] : runs) EXPECT_EQ(status, 0) << test::nameOf(kind);
+}
+
+// On an exFAT stick, after a run, the user puts one kind's files back by hand and deletes its
+// emptied folder, and puts one file of another kind back too; the stick is plugged in again. What
+// the run made is there in part, so it is the run's folder, tidied: the undo moves back what is
+// still where the run put it and counts the rest as back. Where the user put everything back and
+// deleted every folder, nothing the run made is there, as on a copy made before it: nothing moves,
+// and the run stays listed until it is forgotten.
+TEST(JournalledRun, AStickTheUserTidiedIsStillUndone) {
+    test::TempDir dir;
+    std::string skipped;
+    const auto runs = test::onFuseVolumes(dir.path(), [&](test::FuseVolume kind, const std::string& volume,
+                                                          test::FuseMount& mount) {
+        test::ChildChecks check{.label = test::nameOf(kind)};
+        constexpr int kFiles = 10;
+        struct Case {
+            std::string label;
+            bool everything = false; // every file put back, every folder deleted
+            RunFolder where = RunFolder::here;
+            int restored = 0;
+            int alreadyBack = 0;
+        };
+        for (const auto& c : std::vector<Case>{{.label = "one kind tidied", .restored = 4, .alreadyBack = 6},
+                                               {.label = "all tidied", .everything = true, .where = RunFolder::lookAlike}}) {
+            const std::string label = c.label + ": ";
+            const std::string inbox = volume + "/" + std::to_string(c.everything);
+            const auto plan = oldFilesIn(inbox, kFiles);
+            const auto before = contents(inbox);
+            OrganizerJournalStore store(dir / (std::string(test::nameOf(kind)) + std::to_string(c.everything) + ".json"));
+            check(JournalledRun::organize(plan, Clock::now(), store).outcome.failures.empty(), label + "organized");
+            for (int i = 0; i < kFiles; ++i) {
+                const bool png = i % 2;
+                const std::string name = "f" + std::to_string(100 + i) + (png ? ".png" : ".pdf");
+                if (png || i == 0 || c.everything)
+                    fs::rename(inbox + (png ? "/Images/" : "/Documents/") + name, inbox + "/" + name);
+            }
+            fs::remove(inbox + "/Images");
+            if (c.everything) fs::remove(inbox + "/Documents");
+            if (!mount.remount()) {
+                check(false, label + "mounted again");
+                return check.status();
+            }
+            const auto journals = store.load();
+            if (journals.size() != 1) return 20;
+            check(FileOrganizer::runFolder(journals[0]) == c.where, label + "judged as expected");
+            const auto undone = JournalledRun::undo(journals[0], store);
+            check(undone.outcome.folder == c.where && undone.outcome.restored == c.restored &&
+                      undone.outcome.alreadyBack == c.alreadyBack && undone.outcome.failures.size() == (c.everything ? kFiles : 0),
+                  label + "undone as far as it can be:" + failuresOf(undone.outcome));
+            check(contents(inbox) == before, label + "the folder as it was");
+            check(store.load().empty() != c.everything, label + "listed only where nothing moved");
+        }
         return check.status();
     }, skipped, {test::FuseVolume::exfat});
     if (runs.empty()) GTEST_SKIP() << skipped;

@@ -317,6 +317,49 @@ TEST(OrganizerJournalStore, WithoutADataFolderJournalsStayInMemory) {
     EXPECT_EQ(store.load(), std::vector<OrganizeJournal>{a});
 }
 
+// What a run notes as it goes is read back into its journal: the moves it made, the claims it made,
+// a line cut short by a kill left out. The notes go once a write holds the journal, and a run's
+// notes never reach another run's journal. On disk and in memory alike.
+TEST(OrganizerJournalStore, WhatARunNotedIsReadBackUntilItsJournalHoldsIt) {
+    test::TempDir dir;
+    for (const bool onDisk : {true, false}) {
+        auto store = onDisk ? OrganizerJournalStore(dir / "journal.json") : OrganizerJournalStore::inDataFolder("");
+        OrganizeJournal run = journal("/r", 1'714'557'600), other = journal("/o", 1'714'557'600);
+        run.pending = other.pending = true;
+        for (auto* j : {&run, &other})
+            for (auto& move : j->moves) move.unsure = true;
+        store.append(other);
+        store.append(run);
+        const MoveRecord made{.source = "/r/a.png", .destination = "/r/Images/2024-05/a.png",
+                              .moved = ItemIdentity({.size = 3, .modified = FileTime{9, 0}})};
+        const Claim claim{"/r/Documents/b.pdf", ItemIdentity({.inode = ItemIdentity::Inode{0, 8}, .size = 0,
+                                                              .modified = FileTime{10, 0}})};
+        {
+            auto notes = store.notes(run.id);
+            notes.moved(made);
+            notes.claimed(claim);
+        }
+        if (onDisk) {
+            std::FILE* file = std::fopen((dir / ("journal-" + run.id.string() + ".notes")).c_str(), "a");
+            ASSERT_TRUE(file);
+            std::fputs(R"({"claimed":{"path":"/r/x","dev)", file);
+            std::fclose(file);
+        }
+        OrganizeJournal noted = run;
+        noted.moves[0] = made;
+        noted.claims = {claim};
+        EXPECT_EQ(store.load(), (std::vector<OrganizeJournal>{noted, other})) << onDisk;
+        EXPECT_EQ(noted.movesMade(), 1u);
+        EXPECT_EQ(store.examine().journals.at(0), noted) << onDisk;
+
+        EXPECT_TRUE(store.replace(noted).ok());
+        EXPECT_EQ(store.withNotes(run), run) << "the notes went with the write that holds them";
+        if (onDisk) {
+            EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"journal.json", "journal.json.lock"}));
+        }
+    }
+}
+
 TEST(OrganizerJournalStore, ARunUndoneFromTheFileOnDisk) {
     test::TempDir folder, data;
     const std::string latin1 = "caf\xE9.pdf"; // not UTF-8, as on old archives and foreign disks
@@ -429,6 +472,14 @@ TEST(OrganizerJournalStore, KeptBytesAreReadBackAndOldJournalsStillRead) {
          std::nullopt},
         {"a time out of range",
          R"({"source":"/d/a.png","destination":"/d/Images/a.png","modified":[18446744073709551615,0]})", "", std::nullopt},
+        // An older version's mark of an undo begun: read, and no file taken for a claim by it.
+        {"an undo begun, no claims", R"({"source":"/d/a.png","destination":"/d/Images/a.png"})", R"(,"undoBegun":true)",
+         "/d/a.png"},
+        {"a claim kept", R"({"source":"/d/a.png","destination":"/d/Images/a.png","unsure":true})",
+         R"(,"claims":[{"path":"/d/Images/a.png","device":41,"inode":8,"modified":[9,0],"size":0}])", "/d/a.png"},
+        {"a claim without its inode", R"({"source":"/d/a.png","destination":"/d/Images/a.png"})",
+         R"(,"claims":[{"path":"/d/Images/a.png","device":41,"modified":[9,0],"size":0}])", std::nullopt},
+        {"claims not a list", R"({"source":"/d/a.png","destination":"/d/Images/a.png"})", R"(,"claims":{})", std::nullopt},
     };
     for (const auto& c : cases) {
         const auto journal = parsed(c.move, c.extra);
@@ -437,6 +488,16 @@ TEST(OrganizerJournalStore, KeptBytesAreReadBackAndOldJournalsStillRead) {
         EXPECT_EQ(journal->moves.at(0).source, *c.source) << c.label;
         if (c.label == "folders kept") {
             EXPECT_EQ(journal->createdDirectories, std::vector<std::string>{"/d/Images\xFF"});
+        }
+        if (c.label == "an undo begun, no claims") {
+            EXPECT_TRUE(journal->claims.empty());
+        }
+        if (c.label == "a claim kept") {
+            EXPECT_TRUE(journal->moves.at(0).unsure);
+            EXPECT_EQ(journal->claims,
+                      (std::vector<Claim>{{"/d/Images/a.png", ItemIdentity({.inode = ItemIdentity::Inode{41, 8},
+                                                                            .size = 0,
+                                                                            .modified = FileTime{9, 0}})}}));
         }
         const FolderIdentity::Place stick{.path = "/media/u/STICK/d", .fileSystem = 0x65735546};
         auto folder = [](uint64_t device, uint64_t inode) {
@@ -475,6 +536,8 @@ TEST(OrganizerJournalStore, KeptBytesAreReadBackAndOldJournalsStillRead) {
                                                  .size = 3,
                                                  .modified = FileTime{1'714'557'600, 5}})}},
                         .createdDirectories = {"/d/\xC3(/Images"},
-                        .undoBegun = true};
+                        .claims = {{"/d/\xC3(/Images/\xFF.png", ItemIdentity({.inode = ItemIdentity::Inode{2049, 13},
+                                                                              .size = 0,
+                                                                              .modified = FileTime{1'714'557'601, 0}})}}};
     EXPECT_EQ(OrganizerJSON::journal(nlohmann::json(odd)), odd);
 }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -11,13 +14,16 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "Platform/Command.h"
+#include "Platform/Linux/UniqueFd.h"
 #include "Platform/ProcessReader.h"
 #include "Platform/SocketScanner.h"
 #include "support/Children.h"
+#include "support/FuseVolumes.h"
 #include "support/TempDir.h"
 
 using namespace quillmere;
@@ -386,4 +392,48 @@ TEST(SocketScanner, ReadsOnlyWhatCanHaveChanged) {
     std::set<Port> found;
     for (int i = 0; i < 2; ++i) found = portsOf(turns.scan(processes, false).listening);
     EXPECT_EQ(found.count({"TCP", "127.0.0.1", 7000, 21}), 1u);
+}
+
+// A worker of the program's keeps a file open on a share whose link was cut, where a look at it
+// waits for as long as the share doesn't answer (every look is asked of the server). The port
+// scan reads the program's own descriptors all the same, and at once: their links name the
+// sockets, and the share is never asked.
+TEST(SocketScanner, ADescriptorOfOursOnAShareThatStoppedAnsweringIsNeverAsked) {
+    test::TempDir dir;
+    const std::string root = std::filesystem::canonical(dir.path()).string();
+    std::string skipped;
+    const auto runs = test::onFuseVolumes(
+        root,
+        [](test::FuseVolume, const std::string& volume, test::FuseMount& mount) {
+            test::ChildChecks check{.label = "sshfs-net"};
+            std::ofstream(volume + "/notes.txt") << "notes";
+            const UniqueFd onShare(::open((volume + "/notes.txt").c_str(), O_RDONLY | O_CLOEXEC));
+            const int port = Actor::apply(Actor::listenTCP, 700);
+            check(onShare && port > 0, "a file open on the share, and a listener");
+            mount.stopAnswering();
+            test::AnswersAgainAfter guard(mount, 120);
+
+            // The link is cut indeed: fstat on that descriptor waits in the kernel.
+            const std::string waits = test::whereALookWaits([&] {
+                struct stat st {};
+                ::fstat(onShare.get(), &st);
+            });
+            check(waits == "request_wait_answer", "a look at the descriptor waits on the share: " + waits);
+
+            const auto listens = [&](const SocketReader::Result& result) {
+                return std::any_of(result.listening.begin(), result.listening.end(),
+                                   [&](const ListeningPort& p) { return p.port == port && p.pid == ::getpid(); });
+            };
+            check(listens(SocketReader::sockets(::getpid(), false)), "the reader finds the listener");
+            SocketScanner scanner(::getuid());
+            // Found by reading the table, then kept by checking the descriptors it knows.
+            for (const char* scan : {"first scan", "second scan"})
+                check(listens(scanner.scan({processOf(::getpid())}, false)), std::string("the scanner, ") + scan);
+            check(!guard.fired(), "nothing waited on the share");
+            ::close(700);
+            return check.status();
+        },
+        skipped, {test::FuseVolume::sshfsNet});
+    if (runs.empty()) GTEST_SKIP() << skipped;
+    for (const auto& [kind, status] : runs) EXPECT_EQ(status, 0) << test::nameOf(kind);
 }

@@ -142,7 +142,7 @@ TEST(Trash, ALinkedTrashIsFilledAndEmptiedByOneRule) {
         const auto mounts = MountInfo::read();
         for (const auto& found : Trash::all(env, mounts))
             if (found.path.starts_with(volume)) return 11;
-        if (Trash::emptyFolder(volume + "/.Trash-" + uid, env) == std::nullopt) return 12;
+        if (Trash::emptyFolder(volume + "/.Trash-" + uid, env) == Trash::Emptied{}) return 12;
         if (!fs::exists(kept)) return 13;
         std::ofstream(volume + "/film.mkv") << "film";
         UniqueFd top(::open(volume.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -86,14 +86,6 @@ bool nothingIn(const std::string& folder) {
     return fs::is_empty(folder, error) && !error;
 }
 
-std::vector<std::string> namesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder, error)) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 constexpr const char* kChanged = "Changed since it was listed";
 constexpr const char* kRemounted = "Its volume was unmounted since it was listed; analyze again";
 // What a child answers where the machine lets it mount no more volumes.
@@ -599,18 +591,11 @@ TEST(StorageCleaner, AVolumeThatDoesNotAnswerHoldsUpNoRemoval) {
             const auto start = std::chrono::steady_clock::now();
             if (kind == FuseVolume::sshfsNet) {
                 // The link is cut indeed: a look at the share waits in the kernel, a kill or not.
-                const pid_t looking = ::fork();
-                if (looking == 0) {
+                const std::string waits = whereALookWaits([&] {
                     struct stat st {};
-                    ::_exit(::stat(music.c_str(), &st) == 0 ? 0 : 1);
-                }
-                std::string waits;
-                for (int i = 0; i < 500 && waits != "request_wait_answer"; ++i) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                    waits = contentOf("/proc/" + std::to_string(looking) + "/wchan");
-                }
+                    ::stat(music.c_str(), &st);
+                });
                 check(waits == "request_wait_answer", "a look at the share waits on its answer: " + waits);
-                ::kill(looking, SIGKILL);
             }
 
             const auto trashed = StorageCleaner::remove({listed(home.path + "/stuff/a.txt")}, false, home.env);

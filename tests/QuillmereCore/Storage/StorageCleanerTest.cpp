@@ -1406,6 +1406,84 @@ TEST(StorageCleaner, EmptyingTheTrash) {
     EXPECT_FALSE(fs::exists(home.trash("info/loose.txt.trashinfo")));
 }
 
+namespace {
+
+// Whether the open folder is the one at a path ending in `suffix`.
+bool folderEndsWith(int dirfd, const std::string& suffix) {
+    return FileRead::link("/proc/self/fd/" + std::to_string(dirfd)).value_or("").ends_with(suffix);
+}
+
+} // namespace
+
+// The program quits while the Trash is being emptied: the stop, raised part-way (here as the
+// emptying looks at its 5,000th file of 20,000), ends it between two entries. What went is measured;
+// the rest stays in the Trash with its info, counted, and a file manager lists just that;
+// a folder being emptied stays under its own name with what was not reached. Emptied again, the
+// rest goes, and the info that what went left behind with it.
+TEST(StorageCleaner, EmptyingTheTrashStopsBetweenTwoEntries) {
+    Home home;
+    const std::string files = home.trash("files"), info = home.trash("info");
+    fs::create_directories(files);
+    fs::create_directories(info);
+    const auto trashed = [&](const std::string& name) {
+        std::ofstream(info + "/" + name + ".trashinfo") << Trash::infoText(home / name, 1.7e9);
+    };
+    constexpr int kFiles = 20'000, kReached = 5'000;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string name = "f" + std::to_string(i);
+        std::ofstream(files + "/" + name) << "x";
+        trashed(name);
+    }
+    struct stat one {};
+    ASSERT_EQ(::stat((files + "/f0").c_str(), &one), 0);
+
+    std::atomic<bool> stop = false;
+    int looked = 0;
+    {
+        AtRemovalMoments count([&](TreeRemoval::Moment moment, int, const char*) {
+            if (moment == TreeRemoval::Moment::looked && ++looked == kReached) stop = true;
+        });
+        const auto report = StorageCleaner::emptyTrash(home.env, {}, [&] { return stop.load(); });
+        EXPECT_TRUE(report.stopped);
+        EXPECT_TRUE(report.failures.empty());
+        EXPECT_EQ(report.freed, static_cast<uint64_t>(kReached) * static_cast<uint64_t>(one.st_blocks) * 512);
+        EXPECT_EQ(report.stayedItems, kFiles - kReached);
+        EXPECT_TRUE(report.keptItems.empty()) << "counted, not named";
+    }
+    const auto left = namesIn(files);
+    ASSERT_EQ(left.size(), static_cast<size_t>(kFiles - kReached)) << "the one looked at last went, nothing after it";
+    for (const auto& name : left) EXPECT_TRUE(fs::exists(info + "/" + name + ".trashinfo")) << name;
+    if (auto listed = gioTrash(home)) {
+        EXPECT_EQ(originals(*listed, home).size(), left.size()) << "a file manager lists what stays, and nothing else";
+    }
+
+    // A folder being emptied when the stop comes, at its third file of ten.
+    EXPECT_TRUE(StorageCleaner::emptyTrash(home.env, {}).failures.empty());
+    fs::create_directories(files + "/album");
+    for (int i = 0; i < 10; ++i) std::ofstream(files + "/album/t" + std::to_string(i)) << "t";
+    trashed("album");
+    int inside = 0;
+    stop = false;
+    {
+        AtRemovalMoments count([&](TreeRemoval::Moment moment, int dirfd, const char*) {
+            if (moment == TreeRemoval::Moment::looked && folderEndsWith(dirfd, "/files/album") && ++inside == 3) stop = true;
+        });
+        const auto report = StorageCleaner::emptyTrash(home.env, {}, [&] { return stop.load(); });
+        EXPECT_EQ(report, (StorageCleaner::EmptyReport{
+                              .freed = 3 * static_cast<uint64_t>(one.st_blocks) * 512, .stopped = true, .stayedItems = 1}));
+    }
+    EXPECT_EQ(namesIn(files), std::vector<std::string>{"album"});
+    EXPECT_EQ(namesIn(files + "/album").size(), 7u);
+    EXPECT_TRUE(fs::exists(info + "/album.trashinfo"));
+
+    // Once more, unstopped: everything goes.
+    const auto rest = StorageCleaner::emptyTrash(home.env, {});
+    EXPECT_FALSE(rest.stopped);
+    EXPECT_TRUE(rest.failures.empty());
+    EXPECT_TRUE(fs::is_empty(files));
+    EXPECT_TRUE(fs::is_empty(info));
+}
+
 // XDG_DATA_HOME outside home (here a /tmp folder beside it): the Trash there is still the user's
 // own, so what went into it can be deleted for good and the Trash emptied, entry by entry as the
 // storage page does and all at once. Everything else there stays outside home.

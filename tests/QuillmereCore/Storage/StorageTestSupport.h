@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -7,6 +8,8 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include <fcntl.h>
 #include <linux/falloc.h>
@@ -29,6 +32,15 @@ inline std::string allocate(const std::string& path, uint64_t bytes) {
         ::close(fd);
     }
     return path;
+}
+
+// The names in a folder, sorted; none when it can't be listed.
+inline std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // Writes bytes at an offset of an existing file.

@@ -174,5 +174,5 @@ TEST(OrganizeTool, ADamagedJournalIsToldNotTakenForNoRun) {
     EXPECT_EQ(organize(home, {"journals"}).out["journals"].size(), 1u);
     EXPECT_EQ(organize(home, {"undo", home + "/other"}).status, 0);
     EXPECT_EQ(FileRead::file(home + "/other/photo.png"), "pixels");
-    EXPECT_EQ(organize(home, {"undo", home + "/inbox"}).out["error"], "No journalled run of this folder.");
+    EXPECT_EQ(organize(home, {"undo", home + "/inbox"}).out["error"], "No journaled run of this folder.");
 }

@@ -18,9 +18,9 @@ class Button;
 // hides itself: the host clears the outcome and removes it. Its message is an outcome line
 // (FocusHandOff): after an action the host hands it the focus, and a screen reader reads it.
 //
-//   auto* banner = new OutcomeBanner(*store.outcome(), this);
+//   auto* banner = new OutcomeBanner(line.outcome, this); // one per line of store.outcomes()
 //   connect(banner, &OutcomeBanner::emptyTrashChosen, &store, &StorageModel::emptyTrash);
-//   connect(banner, &OutcomeBanner::dismissChosen, this, [&store] { store.setOutcome(std::nullopt); });
+//   connect(banner, &OutcomeBanner::dismissChosen, this, [&store, id = line.id] { store.dismissOutcome(id); });
 class OutcomeBanner : public GlassPanel {
     Q_OBJECT
 public:

@@ -565,7 +565,7 @@ TEST(OrganizerModel, UndoBannerTexts) {
               "Nothing was moved back: ~/b is another folder now. The run stays listed and can be undone once its own "
               "folder is back.");
     EXPECT_EQ(OrganizerModel::awayText("/home/robin/b", home, RunFolder::lookAlike),
-              "Nothing was moved back: ~/b doesn't look like the folder this run organized: the folders and files the "
-              "run made there are missing, as on a copy of its volume. The run stays listed and can be undone once its "
-              "own volume is back.");
+              "Nothing was moved back. ~/b doesn't look like the folder this run organized: none of the folders and "
+              "files the run made are there, as on a copy of its volume. The run stays listed until it is undone on "
+              "its own volume or forgotten.");
 }

@@ -13,11 +13,14 @@
 
 #include <QSignalSpy>
 
+#include <fmt/format.h>
+
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 
 #include "History/HistoryStore.h"
+#include "Platform/Linux/DirList.h"
 #include "Platform/Linux/UniqueFd.h"
 #include "QuillmereCore/Storage/StorageTestSupport.h"
 #include "Storage/FolderAccess.h"
@@ -407,14 +410,21 @@ TEST(StorageModel, WhatIsUnderWayIsShownUntilItsOutcome) {
 
     h.confirmer->answers = {0, 1}; // Move to Trash, then Delete Immediately
     m.remove({{.path = held, .name = "held.txt", .bytes = allocated(held), .chosen = seenAt(held)}});
-    ASSERT_TRUE(shows("Moving \u201Cheld.txt\u201D to the Trash\u2026"));
+    const Outcome moving{.message = "Moving \u201Cheld.txt\u201D to the Trash\u2026", .working = true};
+    ASSERT_TRUE(shows(moving.message));
     EXPECT_TRUE(m.outcome()->working);
     m.remove({{.path = other, .name = "other.txt", .bytes = allocated(other), .chosen = seenAt(other)}});
     EXPECT_TRUE(shows("Freed " + Formatters::storage(4'096) + "."));
     EXPECT_FALSE(fs::exists(other));
     EXPECT_TRUE(fs::exists(held));
+    // Each keeps its own line: the first one's is still under way beside the second one's outcome.
+    ASSERT_EQ(m.outcomes().size(), 2u);
+    EXPECT_EQ(m.outcomes()[0].outcome, moving);
+    EXPECT_EQ(m.outcomes()[1].outcome, (Outcome{.message = "Freed " + Formatters::storage(4'096) + "."}));
     release();
     ASSERT_TRUE(settle(m));
+    // Its own outcome replaces its line, and the older outcome goes.
+    ASSERT_EQ(m.outcomes().size(), 1u);
     EXPECT_EQ(m.outcome(), (Outcome{.message = "Moved 4 KB to the Trash \u2014 empty it to reclaim the space.",
                                     .offersEmptyTrash = true}));
 
@@ -561,7 +571,7 @@ TEST(StorageModel, WhatRemovalsDidAsTheProgramQuitIsSaidAtTheNextStart) {
         // From here no event runs: the page never hears of either.
         doneReleased = true;
         ASSERT_TRUE(blockUntil([&] { return !fs::exists(done); }));
-        EXPECT_TRUE(m.settle(0, 60));
+        EXPECT_TRUE(m.settle(60, 60)); // stopped at once, then waited for
     }
     EXPECT_TRUE(m.stoppingRemovals());
     EXPECT_TRUE(m.outcome() && m.outcome()->working) << "the page only saw them under way";
@@ -586,6 +596,63 @@ TEST(StorageModel, WhatRemovalsDidAsTheProgramQuitIsSaidAtTheNextStart) {
     h.model->autoScan();
     ASSERT_TRUE(settle(*h.model));
     EXPECT_EQ(h.model->outcome(), std::nullopt) << "said once";
+}
+
+// The program quits while the Trash is being emptied (held as it looks at its 50th file of 200):
+// the emptying stops between two entries, and the next start says what it erased and what stayed.
+// One that ended within the quit's wait, which the page never showed, is said the same way.
+TEST(StorageModel, WhatEmptyingTheTrashDidAsTheProgramQuitIsSaidAtTheNextStart) {
+    for (const bool stopped : {true, false}) {
+        SCOPED_TRACE(stopped ? "stopped" : "ended in time");
+        StorageModelHarness h;
+        constexpr int kFiles = 200, kReached = 50;
+        for (int i = 0; i < kFiles; ++i) allocate(h / ("Downloads/f" + std::to_string(i)), 4'000);
+        StorageModel& m = *h.model;
+        h.confirmer->answers = {0}; // Move to Trash
+        std::vector<Removable> items;
+        for (int i = 0; i < kFiles; ++i) {
+            const std::string path = h / ("Downloads/f" + std::to_string(i));
+            items.push_back({.path = path, .name = "f" + std::to_string(i), .bytes = allocated(path), .chosen = seenAt(path)});
+        }
+        m.remove(items);
+        ASSERT_TRUE(settle(m));
+        const uint64_t each = allocated(h.trash("f0"));
+
+        std::atomic<bool> held = false;
+        std::atomic<bool> released = false;
+        int looked = 0; // on the one worker emptying the Trash
+        {
+            AtRemovalMoments quit([&](TreeRemoval::Moment moment, int, const char*) {
+                if (moment != TreeRemoval::Moment::looked || ++looked != kReached) return;
+                held = true;
+                blockUntil([&] { return stopped ? m.stoppingRemovals() : released.load(); });
+            });
+            h.confirmer->answers = {0}; // Empty Trash
+            m.emptyTrash();
+            ASSERT_TRUE(waitFor([&] { return held.load(); }));
+            // From here no event runs: the page never hears how it ends.
+            released = true;
+            EXPECT_TRUE(m.settle(60, stopped ? 60 : 0));
+        }
+        EXPECT_EQ(m.stoppingRemovals(), stopped);
+        EXPECT_EQ(DirList::names(h.trash()).size(), stopped ? static_cast<size_t>(kFiles - kReached) : 0u);
+
+        h.model = std::make_unique<StorageModel>(StorageModel::Setup{
+            .env = Env::make(h.home), .confirmer = h.confirmer, .systemRoot = {.path = h.dir / "root"}});
+        h.model->autoScan();
+        ASSERT_TRUE(settle(*h.model));
+        const std::string lead = "When Quillmere last quit, the Trash was being emptied. ";
+        if (!stopped) {
+            EXPECT_EQ(h.model->outcome(),
+                      (Outcome{.message = lead + "Emptied the Trash and freed " + Formatters::storage(kFiles * each) + "."}));
+            continue;
+        }
+        EXPECT_EQ(h.model->outcome(),
+                  (Outcome{.message = lead + fmt::format("Emptying the Trash was stopped part-way, and {} items stayed "
+                                                         "in it. Freed {} from the Trash.",
+                                                         kFiles - kReached, Formatters::storage(kReached * each)),
+                           .isWarning = true}));
+    }
 }
 
 // The kept file may have been damaged: what is sound in it is said, the rest is dropped, and neither
@@ -645,9 +712,10 @@ TEST(StorageModel, ADamagedFileOfUnshownRemovalsSaysWhatIsSound) {
         .env = Env::make(h.home), .confirmer = h.confirmer, .systemRoot = {.path = h.dir / "root"}});
     h.model->autoScan();
     ASSERT_TRUE(settle(*h.model));
+    // The damaged file's entries came from an earlier quit than this one's.
     EXPECT_EQ(h.model->outcome(),
-              (Outcome{.message = quit + "removals were under way. Freed 1 kB. Moved 2 kB to the Trash. Freed " +
-                                  Formatters::storage(bytes) + ".",
+              (Outcome{.message = "When Quillmere quit earlier, removals were under way. Freed 1 kB. Moved 2 kB to the "
+                                  "Trash. Freed " + Formatters::storage(bytes) + ".",
                        .isWarning = true,
                        .offersEmptyTrash = true}));
 }
@@ -822,14 +890,17 @@ TEST(StorageModel, EmptyTrashReportsWhatItHeldWhenErased) {
     ASSERT_TRUE(settle(m));
     const uint64_t known = m.cleanup().at("trash").bytes();
     ASSERT_GT(known, 0u);
-    // Trashed behind the model's back: the last scan no longer tells the whole size.
+    // Trashed behind the model's back: the last scan no longer tells the whole size, and the
+    // question states what the Trash holds as it asks, as the Trash row then does.
     const std::string late = allocate(h.trash("late.bin"), 3'000'000);
     const uint64_t held = known + allocated(late);
 
     m.emptyTrash(); // cancelled
     ASSERT_TRUE(settle(m));
     EXPECT_TRUE(fs::exists(late));
-    EXPECT_EQ(h.confirmer->asked.back().informative, "2 MB will be erased for good. This can't be undone.");
+    EXPECT_EQ(h.confirmer->asked.back().informative,
+              Formatters::storage(held) + " will be erased for good. This can't be undone.");
+    EXPECT_EQ(m.cleanup().at("trash").bytes(), held);
 
     h.confirmer->answers = {0};
     m.emptyTrash();
@@ -1039,7 +1110,7 @@ TEST(StorageModel, ToolsRunAtBackgroundPriority) {
     h.model->runCommand(category);
     ASSERT_TRUE(settle(*h.model));
     ASSERT_TRUE(h.model->outcome());
-    const std::string& message = h.model->outcome()->message;
+    const std::string message = h.model->outcome()->message;
     ASSERT_TRUE(message.starts_with("Report: ")) << message;
     EXPECT_GE(std::stoi(message.substr(8)), 10) << message;
     EXPECT_TRUE(message.ends_with(" best-effort: prio 7")) << message;

@@ -338,22 +338,47 @@ TEST(StorageTexts, OutcomesSayWhereThingsAre) {
                        .isWarning = true}));
 }
 
-// What removals under way at the last quit did, said once at the next start: warned of when any
-// left something to see to, offering to empty the Trash when any moved something there.
+// What removals and emptyings under way at a quit did, said once at the next start: warned of
+// when any left something to see to, offering to empty the Trash when any moved something there.
+// Gathered over several quits (no page was shown in between), it says so rather than "last".
 TEST(StorageTexts, WhatRemovalsDidAtTheLastQuitIsSaidInOne) {
     const Outcome stopped{.message = "Old: 5 MB freed; the removal was stopped there, and the rest of it stayed.",
                           .isWarning = true};
     const Outcome trashed{.message = "Moved 2 MB to the Trash \u2014 empty it to reclaim the space.", .offersEmptyTrash = true};
     const Outcome failed{.message = "1 couldn't be removed (b.iso: Permission denied).", .isError = true};
-    EXPECT_EQ(StorageTexts::unshownOutcome({stopped}),
-              (Outcome{.message = "When Quillmere last quit, a removal was under way. " + stopped.message, .isWarning = true}));
-    EXPECT_EQ(StorageTexts::unshownOutcome({trashed, failed}),
-              (Outcome{.message = "When Quillmere last quit, removals were under way. " + trashed.message + " " +
-                                  failed.message,
-                       .isWarning = true,
-                       .offersEmptyTrash = true}));
-    EXPECT_EQ(StorageTexts::unshownOutcome({failed}),
-              (Outcome{.message = "When Quillmere last quit, a removal was under way. " + failed.message, .isError = true}));
+    const Outcome emptied{.message = "Emptying the Trash was stopped part-way, and 1 item stayed in it. Freed 3 MB from "
+                                     "the Trash.",
+                          .isWarning = true};
+    using U = StorageTexts::Unshown;
+    struct Case {
+        std::vector<U> kept;
+        Outcome said;
+    };
+    for (const auto& c : std::vector<Case>{
+             {{{stopped, false, "A"}},
+              {.message = "When Quillmere last quit, a removal was under way. " + stopped.message, .isWarning = true}},
+             {{{trashed, false, "A"}, {failed, false, "A"}},
+              {.message = "When Quillmere last quit, removals were under way. " + trashed.message + " " + failed.message,
+               .isWarning = true,
+               .offersEmptyTrash = true}},
+             {{{failed, false, "A"}},
+              {.message = "When Quillmere last quit, a removal was under way. " + failed.message, .isError = true}},
+             {{{emptied, true, "A"}},
+              {.message = "When Quillmere last quit, the Trash was being emptied. " + emptied.message, .isWarning = true}},
+             {{{trashed, false, "A"}, {emptied, true, "A"}},
+              {.message = "When Quillmere last quit, a removal was under way and the Trash was being emptied. " +
+                          trashed.message + " " + emptied.message,
+               .isWarning = true,
+               .offersEmptyTrash = true}},
+             {{{stopped, false, "A"}, {failed, false, "B"}},
+              {.message = "When Quillmere quit earlier, removals were under way. " + stopped.message + " " + failed.message,
+               .isWarning = true}},
+             {{{emptied, true, ""}, {emptied, true, "B"}},
+              {.message = "When Quillmere quit earlier, the Trash was being emptied. " + emptied.message + " " +
+                          emptied.message,
+               .isWarning = true}},
+         })
+        EXPECT_EQ(StorageTexts::unshownOutcome(c.kept), c.said) << c.said.message;
 }
 
 // Whatever the reason a removal or a Trash gives, a sentence built around it ends with one full
@@ -424,6 +449,15 @@ TEST(StorageTexts, EmptyTrashDialogAndOutcome) {
     EXPECT_EQ(StorageTexts::emptyTrashOutcome(Report{.freed = 3'000'000}, "/home/u"),
               (Outcome{.message = "Emptied the Trash and freed 3 MB."}));
     EXPECT_EQ(StorageTexts::emptyTrashOutcome(Report{}, "/home/u"), (Outcome{.message = "Emptied the Trash."}));
+    // Stopped as the program quit: how many items stayed, and what went before is still told.
+    EXPECT_EQ(StorageTexts::emptyTrashOutcome(Report{.freed = 3'000'000, .stopped = true, .stayedItems = 69'000}, "/home/u"),
+              (Outcome{.message = "Emptying the Trash was stopped part-way, and 69000 items stayed in it. Freed 3 MB "
+                                  "from the Trash.",
+                       .isWarning = true}));
+    EXPECT_EQ(StorageTexts::emptyTrashOutcome(Report{.stopped = true, .stayedItems = 1}, "/home/u"),
+              (Outcome{.message = "Emptying the Trash was stopped part-way, and 1 item stayed in it.", .isWarning = true}));
+    EXPECT_EQ(StorageTexts::emptyTrashOutcome(Report{.stopped = true}, "/home/u"),
+              (Outcome{.message = "Emptying the Trash was stopped part-way.", .isWarning = true}));
     // Each Trash that could not be emptied is named by its volume; what the others freed is still told.
     EXPECT_EQ(StorageTexts::emptyTrashOutcome(
                   Report{.freed = 3'000'000,

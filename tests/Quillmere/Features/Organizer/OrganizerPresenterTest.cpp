@@ -54,6 +54,10 @@ TEST(OrganizerPresenter, SubtitlesHeaderAndBanner) {
     state.running = true;
     EXPECT_EQ(header(state, kHome), (Header{.undo = UndoButton{.help = "Restore 2 files in ~/Downloads", .enabled = false},
                                             .chooseEnabled = false}));
+    // A run cut short restores only the moves it made.
+    state.history[0].pending = true;
+    state.history[0].moves.push_back({.source = "e", .destination = "f", .unsure = true});
+    EXPECT_EQ(header(state, kHome).undo->help, "Restore 2 files in ~/Downloads");
     state.phase = OrganizerPhase::done; // the done screen has its own undo
     EXPECT_FALSE(header(state, kHome).undo);
 
@@ -98,8 +102,8 @@ TEST(OrganizerPresenter, RunsWaitingForTheirFolderAreToldWhereTheUndoIs) {
                    .runs = {b2.id}},
                   {.text = "The run in ~/b waits for its own folder to come back: ~/b is another folder now.",
                    .forget = "Forget", .forgetHelp = one, .runs = {b.id}},
-                  {.text = "The run in ~/s waits for its own folder to come back: ~/s doesn't look like it, as what "
-                           "the run made there is missing.",
+                  {.text = "The run in ~/s can't be undone now: ~/s doesn't look like the folder it organized, as "
+                           "nothing it made is there.",
                    .forget = "Forget", .forgetHelp = one, .runs = {s.id}}}));
 
     state.waiting[b2.id] = RunFolder::another;
@@ -111,6 +115,13 @@ TEST(OrganizerPresenter, RunsWaitingForTheirFolderAreToldWhereTheUndoIs) {
               "Forget these runs. Their files stay where they put them, and they can't be undone.");
     EXPECT_EQ(notes[1].runs, (std::vector<UUID>{b2.id, b.id}));
     EXPECT_FALSE(notes[1].forgetEnabled) << "while a run or an undo is under way";
+    const OrganizeJournal s2 = run("s", 1);
+    state.history.push_back(s2);
+    state.waiting[s2.id] = RunFolder::lookAlike;
+    EXPECT_EQ(waitingNotes(state, kHome).at(2).text,
+              "2 runs in ~/s can't be undone now: ~/s doesn't look like the folder they organized, as nothing they "
+              "made is there.");
+    state.history.pop_back();
 
     // The banner of an undo that found c away tells of c itself, and keeps its colour.
     state.running = false;
@@ -131,19 +142,23 @@ TEST(OrganizerPresenter, RunsWaitingForTheirFolderAreToldWhereTheUndoIs) {
 // A run an undo left files of stays listed, and can still be undone from the header; the idle
 // screen tells how many files it still lists, with a Forget of its own.
 TEST(OrganizerPresenter, ARunAnUndoLeftFilesOfCanBeForgotten) {
-    const OrganizeJournal left{.id = UUID::random(), .root = kHome + "/p",
-                               .moves = std::vector<MoveRecord>(2, MoveRecord{"x", "y"}), .partlyUndone = true};
+    OrganizeJournal left{.id = UUID::random(), .root = kHome + "/p",
+                         .moves = std::vector<MoveRecord>(2, MoveRecord{"x", "y"}), .partlyUndone = true};
     const OrganizeJournal away{.id = UUID::random(), .root = kHome + "/a", .moves = {MoveRecord{"x", "y"}}};
     OrganizerState state{.history = {left, away}, .waiting = {{away.id, RunFolder::gone}}};
     EXPECT_EQ(header(state, kHome).undo, (UndoButton{.help = "Restore 2 files in ~/p", .enabled = true}));
     const auto notes = waitingNotes(state, kHome);
     ASSERT_EQ(notes.size(), 2u);
     EXPECT_EQ(notes[1], (WaitingNote{.text = "The run in ~/p still lists 2 files that couldn't be put back: they "
-                                             "weren't where it left them, or something was in the way. Undo tries "
-                                             "them once more.",
+                                             "weren't where the run left them, or something was in the way. Undo "
+                                             "tries them once more.",
                                      .forget = "Forget",
                                      .forgetHelp = "Forget this run. Its files stay where they are, and it can't be undone.",
                                      .runs = {left.id}}));
+    state.history[0].moves.pop_back();
+    EXPECT_EQ(waitingNotes(state, kHome).at(1).text,
+              "The run in ~/p still lists 1 file that couldn't be put back: it wasn't where the run left it, or "
+              "something was in the way. Undo tries it once more.");
 }
 
 TEST(OrganizerPresenter, PreviewSentenceAndTiles) {

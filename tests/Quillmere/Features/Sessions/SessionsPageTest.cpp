@@ -18,6 +18,7 @@
 #include "Platform/Command.h"
 #include "support/AccessEvents.h"
 #include "support/EventLoop.h"
+#include "support/HeldKey.h"
 #include "support/ModelOptions.h"
 #include "support/SettingsGuard.h"
 #include "support/TempDir.h"
@@ -68,6 +69,16 @@ struct Fixture {
         return *page;
     }
     void settle() { ASSERT_TRUE(model->settleWorker(10)); }
+    // Meeting, Build and Lunch, newest first, on a page whose window has the keyboard.
+    SessionsPage& openThreeRecords() {
+        storeSession("Lunch", kStart - 300);
+        storeSession("Build", kStart - 200);
+        storeSession("Meeting", kStart - 100);
+        SessionsPage& shown = open();
+        shown.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&shown));
+        return shown;
+    }
 
     ~Fixture() {
         page.reset();
@@ -309,12 +320,7 @@ TEST(SessionsPage, FocusGoesFromStartToStopAndBack) {
 // nothing else takes the focus on the way.
 TEST(SessionsPage, DeletingFromTheKeyboardStaysInTheListOnTheNextRecord) {
     Fixture f;
-    f.storeSession("Lunch", kStart - 300);
-    f.storeSession("Build", kStart - 200);
-    f.storeSession("Meeting", kStart - 100);
-    SessionsPage& page = f.open();
-    page.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    SessionsPage& page = f.openThreeRecords();
     ASSERT_EQ(f.rowNames(), (std::vector<std::string>{"Meeting", "Build", "Lunch"}));
     const auto name = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name).toStdString(); };
     EXPECT_EQ(name(page.rows()[0]->recordButton()), "Meeting, on 1799999900, 10 min");
@@ -343,4 +349,39 @@ TEST(SessionsPage, DeletingFromTheKeyboardStaysInTheListOnTheNextRecord) {
     EXPECT_TRUE(page.noSavedState()->hasFocus());
     EXPECT_EQ(heard.focused(), std::vector<QString>{QStringLiteral("No saved sessions yet.")});
     EXPECT_EQ(f.sqlite("SELECT count(*) FROM sessions"), "0\n");
+}
+
+// A key held on a record's delete button deletes that record alone: the focus goes on to the next
+// record's delete button as the list reloads, and the key's repeats, marked or as an accessibility
+// bridge hands them on, press nothing there until the key comes up. A new press deletes the next.
+TEST(SessionsPage, AKeyHeldOnDeleteDeletesOneRecord) {
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space})
+        for (const test::Repeats form : {test::Repeats::paired, test::Repeats::bridged}) {
+            const std::string name = std::to_string(key) + (form == test::Repeats::bridged ? " bridged" : " paired");
+            Fixture f;
+            SessionsPage& page = f.openThreeRecords();
+            page.rows()[0]->deleteButton()->setFocus(Qt::TabFocusReason);
+            const Qt::KeyboardModifiers modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+            const auto send = [&](QEvent::Type type) {
+                QKeyEvent event(type, key, modifiers, key == Qt::Key_Space ? QStringLiteral(" ") : QString());
+                QApplication::sendEvent(QApplication::focusWidget(), &event);
+            };
+            const auto settle = [&] {
+                f.settle();
+                QApplication::processEvents();
+            };
+            send(QEvent::KeyPress);
+            for (int i = 0; i < 30; ++i) { // the list reloads while the key is held
+                test::repeatKey(QApplication::focusWidget(), key, form, modifiers);
+                settle();
+            }
+            send(QEvent::KeyRelease);
+            settle();
+            EXPECT_EQ(f.rowNames(), (std::vector<std::string>{"Build", "Lunch"})) << name;
+            ASSERT_FALSE(page.rows().empty()) << name;
+            EXPECT_TRUE(page.rows()[0]->deleteButton()->hasFocus()) << name;
+            QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+            settle();
+            EXPECT_EQ(f.rowNames(), std::vector<std::string>{"Lunch"}) << name << ": a new press deletes the next";
+        }
 }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <thread>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,6 +18,7 @@
 
 #include "App/AppModel.h"
 #include "App/Storage/StorageModel.h"
+#include "Platform/Linux/ItemIdentity.h"
 #include "DesignSystem/Button.h"
 #include "Features/Storage/Cleanup/CleanupTab.h"
 #include "Features/Storage/Cleanup/SectionRow.h"
@@ -26,6 +30,8 @@
 #include "Features/Storage/StoragePagePresenter.h"
 #include "support/EventLoop.h"
 #include "support/ModelOptions.h"
+#include "support/RemovalMoments.h"
+#include "support/ScriptedConfirmer.h"
 #include "support/StorageModelHarness.h"
 #include "support/TempDir.h"
 
@@ -44,10 +50,12 @@ struct Fixture {
     QWidget window;
     StoragePage* page = nullptr;
 
-    Fixture() {
+    explicit Fixture(std::shared_ptr<Confirmer> confirmer = {}) {
         std::filesystem::create_directories(dir / "home/Downloads/inner");
         std::ofstream(dir / "home/Downloads/inner/a.bin") << std::string(5000, 'a');
-        model = std::make_unique<AppModel>(test::modelOptionsIn(dir));
+        auto options = test::modelOptionsIn(dir);
+        options.storage.confirmer = std::move(confirmer);
+        model = std::make_unique<AppModel>(std::move(options));
         page = new StoragePage(*model, &window);
         window.resize(1240, 800);
         page->resize(window.size());
@@ -161,6 +169,46 @@ TEST(StoragePage, BannerFollowsTheOutcomeAndDismissClearsIt) {
     EXPECT_EQ(f.page->banner(), nullptr);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(banner.isNull());
+}
+
+// Two removals under way at once, the first held at its look at its item: each has a banner of
+// its own, and the second one's outcome takes only its own, the first still turning its spinner
+// until its own outcome replaces it.
+TEST(StoragePage, EachRemovalUnderWayKeepsItsOwnBanner) {
+    auto confirmer = std::make_shared<test::ScriptedConfirmer>();
+    confirmer->answers = {0, 1}; // Move to Trash, then Delete Immediately
+    Fixture f(confirmer);
+    const std::string held = f.dir / "home/Downloads/held.txt";
+    const std::string other = f.dir / "home/Downloads/other.txt";
+    std::ofstream(held) << "held";
+    std::ofstream(other) << "other";
+    std::atomic<bool> released = false;
+    test::AtRemovalMoments hold([&](TreeRemoval::Moment moment, int, const char* name) {
+        if (moment != TreeRemoval::Moment::looked || std::string(name) != held) return;
+        while (!released) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    struct Release {
+        std::atomic<bool>& released;
+        ~Release() { released = true; } // a failed check never leaves the worker held
+    } release{released};
+    const auto shown = [&] {
+        std::vector<std::pair<std::string, bool>> out;
+        for (const auto* banner : f.page->banners()) out.emplace_back(banner->view().message, banner->view().working);
+        return out;
+    };
+    const std::pair<std::string, bool> moving{"Moving \u201Cheld.txt\u201D to the Trash\u2026", true};
+
+    f.store().remove({{.path = held, .name = "held.txt", .bytes = 4'096, .chosen = *ItemIdentity::at(held)}});
+    ASSERT_TRUE(test::waitFor([&] { return shown() == std::vector{moving}; }));
+    f.store().remove({{.path = other, .name = "other.txt", .bytes = 4'096, .chosen = *ItemIdentity::at(other)}});
+    ASSERT_TRUE(test::waitFor([&] { return shown().size() == 2 && !shown()[1].second; })) << shown().size();
+    EXPECT_EQ(shown()[0], moving);
+    EXPECT_TRUE(shown()[1].first.starts_with("Freed ")) << shown()[1].first;
+
+    released = true;
+    ASSERT_TRUE(test::waitFor([&] { return shown().size() == 1 && !shown()[0].second; }));
+    EXPECT_TRUE(shown()[0].first.starts_with("Moved ")) << shown()[0].first;
+    EXPECT_FALSE(std::filesystem::exists(held));
 }
 
 // The outcome of what the user did is where the keyboard goes on and what a screen reader reads:
