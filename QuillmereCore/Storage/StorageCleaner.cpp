@@ -648,7 +648,7 @@ namespace {
 // `reached`, when given, is called once the item itself answered a look, before anything of it moves.
 void removeOne(const Item& item, bool permanently, const Env& env, const Grounds& grounds, VolumeReach& reach,
                RemovalReport& report, const std::function<void()>& reached, const TreeRemoval::Stop& stop = {},
-               const TreeRemoval::TakenOut& takenOut = {}) {
+               const TreeRemoval::TakenOut& takenOut = {}, bool apart = false) {
     const Places& real = grounds.forms.real;
     auto fail = [&report](const std::string& path, std::string reason) {
         report.failures.push_back({.path = path, .reason = std::move(reason)});
@@ -723,8 +723,9 @@ void removeOne(const Item& item, bool permanently, const Env& env, const Grounds
         report.alreadyInTrash.push_back(item.path);
         return;
     }
-    // Stopped while its looks waited on the volume (the caller gave up on it), it stays as it was.
-    if (stop && stop()) {
+    // Apart, stopped while its looks waited on the volume (the caller gave up on it), it stays as
+    // it was; here the looks took no time, and a stop is seen between the removal's entries.
+    if (apart && stop && stop()) {
         report.failures.push_back({.path = item.path, .reason = std::string(kNotReached), .stopped = true});
         return;
     }
@@ -1020,7 +1021,7 @@ std::string removeApart(const nlohmann::json& input, const WorkApart::Child& chi
         else
             removeOne(
                 items[k], permanently, env, there, own, one, [&child, k] { child.tell(told(k, nullptr)); }, stopped,
-                [&child, k](const std::string& staged) { child.tell(told(k, nullptr, staged)); });
+                [&child, k](const std::string& staged) { child.tell(told(k, nullptr, staged)); }, true);
         child.tell(told(k, &one));
     }
     return {};

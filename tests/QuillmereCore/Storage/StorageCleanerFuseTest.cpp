@@ -492,6 +492,58 @@ TEST(StorageCleaner, EmptyTrashNamesAVolumeThatDoesNotAnswer) {
         });
 }
 
+// The program quits while a volume's Trash is emptied by its helper: the stop reaches the helper,
+// which ends between two entries. Here the driver is held from the emptying's first question on,
+// the stop raised while the helper waits, and the volume answers after: at most the entry it was
+// asking about goes, the rest stays with its info, counted; emptied again, everything goes.
+TEST(StorageCleaner, EmptyingADistantTrashStopsBetweenTwoEntriesAtAQuit) {
+    onVolumes(
+        {FuseVolume::exfat, FuseVolume::sshfs},
+        [](const VolumeHome& home, FuseVolume, const std::string& volume, FuseMount& mount, ChildChecks& check) {
+            const std::string trash = trashOn(volume);
+            std::ofstream(volume + "/first.txt") << "first";
+            check(StorageCleaner::remove({{.path = volume + "/first.txt"}}, false, home.env).failures.empty(), "trashed");
+            constexpr int kFiles = 300;
+            for (int i = 0; i < kFiles; ++i) {
+                const std::string name = "f" + std::to_string(i);
+                std::ofstream(trash + "/files/" + name) << "x";
+                std::ofstream(trash + "/info/" + name + ".trashinfo") << Trash::infoText(volume + "/" + name, 1.7e9);
+            }
+            const auto mounts = mountsBelow(home.path);
+            const auto survey = Trash::survey(home.env, mounts);
+            check(survey.found.size() == 1 && survey.found.front().path == trash, "only the volume's Trash");
+
+            AnswersAgainAfter guard(mount, 60);
+            std::thread answers;
+            int asked = 0;
+            // Asked first before the Trash is begun, then by the wait on its helper.
+            const auto report = StorageCleaner::emptyTrash(home.env, mounts, [&] {
+                if (++asked == 1) {
+                    mount.stopAnswering();
+                    return false;
+                }
+                if (!answers.joinable())
+                    answers = std::thread([&mount] {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                        mount.answerAgain();
+                    });
+                return true;
+            });
+            if (answers.joinable()) answers.join();
+            const auto left = namesIn(trash + "/files");
+            check(report.stopped && report.failures.empty() && report.unreached.empty() && report.keptItems.empty(),
+                  "stopped, neither failed nor unreached: " + reasons(report.failures));
+            check(report.stayedItems == static_cast<int64_t>(left.size()) && left.size() + 1 >= kFiles,
+                  fmt::format("{} stayed, counted as {}", left.size(), report.stayedItems));
+            for (const auto& name : left)
+                check(fs::exists(trash + "/info/" + name + ".trashinfo"), name + " keeps its info");
+
+            const auto again = StorageCleaner::emptyTrash(home.env, mounts);
+            check(!again.stopped && again.failures.empty() && nothingIn(trash + "/files") && nothingIn(trash + "/info"),
+                  "emptied again: " + reasons(again.failures));
+        });
+}
+
 // A volume mounted inside a trashed folder is no Trash and nobody chose it: while it doesn't
 // answer, the survey never looks at it, Empty Trash keeps it (and the item holding it) without
 // asking it, the home's analysis leaves it out, and a folder holding it is kept whole by Delete
