@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/TextLines.h"
@@ -79,6 +80,7 @@ namespace {
 struct Kept {
     std::mutex lock; // guards what follows
     UniqueFd watch;
+    pid_t opener = 0; // the process that opened `watch`
     std::shared_ptr<const std::vector<MountEntry>> table;
 };
 
@@ -92,8 +94,11 @@ Kept& kept() {
 std::shared_ptr<const std::vector<MountEntry>> current() {
     Kept& k = kept();
     std::lock_guard hold(k.lock);
-    if (!k.watch) {
+    // A child made by fork shares the open table, and with it the kernel's mark of a change, which
+    // it would take from its parent: it opens its own.
+    if (!k.watch || k.opener != ::getpid()) {
         k.watch = UniqueFd(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
+        k.opener = ::getpid();
         k.table.reset();
     }
     if (k.table && k.watch) {
