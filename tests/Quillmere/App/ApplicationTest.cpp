@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -251,10 +252,15 @@ TEST(Application, AWatcherThatNeverAnswersHoldsNothingUp) {
 namespace {
 
 // Whether a thread of the process waits on a FUSE volume's answer.
+// The program's work on such a volume is done by its helpers, which are its children.
 bool waitsOnFuse(pid_t pid) {
     std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error))
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
         if (FileRead::file(task.path() / "wchan").value_or("") == "request_wait_answer") return true;
+        std::istringstream children(FileRead::file(task.path() / "children").value_or(""));
+        for (pid_t child = 0; children >> child;)
+            if (waitsOnFuse(child)) return true;
+    }
     return false;
 }
 
