@@ -73,21 +73,14 @@ inline constexpr std::array allCleanupGroups{CleanupCategory::Group::system, Cle
 std::string_view toString(CleanupCategory::Group group);
 std::optional<CleanupCategory::Group> cleanupGroupFromString(std::string_view text);
 
-// A volume whose Trash a scan couldn't list.
-struct UnreachedTrash {
-    std::string volume; // its mount point
-    std::string error;  // empty when the volume didn't answer; else why it couldn't be asked
-
-    bool operator==(const UnreachedTrash&) const = default;
-};
-
 // What one category holds now: every item of it, so what its row counts, sizes and offers are
 // the same items.
 struct CleanupScan {
     std::vector<FolderEntry> entries;
     StorageScanner::Access access = StorageScanner::Access::missing;
-    // The Trash: the volumes whose Trash could not be listed, in mount order.
-    std::vector<UnreachedTrash> unreached;
+    // The volumes holding a source (for the Trash, a volume's Trash) that could not be listed, in
+    // mount order.
+    std::vector<UnreachedVolume> unreached;
 
     bool operator==(const CleanupScan&) const = default;
 

@@ -12,7 +12,9 @@
 #include "Platform/Linux/DirList.h"
 #include "Platform/Linux/ErrorText.h"
 #include "Platform/Linux/Trash.h"
+#include "Platform/Linux/WorkApart.h"
 #include "Storage/FolderAccess.h"
+#include "Storage/StorageWire.h"
 
 namespace quillmere::CleanupScanner {
 
@@ -45,79 +47,25 @@ std::vector<FolderEntry> emptyItems(const std::string& trash, const std::vector<
     return out;
 }
 
-// An identity as a child tells it, its mount as the caller knows it (Trash::survey learns the mount
-// before the child is made).
-nlohmann::json toJson(const ItemIdentity& identity) {
-    nlohmann::json j{{"type", static_cast<int>(identity.type())}, {"mount", identity.mount()}};
-    if (const auto inode = identity.inode()) j["inode"] = {inode->device, inode->number};
-    if (const auto born = identity.born()) j["born"] = {born->seconds, born->nanoseconds};
-    if (const auto size = identity.size()) j["size"] = *size;
-    if (const auto modified = identity.modified()) j["modified"] = {modified->seconds, modified->nanoseconds};
-    return j;
-}
-
-ItemIdentity identityFrom(const nlohmann::json& j) {
-    auto time = [](const nlohmann::json& t) {
-        return FileTime{.seconds = t.at(0).get<int64_t>(), .nanoseconds = t.at(1).get<uint32_t>()};
-    };
-    ItemIdentity::Fields fields{.type = static_cast<ItemIdentity::Type>(j.at("type").get<int>())};
-    if (j.contains("inode"))
-        fields.inode = ItemIdentity::Inode{.device = j["inode"].at(0).get<uint64_t>(), .number = j["inode"].at(1).get<uint64_t>()};
-    if (j.contains("born")) fields.born = time(j["born"]);
-    if (j.contains("size")) fields.size = j["size"].get<uint64_t>();
-    if (j.contains("modified")) fields.modified = time(j["modified"]);
-    ItemIdentity identity(fields);
-    identity.setMount(j.at("mount").get<uint32_t>());
-    return identity;
-}
-
-// A scan as a child tells it: names as their bytes, in CBOR.
-std::string told(const CleanupScan& scan) {
-    nlohmann::json entries = nlohmann::json::array();
-    for (const auto& e : scan.entries) {
-        nlohmann::json j{{"path", e.path}, {"name", e.name}, {"bytes", e.bytes}, {"files", e.fileCount},
-                         {"folder", e.isDirectory}, {"package", e.isPackage}, {"kind", static_cast<int>(e.kind)},
-                         {"remainder", e.isRemainder}};
-        if (e.modified) j["modified"] = *e.modified;
-        if (e.identity) j["identity"] = toJson(*e.identity);
-        entries.push_back(std::move(j));
-    }
-    const auto bytes = nlohmann::json::to_cbor({{"access", static_cast<int>(scan.access)}, {"entries", entries}});
-    return std::string(bytes.begin(), bytes.end());
-}
+// A scan as a helper tells it, whole.
+std::string told(const CleanupScan& scan) { return StorageWire::cbor(StorageWire::toJson(scan)); }
 
 std::optional<CleanupScan> readTold(const std::string& text) {
     try {
-        const auto j = nlohmann::json::from_cbor(text);
-        CleanupScan scan{.access = static_cast<StorageScanner::Access>(j.at("access").get<int>())};
-        for (const auto& e : j.at("entries")) {
-            FolderEntry entry{.path = e.at("path").get<std::string>(),
-                              .name = e.at("name").get<std::string>(),
-                              .bytes = e.at("bytes").get<uint64_t>(),
-                              .fileCount = e.at("files").get<int64_t>(),
-                              .isDirectory = e.at("folder").get<bool>(),
-                              .isPackage = e.at("package").get<bool>(),
-                              .kind = static_cast<StorageKind>(e.at("kind").get<int>()),
-                              .isRemainder = e.at("remainder").get<bool>()};
-            if (e.contains("modified")) entry.modified = e["modified"].get<Date>();
-            if (e.contains("identity")) entry.identity = identityFrom(e["identity"]);
-            scan.entries.push_back(std::move(entry));
-        }
-        return scan;
+        return StorageWire::cleanupScanFrom(StorageWire::fromCbor(text));
     } catch (const nlohmann::json::exception&) {
         return std::nullopt;
     }
 }
 
-// As `scan` judges a category by its sources: read once any source was, else refused once any was.
+} // namespace
+
 StorageScanner::Access joined(StorageScanner::Access a, StorageScanner::Access b) {
     using StorageScanner::Access;
     if (a == Access::ok || b == Access::ok) return Access::ok;
     if (a == Access::denied || b == Access::denied) return Access::denied;
     return Access::missing;
 }
-
-} // namespace
 
 CleanupScan scan(const CleanupCategory& category, const StorageScanner::IsCancelled& isCancelled,
                  const std::string& home) {
@@ -166,22 +114,25 @@ CleanupScan scan(const CleanupCategory& category, const StorageScanner::IsCancel
     return result;
 }
 
+std::string listTrashApart(const nlohmann::json& input, const WorkApart::Child& child) {
+    const CleanupCategory trash{.sources = {{.path = input.at("trash").get<std::string>() + "/files"}},
+                                .mode = CleanupCategory::Mode::children,
+                                .isTrash = true};
+    // Beating as the walk goes; stopped once the caller gave up on it.
+    return told(scan(trash, [&child] { child.beat(); return child.stopped(); }, input.at("home").get<std::string>()));
+}
+
 } // namespace quillmere::CleanupScanner
 
 namespace quillmere::CleanupScanner {
 
 CleanupScan scanTrash(const CleanupCategory& category, const Env& env, const std::vector<MountEntry>& mounts,
                       const StorageScanner::IsCancelled& isCancelled) {
-    // In the child looking at a volume: its Trash listed there, beating as the walk goes.
-    const Trash::Look look = [&category, &env](const std::string& trash, const ForkedWork::Child& child) {
-        CleanupCategory one = category;
-        one.sources = {{.label = std::nullopt, .path = trash + "/files"}};
-        return told(scan(one, [&child] { child.beat(); return false; }, env.home));
-    };
-    const auto survey = Trash::survey(env, mounts, Trash::kPatience, look);
+    // The helper looking at a volume lists its Trash there (listTrashApart).
+    const auto survey = Trash::survey(env, mounts, Trash::kPatience, kListTrash);
 
     CleanupCategory here = category;
-    std::vector<std::pair<std::string, CleanupScan>> apart; // label, what the child listed
+    std::vector<std::pair<std::string, CleanupScan>> apart; // label, what the helper listed
     for (const auto& found : survey.found) {
         if (found.top.empty()) continue; // the home Trash, the category's own source
         std::string label = found.top == "/" ? std::string("Startup Disk") : StoragePath::lastComponent(found.top);

@@ -20,10 +20,10 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Command.h"
+#include "Platform/Linux/ApartRecords.h"
 #include "Platform/Linux/DirList.h"
 #include "Platform/Linux/ErrorText.h"
 #include "Platform/Linux/FileRead.h"
-#include "Platform/Linux/ForkedWork.h"
 #include "Platform/Linux/HomeFolder.h"
 #include "Platform/Linux/MountInfo.h"
 #include "Platform/Linux/MountRoots.h"
@@ -33,6 +33,7 @@
 #include "Platform/Linux/TreeRemoval.h"
 #include "Platform/Linux/UniqueFd.h"
 #include "Platform/Linux/VolumeTraits.h"
+#include "Platform/Linux/WorkApart.h"
 #include "Storage/FolderAccess.h"
 #include "Utilities/HomePath.h"
 #include "Utilities/PathComponents.h"
@@ -352,9 +353,8 @@ std::optional<std::string> remainsOf(int parentFd, const std::string& name, cons
     return std::nullopt;
 }
 
-constexpr std::string_view kDidNotAnswer = "Its volume at {} didn't answer, so it stayed where it was";
 constexpr std::string_view kStoppedAnswering =
-    "Its volume at {} stopped answering while it was being removed; analyze again once it answers";
+    "The volume at {} stopped answering while it was being removed; analyze again once it answers";
 
 Identities identities(const Places& at, const Env& env, const std::vector<MountEntry>& mounts, VolumeReach& reach) {
     Identities out;
@@ -649,7 +649,8 @@ namespace {
 // `beat`, all along a measure of it, which asks its volume at every entry.
 void removeOne(const Item& item, bool permanently, const Env& env, const Grounds& grounds, VolumeReach& reach,
                RemovalReport& report, const std::function<void()>& reached, const TreeRemoval::Stop& stop = {},
-               const std::function<void()>& beat = {}) {
+               const std::function<void()>& beat = {}, const TreeRemoval::TakenOut& takenOut = {},
+               bool apart = false) {
     const Places& real = grounds.forms.real;
     auto fail = [&report](const std::string& path, std::string reason) {
         report.failures.push_back({.path = path, .reason = std::move(reason)});
@@ -724,6 +725,12 @@ void removeOne(const Item& item, bool permanently, const Env& env, const Grounds
         report.alreadyInTrash.push_back(item.path);
         return;
     }
+    // Apart, stopped while its looks waited on the volume (the caller gave up on it), it stays as
+    // it was; here the looks took no time, and a stop is seen between the removal's entries.
+    if (apart && stop && stop()) {
+        report.failures.push_back({.path = item.path, .reason = std::string(kNotReached), .stopped = true});
+        return;
+    }
     if (permanently) {
         // What goes is the item judged here, listed or not: taken out of its name first, so
         // what another program swaps in afterwards is never erased.
@@ -731,7 +738,8 @@ void removeOne(const Item& item, bool permanently, const Env& env, const Grounds
             return isChosen(seen, now, look);
         };
         TreeRemoval::Tally tally;
-        const int failed = TreeRemoval::removeTakenOut(parentFd.get(), name, &tally, judged, stop, &reach.roots());
+        const int failed =
+            TreeRemoval::removeTakenOut(parentFd.get(), name, &tally, judged, stop, &reach.roots(), takenOut);
         report.freed += tally.freed;
         if (failed == ESTALE && tally == TreeRemoval::Tally{}) {
             fail(item.path, std::string(kChangedSinceListed));
@@ -821,9 +829,11 @@ void removeOne(const Item& item, bool permanently, const Env& env, const Grounds
     }
 }
 
-// One item's report as a child tells it: strings as their bytes, in CBOR.
-std::string told(size_t item, const RemovalReport* report) {
+// What a helper tells of one item: that it answered, the name it was taken out to while it is
+// deleted, or its report. Strings as their bytes, in CBOR.
+std::string told(size_t item, const RemovalReport* report, const std::string& stagedAs = {}) {
     nlohmann::json part{{"item", item}};
+    if (!stagedAs.empty()) part["stagedAs"] = stagedAs;
     if (report) {
         nlohmann::json failures = nlohmann::json::array();
         for (const auto& f : report->failures)
@@ -842,12 +852,18 @@ std::string told(size_t item, const RemovalReport* report) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-// What a child told of one item: which one, and its report unless it only said the item answered.
-std::optional<std::pair<size_t, std::optional<RemovalReport>>> readTold(const std::string& part) {
+// What a helper told of one item, as `told` wrote it.
+struct Told {
+    size_t item = 0;
+    std::string stagedAs;
+    std::optional<RemovalReport> report;
+};
+
+std::optional<Told> readTold(const std::string& part) {
     try {
         const auto j = nlohmann::json::from_cbor(part);
-        const auto item = j.at("item").get<size_t>();
-        if (!j.contains("report")) return std::make_pair(item, std::optional<RemovalReport>());
+        Told out{.item = j.at("item").get<size_t>(), .stagedAs = j.value("stagedAs", std::string())};
+        if (!j.contains("report")) return out;
         const auto& r = j.at("report");
         RemovalReport report{.removed = r.at("removed").get<std::vector<std::string>>(),
                              .freed = r.at("freed").get<uint64_t>(),
@@ -867,10 +883,23 @@ std::optional<std::pair<size_t, std::optional<RemovalReport>>> readTold(const st
             report.mounts.push_back({.path = mount.at("path").get<std::string>(),
                                      .folder = mount.at("folder").get<bool>(),
                                      .subvolume = mount.at("subvolume").get<bool>()});
-        return std::make_pair(item, std::optional(std::move(report)));
+        out.report = std::move(report);
+        return out;
     } catch (const nlohmann::json::exception&) {
         return std::nullopt;
     }
+}
+
+nlohmann::json toJson(const Item& item) {
+    nlohmann::json j{{"path", item.path}, {"bytes", item.bytes}};
+    if (item.identity) j["identity"] = ApartRecords::toJson(*item.identity);
+    return j;
+}
+
+Item itemFrom(const nlohmann::json& j) {
+    Item item{.path = j.at("path").get<std::string>(), .bytes = j.at("bytes").get<uint64_t>()};
+    if (j.contains("identity")) item.identity = ApartRecords::identityFrom(j["identity"]);
+    return item;
 }
 
 void append(RemovalReport& into, RemovalReport&& one) {
@@ -884,10 +913,12 @@ void append(RemovalReport& into, RemovalReport&& one) {
     move(into.mounts, one.mounts);
 }
 
-// Removes, each in a child of its volume's (ForkedWork), the items that lie on a volume that may not
-// answer, after judging them here by their paths and the mount table; the reports of those items,
-// absent for the rest. A volume that doesn't answer within Trash::kPatience seconds, or rests, keeps
-// its items, each a failure that says so.
+// Removes, each in a helper of its volume's (WorkApart), the items that lie on a volume that may
+// not answer, after judging them here by their paths and the mount table; the reports of those
+// items, absent for the rest. A volume that doesn't answer within Trash::kPatience seconds, or
+// rests, keeps its items, each a failure that says so; one it stopped answering for while it was
+// being deleted stands where the helper took it out to, until the helper, stopped, puts its name
+// back once the volume answers.
 std::vector<std::optional<RemovalReport>> removedApart(const std::vector<Item>& items, bool permanently, const Env& env,
                                                        const Grounds& grounds, VolumeReach& reach,
                                                        const TreeRemoval::Stop& stop) {
@@ -912,12 +943,12 @@ std::vector<std::optional<RemovalReport>> removedApart(const std::vector<Item>& 
         }
         if (!known->second) continue;
         const MountEntry mount = *known->second;
-        // What the paths and the mount table refuse needs no child.
+        // What the paths and the mount table refuse needs no helper.
         if (const Verdict v = verdictOn(item.path, grounds, reach); !v.allowed) {
             out[i] = RemovalReport{.failures = {{.path = item.path, .reason = v.reason}}};
             continue;
         }
-        // One child for a volume, however many places it is mounted at.
+        // One helper for a volume, however many places it is mounted at.
         auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& g) {
             return g.mount.major == mount.major && g.mount.minor == mount.minor;
         });
@@ -926,50 +957,43 @@ std::vector<std::optional<RemovalReport>> removedApart(const std::vector<Item>& 
     }
     if (groups.empty()) return out;
 
-    std::vector<ForkedWork::Job> jobs;
+    std::vector<WorkApart::Job> jobs;
+    const nlohmann::json place = ApartRecords::toJson(env);
     for (const Group& group : groups) {
-        // What the child sees of the items names their mount as the lists here do.
-        VolumeTraits::mountKeyAt(group.mount.mountPoint);
-        jobs.push_back({.volume = group.mount.mountPoint, .work = [&](const ForkedWork::Child& child) {
-                            TreeRemoval::beatAtEveryMoment([&child] { child.beat(); });
-                            // This volume may be asked here, and only this one; the mounts as the caller read them.
-                            VolumeReach own(grounds.mounts, makedev(group.mount.major, group.mount.minor));
-                            const Grounds there = groundsFor(env, own);
-                            const TreeRemoval::Stop stopped = [&child] { return child.stopped(); };
-                            for (size_t k = 0; k < group.items.size(); ++k) {
-                                RemovalReport one;
-                                if (child.stopped())
-                                    one.failures.push_back({.path = items[group.items[k]].path,
-                                                            .reason = std::string(kNotReached),
-                                                            .stopped = true});
-                                else
-                                    removeOne(items[group.items[k]], permanently, env, there, own, one,
-                                              [&child, k] { child.tell(told(k, nullptr)); }, stopped,
-                                              [&child] { child.beat(); });
-                                child.tell(told(k, &one));
-                            }
-                            return std::string();
-                        }});
+        nlohmann::json list = nlohmann::json::array();
+        for (const size_t i : group.items) list.push_back(toJson(items[i]));
+        jobs.push_back({.volume = makedev(group.mount.major, group.mount.minor),
+                        .kind = kRemove,
+                        .input = {{"items", std::move(list)},
+                                  {"permanently", permanently},
+                                  {"env", place},
+                                  {"device", {group.mount.major, group.mount.minor}}}});
     }
-    const auto replies = ForkedWork::run(jobs, Trash::kPatience, stop);
+    const auto replies = WorkApart::run(jobs, Trash::kPatience, stop);
     for (size_t g = 0; g < groups.size(); ++g) {
         const Group& group = groups[g];
-        const ForkedWork::Reply& reply = replies[g];
+        const WorkApart::Reply& reply = replies[g];
         std::vector<bool> reached(group.items.size(), false);
+        std::vector<std::string> stagedAs(group.items.size());
         for (const auto& part : reply.told) {
             auto one = readTold(part);
-            if (!one || one->first >= group.items.size()) continue;
-            if (one->second) out[group.items[one->first]] = std::move(one->second);
-            else reached[one->first] = true;
+            if (!one || one->item >= group.items.size()) continue;
+            if (one->report) out[group.items[one->item]] = std::move(one->report);
+            else if (!one->stagedAs.empty()) stagedAs[one->item] = std::move(one->stagedAs);
+            else reached[one->item] = true;
         }
         const std::string volume = UTF8::displaySafe(HomePath::abbreviated(group.mount.mountPoint, env.home));
         for (size_t k = 0; k < group.items.size(); ++k) {
             auto& report = out[group.items[k]];
             if (report) continue;
+            const std::string& path = items[group.items[k]].path;
             const std::string reason = reply.error != 0 ? errorText(reply.error)
                                        : reached[k] ? fmt::format(kStoppedAnswering, volume)
-                                                    : fmt::format(kDidNotAnswer, volume);
-            report = RemovalReport{.failures = {{.path = items[group.items[k]].path, .reason = reason}}};
+                                                    : didNotAnswer({volume}) + ", so it stayed where it was";
+            // Where it stands until its helper hears from the volume again.
+            const std::string leftAt =
+                stagedAs[k].empty() ? std::string() : StoragePath::join(StoragePath::parent(standardized(path)), stagedAs[k]);
+            report = RemovalReport{.failures = {{.path = path, .reason = reason, .leftAt = leftAt}}};
         }
     }
     return out;
@@ -1005,6 +1029,35 @@ RemovalReport remove(const std::vector<Item>& items, bool permanently, const Env
     return report;
 }
 
+std::string removeApart(const nlohmann::json& input, const WorkApart::Child& child) {
+    // Another removal of the program's, in a helper of its own, must see what this one holds.
+    TreeRemoval::holdAcrossProcesses = true;
+    TreeRemoval::beatAtEveryMoment([&child] { child.beat(); });
+    const Env env = ApartRecords::envFrom(input.at("env"));
+    const bool permanently = input.at("permanently").get<bool>();
+    std::vector<Item> items;
+    for (const auto& item : input.at("items")) items.push_back(itemFrom(item));
+    const auto& device = input.at("device");
+    // This volume may be asked here, and only this one.
+    VolumeReach own(makedev(device.at(0).get<uint32_t>(), device.at(1).get<uint32_t>()));
+    const Grounds there = groundsFor(env, own);
+    // Stopped, by a quit or by a caller that gave up waiting, it stops between two entries and puts
+    // back what it took out, once the volume answers.
+    const TreeRemoval::Stop stopped = [&child] { return child.stopped(); };
+    for (size_t k = 0; k < items.size(); ++k) {
+        RemovalReport one;
+        if (child.stopped())
+            one.failures.push_back({.path = items[k].path, .reason = std::string(kNotReached), .stopped = true});
+        else
+            removeOne(
+                items[k], permanently, env, there, own, one, [&child, k] { child.tell(told(k, nullptr)); }, stopped,
+                [&child] { child.beat(); },
+                [&child, k](const std::string& staged) { child.tell(told(k, nullptr, staged)); }, true);
+        child.tell(told(k, &one));
+    }
+    return {};
+}
+
 std::vector<bool> inTrash(const std::vector<std::string>& paths, const Env& env) {
     VolumeReach reach(std::make_shared<const std::vector<MountEntry>>(MountInfo::read()));
     const auto all = trashesWithin(env, mountPoints(*reach.roots().table()), reach);
@@ -1032,7 +1085,7 @@ int64_t entriesIn(const std::string& folder) {
 EmptyReport emptyTrash(const Env& env, const std::vector<MountEntry>& mounts, const TreeRemoval::Stop& stop) {
     auto survey = Trash::survey(env, mounts);
     EmptyReport report{.unreached = std::move(survey.unreached)};
-    // No child could be made to look there: the reason is the system's, not the volume's silence.
+    // No helper could be started to look there: the reason is the system's, not the volume's silence.
     for (const auto& [volume, error] : survey.failed) report.failures.push_back({.path = volume, .reason = errorText(error)});
     for (const auto& found : survey.found) {
         const MountEntry* volume = found.top.empty() ? nullptr : MountInfo::holding(mounts, found.top);
@@ -1055,7 +1108,7 @@ EmptyReport emptyTrash(const Env& env, const std::vector<MountEntry>& mounts, co
         std::optional<std::vector<std::string>> left; // known already where the volume may not answer
         if (distant) {
             // It answered the survey, but may stop answering while it is being emptied.
-            auto emptied = Trash::emptyFolderApart(found.path, found.top, env, &tally, Trash::kPatience, stop);
+            auto emptied = Trash::emptyFolderApart(found.path, *volume, env, &tally, Trash::kPatience, stop);
             if (!emptied.answered) {
                 report.unreached.push_back(found.top);
                 continue;

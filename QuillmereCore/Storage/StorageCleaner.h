@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "Platform/Linux/Env.h"
 #include "Platform/Linux/MountInfo.h"
 #include "Platform/Linux/Trash.h"
@@ -14,6 +16,10 @@
 #include "Storage/CleanupCatalog.h"
 
 namespace quillmere {
+
+namespace WorkApart {
+class Child;
+}
 
 struct RemovalFailure {
     std::string path;
@@ -180,13 +186,19 @@ std::vector<bool> inTrash(const std::vector<std::string>& paths, const Env& env 
 // Deletes everything in every Trash of the user's on the mounted volumes (the home Trash and each
 // volume's, network and FUSE ones included), each opened by the same rule that fills it, and
 // counts what that freed. The Trash of a volume that may not answer (network, FUSE) is looked at
-// and emptied by a child process; a volume that goes Trash::kPatience seconds without answering is
+// and emptied by a helper process; a volume that goes Trash::kPatience seconds without answering is
 // not waited for: it is named as unreached. What is mounted inside a Trash is neither entered nor
 // looked at: it is kept. What another program empties at the same time is neither a failure nor
 // counted here. `stop` is asked between two entries, also by the child emptying a distant Trash:
 // once it says so, what is left stays, and the items still there are counted (those of a distant
 // Trash not begun are not looked for).
 EmptyReport emptyTrash(const Env& env, const std::vector<MountEntry>& mounts, const TreeRemoval::Stop& stop = {});
+
+// The helper's work (WorkApart) of removing the items that lie on one volume that may not answer,
+// which the caller judged by their paths and the mount table: judged again there and removed, each
+// told as it goes.
+inline constexpr const char* kRemove = "remove";
+std::string removeApart(const nlohmann::json& input, const WorkApart::Child& child);
 
 // Runs the command's tool with its arguments, standard output and error together, for at most
 // `timeout` seconds (then its whole process group is ended). The output is the tail of what it

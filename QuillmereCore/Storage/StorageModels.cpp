@@ -13,8 +13,13 @@
 #include "Platform/Linux/MountedVolumes.h"
 #include "Platform/Linux/PathWalk.h"
 #include "Platform/Linux/VolumeNames.h"
+#include "Utilities/NameList.h"
 
 namespace quillmere {
+
+std::string didNotAnswer(const std::vector<std::string>& places) {
+    return fmt::format("The {} at {} didn't answer", places.size() == 1 ? "volume" : "volumes", NameList::joined(places));
+}
 
 namespace StoragePath {
 

@@ -98,6 +98,18 @@ struct DuplicateGroup {
     uint64_t reclaimable() const;
 };
 
+// A volume that may not answer whose part of a scan or listing couldn't be read.
+struct UnreachedVolume {
+    std::string volume; // its mount point
+    std::string error;  // empty when the volume didn't answer; else why it couldn't be asked
+
+    bool operator==(const UnreachedVolume&) const = default;
+};
+
+// That volumes didn't answer, worded alike wherever it is said: "The volume at ~/Music didn't
+// answer", "The volumes at ~/a and /mnt/b didn't answer". `places` are as shown to the user.
+std::string didNotAnswer(const std::vector<std::string>& places);
+
 struct ScanResult {
     std::string root;
     uint64_t totalBytes = 0;
@@ -115,6 +127,8 @@ struct ScanResult {
     int64_t unreadable = 0;
     Date finished = 0;
     double duration = 0;
+    // The root's volume, when it may not answer and didn't: the rest is empty.
+    std::vector<UnreachedVolume> unreached;
 
     bool operator==(const ScanResult&) const = default;
 

@@ -1,7 +1,6 @@
 // A program that installs the crash writer and then crashes as its first argument says:
 // "segv" (a null store), "abort", "overflow" (unbounded recursion) or "thread-overflow" (the
-// same on a thread started after the writer was installed); or, with "in-forked-work", has a
-// child it made for work apart crash, and exits 0 itself when that child answered nothing.
+// same on a thread started after the writer was installed).
 // Reports go to the folder given as the second argument. Built with exported symbols, as the
 // application is.
 
@@ -13,7 +12,6 @@
 #include <sys/resource.h>
 
 #include "Platform/Linux/CrashWriter.h"
-#include "Platform/Linux/ForkedWork.h"
 
 namespace {
 int* volatile target = nullptr; // volatile, so the compiler cannot see the store is to null
@@ -40,15 +38,5 @@ int main(int argc, char** argv) {
     else if (std::strcmp(argv[1], "abort") == 0) std::abort();
     else if (std::strcmp(argv[1], "overflow") == 0) return recurse(0);
     else if (std::strcmp(argv[1], "thread-overflow") == 0) std::thread([] { recurse(0); }).join();
-    else if (std::strcmp(argv[1], "in-forked-work") == 0) {
-        const auto reply = quillmere::ForkedWork::run({{.volume = "/v",
-                                                        .work = [](const auto&) {
-                                                            crashHere();
-                                                            return std::string("survived");
-                                                        }}},
-                                                      20)
-                               .front();
-        return reply.answer ? 4 : 0;
-    }
     return 0;
 }

@@ -354,6 +354,19 @@ inline bool waitsOnFuse(pid_t pid, std::optional<pid_t> tid = std::nullopt) {
     return false;
 }
 
+// The same for the process or any process it started, as the program's helpers working on a
+// volume apart are.
+inline bool waitsOnFuseOrItsChildren(pid_t pid) {
+    if (waitsOnFuse(pid)) return true;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream children(task.path() / "children");
+        for (pid_t child = 0; children >> child;)
+            if (waitsOnFuseOrItsChildren(child)) return true;
+    }
+    return false;
+}
+
 // Checks made in a forked child, where a test's own assertions don't reach: each failure is told
 // on standard error, and the child's answer is 0 only when none failed.
 struct ChildChecks {

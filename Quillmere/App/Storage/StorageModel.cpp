@@ -25,6 +25,7 @@
 #include "Platform/Linux/Trash.h"
 #include "Storage/AppScanner.h"
 #include "Storage/CleanupScanner.h"
+#include "Storage/DistantScans.h"
 #include "Storage/FolderAccess.h"
 #include "Storage/StorageCleaner.h"
 #include "Storage/StorageScanner.h"
@@ -399,7 +400,7 @@ void StorageModel::scanCategory(const CleanupCategory& category) {
     launch(
         Lane::utility,
         [category, isCancelled = polling(flag, closing_), env = env_, root = systemRoot_] {
-            if (!category.isTrash) return CleanupScanner::scan(category, isCancelled, env.home);
+            if (!category.isTrash) return DistantScans::scanCategory(category, isCancelled, env.home);
             // The Trash is every Trash of the user's, those on other volumes too: the ones Empty
             // Trash empties.
             return CleanupScanner::scanTrash(category, env, MountInfo::read(root), isCancelled);
@@ -478,7 +479,10 @@ void StorageModel::finishAnalysis(const std::shared_ptr<AnalysisRun>& run) {
     setScanning(false);
     setProgress(std::nullopt);
     if (!scan_->listings.empty()) {
-        for (const auto& [folder, rows] : scan_->listings) listings_[folder] = rows;
+        for (const auto& [folder, rows] : scan_->listings) {
+            listings_[folder] = rows;
+            unreachedListings_.erase(folder);
+        }
         emit listingsChanged();
     }
     if (explorerRoot_ == env_.home) setExplorerPath(env_.home);
@@ -508,17 +512,25 @@ void StorageModel::open(const std::string& path, bool force) {
     launch(
         Lane::userInitiated,
         [path, isCancelled = polling(flag, closing_), home = env_.home] {
-            return StorageScanner::listing(path, isCancelled, home);
+            return DistantScans::listing(path, isCancelled, home);
         },
-        [this, path, flag, key, generation](std::vector<FolderEntry> rows) {
+        [this, path, flag, key, generation](DistantScans::Listing listing) {
             // A listing stopped half-way would show the folder with children missing.
             if (!flag->isSet() && isNewest(key, generation)) {
-                listings_[path] = std::move(rows);
+                listings_[path] = std::move(listing.rows);
+                if (listing.unreached) unreachedListings_[path] = std::move(*listing.unreached);
+                else unreachedListings_.erase(path);
                 emit listingsChanged();
             }
             loading_.erase(path);
             emit loadingChanged();
         });
+}
+
+std::optional<UnreachedVolume> StorageModel::unreachedListing(const std::string& path) const {
+    const auto it = unreachedListings_.find(path);
+    if (it == unreachedListings_.end()) return std::nullopt;
+    return it->second;
 }
 
 std::optional<std::vector<FolderEntry>> StorageModel::entries(const std::string& path) const {
@@ -554,7 +566,7 @@ void StorageModel::scanFolder(const std::string& path) {
     launch(
         Lane::userInitiated,
         [path, isCancelled = polling(closing_), home = env_.home] {
-            return StorageScanner::scan(path, folderOptions(home), isCancelled);
+            return DistantScans::scan(path, folderOptions(home), isCancelled);
         },
         [this, path, key, generation](ScanResult result) {
             if (isNewest(key, generation)) {

@@ -146,6 +146,9 @@ public:
     void open(const std::string& path, bool force);
     // The listing of a folder; absent when it was never listed.
     std::optional<std::vector<FolderEntry>> entries(const std::string& path) const;
+    // The volume that didn't answer when the folder was last listed, or that no helper could be
+    // started for: its listing is then empty. Absent once a listing answered.
+    std::optional<UnreachedVolume> unreachedListing(const std::string& path) const;
     void loadApps();
     void scanFolder(const std::string& path);
 
@@ -273,6 +276,7 @@ private:
     std::string explorerRoot_;
     std::string explorerPath_;
     Listings listings_;
+    std::map<std::string, UnreachedVolume> unreachedListings_; // by folder, beside its empty listing
     std::set<std::string> loading_;
     std::vector<OutcomeLine> outcomes_;
     uint64_t lastLine_ = 0;

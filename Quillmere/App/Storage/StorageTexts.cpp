@@ -238,6 +238,20 @@ Outcome removalOutcome(const RemovalReport& report, const std::string& home) {
             .offersEmptyTrash = report.trashed > 0 || report.trashedItems > 0};
 }
 
+std::string notReached(const Reached& what, const std::vector<UnreachedVolume>& volumes, const std::string& home) {
+    auto place = [&home](const std::string& volume) { return UTF8::displaySafe(HomePath::abbreviated(volume, home)); };
+    std::vector<std::string> silent;
+    std::vector<std::string> sentences;
+    for (const auto& volume : volumes) {
+        if (volume.error.empty()) silent.push_back(place(volume.volume));
+        else sentences.push_back(fmt::format("{} on {} couldn't be read: {}.", what.subject, place(volume.volume), volume.error));
+    }
+    if (!silent.empty())
+        sentences.insert(sentences.begin(), fmt::format("{}, so {} couldn't be reached.", didNotAnswer(silent),
+                                                        silent.size() == 1 ? what.one : what.many));
+    return fmt::format("{}", fmt::join(sentences, " "));
+}
+
 Outcome unshownOutcome(const std::vector<Unshown>& kept) {
     std::set<std::string> quits;
     size_t removals = 0;
@@ -318,8 +332,7 @@ Outcome emptyTrashOutcome(const StorageCleaner::EmptyReport& report, const std::
         std::vector<std::string> volumes;
         for (const auto& volume : report.unreached) volumes.push_back(place(volume, home));
         const bool one = volumes.size() == 1;
-        sentences.push_back(fmt::format("The {} at {} didn't answer, so {} as {}. Empty the Trash again once {}.",
-                                        one ? "volume" : "volumes", NameList::joined(volumes),
+        sentences.push_back(fmt::format("{}, so {} as {}. Empty the Trash again once {}.", didNotAnswer(volumes),
                                         one ? "its Trash stays" : "their Trashes stay", one ? "it was" : "they were",
                                         one ? "it answers" : "they answer"));
     }

@@ -54,4 +54,20 @@ Outcome emptyingTrash();
 // once, a volume whose Trash couldn't be reached, and what would let the rest go, with home as "~".
 Outcome emptyTrashOutcome(const StorageCleaner::EmptyReport& report, const std::string& home);
 
+// What lies on a volume, as `notReached` names it: `subject` where it couldn't be read ("The
+// Trash"), `one` and `many` as what one or several silent volumes hold ("its Trash", "their Trashes").
+struct Reached {
+    std::string_view subject;
+    std::string_view one;
+    std::string_view many;
+};
+inline constexpr Reached kTrashes{"The Trash", "its Trash", "their Trashes"};
+inline constexpr Reached kFolder{"This folder", "this folder", "this folder"};
+inline constexpr Reached kWhatLies{"What lies", "what lies there", "what lies there"};
+
+// That what lies on volumes that didn't answer couldn't be reached ("The volume at ~/Videos didn't
+// answer, so its Trash couldn't be reached."), and that it couldn't be read where no helper could be
+// asked, one sentence each. Empty for no volume.
+std::string notReached(const Reached& what, const std::vector<UnreachedVolume>& volumes, const std::string& home);
+
 } // namespace quillmere::StorageTexts

@@ -7,7 +7,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
 #include <unistd.h>
 
 #include "Platform/Linux/FileRead.h"
@@ -120,21 +119,12 @@ namespace {
 struct Kept {
     std::mutex lock; // guards what follows
     UniqueFd watch;
+    pid_t opener = 0; // the process that opened `watch`
     std::shared_ptr<const std::vector<MountEntry>> table;
 };
 
 Kept& kept() {
     static Kept k;
-    // A child made by fork shares the open table, and with it the kernel's mark of a change, which
-    // it would take from the parent: it lets go of it and opens its own. Nor is it forked while a
-    // table is half read.
-    static const int registered = ::pthread_atfork([] { k.lock.lock(); }, [] { k.lock.unlock(); },
-                                                   [] {
-                                                       k.watch = UniqueFd();
-                                                       k.table.reset();
-                                                       k.lock.unlock();
-                                                   });
-    (void)registered;
     return k;
 }
 
@@ -143,8 +133,11 @@ Kept& kept() {
 std::shared_ptr<const std::vector<MountEntry>> current() {
     Kept& k = kept();
     std::lock_guard hold(k.lock);
-    if (!k.watch) {
+    // A child made by fork shares the open table, and with it the kernel's mark of a change, which
+    // it would take from its parent: it opens its own.
+    if (!k.watch || k.opener != ::getpid()) {
         k.watch = UniqueFd(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
+        k.opener = ::getpid();
         k.table.reset();
     }
     if (k.table && k.watch && !marked(k.watch.get())) return k.table;

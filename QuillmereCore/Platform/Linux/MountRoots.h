@@ -82,7 +82,7 @@ private:
 
 // How far a look may go without waiting on a volume that may not answer (MountInfo::mayNotAnswer):
 // a walk asks it before each step into an entry of a folder, and stops short of every such volume
-// but the one it may ask (a child's own, ForkedWork), neither stepping onto its mount point nor
+// but the one it may ask (a helper's own, WorkApart), neither stepping onto its mount point nor
 // into a folder on it. By the mount table and the mount a folder is on, which the kernel tells
 // without asking the folder's volume; where no such volume is mounted, at no cost.
 class VolumeReach {

@@ -7,11 +7,12 @@
 #include <utility>
 
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 
 #include <fmt/format.h>
 
 #include "Platform/Linux/BlockDevices.h"
-#include "Platform/Linux/ForkedWork.h"
+#include "Platform/Linux/WorkApart.h"
 #include "Platform/Linux/VolumeNames.h"
 #include "Utilities/Saturating.h"
 
@@ -23,18 +24,12 @@ bool isUnder(std::string_view path, std::string_view folder) {
     return path == folder || (path.starts_with(folder) && path.size() > folder.size() && path[folder.size()] == '/');
 }
 
-// The reader's answer as a child process gets it, or absent when the volume kept it waiting.
-std::optional<FsCapacity> measuredApart(const CapacityReader& reader, const std::string& path, double patience) {
-    const auto answer = ForkedWork::run({{.volume = path,
-                                          .work = [&](const auto&) {
-                                              const auto measured = reader(path);
-                                              return measured ? fmt::format("{} {} {}", measured->total,
-                                                                            measured->available, measured->used)
-                                                              : std::string();
-                                          }}},
-                                        patience)
-                            .front()
-                            .answer;
+// The volume's capacity as a helper measures it, or absent when the volume kept it waiting.
+std::optional<FsCapacity> measuredApart(const MountEntry& mount, const std::string& path, double patience) {
+    const auto answer =
+        WorkApart::run({{.volume = makedev(mount.major, mount.minor), .kind = kMeasure, .input = {{"path", path}}}}, patience)
+            .front()
+            .answer;
     if (!answer) return std::nullopt;
     std::istringstream fields(*answer);
     FsCapacity measured;
@@ -57,6 +52,11 @@ std::optional<FsCapacity> statfs(const std::string& path) {
     struct statvfs st {};
     if (::statvfs(path.c_str(), &st) != 0) return std::nullopt;
     return capacity(st);
+}
+
+std::string measure(const nlohmann::json& input, const WorkApart::Child&) {
+    const auto measured = statfs(input.at("path").get<std::string>());
+    return measured ? fmt::format("{} {} {}", measured->total, measured->available, measured->used) : std::string();
 }
 
 bool isVolumeType(std::string_view fsType) {
@@ -97,7 +97,7 @@ std::vector<VolumeResources> list(const FsRoot& root, const CapacityReader& read
     for (const auto& m : select(MountInfo::read(root))) {
         const std::string path = root.join(m.mountPoint);
         auto capacity = !reader                              ? std::nullopt
-                        : MountInfo::mayNotAnswer(m.fsType) ? measuredApart(reader, path, patience)
+                        : MountInfo::mayNotAnswer(m.fsType) ? measuredApart(m, path, patience)
                                                              : reader(path);
         if (!capacity) continue;
         const bool ejectable = BlockDevices::isEjectable(m.major, m.minor, root);

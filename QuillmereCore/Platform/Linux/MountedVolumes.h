@@ -9,10 +9,16 @@
 
 #include <sys/statvfs.h>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "Platform/Linux/FsRoot.h"
 #include "Platform/Linux/MountInfo.h"
 
 namespace quillmere {
+
+namespace WorkApart {
+class Child;
+}
 
 // What the system knows about one mounted volume; absent values were not reported.
 struct VolumeResources {
@@ -47,6 +53,9 @@ using CapacityReader = std::function<std::optional<FsCapacity>(const std::string
 namespace MountedVolumes {
 
 std::optional<FsCapacity> statfs(const std::string& path);
+// The helper's work of measuring one (input: its "path"): total, available and used, as text.
+inline constexpr const char* kMeasure = "measure";
+std::string measure(const nlohmann::json& input, const WorkApart::Child& child);
 // The arithmetic of statfs (f_frsize, else f_bsize, is the block unit; products saturate).
 FsCapacity capacity(const struct statvfs& st);
 
@@ -64,8 +73,8 @@ std::vector<MountEntry> select(const std::vector<MountEntry>& mounts);
 // Resources of every selected mount under root: name from its label (else "Startup Disk" for
 // "/", else the mount point's last part), capacity from reader (a mount it cannot measure is
 // left out), format = the file-system type, ejectable from sysfs. A disk served through FUSE,
-// whose driver may stop answering, is measured by a child process: one that hasn't answered
-// within `patience` seconds is left out too, and so is it while it rests (ForkedWork::rest), not
+// whose driver may stop answering, is measured by statfs in a helper process (WorkApart): one that
+// hasn't answered within `patience` seconds is left out too, and so is it while it rests, not
 // asked again at every sample.
 inline constexpr double kPatience = 2.0;
 std::vector<VolumeResources> list(const FsRoot& root = {}, const CapacityReader& reader = statfs,

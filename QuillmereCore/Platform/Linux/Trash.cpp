@@ -14,24 +14,26 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "Platform/Linux/ApartRecords.h"
 #include "Platform/Linux/ChosenMove.h"
 #include "Platform/Linux/DirList.h"
 #include "Platform/Linux/ErrorText.h"
 #include "Platform/Linux/FileReplace.h"
-#include "Platform/Linux/ForkedWork.h"
 #include "Platform/Linux/ItemIdentity.h"
 #include "Platform/Linux/ModifiedTime.h"
 #include "Platform/Linux/MountInfo.h"
 #include "Platform/Linux/MountRoots.h"
 #include "Platform/Linux/RemovalErrors.h"
 #include "Platform/Linux/TreeRemoval.h"
-#include "Platform/Linux/VolumeTraits.h"
 #include "Platform/Linux/UniqueFd.h"
+#include "Platform/Linux/VolumeTraits.h"
+#include "Platform/Linux/WorkApart.h"
 #include "Utilities/HomePath.h"
 #include "Utilities/NameFit.h"
 #include "Utilities/NameList.h"
@@ -403,10 +405,10 @@ std::vector<Opened> trashesAt(const std::string& mountPoint, const std::string& 
     return out;
 }
 
-// The same look made in a child, with what `look` tells of each Trash found: its answer read back
-// below, one entry per place, null where there is none.
-std::string lookedAt(const std::string& mountPoint, const std::string& uid, const Look& look,
-                     const ForkedWork::Child& child) {
+// The same look made in a helper, with what the kind `look` tells of each Trash found: its answer
+// read back below, one entry per place, null where there is none.
+std::string lookedAt(const std::string& mountPoint, const std::string& uid, const std::string& look,
+                     const nlohmann::json& lookInput, const WorkApart::Child& child) {
     const auto found = trashesAt(mountPoint, uid);
     child.beat();
     nlohmann::json answer = nlohmann::json::array();
@@ -418,8 +420,10 @@ std::string lookedAt(const std::string& mountPoint, const std::string& uid, cons
         }
         nlohmann::json one{{"device", static_cast<uint64_t>(at->identity.first)},
                            {"inode", static_cast<uint64_t>(at->identity.second)}};
-        if (look) {
-            const std::string looked = look(trash, child);
+        if (!look.empty()) {
+            nlohmann::json input = lookInput;
+            input["trash"] = trash;
+            const std::string looked = WorkApart::perform(look, input, child);
             one["looked"] = nlohmann::json::binary_t(std::vector<uint8_t>(looked.begin(), looked.end()));
         }
         answer.push_back(std::move(one));
@@ -429,7 +433,7 @@ std::string lookedAt(const std::string& mountPoint, const std::string& uid, cons
     return std::string(bytes.begin(), bytes.end());
 }
 
-// What the child saw, as lookedAt wrote it.
+// What the helper saw, as lookedAt wrote it.
 std::vector<std::pair<Opened, std::optional<std::string>>> readLook(const std::string& answer, const std::string& mountPoint,
                                                                     const std::string& uid) {
     std::vector<std::pair<Opened, std::optional<std::string>>> out;
@@ -453,10 +457,10 @@ std::vector<std::pair<Opened, std::optional<std::string>>> readLook(const std::s
 }
 
 // Every Trash of the user's; with `patience`, those of volumes that may not answer too, each looked
-// at by a child that is left behind when it doesn't answer. A volume mounted inside a Trash (it
+// at by a helper that is left behind when it doesn't answer. A volume mounted inside a Trash (it
 // travelled there with a trashed folder) holds none of the user's Trashes and is never looked at.
 Survey lookForTrashes(const Env& env, const std::vector<MountEntry>& mounts, std::optional<double> patience,
-                      const Look& look) {
+                      const std::string& look) {
     const std::string uid = std::to_string(::getuid());
     std::vector<std::string> points;
     for (const auto& mount : mounts) points.push_back(mount.mountPoint);
@@ -474,20 +478,17 @@ Survey lookForTrashes(const Env& env, const std::vector<MountEntry>& mounts, std
     };
     auto distant = [&](const MountEntry& mount) { return MountInfo::mayNotAnswer(mount.fsType) || belowDistant(mount); };
 
-    std::vector<ForkedWork::Job> jobs;
+    std::vector<WorkApart::Job> jobs;
     std::vector<std::optional<size_t>> distantAt; // per mount: its place among the jobs
     for (const auto& mount : mounts) {
         const bool apart = patience && mayHoldTrash(mount.fsType) && distant(mount) && !insideATrash(mount.mountPoint);
         distantAt.push_back(apart ? std::optional(jobs.size()) : std::nullopt);
         if (!apart) continue;
-        // What the child tells of the items there names their mount as this process knows it;
-        // learned only where reaching the mount's top asks no other volume.
-        if (!belowDistant(mount)) VolumeTraits::mountKeyAt(mount.mountPoint);
-        jobs.push_back({.volume = mount.mountPoint, .work = [point = mount.mountPoint, uid, &look](const auto& child) {
-                            return lookedAt(point, uid, look, child);
-                        }});
+        jobs.push_back({.volume = makedev(mount.major, mount.minor),
+                        .kind = kLook,
+                        .input = {{"mountPoint", mount.mountPoint}, {"uid", uid}, {"look", look}, {"home", env.home}}});
     }
-    const auto answered = ForkedWork::run(jobs, patience.value_or(0));
+    const auto answered = WorkApart::run(jobs, patience.value_or(0));
 
     Survey out;
     std::set<std::pair<dev_t, ino_t>> seen;
@@ -671,29 +672,42 @@ Emptied emptyFolder(const std::string& trash, const Env& env, TreeRemoval::Tally
 
 std::optional<std::string> empty(const Env& env) { return emptyFolder(homeTrash(env), env).error; }
 
-Apart emptyFolderApart(const std::string& trash, const std::string& volume, const Env& env, TreeRemoval::Tally* tally,
+std::string emptyApart(const nlohmann::json& input, const WorkApart::Child& child) {
+    const std::string trash = input.at("trash").get<std::string>();
+    const Env env = ApartRecords::envFrom(input.at("env"));
+    // This process is the helper's own: every step of the removal tells the caller it goes on.
+    const std::function<void()> beat = [&child] { child.beat(); };
+    TreeRemoval::beatAtEveryMoment(beat);
+    TreeRemoval::Tally counted;
+    int error = 0;
+    int failed = 0;
+    // At a quit, or given up on once the volume answers, it stops between two entries.
+    const TreeRemoval::Stop stop = [&child] { return child.stopped(); };
+    if (UniqueFd trashFd = openTrash(trash, env, false, error)) failed = emptyAt(trashFd.get(), &counted, beat, stop);
+    else if (error != ENOENT) failed = error;
+    nlohmann::json mounts = nlohmann::json::array();
+    for (const auto& mount : counted.mounts) mounts.push_back({mount.path, mount.folder});
+    // What stays is listed here too: the caller never asks this volume itself.
+    const auto left = failed != 0 ? DirList::names(trash + "/files") : std::vector<std::string>{};
+    // A name that isn't UTF-8 is told with its odd bytes replaced, never lost with the answer.
+    return nlohmann::json{{"failed", failed}, {"freed", counted.freed}, {"gone", counted.gone},
+                          {"stayedFiles", counted.stayedFiles}, {"stayedFolders", counted.stayedFolders},
+                          {"mounts", mounts}, {"marked", static_cast<int>(counted.marked)}, {"left", left}}
+        .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string lookApart(const nlohmann::json& input, const WorkApart::Child& child) {
+    return lookedAt(input.at("mountPoint").get<std::string>(), input.at("uid").get<std::string>(),
+                    input.at("look").get<std::string>(), {{"home", input.at("home")}}, child);
+}
+
+Apart emptyFolderApart(const std::string& trash, const MountEntry& volume, const Env& env, TreeRemoval::Tally* tally,
                        double patience, const TreeRemoval::Stop& stop) {
-    const ForkedWork::Work work = [&trash, &env](const ForkedWork::Child& child) {
-        // This process is the child's own: every step of the removal tells the caller it goes on.
-        const std::function<void()> beat = [&child] { child.beat(); };
-        TreeRemoval::beatAtEveryMoment(beat);
-        TreeRemoval::Tally counted;
-        int error = 0;
-        int failed = 0;
-        if (UniqueFd trashFd = openTrash(trash, env, false, error))
-            failed = emptyAt(trashFd.get(), &counted, beat, [&child] { return child.stopped(); });
-        else if (error != ENOENT) failed = error;
-        nlohmann::json mounts = nlohmann::json::array();
-        for (const auto& mount : counted.mounts) mounts.push_back({mount.path, mount.folder});
-        // What stays is listed here too: the caller never asks this volume itself.
-        const auto left = failed != 0 ? DirList::names(trash + "/files") : std::vector<std::string>{};
-        // A name that isn't UTF-8 is told with its odd bytes replaced, never lost with the answer.
-        return nlohmann::json{{"failed", failed}, {"freed", counted.freed}, {"gone", counted.gone},
-                              {"stayedFiles", counted.stayedFiles}, {"stayedFolders", counted.stayedFolders},
-                              {"mounts", mounts}, {"marked", static_cast<int>(counted.marked)}, {"left", left}}
-            .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    };
-    const auto reply = ForkedWork::run({{.volume = volume, .work = work}}, patience, stop).front();
+    const auto reply = WorkApart::run({{.volume = makedev(volume.major, volume.minor),
+                                        .kind = kEmpty,
+                                        .input = {{"trash", trash}, {"env", ApartRecords::toJson(env)}}}},
+                                      patience, stop)
+                           .front();
     if (reply.error != 0) return {.error = errorText(reply.error)};
     const auto& answer = reply.answer;
     if (!answer) return {.answered = false};
@@ -725,7 +739,7 @@ Apart emptyFolderApart(const std::string& trash, const std::string& volume, cons
     return apart;
 }
 
-Survey survey(const Env& env, const std::vector<MountEntry>& mounts, double patience, const Look& look) {
+Survey survey(const Env& env, const std::vector<MountEntry>& mounts, double patience, const std::string& look) {
     return lookForTrashes(env, mounts, patience, look);
 }
 

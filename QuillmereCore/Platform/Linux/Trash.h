@@ -8,8 +8,9 @@
 
 #include <sys/types.h>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "Platform/Linux/Env.h"
-#include "Platform/Linux/ForkedWork.h"
 #include "Platform/Linux/MountInfo.h"
 #include "Platform/Linux/MountRoots.h"
 #include "Platform/Linux/TreeRemoval.h"
@@ -18,6 +19,10 @@
 // The freedesktop.org Trash: the home trash in $XDG_DATA_HOME/Trash, and on other file systems
 // the volume's own $topdir/.Trash/$uid or $topdir/.Trash-$uid. File managers list, restore and
 // empty what lands here.
+namespace quillmere::WorkApart {
+class Child;
+}
+
 namespace quillmere::Trash {
 
 struct Result {
@@ -84,23 +89,24 @@ struct Found {
 };
 // Those on network and FUSE volumes too, where Move to Trash puts items as anywhere else. A look
 // there can hang for as long as the volume doesn't answer (a server gone, a stopped driver): each
-// such volume (and any mounted below one) is looked at by a child process of its own, and one that
-// hasn't answered within `patience` seconds is left out as unreached, its child killed and left
-// behind; while that volume rests (ForkedWork), it is unreached at once. What is mounted inside a
-// Trash (it travelled there with a trashed folder) is no Trash of the user's and is never looked at.
+// such volume (and any mounted below one) is looked at by a helper process of its own (WorkApart),
+// and one that hasn't answered within `patience` seconds is left out as unreached, its helper left
+// behind; while that volume rests, it is unreached at once. What is mounted inside a Trash (it
+// travelled there with a trashed folder) is no Trash of the user's and is never looked at.
 struct Survey {
     std::vector<Found> found;
     std::vector<std::string> unreached; // mount points of the volumes that didn't answer in time
-    // Mount points of the volumes no child could be made for, with the errno of what failed.
+    // Mount points of the volumes no helper could be started for, with the errno of what failed.
     std::vector<std::pair<std::string, int>> failed;
 
     bool operator==(const Survey&) const = default;
 };
 inline constexpr double kPatience = 5.0;
-// What else the child looking at a volume does with each Trash it finds there (`trash` is its
-// folder), so that nothing of ours ever asks that volume: its answer is the Trash's `looked`.
-using Look = std::function<std::string(const std::string& trash, const ForkedWork::Child& child)>;
-Survey survey(const Env& env, const std::vector<MountEntry>& mounts, double patience = kPatience, const Look& look = {});
+// `look`, when given, is a kind of work the helper looking at a volume does too with each Trash it
+// finds there, so that nothing of ours ever asks that volume: its input is the Trash's folder
+// ("trash") and the user's "home", its answer the Trash's `looked`.
+Survey survey(const Env& env, const std::vector<MountEntry>& mounts, double patience = kPatience,
+              const std::string& look = {});
 // Only the Trashes of volumes that can't hang a look (MountInfo::mayNotAnswer): for what is asked
 // before every removal, which a volume that doesn't answer must not hold up.
 std::vector<Found> all(const Env& env, const std::vector<MountEntry>& mounts);
@@ -139,22 +145,29 @@ Emptied emptyFolder(const std::string& trash, const Env& env, TreeRemoval::Tally
 // The home Trash alone; the first failure's text.
 std::optional<std::string> empty(const Env& env);
 
-// emptyFolder done by a child process, for a Trash on the volume at `volume` that may not answer:
-// not `answered` when the volume went `patience` seconds without answering or rests (the child is
-// left behind, and what it had deleted is not counted); an error when no child could be made.
-// The child sees `stop` (ForkedWork::Child::stopped) between two entries.
+// emptyFolder done by a helper process, for a Trash on `volume`, which may not answer: not
+// `answered` when the volume went `patience` seconds without answering or rests (the helper is left
+// behind to stop between two entries once the volume answers, and what it had deleted is not
+// counted); an error when no helper could be started. The helper sees `stop` between two entries.
 struct Apart {
     std::optional<std::string> error;
     bool answered = true;
     bool stopped = false;
-    // After an error or a stop, the names still in the Trash's files, as the child saw them.
+    // After an error or a stop, the names still in the Trash's files, as the helper saw them.
     std::vector<std::string> left;
 
     bool operator==(const Apart&) const = default;
 };
-Apart emptyFolderApart(const std::string& trash, const std::string& volume, const Env& env,
+Apart emptyFolderApart(const std::string& trash, const MountEntry& volume, const Env& env,
                        TreeRemoval::Tally* tally = nullptr, double patience = kPatience,
                        const TreeRemoval::Stop& stop = {});
+
+// The helper's work (WorkApart): looking at the top of one volume for the user's Trashes, and
+// emptying one of them.
+inline constexpr const char* kLook = "trash-look";
+std::string lookApart(const nlohmann::json& input, const WorkApart::Child& child);
+inline constexpr const char* kEmpty = "trash-empty";
+std::string emptyApart(const nlohmann::json& input, const WorkApart::Child& child);
 
 // The text of an info file: the path percent-encoded, the date as local time.
 std::string infoText(std::string_view path, Date deletionDate);

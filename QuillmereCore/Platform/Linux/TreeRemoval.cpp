@@ -1,6 +1,8 @@
 #include "Platform/Linux/TreeRemoval.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <cerrno>
 #include <climits>
 #include <functional>
@@ -14,7 +16,8 @@
 #include <vector>
 
 #include <dirent.h>
-#include <pthread.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -158,11 +161,6 @@ struct Staged {
 };
 Staged& staged() {
     static Staged all;
-    // A removal may run in a child made by fork (a volume that may not answer): never forked while
-    // another thread holds the names half changed.
-    static const int registered = ::pthread_atfork([] { all.mutex.lock(); }, [] { all.mutex.unlock(); },
-                                                   [] { all.mutex.unlock(); });
-    (void)registered;
     return all;
 }
 
@@ -172,13 +170,38 @@ std::optional<StagedAt> stagedAt(int dirfd, const std::string& name) {
     return StagedAt{folder.st_dev, folder.st_ino, name};
 }
 
-// Holds a name as one a removal is at work on, for as long as it lives.
+// A name the program's processes all see, for one staged name: a socket address of the abstract
+// kind, which the kernel lets go of when the process holding it ends, however it ends.
+sockaddr_un heldAddress(const StagedAt& at, socklen_t& length) {
+    // FNV-1a: a name may be longer than an address holds.
+    uint64_t hash = 14695981039346656037ull;
+    for (const unsigned char c : std::get<2>(at)) hash = (hash ^ c) * 1099511628211ull;
+    const std::string name = fmt::format("quillmere-removing:{}:{}:{}:{:016x}", ::getuid(),
+                                         static_cast<uint64_t>(std::get<0>(at)), static_cast<uint64_t>(std::get<1>(at)), hash);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    return address;
+}
+
+// Holds a name as one a removal is at work on, for as long as it lives; across processes too
+// where this process works apart.
 class Holding {
 public:
     Holding(int dirfd, const std::string& name) : at_(stagedAt(dirfd, name)) {
         if (!at_) return;
-        const std::lock_guard lock(staged().mutex);
-        staged().names.insert(*at_);
+        {
+            const std::lock_guard lock(staged().mutex);
+            staged().names.insert(*at_);
+        }
+        if (!holdAcrossProcesses) return;
+        socklen_t length = 0;
+        const sockaddr_un address = heldAddress(*at_, length);
+        shown_ = UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        if (shown_ && (::bind(shown_.get(), reinterpret_cast<const sockaddr*>(&address), length) != 0 ||
+                       ::listen(shown_.get(), 1) != 0))
+            shown_.reset();
     }
     ~Holding() {
         if (!at_) return;
@@ -190,7 +213,16 @@ public:
 
 private:
     std::optional<StagedAt> at_;
+    UniqueFd shown_;
 };
+
+// Whether another process of the program's holds the name: its address answers.
+bool heldElsewhere(const StagedAt& at) {
+    socklen_t length = 0;
+    const sockaddr_un address = heldAddress(at, length);
+    const UniqueFd probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    return probe && ::connect(probe.get(), reinterpret_cast<const sockaddr*>(&address), length) == 0;
+}
 
 // Removes the entries of the open folder `top`, and for a folder everything below it. Only the
 // folder being emptied is open: the way back up goes through "..", checked to be the folder we
@@ -374,12 +406,16 @@ std::string stagedName(const std::string& name, int number) {
 
 bool underWay(int dirfd, const std::string& name) {
     const auto at = stagedAt(dirfd, name);
-    const std::lock_guard lock(staged().mutex);
-    return at && staged().names.contains(*at);
+    if (!at) return false;
+    {
+        const std::lock_guard lock(staged().mutex);
+        if (staged().names.contains(*at)) return true;
+    }
+    return heldElsewhere(*at);
 }
 
 int removeTakenOut(int dirfd, const std::string& name, Tally* tally, const Chosen& chosen, const Stop& stop,
-                   MountRoots* mounts) {
+                   MountRoots* mounts, const TakenOut& takenOut) {
     Tally ignored;
     Tally& counted = tally ? *tally : ignored;
     const size_t mountsBefore = counted.mounts.size();
@@ -397,6 +433,7 @@ int removeTakenOut(int dirfd, const std::string& name, Tally* tally, const Chose
         const bool carries = mounts && !(taken.arrived && !S_ISDIR(taken.arrived->stx_mode)) &&
                              mounts->anyBelow(dirfd, name);
         if (carries) mounts->readAgain();
+        if (takenOut) takenOut(staged);
         int failed = 0;
         // A file just looked at where it arrived needs no second look.
         if (taken.arrived && !S_ISDIR(taken.arrived->stx_mode)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -52,7 +53,7 @@ using Chosen = std::function<bool(const ItemIdentity& now, Look look)>;
 
 // The moments at which another program's rename can slip in between a look and the step the look
 // guards. A test of such a race sets `pause` to act at them, so the race happens every time; a
-// child process emptying a Trash for the program (Trash::emptyFolderApart) tells through it that
+// helper removing or emptying a Trash for the program (WorkApart) tells through it that
 // the volume still answers. Unset, a removal only tests the pointer.
 enum class Moment {
     listed, // a folder's entries were listed (`dirfd` is that folder, `name` empty), none yet touched
@@ -61,7 +62,7 @@ enum class Moment {
 };
 using Pause = void (*)(Moment moment, int dirfd, const char* name);
 inline Pause pause = nullptr;
-// In a child working apart on a volume (ForkedWork): every moment also calls `beat`, telling the
+// In a process working apart on a volume (WorkApart): every moment also calls `beat`, telling the
 // caller the volume still answers; what `pause` held before is still called after it. Once per process.
 void beatAtEveryMoment(std::function<void()> beat);
 
@@ -93,9 +94,11 @@ int removeAt(int dirfd, const char* name, Tally* tally = nullptr, const Chosen& 
 // when that name was taken meanwhile; so does what a stop left of it. An entry that can't be
 // renamed (a mount point, no room left for one more name) is removed in place by removeAt.
 // `mounts` as for removeAt: where the entry holds a mount, its looks read the table again after
-// each rename, which carries the mount along.
+// each rename, which carries the mount along. `takenOut`, when given, hears the name it was taken
+// out to, once it stands there.
+using TakenOut = std::function<void(const std::string& staged)>;
 int removeTakenOut(int dirfd, const std::string& name, Tally* tally = nullptr, const Chosen& chosen = {},
-                   const Stop& stop = {}, MountRoots* mounts = nullptr);
+                   const Stop& stop = {}, MountRoots* mounts = nullptr, const TakenOut& takenOut = {});
 
 // The name an entry has while it is being deleted, in its own folder so the rename stays on its
 // volume, and in words that tell a user what it is should it ever be left behind:
@@ -103,9 +106,13 @@ int removeTakenOut(int dirfd, const std::string& name, Tally* tally = nullptr, c
 std::string stagedName(const std::string& name, int number);
 // The numbers stagedName is ever given.
 inline constexpr int kMaxStaged = 100;
-// Whether a removal of this process is at work on what stands under the name `staged` of the open
-// folder: what a removal under way holds there is no remains of one cut short.
+// Whether a removal is at work on what stands under the name `staged` of the open folder: what a
+// removal under way holds there is no remains of one cut short. A removal of this process, or of
+// another of the program's that holds its names across processes.
 bool underWay(int dirfd, const std::string& staged);
+// Set in a process that removes for the program apart from it (WorkApart), whose removals another
+// one's underWay must see.
+inline std::atomic<bool> holdAcrossProcesses{false};
 
 // Everything inside an open folder, as removeAt removes each entry; the folder itself stays. 0
 // or the first errno.

@@ -12,7 +12,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <pthread.h>
 #include <endian.h>
 #include <linux/magic.h>
 #include <sys/syscall.h>
@@ -131,25 +130,6 @@ size_t sweepLinesAt = kVolumesKept;
 std::set<uint32_t> forgottenKeys;
 uint32_t forgottenThrough = 0;
 
-// Set in a child made by fork: a `describing` lock another thread held at the fork stays held
-// there for good, so a child describes each volume afresh.
-bool forked = false;
-
-// A child made by fork (work on a volume that may not answer) learns volumes too: it is never
-// forked while another thread holds knownLock. That lock is taken before the mount table's own, so
-// its handler is registered after that one's, to run first.
-void guardForks() {
-    static const int registered = [] {
-        MountInfo::current();
-        return ::pthread_atfork([] { knownLock.lock(); }, [] { knownLock.unlock(); },
-                                [] {
-                                    forked = true;
-                                    knownLock.unlock();
-                                });
-    }();
-    (void)registered;
-}
-
 std::shared_ptr<Known> newKnown() {
     auto known = std::make_shared<Known>();
     // Never handed out twice; past what a key holds, a mount is one nothing can be told of.
@@ -235,7 +215,6 @@ const std::vector<MountEntry>& noteTableChanges() {
 }
 
 std::shared_ptr<Known> knownByLine(uint64_t mount, uint64_t device) {
-    guardForks();
     std::lock_guard lock(knownLock);
     const auto& table = noteTableChanges();
     if (const auto at = byIdAndDevice.find({mount, device}); at != byIdAndDevice.end()) return at->second;
@@ -263,7 +242,6 @@ std::shared_ptr<Known> knownByLine(uint64_t mount, uint64_t device) {
 }
 
 std::shared_ptr<Known> knownByUniqueId(uint64_t mount) {
-    guardForks();
     std::lock_guard lock(knownLock);
     if (!byUniqueId.contains(mount)) keepFew(byUniqueId, sweepUniqueAt, uniqueIdGone);
     auto& known = byUniqueId[mount];
@@ -324,7 +302,7 @@ uint64_t fileSystemId(const struct statfs& fs) {
 
 std::optional<Volume> describe(int fd) {
     const auto known = knownOf(fd);
-    if (!known || forked) return describeNow(fd);
+    if (!known) return describeNow(fd);
     std::lock_guard lock(known->describing);
     // A failure may pass (an interrupted call): only what was read is kept.
     if (!known->volume) known->volume = describeNow(fd);
@@ -419,10 +397,23 @@ std::optional<struct statx_timestamp> bornApart(int dirfd, const char* name, con
                            .tv_nsec = static_cast<uint32_t>(ticks % kTicksPerSecond) * 100};
 }
 
-uint32_t mountKeyAt(const std::string& mountPoint) {
-    // Opened for its place alone and asked for cached attributes: neither waits on the volume.
-    const UniqueFd top(::open(mountPoint.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    return top ? mountKey(top.get()) : 0;
+std::optional<MountName> nameOf(uint32_t key) {
+    if (key == 0) return std::nullopt;
+    std::lock_guard lock(knownLock);
+    // What a look here would let go of first (a stick that may have been mounted again) is no
+    // mount to name to another process, which knows only the table as it is now.
+    noteTableChanges();
+    if (key <= forgottenThrough || forgottenKeys.contains(key)) return std::nullopt;
+    for (const auto& [mount, known] : byUniqueId)
+        if (known->key == key) return MountName{.unique = true, .id = mount};
+    for (const auto& [line, known] : byLine)
+        if (known->key == key) return MountName{.id = line.mount, .device = line.device};
+    return std::nullopt;
+}
+
+uint32_t keyOf(const MountName& name) {
+    const auto known = name.unique ? knownByUniqueId(name.id) : knownByLine(name.id, name.device);
+    return known ? known->key : 0;
 }
 
 unsigned mountIdMask() { return askUniqueMountIds ? ItemIdentity::kMountIdUnique : STATX_MNT_ID; }

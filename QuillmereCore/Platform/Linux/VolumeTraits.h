@@ -104,10 +104,21 @@ bool forgotten(uint32_t key);
 // NTFS records only as an attribute, and hands an item's record number to the next item made at
 // once. Absent where the volume keeps none so, which each mount is asked once.
 std::optional<struct statx_timestamp> bornApart(int dirfd, const char* name, const struct statx& st);
-// The same for the mount at a mount point, taken from the mount's top without asking its volume:
-// learned before a child is made to work there (ForkedWork), so that the identities it tells
-// name their mount as this process knows it. 0 when nothing is there.
-uint32_t mountKeyAt(const std::string& mountPoint);
+// A mount named so that another process of the program's knows it: by the kernel's unique mount
+// id, or where the key was made without one by its mount id and device, which the mount table
+// there gives the same line.
+struct MountName {
+    bool unique = false;
+    uint64_t id = 0;
+    uint64_t device = 0; // where not unique
+
+    bool operator==(const MountName&) const = default;
+};
+// The name of the mount a key stands for; absent for 0 and for a key let go of or never given.
+std::optional<MountName> nameOf(uint32_t key);
+// This process's key for a mount another process named: the same key as a look of its own at that
+// mount gives. 0 where the mount is not in the table (the line's kind of name).
+uint32_t keyOf(const MountName& name);
 // The mount bits to ask statx for.
 unsigned mountIdMask();
 // Whether to ask the kernel for unique mount ids; a test turns it off to act as a kernel before 6.8.

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -337,7 +338,7 @@ TEST(Application, SigtermEndsTheProgramWhileItsWorkWaitsOnAVolume) {
             if (!app) return 13;
             // On the stick, until a job waits on it; on the share, until the program samples (it
             // keeps files of the processes it reads open), its first tick reading its ports.
-            check(whileRunning(*app, [&] { return share ? samples(app->pid()) : test::waitsOnFuse(app->pid()); }, 60),
+            check(whileRunning(*app, [&] { return share ? samples(app->pid()) : test::waitsOnFuseOrItsChildren(app->pid()); }, 60),
                   share ? "the program samples" : "a job waits on the stick");
             const bool ended = endsOnSigterm(*app, 10);
             check(ended && !guard.fired(), "ended within 10 s while the volume doesn't answer");

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include <unistd.h>
+
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -9,12 +11,14 @@
 
 #include "DesignSystem/Logo.h"
 #include "Platform/Linux/DesktopEntries.h"
+#include "Platform/Linux/WorkApart.h"
 #include "support/TempDir.h"
 
 using namespace quillmere;
 
-// `cmake --install` into a prefix with a space: the program, a desktop entry that names it there
-// and that desktop-file-validate accepts, and the icon where the icon theme looks.
+// `cmake --install` into a prefix with a space: the program, its helper where the program looks
+// for it, a desktop entry that names it there and that desktop-file-validate accepts, and the icon
+// where the icon theme looks.
 TEST(Install, TheDesktopEntryAndIconLandUnderThePrefix) {
     test::TempDir dir;
     const std::string prefix = dir / "my prefix";
@@ -27,6 +31,7 @@ TEST(Install, TheDesktopEntryAndIconLandUnderThePrefix) {
 
     const std::string entryPath = prefix + "/share/applications/quillmere.desktop";
     EXPECT_TRUE(std::filesystem::is_regular_file(prefix + "/bin/quillmere"));
+    EXPECT_EQ(::access(WorkApart::helperBeside(prefix + "/bin/quillmere").c_str(), X_OK), 0);
     EXPECT_TRUE(std::filesystem::is_regular_file(prefix + "/share/icons/hicolor/scalable/apps/quillmere.svg"));
     const auto entry = DesktopEntryFile::read(entryPath);
     ASSERT_TRUE(entry && entry->exec);

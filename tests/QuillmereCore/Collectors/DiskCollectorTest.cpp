@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <thread>
 #include <fstream>
 #include <map>
 
@@ -12,6 +14,8 @@
 #include "Platform/Linux/DiskStats.h"
 #include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/MountedVolumes.h"
+#include "Platform/Linux/WorkApart.h"
+#include "support/FuseVolumes.h"
 #include "support/TempDir.h"
 
 using namespace quillmere;
@@ -126,36 +130,43 @@ TEST(DiskCollector, AMountThatCannotBeMeasuredIsLeftOut) {
 }
 
 // A stick through FUSE whose driver stopped would keep the measure waiting for as long as it
-// doesn't answer: it is left out after the patience, and one that answers is listed as measured.
+// doesn't answer: it is left out after the patience, while it answers it is listed as measured.
 // The samples after it leave it out without asking it again for a while, where each would give it
-// the patience again.
+// the patience again: the one helper given up on is all that waits. Once it answers and its rest
+// is over, it is listed again.
 TEST(MountedVolumes, ADiskThroughFuseThatDoesNotAnswerIsLeftOut) {
     test::TempDir dir;
-    dir.write("proc/self/mountinfo",
-              "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
-              "2 1 8:17 / /run/media/ana/Stopped rw - fuseblk /dev/sdb1 rw\n"
-              "3 1 8:33 / /run/media/ana/Answers rw - fuseblk /dev/sdc1 rw\n");
-    const FsRoot root{dir.path()};
-    const std::string asked = dir / "asked";
-    const auto reader = [&](const std::string& path) -> std::optional<FsCapacity> {
-        if (path.ends_with("/Stopped")) {
-            std::ofstream(asked, std::ios::app) << "asked\n";
-            for (;;) ::pause();
-        }
-        return FsCapacity{.total = 64 * GB, .available = 60 * GB, .used = 4 * GB};
-    };
-    for (int sample = 0; sample < 3; ++sample) {
-        const auto start = std::chrono::steady_clock::now();
-        const auto volumes = MountedVolumes::list(root, reader, 0.5);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
-        std::vector<std::string> listed;
-        for (const auto& volume : volumes) listed.push_back(volume.path);
-        EXPECT_EQ(listed, (std::vector<std::string>{"/", "/run/media/ana/Answers"}));
-        ASSERT_EQ(volumes.size(), 2u);
-        EXPECT_EQ(volumes[1].totalCapacity, 64 * GB);
-        EXPECT_EQ(volumes[1].usedCapacity, 4 * GB);
-    }
-    EXPECT_EQ(FileRead::file(asked), "asked\n") << "asked once";
+    std::string skipped;
+    const auto runs = test::onFuseVolumes(
+        std::filesystem::canonical(dir.path()),
+        [](test::FuseVolume, const std::string& volume, test::FuseMount& mount) {
+            test::ChildChecks check{.label = "exFAT"};
+            auto measured = [&](double patience) -> std::optional<VolumeResources> {
+                for (auto& resources : MountedVolumes::list({}, MountedVolumes::statfs, patience))
+                    if (resources.path == volume) return resources;
+                return std::nullopt;
+            };
+            const auto answering = measured(2);
+            check(answering && answering->formatDescription == "fuseblk" && answering->totalCapacity > 0u,
+                  "listed as measured while it answers");
+            mount.stopAnswering();
+            test::AnswersAgainAfter guard(mount, 60);
+            const auto start = std::chrono::steady_clock::now();
+            for (int sample = 0; sample < 3; ++sample) check(!measured(0.5), "left out");
+            check(std::chrono::steady_clock::now() - start < std::chrono::seconds(20) && !guard.fired(),
+                  "the samples went on without it");
+            check(WorkApart::waiting() == 1, "asked once");
+            mount.answerAgain();
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (WorkApart::waiting() > 0 && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            WorkApart::rest = 0; // its rest over, as a while later
+            check(measured(2).has_value(), "listed again once it answers");
+            return check.status();
+        },
+        skipped, {test::FuseVolume::exfat});
+    if (runs.empty()) GTEST_SKIP() << skipped;
+    for (const auto& [kind, status] : runs) EXPECT_EQ(status, 0);
 }
 
 TEST(MountedVolumes, OneEntryPerDeviceUnderItsShortestMountPoint) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -21,12 +24,15 @@
 
 #include "Platform/Linux/Env.h"
 #include "Platform/Linux/FileRead.h"
-#include "Platform/Linux/ForkedWork.h"
+#include "Platform/Linux/WorkApart.h"
 #include "Platform/Linux/ItemIdentity.h"
 #include "Platform/Linux/MountInfo.h"
+#include "Platform/Linux/MountedVolumes.h"
 #include "Platform/Linux/Trash.h"
 #include "Platform/Linux/VolumeTraits.h"
 #include "Storage/CleanupScanner.h"
+#include "Storage/ConcurrentLoop.h"
+#include "Storage/DistantScans.h"
 #include "Storage/StorageCleaner.h"
 #include "Storage/StorageScanner.h"
 #include "StorageTestSupport.h"
@@ -471,18 +477,70 @@ TEST(StorageCleaner, EmptyTrashNamesAVolumeThatDoesNotAnswer) {
             // The children given up on end once the volume answers what they last asked; until
             // then the volume counts as still waited on, and is not asked again.
             const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-            while (ForkedWork::waiting() > 0 && std::chrono::steady_clock::now() < giveUp)
+            while (WorkApart::waiting() > 0 && std::chrono::steady_clock::now() < giveUp)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            check(ForkedWork::waiting() == 0, "the children given up on ended once it answered");
+            check(WorkApart::waiting() == 0, "the children given up on ended once it answered");
             check(contentOf(trash + "/files/film.mkv") == "film",
                   "the volume's Trash as it was: " + fmt::format("{}", namesIn(trash + "/files")));
 
             // Answering again, it is emptied once its rest is over (this child's own clock).
-            ForkedWork::rest = 0;
+            WorkApart::rest = 0;
             const auto again = StorageCleaner::emptyTrash(home.env, mounts);
             check(again.unreached.empty() && again.failures.empty() && nothingIn(trash + "/files"),
                   fmt::format("emptied once it answers: unreached {}, {}, left {}", again.unreached,
                               reasons(again.failures), namesIn(trash + "/files")));
+        });
+}
+
+// The program quits while a volume's Trash is emptied by its helper: the stop reaches the helper,
+// which ends between two entries. Here the driver is held from the emptying's first question on,
+// the stop raised while the helper waits, and the volume answers after: at most the entry it was
+// asking about goes, the rest stays with its info, counted; emptied again, everything goes.
+TEST(StorageCleaner, EmptyingADistantTrashStopsBetweenTwoEntriesAtAQuit) {
+    onVolumes(
+        {FuseVolume::exfat, FuseVolume::sshfs},
+        [](const VolumeHome& home, FuseVolume, const std::string& volume, FuseMount& mount, ChildChecks& check) {
+            const std::string trash = trashOn(volume);
+            std::ofstream(volume + "/first.txt") << "first";
+            check(StorageCleaner::remove({{.path = volume + "/first.txt"}}, false, home.env).failures.empty(), "trashed");
+            constexpr int kFiles = 300;
+            for (int i = 0; i < kFiles; ++i) {
+                const std::string name = "f" + std::to_string(i);
+                std::ofstream(trash + "/files/" + name) << "x";
+                std::ofstream(trash + "/info/" + name + ".trashinfo") << Trash::infoText(volume + "/" + name, 1.7e9);
+            }
+            const auto mounts = mountsBelow(home.path);
+            const auto survey = Trash::survey(home.env, mounts);
+            check(survey.found.size() == 1 && survey.found.front().path == trash, "only the volume's Trash");
+
+            AnswersAgainAfter guard(mount, 60);
+            std::thread answers;
+            int asked = 0;
+            // Asked first before the Trash is begun, then by the wait on its helper.
+            const auto report = StorageCleaner::emptyTrash(home.env, mounts, [&] {
+                if (++asked == 1) {
+                    mount.stopAnswering();
+                    return false;
+                }
+                if (!answers.joinable())
+                    answers = std::thread([&mount] {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                        mount.answerAgain();
+                    });
+                return true;
+            });
+            if (answers.joinable()) answers.join();
+            const auto left = namesIn(trash + "/files");
+            check(report.stopped && report.failures.empty() && report.unreached.empty() && report.keptItems.empty(),
+                  "stopped, neither failed nor unreached: " + reasons(report.failures));
+            check(report.stayedItems == static_cast<int64_t>(left.size()) && left.size() + 1 >= kFiles,
+                  fmt::format("{} stayed, counted as {}", left.size(), report.stayedItems));
+            for (const auto& name : left)
+                check(fs::exists(trash + "/info/" + name + ".trashinfo"), name + " keeps its info");
+
+            const auto again = StorageCleaner::emptyTrash(home.env, mounts);
+            check(!again.stopped && again.failures.empty() && nothingIn(trash + "/files") && nothingIn(trash + "/info"),
+                  "emptied again: " + reasons(again.failures));
         });
 }
 
@@ -606,7 +664,7 @@ TEST(StorageCleaner, AVolumeThatDoesNotAnswerHoldsUpNoRemoval) {
             const std::vector<RemovalFailure> expected{
                 {.path = music, .reason = kMusicFolder},
                 {.path = second, .reason = kMusicFolder},
-                {.path = music + "/song.mp3", .reason = "Its volume at ~/Music didn't answer, so it stayed where it was"}};
+                {.path = music + "/song.mp3", .reason = "The volume at ~/Music didn't answer, so it stayed where it was"}};
             check(mixed.removed == std::vector<std::string>{home.path + "/stuff/c.txt"} && mixed.failures == expected,
                   "only the item beside it went: " + reasons(mixed.failures));
             // Resting: not asked again.
@@ -618,10 +676,10 @@ TEST(StorageCleaner, AVolumeThatDoesNotAnswerHoldsUpNoRemoval) {
 
             mount.answerAgain();
             const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-            while (ForkedWork::waiting() > 0 && std::chrono::steady_clock::now() < giveUp)
+            while (WorkApart::waiting() > 0 && std::chrono::steady_clock::now() < giveUp)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             check(contentOf(music + "/song.mp3") == "song", "the item stayed where it was");
-            ForkedWork::rest = 0; // its rest over, as a while later
+            WorkApart::rest = 0; // its rest over, as a while later
             const auto answered = StorageCleaner::remove({song}, false, home.env);
             check(answered.removed == std::vector<std::string>{music + "/song.mp3"} && answered.failures.empty(),
                   "gone once it answers: " + reasons(answered.failures));
@@ -724,7 +782,7 @@ TEST(StorageCleaner, TheTrashOfAVolumeIsListedWhereItIsLookedFor) {
             check(std::chrono::steady_clock::now() - start < std::chrono::seconds(30) && !guard.fired(),
                   "listed without the volume");
             check(ours(silent) == std::vector<std::string>{old} &&
-                      silent.unreached == std::vector<UnreachedTrash>{{.volume = volume}},
+                      silent.unreached == std::vector<UnreachedVolume>{{.volume = volume}},
                   "the volume named as unreached");
             mount.answerAgain();
         });
@@ -751,5 +809,209 @@ TEST(StorageCleaner, AStopReachesARemovalDoneApart) {
                                 contentOf(volume + "/b.txt") == "b",
                             which + "everything stays whole");
                   }
+              });
+}
+
+namespace {
+
+// The tests' helper (tests/programs/ApartTestHelper.cpp), whose removal a test can hold at a look,
+// while the object lives: it holds at its `look`th look at an entry for as long as the file `hold`
+// is there, and makes `hold` + ".held" once it does.
+struct HeldRemovals {
+    std::string hold;
+    HeldRemovals(const std::string& file, int look) : hold(file) {
+        WorkApart::useHelper(QUILLMERE_APART_TEST_HELPER);
+        std::ofstream(hold) << "hold";
+        ::setenv("QUILLMERE_TEST_HOLD_AT", std::to_string(look).c_str(), 1);
+        ::setenv("QUILLMERE_TEST_HOLD_WHILE", hold.c_str(), 1);
+    }
+    ~HeldRemovals() {
+        release();
+        ::unsetenv("QUILLMERE_TEST_HOLD_AT");
+        ::unsetenv("QUILLMERE_TEST_HOLD_WHILE");
+        WorkApart::useHelper({});
+    }
+    HeldRemovals(const HeldRemovals&) = delete;
+    HeldRemovals& operator=(const HeldRemovals&) = delete;
+
+    // Whether a removal is held, once it is, within a minute.
+    bool held() const {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!fs::exists(hold + ".held") && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return fs::exists(hold + ".held");
+    }
+    void release() const { fs::remove(hold); }
+};
+
+// `count` small files in a new folder.
+void fillFolder(const std::string& folder, int count) {
+    fs::create_directories(folder);
+    for (int i = 0; i < count; ++i) std::ofstream(folder + "/" + std::to_string(i) + ".txt") << i;
+}
+
+size_t countIn(const std::string& folder) {
+    std::error_code error;
+    return static_cast<size_t>(std::distance(fs::directory_iterator(folder, error), fs::directory_iterator()));
+}
+
+void waitForTheLeftToEnd() {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (WorkApart::waiting() > 0 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+} // namespace
+
+// A share's folder of 5,000 files deleted for good, the link cut part-way and healed seconds
+// later: the removal is given up on after its patience, and its report says so and names where
+// what stayed stands meanwhile. Once the share answers, the helper left behind stops between two
+// entries and puts the folder back under its own name, with what it had not deleted yet; nothing
+// stays under the name a deletion gives.
+TEST(StorageCleaner, ADeletionGivenUpOnPutsTheNameBackOnceTheVolumeAnswers) {
+    onVolumes({FuseVolume::sshfsNet}, [](const VolumeHome& home, FuseVolume kind, const std::string& volume,
+                                         FuseMount& mount, ChildChecks& check) {
+        // The server's own folder, seen without the share.
+        const std::string served = home.path + "/" + nameOf(kind) + ".store/served";
+        fillFolder(served + "/mid", 5000);
+        const std::string staged = "mid (being deleted by Quillmere)";
+        const auto item = listed(volume + "/mid");
+        const HeldRemovals held(home.path + "/../hold", 100);
+        std::optional<RemovalReport> report;
+        std::thread removal([&] { report = StorageCleaner::remove({item}, true, home.env); });
+        check(held.held(), "the deletion reached its 100th entry");
+        mount.stopAnswering();
+        held.release();
+        removal.join();
+        const RemovalFailure expected{
+            .path = volume + "/mid",
+            .reason = "The volume at ~/" + std::string(nameOf(kind)) +
+                      " stopped answering while it was being removed; analyze again once it answers",
+            .leftAt = volume + "/" + staged};
+        check(report && report->removed.empty() && report->failures == std::vector<RemovalFailure>{expected},
+              "given up on, saying where it stands: " + (report ? reasons(report->failures) : std::string()));
+        check(fs::exists(served + "/" + staged), "taken out while the share doesn't answer");
+
+        mount.answerAgain();
+        waitForTheLeftToEnd();
+        check(WorkApart::waiting() == 0, "the helper ended once the share answered");
+        const size_t left = countIn(served + "/mid");
+        check(!fs::exists(served + "/" + staged) && left > 0 && left < 5000,
+              fmt::format("back under its name with what stayed: {} files, {}", left, namesIn(served)));
+    });
+}
+
+// A volume mounted at two places is one volume: while it doesn't answer, the helper waiting on it
+// through one mount is the only one, and a removal or a look through the other is refused at once
+// as its volume rests, never starting a second.
+TEST(StorageCleaner, AVolumeMountedTwiceWaitsOnOneHelper) {
+    onVolumes({FuseVolume::exfat, FuseVolume::sshfs},
+              [](const VolumeHome& home, FuseVolume, const std::string& volume, FuseMount& mount, ChildChecks& check) {
+                  const std::string first = home.path + "/first";
+                  const std::string second = home.path + "/second";
+                  check(mountedTwice(volume, first, second), "mounted twice");
+                  std::ofstream(first + "/a.txt") << "a";
+                  std::ofstream(first + "/b.txt") << "b";
+                  const auto a = listed(first + "/a.txt");
+                  const auto b = listed(second + "/b.txt");
+                  mount.stopAnswering();
+                  AnswersAgainAfter guard(mount, 120);
+
+                  const auto one = StorageCleaner::remove({a}, false, home.env);
+                  check(one.failures.size() == 1 &&
+                            one.failures.front().reason == "The volume at ~/first didn't answer, so it stayed where it was",
+                        "given up on: " + reasons(one.failures));
+                  const auto other = StorageCleaner::remove({b}, false, home.env);
+                  check(other.failures.size() == 1 &&
+                            other.failures.front().reason == "The volume at ~/second didn't answer, so it stayed where it was",
+                        "refused through the other mount: " + reasons(other.failures));
+                  const auto survey = Trash::survey(home.env, mountsBelow(home.path));
+                  check(survey.unreached == std::vector<std::string>{first, second}, "both mounts unreached");
+                  check(WorkApart::waiting() == 1 && !guard.fired(), "one helper waits on it");
+
+                  mount.answerAgain();
+                  waitForTheLeftToEnd();
+                  check(contentOf(first + "/a.txt") == "a" && contentOf(first + "/b.txt") == "b", "both stayed");
+                  ::umount2(second.c_str(), MNT_DETACH);
+                  ::umount2(first.c_str(), MNT_DETACH);
+              });
+}
+
+// A folder asked to be deleted twice, the second time while the first deletion is at work on it in
+// a helper of its own: the second finds it taken out by a deletion under way, which is no remains
+// of one cut short, and says nothing of it; the first deletes it whole.
+TEST(StorageCleaner, ADeletionUnderWayInAnotherHelperIsNotCutShort) {
+    onVolumes({FuseVolume::exfat},
+              [](const VolumeHome& home, FuseVolume, const std::string& volume, FuseMount&, ChildChecks& check) {
+                  fillFolder(volume + "/mid", 50);
+                  const auto item = listed(volume + "/mid");
+                  const HeldRemovals held(home.path + "/../hold", 10);
+                  std::optional<RemovalReport> first;
+                  std::thread removal([&] { first = StorageCleaner::remove({item}, true, home.env); });
+                  check(held.held(), "the first deletion is at work");
+                  const auto second = StorageCleaner::remove({item}, true, home.env);
+                  check(second.removed.empty() && second.failures.empty(), "the second says nothing: " + reasons(second.failures));
+                  held.release();
+                  removal.join();
+                  check(first && first->removed == std::vector<std::string>{volume + "/mid"} && first->failures.empty(),
+                        "the first deleted it: " + (first ? reasons(first->failures) : std::string()));
+                  check(namesIn(volume).empty(), "nothing stayed");
+              });
+}
+
+// Each kind of work done apart, 300 answers in all, while other threads keep the shared worker pool
+// and the C library's time-zone lock busy, as a scan and a Move to Trash elsewhere in the program
+// do: the capacity of a stick through FUSE, the look at its Trash and its listing, Move to Trash
+// (which writes the local time), Delete Immediately of a file and of a folder, Empty Trash, and
+// the explorer's listing, a folder tab's scan and a cleanup category there. Every one answers.
+TEST(StorageCleaner, WorkApartIsNeverHeldByTheProgramsLocks) {
+    onVolumes({FuseVolume::exfat},
+              [](const VolumeHome& home, FuseVolume, const std::string& volume, FuseMount&, ChildChecks& check) {
+                  std::atomic<bool> over = false;
+                  std::vector<std::thread> busy;
+                  for (int i = 0; i < 2; ++i) {
+                      busy.emplace_back([&] {
+                          std::atomic<uint64_t> sum = 0;
+                          while (!over) ConcurrentLoop::run(64, [&](size_t n) { sum += n; });
+                      });
+                      busy.emplace_back([&] {
+                          while (!over) {
+                              const time_t now = ::time(nullptr);
+                              std::tm local{};
+                              ::localtime_r(&now, &local);
+                          }
+                      });
+                  }
+                  const auto mounts = mountsBelow(home.path);
+                  const CleanupCategory category{.id = "caches", .sources = {{.path = volume + "/cache"}}};
+                  const StorageScanner::Options options{.listingDepth = 0, .findDuplicates = false, .home = home.path};
+                  int answered = 0;
+                  constexpr int kRounds = 30; // ten kinds of work each
+                  for (int round = 0; round < kRounds; ++round) {
+                      const std::string name = std::to_string(round) + ".txt";
+                      std::ofstream(volume + "/t" + name) << "trashed";
+                      std::ofstream(volume + "/d" + name) << "deleted";
+                      fillFolder(volume + "/cache/c" + std::to_string(round), 3);
+                      const auto volumes = MountedVolumes::list();
+                      answered += std::any_of(volumes.begin(), volumes.end(), [&](const auto& v) { return v.path == volume; });
+                      answered += StorageCleaner::remove({listed(volume + "/t" + name)}, false, home.env).failures.empty();
+                      const auto survey = Trash::survey(home.env, mounts);
+                      answered += survey.unreached.empty() && survey.failed.empty();
+                      const auto scan = CleanupScanner::scanTrash(trashCategory(home), home.env, mounts);
+                      answered += scan.unreached.empty() && scan.entries.size() == 1;
+                      answered += StorageCleaner::remove({listed(volume + "/d" + name)}, true, home.env).failures.empty();
+                      const auto emptied = StorageCleaner::emptyTrash(home.env, mounts);
+                      answered += emptied.unreached.empty() && emptied.failures.empty();
+                      const auto listing = DistantScans::listing(volume + "/cache", {}, home.path);
+                      answered += !listing.unreached && listing.rows.size() == 1;
+                      answered += DistantScans::scan(volume + "/cache", options).fileCount == 3;
+                      const auto caches = DistantScans::scanCategory(category, {}, home.path);
+                      answered += caches.unreached.empty() && caches.entries.size() == 1;
+                      answered += StorageCleaner::remove({listed(volume + "/cache/c" + std::to_string(round))}, true, home.env)
+                                      .failures.empty();
+                  }
+                  over = true;
+                  for (auto& thread : busy) thread.join();
+                  check(answered == 10 * kRounds, fmt::format("{} of {} answered", answered, 10 * kRounds));
               });
 }

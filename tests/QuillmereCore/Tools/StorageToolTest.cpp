@@ -304,7 +304,7 @@ TEST(StorageTool, TrashExitsWhileAShareAtMusicDoesNotAnswer) {
             check(deleted.status == 0 && !fs::exists(home + "/stuff/b.txt"), "Delete Immediately: " + deleted.out.dump());
             const auto apart = storage(home, {"trash", music + "/song.mp3"});
             check(apart.status == 1 && apart.out["removed"].empty() && apart.out["failures"].size() == 1 &&
-                      apart.out["failures"][0]["reason"] == "Its volume at ~/Music didn't answer, so it stayed where it was",
+                      apart.out["failures"][0]["reason"] == "The volume at ~/Music didn't answer, so it stayed where it was",
                   "the file on the share: " + apart.out.dump());
             check(std::chrono::steady_clock::now() - start < std::chrono::seconds(60) && !guard.fired(),
                   "the tool exited without the share");

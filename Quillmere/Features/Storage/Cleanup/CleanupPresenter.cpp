@@ -3,14 +3,10 @@
 #include <algorithm>
 #include <filesystem>
 
-#include <fmt/format.h>
-
+#include "App/Storage/StorageTexts.h"
 #include "Features/Storage/Components/StorageFormat.h"
 #include "Storage/StorageModels.h"
 #include "Utilities/Formatters.h"
-#include "Utilities/HomePath.h"
-#include "Utilities/NameList.h"
-#include "Utilities/UTF8.h"
 
 namespace quillmere::CleanupPresenter {
 
@@ -72,7 +68,7 @@ std::vector<Section> sections(const Inputs& inputs) {
                        .category = category,
                        .isTrash = category.isTrash,
                        .toolInstalled = toolInstalled,
-                       .unreached = anyUnreached ? unreached->second : std::vector<UnreachedTrash>{}});
+                       .unreached = anyUnreached ? unreached->second : std::vector<UnreachedVolume>{}});
     }
     out.push_back({.id = std::string(kArtifactsId),
                    .name = std::string(kArtifactsName),
@@ -145,29 +141,6 @@ std::set<std::string> toggle(const std::string& path, std::set<std::string> sele
     return selection;
 }
 
-namespace {
-
-// Which volumes' Trashes a scan couldn't list, as the Trash's other texts say it, before the
-// explanation so that it shows.
-std::string unreachedSentences(const std::vector<UnreachedTrash>& unreached, const std::string& home) {
-    auto place = [&home](const std::string& volume) { return UTF8::displaySafe(HomePath::abbreviated(volume, home)); };
-    std::vector<std::string> silent;
-    std::string out;
-    for (const auto& volume : unreached) {
-        if (volume.error.empty()) silent.push_back(place(volume.volume));
-        else out += fmt::format("The Trash on {} couldn't be read: {}. ", place(volume.volume), volume.error);
-    }
-    if (!silent.empty()) {
-        const bool one = silent.size() == 1;
-        out = fmt::format("The {} on {} couldn't be reached, as the {} didn't answer. ", one ? "Trash" : "Trashes",
-                          NameList::joined(silent), one ? "volume" : "volumes") +
-              out;
-    }
-    return out;
-}
-
-} // namespace
-
 std::optional<std::string> summary(const Section& section, const std::string& home) {
     switch (section.state) {
     case State::loading: return std::string(kMeasuring);
@@ -177,7 +150,10 @@ std::optional<std::string> summary(const Section& section, const std::string& ho
     }
     const size_t n = section.items.size();
     const std::string count = n == 0 ? std::string() : std::to_string(n) + (n == 1 ? " item. " : " items. ");
-    return count + unreachedSentences(section.unreached, home) + section.explanation;
+    // What the row holds and what it is come first; what couldn't be reached follows.
+    const std::string unreached = StorageTexts::notReached(section.isTrash ? StorageTexts::kTrashes : StorageTexts::kWhatLies,
+                                                           section.unreached, home);
+    return count + section.explanation + (unreached.empty() || section.explanation.empty() ? unreached : " " + unreached);
 }
 
 namespace {

@@ -64,7 +64,7 @@ struct Section {
     std::optional<CleanupCategory> category; // absent for the build folders row
     bool isTrash = false;
     bool toolInstalled = false; // its command's tool is there to run; only then is it offered
-    std::vector<UnreachedTrash> unreached; // the Trash: volumes whose Trash its scan couldn't list
+    std::vector<UnreachedVolume> unreached; // volumes its scan couldn't list (for the Trash, their Trash)
 
     bool operator==(const Section&) const = default;
 
@@ -78,7 +78,7 @@ struct Inputs {
     std::vector<CleanupCategory> catalog;
     std::map<std::string, StorageScanner::Access> scanned; // categories whose scan has finished
     std::set<std::string> busy;                             // categories being scanned
-    std::map<std::string, std::vector<UnreachedTrash>> unreached; // by category: what its scan couldn't list
+    std::map<std::string, std::vector<UnreachedVolume>> unreached; // by category: what its scan couldn't list
     std::function<std::vector<Removable>(const CleanupCategory&)> items;
     std::vector<Removable> artifacts;
     bool analyzed = false; // a full analysis result exists

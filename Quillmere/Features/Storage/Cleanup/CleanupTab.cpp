@@ -126,7 +126,7 @@ const P::Section* CleanupTab::section(const std::string& id) const {
 void CleanupTab::refresh() {
     stale_ = false;
     std::map<std::string, StorageScanner::Access> scanned;
-    std::map<std::string, std::vector<UnreachedTrash>> unreached;
+    std::map<std::string, std::vector<UnreachedVolume>> unreached;
     for (const auto& [id, scan] : store_.cleanup()) {
         scanned[id] = scan.access;
         if (!scan.unreached.empty()) unreached[id] = scan.unreached;

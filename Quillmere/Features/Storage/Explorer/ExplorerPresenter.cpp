@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "App/Storage/StorageTexts.h"
 #include "Features/Storage/Components/StorageFormat.h"
 #include "Utilities/Formatters.h"
 
@@ -103,6 +104,11 @@ Summary summary(const std::vector<FolderEntry>& listing) {
     }
     // " items" for every count: the header reads as a measure, not a sentence.
     return {.header = Formatters::storage(total) + " in " + std::to_string(count) + " items", .empty = listing.empty()};
+}
+
+std::string emptyMessage(const std::optional<UnreachedVolume>& unreached, const std::string& home) {
+    if (!unreached) return std::string(kEmpty);
+    return StorageTexts::notReached(StorageTexts::kFolder, {*unreached}, home);
 }
 
 std::string measuring(const std::string& path, const std::string& home) {

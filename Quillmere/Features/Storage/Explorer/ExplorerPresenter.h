@@ -87,6 +87,10 @@ struct Summary {
 };
 Summary summary(const std::vector<FolderEntry>& listing);
 
+// What an empty listing says: the folder's volume didn't answer, or it could not be asked, or
+// kEmpty.
+std::string emptyMessage(const std::optional<UnreachedVolume>& unreached, const std::string& home);
+
 // The not-listed card: "Measuring ~/Projects…", with the whole-disk note under the root "/".
 std::string measuring(const std::string& path, const std::string& home);
 bool showsWholeDiskNote(const std::string& root);

@@ -352,6 +352,7 @@ void ExplorerTab::refresh() {
     header_->setTextIfChanged(qs(summary.header));
     picker_->setCurrent(showMap_ ? 0 : 1);
     empty_->setVisible(summary.empty);
+    if (summary.empty) empty_->setTexts(QString(), qs(P::emptyMessage(store_.unreachedListing(path), store_.home())));
     map_->setVisible(!summary.empty && showMap_);
     caption_->setVisible(!summary.empty && showMap_);
     if (!summary.empty && showMap_) map_->setEntries(listing_);

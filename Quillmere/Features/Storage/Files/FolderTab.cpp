@@ -212,6 +212,7 @@ void FolderTab::apply(const P::View& view) {
         filterBar_->setKinds(view.kinds);
         filterBar_->setFilter(filter_);
         count_->setTexts(view.summary, view.selectAll);
+        list_->setEmptyText(qs(view.emptyText));
         list_->setRows(view.visible, selection_);
     }
     uint64_t bytes = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "App/Storage/StorageTexts.h"
 #include "Features/Storage/Components/StorageFormat.h"
 #include "Features/Storage/Components/Swatch.h"
 #include "Features/Storage/Files/FileListPresenter.h"
@@ -118,6 +119,8 @@ View present(const Input& input, const LocaleRules& rules) {
     view.promptMessage = input.folder.blurb;
     if (!scan) return view;
     view.scanned = true;
+    const std::string unreached = StorageTexts::notReached(StorageTexts::kFolder, scan->unreached, input.home);
+    view.emptyText = unreached.empty() ? std::string(kEmpty) : unreached;
     view.figure = Formatters::storage(scan->totalBytes);
     view.caption = rules.grouped(scan->fileCount) + " files in " + input.folder.title;
     view.segments = segments(*scan, rules);

@@ -86,6 +86,7 @@ struct View {
     std::vector<QuickPick> picks;    // none: the "Quick select" card is left out unless its note shows
     std::optional<std::string> note; // "Showing the 1,500 largest files."
     // The list card:
+    std::string emptyText; // kEmpty, or that the folder's volume didn't answer
     std::vector<StorageKind> kinds;
     std::vector<FileRowData> visible;
     std::string summary;

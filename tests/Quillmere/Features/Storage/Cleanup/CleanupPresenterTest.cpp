@@ -217,22 +217,26 @@ TEST(CleanupRow, SummaryNamesTheItemCount) {
 }
 
 // A volume whose Trash the scan couldn't reach is named on the Trash row, as the other Trash texts
-// name it, before the explanation; the row shows for it even with nothing else in the Trash.
+// name it, after the count and the explanation; the row shows for it even with nothing else in the Trash.
 TEST(CleanupRow, TheTrashRowNamesAVolumeItCouldNotReach) {
     struct Case {
         size_t items;
-        std::vector<UnreachedTrash> unreached;
+        std::vector<UnreachedVolume> unreached;
         std::string summary;
     };
     const std::string explanation = "Items you already deleted. Emptying the Trash frees their space for good and can't be undone.";
     for (const auto& c : std::vector<Case>{
              {0, {{.volume = "/home/robin/Music"}},
-              "The Trash on ~/Music couldn't be reached, as the volume didn't answer. " + explanation},
+              explanation + " The volume at ~/Music didn't answer, so its Trash couldn't be reached."},
              {2, {{.volume = "/home/robin/Music"}, {.volume = "/media/robin/STICK"}},
-              "2 items. The Trashes on ~/Music and /media/robin/STICK couldn't be reached, as the volumes didn't "
-              "answer. " + explanation},
+              "2 items. " + explanation +
+                  " The volumes at ~/Music and /media/robin/STICK didn't answer, so their Trashes couldn't be reached."},
              {1, {{.volume = "/home/robin/net", .error = "Too many open files"}},
-              "1 item. The Trash on ~/net couldn't be read: Too many open files. " + explanation},
+              "1 item. " + explanation + " The Trash on ~/net couldn't be read: Too many open files."},
+             {1, {{.volume = "/home/robin/net", .error = "Too many open files"}, {.volume = "/home/robin/Music"}},
+              "1 item. " + explanation +
+                  " The volume at ~/Music didn't answer, so its Trash couldn't be reached. The Trash on ~/net couldn't "
+                  "be read: Too many open files."},
          }) {
         Fixture f;
         f.scanned("trash", c.items);
@@ -247,6 +251,15 @@ TEST(CleanupRow, TheTrashRowNamesAVolumeItCouldNotReach) {
     f.scanned("trash", 0);
     const auto rows = ids(f.build());
     EXPECT_EQ(std::find(rows.begin(), rows.end(), "trash"), rows.end());
+
+    // Any other category names what lies on a volume it couldn't reach, beside what it listed.
+    Fixture other;
+    other.scanned("caches", 1);
+    other.inputs.unreached["caches"] = {{.volume = "/home/robin/.cache"}};
+    const auto caches = other.build();
+    EXPECT_EQ(rowOf(find(caches, "caches")).summary,
+              "1 item. " + other.category("caches").explanation +
+                  " The volume at ~/.cache didn't answer, so what lies there couldn't be reached.");
 }
 
 TEST(CleanupRow, TickBoxFollowsTheRowsSelectedItems) {

@@ -136,3 +136,19 @@ TEST(ExplorerPresenter, MeasuringCardAndItsWholeDiskNote) {
     EXPECT_TRUE(showsWholeDiskNote("/"));
     EXPECT_FALSE(showsWholeDiskNote(kHomePath));
 }
+
+// A folder listed empty because its volume didn't answer, or could not be asked, says so where an
+// empty folder says it is empty.
+TEST(ExplorerPresenter, AnEmptyListingSaysWhyItIsEmpty) {
+    struct Case {
+        std::optional<UnreachedVolume> unreached;
+        std::string message;
+    };
+    for (const auto& c : std::vector<Case>{
+             {std::nullopt, std::string(kEmpty)},
+             {UnreachedVolume{.volume = kHomePath + "/Videos"},
+              "The volume at ~/Videos didn't answer, so this folder couldn't be reached."},
+             {UnreachedVolume{.volume = "/mnt/nas", .error = "Too many open files"},
+              "This folder on /mnt/nas couldn't be read: Too many open files."}})
+        EXPECT_EQ(emptyMessage(c.unreached, kHomePath), c.message);
+}

@@ -143,3 +143,15 @@ TEST(FolderTabPresenter, SelectionCountsHiddenRows) {
     EXPECT_EQ(view.summary, "1 item \u00b7 10 bytes");
     EXPECT_EQ(view.removables.size(), 2u) << "the selection bar counts rows the search hides";
 }
+
+// A folder whose volume didn't answer is scanned empty, and its list says why rather than that the
+// folder is empty.
+TEST(FolderTabPresenter, AFolderWhoseVolumeDidNotAnswerSaysSo) {
+    const ScanResult empty{.root = kDownloads};
+    EXPECT_EQ(present(&empty).emptyText, P::kEmpty);
+    const ScanResult silent{.root = kDownloads, .unreached = {{.volume = kDownloads}}};
+    const auto view = present(&silent);
+    EXPECT_TRUE(view.scanned);
+    EXPECT_TRUE(view.visible.empty());
+    EXPECT_EQ(view.emptyText, "The volume at ~/Downloads didn't answer, so this folder couldn't be reached.");
+}
