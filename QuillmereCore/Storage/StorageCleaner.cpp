@@ -893,12 +893,14 @@ std::optional<Told> readTold(const std::string& part) {
 nlohmann::json toJson(const Item& item) {
     nlohmann::json j{{"path", item.path}, {"bytes", item.bytes}};
     if (item.identity) j["identity"] = ApartRecords::toJson(*item.identity);
+    if (item.measureThere) j["measureThere"] = true;
     return j;
 }
 
 Item itemFrom(const nlohmann::json& j) {
     Item item{.path = j.at("path").get<std::string>(), .bytes = j.at("bytes").get<uint64_t>()};
     if (j.contains("identity")) item.identity = ApartRecords::identityFrom(j["identity"]);
+    item.measureThere = j.value("measureThere", false);
     return item;
 }
 
