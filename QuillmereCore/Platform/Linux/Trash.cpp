@@ -297,16 +297,21 @@ int emptyAt(int trashFd, TreeRemoval::Tally* tally, const std::function<void()>&
         if (first == 0 && error != 0) first = error;
     };
 
+    UniqueFd info(::openat(trashFd, "info", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const int infoError = info ? 0 : errno;
     UniqueFd files(::openat(trashFd, "files", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (files) keep(TreeRemoval::removeContents(files.get(), tally, stop));
+    // Each item's info goes as soon as the item has, so a stop between two items leaves no info
+    // of one gone, which another Trash reader would list as still there.
+    const TreeRemoval::Gone infoToo = [&info](const std::string& name) {
+        if (info) ::unlinkat(info.get(), (name + std::string(kInfoSuffix)).c_str(), 0);
+    };
+    if (files) keep(TreeRemoval::removeContents(files.get(), tally, stop, infoToo));
     else if (errno != ENOENT) keep(errno);
-    // Stopped, the info of what went stays for the next emptying to take: unlinking thousands of
-    // them would outlast the quit that stopped it, and the Trash is listed by what its files hold.
     if (first == ECANCELED) return first;
 
-    // An item that could not be deleted keeps its info, so it still shows in the Trash. What stays
-    // is listed once, rather than looked for item by item: thousands may.
-    UniqueFd info(::openat(trashFd, "info", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    // An item that could not be deleted keeps its info, so it still shows in the Trash; an info
+    // whose item was missing already goes. What stays is listed once, rather than looked for item
+    // by item: thousands may.
     if (info) {
         std::unordered_set<std::string> stayed;
         if (const UniqueDir dir = files ? UniqueDir::adopt(::openat(files.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
@@ -328,8 +333,8 @@ int emptyAt(int trashFd, TreeRemoval::Tally* tally, const std::function<void()>&
         }
         for (const auto& infoName : gone)
             if (::unlinkat(info.get(), infoName.c_str(), 0) != 0 && errno != ENOENT) keep(errno);
-    } else if (errno != ENOENT) {
-        keep(errno);
+    } else if (infoError != ENOENT) {
+        keep(infoError);
     }
 
     if (::unlinkat(trashFd, "directorysizes", 0) != 0 && errno != ENOENT) keep(errno);

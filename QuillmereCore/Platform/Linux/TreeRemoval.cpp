@@ -228,7 +228,7 @@ bool heldElsewhere(const StagedAt& at) {
 // folder being emptied is open: the way back up goes through "..", checked to be the folder we
 // came down from, so any depth works within a few descriptors.
 int removeEntries(UniqueFd top, std::vector<Entry> entries, MountRoots& roots, Tally& tally, const Chosen& chosen,
-                  const Stop& stop) {
+                  const Stop& stop, const Gone& gone = {}) {
     struct stat topStat {};
     if (::fstat(top.get(), &topStat) != 0) return errno;
     int first = 0;
@@ -247,6 +247,10 @@ int removeEntries(UniqueFd top, std::vector<Entry> entries, MountRoots& roots, T
         for (size_t i = 1; i < levels.size(); ++i) path += levels[i].name + "/";
         tally.mounts.push_back({.path = path + name, .folder = folder, .subvolume = subvolume});
         levels.back().kept = true;
+    };
+    // An entry of the top folder gone whole, by this removal or another.
+    auto went = [&](bool atTop, const std::string& name) {
+        if (atTop && gone) gone(name);
     };
 
     for (;;) {
@@ -269,6 +273,7 @@ int removeEntries(UniqueFd top, std::vector<Entry> entries, MountRoots& roots, T
                 struct statx st {};
                 if (const int looked = lookAt(current.get(), name, st, kLook); looked != 0) {
                     if (looked != ENOENT) stays(tally.stayedFiles, looked);
+                    else went(atTop, entry.name);
                     continue;
                 }
                 if (pause) pause(Moment::looked, current.get(), name);
@@ -286,6 +291,8 @@ int removeEntries(UniqueFd top, std::vector<Entry> entries, MountRoots& roots, T
                     if (const int error = unlinkFile(current.get(), name, st, tally); error != 0) {
                         noteMark(tally, error, current.get(), st);
                         stays(tally.stayedFiles, error);
+                    } else {
+                        went(atTop, entry.name);
                     }
                     continue;
                 }
@@ -295,8 +302,14 @@ int removeEntries(UniqueFd top, std::vector<Entry> entries, MountRoots& roots, T
             // own too: never entered, it goes only when empty, as a snapshot's stand-in for a
             // subvolume it copied always is.
             if (const auto inode = folder->inode(); inode && inode->device != topStat.st_dev) {
-                if (::unlinkat(current.get(), name, AT_REMOVEDIR) == 0) ++tally.gone;
-                else if (errno != ENOENT) keepMount(entry.name, true, VolumeTraits::onBtrfs(current.get()));
+                if (::unlinkat(current.get(), name, AT_REMOVEDIR) == 0) {
+                    ++tally.gone;
+                    went(atTop, entry.name);
+                } else if (errno != ENOENT) {
+                    keepMount(entry.name, true, VolumeTraits::onBtrfs(current.get()));
+                } else {
+                    went(atTop, entry.name);
+                }
                 continue;
             }
             int error = 0;
@@ -304,10 +317,19 @@ int removeEntries(UniqueFd top, std::vector<Entry> entries, MountRoots& roots, T
             // Swapped between the look and the open: no longer the folder that was chosen.
             if (!child && atTop && chosen && error == ESTALE) return ESTALE;
             if (!child) {
-                if (error == ENOENT) continue;
+                if (error == ENOENT) {
+                    went(atTop, entry.name);
+                    continue;
+                }
                 // An empty folder we may not read can still go; a swapped one is left alone.
-                if (error != ESTALE && ::unlinkat(current.get(), name, AT_REMOVEDIR) == 0) ++tally.gone;
-                else if (error == ESTALE || errno != ENOENT) stays(tally.stayedFolders, error);
+                if (error != ESTALE && ::unlinkat(current.get(), name, AT_REMOVEDIR) == 0) {
+                    ++tally.gone;
+                    went(atTop, entry.name);
+                } else if (error == ESTALE || errno != ENOENT) {
+                    stays(tally.stayedFolders, error);
+                } else {
+                    went(atTop, entry.name);
+                }
                 continue;
             }
             Level below{.name = entry.name,
@@ -339,6 +361,7 @@ int removeEntries(UniqueFd top, std::vector<Entry> entries, MountRoots& roots, T
         levels.pop_back();
         if (::unlinkat(current.get(), done.name.c_str(), AT_REMOVEDIR) == 0) {
             ++tally.gone;
+            went(levels.size() == 1, done.name);
         } else if (const int error = errno; error != ENOENT) {
             // Held by what stayed inside it, it is not counted again.
             if (done.kept) {
@@ -355,7 +378,7 @@ int removeEntries(UniqueFd top, std::vector<Entry> entries, MountRoots& roots, T
 
 } // namespace
 
-int removeContents(int dirfd, Tally* tally, const Stop& stop) {
+int removeContents(int dirfd, Tally* tally, const Stop& stop, const Gone& gone) {
     UniqueFd own(::fcntl(dirfd, F_DUPFD_CLOEXEC, 0));
     if (!own) return errno;
     MountRoots roots;
@@ -363,7 +386,8 @@ int removeContents(int dirfd, Tally* tally, const Stop& stop) {
     const int listed = listEntries(own.get(), entries, roots);
     if (pause) pause(Moment::listed, own.get(), "");
     Tally ignored;
-    const int removed = removeEntries(std::move(own), std::move(entries), roots, tally ? *tally : ignored, {}, stop);
+    const int removed =
+        removeEntries(std::move(own), std::move(entries), roots, tally ? *tally : ignored, {}, stop, gone);
     return listed != 0 ? listed : removed;
 }
 

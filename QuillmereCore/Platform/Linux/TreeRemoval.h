@@ -115,7 +115,9 @@ bool underWay(int dirfd, const std::string& staged);
 inline std::atomic<bool> holdAcrossProcesses{false};
 
 // Everything inside an open folder, as removeAt removes each entry; the folder itself stays. 0
-// or the first errno.
-int removeContents(int dirfd, Tally* tally = nullptr, const Stop& stop = {});
+// or the first errno. `gone`, when given, hears the name of each entry of the folder once it is
+// gone whole, as it goes, so what stands for it elsewhere can go with it before a stop.
+using Gone = std::function<void(const std::string& name)>;
+int removeContents(int dirfd, Tally* tally = nullptr, const Stop& stop = {}, const Gone& gone = {});
 
 } // namespace quillmere::TreeRemoval

@@ -1419,7 +1419,8 @@ bool folderEndsWith(int dirfd, const std::string& suffix) {
 
 // The program quits while the Trash is being emptied: the stop, raised part-way (here as the
 // emptying looks at its 5,000th file of 20,000), ends it between two entries. What went is measured;
-// the rest stays in the Trash with its info, counted, and a file manager lists just that;
+// the rest stays in the Trash with its info, counted, and a file manager lists just that, as what
+// went took its info along;
 // a folder being emptied stays under its own name with what was not reached. Emptied again, the
 // rest goes, and the info that what went left behind with it.
 TEST(StorageCleaner, EmptyingTheTrashStopsBetweenTwoEntries) {
@@ -1455,6 +1456,15 @@ TEST(StorageCleaner, EmptyingTheTrashStopsBetweenTwoEntries) {
     const auto left = namesIn(files);
     ASSERT_EQ(left.size(), static_cast<size_t>(kFiles - kReached)) << "the one looked at last went, nothing after it";
     for (const auto& name : left) EXPECT_TRUE(fs::exists(info + "/" + name + ".trashinfo")) << name;
+    // And what went took its info along: a reader of the info, as trash-list is, lists no ghost.
+    EXPECT_EQ(namesIn(info).size(), left.size());
+    if (haveCommand("trash-list")) {
+        std::istringstream lines(commandOutput("cd / && env HOME='" + home.path + "' XDG_DATA_HOME='" + home.data +
+                                               "' trash-list 2>/dev/null"));
+        size_t listed = 0;
+        for (std::string line; std::getline(lines, line);) listed += line.find(home.path + "/f") != std::string::npos;
+        EXPECT_EQ(listed, left.size()) << "what trash-list lists";
+    }
     if (auto listed = gioTrash(home)) {
         EXPECT_EQ(originals(*listed, home).size(), left.size()) << "a file manager lists what stays, and nothing else";
     }
@@ -1476,7 +1486,7 @@ TEST(StorageCleaner, EmptyingTheTrashStopsBetweenTwoEntries) {
     }
     EXPECT_EQ(namesIn(files), std::vector<std::string>{"album"});
     EXPECT_EQ(namesIn(files + "/album").size(), 7u);
-    EXPECT_TRUE(fs::exists(info + "/album.trashinfo"));
+    EXPECT_EQ(namesIn(info), std::vector<std::string>{"album.trashinfo"});
 
     // Once more, unstopped: everything goes.
     const auto rest = StorageCleaner::emptyTrash(home.env, {});
