@@ -46,11 +46,13 @@ private:
 //
 // Where a volume that may not answer is mounted, it is built in "/" with nothing watched and only
 // then sent where it starts (by `go`): its model watches the folder it shows, and a watch on such a
-// volume waits on it in the kernel's permission check.
+// volume waits on it in the kernel's permission check. That holds for the folder it remembers too,
+// where it goes first.
 template <typename Go>
 TypedPathDialog* made(QWidget* parent, const QString& title, const QString& start, const QString& filter, Go go) {
     const QuietFocus quiet;
     if (!UnaskedVolumes::anyMounted()) return new TypedPathDialog(parent, title, start, filter);
+    firstToRoot();
     auto* dialog = new TypedPathDialog(parent, title, QDir::rootPath(), filter);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     if (auto* files = dialog->findChild<QFileSystemModel*>()) files->setOption(QFileSystemModel::DontWatchForChanges);

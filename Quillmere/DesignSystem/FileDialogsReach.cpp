@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QtCore/private/qabstractfileengine_p.h>
 #include <QtCore/private/qfsfileengine_p.h>
+#include <QtWidgets/private/qfiledialog_p.h>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -146,6 +147,8 @@ UnaskedVolumes::UnaskedVolumes(Below below) : handler_(std::make_unique<Handler>
 UnaskedVolumes::~UnaskedVolumes() = default;
 
 bool UnaskedVolumes::anyMounted() { return VolumeReach().anyDistant(); }
+
+void firstToRoot() { QFileDialogPrivate::setLastVisitedDirectory(QUrl::fromLocalFile(QDir::rootPath())); }
 
 bool asksUnansweringVolume(const std::string& path) {
     const Place place = placeOf(RealPath::standardized(path));

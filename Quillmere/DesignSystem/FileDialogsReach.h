@@ -36,6 +36,12 @@ private:
     std::unique_ptr<Handler> handler_;
 };
 
+// Sends the next file dialog made in this process first to "/". Qt's dialog goes, as it is made,
+// to the folder the last one showed (this process's, else the one kept in the user's settings)
+// and watches it before the watch can be turned off; a watch on a folder of a volume that may not
+// answer waits on it in the kernel.
+void firstToRoot();
+
 // Whether a look at the absolute `path` would ask a volume that may not answer.
 bool asksUnansweringVolume(const std::string& path);
 

@@ -94,7 +94,8 @@ std::optional<std::string> nextLine(const ChildProcess& child, std::string& pend
 // by key and Return as the folder chosen, as typed, without a look at it: no thread of the program
 // waits on the share, and SIGTERM ends the program at once. The window once sat in statx for good
 // (opened on the share, in the watch on its folder), and the model's thread listing home waited on
-// the share's mount point, keeping the ended program alive. Opened from a page (the probe's --page),
+// the share's mount point, keeping the ended program alive; the folder the last chooser showed, on
+// the share, was watched as the next one was made. Opened from a page (the probe's --page),
 // the page hands the folder on as typed and its window still answers; the listing it starts may
 // wait on the share meanwhile, so the share answers again before the program is ended.
 TEST(FileDialogs, AFolderOnAVolumeThatDoesNotAnswerIsTakenAsTyped) {
@@ -117,9 +118,14 @@ TEST(FileDialogs, AFolderOnAVolumeThatDoesNotAnswerIsTakenAsTyped) {
                 std::string typed;
             };
             const std::string album = home + "/Music/album";
-            for (const Case& c : std::vector<Case>{{"", home, "~/Music"},
+            // Opened on the share first: each chooser after it remembers the share as the folder
+            // last shown, where Qt's dialog goes first as it is made.
+            for (const Case& c : std::vector<Case>{{"", album, "~/Music"},
+                                                   {"", home, "~/Music"},
                                                    {"", home, album},
-                                                   {"", album, "~/Music"}}) { // opened on the share
+                                                   {"organizer", home, album}, // its mount point is refused
+                                                   {"explorer", home, "~/Music"},
+                                                   {"explorer", home, album}}) {
                 const std::string& page = c.page;
                 const std::string& typed = c.typed;
                 const std::string label = (page.empty() ? "the chooser in " + c.start : page) + ", " + typed;
