@@ -197,6 +197,7 @@ Row row(const Section& section, const RowState& state, const std::string& home) 
             .name = section.name,
             .safety = section.safety,
             .summary = summary(section, home),
+            .summaryWhole = !section.unreached.empty(),
             .indent = section.selectable() ? kSelectableIndent : kIndent,
             .maxBytes = hasItems ? section.items.front().bytes : 1};
 

@@ -128,6 +128,9 @@ struct Row {
     std::string name;
     Safety safety = Safety::safe;
     std::optional<std::string> summary; // absent on a denied row
+    // Two lines at most, save where it says a volume couldn't be reached: that last sentence is
+    // never cut off.
+    bool summaryWhole = false;
     // The trailing controls, in order.
     bool spinner = false;
     std::optional<std::string> button; // "Scan" or "Analyze Storage"

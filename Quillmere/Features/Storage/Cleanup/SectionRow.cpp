@@ -240,6 +240,8 @@ void SectionRow::setRow(const P::Row& row) {
     badge_->setSafety(row.safety);
     summary_->setVisible(row.summary.has_value());
     if (row.summary) summary_->setTextIfChanged(qs(*row.summary));
+    summary_->setMaximumHeight(row.summaryWhole ? QWIDGETSIZE_MAX
+                                                : QFontMetrics(summary_->font()).lineSpacing() * 2 + 2);
 
     spinner_->setVisible(row.spinner);
     button_->setVisible(row.button.has_value());

@@ -245,7 +245,11 @@ TEST(CleanupRow, TheTrashRowNamesAVolumeItCouldNotReach) {
         const auto rows = ids(sections);
         ASSERT_NE(std::find(rows.begin(), rows.end(), "trash"), rows.end()) << c.summary;
         EXPECT_EQ(rowOf(find(sections, "trash")).summary, c.summary);
+        EXPECT_TRUE(rowOf(find(sections, "trash")).summaryWhole) << "the sentence that says so is never cut off";
     }
+    Fixture plain;
+    plain.scanned("trash", 2);
+    EXPECT_FALSE(rowOf(find(plain.build(), "trash")).summaryWhole) << "two lines at most";
     // Reached, an empty Trash has no row.
     Fixture f;
     f.scanned("trash", 0);
