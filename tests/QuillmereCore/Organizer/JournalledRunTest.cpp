@@ -622,11 +622,15 @@ TEST(JournalledRun, ARunCutShortByAPulledStickIsUndoneOnceItIsBack) {
             }
             check(run.outcome.journal && run.outcome.journal->moves.size() == kPulledAt - 1,
                   label + "files moved until it was pulled");
-            // The kernel still answers looks from what it knew: the moves after it are tried, and
-            // fail as the one cut short did.
-            check(run.outcome.unsure.size() == kFiles - kPulledAt + 1 &&
-                      run.outcome.failures.size() == run.outcome.unsure.size(),
-                  label + "the move cut short and those after it are not known to have happened");
+            // The kernel may still answer looks from what it knew for a while: a move after it is then
+            // tried and fails as the one cut short did, not known to have happened. Once the kernel
+            // has let go of what it knew, a move fails at its first look and is known not to have
+            // happened. Which one a move meets depends on the clock; both are sound.
+            const size_t notKnown = run.outcome.unsure.size();
+            check(notKnown >= 1 && notKnown <= kFiles - kPulledAt + 1 &&
+                      run.outcome.failures.size() == static_cast<size_t>(kFiles - kPulledAt + 1),
+                  label + "the move cut short is not known to have happened, and every move after it failed (unsure " +
+                      std::to_string(notKnown) + ", failed " + std::to_string(run.outcome.failures.size()) + ")");
             check(!run.journalError, label + "the run journalled");
 
             if (!mount.remount()) {
@@ -636,10 +640,15 @@ TEST(JournalledRun, ARunCutShortByAPulledStickIsUndoneOnceItIsBack) {
             // What the driver reads first takes the numbers the run's folder and files had.
             for (const auto& entry : fs::recursive_directory_iterator(volume + "/aside")) (void)entry.path();
             const auto journals = store.load();
-            check(journals.size() == 1 && journals[0].pending && journals[0].moves.size() == kFiles &&
+            check(journals.size() == 1 && journals[0].pending && journals[0].moves.size() == kPulledAt - 1 + notKnown &&
                       journals[0].movesMade() == kPulledAt - 1 && journals[0].rootIdentity &&
                       journals[0].rootIdentity->place && journals[0].rootIdentity->serial,
-                  label + "the journal keeps the folder's place and serial, the moves made and those not known");
+                  label + "the journal keeps the folder's place and serial, the moves made and those not known (" +
+                      std::to_string(journals.size()) + " journals" +
+                      (journals.empty() ? std::string()
+                                        : ", " + std::to_string(journals[0].moves.size()) + " moves, " +
+                                              std::to_string(journals[0].movesMade()) + " made") +
+                      ")");
             const auto claim = contents(inbox);
             check(std::count_if(claim.begin(), claim.end(), [&](const auto& item) {
                       return item.first.ends_with("/" + claimed) && item.second.empty();
