@@ -11,7 +11,7 @@ namespace quillmere {
 
 namespace {
 constexpr int kWidth = 34;
-constexpr int kHeight = 20;
+constexpr int kTrackHeight = 20;
 constexpr int kKnobInset = 2;
 // A switch is heard as what it is closest to on this desktop's screen readers: a tick box whose
 // state, on or off, is a state rather than words.
@@ -42,7 +42,7 @@ Toggle::Toggle(QWidget* parent) : QAbstractButton(parent) {
 }
 
 // Two pixels around the track hold the focus ring.
-QSize Toggle::sizeHint() const { return {kWidth + 4, kHeight + 4}; }
+QSize Toggle::sizeHint() const { return {kWidth + 4, kTrackHeight + 4}; }
 
 bool Toggle::hitButton(const QPoint& pos) const { return rect().contains(pos); }
 
@@ -51,7 +51,7 @@ void Toggle::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const bool dark = Theme::darkFor(this);
     if (!isEnabled()) p.setOpacity(0.45);
-    const QRectF track = QRectF(2, (height() - kHeight) / 2.0, kWidth, kHeight).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QRectF track = QRectF(2, (height() - kTrackHeight) / 2.0, kWidth, kTrackHeight).adjusted(0.5, 0.5, -0.5, -0.5);
     const double r = track.height() / 2;
     p.setPen(Qt::NoPen);
     // Off is a grey deep enough to be seen as a switch, not a faint groove.

@@ -11,9 +11,9 @@
 namespace quillmere {
 
 namespace {
-constexpr int kPadX = 8;
+constexpr int kHeaderPadX = 8;
 constexpr int kChevron = 9;
-constexpr int kHeight = 26;
+constexpr int kHeaderHeight = 26;
 } // namespace
 
 ListHeader::ListHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
@@ -22,7 +22,7 @@ ListHeader::ListHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
     setHighlightSections(false);
     setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setFont(Theme::font(TextStyle::caption, QFont::DemiBold));
-    setFixedHeight(kHeight);
+    setFixedHeight(kHeaderHeight);
     connect(&Theme::shared(), &Theme::changed, viewport(), qOverload<>(&QWidget::update));
 }
 
@@ -31,7 +31,7 @@ void ListHeader::setSortable(int column, bool sortable) {
     else unsortable_.insert(column);
 }
 
-QSize ListHeader::sizeHint() const { return {QHeaderView::sizeHint().width(), kHeight}; }
+QSize ListHeader::sizeHint() const { return {QHeaderView::sizeHint().width(), kHeaderHeight}; }
 
 void ListHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
     if (!rect.isValid()) return;
@@ -44,7 +44,7 @@ void ListHeader::paintSection(QPainter* painter, const QRect& rect, int logicalI
     if (!alignData.isValid() && model() && model()->rowCount() > 0)
         alignData = model()->index(0, logicalIndex).data(Qt::TextAlignmentRole);
     const int align = alignData.isValid() ? alignData.toInt() : int(defaultAlignment());
-    QRect area = rect.adjusted(kPadX, 0, -kPadX, 0);
+    QRect area = rect.adjusted(kHeaderPadX, 0, -kHeaderPadX, 0);
     if (sorted) {
         // The arrow sits beside the title it sorts, on the side away from the column's edge: left
         // of a right-aligned title, right of a left-aligned one.

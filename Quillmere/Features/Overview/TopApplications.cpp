@@ -14,7 +14,7 @@ namespace quillmere {
 
 namespace {
 
-constexpr int kSpacing = 12;
+constexpr int kCellSpacing = 12;
 
 // "View All" with an arrow after it, as a link reads.
 Button* viewAllLink() {
@@ -110,17 +110,17 @@ void TopApplications::layoutCells() {
     int top = 0;
     if (apps_.collecting) {
         collecting_->setGeometry(0, 0, w, collecting_->sizeHint().height());
-        top = collecting_->sizeHint().height() + kSpacing;
+        top = collecting_->sizeHint().height() + kCellSpacing;
     }
     const int columns = std::max(grid_.columns, 1);
     const double rowH = OverviewPresenter::appRowHeight(grid_, h - top, cells_.size());
-    const double cellW = (w - kSpacing * (columns - 1)) / static_cast<double>(columns);
+    const double cellW = (w - kCellSpacing * (columns - 1)) / static_cast<double>(columns);
     for (size_t i = 0; i < cells_.size(); ++i) {
         const int col = static_cast<int>(i % static_cast<size_t>(columns));
         const int row = static_cast<int>(i / static_cast<size_t>(columns));
-        const int x = static_cast<int>(std::lround(col * (cellW + kSpacing)));
-        const int right = static_cast<int>(std::lround(col * (cellW + kSpacing) + cellW));
-        const int y = top + static_cast<int>(std::lround(row * (rowH + kSpacing)));
+        const int x = static_cast<int>(std::lround(col * (cellW + kCellSpacing)));
+        const int right = static_cast<int>(std::lround(col * (cellW + kCellSpacing) + cellW));
+        const int y = top + static_cast<int>(std::lround(row * (rowH + kCellSpacing)));
         cells_[i].button->setGeometry(x, y, right - x, static_cast<int>(std::lround(rowH)));
     }
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <cstdio>
+#include <cstdlib>
 
 #include "Utilities/Formatters.h"
 #include "support/SettingsGuard.h"
@@ -128,9 +129,14 @@ TEST(Formatters, UnitEnumerations) {
 }
 
 // The application calls setlocale(LC_ALL, ""); a comma-decimal locale must not leak into figures.
+// The locale is compiled into the build folder (LOCPATH), which this test alone points glibc at:
+// set for the whole run, every program the tests start would look for its own locale there.
 TEST(Formatters, IndependentOfTheProcessLocale) {
     const std::string previous = std::setlocale(LC_ALL, nullptr);
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 is not available";
+    setenv("LOCPATH", QUILLMERE_TEST_LOCALES, 1);
+    const bool german = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+    unsetenv("LOCPATH");
+    if (!german) GTEST_SKIP() << "de_DE.UTF-8 is not available";
     char probe[16];
     std::snprintf(probe, sizeof probe, "%.1f", 1.5);
     EXPECT_STREQ(probe, "1,5") << "the locale is really comma-decimal";
