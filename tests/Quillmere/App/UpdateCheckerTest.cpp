@@ -122,31 +122,41 @@ TEST(UpdateChecker, AReleaseElsewhereIsShownButNotOffered) {
     EXPECT_FALSE(badge.getButton()->isHidden());
 }
 
-// Answers no manifest is: too long, declared or not, or dripping a byte at a time. Each fails the
-// check without taking the whole answer in, and a finding from before stays.
+// Answers no manifest is: too long, declared or not, or a manifest dripping a byte at a time for a
+// minute. Each fails the check without taking the whole answer in. The size limit ends the long
+// ones, and a finding from before stays; the short deadline ends the dripping one, and no check
+// meant to succeed runs against it, as a loaded machine may take that long for a whole check.
 TEST(UpdateChecker, OversizedAndDrippingAnswersFail) {
     const std::string head = R"({"version":"9.0","file":"downloads/Quillmere-9.0.AppImage","notes":")";
     struct Case {
         std::string name;
         TLSServer::Answer answer;
+        std::optional<std::chrono::milliseconds> deadline;
     };
     for (const auto& c : std::vector<Case>{
              {"2 MiB, declared", {.body = head, .filler = 2u << 20, .tail = "\"}"}},
              {"100 MiB, undeclared", {.body = head, .filler = 100u << 20, .tail = "\"}", .declareLength = false}},
-             {"dripping", {.body = kNewerJSON, .declareLength = false, .drip = std::chrono::milliseconds(20)}},
+             {"dripping",
+              {.body = head, .filler = 3000, .tail = "\"}", .declareLength = false, .drip = std::chrono::milliseconds(20)},
+              std::chrono::milliseconds(1500)},
          }) {
         SCOPED_TRACE(c.name);
         Site site;
         UpdateChecker::Options options = site.options();
-        options.deadline = std::chrono::milliseconds(1500);
+        if (c.deadline) options.deadline = *c.deadline;
         UpdateChecker checker(options);
-        site.answer = {.body = kNewerJSON};
-        ASSERT_EQ(check(checker), kNewer);
+        if (!c.deadline) {
+            site.answer = {.body = kNewerJSON};
+            ASSERT_EQ(check(checker), kNewer);
+        }
 
         site.answer = c.answer;
         EXPECT_EQ(check(checker), std::nullopt);
-        EXPECT_EQ(checker.availableUpdate(), kNewer);
-        EXPECT_LT(site.server.bodyBytesSent(), kNewerJSON.size() + (16u << 20)) << "the transfer was stopped";
+        EXPECT_EQ(checker.availableUpdate(), c.deadline ? std::nullopt : std::optional(kNewer));
+        // Stopped well short of the long answers' ends, and before the dripping one had all arrived.
+        const size_t whole = c.answer.body.size() + c.answer.filler + c.answer.tail.size();
+        EXPECT_LT(site.server.bodyBytesSent(), c.deadline ? whole : kNewerJSON.size() + (16u << 20))
+            << "the transfer was stopped";
     }
     // Just under the limit is still a manifest.
     Site site;
