@@ -3,6 +3,8 @@
 #include <clocale>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
 #include <cstdio>
 #include <cstdlib>
 
@@ -133,9 +135,12 @@ TEST(Formatters, UnitEnumerations) {
 // set for the whole run, every program the tests start would look for its own locale there.
 TEST(Formatters, IndependentOfTheProcessLocale) {
     const std::string previous = std::setlocale(LC_ALL, nullptr);
+    const char* outer = std::getenv("LOCPATH");
+    const std::optional<std::string> before = outer ? std::optional<std::string>(outer) : std::nullopt;
     setenv("LOCPATH", QUILLMERE_TEST_LOCALES, 1);
     const bool german = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-    unsetenv("LOCPATH");
+    if (before) setenv("LOCPATH", before->c_str(), 1);
+    else unsetenv("LOCPATH");
     if (!german) GTEST_SKIP() << "de_DE.UTF-8 is not available";
     char probe[16];
     std::snprintf(probe, sizeof probe, "%.1f", 1.5);
