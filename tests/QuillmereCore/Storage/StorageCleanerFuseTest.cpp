@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -964,17 +965,22 @@ TEST(StorageCleaner, ADeletionUnderWayInAnotherHelperIsNotCutShort) {
 // do: the capacity of a stick through FUSE, the look at its Trash and its listing, Move to Trash
 // (which writes the local time), Delete Immediately of a file and of a folder, Empty Trash, and
 // the explorer's listing, a folder tab's scan and a cleanup category there. Every one answers.
+// The busy threads run at the lowest priority: a lock they hold stays held while they wait for a
+// processor, and on a machine with few cores they leave it to the work that is checked.
 TEST(StorageCleaner, WorkApartIsNeverHeldByTheProgramsLocks) {
     onVolumes({FuseVolume::exfat},
               [](const VolumeHome& home, FuseVolume, const std::string& volume, FuseMount&, ChildChecks& check) {
                   std::atomic<bool> over = false;
                   std::vector<std::thread> busy;
+                  const auto lowest = [] { ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19); };
                   for (int i = 0; i < 2; ++i) {
                       busy.emplace_back([&] {
+                          lowest();
                           std::atomic<uint64_t> sum = 0;
                           while (!over) ConcurrentLoop::run(64, [&](size_t n) { sum += n; });
                       });
                       busy.emplace_back([&] {
+                          lowest();
                           while (!over) {
                               const time_t now = ::time(nullptr);
                               std::tm local{};
