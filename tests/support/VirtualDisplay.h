@@ -33,11 +33,13 @@ public:
                 problem_ = std::string(tool) + " is not installed (scripts/install-deps)";
                 return;
             }
-        // -displayfd: the server takes a free display and prints its number.
+        // -displayfd: the server takes a free display and prints its number. -noreset: by default
+        // the server resets when its last client leaves, and a client still connecting then is
+        // dropped; the tests' xwininfo looks come and go all the time while a program starts.
         server_.start(QStringLiteral("Xvfb"),
                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
                        QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()), QStringLiteral("-nolisten"),
-                       QStringLiteral("tcp")});
+                       QStringLiteral("tcp"), QStringLiteral("-noreset")});
         if (!server_.waitForStarted(5000) || !server_.waitForReadyRead(10'000)) {
             problem_ = "Xvfb did not start";
             return;

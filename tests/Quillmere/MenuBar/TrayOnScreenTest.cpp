@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <ostream>
+#include <string>
 #include <thread>
 
 #include <QProcess>
@@ -48,7 +49,17 @@ public:
     ~Program() { test::endProcess(process_, 5000); }
 
     bool running() const { return process_.state() == QProcess::Running; }
-    std::string output() { return process_.readAllStandardError().toStdString(); }
+    // What the program has said so far, and how it ended if it has: a program that died at start
+    // is only read and reaped by a wait.
+    std::string output() {
+        process_.waitForFinished(1000);
+        std::string text = process_.readAllStandardError().toStdString();
+        if (process_.state() == QProcess::NotRunning)
+            text += process_.exitStatus() == QProcess::CrashExit
+                        ? "\n(the program crashed)"
+                        : "\n(the program ended with code " + std::to_string(process_.exitCode()) + ")";
+        return text;
+    }
 
 private:
     test::TempDir dir_;
