@@ -34,7 +34,7 @@ std::string parentOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-std::string lastComponent(const std::string& path) {
+std::string folderName(const std::string& path) {
     if (path == "/") return path;
     auto slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -216,7 +216,7 @@ std::optional<std::string> ProjectDetector::project(const std::optional<std::str
 }
 
 std::string ProjectDetector::displayName(const std::string& root) {
-    std::string folder = lastComponent(root);
+    std::string folder = folderName(root);
     if (!isVersion(folder) && !isHash(folder)) return folder;
     if (auto text = FileRead::file(root + "/package.json", 4 << 20)) {
         auto json = nlohmann::json::parse(*text, nullptr, false);
@@ -226,7 +226,7 @@ std::string ProjectDetector::displayName(const std::string& root) {
                 return it->get<std::string>();
         }
     }
-    return lastComponent(parentOf(root)) + " " + folder;
+    return folderName(parentOf(root)) + " " + folder;
 }
 
 void ProjectDetector::invalidate() {

@@ -518,8 +518,10 @@ void StorageModel::open(const std::string& path, bool force) {
             // A listing stopped half-way would show the folder with children missing.
             if (!flag->isSet() && isNewest(key, generation)) {
                 listings_[path] = std::move(listing.rows);
-                if (listing.unreached) unreachedListings_[path] = std::move(*listing.unreached);
-                else unreachedListings_.erase(path);
+                if (listing.unreached)
+                    unreachedListings_[path] = std::move(*listing.unreached);
+                else
+                    unreachedListings_.erase(path);
                 emit listingsChanged();
             }
             loading_.erase(path);
