@@ -51,8 +51,7 @@ public:
             return;
         }
         name_ = QStringLiteral(":%1").arg(number);
-        // A server that just ended on the same number (another test's) can turn away the first
-        // clients of this one for a moment: the display counts as up once a client got in.
+        // The display counts as up once a client got in.
         for (int i = 0; i < 100; ++i) {
             if (!tree().isEmpty()) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
