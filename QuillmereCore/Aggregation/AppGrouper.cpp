@@ -3,17 +3,13 @@
 #include <array>
 
 #include "Platform/Linux/DesktopEntries.h"
+#include "Utilities/PathComponents.h"
 
 namespace quillmere::AppGrouper {
 
 namespace {
 
 constexpr int kMaxAncestors = 16;
-
-std::string_view lastComponent(std::string_view path) {
-    auto slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
 
 } // namespace
 

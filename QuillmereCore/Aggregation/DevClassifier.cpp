@@ -1,16 +1,12 @@
 #include "Aggregation/DevClassifier.h"
 #include "Utilities/Ascii.h"
+#include "Utilities/PathComponents.h"
 
 #include <array>
 
 namespace quillmere::DevClassifier {
 
 namespace {
-
-std::string_view lastComponent(std::string_view path) {
-    auto slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
 
 const Match* row(const std::string& executable) {
     const auto& table = executables();

@@ -4,16 +4,12 @@
 
 #include "Platform/MachTime.h"
 #include "Utilities/Counters.h"
+#include "Utilities/PathComponents.h"
 #include "Utilities/UTF8.h"
 
 namespace quillmere {
 
 namespace {
-
-std::string_view lastComponent(std::string_view path) {
-    auto slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
 
 // The kernel keeps 15 bytes of a process's name; the executable's file name gives the rest.
 std::string displayName(const std::string& bsdName, const std::optional<std::string>& path) {

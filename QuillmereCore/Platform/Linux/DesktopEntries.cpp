@@ -11,16 +11,12 @@
 #include "Platform/Linux/FileRead.h"
 #include "Platform/Linux/TextLines.h"
 #include "Utilities/Hex.h"
+#include "Utilities/PathComponents.h"
 #include "Utilities/TextNumbers.h"
 
 namespace quillmere {
 
 namespace {
-
-std::string_view lastComponent(std::string_view path) {
-    auto slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
 
 // String values escape \s \n \t \r and \\.
 std::string unescapeValue(std::string_view value) {
